@@ -1,0 +1,44 @@
+# Helpers shared by every package's CMakeLists.
+
+# quillory_library(name SOURCES ... DEPS ...): a static, position-independent
+# library that uses the shared precompiled header.
+function(quillory_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC quillory_pch ${ARG_DEPS})
+  target_precompile_headers(${name} REUSE_FROM quillory_pch)
+endfunction()
+
+# Executables compile as PIC too, so they can share the library header.
+function(quillory_reuse_pch name)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM quillory_pch)
+endfunction()
+
+# quillory_test(name SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
+function(quillory_test name)
+  if(NOT QUILLORY_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  quillory_reuse_pch(${name})
+  # One ctest entry per program: a process per test case would pay GTK start-up each time.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# quillory_bench(name SOURCES ... DEPS ...): a Google Benchmark program under bench/.
+function(quillory_bench name)
+  if(NOT QUILLORY_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  quillory_reuse_pch(${name})
+endfunction()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+// Queues work to run on the next turn of the GLib main loop, in FIFO order.
+// All coroutine continuations and stream deliveries go through here, so code
+// that completes a future never runs its awaiters inline.
+void postTask(std::function<void()> task);
+
+// Tasks queued and not yet run (for tests that pump until idle).
+std::size_t pendingTaskCount();
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#include "engine/async/async.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace engine;
+using testing_support::pumpUntilIdle;
+using testing_support::runUntilComplete;
+
+namespace {
+
+struct TestError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Future<int> awaitPlusOne(Future<int> f, std::vector<std::string>* log) {
+    int v = co_await f;
+    log->push_back("resumed");
+    co_return v + 1;
+}
+
+Future<int> throwsAfterAwait(Future<int> f) {
+    co_await f;
+    throw TestError("boom");
+}
+
+Future<std::string> catchesFrom(Future<int> f) {
+    try {
+        co_await throwsAfterAwait(f);
+        co_return "no error";
+    } catch (const TestError& e) {
+        co_return std::string("caught ") + e.what();
+    }
+}
+
+}  // namespace
+
+TEST(Future, ContinuationRunsFromLoopNotInlineInCompleter) {
+    Completer<int> c;
+    std::vector<std::string> log;
+    auto f = awaitPlusOne(c.future(), &log);
+    c.complete(41);
+    log.push_back("after complete");
+    EXPECT_FALSE(f.isDone());
+    pumpUntilIdle();
+    ASSERT_TRUE(f.isDone());
+    EXPECT_EQ(f.value(), 42);
+    EXPECT_EQ(log, (std::vector<std::string>{"after complete", "resumed"}));
+}
+
+TEST(Future, EagerAndMultiAwait) {
+    int started = 0;
+    auto make = [&]() -> Future<int> {
+        ++started;
+        co_return 7;
+    };
+    auto f = make();
+    EXPECT_EQ(started, 1);  // runs before anyone awaits
+    std::vector<std::string> log;
+    auto a = awaitPlusOne(f, &log);
+    auto b = awaitPlusOne(f, &log);
+    EXPECT_EQ(runUntilComplete(a), 8);
+    EXPECT_EQ(runUntilComplete(b), 8);
+}
+
+TEST(Future, ExceptionKeepsItsTypeAcrossAwaitsAndCarriesStackText) {
+    Completer<int> c;
+    auto caught = catchesFrom(c.future());
+    auto raw = throwsAfterAwait(c.future());
+    c.complete(1);
+    EXPECT_EQ(runUntilComplete(caught), "caught boom");
+    EXPECT_THROW(runUntilComplete(raw), TestError);
+    EXPECT_FALSE(raw.stackText().empty());
+}
+
+TEST(Future, UnawaitedFailureReachesUncaughtHandler) {
+    std::vector<std::string> seen;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { seen.push_back(describeException(e)); });
+    Completer<int> c;
+    unawaited(throwsAfterAwait(c.future()));
+    c.complete(1);
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("boom"), std::string::npos);
+}
+
+TEST(Future, WhenAllKeepsOrderAndReportsFirstFailure) {
+    Completer<int> a, b;
+    auto all = whenAll(std::vector<Future<int>>{a.future(), b.future()});
+    b.complete(2);
+    a.complete(1);
+    EXPECT_EQ(runUntilComplete(all), (std::vector<int>{1, 2}));
+
+    Completer<int> c, d;
+    auto failing = whenAll(std::vector<Future<int>>{c.future(), d.future()});
+    d.completeError(TestError("second"));
+    c.completeError(TestError("first"));
+    try {
+        runUntilComplete(failing);
+        FAIL() << "expected an error";
+    } catch (const TestError& e) {
+        EXPECT_STREQ(e.what(), "first");
+    }
+}
+
+TEST(Future, CompletingTwiceIsAnError) {
+    Completer<void> c;
+    c.complete();
+    EXPECT_THROW(c.complete(), FutureAlreadyCompletedError);
+}
+
+TEST(Worker, ResultArrivesOnMainLoop) {
+    auto mainThread = std::this_thread::get_id();
+    std::thread::id workerThread;
+    auto f = runOnWorker([&] {
+        workerThread = std::this_thread::get_id();
+        return 6 * 7;
+    });
+    auto resumedOn = [](Future<int> f) -> Future<std::thread::id> {
+        co_await f;
+        co_return std::this_thread::get_id();
+    }(f);
+    EXPECT_TRUE(runUntilComplete(resumedOn) == mainThread);
+    EXPECT_EQ(f.value(), 42);
+    EXPECT_TRUE(workerThread != mainThread);
+}

@@ -1,0 +1,53 @@
+#include "engine/async/async.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::pumpUntilIdle;
+using testing_support::runUntilComplete;
+
+TEST(Stream, BroadcastsInOrderFromTheLoop) {
+    StreamController<int> controller;
+    std::vector<std::string> log;
+    auto a = controller.stream().listen([&](const int& v) { log.push_back("a" + std::to_string(v)); });
+    auto b = controller.stream().listen([&](const int& v) { log.push_back("b" + std::to_string(v)); },
+                                        nullptr, [&] { log.push_back("b done"); });
+    controller.add(1);
+    controller.add(2);
+    EXPECT_TRUE(log.empty());
+    pumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
+    a.cancel();
+    controller.add(3);
+    controller.close();
+    pumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "a2", "b2", "b3", "b done"}));
+}
+
+TEST(Stream, SubscriptionEndsOnDestructionAndTellsController) {
+    StreamController<int> controller;
+    int listens = 0, cancels = 0, seen = 0;
+    controller.setOnListen([&] { ++listens; });
+    controller.setOnCancel([&] { ++cancels; });
+    {
+        auto s = controller.stream().listen([&](const int&) { ++seen; });
+        EXPECT_EQ(listens, 1);
+    }
+    EXPECT_EQ(cancels, 1);
+    controller.add(1);
+    pumpUntilIdle();
+    EXPECT_EQ(seen, 0);
+}
+
+TEST(Stream, FirstTakesTheNextEventOrError) {
+    StreamController<std::string> controller;
+    auto first = controller.stream().first();
+    controller.add("x");
+    controller.add("y");
+    EXPECT_EQ(runUntilComplete(first), "x");
+
+    auto failing = controller.stream().first();
+    controller.addError(std::make_exception_ptr(std::runtime_error("bad")));
+    EXPECT_THROW(runUntilComplete(failing), std::runtime_error);
+}

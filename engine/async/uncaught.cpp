@@ -1,0 +1,74 @@
+#include "engine/async/uncaught.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <glibmm/exceptionhandler.h>
+#include <glibmm/error.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace engine {
+namespace {
+
+UncaughtErrorHandler& handlerSlot() {
+    static UncaughtErrorHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void setUncaughtErrorHandler(UncaughtErrorHandler handler) { handlerSlot() = std::move(handler); }
+
+void reportUncaughtError(std::exception_ptr error, const std::string& stackText) {
+    auto& handler = handlerSlot();
+    if (handler) {
+        try {
+            handler(error, stackText);
+            return;
+        } catch (...) {
+            // A failing handler must not take the loop down; fall back to stderr.
+        }
+    }
+    std::fprintf(stderr, "[Uncaught] %s\n%s", describeException(error).c_str(), stackText.c_str());
+}
+
+std::string describeException(const std::exception_ptr& error) {
+    if (!error) return "<no exception>";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
+        return std::string(status == 0 && name ? name.get() : typeid(e).name()) + ": " + e.what();
+    } catch (const Glib::Error& e) {
+        return "Glib::Error: " + std::string(e.what());
+    } catch (...) {
+        return "<unknown exception>";
+    }
+}
+
+std::string captureStackText(int skipFrames) {
+    void* frames[32];
+    int count = backtrace(frames, 32);
+    std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
+    std::string text;
+    for (int i = skipFrames; i < count; ++i) {
+        text += "#" + std::to_string(i - skipFrames) + " ";
+        text += symbols ? symbols.get()[i] : "?";
+        text += '\n';
+    }
+    return text;
+}
+
+void installGlibExceptionHandler() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Glib::add_exception_handler([] { reportUncaughtError(std::current_exception(), captureStackText(2)); });
+}
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+// Test entry: initialises GTK when a display is present so widget tests can
+// build real widgets; pure tests run without one.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "engine/async/uncaught.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+        gtk_init_check(&argc, &argv);
+        Glib::init();
+    }
+    engine::installGlibExceptionHandler();
+    return RUN_ALL_TESTS();
+}
