@@ -4,6 +4,7 @@
 #include "engine/async/abort.h"
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
+#include "engine/async/listenable.h"
 #include "engine/async/scheduler.h"
 #include "engine/async/stream.h"
 #include "engine/async/timer.h"

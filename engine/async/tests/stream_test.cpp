@@ -51,3 +51,14 @@ TEST(Stream, FirstTakesTheNextEventOrError) {
     controller.addError(std::make_exception_ptr(std::runtime_error("bad")));
     EXPECT_THROW(runUntilComplete(failing), std::runtime_error);
 }
+
+TEST(Listenable, NotifiesSynchronouslyAndStopsAfterSubscriptionEnds) {
+    ValueNotifier<int> signedIn(0);
+    std::vector<int> seen;
+    auto sub = signedIn.addListener([&] { seen.push_back(signedIn.value()); });
+    signedIn.setValue(1);
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+    sub.cancel();
+    signedIn.setValue(2);
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+}
