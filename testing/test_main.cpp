@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
         gtk_init_check(&argc, &argv);
-        Glib::init();
+        // Wrapping widgets that GTK created itself needs gtkmm's type table.
+        Gtk::Main::init_gtkmm_internals();
     }
     engine::installGlibExceptionHandler();
     return RUN_ALL_TESTS();

@@ -1,0 +1,157 @@
+#include "engine/router/router_view.h"
+
+#include "engine/router/tests/route_table.h"
+#include "testing/widgets.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+using router_test::AppRoutes;
+using testing_support::findByName;
+using router_test::kDashboard;
+using router_test::kRecords;
+using router_test::TrackedPage;
+
+class RouterViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        router = std::make_shared<Router>(app.config());
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(400, 300);
+        view = Gtk::manage(new RouterView(router));
+        window->add(*view);
+        view->show();
+        window->show();
+        testing_support::pumpUntilIdle();
+    }
+
+    Gtk::Widget* find(const std::string& name) { return findByName(*window, name); }
+    TrackedPage* page(const std::string& name) { return dynamic_cast<TrackedPage*>(find(name)); }
+    bool shown(const std::string& name) {
+        testing_support::pumpUntilIdle();
+        auto* widget = find(name);
+        return widget && widget->get_mapped();
+    }
+
+    AppRoutes app;
+    std::shared_ptr<Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    RouterView* view = nullptr;
+};
+
+TEST_F(RouterViewTest, HiddenBranchKeepsItsWidgets) {
+    router->go("/records");
+    auto* records = page("records");
+    ASSERT_TRUE(records);
+    records->entry.set_text("half-typed note");
+    auto* frame = find("shell-frame");
+
+    router->goBranch(kDashboard);
+    EXPECT_TRUE(shown("dashboard"));
+    EXPECT_FALSE(shown("records"));
+    EXPECT_FALSE(app.destroyed["records"]);
+
+    router->goBranch(kRecords);
+    EXPECT_TRUE(shown("records"));
+    EXPECT_EQ(page("records"), records);
+    EXPECT_EQ(records->entry.get_text(), "half-typed note");
+    EXPECT_EQ(app.builds["records"], 1);
+    EXPECT_EQ(find("shell-frame"), frame);
+    EXPECT_EQ(app.shellFrames, 1);
+
+    window.reset();  // hidden pages go with the view
+    EXPECT_TRUE(app.destroyed["records"]);
+    EXPECT_TRUE(app.destroyed["dashboard"]);
+}
+
+TEST_F(RouterViewTest, PagesBelowTheTopStayAliveAndPopDestroysTheTop) {
+    router->go("/records");
+    auto* list = page("records");
+    auto result = router->push("/records/7");
+    EXPECT_TRUE(shown("record"));
+    EXPECT_FALSE(shown("records"));
+    EXPECT_EQ(page("records"), list);
+
+    // The page pops itself, finding its router from its widget.
+    auto self = routerOf(*page("record"));
+    ASSERT_EQ(self, router);
+    self->pop(std::string("done"));
+    EXPECT_TRUE(app.destroyed["record"]);
+    EXPECT_TRUE(shown("records"));
+    EXPECT_EQ(page("records"), list);
+    EXPECT_EQ(app.builds["records"], 1);
+    EXPECT_EQ(std::any_cast<std::string>(testing_support::runUntilComplete(result)), "done");
+}
+
+TEST_F(RouterViewTest, CoveringPageHidesTheShell) {
+    router->go("/dashboard");
+    auto* frame = find("shell-frame");
+    unawaited(router->push("/tickets/t1"));
+    EXPECT_TRUE(shown("ticket"));
+    EXPECT_FALSE(shown("shell-frame"));
+    EXPECT_EQ(find("shell-frame"), frame);
+
+    router->pop();
+    EXPECT_TRUE(shown("shell-frame"));
+    EXPECT_TRUE(shown("dashboard"));
+    EXPECT_EQ(find("shell-frame"), frame);
+    EXPECT_TRUE(app.destroyed["ticket"]);
+
+    router->go("/settings/triggers");
+    EXPECT_TRUE(shown("triggers"));
+    EXPECT_FALSE(shown("shell-frame"));
+}
+
+TEST_F(RouterViewTest, SamePageKeyUpdatesTheWidgetInPlace) {
+    router->go("/reports");
+    auto* hub = page("hub");
+    ASSERT_TRUE(hub);
+    router->go("/settings?tab=Templates");
+    EXPECT_EQ(page("hub"), hub);
+    EXPECT_EQ(hub->label.get_text(), "/reports/templates");
+    EXPECT_EQ(app.builds["hub"], 1);
+    EXPECT_EQ(app.updates["hub"], 1);
+}
+
+TEST_F(RouterViewTest, ModuleShellShowsInsideTheAppShell) {
+    router->go("/ovrin/projects/p1");
+    EXPECT_TRUE(shown("module-frame"));
+    EXPECT_TRUE(shown("project"));
+    auto* module = find("module-frame");
+    auto* shell = find("shell-frame");
+    ASSERT_TRUE(module && shell);
+    EXPECT_TRUE(module->is_ancestor(*shell));
+
+    router->go("/ovrin/projects/p2");  // another key: a fresh page
+    EXPECT_EQ(app.builds["project"], 2);
+    EXPECT_EQ(find("module-frame"), module);
+}
+
+TEST_F(RouterViewTest, NotFoundShowsTheErrorPage) {
+    router->go("/no/such/page");
+    EXPECT_TRUE(shown("error"));
+    EXPECT_EQ(page("error")->label.get_text(), "/no/such/page");
+    EXPECT_FALSE(find("shell-frame"));
+    EXPECT_EQ(app.rootKey->widget(), find("navigator-root"));
+}
+
+TEST_F(RouterViewTest, FailingBuilderShowsAMessageInsteadOfThePage) {
+    RouterConfig config;
+    config.routes = {
+        Route{.path = "/", .builder = [](const RouteState&) -> Gtk::Widget* { throw std::runtime_error("no data"); }}};
+    std::string reported;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported = describeException(e); });
+    RouterView failing(std::make_shared<Router>(std::move(config)));
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_NE(reported.find("no data"), std::string::npos) << reported;
+    auto* message = dynamic_cast<Gtk::Label*>(findByName(failing, "router-page-failed"));
+    ASSERT_TRUE(message);
+    EXPECT_NE(std::string(message->get_text()).find("no data"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "engine/async/clock.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// Header fields in arrival order, repeats kept; names compare case-insensitively.
+class Headers {
+public:
+    void add(std::string name, std::string value);
+    // The first value of name.
+    std::optional<std::string> get(std::string_view name) const;
+    std::vector<std::string> getAll(std::string_view name) const;
+    bool has(std::string_view name) const { return get(name).has_value(); }
+    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+struct MultipartPart {
+    std::string name;
+    std::optional<std::string> filename;
+    std::string contentType;  // empty when the part names none
+    std::string bytes;
+};
+
+struct LoggedRequest {
+    std::string method;
+    std::string path;      // exactly as sent, still percent-encoded
+    std::string rawQuery;  // without the '?'; empty when there is none
+    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order, repeats kept
+    std::map<std::string, std::string> params;               // decoded `:name` segments of the matched route
+    Headers headers;
+    std::string body;                  // the raw bytes
+    std::vector<MultipartPart> parts;  // filled for multipart/form-data bodies
+
+    // The first decoded value of a query parameter.
+    std::optional<std::string> queryValue(std::string_view name) const;
+    std::optional<std::string> header(std::string_view name) const { return headers.get(name); }
+    // The first part with that form name, or nullptr.
+    const MultipartPart* part(std::string_view name) const;
+};
+
+struct StreamChunk {
+    engine::Duration delay{0};  // after the previous chunk (the first: after the headers)
+    std::string data;
+};
+
+// What a route answers. Build one with the factories, then chain withHeader/after.
+struct Reply {
+    enum class Kind {
+        Respond,      // status, headers and body
+        Never,        // held until the test releases it or the backend goes away
+        Drop,         // the connection closes without an answer
+        EventStream,  // text/event-stream headers at once, then chunks over time
+    };
+
+    Kind kind = Kind::Respond;
+    int status = 200;
+    Headers headers;
+    std::string contentType;  // empty: no Content-Type unless a header sets one
+    std::string body;
+    engine::Duration delay{0};  // on engine::Clock, before anything is sent
+    std::vector<StreamChunk> chunks;
+    bool closeAtEnd = true;  // event streams: end the response after the last chunk
+
+    static Reply json(int status, const nlohmann::ordered_json& body);
+    // A string literal would become a JSON string; send JSON text through text().
+    static Reply json(int status, const char*) = delete;
+    static Reply text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8");
+    static Reply empty(int status);
+    static Reply never();
+    static Reply drop();
+    static Reply eventStream(std::vector<StreamChunk> chunks, bool closeAtEnd = true);
+
+    // Appends a header; repeats stay separate header lines (several Set-Cookie).
+    Reply& withHeader(std::string name, std::string value);
+    Reply& after(engine::Duration delay);
+};
+
+class FakeBackend;
+
+// The live response of an event-stream reply. The test may push chunks and
+// close it while it is open.
+class EventStream {
+public:
+    // Throws std::logic_error when the stream is no longer open.
+    void push(std::string data);
+    // Ends the response; pending scripted chunks are dropped. No-op when closed.
+    void close();
+    // False once closed by the script or the test, after the client went away,
+    // or after the backend was destroyed.
+    bool isOpen() const;
+
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+    ~EventStream();
+
+private:
+    friend class FakeBackend;
+    struct State;
+    EventStream();
+    std::unique_ptr<State> state_;
+};
+
+// An HTTP server on 127.0.0.1 (ephemeral port) served from the test's GLib
+// main loop. Routes answer with scripted replies; every request is logged.
+class FakeBackend {
+public:
+    using Handler = std::function<Reply(const LoggedRequest&)>;
+
+    FakeBackend();
+    // Ends held requests and open streams by closing their connections.
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+
+    // Routes match in the order added; the first match answers. A pattern is
+    // an absolute path in its sent (percent-encoded) form; a `:name` segment
+    // matches one non-empty segment and is logged decoded in params; a final
+    // `*` segment matches the rest of the path, possibly nothing. Unmatched
+    // requests get 404 with a JSON body. Throws std::invalid_argument for a
+    // bad method or pattern.
+    void on(std::string method, std::string pattern, Reply reply);
+    void on(std::string method, std::string pattern, Handler handler);
+    // One reply per request in order; then `then`, or the last reply again.
+    void onSequence(std::string method, std::string pattern, std::vector<Reply> replies,
+                    std::optional<Reply> then = std::nullopt);
+
+    // Every request in arrival order, matched or not.
+    const std::deque<LoggedRequest>& requests() const;
+    // Requests whose raw path equals path.
+    std::vector<LoggedRequest> requestsTo(std::string_view path) const;
+    // Pumps the main loop until count requests have arrived; false when the
+    // real-time limit passes first.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    // Requests held by never() replies.
+    std::size_t pendingCount() const;
+    // Answers every held request with reply (which may be a drop, not never()).
+    void releasePending(Reply reply);
+
+    // Event streams in the order they opened.
+    const std::vector<std::shared_ptr<EventStream>>& streams() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace testing_support
