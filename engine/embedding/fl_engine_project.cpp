@@ -1,0 +1,88 @@
+#include "engine/embedding/fl_engine_project.h"
+
+struct _FlEngineProject {
+    GObject parent_instance;
+    gchar* assets_path;
+    gchar* application_library_path;
+    gchar** entrypoint_arguments;
+    gboolean alternative_renderer_enabled;
+};
+
+G_DEFINE_TYPE(FlEngineProject, fl_engine_project, G_TYPE_OBJECT)
+
+static void fl_engine_project_finalize(GObject* object) {
+    auto* self = FL_ENGINE_PROJECT(object);
+    g_free(self->assets_path);
+    g_free(self->application_library_path);
+    g_strfreev(self->entrypoint_arguments);
+    G_OBJECT_CLASS(fl_engine_project_parent_class)->finalize(object);
+}
+
+static void fl_engine_project_class_init(FlEngineProjectClass* klass) {
+    G_OBJECT_CLASS(klass)->finalize = fl_engine_project_finalize;
+}
+
+static void fl_engine_project_init(FlEngineProject* self) {
+    self->entrypoint_arguments = g_new0(gchar*, 1);
+    self->alternative_renderer_enabled = TRUE;
+}
+
+// The executable's directory; the working directory if /proc cannot tell.
+static gchar* executable_dir() {
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* exe = g_file_read_link("/proc/self/exe", &error);
+    if (exe == nullptr) {
+        g_warning("Cannot find the executable: %s", error->message);
+        return g_get_current_dir();
+    }
+    return g_path_get_dirname(exe);
+}
+
+FlEngineProject* fl_engine_project_new(void) {
+    auto* self = FL_ENGINE_PROJECT(g_object_new(fl_engine_project_get_type(), nullptr));
+    g_autofree gchar* dir = executable_dir();
+    self->assets_path = g_build_filename(dir, "data", nullptr);
+    const gchar* override_path = g_getenv(FL_ENGINE_PROJECT_APP_LIBRARY_ENV);
+    self->application_library_path = override_path && *override_path
+                                         ? g_strdup(override_path)
+                                         : g_build_filename(dir, "lib", "libappcore.so", nullptr);
+    return self;
+}
+
+const gchar* fl_engine_project_get_assets_path(FlEngineProject* self) {
+    g_return_val_if_fail(FL_IS_ENGINE_PROJECT(self), nullptr);
+    return self->assets_path;
+}
+
+const gchar* fl_engine_project_get_application_library_path(FlEngineProject* self) {
+    g_return_val_if_fail(FL_IS_ENGINE_PROJECT(self), nullptr);
+    return self->application_library_path;
+}
+
+void fl_engine_project_set_application_library_path(FlEngineProject* self, const gchar* path) {
+    g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    g_return_if_fail(path != nullptr);
+    g_free(self->application_library_path);
+    self->application_library_path = g_strdup(path);
+}
+
+void fl_engine_project_set_entrypoint_arguments(FlEngineProject* self, char** argv) {
+    g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    g_strfreev(self->entrypoint_arguments);
+    self->entrypoint_arguments = argv ? g_strdupv(argv) : g_new0(gchar*, 1);
+}
+
+gchar** fl_engine_project_get_entrypoint_arguments(FlEngineProject* self) {
+    g_return_val_if_fail(FL_IS_ENGINE_PROJECT(self), nullptr);
+    return self->entrypoint_arguments;
+}
+
+void fl_engine_project_set_alternative_renderer_enabled(FlEngineProject* self, gboolean enabled) {
+    g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    self->alternative_renderer_enabled = enabled;
+}
+
+gboolean fl_engine_project_get_alternative_renderer_enabled(FlEngineProject* self) {
+    g_return_val_if_fail(FL_IS_ENGINE_PROJECT(self), FALSE);
+    return self->alternative_renderer_enabled;
+}

@@ -1,0 +1,30 @@
+// Usage: embedding_launch_probe LIBRARY|- [ARGS...]
+// Shows a view whose project loads LIBRARY ("-": the default or the
+// environment's) with ARGS, and prints what the test application recorded.
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/embedding/fl_embedding.h"
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s LIBRARY|- [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    FlEngineProject* project = fl_engine_project_new();
+    if (strcmp(argv[1], "-") != 0) fl_engine_project_set_application_library_path(project, argv[1]);
+    fl_engine_project_set_entrypoint_arguments(project, argv + 2);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    FlView* view = fl_view_new(project);
+    g_object_unref(project);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    const char* recorded = NULL;
+    while ((recorded = g_object_get_data(G_OBJECT(view), "test-app-args")) == NULL) {
+        g_main_context_iteration(NULL, TRUE);
+    }
+    printf("%s\n", recorded);
+    gtk_widget_destroy(window);
+    return 0;
+}
