@@ -1,0 +1,120 @@
+#pragma once
+
+// Family keys: any value with == and a hash. Strings, numbers, enums, pairs,
+// tuples, optionals and vectors of those work as they are; a struct key gives
+// itself a `std::size_t hash() const` (or a std::hash specialisation) and, for
+// readable provider names, a `std::string toString() const` or a fmt formatter.
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// The key of a provider that is not a family member.
+struct NoKey {
+    bool operator==(const NoKey&) const = default;
+};
+
+// Combines a hash into a running seed (for hand-written key hashes).
+inline void hashCombine(std::size_t& seed, std::size_t hash) {
+    seed ^= hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::string demangledTypeName(const std::type_info& type);
+
+namespace detail {
+
+template <typename T> struct IsPair : std::false_type {};
+template <typename A, typename B> struct IsPair<std::pair<A, B>> : std::true_type {};
+template <typename T> struct IsTuple : std::false_type {};
+template <typename... A> struct IsTuple<std::tuple<A...>> : std::true_type {};
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsVector : std::false_type {};
+template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <typename> inline constexpr bool alwaysFalse = false;
+
+}  // namespace detail
+
+template <typename K>
+std::size_t keyHash(const K& key) {
+    if constexpr (std::is_same_v<K, NoKey>) {
+        return 0;
+    } else if constexpr (requires { { key.hash() } -> std::convertible_to<std::size_t>; }) {
+        return key.hash();
+    } else if constexpr (requires { std::hash<K>{}(key); }) {
+        return std::hash<K>{}(key);
+    } else if constexpr (detail::IsPair<K>::value) {
+        std::size_t seed = keyHash(key.first);
+        hashCombine(seed, keyHash(key.second));
+        return seed;
+    } else if constexpr (detail::IsTuple<K>::value) {
+        std::size_t seed = 0;
+        std::apply([&](const auto&... part) { (hashCombine(seed, keyHash(part)), ...); }, key);
+        return seed;
+    } else if constexpr (detail::IsOptional<K>::value) {
+        return key ? keyHash(*key) + 1 : 0;
+    } else if constexpr (detail::IsVector<K>::value) {
+        std::size_t seed = key.size();
+        for (const auto& part : key) hashCombine(seed, keyHash(part));
+        return seed;
+    } else {
+        static_assert(detail::alwaysFalse<K>,
+                      "a family key needs a hash: give it `std::size_t hash() const` or specialise std::hash");
+    }
+}
+
+struct KeyHasher {
+    template <typename K>
+    std::size_t operator()(const K& key) const {
+        return keyHash(key);
+    }
+};
+
+// The key as it appears in a family member's name: "name(key)".
+template <typename K>
+std::string keyText(const K& key) {
+    if constexpr (std::is_convertible_v<const K&, std::string_view>) {
+        return std::string(std::string_view(key));
+    } else if constexpr (std::is_same_v<K, bool>) {
+        return key ? "true" : "false";
+    } else if constexpr (std::is_arithmetic_v<K>) {
+        return fmt::format("{}", key);
+    } else if constexpr (requires { { key.toString() } -> std::convertible_to<std::string>; }) {
+        return key.toString();
+    } else if constexpr (requires { { toString(key) } -> std::convertible_to<std::string>; }) {
+        return toString(key);
+    } else if constexpr (std::is_enum_v<K>) {
+        return fmt::format("{}", static_cast<std::underlying_type_t<K>>(key));
+    } else if constexpr (detail::IsPair<K>::value) {
+        return "(" + keyText(key.first) + ", " + keyText(key.second) + ")";
+    } else if constexpr (detail::IsTuple<K>::value) {
+        std::string text;
+        std::apply([&](const auto&... part) { ((text += (text.empty() ? "" : ", ") + keyText(part)), ...); }, key);
+        return "(" + text + ")";
+    } else if constexpr (detail::IsOptional<K>::value) {
+        return key ? keyText(*key) : "null";
+    } else if constexpr (detail::IsVector<K>::value) {
+        std::string text;
+        for (const auto& part : key) text += (text.empty() ? "" : ", ") + keyText(part);
+        return "[" + text + "]";
+    } else if constexpr (fmt::is_formattable<K>::value) {
+        return fmt::format("{}", key);
+    } else {
+        // Stable for equal keys within a run, which is what logs need to tell members apart.
+        return fmt::format("{}#{:x}", demangledTypeName(typeid(K)), keyHash(key));
+    }
+}
+
+}  // namespace engine

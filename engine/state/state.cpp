@@ -1,0 +1,567 @@
+#include "engine/state/state.h"
+
+#include "engine/async/scheduler.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_set>
+
+namespace engine {
+
+std::string demangledTypeName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : type.name();
+    std::free(name);
+    return text;
+}
+
+namespace detail {
+
+namespace {
+
+void reportCurrentException() { reportUncaughtError(std::current_exception(), stackTextForCurrentException()); }
+
+}  // namespace
+
+// --- RefTarget ---
+
+RefTarget::~RefTarget() {
+    closeLinks(watches_);
+    closeLinks(previousWatches_);
+    closeLinks(listens_);
+}
+
+void RefTarget::closeLinks(std::vector<Link>& links) {
+    auto taken = std::move(links);
+    links.clear();
+    for (auto& link : taken) {
+        if (auto element = link.element.lock()) {
+            element->removeListenerNode(link.node);
+        } else {
+            link.node->active = false;
+        }
+    }
+}
+
+void RefTarget::runDisposeCallbacks() {
+    auto callbacks = std::move(disposeCallbacks_);
+    disposeCallbacks_.clear();
+    for (auto& callback : callbacks) {
+        try {
+            callback();
+        } catch (...) {
+            reportCurrentException();
+        }
+    }
+}
+
+bool RefTarget::reuseWatch(ElementBase& element, int kind) {
+    if (kind == 0) return false;
+    for (const auto& link : watches_) {
+        if (link.raw == &element && link.kind == kind && link.node->active) return true;
+    }
+    for (auto it = previousWatches_.begin(); it != previousWatches_.end(); ++it) {
+        if (it->raw == &element && it->kind == kind && it->node->active) {
+            watches_.push_back(std::move(*it));
+            previousWatches_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RefTarget::addWatch(ElementBase& element, std::shared_ptr<ListenerNode> node, int kind) {
+    node->dependent = asElement();
+    watches_.push_back(Link{&element, element.self(), std::move(node), kind});
+}
+
+void RefTarget::addListen(ElementBase& element, std::shared_ptr<ListenerNode> node) {
+    // Closed handles leave dead links behind; drop them now and then.
+    if (listens_.size() >= 32 && listens_.size() % 32 == 0) {
+        std::erase_if(listens_, [](const Link& link) { return !link.node->active; });
+    }
+    listens_.push_back(Link{&element, element.self(), std::move(node), 0});
+}
+
+// --- ElementBase ---
+
+ElementBase::ElementBase(ContainerState& container, const CoreBase& core) : container_(container), core_(core) {}
+
+ElementBase::~ElementBase() {
+    for (auto& node : listeners_) node->active = false;
+}
+
+ContainerState& ElementBase::containerState() {
+    if (!mounted_) throw ProviderDisposedError(toString() + " was disposed");
+    return container_;
+}
+
+void ElementBase::flushSlow() {
+    if (!mounted_) throw ProviderDisposedError(toString() + " was disposed");
+    if (building_) throw CircularDependencyError("circular dependency: " + toString() + " depends on itself");
+    if (!built_ || dirty_) {
+        build();
+        return;
+    }
+    if (mayNeedUpdate_) {
+        mayNeedUpdate_ = false;
+        // Bring what it watches up to date first; a change there marks this dirty.
+        std::vector<std::shared_ptr<ElementBase>> dependencies;
+        for (const auto& link : watches_) {
+            if (!link.node->active) continue;
+            if (auto dependency = link.element.lock()) dependencies.push_back(std::move(dependency));
+        }
+        for (auto& dependency : dependencies) {
+            if (dependency->mounted_) dependency->flush();
+        }
+        if (dirty_) build();
+    }
+}
+
+void ElementBase::build() {
+    auto keep = self();
+    if (!tornDown_) teardown();
+    closeLinks(previousWatches_);
+    previousWatches_ = std::move(watches_);
+    watches_.clear();
+    if (!retrying_) retryCount_ = 0;
+    retryTimer_.cancel();
+    dirty_ = false;
+    mayNeedUpdate_ = false;
+    tornDown_ = false;
+    building_ = true;
+    ++buildGeneration_;
+    try {
+        performBuild();
+    } catch (...) {
+        if (building_) endBuilding();
+        throw;
+    }
+    if (building_) endBuilding();
+}
+
+void ElementBase::endBuilding() {
+    building_ = false;
+    built_ = true;
+    // Watches the new build did not renew end here; an unwatched auto-dispose provider goes on the next turn.
+    closeLinks(previousWatches_);
+}
+
+void ElementBase::teardown() {
+    tornDown_ = true;
+    retryTimer_.cancel();
+    closeLinks(listens_);
+    runDisposeCallbacks();
+}
+
+void ElementBase::markDirty() {
+    if (!mounted_ || (!built_ && !building_)) return;
+    if (!dirty_) {
+        dirty_ = true;
+        if (!building_) teardown();
+        markDependentsMayNeedUpdate();
+    }
+    if (listenerCount_ > 0 && !flushQueued_) {
+        flushQueued_ = true;
+        container_.scheduleFlush(*this);
+    }
+}
+
+void ElementBase::markMayNeedUpdate() {
+    if (mayNeedUpdate_ || dirty_ || !mounted_) return;
+    mayNeedUpdate_ = true;
+    markDependentsMayNeedUpdate();
+}
+
+void ElementBase::markDependentsMayNeedUpdate() {
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        auto& node = listeners_[i];
+        if (node->active && node->dependent) node->dependent->markMayNeedUpdate();
+    }
+}
+
+void ElementBase::dispose() {
+    if (!mounted_) return;
+    auto keep = self();
+    mounted_ = false;
+    ++buildGeneration_;
+    teardown();
+    closeLinks(watches_);
+    closeLinks(previousWatches_);
+    for (auto& node : listeners_) node->active = false;
+    listeners_.clear();
+    listenerCount_ = 0;
+    onDisposed();
+}
+
+void ElementBase::addListenerNode(std::shared_ptr<ListenerNode> node) {
+    listeners_.push_back(std::move(node));
+    ++listenerCount_;
+}
+
+void ElementBase::removeListenerNode(const std::shared_ptr<ListenerNode>& node) {
+    if (!node->active) return;
+    node->active = false;
+    if (!mounted_) return;
+    --listenerCount_;
+    if (notifyDepth_ > 0) {
+        compactPending_ = true;
+    } else {
+        std::erase(listeners_, node);
+    }
+    if (listenerCount_ == 0) maybeScheduleDispose();
+}
+
+std::shared_ptr<ListenerNode> ElementBase::subscribeNone() {
+    auto node = std::make_shared<ListenerNode>();
+    node->onEvent = [](const Event&) {};
+    addListenerNode(node);
+    return node;
+}
+
+bool ElementBase::dependsOn(const ElementBase& other) const {
+    if (this == &other) return true;
+    std::vector<const ElementBase*> stack{this};
+    std::unordered_set<const ElementBase*> seen{this};
+    while (!stack.empty()) {
+        const ElementBase* element = stack.back();
+        stack.pop_back();
+        for (const auto* links : {&element->watches_, &element->previousWatches_}) {
+            for (const auto& link : *links) {
+                if (!link.node->active) continue;
+                if (link.raw == &other) return true;
+                if (seen.insert(link.raw).second) stack.push_back(link.raw);
+            }
+        }
+    }
+    return false;
+}
+
+void ElementBase::notify(const Event& event) {
+    if (listeners_.empty()) return;
+    auto keep = self();
+    ++notifyDepth_;
+    // Listeners added while telling wait for the next event.
+    const std::size_t count = listeners_.size();
+    for (std::size_t i = 0; i < count && i < listeners_.size(); ++i) {
+        auto node = listeners_[i];
+        if (!node->active) continue;
+        try {
+            node->onEvent(event);
+        } catch (...) {
+            reportCurrentException();
+        }
+    }
+    if (--notifyDepth_ == 0 && compactPending_) {
+        compactPending_ = false;
+        std::erase_if(listeners_, [](const auto& node) { return !node->active; });
+    }
+}
+
+void ElementBase::reportToObservers(const std::exception_ptr& error, const std::string& stackText) {
+    container_.reportFailure(*this, error, stackText);
+}
+
+bool ElementBase::scheduleRetry(const std::exception_ptr& error) {
+    const RetryPolicy& policy = core_.retry ? core_.retry : container_.defaultRetry();
+    if (!policy || !mounted_) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CircularDependencyError&) {
+        return false;  // the same again
+    } catch (const ProviderDisposedError&) {
+        return false;
+    } catch (...) {
+    }
+    std::optional<Duration> delay;
+    try {
+        delay = policy(retryCount_, error);
+    } catch (...) {
+        reportCurrentException();
+        return false;
+    }
+    if (!delay) return false;
+    retryTimer_.start(*delay, [this] {
+        if (!mounted_) return;
+        auto keep = self();
+        ++retryCount_;
+        retrying_ = true;
+        try {
+            markDirty();
+            flush();
+        } catch (...) {
+            reportCurrentException();
+        }
+        retrying_ = false;
+    });
+    return true;
+}
+
+void ElementBase::maybeScheduleDispose() {
+    if (core_.autoDispose && mounted_ && listenerCount_ == 0) container_.scheduleDisposeCheck(*this);
+}
+
+// --- ContainerState ---
+
+ContainerState::ContainerState(ProviderContainer& owner, std::vector<std::shared_ptr<ProviderObserver>> observers,
+                               RetryPolicy retry)
+    : owner_(owner), observers_(std::move(observers)), defaultRetry_(std::move(retry)) {}
+
+ContainerState::~ContainerState() { disposeAll(); }
+
+std::vector<std::shared_ptr<ElementBase>> ContainerState::membersOf(const CoreBase* core) const {
+    std::vector<std::shared_ptr<ElementBase>> out;
+    auto it = tables_.find(core);
+    if (it != tables_.end()) it->second->collect(out);
+    return out;
+}
+
+void ContainerState::addOverride(std::shared_ptr<const OverrideBase> override) {
+    overrides_[override->identity.get()].push_back(std::move(override));
+}
+
+void ContainerState::scheduleFlush(ElementBase& element) {
+    if (disposed_) return;
+    flushQueue_.push_back(element.self());
+    postPump();
+}
+
+void ContainerState::scheduleDisposeCheck(ElementBase& element) {
+    if (disposed_ || element.disposeCheckQueued_) return;
+    element.disposeCheckQueued_ = true;
+    disposeQueue_.push_back(element.self());
+    postPump();
+}
+
+void ContainerState::reportFailure(const ProviderInfo& provider, const std::exception_ptr& error,
+                                   const std::string& stackText) {
+    auto observers = observers_;
+    for (auto& observer : observers) {
+        try {
+            observer->providerDidFail(ProviderObserverContext{provider, owner_}, error, stackText);
+        } catch (...) {
+            reportCurrentException();
+        }
+    }
+}
+
+void ContainerState::postPump() {
+    if (pumpPosted_ || disposed_) return;
+    pumpPosted_ = true;
+    std::weak_ptr<ContainerState> weak = weak_from_this();
+    postTask([weak] {
+        if (auto state = weak.lock()) state->pump();
+    });
+}
+
+// Rebuilds what listeners wait for, then disposes auto-dispose providers that
+// nobody took up again meanwhile; repeats until both are done.
+void ContainerState::pump() {
+    auto keep = shared_from_this();
+    while (!disposed_) {
+        if (!flushQueue_.empty()) {
+            auto queue = std::move(flushQueue_);
+            flushQueue_.clear();
+            for (auto& weak : queue) {
+                auto element = weak.lock();
+                if (!element) continue;
+                element->flushQueued_ = false;
+                if (!element->mounted() || !element->hasListeners()) continue;
+                try {
+                    element->flush();
+                } catch (...) {
+                    reportCurrentException();
+                }
+            }
+            continue;
+        }
+        if (!disposeQueue_.empty()) {
+            auto queue = std::move(disposeQueue_);
+            disposeQueue_.clear();
+            for (auto& weak : queue) {
+                auto element = weak.lock();
+                if (!element) continue;
+                element->disposeCheckQueued_ = false;
+                if (!element->mounted() || !element->autoDispose() || element->hasListeners()) continue;
+                element->removeFromContainer();
+                element->dispose();
+            }
+            continue;
+        }
+        break;
+    }
+    pumpPosted_ = false;
+}
+
+void ContainerState::disposeAll() {
+    if (disposed_) return;
+    disposed_ = true;
+    std::vector<std::shared_ptr<ElementBase>> all;
+    for (const auto& entry : tables_) entry.second->collect(all);
+    // Dependents go before what they depend on.
+    std::unordered_set<const ElementBase*> seen;
+    std::vector<std::shared_ptr<ElementBase>> order;
+    std::function<void(const std::shared_ptr<ElementBase>&)> visit = [&](const std::shared_ptr<ElementBase>& element) {
+        if (!seen.insert(element.get()).second) return;
+        for (const auto& node : element->listeners_) {
+            if (node->active && node->dependent) visit(node->dependent->self());
+        }
+        order.push_back(element);
+    };
+    for (const auto& element : all) visit(element);
+    for (const auto& element : order) element->dispose();
+    flushQueue_.clear();
+    disposeQueue_.clear();
+    lastCore_ = nullptr;
+    lastTable_ = nullptr;
+    tables_.clear();
+}
+
+}  // namespace detail
+
+// --- handles, container, scopes ---
+
+void ListenerHandle::close() {
+    auto node = node_.lock();
+    if (node) {
+        if (auto element = element_.lock()) {
+            element->removeListenerNode(node);
+        } else {
+            node->active = false;
+        }
+    }
+    node_.reset();
+    element_.reset();
+}
+
+bool ListenerHandle::active() const {
+    auto node = node_.lock();
+    return node && node->active;
+}
+
+ProviderContainer::ProviderContainer(ProviderContainerOptions options)
+    : state_(std::make_shared<detail::ContainerState>(*this, std::move(options.observers), std::move(options.retry))) {
+    for (const auto& o : options.overrides) state_->addOverride(o.impl());
+}
+
+ProviderContainer::~ProviderContainer() { state_->disposeAll(); }
+
+void ProviderContainer::dispose() { state_->disposeAll(); }
+
+class ListenerScope::State final : public detail::RefTarget {
+public:
+    State(std::weak_ptr<detail::ContainerState> container, std::function<void()> onWatchedChange)
+        : container_(std::move(container)), onWatchedChange_(std::move(onWatchedChange)) {}
+
+    detail::ContainerState& containerState() override {
+        auto container = container_.lock();
+        if (!container || container->disposed()) throw ProviderDisposedError("the provider container was disposed");
+        return *container;
+    }
+    bool alive() const override {
+        auto container = container_.lock();
+        return container && !container->disposed();
+    }
+    void watchedChanged() override {
+        if (!onWatchedChange_) return;
+        auto callback = onWatchedChange_;
+        callback();
+    }
+
+    void beginBuild() {
+        closeLinks(previousWatches_);
+        previousWatches_ = std::move(watches_);
+        watches_.clear();
+    }
+    void endBuild() { closeLinks(previousWatches_); }
+    void closeAll() {
+        closeLinks(watches_);
+        closeLinks(previousWatches_);
+        closeLinks(listens_);
+        runDisposeCallbacks();
+    }
+
+    std::weak_ptr<detail::ContainerState> container_;
+    std::function<void()> onWatchedChange_;
+};
+
+ListenerScope::ListenerScope(ProviderContainer& container, std::function<void()> onWatchedChange)
+    : state_(std::make_shared<State>(container.state().weak_from_this(), std::move(onWatchedChange))) {}
+
+ListenerScope::ListenerScope(const Ref& ref, std::function<void()> onWatchedChange)
+    : ListenerScope(ref.container(), std::move(onWatchedChange)) {}
+
+ListenerScope& ListenerScope::operator=(ListenerScope&& other) noexcept {
+    if (this != &other) {
+        if (state_) state_->closeAll();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+ListenerScope::~ListenerScope() {
+    if (state_) state_->closeAll();
+}
+
+Ref ListenerScope::ref() const { return Ref(state_); }
+void ListenerScope::setOnWatchedChange(std::function<void()> callback) {
+    state_->onWatchedChange_ = std::move(callback);
+}
+void ListenerScope::beginBuild() { state_->beginBuild(); }
+void ListenerScope::endBuild() { state_->endBuild(); }
+void ListenerScope::closeAll() { state_->closeAll(); }
+
+// --- the global container ---
+
+namespace {
+
+struct GlobalContainer {
+    std::shared_ptr<ProviderContainer> container;
+    std::map<std::uint64_t, std::function<void()>> hooks;
+    std::uint64_t nextHookId = 1;
+};
+
+GlobalContainer& global() {
+    // Never destroyed: disposing a container during static destruction would reach a torn-down loop.
+    static auto* slot = new GlobalContainer();
+    return *slot;
+}
+
+}  // namespace
+
+void initializeGlobalProviderContainer(std::shared_ptr<ProviderContainer> container) {
+    auto& g = global();
+    auto previous = std::exchange(g.container, std::move(container));
+    if (!previous || previous == g.container) return;
+    auto hooks = g.hooks;  // a hook may add or remove hooks
+    for (auto& [id, hook] : hooks) {
+        try {
+            hook();
+        } catch (...) {
+            reportUncaughtError(std::current_exception(), detail::stackTextForCurrentException());
+        }
+    }
+}
+
+std::shared_ptr<ProviderContainer> globalProviderContainer() { return global().container; }
+
+ProviderContainer& requireGlobalProviderContainer() {
+    auto& container = global().container;
+    if (!container) throw StateError(kGlobalContainerMissingMessage);
+    return *container;
+}
+
+std::uint64_t addGlobalContainerReplacedHook(std::function<void()> hook) {
+    auto& g = global();
+    auto id = g.nextHookId++;
+    g.hooks.emplace(id, std::move(hook));
+    return id;
+}
+
+void removeGlobalContainerReplacedHook(std::uint64_t id) { global().hooks.erase(id); }
+
+}  // namespace engine

@@ -1,0 +1,312 @@
+// Asynchronous providers: AsyncValue states through loads and reloads,
+// failures, `.future`, async notifiers and their lifetime, retry.
+#include "engine/state/state.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using testing_support::pumpUntilIdle;
+using testing_support::runUntilComplete;
+
+namespace {
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Hands out one completer per build so a test decides when each load ends.
+struct Loads {
+    std::vector<Completer<int>> pending;
+    Future<int> next() {
+        pending.emplace_back();
+        return pending.back().future();
+    }
+};
+
+std::string describe(const AsyncValue<int>& v) {
+    std::string text = v.isLoading() ? "loading" : "done";
+    if (v.hasValue()) text += " value=" + std::to_string(v.value());
+    if (v.hasError()) text += " error";
+    return text;
+}
+
+struct Observer : ProviderObserver {
+    std::vector<std::string> failed;
+    void providerDidFail(const ProviderObserverContext& context, const std::exception_ptr&,
+                         const std::string&) override {
+        failed.push_back(context.provider.toString());
+    }
+};
+
+}  // namespace
+
+TEST(AsyncProvider, ReloadKeepsThePreviousValueUntilTheNewOneArrives) {
+    Loads loads;
+    const auto total = futureProvider("total", [&](Ref&) { return loads.next(); });
+    ProviderContainer container;
+    std::vector<std::string> seen;
+    auto sub = container.listen(total, [&](const AsyncValue<int>& v) { seen.push_back(describe(v)); },
+                                {.fireImmediately = true});
+    loads.pending[0].complete(1);
+    pumpUntilIdle();
+
+    container.invalidate(total);
+    pumpUntilIdle();
+    EXPECT_TRUE(container.read(total).isRefreshing());
+    loads.pending[1].complete(2);
+    pumpUntilIdle();
+
+    // refresh, then a failed reload: the last value stays beside the error.
+    container.refresh(total);
+    loads.pending[2].completeError(LoadError("offline"));
+    pumpUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"loading", "done value=1", "loading value=1", "done value=2",
+                                              "loading value=2", "done value=2 error"}));
+    const auto& state = container.read(total);
+    EXPECT_EQ(state.value(), 2);
+    EXPECT_THROW(std::rethrow_exception(state.error()), LoadError);
+}
+
+TEST(AsyncProvider, FailuresBecomeErrorStatesAndReachObservers) {
+    auto observer = std::make_shared<Observer>();
+    const auto throwsAtOnce = futureProvider("throwsAtOnce", [](Ref&) -> Future<int> { throw LoadError("sync"); });
+    const auto failsLater = futureProviderFamily<std::string>("failsLater", [](Ref&, const std::string&) -> Future<int> {
+        co_await delay(milliseconds(1));
+        throw LoadError("async");
+    });
+    ProviderContainer container({.observers = {observer}});
+    EXPECT_TRUE(container.read(throwsAtOnce).hasError());
+    EXPECT_THROW(runUntilComplete(container.read(throwsAtOnce.future())), LoadError);
+
+    auto future = container.read(failsLater("q").future());
+    EXPECT_THROW(runUntilComplete(future), LoadError);
+    const auto& state = container.read(failsLater("q"));
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_FALSE(state.hasValue());
+    EXPECT_THROW(state.value(), LoadError);
+    EXPECT_EQ(state.errorText().find("async") != std::string::npos, true);
+    EXPECT_EQ(observer->failed, (std::vector<std::string>{"throwsAtOnce", "failsLater(q)"}));
+}
+
+TEST(AsyncProvider, FutureFollowsTheCurrentLoadAndDependentsAwaitIt) {
+    Loads loads;
+    const auto client = futureProvider("client", [&](Ref&) { return loads.next(); });
+    // Like a provider that hands out the shared client: its value is the upstream future.
+    const auto user = futureProvider("user", [&](Ref& ref) -> Future<std::string> {
+        int id = co_await ref.watch(client.future());
+        co_return "user" + std::to_string(id);
+    });
+    ProviderContainer container;
+    auto sub = container.listen(user, [](const AsyncValue<std::string>&) {});
+    auto first = container.read(client.future());
+    EXPECT_FALSE(first.isDone());
+    loads.pending[0].complete(1);
+    EXPECT_EQ(runUntilComplete(first), 1);
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(user).value(), "user1");
+
+    // A new load upstream gives a new future, and the dependent builds again.
+    container.invalidate(client);
+    pumpUntilIdle();
+    EXPECT_TRUE(container.read(user).isRefreshing());
+    EXPECT_EQ(container.read(user).value(), "user1");
+    loads.pending[1].complete(2);
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(user).value(), "user2");
+    EXPECT_EQ(runUntilComplete(container.read(user.future())), "user2");
+}
+
+TEST(AsyncProvider, AnOvertakenLoadIsIgnored) {
+    Loads loads;
+    const auto slow = futureProvider("slow", [&](Ref&) { return loads.next(); });
+    ProviderContainer container;
+    auto sub = container.listen(slow, [](const AsyncValue<int>&) {});
+    auto awaited = container.read(slow.future());
+    container.invalidate(slow);
+    pumpUntilIdle();
+    ASSERT_EQ(loads.pending.size(), 2u);
+    loads.pending[0].complete(1);
+    pumpUntilIdle();
+    EXPECT_TRUE(container.read(slow).isLoading());
+    loads.pending[1].complete(2);
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(slow).value(), 2);
+    EXPECT_EQ(runUntilComplete(awaited), 2);  // a load still pending carries on into the next one
+}
+
+TEST(AsyncProvider, ABuildThatIsAlreadyDoneGivesDataAtOnce) {
+    const auto ready = futureProvider("ready", [](Ref&) { return makeReadyFuture(5); });
+    ProviderContainer container;
+    EXPECT_FALSE(container.read(ready).isLoading());
+    EXPECT_EQ(container.read(ready).value(), 5);
+}
+
+TEST(AsyncProvider, AwaitingAnAutoDisposeProviderKeepsItUntilTheResult) {
+    Loads loads;
+    const auto client = futureProvider("httpClientProvider", [&](Ref&) { return loads.next(); }).autoDispose();
+    ProviderContainer container;
+    auto future = container.read(client.future());
+    pumpUntilIdle();
+    EXPECT_TRUE(container.exists(client));
+    loads.pending[0].complete(1);
+    EXPECT_EQ(runUntilComplete(future), 1);
+    pumpUntilIdle();
+    EXPECT_FALSE(container.exists(client));
+
+    // Disposed while loading (the container goes): the awaiting caller hears of it.
+    auto again = container.read(client.future());
+    container.dispose();
+    EXPECT_THROW(runUntilComplete(again), ProviderDisposedError);
+    loads.pending[1].complete(2);  // a late result changes nothing
+    pumpUntilIdle();
+}
+
+namespace {
+
+struct TodoList {
+    std::vector<std::string> done;
+};
+
+// A keyed async notifier as features write them.
+class TodosNotifier : public AsyncNotifier<TodoList, std::string> {
+public:
+    explicit TodosNotifier(Loads* api) : api_(api) {}
+    int builds = 0;
+    std::vector<std::string> log;
+
+    Future<void> decide(std::string todoId) {
+        auto self = shared_from_this();
+        co_await api_->next();
+        if (!mounted()) {
+            log.push_back("unmounted");
+            co_return;
+        }
+        TodoList next = state().value();
+        next.done.push_back(todoId);
+        setData(std::move(next));
+    }
+
+private:
+    Future<TodoList> build(const std::string& assessmentId) override {
+        ++builds;
+        log.push_back("build " + assessmentId);
+        co_return TodoList{};
+    }
+
+    Loads* api_;
+};
+
+}  // namespace
+
+TEST(AsyncNotifier, KeyedNotifierChangesStateAndSeesUnmountAfterDispose) {
+    Loads api;
+    const auto todos =
+        asyncNotifierFamily<TodosNotifier, std::string>("assessmentTodosProvider", [&api] {
+            return std::make_shared<TodosNotifier>(&api);
+        }).autoDispose();
+    ProviderContainer container;
+    auto sub = container.listen(todos("as-1"), [](const AsyncValue<TodoList>&) {});
+    auto notifier = container.read(todos("as-1").notifier());
+    EXPECT_EQ(notifier->key(), "as-1");
+
+    auto decided = notifier->decide("t1");
+    api.pending[0].complete(0);
+    runUntilComplete(decided);
+    EXPECT_EQ(container.read(todos("as-1")).value().done, (std::vector<std::string>{"t1"}));
+
+    // The same instance is built again after invalidation.
+    container.invalidate(todos("as-1"));
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(todos("as-1").notifier()).get(), notifier.get());
+    EXPECT_EQ(notifier->builds, 2);
+    EXPECT_TRUE(container.read(todos("as-1")).value().done.empty());
+
+    // Disposed while a method waits: it finds itself unmounted when it resumes.
+    auto late = notifier->decide("t2");
+    sub.close();
+    pumpUntilIdle();
+    EXPECT_FALSE(container.exists(todos("as-1")));
+    api.pending[1].complete(0);
+    runUntilComplete(late);
+    EXPECT_EQ(notifier->log.back(), "unmounted");
+    EXPECT_FALSE(notifier->mounted());
+    EXPECT_EQ(todos("as-1").toString(), "assessmentTodosProvider(as-1)");
+}
+
+TEST(AsyncNotifier, SettingStateNotifiesAndSettlesThePendingFuture) {
+    struct Profile : AsyncNotifier<std::string> {
+        Completer<std::string> load;
+
+    protected:
+        Future<std::string> build() override { return load.future(); }
+    };
+    const auto profile = asyncNotifierProvider<Profile>("profile");
+    ProviderContainer container;
+    std::vector<std::string> seen;
+    auto sub = container.listen(profile, [&](const AsyncValue<std::string>& v) {
+        seen.push_back(v.isLoading() ? "loading" : v.hasError() ? "error" : v.value());
+    });
+    auto notifier = container.read(profile.notifier());
+    auto future = container.read(profile.future());
+    notifier->setData("set by hand");
+    EXPECT_EQ(runUntilComplete(future), "set by hand");
+    notifier->setData("set by hand");
+    notifier->setLoading();
+    EXPECT_EQ(container.read(profile).value(), "set by hand");
+    notifier->setError(std::make_exception_ptr(LoadError("bad")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"set by hand", "set by hand", "loading", "error"}));
+    EXPECT_EQ(container.read(profile).value(), "set by hand");
+    notifier->load.complete("loaded");  // the build's own result still lands
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(profile).value(), "loaded");
+}
+
+TEST(Retry, IsOptInAndRunsOnTheClock) {
+    ScopedVirtualClock clock;
+    int attempts = 0;
+    auto build = [&](Ref&) -> Future<int> {
+        ++attempts;
+        if (attempts < 3) throw LoadError("flaky");
+        return makeReadyFuture(attempts);
+    };
+    std::vector<int> retryCounts;
+    const auto withRetry = futureProvider("withRetry", build).retry(
+        [&](int retryCount, const std::exception_ptr&) -> std::optional<Duration> {
+            retryCounts.push_back(retryCount);
+            if (retryCount >= 5) return std::nullopt;
+            return milliseconds(200) * (1 << retryCount);
+        });
+    ProviderContainer container;
+    auto future = container.read(withRetry.future());
+    EXPECT_TRUE(container.read(withRetry).hasError());
+    clock->advance(milliseconds(199));
+    EXPECT_EQ(attempts, 1);
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(attempts, 2);
+    clock->advance(milliseconds(400));
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(container.read(withRetry).value(), 3);
+    EXPECT_EQ(retryCounts, (std::vector<int>{0, 1}));
+    EXPECT_EQ(runUntilComplete(future), 3);  // the future waited through the retries
+
+    // Without a policy a failure stays.
+    attempts = 0;
+    const auto plain = futureProvider("plain", build);
+    container.read(plain);
+    clock->advance(seconds(60));
+    EXPECT_EQ(attempts, 1);
+
+    // A container-wide policy covers providers without their own; a give-up ends with the error.
+    int plainAttempts = 0;
+    const auto alwaysFails = provider("alwaysFails", [&](Ref&) -> int {
+        ++plainAttempts;
+        throw LoadError("down");
+    });
+    ProviderContainer retrying({.retry = [](int n, const std::exception_ptr&) -> std::optional<Duration> {
+        return n < 2 ? std::optional<Duration>(seconds(1)) : std::nullopt;
+    }});
+    EXPECT_THROW(retrying.read(alwaysFails), LoadError);
+    clock->advance(seconds(10));
+    EXPECT_EQ(plainAttempts, 3);
+}
