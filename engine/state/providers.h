@@ -711,25 +711,33 @@ protected:
     [[no_unique_address]] Key key_;
 };
 
-}  // namespace detail
-
-template <typename T, typename Key = NoKey>
-class Provider : public detail::ProviderHandle<detail::ComputedCore<T, Key>, Key> {
-    using Base = detail::ProviderHandle<detail::ComputedCore<T, Key>, Key>;
-
+// Configuration shared by every provider kind; a family configures its members instead.
+template <typename Self, typename Core, typename Key>
+class ConfigurableHandle : public ProviderHandle<Core, Key> {
 public:
-    using Base::Base;
+    using ProviderHandle<Core, Key>::ProviderHandle;
 
-    Provider autoDispose() const
+    Self autoDispose() const
         requires std::is_same_v<Key, NoKey>
     {
         return {this->modified([](auto& c) { c.autoDispose = true; }), {}};
     }
-    Provider retry(RetryPolicy policy) const
+    Self retry(RetryPolicy policy) const
         requires std::is_same_v<Key, NoKey>
     {
         return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
     }
+};
+
+}  // namespace detail
+
+template <typename T, typename Key = NoKey>
+class Provider : public detail::ConfigurableHandle<Provider<T, Key>, detail::ComputedCore<T, Key>, Key> {
+    using Base = detail::ConfigurableHandle<Provider<T, Key>, detail::ComputedCore<T, Key>, Key>;
+
+public:
+    using Base::Base;
+
     Override overrideWithValue(T value) const {
         return this->overrideBy(
             this->modified([&](auto& c) { c.build = [value](Ref&, const Key&) { return value; }; }));
@@ -742,8 +750,8 @@ public:
 };
 
 template <typename T, typename Key = NoKey>
-class FutureProvider : public detail::ProviderHandle<detail::FutureCore<T, Key>, Key> {
-    using Base = detail::ProviderHandle<detail::FutureCore<T, Key>, Key>;
+class FutureProvider : public detail::ConfigurableHandle<FutureProvider<T, Key>, detail::FutureCore<T, Key>, Key> {
+    using Base = detail::ConfigurableHandle<FutureProvider<T, Key>, detail::FutureCore<T, Key>, Key>;
 
 public:
     using Base::Base;
@@ -751,16 +759,6 @@ public:
     // The outcome of the current load; watching it rebuilds when a new load starts.
     detail::FutureListenable<FutureProvider> future() const { return detail::FutureListenable<FutureProvider>(*this); }
 
-    FutureProvider autoDispose() const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([](auto& c) { c.autoDispose = true; }), {}};
-    }
-    FutureProvider retry(RetryPolicy policy) const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
-    }
     Override overrideWithValue(T value) const {
         return this->overrideBy(
             this->modified([&](auto& c) { c.build = [value](Ref&, const Key&) { return makeReadyFuture(value); }; }));
@@ -773,10 +771,10 @@ public:
 };
 
 template <typename N>
-class NotifierProvider
-    : public detail::ProviderHandle<detail::NotifierCore<N>, detail::ElementKey<typename N::KeyType>> {
+class NotifierProvider : public detail::ConfigurableHandle<NotifierProvider<N>, detail::NotifierCore<N>,
+                                                           detail::ElementKey<typename N::KeyType>> {
     using Key = detail::ElementKey<typename N::KeyType>;
-    using Base = detail::ProviderHandle<detail::NotifierCore<N>, Key>;
+    using Base = detail::ConfigurableHandle<NotifierProvider<N>, detail::NotifierCore<N>, Key>;
 
 public:
     using Base::Base;
@@ -786,16 +784,6 @@ public:
         return detail::NotifierListenable<NotifierProvider, N>(*this);
     }
 
-    NotifierProvider autoDispose() const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([](auto& c) { c.autoDispose = true; }), {}};
-    }
-    NotifierProvider retry(RetryPolicy policy) const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
-    }
     // Builds with another notifier (usually a subclass).
     Override overrideWith(std::function<std::shared_ptr<N>()> create) const {
         return this->overrideBy(this->modified([&](auto& c) { c.build = std::move(create); }));
@@ -804,9 +792,10 @@ public:
 
 template <typename N>
 class AsyncNotifierProvider
-    : public detail::ProviderHandle<detail::AsyncNotifierCore<N>, detail::ElementKey<typename N::KeyType>> {
+    : public detail::ConfigurableHandle<AsyncNotifierProvider<N>, detail::AsyncNotifierCore<N>,
+                                        detail::ElementKey<typename N::KeyType>> {
     using Key = detail::ElementKey<typename N::KeyType>;
-    using Base = detail::ProviderHandle<detail::AsyncNotifierCore<N>, Key>;
+    using Base = detail::ConfigurableHandle<AsyncNotifierProvider<N>, detail::AsyncNotifierCore<N>, Key>;
 
 public:
     using Base::Base;
@@ -818,16 +807,6 @@ public:
         return detail::FutureListenable<AsyncNotifierProvider>(*this);
     }
 
-    AsyncNotifierProvider autoDispose() const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([](auto& c) { c.autoDispose = true; }), {}};
-    }
-    AsyncNotifierProvider retry(RetryPolicy policy) const
-        requires std::is_same_v<Key, NoKey>
-    {
-        return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
-    }
     Override overrideWith(std::function<std::shared_ptr<N>()> create) const {
         return this->overrideBy(this->modified([&](auto& c) { c.build = std::move(create); }));
     }
