@@ -16,5 +16,8 @@ int main(int argc, char** argv) {
         Gtk::Main::init_gtkmm_internals();
     }
     engine::installGlibExceptionHandler();
+    // Own the default context for the whole run, as the application does: a
+    // worker's g_main_context_invoke must queue to the loop, never run inline.
+    g_main_context_acquire(g_main_context_default());
     return RUN_ALL_TESTS();
 }

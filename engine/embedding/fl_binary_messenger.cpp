@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 G_DEFINE_QUARK(fl-binary-messenger-error-quark, fl_binary_messenger_error)
 
@@ -64,7 +65,8 @@ struct PendingReply {
 // whichever thread sent them.
 class Core : public std::enable_shared_from_this<Core> {
 public:
-    explicit Core(GMainContext* context) : context_(g_main_context_ref(context)) {}
+    explicit Core(GMainContext* context)
+        : context_(g_main_context_ref(context)), owner_(std::this_thread::get_id()) {}
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
     ~Core() { g_main_context_unref(context_); }
@@ -76,6 +78,8 @@ public:
         scheduled_ = true;
         GSource* source = g_idle_source_new();
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        // A handler may run a nested loop (a modal dialog): later work must still flow.
+        g_source_set_can_recurse(source, TRUE);
         g_source_set_callback(source, drain, new std::shared_ptr<Core>(shared_from_this()),
                               [](gpointer p) { delete static_cast<std::shared_ptr<Core>*>(p); });
         g_source_attach(source, context_);
@@ -85,6 +89,9 @@ public:
     void deliver(int target, const std::string& channel, const BytesPtr& message,
                  const std::shared_ptr<PendingReply>& reply);
 
+    // The thread that runs the main context (the one that created the pair).
+    bool onOwnerThread() const { return std::this_thread::get_id() == owner_; }
+
     // Main-context thread only.
     std::map<std::string, Handler> handlers[2];
     FlBinaryMessenger* endpoints[2] = {nullptr, nullptr};
@@ -92,15 +99,26 @@ public:
 
 private:
     // Runs what was queued before this turn; later work waits for the next
-    // turn so a ping-pong of messages cannot starve the loop.
+    // turn so a ping-pong of messages cannot starve the loop. Tasks are taken
+    // one at a time so a nested loop inside one of them carries on in order.
     static gboolean drain(gpointer data) {
-        auto& core = *static_cast<std::shared_ptr<Core>*>(data);
-        std::deque<std::function<void()>> batch;
+        // A copy: a nested run of this source may end it while this one goes on.
+        std::shared_ptr<Core> core = *static_cast<std::shared_ptr<Core>*>(data);
+        size_t budget;
         {
             std::lock_guard lock(core->mutex_);
-            batch.swap(core->queue_);
+            budget = core->queue_.size();
         }
-        for (auto& task : batch) task();
+        for (; budget > 0; --budget) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(core->mutex_);
+                if (core->queue_.empty()) break;
+                task = std::move(core->queue_.front());
+                core->queue_.pop_front();
+            }
+            task();
+        }
         std::lock_guard lock(core->mutex_);
         if (!core->queue_.empty()) return G_SOURCE_CONTINUE;
         core->scheduled_ = false;
@@ -108,6 +126,7 @@ private:
     }
 
     GMainContext* context_;
+    std::thread::id owner_;
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
     bool scheduled_ = false;
@@ -166,8 +185,11 @@ static bool claim(FlBinaryMessengerResponseHandle* handle) {
     return g_atomic_int_compare_and_exchange(&handle->responded, 0, 1);
 }
 
+// Called once per handle, after its claim. The handle gives up its share of
+// the pending reply so that the sender's objects are released on the main
+// context, not on whichever thread drops the handle.
 static void postReply(FlBinaryMessengerResponseHandle* handle, BytesPtr reply) {
-    auto pending = *handle->reply;
+    auto pending = std::move(*handle->reply);
     if (!pending) return;
     (*handle->core)->post([pending, reply] { pending->complete(reply.get()); });
 }
@@ -289,6 +311,15 @@ namespace engine::detail {
 
 void postToMessenger(FlBinaryMessenger* messenger, std::function<void()> task) {
     (*messenger->core)->post(std::move(task));
+}
+
+void unrefOnMessengerThread(FlBinaryMessenger* messenger, gpointer object) {
+    const auto& core = *messenger->core;
+    if (core->onOwnerThread()) {
+        g_object_unref(object);
+    } else {
+        core->post([object] { g_object_unref(object); });
+    }
 }
 
 }  // namespace engine::detail

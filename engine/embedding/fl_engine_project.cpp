@@ -62,14 +62,18 @@ const gchar* fl_engine_project_get_application_library_path(FlEngineProject* sel
 void fl_engine_project_set_application_library_path(FlEngineProject* self, const gchar* path) {
     g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
     g_return_if_fail(path != nullptr);
+    // Copy first: path may be the value being replaced.
+    gchar* copy = g_strdup(path);
     g_free(self->application_library_path);
-    self->application_library_path = g_strdup(path);
+    self->application_library_path = copy;
 }
 
 void fl_engine_project_set_entrypoint_arguments(FlEngineProject* self, char** argv) {
     g_return_if_fail(FL_IS_ENGINE_PROJECT(self));
+    // Copy first: argv may be the list being replaced.
+    gchar** copy = argv ? g_strdupv(argv) : g_new0(gchar*, 1);
     g_strfreev(self->entrypoint_arguments);
-    self->entrypoint_arguments = argv ? g_strdupv(argv) : g_new0(gchar*, 1);
+    self->entrypoint_arguments = copy;
 }
 
 gchar** fl_engine_project_get_entrypoint_arguments(FlEngineProject* self) {

@@ -52,8 +52,12 @@ static void fl_method_call_finalize(GObject* object) {
     auto* self = FL_METHOD_CALL(object);
     g_clear_pointer(&self->name, g_free);
     g_clear_pointer(&self->args, fl_value_unref);
-    g_clear_object(&self->channel);
     g_clear_object(&self->response_handle);
+    // A call may go last on a worker; disposing the channel (and running its
+    // handler's destroy notification) belongs on the main thread.
+    if (FlMethodChannel* channel = g_steal_pointer(&self->channel)) {
+        engine::detail::unrefOnMessengerThread(channel->messenger, channel);
+    }
     G_OBJECT_CLASS(fl_method_call_parent_class)->finalize(object);
 }
 

@@ -192,6 +192,8 @@ static void fl_view_init(FlView* self) {
     self->plugin_names = g_ptr_array_new_with_free_func(g_free);
     g_ptr_array_add(self->plugin_names, nullptr);
     self->lifecycle_state = FL_APP_LIFECYCLE_STATE_DETACHED;
+    // The runner gives the view the keyboard focus before the application has added anything.
+    gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
 }
 
 FlView* fl_view_new(FlEngineProject* project) {

@@ -21,4 +21,8 @@ GBytes* finishReply(GAsyncResult* result, gpointer tag, GError** error);
 // Runs task on the messenger's main context in order with its deliveries.
 void postToMessenger(FlBinaryMessenger* messenger, std::function<void()> task);
 
+// Drops a reference to object on the messenger's main thread: at once when
+// called there, else from its queue.
+void unrefOnMessengerThread(FlBinaryMessenger* messenger, gpointer object);
+
 }  // namespace engine::detail

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +230,102 @@ TEST_F(Channels, HandlerDataIsReleasedOnReplaceAndWhenTheMessengerLetsGo) {
     EXPECT_EQ(plugin, nullptr);
     EXPECT_EQ(released, 2);
     EXPECT_THROW(runUntilComplete(kept.invokeMethod("add")), engine::MissingPluginException);
+}
+
+TEST_F(Channels, AHandlerInANestedLoopLetsLaterMessagesThrough) {
+    // A plug-in showing a modal dialog runs a nested main loop inside its handler.
+    g_autoptr(FlMethodChannel) plugin = newPluginChannel("modal");
+    struct State {
+        std::vector<std::string> seen;
+        bool nestedSawPing = false;
+    } state;
+    fl_method_channel_set_method_call_handler(
+        plugin,
+        [](FlMethodChannel*, FlMethodCall* call, gpointer data) {
+            auto* state = static_cast<State*>(data);
+            std::string name = fl_method_call_get_name(call);
+            state->seen.push_back(name);
+            if (name == "dialog") {
+                state->nestedSawPing = pumpUntil([&] { return state->seen.size() == 3; }, std::chrono::seconds(3));
+            }
+            fl_method_call_respond_success(call, nullptr, nullptr);
+        },
+        &state, nullptr);
+
+    g_autoptr(FlMethodChannel) caller = fl_method_channel_new(app_, "modal", codec_);
+    for (const char* method : {"dialog", "ping"}) {
+        fl_method_channel_invoke_method(
+            caller, method, nullptr, nullptr,
+            [](GObject*, GAsyncResult*, gpointer data) { static_cast<State*>(data)->seen.push_back("answer"); },
+            &state);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return state.seen.size() == 4; }));
+    EXPECT_TRUE(state.nestedSawPing);
+    EXPECT_EQ(state.seen, (std::vector<std::string>{"dialog", "ping", "answer", "answer"}));
+}
+
+TEST(MessengerLifetime, WhatAWorkerLetsGoOfLastIsReleasedOnTheMainThread) {
+    // The view goes away while a worker still holds a call: dropping it must not
+    // dispose the channel (running its destroy notification) or the application's
+    // messenger on the worker.
+    FlBinaryMessenger* platform = nullptr;
+    FlBinaryMessenger* app = nullptr;
+    fl_binary_messenger_new_pair(&platform, &app);
+    g_autoptr(FlMethodCodec) codec = FL_METHOD_CODEC(fl_standard_method_codec_new());
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        FlMethodCall* held = nullptr;
+        bool answered = false;
+        bool letGo = false;
+        std::thread::id handlerReleasedOn;
+        std::thread::id appMessengerFinalizedOn;
+        std::thread worker;
+    } state;
+
+    FlMethodChannel* plugin = fl_method_channel_new(platform, "work", codec);
+    fl_method_channel_set_method_call_handler(
+        plugin,
+        [](FlMethodChannel*, FlMethodCall* call, gpointer data) {
+            auto* state = static_cast<State*>(data);
+            state->held = FL_METHOD_CALL(g_object_ref(call));
+            state->worker = std::thread([state] {
+                fl_method_call_respond_success(state->held, nullptr, nullptr);
+                std::unique_lock lock(state->mutex);
+                state->cv.wait(lock, [&] { return state->letGo; });
+                g_clear_object(&state->held);
+            });
+        },
+        &state, [](gpointer data) { static_cast<State*>(data)->handlerReleasedOn = std::this_thread::get_id(); });
+    g_object_unref(plugin);
+    g_object_weak_ref(
+        G_OBJECT(app),
+        [](gpointer data, GObject*) { static_cast<State*>(data)->appMessengerFinalizedOn = std::this_thread::get_id(); },
+        &state);
+
+    FlMethodChannel* caller = fl_method_channel_new(app, "work", codec);
+    fl_method_channel_invoke_method(
+        caller, "go", nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) { static_cast<State*>(data)->answered = true; }, &state);
+    g_object_unref(caller);
+    ASSERT_TRUE(pumpUntil([&] { return state.answered; }));
+
+    // What the view does when it goes.
+    fl_binary_messenger_shutdown(platform);
+    g_object_unref(platform);
+    g_object_unref(app);
+    {
+        std::lock_guard lock(state.mutex);
+        state.letGo = true;
+    }
+    state.cv.notify_one();
+    state.worker.join();
+    ASSERT_TRUE(pumpUntil([&] {
+        return state.handlerReleasedOn != std::thread::id() && state.appMessengerFinalizedOn != std::thread::id();
+    }));
+    EXPECT_EQ(state.handlerReleasedOn, std::this_thread::get_id());
+    EXPECT_EQ(state.appMessengerFinalizedOn, std::this_thread::get_id());
 }
 
 class EventChannels : public Channels {

@@ -39,6 +39,21 @@ TEST(EngineProject, DefaultsSitBesideTheExecutable) {
     EXPECT_STREQ(fl_engine_project_get_application_library_path(overridden), "/elsewhere/libtest.so");
 }
 
+TEST(EngineProject, SettersTakeTheProjectsOwnValues) {
+    g_autoptr(FlEngineProject) project = fl_engine_project_new();
+    fl_engine_project_set_application_library_path(project, "/lib/libapp.so");
+    const char* args[] = {"a", "b", nullptr};
+    fl_engine_project_set_entrypoint_arguments(project, const_cast<char**>(args));
+
+    fl_engine_project_set_application_library_path(project, fl_engine_project_get_application_library_path(project));
+    fl_engine_project_set_entrypoint_arguments(project, fl_engine_project_get_entrypoint_arguments(project));
+    EXPECT_STREQ(fl_engine_project_get_application_library_path(project), "/lib/libapp.so");
+    gchar** kept = fl_engine_project_get_entrypoint_arguments(project);
+    ASSERT_EQ(g_strv_length(kept), 2u);
+    EXPECT_STREQ(kept[0], "a");
+    EXPECT_STREQ(kept[1], "b");
+}
+
 // A window holding a view whose project loads the test application.
 class View : public ::testing::Test {
 protected:
@@ -121,6 +136,16 @@ TEST_F(View, SignalsTheFirstFrameOnce) {
     gtk_widget_queue_draw(window_);
     pumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(frames, 1);
+}
+
+TEST_F(View, TakesTheKeyboardFocusWhenAskedBeforeTheApplicationStarts) {
+    // The runner's order: show the window, add the view, then give it the focus.
+    gtk_widget_show(window_);
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(view_)));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window_)), GTK_WIDGET(view_));
 }
 
 void sendFocus(GtkWidget* window, bool in) {
