@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -46,8 +48,11 @@ std::int64_t SystemClock::wallNowMicros() const { return g_get_real_time(); }
 Clock::TimerId SystemClock::schedule(Duration delay, std::function<void()> callback) {
     TimerId id = nextId_++;
     auto* pending = new Pending{this, id, std::move(callback)};
-    // Round up so a timer never fires before its delay has passed.
-    auto ms = static_cast<guint>(std::max<std::int64_t>(0, (delay.count() + 999) / 1000));
+    // Round up so a timer never fires before its delay has passed; a delay past
+    // what GLib can hold (about 49 days, or Duration::max() meaning "never") waits that long.
+    constexpr std::int64_t maxMicros = std::int64_t{G_MAXUINT} * 1000;
+    const std::int64_t micros = std::clamp<std::int64_t>(delay.count(), 0, maxMicros);
+    auto ms = static_cast<guint>((micros + 999) / 1000);
     guint source = g_timeout_add_full(
         G_PRIORITY_DEFAULT, ms,
         [](gpointer data) -> gboolean {
@@ -78,7 +83,8 @@ VirtualClock::VirtualClock(std::int64_t wallStartMicros) : wallStart_(wallStartM
 
 Clock::TimerId VirtualClock::schedule(Duration delay, std::function<void()> callback) {
     TimerId id = nextId_++;
-    Duration due = now_ + std::max(delay, Duration(0));
+    // Saturate: now_ + Duration::max() would wrap into the past and fire at once.
+    Duration due = delay >= Duration::max() - now_ ? Duration::max() : now_ + std::max(delay, Duration(0));
     timers_.emplace(std::make_pair(due, id), std::move(callback));
     dueById_[id] = due;
     return id;

@@ -32,7 +32,8 @@ gboolean drain(gpointer) {
             reportUncaughtError(std::current_exception(), captureStackText());
         }
     }
-    q.sourceId = 0;
+    // A nested run may have ended this source and queued work under a new one.
+    if (q.sourceId == g_source_get_id(g_main_current_source())) q.sourceId = 0;
     return G_SOURCE_REMOVE;
 }
 
@@ -42,7 +43,14 @@ void postTask(std::function<void()> task) {
     auto& q = queue();
     q.tasks.push_back(std::move(task));
     if (q.sourceId == 0) {
-        q.sourceId = g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        // A task that runs a nested loop (a modal dialog, a test pumping) must
+        // still see the tasks queued meanwhile, or it waits on them forever.
+        g_source_set_can_recurse(source, TRUE);
+        g_source_set_callback(source, drain, nullptr, nullptr);
+        q.sourceId = g_source_attach(source, nullptr);
+        g_source_unref(source);
     }
 }
 

@@ -46,6 +46,14 @@ struct StreamListener {
 
 namespace detail {
 
+inline void runCallback(const std::function<void()>& callback) {
+    try {
+        callback();
+    } catch (...) {
+        reportUncaughtError(std::current_exception(), captureStackText());
+    }
+}
+
 template <typename T>
 struct StreamState {
     std::map<std::uint64_t, std::shared_ptr<StreamListener<T>>> listeners;
@@ -62,7 +70,14 @@ struct StreamState {
         for (auto& [id, l] : listeners) targets.emplace_back(id, l);
         auto run = [targets = std::move(targets), action = std::forward<F>(action)] {
             for (auto& [id, weak] : targets) {
-                if (auto l = weak.lock()) action(*l);
+                auto l = weak.lock();
+                if (!l) continue;
+                // One failing listener must not cost the others the event, nor fail the producer.
+                try {
+                    action(*l);
+                } catch (...) {
+                    reportUncaughtError(std::current_exception(), captureStackText());
+                }
             }
         };
         if (sync) {
@@ -96,7 +111,7 @@ public:
         auto id = state->nextId++;
         bool first = state->listeners.empty();
         state->listeners.emplace(id, std::move(listener));
-        if (first && state->onListen) state->onListen();
+        if (first && state->onListen) detail::runCallback(state->onListen);
         std::weak_ptr<detail::StreamState<T>> weak = state;
         return Subscription([weak, id] {
             auto s = weak.lock();
@@ -106,7 +121,8 @@ public:
             // Destroy the listener only after the map is consistent: its captures may cancel again.
             auto keep = std::move(it->second);
             s->listeners.erase(it);
-            if (s->listeners.empty() && !s->closed && s->onCancel) s->onCancel();
+            // Runs from ~Subscription too, where an exception would terminate.
+            if (s->listeners.empty() && !s->closed && s->onCancel) detail::runCallback(s->onCancel);
         });
     }
 

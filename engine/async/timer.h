@@ -71,8 +71,10 @@ Future<T> withTimeout(Duration limit, std::function<Future<T>(AbortSignal)> work
         completer.completeError(TimeoutError(message));
         controller->abort("timeout");
     });
-    Future<T> inner = work(controller->signal());
-    inner.onComplete([inner, completer, timer] {
+    // A coroutine lambda's captures live in the function object: keep it until the work is done.
+    auto held = std::make_shared<std::function<Future<T>(AbortSignal)>>(std::move(work));
+    Future<T> inner = (*held)(controller->signal());
+    inner.onComplete([inner, completer, timer, held] {
         timer->cancel();
         if (completer.isCompleted()) {
             inner.ignoreError();

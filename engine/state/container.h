@@ -80,11 +80,13 @@ std::function<void(const V*, const V&)> adaptListener(F&& f) {
 
 // Subscribes a listener; the caller decides who owns the node.
 template <typename L, typename F>
-std::pair<typename L::Element*, std::shared_ptr<ListenerNode>> subscribe(ContainerState& state, const L& listenable,
-                                                                          F&& onChange, const ListenOptions& options) {
+std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe(ContainerState& state,
+                                                                                 const L& listenable, F&& onChange,
+                                                                                 const ListenOptions& options) {
     using V = typename L::Value;
     auto& element = listenable.obtain(state);
     element.flush();
+    auto keep = element.self();  // an immediate call may dispose the container
     auto callback = adaptListener<V>(std::forward<F>(onChange));
     auto node = listenable.subscribe(element, Listener<V>{callback, options.onError});
     if (options.fireImmediately) {
@@ -99,7 +101,7 @@ std::pair<typename L::Element*, std::shared_ptr<ListenerNode>> subscribe(Contain
             if (options.onError) options.onError(std::current_exception(), {});
         }
     }
-    return {&element, std::move(node)};
+    return {std::move(keep), std::move(node)};
 }
 
 template <typename L>
@@ -158,7 +160,7 @@ public:
         auto target = lock();
         auto [element, node] =
             detail::subscribe(target->containerState(), listenable, std::forward<F>(onChange), options);
-        ListenerHandle handle(element->self(), node);
+        ListenerHandle handle(element, node);
         target->addListen(*element, std::move(node));
         return handle;
     }
@@ -239,7 +241,7 @@ public:
     ProviderSubscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
         state_->checkUsable();
         auto [element, node] = detail::subscribe(*state_, listenable, std::forward<F>(onChange), options);
-        return ProviderSubscription(ListenerHandle(element->self(), node));
+        return ProviderSubscription(ListenerHandle(std::move(element), std::move(node)));
     }
 
     template <typename P>

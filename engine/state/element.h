@@ -268,11 +268,11 @@ public:
             auto it = t.members.find(key);
             if (it != t.members.end()) return static_cast<typename Core::Element&>(*it->second);
         }
-        const Core* builder = core.get();
+        std::shared_ptr<const Core> builder = core;
         if (!overrides_.empty()) {
-            if (const Core* replacement = findOverride<Core, Key>(core.get(), key)) builder = replacement;
+            if (auto replacement = findOverride<Core, Key>(core.get(), key)) builder = std::move(replacement);
         }
-        auto element = builder->createElement(*this, core, key);
+        auto element = builder->createElement(*this, core, builder, key);
         auto& ref = *element;
         if constexpr (std::is_same_v<Key, NoKey>) {
             t.single = element;
@@ -333,16 +333,16 @@ private:
     }
 
     template <typename Core, typename Key>
-    const Core* findOverride(const CoreBase* identity, const Key& key) const {
+    std::shared_ptr<const Core> findOverride(const CoreBase* identity, const Key& key) const {
         auto it = overrides_.find(identity);
         if (it == overrides_.end()) return nullptr;
-        const Core* whole = nullptr;
+        std::shared_ptr<const Core> whole;
         for (const auto& o : it->second) {
             auto& typed = static_cast<const TypedOverride<Core, Key>&>(*o);
             if (!typed.key) {
-                whole = typed.replacement.get();
+                whole = typed.replacement;
             } else if (*typed.key == key) {
-                return typed.replacement.get();
+                return typed.replacement;
             }
         }
         return whole;

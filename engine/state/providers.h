@@ -53,8 +53,9 @@ std::shared_ptr<ListenerNode> makeNode(EventKind kind, Listener<V> listener) {
 template <typename Base, typename Core, typename Key>
 class MemberElement : public Base {
 public:
-    MemberElement(ContainerState& container, std::shared_ptr<const Core> identity, const Core* builder, const Key& key)
-        : Base(container, *identity), identity_(std::move(identity)), builder_(builder), key_(key) {}
+    MemberElement(ContainerState& container, std::shared_ptr<const Core> identity, std::shared_ptr<const Core> builder,
+                  const Key& key)
+        : Base(container, *identity), identity_(std::move(identity)), builder_(std::move(builder)), key_(key) {}
 
     std::string toString() const override {
         if constexpr (std::is_same_v<Key, NoKey>) {
@@ -67,7 +68,7 @@ public:
 
 protected:
     std::shared_ptr<const Core> identity_;
-    const Core* builder_;  // the identity, or its override (kept by the container)
+    std::shared_ptr<const Core> builder_;  // the identity, or its override
     Key key_;
 };
 
@@ -146,6 +147,7 @@ public:
     // one is pending; data or an error settles the pending one (unless a retry
     // follows) or replaces it with a settled one.
     void assign(AsyncValue<S> next, bool settlePending = true) {
+        auto keep = self();  // a listener may dispose the container, and this with it
         std::optional<Future<S>> previousFuture;
         if (next.isLoading() || (!settlePending && !pending_)) {
             if (!pending_) {
@@ -211,9 +213,10 @@ protected:
             settleBuild(future);
             return;
         }
+        // Taken before the loading state is told: a listener may start a newer build.
+        const auto generation = buildGeneration_;
         assign(hasState_ ? state_.asLoading() : AsyncValue<S>::loading());
         std::weak_ptr<RefTarget> weak = weak_from_this();
-        const auto generation = buildGeneration_;
         future.onComplete([weak, generation, future, keepAlive] {
             auto target = weak.lock();
             auto* self = target ? static_cast<AsyncElement*>(target->asElement()) : nullptr;
@@ -276,8 +279,8 @@ struct ComputedCore : CoreBase {
     BuildFn build;
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
-                                           const Key& key) const {
-        return std::make_shared<Element>(c, identity, this, key);
+                                           std::shared_ptr<const ComputedCore> builder, const Key& key) const {
+        return std::make_shared<Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -305,8 +308,8 @@ struct FutureCore : CoreBase {
     BuildFn build;
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
-                                           const Key& key) const {
-        return std::make_shared<Element>(c, identity, this, key);
+                                           std::shared_ptr<const FutureCore> builder, const Key& key) const {
+        return std::make_shared<Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -317,10 +320,15 @@ public:
 
 private:
     void performBuild() override {
-        // The Ref and key stay alive until the build completes, so a coroutine
-        // build may keep references to its arguments across co_await.
-        auto frame = std::make_shared<std::pair<Ref, Key>>(Ref(this->weak_from_this()), this->key_);
-        this->runBuild([&] { return this->builder_->build(frame->first, frame->second); }, frame);
+        // The Ref, the key and the build function (a coroutine lambda's captures live
+        // in it) stay alive until the build completes, even past the container.
+        struct Frame {
+            Ref ref;
+            Key key;
+            std::shared_ptr<const FutureCore<T, Key>> builder;
+        };
+        auto frame = std::make_shared<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
+        this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, frame);
     }
 };
 
@@ -507,8 +515,9 @@ struct NotifierCoreOf : CoreBase {
     BuildFn build;
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
+                                           std::shared_ptr<const NotifierCoreOf> builder,
                                            const ElementKey<typename N::KeyType>& key) const {
-        return std::make_shared<Element>(c, identity, this, key);
+        return std::make_shared<Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -580,7 +589,12 @@ public:
             try {
                 selected.emplace(selector(next));
             } catch (...) {
-                if (onError) onError(std::current_exception(), captureStackText());
+                // Not a failure of the provider, so the observers never hear of it.
+                if (onError) {
+                    onError(std::current_exception(), captureStackText());
+                } else {
+                    reportUncaughtError(std::current_exception(), captureStackText());
+                }
                 return;
             }
             if (*last && **last == *selected) return;

@@ -103,11 +103,12 @@ ContainerState& ElementBase::containerState() {
 void ElementBase::flushSlow() {
     if (!mounted_) throw ProviderDisposedError(toString() + " was disposed");
     if (building_) throw CircularDependencyError("circular dependency: " + toString() + " depends on itself");
+    // A listener told during the build may dispose the container: the caller must
+    // not go on with an element that is gone, so that ends in an error.
+    auto keep = self();
     if (!built_ || dirty_) {
         build();
-        return;
-    }
-    if (mayNeedUpdate_) {
+    } else if (mayNeedUpdate_) {
         mayNeedUpdate_ = false;
         // Bring what it watches up to date first; a change there marks this dirty.
         std::vector<std::shared_ptr<ElementBase>> dependencies;
@@ -120,11 +121,13 @@ void ElementBase::flushSlow() {
         }
         if (dirty_) build();
     }
+    if (!mounted_) throw ProviderDisposedError(toString() + " was disposed while it was brought up to date");
 }
 
 void ElementBase::build() {
     auto keep = self();
     if (!tornDown_) teardown();
+    if (!mounted_) throw ProviderDisposedError(toString() + " was disposed by its own cleanup");
     closeLinks(previousWatches_);
     previousWatches_ = std::move(watches_);
     watches_.clear();
@@ -160,9 +163,11 @@ void ElementBase::teardown() {
 
 void ElementBase::markDirty() {
     if (!mounted_ || (!built_ && !building_)) return;
+    auto keep = self();
     if (!dirty_) {
         dirty_ = true;
         if (!building_) teardown();
+        if (!mounted_) return;  // the cleanup disposed the container
         markDependentsMayNeedUpdate();
     }
     if (listenerCount_ > 0 && !flushQueued_) {
@@ -263,12 +268,15 @@ void ElementBase::notify(const Event& event) {
 }
 
 void ElementBase::reportToObservers(const std::exception_ptr& error, const std::string& stackText) {
+    // A listener told of the failure may have disposed, even destroyed, the container.
+    if (!mounted_) return;
     container_.reportFailure(*this, error, stackText);
 }
 
 bool ElementBase::scheduleRetry(const std::exception_ptr& error) {
+    if (!mounted_) return false;  // the container may be gone
     const RetryPolicy& policy = core_.retry ? core_.retry : container_.defaultRetry();
-    if (!policy || !mounted_) return false;
+    if (!policy) return false;
     try {
         std::rethrow_exception(error);
     } catch (const CircularDependencyError&) {
@@ -294,7 +302,7 @@ bool ElementBase::scheduleRetry(const std::exception_ptr& error) {
             markDirty();
             flush();
         } catch (...) {
-            reportCurrentException();
+            if (mounted_) reportCurrentException();  // else a listener disposed the container
         }
         retrying_ = false;
     });
@@ -374,7 +382,8 @@ void ContainerState::pump() {
                 try {
                     element->flush();
                 } catch (...) {
-                    reportCurrentException();
+                    // A listener that disposed the container is not a failure.
+                    if (!disposed_ && element->mounted()) reportCurrentException();
                 }
             }
             continue;
@@ -399,6 +408,8 @@ void ContainerState::pump() {
 
 void ContainerState::disposeAll() {
     if (disposed_) return;
+    // An onDispose callback may destroy the owning container; null when called from the destructor.
+    auto keep = weak_from_this().lock();
     disposed_ = true;
     std::vector<std::shared_ptr<ElementBase>> all;
     for (const auto& entry : tables_) entry.second->collect(all);

@@ -106,10 +106,59 @@ TEST(Future, WhenAllKeepsOrderAndReportsFirstFailure) {
     }
 }
 
+TEST(Future, FailuresThatAreHandledAreNotReportedAsUncaught) {
+    std::vector<std::string> seen;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { seen.push_back(describeException(e)); });
+    {
+        ScopedVirtualClock clock;
+        Completer<int> a, b;
+        auto all = whenAll(std::vector<Future<int>>{a.future(), b.future()});
+        b.completeError(TestError("b"));
+        a.completeError(TestError("a"));
+        EXPECT_THROW(runUntilComplete(all), TestError);
+
+        // Timed out, then the dropped work fails as well.
+        Completer<int> slow;
+        auto timed = withTimeout<int>(seconds(1), [&](AbortSignal) { return slow.future(); });
+        clock->advance(seconds(2));
+        EXPECT_THROW(runUntilComplete(timed), TimeoutError);
+        slow.completeError(TestError("late"));
+        pumpUntilIdle();
+
+        // first() takes one error; the next one is no longer its business.
+        StreamController<int> controller;
+        auto failed = controller.stream().first();
+        controller.addError(std::make_exception_ptr(TestError("one")));
+        controller.addError(std::make_exception_ptr(TestError("two")));
+        EXPECT_THROW(runUntilComplete(failed), TestError);
+        auto closed = controller.stream().first();
+        controller.close();
+        EXPECT_THROW(runUntilComplete(closed), std::runtime_error);
+    }
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST(Future, CompletingTwiceIsAnError) {
     Completer<void> c;
     c.complete();
     EXPECT_THROW(c.complete(), FutureAlreadyCompletedError);
+}
+
+TEST(Scheduler, ATaskRunningANestedLoopStillSeesTasksQueuedMeanwhile) {
+    // As a modal dialog run from a continuation does: without this every
+    // continuation waits until the dialog closes.
+    std::vector<std::string> log;
+    postTask([&] {
+        postTask([&] { log.push_back("inner"); });
+        runLoopUntilIdle();
+        log.push_back("outer done");
+    });
+    postTask([&] { log.push_back("next"); });
+    pumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"next", "inner", "outer done"}));
+    EXPECT_EQ(pendingTaskCount(), 0u);
 }
 
 TEST(Worker, ResultArrivesOnMainLoop) {

@@ -62,3 +62,38 @@ TEST(Listenable, NotifiesSynchronouslyAndStopsAfterSubscriptionEnds) {
     signedIn.setValue(2);
     EXPECT_EQ(seen, (std::vector<int>{1}));
 }
+
+namespace {
+// Collects what reaches the uncaught-error hook for the lifetime of the object.
+struct UncaughtLog {
+    std::vector<std::string> errors;
+    UncaughtLog() {
+        setUncaughtErrorHandler([this](std::exception_ptr e, const std::string&) {
+            errors.push_back(describeException(e));
+        });
+    }
+    ~UncaughtLog() { setUncaughtErrorHandler(nullptr); }
+};
+}  // namespace
+
+TEST(Stream, AFailingCallbackCostsTheOthersNothingAndReachesTheHandler) {
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "sync" : "async");
+        UncaughtLog uncaught;
+        StreamController<int> controller(sync);
+        controller.setOnCancel([] { throw std::runtime_error("onCancel"); });
+        std::vector<int> seen;
+        auto failing = controller.stream().listen([](const int&) { throw std::runtime_error("listener"); });
+        auto healthy = std::make_unique<Subscription>(
+            controller.stream().listen([&](const int& v) { seen.push_back(v); }));
+        EXPECT_NO_THROW(controller.add(1));  // the producer never sees a listener's failure
+        controller.add(2);
+        pumpUntilIdle();
+        EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+        failing.cancel();
+        healthy.reset();  // the last one: onCancel throws inside ~Subscription
+        EXPECT_EQ(uncaught.errors, (std::vector<std::string>{"std::runtime_error: listener",
+                                                              "std::runtime_error: listener",
+                                                              "std::runtime_error: onCancel"}));
+    }
+}

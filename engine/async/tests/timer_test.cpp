@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace engine;
+using testing_support::pumpUntilIdle;
 using testing_support::runUntilComplete;
 
 TEST(Timer, FiresOnceAtItsDeadlineAndNeverAfterCancel) {
@@ -104,6 +105,39 @@ TEST(Timer, WithTimeoutAbortsTheWrappedWork) {
 
     auto fast = withTimeout<int>(seconds(30), [](AbortSignal) -> Future<int> { co_return 5; });
     EXPECT_EQ(runUntilComplete(fast), 5);
+}
+
+TEST(Timer, WithTimeoutKeepsTheWorkClosureUntilTheWorkEnds) {
+    ScopedVirtualClock clock;
+    auto token = std::make_shared<std::string>("captured by the work");
+    std::weak_ptr<std::string> watch = token;
+    auto work = [token = std::move(token)](AbortSignal signal) -> Future<std::string> {
+        co_await delay(seconds(1), signal);
+        co_return *token;  // read through the closure after the suspension
+    };
+    auto f = withTimeout<std::string>(seconds(30), std::move(work));
+    EXPECT_FALSE(watch.expired());
+    clock->advance(seconds(1));
+    EXPECT_EQ(runUntilComplete(f), "captured by the work");
+    pumpUntilIdle();
+    EXPECT_TRUE(watch.expired());  // and let go of it afterwards
+}
+
+TEST(Timer, AnEndlessDelayNeverFires) {
+    {
+        ScopedVirtualClock clock;
+        clock->advance(seconds(5));  // now + max would wrap into the past
+        int fired = 0;
+        Timer never(Duration::max(), [&] { ++fired; });
+        clock->advance(hours(24 * 365));
+        EXPECT_EQ(fired, 0);
+        EXPECT_TRUE(never.isActive());
+    }
+    int fired = 0;
+    Timer never(Duration::max(), [&] { ++fired; });
+    pumpUntilIdle();
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(never.isActive());
 }
 
 TEST(Timer, SystemClockFiresForReal) {

@@ -135,6 +135,75 @@ TEST(AsyncProvider, AnOvertakenLoadIsIgnored) {
     EXPECT_EQ(runUntilComplete(awaited), 2);  // a load still pending carries on into the next one
 }
 
+TEST(AsyncProvider, ARefreshFromTheLoadingListenerOvertakesTheInterruptedLoad) {
+    Loads loads;
+    const auto slow = futureProvider("slow", [&](Ref&) { return loads.next(); });
+    ProviderContainer container;
+    auto sub = container.listen(slow, [&](const AsyncValue<int>& v) {
+        if (v.isLoading() && loads.pending.size() == 2) container.refresh(slow);  // once, on the second load
+    });
+    loads.pending[0].complete(1);
+    pumpUntilIdle();
+    container.invalidate(slow);
+    pumpUntilIdle();
+    ASSERT_EQ(loads.pending.size(), 3u);
+    loads.pending[1].complete(2);  // overtaken by the refresh
+    pumpUntilIdle();
+    EXPECT_TRUE(container.read(slow).isLoading());
+    loads.pending[2].complete(3);
+    pumpUntilIdle();
+    EXPECT_EQ(container.read(slow).value(), 3);
+}
+
+TEST(AsyncProvider, ACoroutineBuildKeepsItsCapturesWhenTheContainerGoesFirst) {
+    const auto name = futureProvider("name", [](Ref&) { return makeReadyFuture(std::string("real")); });
+    Completer<void> reply;
+    auto token = std::make_shared<std::string>("fake");
+    std::weak_ptr<std::string> watch = token;
+    std::string seen;
+    {
+        // An override, as tests write them: the override lives in the container.
+        ProviderContainer container({.overrides = {name.overrideWith(
+                                         [reply, &seen, token = std::move(token)](Ref&) -> Future<std::string> {
+                                             co_await reply.future();
+                                             seen = *token;
+                                             co_return seen;
+                                         })}});
+        container.read(name);
+    }
+    EXPECT_FALSE(watch.expired());
+    reply.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(seen, "fake");
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(AsyncProvider, FailedLoadsAreNotReportedAsUncaught) {
+    std::vector<std::string> uncaught;
+    setUncaughtErrorHandler(
+        [&](std::exception_ptr e, const std::string&) { uncaught.push_back(describeException(e)); });
+    {
+        Loads loads;
+        const auto flaky = futureProvider("flaky", [&](Ref&) { return loads.next(); });
+        ProviderContainer container;
+        auto awaited = container.read(flaky.future());
+        loads.pending[0].completeError(LoadError("awaited"));
+        EXPECT_THROW(runUntilComplete(awaited), LoadError);
+        container.refresh(flaky);
+        container.refresh(flaky);
+        loads.pending[1].completeError(LoadError("overtaken"));
+        loads.pending[2].completeError(LoadError("never awaited"));
+        pumpUntilIdle();
+        container.refresh(flaky);
+        container.dispose();
+        loads.pending[3].completeError(LoadError("after disposal"));
+        pumpUntilIdle();
+    }
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_TRUE(uncaught.empty());
+}
+
 TEST(AsyncProvider, ABuildThatIsAlreadyDoneGivesDataAtOnce) {
     const auto ready = futureProvider("ready", [](Ref&) { return makeReadyFuture(5); });
     ProviderContainer container;

@@ -165,6 +165,24 @@ TEST(Container, SelectNotifiesOnlyWhenTheSelectedPartChanges) {
     EXPECT_EQ(container.read(watcher), "globex");
 }
 
+TEST(Container, ASelectorFailureIsNeverLost) {
+    const auto text = stateProvider("text", [](Ref&) { return std::string("12"); });
+    const auto number = [](const std::string& s) { return std::stoi(s); };
+    ProviderContainer container;
+    std::vector<std::string> uncaught;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { uncaught.push_back(message(e)); });
+    std::vector<std::string> errors;
+    auto withHandler = container.listen(text.select(number), [](const int&) {},
+                                        {.onError = [&](const std::exception_ptr& e, const std::string&) {
+                                            errors.push_back(message(e));
+                                        }});
+    auto without = container.listen(text.select(number), [](const int&) {});
+    container.read(text.notifier())->setState("not a number");
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_EQ(errors, (std::vector<std::string>{"stoi"}));
+    EXPECT_EQ(uncaught, (std::vector<std::string>{"stoi"}));  // not a provider failure: no observer hears it
+}
+
 TEST(Container, NotifierInstanceSurvivesInvalidation) {
     class Tally : public Notifier<int> {
     public:

@@ -259,3 +259,61 @@ TEST(Lifecycle, GlobalContainerAndItsReplacedHook) {
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(globalProviderContainer(), nullptr);
 }
+
+namespace {
+struct Profile : AsyncNotifier<int> {
+protected:
+    Future<int> build() override { co_return 1; }
+};
+}  // namespace
+
+// A backend-environment switch replaces the global container from a listener of
+// a provider in it: the container goes away in the middle of telling.
+TEST(Lifecycle, AListenerMayDisposeOrReplaceTheContainerItListensTo) {
+    const auto profile = asyncNotifierProvider<Profile>("profile");
+    const auto source = stateProvider("source", [](Ref&) { return 1; });
+    const auto doubled = provider("doubled", [&](Ref& ref) { return ref.watch(source) * 2; });
+
+    {
+        // Replaced (and so destroyed) while an error state is told.
+        initializeGlobalProviderContainer(std::make_shared<ProviderContainer>());
+        auto notifier = requireGlobalProviderContainer().read(profile.notifier());
+        auto sub = requireGlobalProviderContainer().listen(profile, [&](const AsyncValue<int>& v) {
+            if (v.hasError()) initializeGlobalProviderContainer(std::make_shared<ProviderContainer>());
+        });
+        notifier->setError(std::make_exception_ptr(std::runtime_error("environment gone")));
+        EXPECT_FALSE(notifier->mounted());
+        initializeGlobalProviderContainer(nullptr);
+    }
+    {
+        // Disposed by a listener while a read brings the provider up to date.
+        ProviderContainer container;
+        auto sub = container.listen(doubled, [&](const int& v) {
+            if (v == 4) container.dispose();
+        });
+        container.read(source.notifier())->setState(2);
+        EXPECT_THROW(container.read(doubled), ProviderDisposedError);
+    }
+    {
+        // Disposed by a listener called at once.
+        ProviderContainer container;
+        auto sub = container.listen(source, [&](const int&) { container.dispose(); }, {.fireImmediately = true});
+        EXPECT_TRUE(container.disposed());
+        EXPECT_FALSE(sub.active());
+    }
+    {
+        // Destroyed by the cleanup of a provider while it disposes the rest.
+        auto container = std::make_shared<ProviderContainer>();
+        const auto holder = provider("holder", [&](Ref& ref) {
+            ref.onDispose([&] { container.reset(); });
+            return 0;
+        });
+        container->read(holder);
+        container->read(source);
+        container->read(doubled);
+        ProviderContainer* raw = container.get();
+        raw->dispose();
+        EXPECT_EQ(container, nullptr);
+    }
+    pumpUntilIdle();
+}
