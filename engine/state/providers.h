@@ -978,14 +978,21 @@ std::function<std::shared_ptr<N>()> defaultFactory(std::function<std::shared_ptr
         throw StateError(demangledTypeName(typeid(N)) + " needs a factory");
     }
 }
+
+template <typename Core, typename N>
+std::shared_ptr<Core> notifierCore(std::string name, std::function<std::shared_ptr<N>()> create, bool isFamily) {
+    auto core = std::make_shared<Core>();
+    core->name = nameOrType<N>(std::move(name));
+    core->isFamily = isFamily;
+    core->build = defaultFactory<N>(std::move(create));
+    return core;
+}
 }  // namespace detail
 
 template <typename N>
 NotifierProvider<N> notifierProvider(std::string name, std::function<std::shared_ptr<N>()> create = nullptr) {
     static_assert(std::is_void_v<typename N::KeyType>, "a keyed notifier belongs in notifierFamily");
-    auto core = std::make_shared<detail::NotifierCore<N>>();
-    core->name = detail::nameOrType<N>(std::move(name));
-    core->build = detail::defaultFactory<N>(std::move(create));
+    auto core = detail::notifierCore<detail::NotifierCore<N>>(std::move(name), std::move(create), false);
     return NotifierProvider<N>(std::move(core), NoKey{});
 }
 
@@ -993,10 +1000,7 @@ template <typename N, typename Key = typename N::KeyType>
 NotifierFamily<N> notifierFamily(std::string name, std::function<std::shared_ptr<N>()> create = nullptr) {
     static_assert(std::is_same_v<Key, typename N::KeyType>, "the family key is the notifier's key");
     static_assert(!std::is_void_v<Key>, "a notifier family needs a keyed notifier");
-    auto core = std::make_shared<detail::NotifierCore<N>>();
-    core->name = detail::nameOrType<N>(std::move(name));
-    core->isFamily = true;
-    core->build = detail::defaultFactory<N>(std::move(create));
+    auto core = detail::notifierCore<detail::NotifierCore<N>>(std::move(name), std::move(create), true);
     return NotifierFamily<N>(std::move(core));
 }
 
@@ -1004,9 +1008,7 @@ template <typename N>
 AsyncNotifierProvider<N> asyncNotifierProvider(std::string name,
                                                std::function<std::shared_ptr<N>()> create = nullptr) {
     static_assert(std::is_void_v<typename N::KeyType>, "a keyed notifier belongs in asyncNotifierFamily");
-    auto core = std::make_shared<detail::AsyncNotifierCore<N>>();
-    core->name = detail::nameOrType<N>(std::move(name));
-    core->build = detail::defaultFactory<N>(std::move(create));
+    auto core = detail::notifierCore<detail::AsyncNotifierCore<N>>(std::move(name), std::move(create), false);
     return AsyncNotifierProvider<N>(std::move(core), NoKey{});
 }
 
@@ -1014,10 +1016,7 @@ template <typename N, typename Key = typename N::KeyType>
 AsyncNotifierFamily<N> asyncNotifierFamily(std::string name, std::function<std::shared_ptr<N>()> create = nullptr) {
     static_assert(std::is_same_v<Key, typename N::KeyType>, "the family key is the notifier's key");
     static_assert(!std::is_void_v<Key>, "a notifier family needs a keyed notifier");
-    auto core = std::make_shared<detail::AsyncNotifierCore<N>>();
-    core->name = detail::nameOrType<N>(std::move(name));
-    core->isFamily = true;
-    core->build = detail::defaultFactory<N>(std::move(create));
+    auto core = detail::notifierCore<detail::AsyncNotifierCore<N>>(std::move(name), std::move(create), true);
     return AsyncNotifierFamily<N>(std::move(core));
 }
 
