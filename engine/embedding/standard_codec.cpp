@@ -43,6 +43,8 @@ void report(const Failure& f, GError** error) {
     g_set_error_literal(error, FL_MESSAGE_CODEC_ERROR, f.code, f.message.c_str());
 }
 
+bool validUtf8(const char* p, size_t n);
+
 class Writer {
 public:
     void byte(uint8_t b) { buf_.push_back(b); }
@@ -114,8 +116,18 @@ public:
         case FL_VALUE_TYPE_STRING: {
             const auto& s = as<StringValue>(v)->value;
             byte(kString);
-            size(s.size());
-            raw(s.data(), s.size());
+            if (validUtf8(s.data(), s.size())) {
+                size(s.size());
+                raw(s.data(), s.size());
+            } else {
+                // Text from the system (file names, error texts) may not be UTF-8;
+                // the wire is, so the receiver gets readable text instead of a decode failure.
+                gchar* fixed = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+                size_t n = strlen(fixed);
+                size(n);
+                raw(fixed, n);
+                g_free(fixed);
+            }
             return;
         }
         case FL_VALUE_TYPE_UINT8_LIST: typedList<Uint8ListValue>(kUint8List, v); return;

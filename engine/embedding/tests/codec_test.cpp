@@ -182,6 +182,19 @@ TEST_F(Codec, RoundTripsNestedValuesAndDecodesInt32AsInt) {
     EXPECT_EQ(back.keyAt(0).asString(), "ints");  // order kept
 }
 
+TEST_F(Codec, EncodesTextThatIsNotUtf8AsReadableUtf8) {
+    // e.g. a file name in another encoding inside an error message
+    const std::string latin1("caf\xe9", 4);
+    const std::string withNul("a\0b\xff", 4);
+    auto decoded = decode(encode(Value::list({latin1.c_str(), Value::adopt(fl_value_new_string_sized(withNul.data(), withNul.size()))})));
+    ASSERT_TRUE(std::holds_alternative<Value>(decoded));
+    const Value& back = std::get<Value>(decoded);
+    EXPECT_EQ(back.at(0).asString(), "caf\uFFFD");
+    const std::string second(back.at(1).asString());
+    EXPECT_EQ(second.substr(0, 1), "a");
+    EXPECT_TRUE(g_utf8_validate(second.data(), static_cast<gssize>(second.size()), nullptr));
+}
+
 TEST_F(Codec, RejectsMalformedMessages) {
     struct Case {
         const char* name;
