@@ -59,8 +59,6 @@ W& require(Gtk::Widget& root, std::string_view name, const char* what) {
 }  // namespace
 
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root) {
-    // Wrapping GTK's own children (a button's label) needs gtkmm's type table.
-    Gtk::Main::init_gtkmm_internals();
     std::vector<Gtk::Widget*> widgets;
     std::set<GtkWidget*> seen;
     collect(root.gobj(), widgets, seen);

@@ -67,10 +67,6 @@ public:
     std::size_t pendingTimers() const { return timers_.size(); }
 
 private:
-    struct Entry {
-        Duration due;
-        std::function<void()> callback;
-    };
     void fireDue(Duration until);
 
     Duration now_{0};
