@@ -42,3 +42,17 @@ function(quillory_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   quillory_reuse_pch(${name})
 endfunction()
+
+# quillory_plugin(name SOURCES ... DEPS ...): a native plug-in, lib<name>.so in
+# the bundle's lib/, exporting only what its sources mark visible.
+function(quillory_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC engine_embedding PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_LIB_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
