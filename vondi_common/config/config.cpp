@@ -1,0 +1,194 @@
+#include "vondi_common/config/config.h"
+
+#include "deployment_settings.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <fmt/format.h>
+
+namespace vondi {
+
+namespace {
+
+struct EnvironmentConfig {
+    std::string webAppUrl;
+    std::string goRestUrl;
+    std::string updateMetadataUrl;
+    bool isTest = false;
+    bool isProduction = false;
+};
+
+struct ConfigState {
+    DeploymentSettings settings = DeploymentSettings::fromBuild();
+    std::optional<ConfigEnvironment> backendOverride;
+    bool backendSelectorVisible = false;
+};
+
+ConfigState& state() {
+    static ConfigState s;
+    return s;
+}
+
+std::string withoutTrailingSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+EnvironmentConfig makeConfig(std::string webAppUrl, std::string goRestUrl, bool isTest, bool isProduction) {
+    std::string update = goRestUrl + "/go-api/update-metadata";
+    return {std::move(webAppUrl), std::move(goRestUrl), std::move(update), isTest, isProduction};
+}
+
+// The desktop program has no base URI of its own (empty host), so dev is the loopback host.
+EnvironmentConfig devConfig() {
+    return makeConfig(fmt::format("http://127.0.0.1:{}", Config::devWebAppPort),
+                      fmt::format("http://127.0.0.1:{}", Config::devRestPort), false, false);
+}
+
+EnvironmentConfig selectedConfig() {
+    const auto& s = state().settings;
+    const ConfigEnvironment env = Config::selectedEnvironment();
+    switch (env) {
+        case ConfigEnvironment::dev:
+            return devConfig();
+        case ConfigEnvironment::test:
+            return makeConfig(s.testWebAppUrl, s.testRestUrl, true, false);
+        case ConfigEnvironment::prod:
+            return makeConfig(s.prodWebAppUrl, s.prodRestUrl, false, true);
+        case ConfigEnvironment::devbox1:
+        case ConfigEnvironment::devbox2:
+        case ConfigEnvironment::devbox3: {
+            const auto& machine = s.developerMachines[env - ConfigEnvironment::devbox1];
+            return makeConfig(s.testWebAppUrl, fmt::format("http://{}:{}", machine.host, Config::devRestPort), true,
+                              false);
+        }
+    }
+    return makeConfig(s.prodWebAppUrl, s.prodRestUrl, false, true);
+}
+
+}  // namespace
+
+std::string_view ConfigEnvironment::value() const {
+    switch (v_) {
+        case dev: return "dev";
+        case test: return "test";
+        case prod: return "prod";
+        case devbox1: return "devbox1";
+        case devbox2: return "devbox2";
+        case devbox3: return "devbox3";
+    }
+    return "prod";
+}
+
+std::string_view ConfigEnvironment::label() const {
+    switch (v_) {
+        case dev: return "Development";
+        case test: return "Test";
+        case prod: return "Production";
+        case devbox1: return "Devbox 1";
+        case devbox2: return "Devbox 2";
+        case devbox3: return "Devbox 3";
+    }
+    return "Production";
+}
+
+const std::array<ConfigEnvironment, 6>& ConfigEnvironment::values() {
+    static const std::array<ConfigEnvironment, 6> all{dev, test, prod, devbox1, devbox2, devbox3};
+    return all;
+}
+
+std::optional<ConfigEnvironment> ConfigEnvironment::fromValue(std::optional<std::string_view> text) {
+    if (!text || text->empty()) return std::nullopt;
+    for (const auto env : values()) {
+        if (env.value() == *text) return env;
+    }
+    return std::nullopt;
+}
+
+DeploymentSettings DeploymentSettings::fromBuild() {
+    DeploymentSettings s;
+    s.testWebAppUrl = QUILLORY_TEST_WEB_APP_URL;
+    s.testRestUrl = QUILLORY_TEST_REST_URL;
+    s.prodWebAppUrl = QUILLORY_PROD_WEB_APP_URL;
+    s.prodRestUrl = QUILLORY_PROD_REST_URL;
+    s.testBucket = QUILLORY_TEST_BUCKET;
+    s.prodBucket = QUILLORY_PROD_BUCKET;
+    s.developerMachines = {{{QUILLORY_DEVBOX1_HOST}, {QUILLORY_DEVBOX2_HOST}, {QUILLORY_DEVBOX3_HOST}}};
+    s.buildEnvironment = QUILLORY_BACKEND_ENVIRONMENT;
+    return s;
+}
+
+std::string Config::goRestUrl() { return selectedConfig().goRestUrl; }
+std::string Config::webAppUrl() { return selectedConfig().webAppUrl; }
+std::string Config::updateMetadataUrl() { return selectedConfig().updateMetadataUrl; }
+
+bool Config::isTest() {
+    if (!configuredBackend()) return false;
+    return selectedConfig().isTest;
+}
+
+bool Config::isProduction() {
+    if (!configuredBackend()) return true;
+    return selectedConfig().isProduction;
+}
+
+bool Config::isDevelopment() { return !isProduction() && !isTest(); }
+
+std::string Config::bucket() { return isProduction() ? state().settings.prodBucket : state().settings.testBucket; }
+
+std::optional<ConfigEnvironment> Config::configuredBackend() {
+    if (auto fixed = ConfigEnvironment::fromValue(state().settings.buildEnvironment)) return fixed;
+    return state().backendOverride;
+}
+
+ConfigEnvironment Config::selectedEnvironment() { return configuredBackend().value_or(ConfigEnvironment::prod); }
+
+std::optional<ConfigEnvironment> Config::backendOverride() { return state().backendOverride; }
+
+bool Config::backendSelectorVisible() { return state().backendSelectorVisible; }
+
+engine::Future<void> Config::loadBackendOverride() {
+    auto store = Preferences::instance();
+    auto text = co_await store->getString(backendOverrideKey);
+    auto visible = co_await store->getBool(backendSelectorVisibleKey);
+    state().backendOverride = text ? ConfigEnvironment::fromValue(*text) : std::nullopt;
+    state().backendSelectorVisible = visible.value_or(false);
+}
+
+engine::Future<void> Config::setBackendOverride(std::optional<ConfigEnvironment> environment) {
+    auto store = Preferences::instance();
+    if (environment) {
+        co_await store->setString(backendOverrideKey, std::string(environment->value()));
+    } else {
+        co_await store->remove(backendOverrideKey);
+    }
+    state().backendOverride = environment;
+}
+
+engine::Future<void> Config::setBackendSelectorVisible() {
+    co_await Preferences::instance()->setBool(backendSelectorVisibleKey, true);
+    state().backendSelectorVisible = true;
+}
+
+std::string Config::startupLine() {
+    const auto override = backendOverride();
+    return fmt::format("[Startup] goRestUrl={} isProduction={} isTest={} backendOverride={}", goRestUrl(),
+                       isProduction(), isTest(), override ? std::string(override->value()) : std::string("default"));
+}
+
+const DeploymentSettings& Config::deploymentSettings() { return state().settings; }
+
+void Config::setDeploymentSettings(DeploymentSettings settings) {
+    settings.testWebAppUrl = withoutTrailingSlash(std::move(settings.testWebAppUrl));
+    settings.testRestUrl = withoutTrailingSlash(std::move(settings.testRestUrl));
+    settings.prodWebAppUrl = withoutTrailingSlash(std::move(settings.prodWebAppUrl));
+    settings.prodRestUrl = withoutTrailingSlash(std::move(settings.prodRestUrl));
+    state().settings = std::move(settings);
+}
+
+void Config::resetForTesting() {
+    state().settings = DeploymentSettings::fromBuild();
+    state().backendOverride.reset();
+    state().backendSelectorVisible = false;
+}
+
+}  // namespace vondi

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/async/future.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vondi {
+
+// A backend environment. Wraps the enumeration so that values read like
+// `ConfigEnvironment::dev` and still carry their persisted text and label.
+class ConfigEnvironment {
+public:
+    enum Value : int { dev, test, prod, devbox1, devbox2, devbox3 };
+
+    constexpr ConfigEnvironment(Value v) : v_(v) {}
+    constexpr operator Value() const { return v_; }
+
+    // What is persisted and compared ("dev", "test", "prod", "devbox1"…).
+    std::string_view value() const;
+    // What the environment selector shows.
+    std::string_view label() const;
+    bool isDeveloperMachine() const { return v_ >= devbox1; }
+
+    // All values in declaration order.
+    static const std::array<ConfigEnvironment, 6>& values();
+    // The first value whose text equals the given one exactly; none otherwise.
+    static std::optional<ConfigEnvironment> fromValue(std::optional<std::string_view> text);
+
+private:
+    Value v_;
+};
+
+// The addresses that depend on the deployment, filled from the build's cache
+// variables (see config/CMakeLists.txt). Tests replace them to point every
+// environment at a loopback server.
+struct DeploymentSettings {
+    struct DeveloperMachine {
+        std::string host;  // the machine's host name; the REST base is http://host:28082
+    };
+
+    std::string testWebAppUrl;
+    std::string testRestUrl;
+    std::string prodWebAppUrl;
+    std::string prodRestUrl;
+    std::string testBucket;
+    std::string prodBucket;
+    std::array<DeveloperMachine, 3> developerMachines;
+    // The environment fixed when the program is built; empty in the standard build.
+    std::string buildEnvironment;
+
+    static DeploymentSettings fromBuild();
+};
+
+// Which backend environment is in use and its addresses. Class-level only.
+class Config {
+public:
+    static constexpr const char* backendOverrideKey = "quillory_backend_environment_override";
+    static constexpr const char* backendSelectorVisibleKey = "quillory_backend_environment_selector_visible";
+    static constexpr int devRestPort = 28082;
+    static constexpr int devWebAppPort = 48000;
+
+    Config() = delete;
+
+    // REST base of the selected environment (scheme, host, port; no trailing
+    // slash). Read on every call so a switch applies to the next request.
+    static std::string goRestUrl();
+    static std::string webAppUrl();
+    static std::string updateMetadataUrl();
+    static bool isTest();
+    static bool isProduction();
+    static bool isDevelopment();
+    static std::string bucket();
+
+    // The build-time environment if it names one, else the override.
+    static std::optional<ConfigEnvironment> configuredBackend();
+    static ConfigEnvironment selectedEnvironment();
+    static std::optional<ConfigEnvironment> backendOverride();
+    static bool backendSelectorVisible();
+
+    // Reads both persisted keys into memory; store errors reach the caller.
+    static engine::Future<void> loadBackendOverride();
+    // Persists or clears the override; it becomes current only after the write.
+    static engine::Future<void> setBackendOverride(std::optional<ConfigEnvironment> environment);
+    static engine::Future<void> setBackendSelectorVisible();
+
+    // "[Startup] goRestUrl=… isProduction=… isTest=… backendOverride=…",
+    // which start-up writes with logInfo.
+    static std::string startupLine();
+
+    static const DeploymentSettings& deploymentSettings();
+    static void setDeploymentSettings(DeploymentSettings settings);
+    // Back to the build's settings, no override, selector hidden (tests).
+    static void resetForTesting();
+};
+
+}  // namespace vondi

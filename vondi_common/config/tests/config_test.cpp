@@ -1,0 +1,161 @@
+#include "vondi_common/config/config.h"
+#include "vondi_common/utils/preferences.h"
+#include "testing/loop.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using testing_support::runUntilComplete;
+using vondi::Config;
+using vondi::ConfigEnvironment;
+using vondi::Preferences;
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { freshStart(); }
+    void TearDown() override {
+        Preferences::setInstance(nullptr);
+        Config::resetForTesting();
+    }
+
+    // Empty store, settings pointed at known addresses, nothing loaded.
+    void freshStart(bool keepStore = false) {
+        Config::resetForTesting();
+        if (!keepStore) store_ = Preferences::inMemory();
+        auto settings = Config::deploymentSettings();
+        settings.testWebAppUrl = "https://app.test.example";
+        settings.testRestUrl = "https://api.test.example";
+        settings.prodWebAppUrl = "https://app.example";
+        settings.prodRestUrl = "https://api.example/";  // a trailing slash is dropped
+        settings.testBucket = "test-bucket";
+        settings.prodBucket = "prod-bucket";
+        settings.developerMachines[1].host = "box-two.localhost";
+        Config::setDeploymentSettings(settings);
+        Preferences::setInstance(store_);
+    }
+
+    void persistOverride(const std::string& text) {
+        runUntilComplete(store_->setString(Config::backendOverrideKey, text));
+    }
+
+    std::shared_ptr<Preferences> store_ = Preferences::inMemory();
+};
+
+TEST_F(ConfigTest, PersistedOverrideSelectsTheEnvironment) {
+    struct Case {
+        std::optional<std::string> persisted;
+        std::optional<ConfigEnvironment> loaded;
+        std::string restUrl;
+        std::string webAppUrl;
+        bool isTest;
+        bool isProduction;
+        bool isDevelopment;
+        std::string bucket;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "https://api.example", "https://app.example", false, true, false, "prod-bucket"},
+        {"prod", ConfigEnvironment::prod, "https://api.example", "https://app.example", false, true, false,
+         "prod-bucket"},
+        {"Prod", std::nullopt, "https://api.example", "https://app.example", false, true, false, "prod-bucket"},
+        {"", std::nullopt, "https://api.example", "https://app.example", false, true, false, "prod-bucket"},
+        {"dev", ConfigEnvironment::dev, "http://127.0.0.1:28082", "http://127.0.0.1:48000", false, false, true,
+         "test-bucket"},
+        {"test", ConfigEnvironment::test, "https://api.test.example", "https://app.test.example", true, false, false,
+         "test-bucket"},
+        {"devbox2", ConfigEnvironment::devbox2, "http://box-two.localhost:28082", "https://app.test.example", true,
+         false, false, "test-bucket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.persisted.value_or("<no key>"));
+        freshStart();
+        if (c.persisted) persistOverride(*c.persisted);
+        runUntilComplete(Config::loadBackendOverride());
+
+        EXPECT_EQ(Config::backendOverride(), c.loaded);
+        EXPECT_EQ(Config::goRestUrl(), c.restUrl);
+        EXPECT_EQ(Config::webAppUrl(), c.webAppUrl);
+        EXPECT_EQ(Config::updateMetadataUrl(), c.restUrl + "/go-api/update-metadata");
+        EXPECT_EQ(Config::isTest(), c.isTest);
+        EXPECT_EQ(Config::isProduction(), c.isProduction);
+        EXPECT_EQ(Config::isDevelopment(), c.isDevelopment);
+        EXPECT_EQ(Config::bucket(), c.bucket);
+    }
+}
+
+TEST_F(ConfigTest, SettingTheOverridePersistsItAndNoneRemovesTheKey) {
+    runUntilComplete(Config::setBackendOverride(ConfigEnvironment::dev));
+    EXPECT_EQ(runUntilComplete(store_->getString(Config::backendOverrideKey)), "dev");
+    EXPECT_EQ(Config::goRestUrl(), "http://127.0.0.1:28082");
+    EXPECT_EQ(Config::startupLine(),
+              "[Startup] goRestUrl=http://127.0.0.1:28082 isProduction=false isTest=false backendOverride=dev");
+
+    runUntilComplete(Config::setBackendOverride(std::nullopt));
+    EXPECT_EQ(runUntilComplete(store_->getString(Config::backendOverrideKey)), std::nullopt);
+    runUntilComplete(Config::loadBackendOverride());
+    EXPECT_EQ(Config::backendOverride(), std::nullopt);
+    EXPECT_EQ(Config::startupLine(),
+              "[Startup] goRestUrl=https://api.example isProduction=true isTest=false backendOverride=default");
+}
+
+TEST_F(ConfigTest, SelectorVisibilityIsPersistedAndLoaded) {
+    runUntilComplete(Config::loadBackendOverride());
+    EXPECT_FALSE(Config::backendSelectorVisible());
+    runUntilComplete(Config::setBackendSelectorVisible());
+    EXPECT_TRUE(Config::backendSelectorVisible());
+    EXPECT_EQ(runUntilComplete(store_->getBool(Config::backendSelectorVisibleKey)), true);
+
+    freshStart(/*keepStore=*/true);
+    runUntilComplete(Config::loadBackendOverride());
+    EXPECT_TRUE(Config::backendSelectorVisible());
+}
+
+TEST_F(ConfigTest, TheBuildTimeEnvironmentWinsOverTheOverride) {
+    auto settings = Config::deploymentSettings();
+    settings.buildEnvironment = "test";
+    Config::setDeploymentSettings(settings);
+    runUntilComplete(Config::setBackendOverride(ConfigEnvironment::dev));
+    EXPECT_EQ(Config::selectedEnvironment(), ConfigEnvironment::test);
+    EXPECT_EQ(Config::goRestUrl(), "https://api.test.example");
+
+    // A build-time name that matches nothing leaves the choice to the override.
+    settings.buildEnvironment = "staging";
+    Config::setDeploymentSettings(settings);
+    EXPECT_EQ(Config::selectedEnvironment(), ConfigEnvironment::dev);
+}
+
+TEST_F(ConfigTest, StoreFailuresReachTheCallerAndLeaveTheStateAlone) {
+    gchar* raw = g_dir_make_tmp("config-XXXXXX", nullptr);
+    const std::filesystem::path dir = raw;
+    g_free(raw);
+    std::ofstream(dir / "blocker") << "x";
+    Preferences::setInstance(std::make_shared<Preferences>(dir / "blocker" / "preferences.json"));
+
+    EXPECT_THROW(runUntilComplete(Config::setBackendOverride(ConfigEnvironment::dev)), vondi::PreferencesException);
+    EXPECT_EQ(Config::backendOverride(), std::nullopt);
+    EXPECT_EQ(Config::goRestUrl(), "https://api.example");
+    EXPECT_THROW(runUntilComplete(Config::setBackendSelectorVisible()), vondi::PreferencesException);
+    EXPECT_FALSE(Config::backendSelectorVisible());
+
+    std::ofstream(dir / "broken.json") << "[1,";
+    Preferences::setInstance(std::make_shared<Preferences>(dir / "broken.json"));
+    EXPECT_THROW(runUntilComplete(Config::loadBackendOverride()), vondi::PreferencesException);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ConfigEnvironmentValues, FromValueMatchesExactly) {
+    EXPECT_EQ(ConfigEnvironment::fromValue("test"), ConfigEnvironment::test);
+    EXPECT_EQ(ConfigEnvironment::fromValue("devbox3"), ConfigEnvironment::devbox3);
+    EXPECT_EQ(ConfigEnvironment::fromValue("TEST"), std::nullopt);
+    EXPECT_EQ(ConfigEnvironment::fromValue(""), std::nullopt);
+    EXPECT_EQ(ConfigEnvironment::fromValue(std::nullopt), std::nullopt);
+    EXPECT_EQ(ConfigEnvironment(ConfigEnvironment::prod).label(), "Production");
+    ASSERT_EQ(ConfigEnvironment::values().size(), 6u);
+    EXPECT_EQ(ConfigEnvironment::values()[0], ConfigEnvironment::dev);
+}
+
+}  // namespace

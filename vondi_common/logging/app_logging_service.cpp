@@ -1,0 +1,607 @@
+#include "vondi_common/logging/app_logging_service.h"
+
+#include "engine/async/uncaught.h"
+#include "vondi_common/utils/date_time.h"
+
+#include <cxxabi.h>
+#include <glib.h>
+#include <openssl/rand.h>
+#include <sys/random.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace vondi {
+
+namespace {
+
+constexpr const char* kRedacted = "[REDACTED]";
+
+const std::array<const char*, 18> kReservedNames = {
+    "_timestamp", "level", "message", "kind", "app_version", "platform", "session_id", "user_id", "exception.type",
+    "exception.message", "exception.stack", "dep.name", "dep.type", "dep.duration_ms", "dep.status", "dep.target",
+    "repeat.suppressed_count", "repeat.window_seconds"};
+
+bool isReserved(const std::string& name) {
+    return std::any_of(kReservedNames.begin(), kReservedNames.end(), [&](const char* r) { return name == r; });
+}
+
+std::string encode(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// At most maxFieldLength characters (code points, never cutting one in half).
+std::string truncateText(std::string text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == AppLoggingService::maxFieldLength) {
+            text.resize(i);
+            text += "\xE2\x80\xA6[truncated]";
+            return text;
+        }
+        ++chars;
+    }
+    return text;
+}
+
+std::string lowerAlnum(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (g_ascii_isalnum(c)) out += g_ascii_tolower(c);
+    }
+    return out;
+}
+
+GRegex* compile(const char* pattern) {
+    GError* error = nullptr;
+    GRegex* regex = g_regex_new(pattern, static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE),
+                                G_REGEX_MATCH_DEFAULT, &error);
+    if (!regex) {
+        std::string message = error ? error->message : "regex";
+        g_clear_error(&error);
+        throw std::logic_error(message);
+    }
+    return regex;
+}
+
+struct SecretPatterns {
+    // "Bearer abc…"; "Basic dXNl…" only when the word after it looks encoded
+    // (a digit, +, /, = or a capital inside), so prose like "basic approach" stays.
+    GRegex* scheme = compile(
+        "\\b(bearer|basic(?=\\s+[A-Za-z0-9+/]*?(?:[0-9+/=]|[A-Za-z0-9+/](?-i:[A-Z]))))(\\s+)[A-Za-z0-9._~+/=-]+");
+    // A JSON web token: three base64url parts, the first an encoded JSON object.
+    GRegex* jwt = compile("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*");
+    // name=value, name: value, "name":"value" where the name holds a credential word.
+    GRegex* pair = compile(
+        "\\b([A-Za-z0-9_.-]*(?:token|password|passwd|secret|api[_-]?key|signature|credential)[\"']?\\s*[=:]\\s*[\"']?)"
+        "(?!\\[REDACTED\\])[^\\s&\"',;}]+");
+    GRegex* cookie = compile("\\b((?:set-)?cookie[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+");
+};
+
+const SecretPatterns& patterns() {
+    static const SecretPatterns p;
+    return p;
+}
+
+std::string replaceAll(GRegex* regex, const std::string& text, const char* replacement) {
+    GError* error = nullptr;
+    gchar* out = g_regex_replace(regex, text.c_str(), static_cast<gssize>(text.size()), 0, replacement,
+                                 G_REGEX_MATCH_DEFAULT, &error);
+    if (!out) {
+        g_clear_error(&error);
+        // Better to lose the text than to leak what it might hold.
+        return kRedacted;
+    }
+    std::string result(out);
+    g_free(out);
+    return result;
+}
+
+// A cheap look before the regular expressions: most texts hold none of these words.
+bool mayHoldSecret(const std::string& text) {
+    static const std::array<const char*, 10> words = {"bearer", "basic", "eyj", "token", "passw",
+                                                       "secret", "key", "signature", "credential", "cookie"};
+    std::string lower(text.size(), ' ');
+    std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return g_ascii_tolower(c); });
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
+}
+
+// The value with credential-named members and secrets inside texts redacted.
+Json redactTree(const Json& value) {
+    if (value.is_string()) return redactSecrets(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : value) out.push_back(redactTree(item));
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, member] : value.items()) {
+            const bool hidden = isCredentialName(key) && (member.is_string() || member.is_structured());
+            out[key] = hidden ? Json(kRedacted) : redactTree(member);
+        }
+        return out;
+    }
+    return value;
+}
+
+// A property value as it is written: numbers, booleans and null unchanged,
+// texts truncated, anything else as its truncated JSON text.
+Json propertyValue(const std::string& name, const Json& value) {
+    if (value.is_null() || value.is_number() || value.is_boolean()) return value;
+    if (isCredentialName(name)) return kRedacted;
+    if (value.is_string()) return truncateText(redactSecrets(value.get_ref<const std::string&>()));
+    return truncateText(encode(redactTree(value)));
+}
+
+void addProperties(Json& record, const Json& properties) {
+    if (!properties.is_object()) return;
+    for (const auto& [key, value] : properties.items()) {
+        record[isReserved(key) ? "prop_" + key : key] = propertyValue(key, value);
+    }
+}
+
+std::string demangle(const char* name) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return result;
+}
+
+struct Described {
+    std::string type;
+    std::string text;
+    bool isException = false;
+};
+
+Described describe(const std::exception_ptr& error) {
+    if (!error) return {"null", "null", false};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return {demangle(typeid(e).name()), e.what(), true};
+    } catch (const std::string& s) {
+        return {"std::string", s, false};
+    } catch (const char* s) {
+        return {"const char*", s ? s : "null", false};
+    } catch (long long v) {
+        return {"long long", std::to_string(v), false};
+    } catch (long v) {
+        return {"long", std::to_string(v), false};
+    } catch (int v) {
+        return {"int", std::to_string(v), false};
+    } catch (double v) {
+        return {"double", std::to_string(v), false};
+    } catch (...) {
+        auto* type = abi::__cxa_current_exception_type();
+        return {type ? demangle(type->name()) : "unknown", "<unknown object>", false};
+    }
+}
+
+std::string randomSessionId() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        // The kernel's generator is just as good when OpenSSL cannot seed itself.
+        std::size_t got = 0;
+        while (got < sizeof bytes) {
+            const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+            if (n > 0) got += static_cast<std::size_t>(n);
+        }
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += hex[b >> 4];
+        id += hex[b & 0xF];
+    }
+    return id;
+}
+
+std::shared_ptr<AppLoggingService>& instanceSlot() {
+    // Never destroyed: its timer must not outlive the clock at exit.
+    static auto* slot = new std::shared_ptr<AppLoggingService>(std::make_shared<AppLoggingService>());
+    return *slot;
+}
+
+void logText(LogLevel level, Severity severity, const std::string& message, const Json& properties) {
+    try {
+        if (!LoggingConfig::current().shouldLog(level)) return;
+        auto& service = AppLoggingService::instance();
+        if (!service.isInitialized()) return;
+        service.trackTrace(message, Json(properties), severity);
+    } catch (...) {
+    }
+}
+
+const char* levelOf(Severity severity) {
+    switch (severity) {
+        case Severity::verbose: return "debug";
+        case Severity::information: return "info";
+        case Severity::warning: return "warn";
+        case Severity::error: return "error";
+        case Severity::critical: return "critical";
+    }
+    return "info";
+}
+
+}  // namespace
+
+const LoggingConfig& LoggingConfig::current() {
+    static const LoggingConfig config;
+    return config;
+}
+
+bool isCredentialName(const std::string& name) {
+    static const std::array<const char*, 11> words = {"authorization", "password", "passwd",    "secret",
+                                                       "cookie",        "apikey",   "token",     "credential",
+                                                       "signature",     "privatekey", "accesskey"};
+    const std::string key = lowerAlnum(name);
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return key.find(w) != std::string::npos; });
+}
+
+std::string redactSecrets(const std::string& input) {
+    if (!mayHoldSecret(input)) return input;
+    std::string text = input;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        text = valid;
+        g_free(valid);
+    }
+    const auto& p = patterns();
+    text = replaceAll(p.jwt, text, kRedacted);
+    text = replaceAll(p.scheme, text, "\\1\\2[REDACTED]");
+    text = replaceAll(p.cookie, text, "\\1[REDACTED]");
+    text = replaceAll(p.pair, text, "\\1[REDACTED]");
+    return text;
+}
+
+AppLoggingService::AppLoggingService() = default;
+AppLoggingService::~AppLoggingService() = default;
+
+AppLoggingService& AppLoggingService::instance() { return *instanceSlot(); }
+
+std::shared_ptr<AppLoggingService> AppLoggingService::instanceShared() { return instanceSlot(); }
+
+std::shared_ptr<AppLoggingService> AppLoggingService::replaceInstanceForTesting(
+    std::shared_ptr<AppLoggingService> service) {
+    auto previous = instanceSlot();
+    instanceSlot() = service ? std::move(service) : std::make_shared<AppLoggingService>();
+    return previous;
+}
+
+void AppLoggingService::initialize(const std::string& appVersion) {
+    if (initialized_) return;
+    appVersion_ = appVersion;
+    sessionId_ = randomSessionId();
+    initialized_ = true;
+    std::weak_ptr<AppLoggingService> weak = weak_from_this();
+    flushTimer_ = engine::PeriodicTimer(flushPeriod, [weak](int) {
+        if (auto self = weak.lock()) engine::unawaited(self->internalFlush());
+    });
+}
+
+void AppLoggingService::setAppVersion(const std::string& version) {
+    if (version.empty() || version == appVersion_) return;
+    appVersion_ = version;
+    for (auto& record : buffer_) {
+        auto it = record.find("app_version");
+        if (it != record.end() && *it == "unknown") *it = version;
+    }
+}
+
+void AppLoggingService::setDiagnosticsPrinter(DiagnosticsPrinter printer) { printer_ = std::move(printer); }
+
+void AppLoggingService::diagnostics(const std::string& line) {
+    if (printer_) {
+        printer_(line);
+    } else {
+        g_printerr("%s\n", line.c_str());
+    }
+}
+
+Json AppLoggingService::newRecord(const char* level, const std::string& message, const char* kind) const {
+    Json record = Json::object();
+    record["_timestamp"] = DateTime::nowUtc().toIso8601String();
+    record["level"] = level;
+    record["message"] = truncateText(redactSecrets(message));
+    record["kind"] = kind;
+    record["app_version"] = appVersion_;
+    record["platform"] = "linux";
+    record["session_id"] = sessionId_;
+    return record;
+}
+
+void AppLoggingService::trackTrace(const std::string& message, const Json& properties, Severity severity) {
+    try {
+        if (!initialized_) return;
+        Json record = newRecord(levelOf(severity), message, "trace");
+        addProperties(record, properties);
+        enqueue(std::move(record));
+    } catch (...) {
+    }
+}
+
+void AppLoggingService::trackException(std::exception_ptr error, const std::string& stackTrace,
+                                       const Json& properties, bool isFatal) {
+    try {
+        const Described d = describe(error);
+        recordException(d.type, d.text, stackTrace, properties, isFatal);
+    } catch (...) {
+    }
+}
+
+void AppLoggingService::trackException(const std::exception& error, const std::string& stackTrace,
+                                       const Json& properties, bool isFatal) {
+    try {
+        recordException(demangle(typeid(error).name()), error.what(), stackTrace, properties, isFatal);
+    } catch (...) {
+    }
+}
+
+void AppLoggingService::recordException(const std::string& type, const std::string& text,
+                                        const std::string& stackTrace, const Json& properties, bool isFatal) {
+    if (!initialized_) return;
+    Json record = newRecord(isFatal ? "critical" : "error", text, "exception");
+    record["exception.type"] = truncateText(type);
+    record["exception.message"] = truncateText(redactSecrets(text));
+    record["exception.stack"] = truncateText(redactSecrets(stackTrace));
+    addProperties(record, properties);
+    enqueue(std::move(record));
+    if (isFatal) engine::unawaited(internalFlush());
+}
+
+void AppLoggingService::trackDependency(const std::string& name, engine::Duration duration, const Json& properties,
+                                        std::optional<int> status, const std::string& target) {
+    try {
+        if (!initialized_) return;
+        Json record = newRecord("info", "HTTP " + name, "dependency");
+        record["dep.name"] = truncateText(redactSecrets(name));
+        record["dep.type"] = "HTTP";
+        record["dep.duration_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+        if (status) record["dep.status"] = *status;
+        record["dep.target"] = truncateText(redactSecrets(target));
+        addProperties(record, properties);
+        enqueue(std::move(record));
+    } catch (...) {
+    }
+}
+
+void AppLoggingService::trackEvent(const std::string& name, const Json& properties) {
+    try {
+        if (!initialized_) return;
+        Json record = newRecord("info", name, "event");
+        addProperties(record, properties);
+        enqueue(std::move(record));
+    } catch (...) {
+    }
+}
+
+void AppLoggingService::enqueue(Json record) {
+    if (!initialized_) return;
+    if (suppressedByRepeatFilter(record)) return;
+    append(std::move(record));
+}
+
+bool AppLoggingService::suppressedByRepeatFilter(const Json& record) {
+    const std::string& level = record.at("level").get_ref<const std::string&>();
+    if (level != "warn" && level != "error" && level != "critical") return false;
+
+    Json key = record;
+    key.erase("_timestamp");
+    key.erase("timestamp");
+    std::string signature = encode(key);
+    const engine::Duration now = engine::Clock::current().monotonicNow();
+
+    if (auto found = windowIndex_.find(signature); found != windowIndex_.end()) {
+        RepeatWindow& window = found->second->second;
+        if (now - window.openedAt < repeatWindow) {
+            ++window.suppressedCount;
+            window.lastSuppressed = record;
+            return true;
+        }
+        closeWindow(found->second);
+    }
+    if (windows_.size() >= maxRepeatWindows) {
+        closeExpiredWindows();
+        if (windows_.size() >= maxRepeatWindows) closeWindow(windows_.begin());
+    }
+    windows_.emplace_back(signature, RepeatWindow{now, 0, std::nullopt});
+    windowIndex_.emplace(std::move(signature), std::prev(windows_.end()));
+    return false;
+}
+
+void AppLoggingService::closeWindow(WindowList::iterator it) {
+    std::optional<Json> summary;
+    if (it->second.lastSuppressed) {
+        summary = std::move(*it->second.lastSuppressed);
+        (*summary)["repeat.suppressed_count"] = it->second.suppressedCount;
+        (*summary)["repeat.window_seconds"] = 60;
+    }
+    windowIndex_.erase(it->first);
+    windows_.erase(it);
+    if (summary) append(std::move(*summary));
+}
+
+void AppLoggingService::closeExpiredWindows() {
+    const engine::Duration now = engine::Clock::current().monotonicNow();
+    // Take them out first: appending a summary may start a flush that comes back here.
+    std::vector<Json> summaries;
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (now - it->second.openedAt < repeatWindow) {
+            ++it;
+            continue;
+        }
+        if (it->second.lastSuppressed) {
+            Json summary = std::move(*it->second.lastSuppressed);
+            summary["repeat.suppressed_count"] = it->second.suppressedCount;
+            summary["repeat.window_seconds"] = 60;
+            summaries.push_back(std::move(summary));
+        }
+        windowIndex_.erase(it->first);
+        it = windows_.erase(it);
+    }
+    for (auto& summary : summaries) append(std::move(summary));
+}
+
+void AppLoggingService::append(Json record) {
+    while (buffer_.size() >= maxBufferedRecords) buffer_.pop_front();
+    buffer_.push_back(std::move(record));
+    if (buffer_.size() >= maxBatchRecords) engine::unawaited(internalFlush());
+}
+
+engine::Future<void> AppLoggingService::internalFlush() {
+    closeExpiredWindows();
+    if (!sender_) return engine::makeReadyFuture();
+    if (flushInFlight_ && !flushInFlight_->isDone()) return *flushInFlight_;
+    if (buffer_.empty()) return engine::makeReadyFuture();
+    engine::Future<void> running = drain();
+    if (!running.isDone()) {
+        flushInFlight_ = running;
+        std::weak_ptr<AppLoggingService> weak = weak_from_this();
+        running.onComplete([weak, running] {
+            auto self = weak.lock();
+            if (self && self->flushInFlight_ && self->flushInFlight_->state() == running.state()) {
+                self->flushInFlight_.reset();
+            }
+        });
+    }
+    return running;
+}
+
+engine::Future<void> AppLoggingService::flush() {
+    co_await internalFlush();
+    if (!buffer_.empty()) co_await internalFlush();
+}
+
+void AppLoggingService::attachRelaySender(RelayLogSender sender) {
+    sender_ = std::move(sender);
+    engine::unawaited(internalFlush());
+}
+
+void AppLoggingService::detachRelaySender() { sender_ = nullptr; }
+
+engine::Future<void> AppLoggingService::drain() {
+    auto self = shared_from_this();
+    std::vector<Json> snapshot(std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+    buffer_.clear();
+
+    std::vector<std::vector<Json>> batches;
+    for (std::size_t i = 0; i < snapshot.size();) {
+        std::vector<Json> batch;
+        std::size_t estimate = 2;
+        while (i < snapshot.size() && batch.size() < maxBatchRecords) {
+            const std::size_t size = encode(snapshot[i]).size() + 1;
+            if (!batch.empty() && estimate + size > maxBatchBytes) break;
+            estimate += size;
+            batch.push_back(std::move(snapshot[i++]));
+        }
+        batches.push_back(std::move(batch));
+    }
+
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const RelayLogSendResult result = co_await sendWithRetries(batches[b]);
+        switch (result) {
+            case RelayLogSendResult::success:
+                break;
+            case RelayLogSendResult::permanentRejection:
+                diagnostics("[AppLogging] dropped " + std::to_string(batches[b].size()) +
+                            " permanently-rejected record(s)");
+                break;
+            case RelayLogSendResult::retryableFailure: {
+                std::vector<Json> back;
+                for (std::size_t r = b; r < batches.size(); ++r) {
+                    for (auto& record : batches[r]) back.push_back(std::move(record));
+                }
+                putBack(std::move(back));
+                co_return;
+            }
+            case RelayLogSendResult::unsupported:
+                co_return;
+        }
+    }
+}
+
+engine::Future<RelayLogSendResult> AppLoggingService::sendWithRetries(std::vector<Json> batch) {
+    auto self = shared_from_this();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (!sender_) co_return RelayLogSendResult::retryableFailure;
+        std::string reason;
+        try {
+            RelayLogSender sender = sender_;
+            const RelayLogSendResult result = co_await sender(batch);
+            if (result != RelayLogSendResult::retryableFailure) co_return result;
+            reason = "sender returned false";
+        } catch (...) {
+            reason = describe(std::current_exception()).text;
+        }
+        if (attempt == 1) {
+            co_await engine::delay(engine::milliseconds(200));
+        } else if (attempt == 2) {
+            co_await engine::delay(engine::seconds(1));
+        } else {
+            diagnostics("[AppLogging] flush failed: " + reason);
+        }
+    }
+    co_return RelayLogSendResult::retryableFailure;
+}
+
+void AppLoggingService::putBack(std::vector<Json> records) {
+    for (auto& record : buffer_) records.push_back(std::move(record));
+    if (records.size() > maxBufferedRecords) records.resize(maxBufferedRecords);
+    buffer_ = std::deque<Json>(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+}
+
+void logInfo(const std::string& message, const Json& properties) {
+    logText(LogLevel::info, Severity::information, message, properties);
+}
+void logWarning(const std::string& message, const Json& properties) {
+    logText(LogLevel::warning, Severity::warning, message, properties);
+}
+void logError(const std::string& message, const Json& properties) {
+    logText(LogLevel::error, Severity::error, message, properties);
+}
+void logCritical(const std::string& message, const Json& properties) {
+    logText(LogLevel::critical, Severity::critical, message, properties);
+}
+
+void logError(std::exception_ptr error, const std::string& message, const Json& properties,
+              const std::string& stackTrace) {
+    try {
+        auto& service = AppLoggingService::instance();
+        if (!service.isInitialized()) return;
+        const Described d = describe(error);
+        Json props = Json::object();
+        props["objectType"] = "Object";
+        props["objectValue"] = d.text;
+        if (properties.is_object()) {
+            for (const auto& [key, value] : properties.items()) props[key] = value;
+        }
+        std::exception_ptr tracked =
+            d.isException ? error : std::make_exception_ptr(std::runtime_error(message + ": " + d.text));
+        service.trackException(tracked, stackTrace, props, false);
+    } catch (...) {
+    }
+}
+
+void logError(const std::exception& error, const std::string& message, const Json& properties,
+              const std::string& stackTrace) {
+    try {
+        // Rethrown from here the dynamic type is lost; keep it by describing the object itself.
+        auto& service = AppLoggingService::instance();
+        if (!service.isInitialized()) return;
+        Json props = Json::object();
+        props["objectType"] = "Object";
+        props["objectValue"] = error.what();
+        if (properties.is_object()) {
+            for (const auto& [key, value] : properties.items()) props[key] = value;
+        }
+        (void)message;  // an exception is recorded as it is
+        service.trackException(error, stackTrace, props, false);
+    } catch (...) {
+    }
+}
+
+}  // namespace vondi

@@ -1,0 +1,80 @@
+#include "vondi_common/models/processing_status.h"
+
+#include <glib.h>
+
+namespace vondi {
+
+namespace {
+
+struct Names {
+    std::string_view wire;
+    std::string_view name;
+};
+
+constexpr std::array<Names, 21> kNames = {{
+    {"NOT_STARTED", "notStarted"},
+    {"ITEM_EXISTED", "itemExisted"},
+    {"QUEUED", "queued"},
+    {"IN_PREPROCESSING", "inPreProcessing"},
+    {"IN_PROGRESS", "inProgress"},
+    {"INDEXING", "indexing"},
+    {"PREPROCESSED", "preprocessed"},
+    {"SUCCEEDED", "succeeded"},
+    {"ERRORED", "errored"},
+    {"CANCELLED", "cancelled"},
+    {"EXPIRED", "expired"},
+    {"DRAFT", "draft"},
+    {"ARCHIVED", "archived"},
+    {"PUBLISHED", "published"},
+    {"SUBMITTED", "submitted"},
+    {"APPROVED", "approved"},
+    {"UNDER_REVIEW", "underReview"},
+    {"REJECTED", "rejected"},
+    {"TODAY_ACTIVE", "todayActive"},
+    {"BACKLOG", "backlog"},
+    {"BLOCKED", "blocked"},
+}};
+
+std::string upperCased(const std::string& text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        std::string out = text;
+        for (char& c : out) c = g_ascii_toupper(c);
+        return out;
+    }
+    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
+    std::string out(upper);
+    g_free(upper);
+    return out;
+}
+
+}  // namespace
+
+std::string_view ProcessingStatus::wireText() const { return kNames[v_].wire; }
+
+std::string_view ProcessingStatus::name() const { return kNames[v_].name; }
+
+const std::array<ProcessingStatus, 21>& ProcessingStatus::values() {
+    static const std::array<ProcessingStatus, 21> all = [] {
+        std::array<ProcessingStatus, 21> a{notStarted, notStarted, notStarted, notStarted, notStarted, notStarted,
+                                           notStarted, notStarted, notStarted, notStarted, notStarted, notStarted,
+                                           notStarted, notStarted, notStarted, notStarted, notStarted, notStarted,
+                                           notStarted, notStarted, notStarted};
+        for (std::size_t i = 0; i < a.size(); ++i) a[i] = ProcessingStatus(static_cast<Value>(i));
+        return a;
+    }();
+    return all;
+}
+
+ProcessingStatus ProcessingStatus::fromString(const std::optional<std::string>& text) {
+    if (!text) return notStarted;
+    const std::string upper = upperCased(*text);
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (kNames[i].wire == upper) return ProcessingStatus(static_cast<Value>(i));
+    }
+    if (upper == "PENDING") return queued;
+    if (upper == "PROCESSING") return inProgress;
+    if (upper == "FAILED") return errored;
+    return notStarted;
+}
+
+}  // namespace vondi

@@ -1,0 +1,303 @@
+#include "vondi_common/utils/date_time.h"
+
+#include "vondi_common/utils/errors.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace vondi {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+// The representable range: 100,000,000 days either side of the epoch.
+constexpr std::int64_t kMaxMillis = 8640000000000000;
+
+// Floor division for negative instants.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    y -= m <= 2;
+    const std::int64_t era = floorDiv(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+Civil civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = floorDiv(z, 146097);
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {era * 400 + yoe + (m <= 2), m, d};
+}
+
+// Microseconds since the epoch of calendar fields read as UTC; fields out of
+// range carry over. False when the result leaves the representable range.
+bool wallMicros(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour, std::int64_t minute,
+                std::int64_t second, std::int64_t milli, std::int64_t micro, std::int64_t& out) {
+    // Keep month in 1..12 first; the rest carry through plain arithmetic.
+    if (year > 1000000 || year < -1000000) return false;
+    const std::int64_t m0 = month - 1;
+    year += floorDiv(m0, 12);
+    month = m0 - floorDiv(m0, 12) * 12 + 1;
+    const std::int64_t days = daysFromCivil(year, month, 1) + (day - 1);
+    out = days * kMicrosPerDay + ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + milli * 1000 + micro;
+    return true;
+}
+
+bool inRange(std::int64_t micros) {
+    return micros >= -kMaxMillis * 1000 && micros <= kMaxMillis * 1000;
+}
+
+std::mutex zoneMutex;
+GTimeZone* zoneOverride = nullptr;
+
+// A new reference to the zone local times use.
+GTimeZone* localZone() {
+    {
+        std::lock_guard lock(zoneMutex);
+        if (zoneOverride) return g_time_zone_ref(zoneOverride);
+    }
+    return g_time_zone_new_local();
+}
+
+int utcOffsetAt(std::int64_t utcMicros) {
+    GTimeZone* tz = localZone();
+    const std::int64_t seconds = floorDiv(utcMicros, kMicrosPerSecond);
+    const int interval = g_time_zone_find_interval(tz, G_TIME_TYPE_UNIVERSAL, seconds);
+    const int offset = interval < 0 ? 0 : g_time_zone_get_offset(tz, interval);
+    g_time_zone_unref(tz);
+    return offset;
+}
+
+// The UTC instant of local wall-clock fields. A time inside a spring-forward
+// gap keeps the offset from before the gap (02:30 becomes 03:30), as mktime does.
+std::int64_t localToUtc(std::int64_t wall) {
+    const std::int64_t guess = wall - utcOffsetAt(wall) * kMicrosPerSecond;
+    return wall - utcOffsetAt(guess) * kMicrosPerSecond;
+}
+
+GRegex* isoPattern() {
+    // Compiled once; GRegex matching is thread-safe.
+    static GRegex* regex = [] {
+        GError* error = nullptr;
+        GRegex* r = g_regex_new(
+            "^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9])"
+            "(?:[T ]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?"
+            "( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?$",
+            static_cast<GRegexCompileFlags>(G_REGEX_DOLLAR_ENDONLY | G_REGEX_OPTIMIZE), G_REGEX_MATCH_DEFAULT,
+            &error);
+        if (!r) {
+            std::string message = error ? error->message : "regex";
+            g_clear_error(&error);
+            throw std::logic_error(message);
+        }
+        return r;
+    }();
+    return regex;
+}
+
+std::int64_t groupInt(GMatchInfo* info, int group, std::int64_t fallback = 0) {
+    gint start = -1;
+    gint end = -1;
+    if (!g_match_info_fetch_pos(info, group, &start, &end) || start < 0 || end <= start) return fallback;
+    gchar* text = g_match_info_fetch(info, group);
+    const std::int64_t value = std::strtoll(text, nullptr, 10);
+    g_free(text);
+    return value;
+}
+
+std::string groupText(GMatchInfo* info, int group) {
+    gint start = -1;
+    gint end = -1;
+    if (!g_match_info_fetch_pos(info, group, &start, &end) || start < 0 || end <= start) return {};
+    gchar* text = g_match_info_fetch(info, group);
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+std::string pad(std::int64_t value, int width) {
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::string yearText(std::int64_t year) {
+    if (year >= -9999 && year <= 9999) return (year < 0 ? "-" : "") + pad(year < 0 ? -year : year, 4);
+    return (year < 0 ? "-" : "+") + pad(year < 0 ? -year : year, 6);
+}
+
+}  // namespace
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(std::int64_t micros, bool isUtc) { return {micros, isUtc}; }
+
+DateTime DateTime::fromMillisecondsSinceEpoch(std::int64_t millis, bool isUtc) { return {millis * 1000, isUtc}; }
+
+DateTime DateTime::utc(std::int64_t year, int month, int day, int hour, int minute, int second, int millisecond,
+                       int microsecond) {
+    std::int64_t micros = 0;
+    if (!wallMicros(year, month, day, hour, minute, second, millisecond, microsecond, micros) || !inRange(micros)) {
+        throw ArgumentError("DateTime out of range");
+    }
+    return {micros, true};
+}
+
+DateTime DateTime::local(std::int64_t year, int month, int day, int hour, int minute, int second, int millisecond,
+                         int microsecond) {
+    std::int64_t wall = 0;
+    if (!wallMicros(year, month, day, hour, minute, second, millisecond, microsecond, wall) || !inRange(wall)) {
+        throw ArgumentError("DateTime out of range");
+    }
+    return {localToUtc(wall), false};
+}
+
+DateTime DateTime::now() { return {engine::Clock::current().wallNowMicros(), false}; }
+
+DateTime DateTime::nowUtc() { return {engine::Clock::current().wallNowMicros(), true}; }
+
+std::optional<DateTime> DateTime::tryParse(std::string_view text) {
+    GMatchInfo* info = nullptr;
+    const bool matched = g_regex_match_full(isoPattern(), text.data(), static_cast<gssize>(text.size()), 0,
+                                            G_REGEX_MATCH_DEFAULT, &info, nullptr);
+    if (!matched) {
+        g_match_info_free(info);
+        return std::nullopt;
+    }
+    const std::int64_t year = groupInt(info, 1);
+    const std::int64_t month = groupInt(info, 2);
+    const std::int64_t day = groupInt(info, 3);
+    const std::int64_t hour = groupInt(info, 4);
+    const std::int64_t minute = groupInt(info, 5);
+    const std::int64_t second = groupInt(info, 6);
+    std::string fraction = groupText(info, 7);
+    const std::string zone = groupText(info, 8);
+    const std::string offsetSign = groupText(info, 9);
+    const std::int64_t offsetHours = groupInt(info, 10);
+    const std::int64_t offsetMinutes = groupInt(info, 11);
+    g_match_info_free(info);
+
+    // The fraction counts to the microsecond; further digits are ignored.
+    fraction = fraction.substr(0, 6);
+    fraction.append(6 - fraction.size(), '0');
+    const std::int64_t micro = std::strtoll(fraction.c_str(), nullptr, 10);
+
+    std::int64_t wall = 0;
+    if (!wallMicros(year, month, day, hour, minute, second, 0, micro, wall)) return std::nullopt;
+    if (zone.empty()) {
+        if (!inRange(wall)) return std::nullopt;
+        const std::int64_t micros = localToUtc(wall);
+        if (!inRange(micros)) return std::nullopt;
+        return DateTime(micros, false);
+    }
+    std::int64_t offset = 0;
+    if (!offsetSign.empty()) {
+        offset = (offsetHours * 60 + offsetMinutes) * 60 * kMicrosPerSecond;
+        if (offsetSign == "-") offset = -offset;
+    }
+    const std::int64_t micros = wall - offset;
+    if (!inRange(micros)) return std::nullopt;
+    return DateTime(micros, true);
+}
+
+DateTime DateTime::parse(std::string_view text) {
+    if (auto parsed = tryParse(text)) return *parsed;
+    throw FormatException("Invalid date format: " + std::string(text));
+}
+
+std::int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
+
+namespace {
+std::int64_t wallOf(std::int64_t micros, bool utc) { return utc ? micros : micros + utcOffsetAt(micros) * kMicrosPerSecond; }
+}  // namespace
+
+std::int64_t DateTime::year() const { return civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay)).year; }
+int DateTime::month() const { return civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay)).month; }
+int DateTime::day() const { return civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay)).day; }
+
+int DateTime::hour() const {
+    const std::int64_t w = wallOf(micros_, utc_);
+    return static_cast<int>((w - floorDiv(w, kMicrosPerDay) * kMicrosPerDay) / (3600 * kMicrosPerSecond));
+}
+int DateTime::minute() const {
+    const std::int64_t w = wallOf(micros_, utc_);
+    return static_cast<int>((w - floorDiv(w, 3600 * kMicrosPerSecond) * 3600 * kMicrosPerSecond) /
+                            (60 * kMicrosPerSecond));
+}
+int DateTime::second() const {
+    const std::int64_t w = wallOf(micros_, utc_);
+    return static_cast<int>((w - floorDiv(w, 60 * kMicrosPerSecond) * 60 * kMicrosPerSecond) / kMicrosPerSecond);
+}
+int DateTime::millisecond() const {
+    const std::int64_t us = micros_ - floorDiv(micros_, kMicrosPerSecond) * kMicrosPerSecond;
+    return static_cast<int>(us / 1000);
+}
+int DateTime::microsecond() const {
+    const std::int64_t us = micros_ - floorDiv(micros_, 1000) * 1000;
+    return static_cast<int>(us);
+}
+int DateTime::weekday() const {
+    const std::int64_t days = floorDiv(wallOf(micros_, utc_), kMicrosPerDay);
+    // 1970-01-01 was a Thursday.
+    const std::int64_t w = (days % 7 + 7 + 3) % 7;
+    return static_cast<int>(w) + 1;
+}
+int DateTime::timeZoneOffsetSeconds() const { return utc_ ? 0 : utcOffsetAt(micros_); }
+
+std::string DateTime::toIso8601String() const {
+    const std::int64_t w = wallOf(micros_, utc_);
+    const std::int64_t days = floorDiv(w, kMicrosPerDay);
+    const Civil c = civilFromDays(days);
+    const std::int64_t inDay = w - days * kMicrosPerDay;
+    const std::int64_t secs = inDay / kMicrosPerSecond;
+    const std::int64_t fraction = inDay % kMicrosPerSecond;
+    std::string out = yearText(c.year);
+    out += '-';
+    out += pad(c.month, 2);
+    out += '-';
+    out += pad(c.day, 2);
+    out += 'T';
+    out += pad(secs / 3600, 2);
+    out += ':';
+    out += pad(secs / 60 % 60, 2);
+    out += ':';
+    out += pad(secs % 60, 2);
+    out += '.';
+    out += pad(fraction / 1000, 3);
+    if (fraction % 1000 != 0) out += pad(fraction % 1000, 3);
+    if (utc_) out += 'Z';
+    return out;
+}
+
+void DateTime::setLocalTimeZoneForTesting(std::optional<std::string> identifier) {
+    GTimeZone* next = nullptr;
+    if (identifier) {
+        next = g_time_zone_new_identifier(identifier->c_str());
+        if (!next) throw ArgumentError("unknown time zone: " + *identifier);
+    }
+    std::lock_guard lock(zoneMutex);
+    if (zoneOverride) g_time_zone_unref(zoneOverride);
+    zoneOverride = next;
+}
+
+}  // namespace vondi

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vondi {
+
+// The failure kinds that record readers and helpers raise.
+
+// A text that does not have the expected form (a malformed date-time, for one).
+class FormatException : public std::runtime_error {
+public:
+    explicit FormatException(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A value of the wrong type where a record reader casts it.
+class TypeError : public std::runtime_error {
+public:
+    explicit TypeError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// An argument that is not acceptable (a null record map, a missing id).
+class ArgumentError : public std::invalid_argument {
+public:
+    explicit ArgumentError(const std::string& message) : std::invalid_argument(message) {}
+};
+
+// An operation called in a state that does not allow it.
+class StateError : public std::logic_error {
+public:
+    explicit StateError(const std::string& message) : std::logic_error(message) {}
+};
+
+}  // namespace vondi
