@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -65,6 +66,11 @@ public:
     // Advances to the next pending timer and fires it; false when none is pending.
     bool advanceToNextTimer();
     std::size_t pendingTimers() const { return timers_.size(); }
+    // When the earliest pending timer is due; none when nothing is pending.
+    std::optional<Duration> nextDue() const {
+        if (timers_.empty()) return std::nullopt;
+        return timers_.begin()->first.first;
+    }
 
 private:
     void fireDue(Duration until);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vondi {
+
+using QueryParameters = std::vector<std::pair<std::string, std::string>>;
+
+// The one builder of backend addresses: Config::goRestUrl() + "/go-api/" + the
+// segments, each percent-encoded on its own, so an id holding "/", "?" or "#"
+// stays one segment. Query names and values are encoded too; pairs keep their
+// order. Throws std::invalid_argument for a segment that is empty, "." or
+// "..": however encoded, those would address the enclosing collection or a
+// parent.
+std::string apiUrl(const std::vector<std::string>& segments, const QueryParameters& query = {});
+
+// Percent-encodes every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~).
+std::string percentEncode(std::string_view text);
+
+// "scheme://host:port" with the scheme and host in lower case and the
+// scheme's default port filled in; none for a URL without scheme or host.
+std::optional<std::string> urlOrigin(std::string_view url);
+
+// The URL for logs: the values of query members whose names look like
+// credentials (token, key, secret, password, signature, auth…) and any user
+// information become "REDACTED".
+std::string redactUrl(std::string_view url);
+
+}  // namespace vondi

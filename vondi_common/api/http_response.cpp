@@ -1,0 +1,121 @@
+#include "vondi_common/api/http_response.h"
+
+#include "vondi_common/utils/errors.h"
+
+#include <glib.h>
+
+namespace vondi {
+
+namespace {
+
+std::string trimLower(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && g_ascii_isspace(text[begin])) ++begin;
+    while (end > begin && g_ascii_isspace(text[end - 1])) --end;
+    std::string out(text.substr(begin, end - begin));
+    for (char& c : out) c = g_ascii_tolower(c);
+    return out;
+}
+
+struct MediaType {
+    std::string type;
+    std::optional<std::string> charset;
+};
+
+MediaType parseMediaType(std::string_view value) {
+    MediaType media;
+    std::size_t semi = value.find(';');
+    media.type = trimLower(value.substr(0, semi));
+    while (semi != std::string_view::npos) {
+        std::size_t next = value.find(';', semi + 1);
+        std::string_view param = value.substr(semi + 1, next == std::string_view::npos ? next : next - semi - 1);
+        semi = next;
+        std::size_t eq = param.find('=');
+        if (eq == std::string_view::npos || trimLower(param.substr(0, eq)) != "charset") continue;
+        std::string charset = trimLower(param.substr(eq + 1));
+        if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') {
+            charset = charset.substr(1, charset.size() - 2);
+        }
+        media.charset = charset;
+        break;
+    }
+    return media;
+}
+
+std::string latin1ToUtf8(const Bytes& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::uint8_t b : bytes) {
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string utf8(const Bytes& bytes) {
+    const auto* data = reinterpret_cast<const char*>(bytes.data());
+    if (!g_utf8_validate_len(data, bytes.size(), nullptr)) {
+        throw FormatException("Invalid UTF-8 byte sequence in the reply body");
+    }
+    return std::string(data, bytes.size());
+}
+
+bool isLatin1Name(const std::string& name) {
+    return name == "iso-8859-1" || name == "latin1" || name == "latin-1" || name == "l1" || name == "iso_8859-1" ||
+           name == "iso8859-1" || name == "iso-ir-100" || name == "cp819" || name == "ibm819" || name == "csisolatin1";
+}
+
+}  // namespace
+
+std::string decodeBody(const Bytes& bytes, std::string_view contentType) {
+    MediaType media = parseMediaType(contentType);
+    if (!media.charset) return media.type == "application/json" ? utf8(bytes) : latin1ToUtf8(bytes);
+    const std::string& charset = *media.charset;
+    if (charset == "utf-8" || charset == "utf8") return utf8(bytes);
+    if (isLatin1Name(charset)) return latin1ToUtf8(bytes);
+    if (charset == "us-ascii" || charset == "ascii") {
+        for (std::uint8_t b : bytes) {
+            if (b >= 0x80) throw FormatException("Invalid ASCII byte in the reply body");
+        }
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // A charset the system cannot convert is read as Latin-1, like one without a name.
+    GIConv converter = g_iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<GIConv>(-1)) return latin1ToUtf8(bytes);
+    g_iconv_close(converter);
+    GError* error = nullptr;
+    gsize written = 0;
+    gchar* converted = g_convert(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()),
+                                 "UTF-8", charset.c_str(), nullptr, &written, &error);
+    if (!converted) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw FormatException("Reply body does not decode as " + charset + ": " + message);
+    }
+    std::string out(converted, written);
+    g_free(converted);
+    return out;
+}
+
+Json HttpResponse::json() const {
+    if (body.empty()) return Json();
+    return Json::parse(body);
+}
+
+HttpResponse HttpResponse::fromHttpResponse(int statusCode, std::map<std::string, std::string> headers,
+                                            Bytes bodyBytes) {
+    HttpResponse response;
+    response.statusCode = statusCode;
+    auto type = headers.find("content-type");
+    response.body = decodeBody(bodyBytes, type == headers.end() ? std::string_view() : std::string_view(type->second));
+    response.headers = std::move(headers);
+    response.bodyBytes = std::move(bodyBytes);
+    return response;
+}
+
+}  // namespace vondi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "vondi_common/utils/json.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vondi {
+
+using Bytes = std::vector<std::uint8_t>;
+// Request headers in order; names compare without regard to case when merged.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// What every verb of HttpClientWrapper gives for a 2xx reply.
+struct HttpResponse {
+    int statusCode = 0;
+    // Lower-case names; repeated headers joined by ",".
+    std::map<std::string, std::string> headers;
+    // The body decoded to UTF-8 by the declared charset (see decodeBody).
+    std::string body;
+    Bytes bodyBytes;
+
+    // The body as JSON; null when the body is empty. Throws Json::parse_error
+    // for a body that is not JSON.
+    Json json() const;
+
+    // Builds the response from the HTTP layer's parts; throws FormatException
+    // when the body does not decode.
+    static HttpResponse fromHttpResponse(int statusCode, std::map<std::string, std::string> headers, Bytes bodyBytes);
+};
+
+// Decodes body bytes by the charset of a Content-Type value: "application/json"
+// without one as UTF-8, any other type without one as Latin-1, unknown charset
+// names as Latin-1. Bytes invalid in the charset throw FormatException.
+std::string decodeBody(const Bytes& bytes, std::string_view contentType);
+
+}  // namespace vondi

@@ -1,0 +1,127 @@
+#include "vondi_common/api/http_streaming_connection.h"
+
+#include "vondi_common/utils/errors.h"
+
+#include <glib.h>
+
+namespace vondi {
+
+HttpStreamingConnection::HttpStreamingConnection(StreamedResponse response,
+                                                 std::shared_ptr<engine::AbortController> abort,
+                                                 std::shared_ptr<void> body)
+    : response_(std::move(response)), abort_(std::move(abort)), body_(std::move(body)) {}
+
+HttpStreamingConnection::~HttpStreamingConnection() { close(); }
+
+void HttpStreamingConnection::close() noexcept {
+    if (closed_) return;
+    closed_ = true;
+    try {
+        if (!abort_->aborted()) abort_->abort("connection closed");
+    } catch (...) {
+        // An abort listener failing must not escape close().
+    }
+}
+
+namespace {
+
+void checkUtf8(const std::string& line) {
+    if (!g_utf8_validate_len(line.data(), line.size(), nullptr)) {
+        throw FormatException("Invalid UTF-8 byte sequence in a streamed line");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    if (skipLineFeed_ && !chunk.empty()) {
+        if (chunk.front() == '\n') start = 1;
+        skipLineFeed_ = false;
+    }
+    for (std::size_t i = start; i < chunk.size(); ++i) {
+        char c = chunk[i];
+        if (c != '\n' && c != '\r') continue;
+        pending_.append(chunk.substr(start, i - start));
+        checkUtf8(pending_);
+        lines.push_back(std::move(pending_));
+        pending_.clear();
+        if (c == '\r') {
+            if (i + 1 < chunk.size()) {
+                if (chunk[i + 1] == '\n') ++i;
+            } else {
+                skipLineFeed_ = true;
+            }
+        }
+        start = i + 1;
+    }
+    if (start < chunk.size()) pending_.append(chunk.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Utf8LineSplitter::close() {
+    skipLineFeed_ = false;
+    if (pending_.empty()) return {};
+    std::string last = std::move(pending_);
+    pending_.clear();
+    checkUtf8(last);
+    return {std::move(last)};
+}
+
+engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes) {
+    struct Pipe {
+        engine::StreamController<std::string> out;
+        engine::Stream<Bytes> source;
+        Utf8LineSplitter splitter;
+        engine::Subscription subscription;
+        bool ended = false;
+
+        void end() {
+            if (ended) return;
+            ended = true;
+            out.close();
+            // Drops the callbacks that hold this pipe.
+            out.setOnListen(nullptr);
+            out.setOnCancel(nullptr);
+        }
+    };
+    auto pipe = std::make_shared<Pipe>();
+    pipe->source = bytes;
+    std::weak_ptr<Pipe> weak = pipe;
+    pipe->out.setOnListen([pipe] {
+        if (pipe->ended || pipe->subscription.active()) return;
+        std::weak_ptr<Pipe> weak = pipe;
+        pipe->subscription = pipe->source.listen(
+            [weak](const Bytes& chunk) {
+                auto p = weak.lock();
+                if (!p || p->ended) return;
+                try {
+                    for (auto& line : p->splitter.add(chunk)) p->out.add(std::move(line));
+                } catch (...) {
+                    p->out.addError(std::current_exception());
+                    p->subscription.cancel();
+                    p->end();
+                }
+            },
+            [weak](std::exception_ptr error) {
+                if (auto p = weak.lock(); p && !p->ended) p->out.addError(error);
+            },
+            [weak] {
+                auto p = weak.lock();
+                if (!p || p->ended) return;
+                try {
+                    for (auto& line : p->splitter.close()) p->out.add(std::move(line));
+                } catch (...) {
+                    p->out.addError(std::current_exception());
+                }
+                p->end();
+            });
+    });
+    pipe->out.setOnCancel([weak] {
+        if (auto p = weak.lock()) p->subscription.cancel();
+    });
+    return pipe->out.stream();
+}
+
+}  // namespace vondi

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/async/abort.h"
+#include "engine/async/stream.h"
+#include "vondi_common/api/http_response.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vondi {
+
+// The reply of a streaming request: status and headers at once, the body as
+// chunks while they arrive. Reading starts with the first listener (the stream
+// is broadcast, so earlier chunks would otherwise be lost). The stream ends
+// when the body ends or the request is aborted; a transport failure arrives as
+// an HttpTransportError first.
+struct StreamedResponse {
+    int statusCode = 0;
+    // Lower-case names; repeated headers joined by ",".
+    std::map<std::string, std::string> headers;
+    engine::Stream<Bytes> stream;
+};
+
+// An open streamed reply, as HttpClientWrapper::openStreamingConnection gives
+// it. Destroying the connection closes it.
+class HttpStreamingConnection {
+public:
+    // body: whatever must live as long as the body is read (the reader).
+    HttpStreamingConnection(StreamedResponse response, std::shared_ptr<engine::AbortController> abort,
+                            std::shared_ptr<void> body = nullptr);
+    ~HttpStreamingConnection();
+    HttpStreamingConnection(const HttpStreamingConnection&) = delete;
+    HttpStreamingConnection& operator=(const HttpStreamingConnection&) = delete;
+
+    const StreamedResponse& response() const { return response_; }
+    // Fired on close; the request is cancelled and the body stream ends.
+    engine::AbortSignal abortSignal() const { return abort_->signal(); }
+    bool isClosed() const { return closed_; }
+
+    // Marks the connection closed and fires the abort signal unless it has
+    // fired already. Later calls do nothing. Never throws.
+    void close() noexcept;
+
+private:
+    StreamedResponse response_;
+    std::shared_ptr<engine::AbortController> abort_;
+    std::shared_ptr<void> body_;
+    bool closed_ = false;
+};
+
+// Splits UTF-8 text arriving in chunks into lines at "\n", "\r\n" or "\r",
+// as a line reader of an event stream needs. Lines carry no terminator.
+class Utf8LineSplitter {
+public:
+    // The lines these bytes complete. Throws FormatException when a line is
+    // not valid UTF-8.
+    std::vector<std::string> add(std::string_view chunk);
+    std::vector<std::string> add(const Bytes& chunk) {
+        return add(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    }
+    // The unterminated last line, if any.
+    std::vector<std::string> close();
+
+private:
+    std::string pending_;
+    bool skipLineFeed_ = false;  // the last chunk ended in "\r"
+};
+
+// The body stream as lines. Listens to bytes with its first listener and
+// cancels it with its last; a decoding failure is delivered as an error and
+// ends the lines.
+engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes);
+
+}  // namespace vondi

@@ -1,0 +1,144 @@
+// The pure pieces of the HTTP layer: addresses, body decoding, line splitting.
+#include "vondi_common/api/api_url.h"
+#include "vondi_common/api/http_response.h"
+#include "vondi_common/api/http_streaming_connection.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/utils/errors.h"
+
+#include "engine/async/async.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+using namespace vondi;
+
+namespace {
+
+class ApiUrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Config::resetForTesting();
+        auto settings = Config::deploymentSettings();
+        settings.prodRestUrl = "https://api.example.test";
+        Config::setDeploymentSettings(settings);
+    }
+    void TearDown() override { Config::resetForTesting(); }
+};
+
+TEST_F(ApiUrlTest, EncodesEverySegmentAndQueryMember) {
+    EXPECT_EQ(apiUrl({"line-items"}, {{"assessmentId", "a1"}}),
+              "https://api.example.test/go-api/line-items?assessmentId=a1");
+    EXPECT_EQ(apiUrl({"users", "a/b", "../x", "x?y#z", "ü 1%", "..."}),
+              "https://api.example.test/go-api/users/a%2Fb/..%2Fx/x%3Fy%23z/%C3%BC%201%25/...");
+    EXPECT_EQ(apiUrl({"search"}, {{"q", "a b&c=d"}, {"q", "+"}, {"na me", ""}}),
+              "https://api.example.test/go-api/search?q=a%20b%26c%3Dd&q=%2B&na%20me=");
+    EXPECT_EQ(apiUrl({}), "https://api.example.test/go-api/");
+    for (const char* unusable : {"", ".", ".."}) {
+        EXPECT_THROW(apiUrl({"user", "files", unusable}), std::invalid_argument) << unusable;
+    }
+}
+
+TEST(UrlOrigin, NormalisesSchemeHostAndPort) {
+    EXPECT_EQ(urlOrigin("HTTPS://Api.Example.test/go-api/x?y=1"), "https://api.example.test:443");
+    EXPECT_EQ(urlOrigin("http://127.0.0.1:8080/a"), "http://127.0.0.1:8080");
+    EXPECT_EQ(urlOrigin("http://host"), "http://host:80");
+    EXPECT_NE(urlOrigin("http://127.0.0.1:8080"), urlOrigin("http://127.0.0.1:8081"));
+    EXPECT_NE(urlOrigin("https://host"), urlOrigin("http://host:443"));
+    EXPECT_EQ(urlOrigin("not a url"), std::nullopt);
+    EXPECT_EQ(urlOrigin("mailto:someone@example.test"), std::nullopt);
+}
+
+TEST(RedactUrl, HidesCredentialsInQueryAndUserInfo) {
+    EXPECT_EQ(redactUrl("https://h/p?id=7&access_token=abc.def&X-Amz-Signature=ff&code=c1#frag"),
+              "https://h/p?id=7&access_token=REDACTED&X-Amz-Signature=REDACTED&code=REDACTED#frag");
+    EXPECT_EQ(redactUrl("https://user:pw@h/p"), "https://REDACTED@h/p");
+    EXPECT_EQ(redactUrl("https://h/p?page=2&flag"), "https://h/p?page=2&flag");
+}
+
+TEST(DecodeBody, FollowsTheDeclaredCharset) {
+    const Bytes eAcuteUtf8 = {0xC3, 0xA9};
+    const Bytes eAcuteLatin1 = {0xE9};
+    struct Case {
+        std::string contentType;
+        Bytes bytes;
+        std::optional<std::string> expected;  // none: FormatException
+    };
+    const std::vector<Case> cases = {
+        {"application/json", eAcuteUtf8, "é"},
+        {"Application/JSON", eAcuteLatin1, std::nullopt},
+        {"application/json; charset=utf-8", {0xFF}, std::nullopt},
+        {"text/plain", eAcuteLatin1, "é"},
+        {"", eAcuteLatin1, "é"},
+        {"text/plain", eAcuteUtf8, "Ã©"},
+        {"text/html; charset=\"UTF-8\"", eAcuteUtf8, "é"},
+        {"text/html; charset=ISO-8859-1", eAcuteLatin1, "é"},
+        {"application/json; charset=x-no-such-charset", eAcuteLatin1, "é"},
+        {"text/plain; charset=us-ascii", {0x80}, std::nullopt},
+        {"text/plain; charset=utf-16le", {0x41, 0x00}, "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        if (c.expected) {
+            EXPECT_EQ(decodeBody(c.bytes, c.contentType), *c.expected);
+        } else {
+            EXPECT_THROW(decodeBody(c.bytes, c.contentType), FormatException);
+        }
+    }
+}
+
+TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {
+    auto empty = HttpResponse::fromHttpResponse(204, {}, {});
+    EXPECT_TRUE(empty.json().is_null());
+    auto list = HttpResponse::fromHttpResponse(200, {{"content-type", "application/json"}}, Bytes{'[', '1', ']'});
+    EXPECT_EQ(list.json(), Json::parse("[1]"));
+    auto broken = HttpResponse::fromHttpResponse(200, {}, Bytes{'{'});
+    EXPECT_THROW((void)broken.json(), Json::parse_error);
+}
+
+std::vector<std::string> splitAll(const std::vector<std::string>& chunks) {
+    Utf8LineSplitter splitter;
+    std::vector<std::string> lines;
+    for (const auto& chunk : chunks) {
+        for (auto& line : splitter.add(chunk)) lines.push_back(line);
+    }
+    for (auto& line : splitter.close()) lines.push_back(line);
+    return lines;
+}
+
+TEST(Utf8LineSplitter, SplitsAtEveryLineBreakAcrossChunks) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitAll({"a\nb\r\nc\rd"}), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitAll({"data: x\r", "\nnext\n"}), (Lines{"data: x", "next"}));
+    EXPECT_EQ(splitAll({"a\r", "b"}), (Lines{"a", "b"}));
+    EXPECT_EQ(splitAll({"\n\n"}), (Lines{"", ""}));
+    EXPECT_EQ(splitAll({"caf\xC3", "\xA9 ok\n"}), (Lines{"café ok"}));
+    EXPECT_THROW(splitAll({"bad \xFF\n"}), FormatException);
+    EXPECT_THROW(splitAll({"tail \xC3"}), FormatException);
+}
+
+TEST(Utf8Lines, TurnsAByteStreamIntoLines) {
+    engine::StreamController<Bytes> bytes;
+    auto lines = utf8Lines(bytes.stream());
+    std::vector<std::string> seen;
+    bool done = false;
+    auto subscription = lines.listen([&](const std::string& line) { seen.push_back(line); }, nullptr,
+                                     [&] { done = true; });
+    bytes.add(Bytes{'o', 'n', 'e', '\r'});
+    bytes.add(Bytes{'\n', 't', 'w'});
+    bytes.add(Bytes{'o'});
+    bytes.close();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return done; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+
+    engine::StreamController<Bytes> broken;
+    std::exception_ptr failure;
+    bool brokenDone = false;
+    auto brokenSubscription = utf8Lines(broken.stream())
+                                  .listen([](const std::string&) {}, [&](std::exception_ptr e) { failure = e; },
+                                          [&] { brokenDone = true; });
+    broken.add(Bytes{0xFF, '\n'});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return brokenDone; }));
+    EXPECT_THROW(std::rethrow_exception(failure), FormatException);
+}
+
+}  // namespace
