@@ -13,6 +13,7 @@ struct _FlView {
     FlBinaryMessenger* platform_messenger;
     FlBinaryMessenger* application_messenger;
     GPtrArray* plugin_names;  // NULL-terminated
+    GHashTable* platform_views;  // gint64* id -> GtkWidget* (strong)
     GtkWindow* window;        // weak: the toplevel whose state we follow
     gboolean iconified;
     FlAppLifecycleState lifecycle_state;
@@ -167,12 +168,14 @@ static void fl_view_dispose(GObject* object) {
     g_clear_object(&self->platform_messenger);
     g_clear_object(&self->application_messenger);
     g_clear_object(&self->project);
+    if (self->platform_views) g_hash_table_remove_all(self->platform_views);
     G_OBJECT_CLASS(fl_view_parent_class)->dispose(object);
 }
 
 static void fl_view_finalize(GObject* object) {
     FlView* self = FL_VIEW(object);
     g_ptr_array_unref(self->plugin_names);
+    g_hash_table_unref(self->platform_views);
     G_OBJECT_CLASS(fl_view_parent_class)->finalize(object);
 }
 
@@ -191,6 +194,7 @@ static void fl_view_class_init(FlViewClass* klass) {
 static void fl_view_init(FlView* self) {
     self->plugin_names = g_ptr_array_new_with_free_func(g_free);
     g_ptr_array_add(self->plugin_names, nullptr);
+    self->platform_views = g_hash_table_new_full(g_int64_hash, g_int64_equal, g_free, g_object_unref);
     self->lifecycle_state = FL_APP_LIFECYCLE_STATE_DETACHED;
     // The runner gives the view the keyboard focus before the application has added anything.
     gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
@@ -225,4 +229,22 @@ FlAppLifecycleState fl_view_get_lifecycle_state(FlView* self) {
 const gchar* const* fl_view_get_registered_plugin_names(FlView* self) {
     g_return_val_if_fail(FL_IS_VIEW(self), nullptr);
     return reinterpret_cast<const gchar* const*>(self->plugin_names->pdata);
+}
+
+gboolean fl_view_register_platform_view(FlView* self, gint64 id, GtkWidget* widget) {
+    g_return_val_if_fail(FL_IS_VIEW(self), FALSE);
+    g_return_val_if_fail(GTK_IS_WIDGET(widget), FALSE);
+    if (g_hash_table_contains(self->platform_views, &id)) return FALSE;
+    g_hash_table_insert(self->platform_views, g_memdup2(&id, sizeof id), g_object_ref_sink(widget));
+    return TRUE;
+}
+
+GtkWidget* fl_view_get_platform_view(FlView* self, gint64 id) {
+    g_return_val_if_fail(FL_IS_VIEW(self), nullptr);
+    return GTK_WIDGET(g_hash_table_lookup(self->platform_views, &id));
+}
+
+gboolean fl_view_unregister_platform_view(FlView* self, gint64 id) {
+    g_return_val_if_fail(FL_IS_VIEW(self), FALSE);
+    return g_hash_table_remove(self->platform_views, &id);
 }

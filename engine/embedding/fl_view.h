@@ -44,4 +44,14 @@ FlAppLifecycleState fl_view_get_lifecycle_state(FlView* view);
 // The names plug-in registrars were asked for, in order, NULL-terminated.
 const gchar* const* fl_view_get_registered_plugin_names(FlView* view);
 
+// Platform views: widgets a plug-in makes (a web view, say) for the
+// application to place in its own widget tree, found by the id the plug-in
+// hands the application over its channel.
+// Keeps a reference to widget under id; FALSE (and nothing kept) when id is taken.
+gboolean fl_view_register_platform_view(FlView* view, gint64 id, GtkWidget* widget);
+// The widget registered under id, or NULL (transfer none).
+GtkWidget* fl_view_get_platform_view(FlView* view, gint64 id);
+// Drops the reference kept under id; FALSE when nothing was registered there.
+gboolean fl_view_unregister_platform_view(FlView* view, gint64 id);
+
 G_END_DECLS

@@ -189,6 +189,36 @@ TEST_F(View, LifecycleFollowsTheWindow) {
                                         FL_APP_LIFECYCLE_STATE_DETACHED}));
 }
 
+TEST_F(View, PlatformViewsAreFoundByIdUntilUnregisteredOrTheViewGoes) {
+    GtkWidget* label = gtk_label_new("native");
+    g_object_add_weak_pointer(G_OBJECT(label), reinterpret_cast<gpointer*>(&label));
+    GtkWidget* other = gtk_label_new("other");
+    EXPECT_TRUE(fl_view_register_platform_view(view_, 7, label));
+    // An id is given out once; the refused widget is not kept.
+    g_object_ref_sink(other);
+    EXPECT_FALSE(fl_view_register_platform_view(view_, 7, other));
+    EXPECT_EQ(fl_view_get_platform_view(view_, 7), label);
+    EXPECT_EQ(fl_view_get_platform_view(view_, 8), nullptr);
+
+    // The application places it in its own tree; unregistering leaves it there.
+    gtk_container_add(GTK_CONTAINER(view_), label);
+    EXPECT_TRUE(fl_view_unregister_platform_view(view_, 7));
+    EXPECT_FALSE(fl_view_unregister_platform_view(view_, 7));
+    EXPECT_EQ(fl_view_get_platform_view(view_, 7), nullptr);
+    EXPECT_EQ(gtk_widget_get_parent(label), GTK_WIDGET(view_));
+    gtk_container_remove(GTK_CONTAINER(view_), label);
+    EXPECT_EQ(label, nullptr);
+
+    // The view's references go with the view.
+    EXPECT_TRUE(fl_view_register_platform_view(view_, 9, other));
+    g_object_add_weak_pointer(G_OBJECT(other), reinterpret_cast<gpointer*>(&other));
+    g_object_unref(other);
+    ASSERT_NE(other, nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_destroy(window_);
+    EXPECT_EQ(other, nullptr);
+}
+
 struct ChildRun {
     int status = -1;
     std::string out;

@@ -1,0 +1,354 @@
+#include "plugins/audio_recorder/audio_recorder_plugin.h"
+
+#include "engine/embedding/event_channel.h"
+#include "engine/embedding/method_channel.h"
+#include "testing/loop.h"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+using engine::Value;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using testing_support::runUntilComplete;
+
+namespace {
+
+// A private PulseAudio server: a 440 Hz sine source named "sine" behind a
+// socket in a private folder.
+class SoundServer {
+public:
+    // The one most tests share.
+    static SoundServer& instance() {
+        static SoundServer server;
+        return server;
+    }
+
+    // Why no server runs, or empty when one does.
+    const std::string& unavailable() const { return unavailable_; }
+    std::string address() const { return "unix:" + socket_; }
+    std::string log() const {
+        g_autofree gchar* text = nullptr;
+        g_file_get_contents((dir_ + "/server.log").c_str(), &text, nullptr, nullptr);
+        return text ? text : "";
+    }
+
+    ~SoundServer() {
+        stop();
+        removeTree(dir_);
+    }
+
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    SoundServer() {
+        g_autofree gchar* program = g_find_program_in_path("pulseaudio");
+        if (program == nullptr) {
+            unavailable_ = "pulseaudio is not installed";
+            return;
+        }
+        g_autofree gchar* dir = g_dir_make_tmp("recorder-test-XXXXXX", nullptr);
+        dir_ = dir;
+        for (const char* sub : {"/home", "/run"}) g_mkdir((dir_ + sub).c_str(), 0700);
+        socket_ = dir_ + "/socket";
+        const std::string log = dir_ + "/server.log";
+        std::vector<std::string> args = {
+            program, "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit", "--system=false",
+            "--use-pid-file=false", "--disable-shm=true", "--log-target=file:" + log,
+            "-L", "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1",
+            "-L", "module-sine-source source_name=sine rate=48000 frequency=440"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // Its own home and runtime folder, so it neither finds nor disturbs a user's server.
+        gchar** env = g_get_environ();
+        env = g_environ_setenv(env, "HOME", (dir_ + "/home").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CONFIG_HOME", (dir_ + "/home").c_str(), TRUE);
+        // No session bus and no display to start one through: two servers would share it and clash.
+        env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_ + "/no-bus").c_str(), TRUE);
+        env = g_environ_unsetenv(env, "DISPLAY");
+        // Told of another server, it would take that one as already running and quit.
+        env = g_environ_unsetenv(env, "PULSE_SERVER");
+        GError* error = nullptr;
+        GPid pid = 0;
+        if (!g_spawn_async(nullptr, argv.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error)) {
+            unavailable_ = std::string("cannot start pulseaudio: ") + error->message;
+            g_error_free(error);
+            g_strfreev(env);
+            return;
+        }
+        g_strfreev(env);
+        pid_ = pid;
+        // Ready once its socket takes connections.
+        const bool up = pumpUntil([&] { return accepts(); }, std::chrono::seconds(20));
+        if (!up) {
+            g_autofree gchar* text = nullptr;
+            g_file_get_contents(log.c_str(), &text, nullptr, nullptr);
+            int status = 0;
+            const bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (exited) pid_ = 0;
+            unavailable_ = std::string("pulseaudio did not come up") + (exited ? " (it exited)" : "") + ": " +
+                           (text ? text : "no log");
+        }
+    }
+
+private:
+    bool accepts() const {
+        g_autoptr(GSocketAddress) address = g_unix_socket_address_new(socket_.c_str());
+        g_autoptr(GSocket) socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+        return socket && g_socket_connect(socket, address, nullptr, nullptr);
+    }
+
+    static void removeTree(const std::string& dir) {
+        if (dir.empty()) return;
+        g_autoptr(GDir) handle = g_dir_open(dir.c_str(), 0, nullptr);
+        if (handle) {
+            while (const char* name = g_dir_read_name(handle)) {
+                std::string path = dir + "/" + name;
+                if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK)) {
+                    removeTree(path);
+                } else {
+                    g_remove(path.c_str());
+                }
+            }
+        }
+        g_rmdir(dir.c_str());
+    }
+
+    std::string dir_;
+    std::string socket_;
+    GPid pid_ = 0;
+    std::string unavailable_;
+};
+
+// A view with the plug-in registered on it; every PCM chunk and stream error recorded.
+class AudioRecorder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display for the engine view";
+        project_ = fl_engine_project_new();
+        fl_engine_project_set_application_library_path(project_, TEST_APP_LIBRARY);
+        view_ = FL_VIEW(g_object_ref_sink(fl_view_new(project_)));
+        g_autoptr(FlPluginRegistrar) registrar =
+            fl_plugin_registry_get_registrar_for_plugin(FL_PLUGIN_REGISTRY(view_), "AudioRecorderPlugin");
+        audio_recorder_plugin_register_with_registrar(registrar);
+        FlBinaryMessenger* messenger = fl_view_get_application_messenger(view_);
+        channel_.emplace("com.quillory/audio_recorder", messenger);
+        events_.emplace("com.quillory/audio_recorder/events", messenger);
+        subscription_ = events_->receiveBroadcastStream().listen(
+            [this](const Value& chunk) {
+                auto bytes = chunk.asUint8List();
+                chunks_.emplace_back(bytes.begin(), bytes.end());
+            },
+            [this](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const engine::PlatformException& p) {
+                    streamErrors_.push_back(p.code());
+                } catch (...) {
+                    streamErrors_.push_back("?");
+                }
+            });
+        pumpUntilIdle();
+    }
+
+    void TearDown() override {
+        subscription_.cancel();
+        events_.reset();
+        channel_.reset();
+        if (view_) gtk_widget_destroy(GTK_WIDGET(view_));
+        g_clear_object(&view_);
+        pumpUntilIdle();
+        g_clear_object(&project_);
+        g_unsetenv("PULSE_SERVER");
+    }
+
+    // Points the client library at the private server, or skips.
+    bool useServer() {
+        auto& server = SoundServer::instance();
+        if (!server.unavailable().empty()) return false;
+        g_setenv("PULSE_SERVER", server.address().c_str(), TRUE);
+        return true;
+    }
+
+    Value call(const char* method, const Value& args = {}) { return runUntilComplete(channel_->invokeMethod(method, args)); }
+
+    std::string errorCode(const char* method, const Value& args = {}) {
+        try {
+            call(method, args);
+        } catch (const engine::PlatformException& e) {
+            lastMessage_ = e.message().value_or("");
+            return e.code();
+        }
+        return "(none)";
+    }
+
+    size_t byteCount() const {
+        size_t n = 0;
+        for (const auto& c : chunks_) n += c.size();
+        return n;
+    }
+
+    std::vector<int16_t> samples() const {
+        std::vector<int16_t> out;
+        for (const auto& c : chunks_) {
+            for (size_t i = 0; i + 1 < c.size(); i += 2) {
+                out.push_back(static_cast<int16_t>(static_cast<uint16_t>(c[i] | (c[i + 1] << 8))));
+            }
+        }
+        return out;
+    }
+
+    FlEngineProject* project_ = nullptr;
+    FlView* view_ = nullptr;
+    std::optional<engine::MethodChannel> channel_;
+    std::optional<engine::EventChannel> events_;
+    engine::Subscription subscription_;
+    std::vector<std::vector<uint8_t>> chunks_;
+    std::vector<std::string> streamErrors_;
+    std::string lastMessage_;
+};
+
+#define REQUIRE_SERVER()                                                                 \
+    if (!useServer()) GTEST_SKIP() << "no sound server: " << SoundServer::instance().unavailable()
+
+TEST_F(AudioRecorder, StreamsSixteenBitPcmAtTheRequestedRate) {
+    REQUIRE_SERVER();
+    EXPECT_FALSE(call("isRecording").asBool());
+    EXPECT_TRUE(call("start", Value::map({{"sampleRate", 16000}, {"channels", 1}, {"device", "sine"}})).isNull());
+    EXPECT_TRUE(call("isRecording").asBool());
+    // Half a second of audio.
+    ASSERT_TRUE(pumpUntil([&] { return byteCount() >= 16000; }));
+    call("stop");
+    EXPECT_FALSE(call("isRecording").asBool());
+
+    for (const auto& c : chunks_) EXPECT_EQ(c.size() % 2, 0u);
+    auto pcm = samples();
+    int peak = 0;
+    size_t crossings = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        if (i > 0 && (pcm[i - 1] < 0) != (pcm[i] < 0)) ++crossings;
+    }
+    // The source's sine is loud; read as the wrong format or rate it would not be 440 Hz.
+    EXPECT_GT(peak, 1000);
+    const double seconds = static_cast<double>(pcm.size()) / 16000.0;
+    const double hertz = static_cast<double>(crossings) / 2.0 / seconds;
+    EXPECT_NEAR(hertz, 440.0, 30.0) << pcm.size() << " samples";
+}
+
+TEST_F(AudioRecorder, InterleavesChannelsAndPausesAndResumes) {
+    REQUIRE_SERVER();
+    call("start", Value::map({{"sampleRate", 48000}, {"channels", 2}}));
+    ASSERT_TRUE(pumpUntil([&] { return byteCount() >= 19200; }));
+    for (const auto& c : chunks_) EXPECT_EQ(c.size() % 4, 0u);
+    // The mono source is copied to both channels: each frame holds one sample twice.
+    auto pcm = samples();
+    size_t same = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) same += pcm[i] == pcm[i + 1];
+    EXPECT_EQ(same, pcm.size() / 2);
+
+    EXPECT_TRUE(call("pause").isNull());
+    EXPECT_TRUE(call("isPaused").asBool());
+    EXPECT_TRUE(call("isRecording").asBool());
+    pumpUntilIdle();
+    const size_t atPause = chunks_.size();
+    EXPECT_TRUE(call("resume").isNull());
+    EXPECT_FALSE(call("isPaused").asBool());
+    ASSERT_TRUE(pumpUntil([&] { return chunks_.size() > atPause + 2; }));
+
+    call("stop");
+    pumpUntilIdle();
+    const size_t atStop = chunks_.size();
+    EXPECT_FALSE(call("isRecording").asBool());
+    pumpUntilIdle();
+    EXPECT_EQ(chunks_.size(), atStop);
+    EXPECT_TRUE(streamErrors_.empty());
+}
+
+TEST_F(AudioRecorder, RefusesWhatCannotRecord) {
+    REQUIRE_SERVER();
+    EXPECT_EQ(errorCode("start", Value::map({{"device", "no_such_source"}})), "no-source");
+    EXPECT_NE(lastMessage_.find("no_such_source"), std::string::npos) << lastMessage_;
+    EXPECT_FALSE(call("isRecording").asBool());
+
+    const std::vector<Value> badArguments = {
+        Value::map({{"channels", 0}}),
+        Value::map({{"sampleRate", "16000"}}),
+        Value::map({{"sampleRate", 10000000}}),
+        Value::map({{"device", 3}}),
+        Value("16000"),
+    };
+    for (const auto& args : badArguments) EXPECT_EQ(errorCode("start", args), "bad-arguments");
+    EXPECT_EQ(errorCode("pause"), "not-recording");
+    EXPECT_TRUE(call("stop").isNull());
+
+    call("start");
+    EXPECT_EQ(errorCode("start"), "already-recording");
+    call("stop");
+    // Stopped, it can start again.
+    EXPECT_TRUE(call("start").isNull());
+    call("stop");
+}
+
+TEST_F(AudioRecorder, AServerThatGoesAwayEndsTheRecordingWithAStreamError) {
+    REQUIRE_SERVER();
+    SoundServer own;
+    if (!own.unavailable().empty()) GTEST_SKIP() << own.unavailable();
+    g_setenv("PULSE_SERVER", own.address().c_str(), TRUE);
+    EXPECT_EQ(errorCode("start"), "(none)") << lastMessage_ << "\n" << own.log();
+    ASSERT_TRUE(pumpUntil([&] { return !chunks_.empty(); }));
+    own.stop();
+    ASSERT_TRUE(pumpUntil([&] { return !streamErrors_.empty(); }));
+    EXPECT_EQ(streamErrors_, std::vector<std::string>{"stream-failed"});
+    EXPECT_FALSE(call("isRecording").asBool());
+    // The next recording starts afresh.
+    g_setenv("PULSE_SERVER", SoundServer::instance().address().c_str(), TRUE);
+    EXPECT_TRUE(call("start").isNull());
+    call("stop");
+}
+
+TEST_F(AudioRecorder, WithoutAServerStartFailsClearlyAndPromptly) {
+    g_autofree gchar* dir = g_dir_make_tmp("recorder-none-XXXXXX", nullptr);
+    const std::string missing = std::string(dir) + "/nothing";
+    g_setenv("PULSE_SERVER", ("unix:" + missing).c_str(), TRUE);
+    EXPECT_EQ(errorCode("start"), "no-server");
+    EXPECT_NE(lastMessage_.find("sound server"), std::string::npos) << lastMessage_;
+    EXPECT_FALSE(call("isRecording").asBool());
+
+    // A socket that takes the connection but never answers: the time-out ends the wait.
+    const std::string silent = std::string(dir) + "/silent";
+    g_autoptr(GSocket) listener = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+    g_autoptr(GSocketAddress) address = g_unix_socket_address_new(silent.c_str());
+    ASSERT_TRUE(g_socket_bind(listener, address, TRUE, nullptr));
+    ASSERT_TRUE(g_socket_listen(listener, nullptr));
+    g_setenv("PULSE_SERVER", ("unix:" + silent).c_str(), TRUE);
+    EXPECT_EQ(errorCode("start", Value::map({{"connectTimeoutMs", 0}})), "timeout");
+    EXPECT_FALSE(call("isRecording").asBool());
+    g_socket_close(listener, nullptr);
+    g_remove(silent.c_str());
+    g_rmdir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,618 @@
+#include "plugins/web_view/web_view_plugin.h"
+
+#include <glib/gstdio.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kChannelName[] = "com.quillory/web_view";
+constexpr char kEventChannelName[] = "com.quillory/web_view/events";
+constexpr int64_t kDefaultNavigationTimeoutMs = 10000;
+
+// Without network a view loads only what is already in hand.
+constexpr char kNoNetworkRules[] = R"([
+  {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}}
+])";
+
+// An error answer for the call: code and message.
+struct CallError : std::runtime_error {
+    CallError(std::string code, const std::string& message) : std::runtime_error(message), code(std::move(code)) {}
+    std::string code;
+};
+
+CallError badArguments(const std::string& message) { return CallError("bad-arguments", message); }
+
+FlValue* member(FlValue* args, const char* key) {
+    if (args == nullptr || fl_value_get_type(args) != FL_VALUE_TYPE_MAP) return nullptr;
+    FlValue* value = fl_value_lookup_string(args, key);
+    return value && fl_value_get_type(value) != FL_VALUE_TYPE_NULL ? value : nullptr;
+}
+
+std::optional<std::string> optionalString(FlValue* args, const char* key) {
+    FlValue* value = member(args, key);
+    if (value == nullptr) return std::nullopt;
+    if (fl_value_get_type(value) != FL_VALUE_TYPE_STRING) throw badArguments(std::string(key) + " must be a string");
+    return std::string(fl_value_get_string(value));
+}
+
+std::string requiredString(FlValue* args, const char* key) {
+    auto value = optionalString(args, key);
+    if (!value) throw badArguments(std::string(key) + " is required");
+    return *value;
+}
+
+bool optionalBool(FlValue* args, const char* key, bool fallback) {
+    FlValue* value = member(args, key);
+    if (value == nullptr) return fallback;
+    if (fl_value_get_type(value) != FL_VALUE_TYPE_BOOL) throw badArguments(std::string(key) + " must be a bool");
+    return fl_value_get_bool(value);
+}
+
+std::optional<int64_t> optionalInt(FlValue* args, const char* key) {
+    FlValue* value = member(args, key);
+    if (value == nullptr) return std::nullopt;
+    if (fl_value_get_type(value) != FL_VALUE_TYPE_INT) throw badArguments(std::string(key) + " must be an int");
+    return fl_value_get_int(value);
+}
+
+int64_t requiredInt(FlValue* args, const char* key) {
+    auto value = optionalInt(args, key);
+    if (!value) throw badArguments(std::string(key) + " is required");
+    return *value;
+}
+
+std::string lowerScheme(const std::string& url) {
+    const char* scheme = g_uri_peek_scheme(url.c_str());
+    return scheme ? scheme : "";
+}
+
+bool validHandlerName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!g_ascii_isalnum(c) && c != '_') return false;
+    }
+    return true;
+}
+
+void respondSuccess(FlMethodCall* call, FlValue* result) {
+    g_autoptr(GError) error = nullptr;
+    if (!fl_method_call_respond_success(call, result, &error)) {
+        g_warning("web view: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
+    }
+}
+
+void respondError(FlMethodCall* call, const std::string& code, const std::string& message) {
+    g_autoptr(GError) error = nullptr;
+    if (!fl_method_call_respond_error(call, code.c_str(), message.c_str(), nullptr, &error)) {
+        g_warning("web view: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
+    }
+}
+
+const char* navigationTypeName(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return "link";
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return "formSubmitted";
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return "backForward";
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return "reload";
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return "formResubmitted";
+        default: return "other";
+    }
+}
+
+struct Plugin;
+
+struct Options {
+    bool javaScript = false;
+    bool network = false;
+    bool forwardNavigation = false;
+    bool transparent = false;
+    int64_t navigationTimeoutMs = kDefaultNavigationTimeoutMs;
+    std::vector<std::string> handlers;
+};
+
+struct PendingDecision {
+    WebKitPolicyDecision* decision;
+    guint timeout;
+};
+
+struct View {
+    Plugin* plugin;
+    int64_t id;
+    Options options;
+    WebKitWebView* web = nullptr;
+    // The address the application last asked this view to load: not asked about again.
+    std::optional<std::string> ownLoad;
+    std::map<int64_t, PendingDecision> pending;
+};
+
+struct Plugin {
+    FlPluginRegistrar* registrar;
+    FlEventChannel* events;
+    std::map<int64_t, std::unique_ptr<View>> views;
+    int64_t nextViewId = 1;
+    int64_t nextRequestId = 1;
+    // The no-network filter, compiled once into a private folder.
+    std::string filterDir;
+    WebKitUserContentFilterStore* filterStore = nullptr;
+    WebKitUserContentFilter* filter = nullptr;
+    bool compiling = false;
+    std::vector<std::function<void(WebKitUserContentFilter*, const GError*)>> waitingForFilter;
+    GCancellable* cancellable = g_cancellable_new();
+
+    ~Plugin();
+    void send(View& view, const char* type, FlValue* fields);
+    void closeView(View& view);
+};
+
+// fields: a map (transfer full) that gains "type" and "viewId" in front.
+void Plugin::send(View& view, const char* type, FlValue* fields) {
+    g_autoptr(FlValue) event = fl_value_new_map();
+    fl_value_set_string_take(event, "type", fl_value_new_string(type));
+    fl_value_set_string_take(event, "viewId", fl_value_new_int(view.id));
+    for (size_t i = 0; i < fl_value_get_length(fields); ++i) {
+        fl_value_set(event, fl_value_get_map_key(fields, i), fl_value_get_map_value(fields, i));
+    }
+    fl_value_unref(fields);
+    fl_event_channel_send(events, event, nullptr, nullptr);
+}
+
+FlValue* fields(std::initializer_list<std::pair<const char*, FlValue*>> entries) {
+    FlValue* map = fl_value_new_map();
+    for (const auto& [key, value] : entries) fl_value_set_string_take(map, key, value);
+    return map;
+}
+
+FlValue* text(const char* value) { return fl_value_new_string(value ? value : ""); }
+
+void decide(WebKitPolicyDecision* decision, bool allow) {
+    if (allow) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+}
+
+bool finishPending(View& view, int64_t requestId, bool allow) {
+    auto it = view.pending.find(requestId);
+    if (it == view.pending.end()) return false;
+    PendingDecision pending = it->second;
+    view.pending.erase(it);
+    g_clear_handle_id(&pending.timeout, g_source_remove);
+    decide(pending.decision, allow);
+    g_object_unref(pending.decision);
+    return true;
+}
+
+void Plugin::closeView(View& view) {
+    while (!view.pending.empty()) finishPending(view, view.pending.begin()->first, false);
+    if (view.web == nullptr) return;
+    g_signal_handlers_disconnect_by_data(view.web, &view);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view.web), &view);
+    FlView* host = fl_plugin_registrar_get_view(registrar);
+    if (host) fl_view_unregister_platform_view(host, view.id);
+    gtk_widget_destroy(GTK_WIDGET(view.web));
+    g_clear_object(&view.web);
+}
+
+void removeTree(const std::string& dir) {
+    if (dir.empty()) return;
+    g_autoptr(GDir) handle = g_dir_open(dir.c_str(), 0, nullptr);
+    if (handle) {
+        while (const char* name = g_dir_read_name(handle)) {
+            std::string path = dir + "/" + name;
+            if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+                removeTree(path);
+            } else {
+                g_remove(path.c_str());
+            }
+        }
+    }
+    g_rmdir(dir.c_str());
+}
+
+Plugin::~Plugin() {
+    g_cancellable_cancel(cancellable);
+    for (auto& [id, view] : views) closeView(*view);
+    views.clear();
+    if (filter) webkit_user_content_filter_unref(filter);
+    g_clear_object(&filterStore);
+    removeTree(filterDir);
+    g_object_unref(cancellable);
+    g_object_unref(events);
+    g_object_unref(registrar);
+}
+
+// --- WebKit signals -------------------------------------------------------
+
+bool schemeAllowedWithoutAsking(const View& view, const std::string& scheme) {
+    if (scheme == "about" || scheme == "data") return true;
+    return view.options.network && (scheme == "http" || scheme == "https");
+}
+
+gboolean onNavigationTimeout(gpointer data);
+
+struct TimeoutKey {
+    View* view;
+    int64_t requestId;
+};
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // Nothing is saved behind the application's back.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        decide(decision, webkit_response_policy_decision_is_mime_type_supported(response));
+        return TRUE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool userGesture = webkit_navigation_action_is_user_gesture(action);
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        if (view.options.forwardNavigation) {
+            view.plugin->send(view, "newWindowRequest",
+                              fields({{"url", text(url.c_str())}, {"userGesture", fl_value_new_bool(userGesture)}}));
+        }
+        return TRUE;
+    }
+
+    // WebKit writes an empty http path as "/".
+    if (view.ownLoad && (url == *view.ownLoad || url == *view.ownLoad + "/") &&
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
+        view.ownLoad.reset();
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (!view.options.forwardNavigation) {
+        decide(decision, schemeAllowedWithoutAsking(view, lowerScheme(url)));
+        return TRUE;
+    }
+
+    const int64_t requestId = view.plugin->nextRequestId++;
+    auto* key = new TimeoutKey{&view, requestId};
+    guint timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(view.options.navigationTimeoutMs),
+                                       onNavigationTimeout, key, [](gpointer p) { delete static_cast<TimeoutKey*>(p); });
+    view.pending[requestId] = PendingDecision{WEBKIT_POLICY_DECISION(g_object_ref(decision)), timeout};
+    view.plugin->send(
+        view, "navigationRequest",
+        fields({{"requestId", fl_value_new_int(requestId)},
+                {"url", text(url.c_str())},
+                {"navigationType", text(navigationTypeName(webkit_navigation_action_get_navigation_type(action)))},
+                {"userGesture", fl_value_new_bool(userGesture)},
+                {"redirect", fl_value_new_bool(webkit_navigation_action_is_redirect(action))}}));
+    return TRUE;
+}
+
+gboolean onNavigationTimeout(gpointer data) {
+    auto* key = static_cast<TimeoutKey*>(data);
+    auto it = key->view->pending.find(key->requestId);
+    if (it != key->view->pending.end()) {
+        // This source is ending: finishPending must not remove it again.
+        it->second.timeout = 0;
+        finishPending(*key->view, key->requestId, false);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void onLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    const char* url = webkit_web_view_get_uri(web);
+    if (event == WEBKIT_LOAD_STARTED) {
+        view.plugin->send(view, "loadStarted", fields({{"url", text(url)}}));
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        int64_t status = 0;
+        if (WebKitWebResource* resource = webkit_web_view_get_main_resource(web)) {
+            if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+                status = webkit_uri_response_get_status_code(response);
+            }
+        }
+        view.plugin->send(view, "loadFinished", fields({{"url", text(url)}, {"httpStatus", fl_value_new_int(status)}}));
+    }
+}
+
+void onProgress(WebKitWebView* web, GParamSpec*, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    view.plugin->send(view, "loadProgress",
+                      fields({{"progress", fl_value_new_float(webkit_web_view_get_estimated_load_progress(web))}}));
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    view.plugin->send(view, "loadFailed",
+                      fields({{"url", text(failingUri)},
+                              {"domain", text(g_quark_to_string(error->domain))},
+                              {"code", fl_value_new_int(error->code)},
+                              {"message", text(error->message)}}));
+    // WebKit's own error page would need JavaScript-free rendering we don't control.
+    return TRUE;
+}
+
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    // The handler name is the signal detail; recover it from the emission.
+    const GSignalInvocationHint* hint = g_signal_get_invocation_hint(webkit_web_view_get_user_content_manager(view.web));
+    const char* name = hint && hint->detail ? g_quark_to_string(hint->detail) : "";
+    g_autofree gchar* body = nullptr;
+    const bool isString = jsc_value_is_string(value);
+    body = isString ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+    view.plugin->send(view, "scriptMessage",
+                      fields({{"name", text(name)},
+                              {"body", text(body ? body : "null")},
+                              {"bodyIsJson", fl_value_new_bool(!isString)},
+                              {"url", text(webkit_web_view_get_uri(view.web))}}));
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// --- methods --------------------------------------------------------------
+
+View& findView(Plugin& plugin, FlValue* args) {
+    const int64_t id = requiredInt(args, "viewId");
+    auto it = plugin.views.find(id);
+    if (it == plugin.views.end()) throw CallError("unknown-view", "no web view " + std::to_string(id));
+    return *it->second;
+}
+
+Options readOptions(FlValue* args) {
+    if (fl_value_get_type(args) != FL_VALUE_TYPE_NULL && fl_value_get_type(args) != FL_VALUE_TYPE_MAP) {
+        throw badArguments("arguments must be a map");
+    }
+    Options options;
+    options.javaScript = optionalBool(args, "javaScriptEnabled", false);
+    options.network = optionalBool(args, "networkEnabled", false);
+    options.forwardNavigation = optionalBool(args, "forwardNavigation", false);
+    options.transparent = optionalBool(args, "transparentBackground", false);
+    if (auto timeout = optionalInt(args, "navigationTimeoutMs")) {
+        if (*timeout < 0 || *timeout > G_MAXINT) throw badArguments("navigationTimeoutMs is out of range");
+        options.navigationTimeoutMs = *timeout;
+    }
+    if (FlValue* list = member(args, "scriptMessageHandlers")) {
+        if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw badArguments("scriptMessageHandlers must be a list");
+        for (size_t i = 0; i < fl_value_get_length(list); ++i) {
+            FlValue* item = fl_value_get_list_value(list, i);
+            if (fl_value_get_type(item) != FL_VALUE_TYPE_STRING || !validHandlerName(fl_value_get_string(item))) {
+                throw badArguments("script message handler names are letters, digits and _");
+            }
+            options.handlers.emplace_back(fl_value_get_string(item));
+        }
+    }
+    return options;
+}
+
+void makeView(Plugin& plugin, FlMethodCall* call, const Options& options, WebKitUserContentFilter* filter) {
+    FlView* host = fl_plugin_registrar_get_view(plugin.registrar);
+    if (host == nullptr) throw CallError("no-view", "the engine view is gone");
+
+    auto view = std::make_unique<View>();
+    view->plugin = &plugin;
+    view->id = plugin.nextViewId++;
+    view->options = options;
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, options.javaScript);
+    webkit_settings_set_enable_javascript_markup(settings, options.javaScript);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (filter) webkit_user_content_manager_add_filter(content, filter);
+    view->web = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", content, nullptr)));
+    g_object_unref(settings);
+    g_object_unref(content);
+
+    View* raw = view.get();
+    for (const auto& name : options.handlers) {
+        std::string signal = "script-message-received::" + name;
+        g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), raw);
+        webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+    }
+    g_signal_connect(view->web, "decide-policy", G_CALLBACK(onDecidePolicy), raw);
+    g_signal_connect(view->web, "load-changed", G_CALLBACK(onLoadChanged), raw);
+    g_signal_connect(view->web, "load-failed", G_CALLBACK(onLoadFailed), raw);
+    g_signal_connect(view->web, "notify::estimated-load-progress", G_CALLBACK(onProgress), raw);
+    g_signal_connect(view->web, "permission-request", G_CALLBACK(onPermissionRequest), raw);
+    if (options.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view->web, &clear);
+    }
+    gtk_widget_show(GTK_WIDGET(view->web));
+    fl_view_register_platform_view(host, view->id, GTK_WIDGET(view->web));
+    const int64_t id = view->id;
+    plugin.views.emplace(id, std::move(view));
+    g_autoptr(FlValue) result = fl_value_new_int(id);
+    respondSuccess(call, result);
+}
+
+void onFilterSaved(GObject* source, GAsyncResult* result, gpointer data) {
+    g_autoptr(GError) error = nullptr;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the plug-in is gone
+    auto& plugin = *static_cast<Plugin*>(data);
+    plugin.compiling = false;
+    plugin.filter = filter;
+    auto waiting = std::move(plugin.waitingForFilter);
+    plugin.waitingForFilter.clear();
+    for (auto& callback : waiting) callback(filter, error);
+}
+
+// Runs then with the compiled filter, compiling it on first need.
+void withFilter(Plugin& plugin, std::function<void(WebKitUserContentFilter*, const GError*)> then) {
+    if (plugin.filter) {
+        then(plugin.filter, nullptr);
+        return;
+    }
+    plugin.waitingForFilter.push_back(std::move(then));
+    if (plugin.compiling) return;
+    if (plugin.filterStore == nullptr) {
+        g_autoptr(GError) error = nullptr;
+        g_autofree gchar* dir = g_dir_make_tmp("quillory-webview-XXXXXX", &error);
+        if (dir == nullptr) {
+            auto waiting = std::move(plugin.waitingForFilter);
+            plugin.waitingForFilter.clear();
+            for (auto& callback : waiting) callback(nullptr, error);
+            return;
+        }
+        plugin.filterDir = dir;
+        plugin.filterStore = webkit_user_content_filter_store_new(dir);
+    }
+    plugin.compiling = true;
+    g_autoptr(GBytes) rules = g_bytes_new_static(kNoNetworkRules, sizeof kNoNetworkRules - 1);
+    webkit_user_content_filter_store_save(plugin.filterStore, "no-network", rules, plugin.cancellable, onFilterSaved,
+                                          &plugin);
+}
+
+void create(Plugin& plugin, FlMethodCall* call) {
+    Options options = readOptions(fl_method_call_get_args(call));
+    if (options.network) {
+        makeView(plugin, call, options, nullptr);
+        return;
+    }
+    // Without its filter the view would reach the network: fail closed.
+    FlMethodCall* held = FL_METHOD_CALL(g_object_ref(call));
+    withFilter(plugin, [&plugin, held, options](WebKitUserContentFilter* filter, const GError* error) {
+        if (filter == nullptr) {
+            respondError(held, "create-failed",
+                         std::string("cannot switch the network off: ") + (error ? error->message : "unknown"));
+        } else {
+            try {
+                makeView(plugin, held, options, filter);
+            } catch (const CallError& e) {
+                respondError(held, e.code, e.what());
+            }
+        }
+        g_object_unref(held);
+    });
+}
+
+void loadHtml(Plugin& plugin, FlValue* args) {
+    View& view = findView(plugin, args);
+    const std::string html = requiredString(args, "html");
+    auto base = optionalString(args, "baseUrl");
+    if (base) {
+        const std::string scheme = lowerScheme(*base);
+        if (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data") {
+            throw CallError("unsupported-scheme", "baseUrl must be an http, https, about or data address");
+        }
+    }
+    view.ownLoad = base.value_or("about:blank");
+    webkit_web_view_load_html(view.web, html.c_str(), base ? base->c_str() : nullptr);
+}
+
+void loadUrl(Plugin& plugin, FlValue* args) {
+    View& view = findView(plugin, args);
+    const std::string url = requiredString(args, "url");
+    const std::string scheme = lowerScheme(url);
+    if (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data") {
+        throw CallError("unsupported-scheme", "only http, https, about and data addresses load");
+    }
+    view.ownLoad = url;
+    webkit_web_view_load_uri(view.web, url.c_str());
+}
+
+struct Evaluation {
+    FlMethodCall* call;
+};
+
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value == nullptr) {
+        respondError(evaluation->call, "javascript-error", error ? error->message : "evaluation failed");
+    } else if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
+        respondSuccess(evaluation->call, nullptr);
+    } else {
+        g_autofree gchar* out = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+        g_autoptr(FlValue) reply = fl_value_new_string(out ? out : "");
+        respondSuccess(evaluation->call, reply);
+    }
+    g_object_unref(evaluation->call);
+}
+
+void evaluate(Plugin& plugin, FlMethodCall* call) {
+    FlValue* args = fl_method_call_get_args(call);
+    View& view = findView(plugin, args);
+    const std::string script = requiredString(args, "script");
+    if (!view.options.javaScript) throw CallError("javascript-disabled", "the view was made without JavaScript");
+    auto* evaluation = new Evaluation{FL_METHOD_CALL(g_object_ref(call))};
+    webkit_web_view_evaluate_javascript(view.web, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, onEvaluated, evaluation);
+}
+
+void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
+    auto& plugin = *static_cast<Plugin*>(data);
+    const std::string method = fl_method_call_get_name(call);
+    FlValue* args = fl_method_call_get_args(call);
+    try {
+        if (method == "create") {
+            create(plugin, call);
+        } else if (method == "loadHtml") {
+            loadHtml(plugin, args);
+            respondSuccess(call, nullptr);
+        } else if (method == "loadUrl") {
+            loadUrl(plugin, args);
+            respondSuccess(call, nullptr);
+        } else if (method == "evaluateJavascript") {
+            evaluate(plugin, call);
+        } else if (method == "decideNavigation") {
+            View& view = findView(plugin, args);
+            const int64_t requestId = requiredInt(args, "requestId");
+            if (member(args, "allow") == nullptr) throw badArguments("allow is required");
+            if (!finishPending(view, requestId, optionalBool(args, "allow", false))) {
+                throw CallError("unknown-request", "no pending navigation " + std::to_string(requestId));
+            }
+            respondSuccess(call, nullptr);
+        } else if (method == "dispose") {
+            View& view = findView(plugin, args);
+            plugin.closeView(view);
+            plugin.views.erase(view.id);
+            respondSuccess(call, nullptr);
+        } else {
+            fl_method_call_respond_not_implemented(call, nullptr);
+        }
+    } catch (const CallError& e) {
+        respondError(call, e.code, e.what());
+    }
+}
+
+FlMethodErrorResponse* onListen(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
+FlMethodErrorResponse* onCancel(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
+
+}  // namespace
+
+void web_view_plugin_register_with_registrar(FlPluginRegistrar* registrar) {
+    g_autoptr(FlMethodCodec) codec = FL_METHOD_CODEC(fl_standard_method_codec_new());
+    FlBinaryMessenger* messenger = fl_plugin_registrar_get_messenger(registrar);
+    auto* plugin = new Plugin{};
+    plugin->registrar = FL_PLUGIN_REGISTRAR(g_object_ref(registrar));
+    plugin->events = fl_event_channel_new(messenger, kEventChannelName, codec);
+    fl_event_channel_set_stream_handlers(plugin->events, onListen, onCancel, nullptr, nullptr);
+    g_autoptr(FlMethodChannel) channel = fl_method_channel_new(messenger, kChannelName, codec);
+    // The messenger keeps the channel while the view lives; the plug-in goes with it.
+    fl_method_channel_set_method_call_handler(channel, onMethodCall, plugin,
+                                              [](gpointer data) { delete static_cast<Plugin*>(data); });
+}
