@@ -1,0 +1,137 @@
+#include "runner/my_application.h"
+
+#include <clocale>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include "engine/embedding/fl_embedding.h"
+#include "runner/generated_plugin_registrant.h"
+
+namespace {
+
+constexpr const char* kApplicationId = "com.quillory.app";
+constexpr const char* kTitle = "quillory";
+// Relative to the working directory, as scripts/run starts us in the bundle.
+constexpr const char* kIconPath = "data/assets/images/logo_small.png";
+
+}  // namespace
+
+struct _MyApplication {
+    GtkApplication parent_instance;
+    char** entrypoint_arguments;
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+// A header bar everywhere except on X11 under a window manager other than
+// GNOME Shell, where the window manager's own title bar looks right.
+static gboolean use_header_bar(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* screen = gtk_window_get_screen(window);
+    if (screen != nullptr && GDK_IS_X11_SCREEN(screen)) {
+        const gchar* wm_name = gdk_x11_screen_get_window_manager_name(screen);
+        return g_strcmp0(wm_name, "GNOME Shell") == 0;
+    }
+#else
+    (void)window;
+#endif
+    return TRUE;
+}
+
+static void my_application_activate(GApplication* application) {
+    MyApplication* self = MY_APPLICATION(application);
+    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+
+    if (use_header_bar(window)) {
+        GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());
+        gtk_widget_show(GTK_WIDGET(header_bar));
+        gtk_header_bar_set_title(header_bar, kTitle);
+        gtk_header_bar_set_show_close_button(header_bar, TRUE);
+        gtk_window_set_titlebar(window, GTK_WIDGET(header_bar));
+    } else {
+        gtk_window_set_title(window, kTitle);
+    }
+    gtk_window_set_default_size(window, 1280, 720);
+
+    // A missing or unreadable logo only costs the icon.
+    GError* icon_error = nullptr;
+    GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
+    if (icon != nullptr) {
+        gtk_window_set_icon(window, icon);
+        g_object_unref(icon);
+    } else {
+        g_clear_error(&icon_error);
+    }
+
+    gtk_widget_show(GTK_WIDGET(window));
+
+    FlEngineProject* project = fl_engine_project_new();
+    fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
+    fl_engine_project_set_alternative_renderer_enabled(project, FALSE);
+
+    FlView* view = fl_view_new(project);
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    fl_register_plugins(FL_PLUGIN_REGISTRY(view));
+
+    // GTK has set every category from the environment; numbers must still
+    // print and parse with a decimal point.
+    setlocale(LC_NUMERIC, "C");
+
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    g_object_unref(project);
+}
+
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
+    MyApplication* self = MY_APPLICATION(application);
+    // Everything after the program name; an empty argv (possible with execve) has none.
+    gchar** args = *arguments;
+    g_strfreev(self->entrypoint_arguments);
+    self->entrypoint_arguments = g_strdupv(args != nullptr && args[0] != nullptr ? args + 1 : args);
+    if (self->entrypoint_arguments == nullptr) self->entrypoint_arguments = g_new0(gchar*, 1);
+
+    GError* error = nullptr;
+    if (!g_application_register(application, nullptr, &error)) {
+        g_warning("Failed to register: %s", error->message);
+        g_clear_error(&error);
+        *exit_status = 1;
+        return TRUE;
+    }
+
+    g_application_activate(application);
+    *exit_status = 0;
+    return TRUE;
+}
+
+static void my_application_startup(GApplication* application) {
+    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+}
+
+static void my_application_shutdown(GApplication* application) {
+    G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
+}
+
+static void my_application_dispose(GObject* object) {
+    MyApplication* self = MY_APPLICATION(object);
+    g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
+    G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_class_init(MyApplicationClass* klass) {
+    G_APPLICATION_CLASS(klass)->startup = my_application_startup;
+    G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+    G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+    G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
+    G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+}
+
+static void my_application_init(MyApplication*) {}
+
+MyApplication* my_application_new(void) {
+    g_set_prgname(kApplicationId);
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kApplicationId, "flags",
+                                       G_APPLICATION_NON_UNIQUE, nullptr));
+}
