@@ -1,5 +1,6 @@
 #include "plugins/sonvelle/codec/aac_encoder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,6 +132,14 @@ DrainResult AdtsAacEncoder::WriteFrame(NativeError* error) {
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             int errnum = written == 0 ? EIO : errno;
+            // Later appends would bury the partial frame mid-file, where no scan
+            // can cut it: take it back so the file still ends on a whole frame.
+            if (const size_t partial = adts_buffer.size() - left; partial > 0) {
+                struct stat info {};
+                if (::fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(partial)) {
+                    [[maybe_unused]] int ignored = ::ftruncate(fd, info.st_size - static_cast<off_t>(partial));
+                }
+            }
             *error = errno_error(kErrWriteFailed, "Failed to append AAC frame", path, errnum);
             return DrainResult::kWriteFailed;
         }

@@ -74,7 +74,7 @@ WavPatchResult patch_wav_header(const std::string& path, int sample_rate, int ch
     build_wav_header(static_cast<uint32_t>(capped), sample_rate, channels, header);
 
     int failure = 0;
-    FILE* file = std::fopen(path.c_str(), "r+b");
+    FILE* file = std::fopen(path.c_str(), "r+be");
     if (file == nullptr) {
         failure = errno;
     } else {

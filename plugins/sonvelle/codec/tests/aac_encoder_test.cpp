@@ -2,8 +2,10 @@
 #include "plugins/sonvelle/codec/aac_encoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -266,6 +268,35 @@ TEST_F(EncoderTest, WriteFailureIsWriteFailedWithTheSystemText) {
     }
     if (readOnlyFd >= 0) ::close(readOnlyFd);
     if (fullFd >= 0) ::close(fullFd);
+}
+
+TEST_F(EncoderTest, WriteCutShortLeavesNoPartialFrameBehind) {
+    // A file size limit makes the kernel write part of a frame, then refuse the rest.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedSignal)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    auto encoder = make("limited.aac");
+    const Bytes pcm = tone(16000, 1, 2.0);
+    NativeError error;
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool appended = encoder->AppendPcm(pcm.data(), pcm.size(), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(error.code, kErrWriteFailed);
+    EXPECT_EQ(error.native_code, EFBIG);
+    adts::Scan s = scan();
+    EXPECT_EQ(static_cast<int64_t>(readFile(path_).size()), s.valid_end) << "the file ends on a whole frame";
+
+    // The capture goes on: every frame written afterwards follows a whole frame.
+    ASSERT_TRUE(encoder->AppendPcm(pcm.data(), pcm.size(), &error)) << error.message;
+    ASSERT_TRUE(encoder->Finish(&error)) << error.message;
+    s = scan();
+    EXPECT_EQ(s.skipped_bytes, 0);
+    EXPECT_EQ(s.valid_end, static_cast<int64_t>(readFile(path_).size()));
+    EXPECT_EQ(s.samples, encoder->frames_written * 1024);
 }
 
 TEST_F(EncoderTest, FailingCodecIsRestartedTwiceThenTheAppendFails) {

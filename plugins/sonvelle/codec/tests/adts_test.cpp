@@ -166,6 +166,10 @@ TEST(AdtsScan, Layouts) {
         {"twenty bytes of text after the frames", three + text("not an aac frame...."), end3, end3 + 20, 3072, 16000, 0},
         {"ten foreign bytes between two runs", three + filler(10, 0x42) + frames(2), 545, 545, 5120, 16000, 10},
         {"foreign bytes at the start", text("garbage here!") + frames(2), 227, 227, 2048, 16000, 13},
+        {"0xFF before a non-sync byte is no torn header", three + Bytes{0xFF, 0x00}, end3, end3 + 2, 3072, 16000, 0},
+        // The fake frame would end inside the first real one: not followed by a header, so passed over.
+        {"foreign header not followed by another is passed over",
+         three + filler(3) + header(30) + filler(2) + frames(2), 547, 547, 5120, 16000, 12},
         {"after foreign bytes a last frame ending exactly at the end", three + filler(10) + frames(1), 438, 438, 4096, 16000, 10},
         {"after foreign bytes a last frame running past the end", three + filler(10) + header(500) + filler(100), end3, end3 + 117, 3072, 16000, 0},
         {"7-byte empty-payload frame is not a frame", frames(1, 0), 0, 7, 0, 0, 0},
