@@ -101,10 +101,22 @@ std::optional<std::string> extractMessage(const Json& value) {
 
 }  // namespace
 
+Json parseErrorBody(const std::string& body) {
+    return Json::parse(
+        body,
+        [](int depth, Json::parse_event_t event, Json&) {
+            if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+                return depth < maxErrorBodyDepth;
+            }
+            return true;
+        },
+        false);
+}
+
 std::string errorMessageFromBody(const std::string& body, const std::string& fallback, bool allowPlainText) {
     std::string trimmed = trim(body);
     if (trimmed.empty()) return fallback;
-    Json decoded = Json::parse(trimmed, nullptr, false);
+    Json decoded = parseErrorBody(trimmed);
     if (decoded.is_discarded()) return allowPlainText ? trimmed : fallback;
     auto message = extractMessage(decoded);
     if (!message) return fallback;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vondi_common/utils/json.h"
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -122,5 +124,11 @@ public:
 // "error_description" (joined with "details" when that differs), the trimmed
 // text when it is not JSON and plain text is acceptable, else the fallback.
 std::string errorMessageFromBody(const std::string& body, const std::string& fallback, bool allowPlainText = true);
+
+// An error body read as JSON, discarded when it is not JSON. Containers nested
+// deeper than maxErrorBodyDepth are left out: the body comes from the server,
+// and walking an absurdly deep document would exhaust the stack.
+constexpr int maxErrorBodyDepth = 256;
+Json parseErrorBody(const std::string& body);
 
 }  // namespace vondi

@@ -104,7 +104,7 @@ std::shared_ptr<ApiError> HttpClientWrapper::errorForStatus(int status, const st
     }
     if (status == 422) {
         std::string code = "HTTP_422";
-        Json decoded = Json::parse(body, nullptr, false);
+        Json decoded = parseErrorBody(body);
         if (!decoded.is_discarded() && decoded.is_object()) {
             auto it = decoded.find("code");
             if (it != decoded.end() && !it->is_null()) code = it->is_string() ? it->get<std::string>() : it->dump();

@@ -104,7 +104,17 @@ std::string decodeBody(const Bytes& bytes, std::string_view contentType) {
 
 Json HttpResponse::json() const {
     if (body.empty()) return Json();
-    return Json::parse(body);
+    // Deeper nesting than any reply of ours would overflow the stack of whoever
+    // copies or prints the value later, so it counts as unreadable.
+    constexpr int maxDepth = 512;
+    return Json::parse(body, [](int depth, Json::parse_event_t event, Json&) {
+        if (depth >= maxDepth &&
+            (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+            throw Json::parse_error::create(101, 0, "reply body nested deeper than " + std::to_string(maxDepth),
+                                            nullptr);
+        }
+        return true;
+    });
 }
 
 HttpResponse HttpResponse::fromHttpResponse(int statusCode, std::map<std::string, std::string> headers,

@@ -81,9 +81,8 @@ engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes) {
             if (ended) return;
             ended = true;
             out.close();
-            // Drops the callbacks that hold this pipe.
+            // Drops the callback that holds this pipe.
             out.setOnListen(nullptr);
-            out.setOnCancel(nullptr);
         }
     };
     auto pipe = std::make_shared<Pipe>();
@@ -118,8 +117,13 @@ engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes) {
                 p->end();
             });
     });
+    // The bytes stop with their last listener, so the lines end too; ending
+    // also releases the pipe, which would otherwise keep itself alive.
     pipe->out.setOnCancel([weak] {
-        if (auto p = weak.lock()) p->subscription.cancel();
+        if (auto p = weak.lock()) {
+            p->subscription.cancel();
+            p->end();
+        }
     });
     return pipe->out.stream();
 }

@@ -69,8 +69,8 @@ private:
 };
 
 // The body stream as lines. Listens to bytes with its first listener and
-// cancels it with its last; a decoding failure is delivered as an error and
-// ends the lines.
+// cancels it with its last, which ends the lines; a decoding failure is
+// delivered as an error and ends the lines.
 engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes);
 
 }  // namespace vondi

@@ -31,7 +31,13 @@ bool isReserved(const std::string& name) {
 std::string encode(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // At most maxFieldLength characters (code points, never cutting one in half).
+// Invalid UTF-8 is replaced first: a record must always encode as JSON.
 std::string truncateText(std::string text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        text = valid;
+        g_free(valid);
+    }
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
@@ -472,6 +478,8 @@ engine::Future<void> AppLoggingService::internalFlush() {
 }
 
 engine::Future<void> AppLoggingService::flush() {
+    // The drain may hold the last reference; this frame reads the buffer after it.
+    auto self = shared_from_this();
     co_await internalFlush();
     if (!buffer_.empty()) co_await internalFlush();
 }

@@ -89,6 +89,17 @@ TEST(ErrorMessageFromBody, ExtractsTheFirstUsefulMessage) {
     }
 }
 
+// A hostile or broken server must not be able to crash the client with nesting.
+TEST(ErrorMessageFromBody, DeeplyNestedBodiesAreReadWithoutExhaustingTheStack) {
+    const std::string deep = std::string(200000, '[') + "\"inner\"" + std::string(200000, ']');
+    EXPECT_EQ(errorMessageFromBody(deep, "fallback"), "fallback");
+    EXPECT_EQ(HttpClientWrapper::errorForStatus(403, deep)->message(), "Access denied");
+    auto unprocessable = HttpClientWrapper::errorForStatus(422, "{\"message\":\"m\",\"code\":" + deep + "}");
+    EXPECT_EQ(unprocessable->message(), "m");
+    // Ordinary nesting is read as it is.
+    EXPECT_EQ(errorMessageFromBody("[[[{\"error\":[{\"message\":\"deep enough\"}]}]]]", "fallback"), "deep enough");
+}
+
 template <typename E>
 std::exception_ptr thrown(E error) {
     return std::make_exception_ptr(std::move(error));

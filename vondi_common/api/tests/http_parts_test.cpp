@@ -93,6 +93,9 @@ TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {
     EXPECT_EQ(list.json(), Json::parse("[1]"));
     auto broken = HttpResponse::fromHttpResponse(200, {}, Bytes{'{'});
     EXPECT_THROW((void)broken.json(), Json::parse_error);
+    HttpResponse deep;
+    deep.body = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_THROW((void)deep.json(), Json::parse_error);
 }
 
 std::vector<std::string> splitAll(const std::vector<std::string>& chunks) {
@@ -139,6 +142,29 @@ TEST(Utf8Lines, TurnsAByteStreamIntoLines) {
     broken.add(Bytes{0xFF, '\n'});
     ASSERT_TRUE(testing_support::pumpUntil([&] { return brokenDone; }));
     EXPECT_THROW(std::rethrow_exception(failure), FormatException);
+}
+
+TEST(Utf8Lines, CancellingTheLastListenerEndsTheLinesAndReleasesThem) {
+    // The byte stream's state holds this sentinel: it dies only once nothing keeps that stream.
+    auto sentinel = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = sentinel;
+    bool done = false;
+    {
+        engine::StreamController<Bytes> bytes;
+        bytes.setOnListen([sentinel] {});
+        sentinel.reset();
+        auto lines = utf8Lines(bytes.stream());
+        std::vector<std::string> seen;
+        auto subscription = lines.listen([&](const std::string& line) { seen.push_back(line); });
+        bytes.add(Bytes{'a', '\n'});
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return seen.size() == 1; }));
+        subscription.cancel();
+        EXPECT_FALSE(bytes.hasListener());
+        auto late = lines.listen([](const std::string&) {}, nullptr, [&] { done = true; });
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return done; }));
+    }
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

@@ -194,6 +194,16 @@ TEST_F(LoggingTest, CredentialsNeverReachARecord) {
     EXPECT_EQ(buffer().back()["message"], "A basic approach: the token expired, keep the key");
 }
 
+// A file name or an error text may hold any bytes; a record that cannot be
+// encoded would block every delivery after it.
+TEST_F(LoggingTest, InvalidUtf8IsReplacedSoRecordsAlwaysEncode) {
+    logWarning("open \xFF failed", {{"path", "/tmp/\xC3"}});
+    service_->trackException(std::make_exception_ptr(std::runtime_error("read \xFE\xFF")), "#0 \x80");
+    for (const auto& record : buffer()) EXPECT_NO_THROW((void)record.dump());
+    EXPECT_EQ(buffer().front()["message"], "open \uFFFD failed");
+    EXPECT_EQ(buffer().front()["path"], "/tmp/\uFFFD");
+}
+
 TEST_F(LoggingTest, RepeatedWarningsFoldIntoOneSummaryPerWindow) {
     for (int i = 0; i < 50; ++i) {
         logWarning("[Sync] retry", {{"attempt", "same"}});
@@ -318,7 +328,9 @@ TEST_F(LoggingTest, ThrownSenderFailureIsReportedWithItsText) {
     });
     logInfo("x");
     auto done = service_->flush();
-    clock_->advance(seconds(5));
+    // Both passes of the flush end by 2.4 s; the 5 s timer would start another
+    // that outlives the test.
+    clock_->advance(seconds(3));
     runUntilComplete(done);
     ASSERT_FALSE(diagnostics_.empty());
     EXPECT_EQ(diagnostics_[0], "[AppLogging] flush failed: connection refused");
@@ -374,6 +386,28 @@ TEST_F(LoggingTest, ConcurrentFlushesJoinOneDrain) {
     runUntilComplete(first);
     runUntilComplete(second);
     EXPECT_EQ(calls, 1);
+}
+
+// The flush reads the buffer after the drain it waits for; the sanitizer
+// build catches a service freed in between (a separate allocation here).
+TEST(LoggingLifecycle, AFlushKeepsItsServiceUntilItEnds) {
+    engine::ScopedVirtualClock clock;
+    bool destroyed = false;
+    std::shared_ptr<AppLoggingService> service(new AppLoggingService(), [&](AppLoggingService* s) {
+        destroyed = true;
+        delete s;
+    });
+    service->initialize();
+    engine::Completer<RelayLogSendResult> reply;
+    service->attachRelaySender([reply](const Batch&) { return reply.future(); });
+    service->trackTrace("queued");
+    auto done = service->flush();
+    // Only the delivery in flight holds the service now.
+    service.reset();
+    EXPECT_FALSE(destroyed);
+    reply.complete(RelayLogSendResult::success);
+    runUntilComplete(done);
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(LoggingTest, AFatalExceptionIsCriticalAndFlushesAtOnce) {
