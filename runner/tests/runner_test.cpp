@@ -1,6 +1,8 @@
 // End-to-end tests of the quillory program: each starts bundle/quillory with a
 // stand-in application library that writes down what it found.
 #include "engine/embedding/fl_embedding.h"
+#include "runner/generated_plugin_registrant.h"
+#include "runner/my_application.h"
 #include "testing/loop.h"
 
 #include <glib/gstdio.h>
@@ -20,6 +22,10 @@
 #include <X11/Xlib.h>
 
 using testing_support::pumpUntil;
+
+// The application class is linked in for the one case no started program can
+// reach; that case never gets as far as registering plug-ins.
+void fl_register_plugins(FlPluginRegistry*) {}
 
 namespace {
 
@@ -494,6 +500,46 @@ TEST(AppCore, ShowsAnEmptyRootViewInTheView) {
     EXPECT_TRUE(gtk_widget_get_visible(root));
     EXPECT_TRUE(GTK_IS_BOX(root));
     gtk_widget_destroy(window);
+}
+
+TEST(MyApplicationRegistration, AFailureIsLoggedAndEndsWithStatusOneWithoutAWindow) {
+    // The application's object path is taken on the session bus connection, so registering fails.
+    std::string display = g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "";
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(bus);
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(connection, nullptr);
+    g_autoptr(GSimpleActionGroup) actions = g_simple_action_group_new();
+    guint exported =
+        g_dbus_connection_export_action_group(connection, "/com/quillory/app", G_ACTION_GROUP(actions), nullptr);
+    ASSERT_NE(exported, 0u);
+
+    std::vector<std::string> warnings;
+    guint handler = g_log_set_handler(
+        nullptr, G_LOG_LEVEL_WARNING,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer out) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(message);
+        },
+        &warnings);
+    MyApplication* app = my_application_new();
+    char program[] = "quillory";
+    char argument[] = "a";
+    char* argv[] = {program, argument, nullptr};
+    int status = g_application_run(G_APPLICATION(app), 2, argv);
+    g_log_remove_handler(nullptr, handler);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(warnings.size(), 1u);
+    for (const std::string& warning : warnings) EXPECT_EQ(warning.rfind("Failed to register: ", 0), 0u) << warning;
+    EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app)), nullptr);
+    g_object_unref(app);
+
+    g_dbus_connection_unexport_action_group(connection, exported);
+    // The bus goes down only once nothing holds a connection to it.
+    g_object_unref(connection);
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+    g_setenv("DISPLAY", display.c_str(), TRUE);
 }
 
 }  // namespace

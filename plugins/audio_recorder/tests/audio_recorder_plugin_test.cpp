@@ -3,12 +3,14 @@
 #include "engine/embedding/event_channel.h"
 #include "engine/embedding/method_channel.h"
 #include "testing/loop.h"
+#include "testing/plugin_host.h"
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <pulse/simple.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -142,18 +144,14 @@ private:
     std::string unavailable_;
 };
 
-// A view with the plug-in registered on it; every PCM chunk and stream error recorded.
+// The plug-in registered on a view; every PCM chunk and stream error recorded.
 class AudioRecorder : public ::testing::Test {
 protected:
     void SetUp() override {
         if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display for the engine view";
-        project_ = fl_engine_project_new();
-        fl_engine_project_set_application_library_path(project_, TEST_APP_LIBRARY);
-        view_ = FL_VIEW(g_object_ref_sink(fl_view_new(project_)));
-        g_autoptr(FlPluginRegistrar) registrar =
-            fl_plugin_registry_get_registrar_for_plugin(FL_PLUGIN_REGISTRY(view_), "AudioRecorderPlugin");
-        audio_recorder_plugin_register_with_registrar(registrar);
-        FlBinaryMessenger* messenger = fl_view_get_application_messenger(view_);
+        host_.emplace();
+        host_->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+        FlBinaryMessenger* messenger = host_->messenger();
         channel_.emplace("com.quillory/audio_recorder", messenger);
         events_.emplace("com.quillory/audio_recorder/events", messenger);
         subscription_ = events_->receiveBroadcastStream().listen(
@@ -177,10 +175,7 @@ protected:
         subscription_.cancel();
         events_.reset();
         channel_.reset();
-        if (view_) gtk_widget_destroy(GTK_WIDGET(view_));
-        g_clear_object(&view_);
-        pumpUntilIdle();
-        g_clear_object(&project_);
+        host_.reset();
         g_unsetenv("PULSE_SERVER");
     }
 
@@ -220,8 +215,7 @@ protected:
         return out;
     }
 
-    FlEngineProject* project_ = nullptr;
-    FlView* view_ = nullptr;
+    std::optional<testing_support::PluginHost> host_;
     std::optional<engine::MethodChannel> channel_;
     std::optional<engine::EventChannel> events_;
     engine::Subscription subscription_;
@@ -229,6 +223,20 @@ protected:
     std::vector<std::string> streamErrors_;
     std::string lastMessage_;
 };
+
+// Records bytes of the default source on a stream of the test's own; it
+// returns once the server has produced that much audio.
+bool hearDefaultSourceFor(size_t bytes) {
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+    int error = 0;
+    pa_simple* stream =
+        pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "listener", &spec, nullptr, nullptr, &error);
+    if (stream == nullptr) return false;
+    std::vector<uint8_t> buffer(bytes);
+    const bool read = pa_simple_read(stream, buffer.data(), bytes, &error) == 0;
+    pa_simple_free(stream);
+    return read;
+}
 
 #define REQUIRE_SERVER()                                                                 \
     if (!useServer()) GTEST_SKIP() << "no sound server: " << SoundServer::instance().unavailable()
@@ -274,6 +282,10 @@ TEST_F(AudioRecorder, InterleavesChannelsAndPausesAndResumes) {
     EXPECT_TRUE(call("isRecording").asBool());
     pumpUntilIdle();
     const size_t atPause = chunks_.size();
+    // The source goes on meanwhile: a fifth of a second of it reaches nobody but the other listener.
+    ASSERT_TRUE(hearDefaultSourceFor(48000 * 2 / 5));
+    pumpUntilIdle();
+    EXPECT_EQ(chunks_.size(), atPause);
     EXPECT_TRUE(call("resume").isNull());
     EXPECT_FALSE(call("isPaused").asBool());
     ASSERT_TRUE(pumpUntil([&] { return chunks_.size() > atPause + 2; }));

@@ -2,6 +2,7 @@
 
 #include "engine/embedding/method_channel.h"
 #include "testing/loop.h"
+#include "testing/plugin_host.h"
 
 #include <gtest/gtest.h>
 #include <glib/gstdio.h>
@@ -24,25 +25,19 @@ class FileSelector : public ::testing::Test {
 protected:
     void SetUp() override {
         if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display";
-        project_ = fl_engine_project_new();
-        fl_engine_project_set_application_library_path(project_, TEST_APP_LIBRARY);
-        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        view_ = fl_view_new(project_);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-        gtk_widget_show_all(window_);
-        g_autoptr(FlPluginRegistrar) registrar =
-            fl_plugin_registry_get_registrar_for_plugin(FL_PLUGIN_REGISTRY(view_), "FileSelectorPlugin");
-        file_selector_plugin_register_with_registrar(registrar);
-        channel_.emplace("com.quillory/file_selector", fl_view_get_application_messenger(view_));
+        host_.emplace();
+        window_ = GTK_WIDGET(host_->window());
+        host_->registerPlugin("FileSelectorPlugin", file_selector_plugin_register_with_registrar);
+        host_->show();
+        channel_.emplace("com.quillory/file_selector", host_->messenger());
         dir_ = g_dir_make_tmp("file-selector-XXXXXX", nullptr);
         for (const char* name : {"a.pdf", "b.pdf", "notes.txt"}) g_file_set_contents(path(name).c_str(), "x", 1, nullptr);
         g_mkdir(path("sub").c_str(), 0700);
     }
 
     void TearDown() override {
-        if (window_) gtk_widget_destroy(window_);
-        pumpUntilIdle();
-        g_clear_object(&project_);
+        channel_.reset();
+        host_.reset();
         if (!dir_.empty()) {
             for (const char* name : {"a.pdf", "b.pdf", "notes.txt", "report.pdf"}) g_remove(path(name).c_str());
             g_rmdir(path("sub").c_str());
@@ -136,9 +131,8 @@ protected:
         return out;
     }
 
-    FlEngineProject* project_ = nullptr;
+    std::optional<testing_support::PluginHost> host_;
     GtkWidget* window_ = nullptr;
-    FlView* view_ = nullptr;
     std::optional<engine::MethodChannel> channel_;
     std::string dir_;
 };

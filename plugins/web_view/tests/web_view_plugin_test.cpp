@@ -4,6 +4,7 @@
 #include "engine/embedding/method_channel.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "testing/plugin_host.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -34,20 +35,14 @@ class WebViewPlugin : public ::testing::Test {
 protected:
     void SetUp() override {
         if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display";
-        project_ = fl_engine_project_new();
-        fl_engine_project_set_application_library_path(project_, TEST_APP_LIBRARY);
-        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window_), 400, 300);
-        view_ = fl_view_new(project_);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        host_.emplace();
+        view_ = host_->view();
         // The application's own tree, where it places the web views.
         box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(view_), box_);
-        gtk_widget_show_all(window_);
-        g_autoptr(FlPluginRegistrar) registrar =
-            fl_plugin_registry_get_registrar_for_plugin(FL_PLUGIN_REGISTRY(view_), "WebViewPlugin");
-        web_view_plugin_register_with_registrar(registrar);
-        FlBinaryMessenger* messenger = fl_view_get_application_messenger(view_);
+        host_->registerPlugin("WebViewPlugin", web_view_plugin_register_with_registrar);
+        host_->show();
+        FlBinaryMessenger* messenger = host_->messenger();
         channel_.emplace("com.quillory/web_view", messenger);
         events_.emplace("com.quillory/web_view/events", messenger);
         subscription_ = events_->receiveBroadcastStream().listen([this](const Value& e) { received_.push_back(e); });
@@ -57,9 +52,8 @@ protected:
     void TearDown() override {
         subscription_.cancel();
         events_.reset();
-        if (window_) gtk_widget_destroy(window_);
-        pumpUntilIdle();
-        g_clear_object(&project_);
+        channel_.reset();
+        host_.reset();
     }
 
     Value call(const char* method, const Value& args) { return runUntilComplete(channel_->invokeMethod(method, args)); }
@@ -117,8 +111,7 @@ protected:
         return call("evaluateJavascript", Value::map({{"viewId", id}, {"script", script}}));
     }
 
-    FlEngineProject* project_ = nullptr;
-    GtkWidget* window_ = nullptr;
+    std::optional<testing_support::PluginHost> host_;
     FlView* view_ = nullptr;
     GtkWidget* box_ = nullptr;
     std::optional<engine::MethodChannel> channel_;
@@ -212,36 +205,65 @@ struct DecisionCounter {
     std::vector<std::string> urls;
 };
 
+// A scheme of the test's own: a navigation that goes ahead reaches its handler.
+struct ProbeScheme {
+    static ProbeScheme& instance() {
+        static ProbeScheme probe;
+        return probe;
+    }
+    std::vector<std::string> requests;
+
+private:
+    ProbeScheme() {
+        webkit_web_context_register_uri_scheme(
+            webkit_web_context_get_default(), "quillory-probe",
+            [](WebKitURISchemeRequest* request, gpointer data) {
+                static_cast<ProbeScheme*>(data)->requests.emplace_back(webkit_uri_scheme_request_get_uri(request));
+                g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "probe");
+                webkit_uri_scheme_request_finish_error(request, error);
+            },
+            this, nullptr);
+    }
+};
+
 TEST_F(WebViewPlugin, WithoutForwardingPageNavigationIsLimitedToSafeSchemes) {
     testing_support::FakeBackend backend;
     backend.on("GET", "/*", testing_support::Reply::text(200, "<p>next</p>", "text/html"));
     const std::string next = backend.baseUrl() + "/next";
+    ProbeScheme& probe = ProbeScheme::instance();
 
     // Without network an http address is refused like any other outside scheme.
     const int64_t offline = create(Value::map({{"javaScriptEnabled", true}}));
     loadHtml(offline, "<p>start</p>");
     DecisionCounter decisions;
-    for (const std::string& url : {std::string("quillory://open"), std::string("ftp://example.invalid/"), next}) {
+    auto expectRefused = [&](int64_t id, const std::string& url) {
         SCOPED_TRACE(url);
         const size_t from = received_.size();
         const size_t asked = decisions.urls.size();
-        evaluate(offline, "location.href = '" + url + "'");
+        evaluate(id, "location.href = '" + url + "'");
         ASSERT_TRUE(pumpUntil([&] { return decisions.urls.size() > asked; }, kLoadLimit));
         EXPECT_EQ(decisions.urls.back(), url);
         pumpUntilIdle();
-        EXPECT_EQ(std::string(webkit_web_view_get_uri(web(offline))), "about:blank");
+        EXPECT_EQ(std::string(webkit_web_view_get_uri(web(id))), "about:blank");
         for (size_t i = from; i < received_.size(); ++i) EXPECT_NE(str(received_[i], "type"), "loadStarted");
-    }
+    };
+    const std::vector<std::string> outside = {"quillory-probe://open", "ftp://example.invalid/"};
+
+    for (const std::string& url : outside) expectRefused(offline, url);
+    expectRefused(offline, next);
     EXPECT_TRUE(backend.requests().empty());
 
+    // With network, http goes ahead and the other schemes stay refused.
     const int64_t online = create(Value::map({{"javaScriptEnabled", true}, {"networkEnabled", true}}));
     loadHtml(online, "<p>start</p>");
+    for (const std::string& url : outside) expectRefused(online, url);
     const size_t from = received_.size();
     evaluate(online, "location.href = '" + next + "'");
     auto finished = waitFor(ofType(online, "loadFinished"), from);
     ASSERT_TRUE(finished);
     EXPECT_EQ(str(*finished, "url"), next);
     EXPECT_EQ(finished->lookup("httpStatus")->asInt(), 200);
+    EXPECT_TRUE(probe.requests.empty());
 }
 
 TEST_F(WebViewPlugin, ForwardedNavigationWaitsForTheApplication) {
