@@ -8,56 +8,24 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plugins/common/method_call.h"
+
 namespace {
+
+using plugin_support::CallError;
+using plugin_support::intInRange;
+using plugin_support::optionalString;
+using plugin_support::respondBool;
+using plugin_support::respondError;
+using plugin_support::respondSuccess;
 
 constexpr char kChannelName[] = "com.quillory/audio_recorder";
 constexpr char kEventChannelName[] = "com.quillory/audio_recorder/events";
 constexpr int64_t kDefaultConnectTimeoutMs = 5000;
 constexpr pa_usec_t kChunkUsec = 40 * PA_USEC_PER_MSEC;
-
-struct CallError : std::runtime_error {
-    CallError(std::string code, const std::string& message) : std::runtime_error(message), code(std::move(code)) {}
-    std::string code;
-};
-
-FlValue* member(FlValue* args, const char* key) {
-    if (args == nullptr || fl_value_get_type(args) != FL_VALUE_TYPE_MAP) return nullptr;
-    FlValue* value = fl_value_lookup_string(args, key);
-    return value && fl_value_get_type(value) != FL_VALUE_TYPE_NULL ? value : nullptr;
-}
-
-int64_t intArg(FlValue* args, const char* key, int64_t fallback, int64_t min, int64_t max) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return fallback;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_INT || fl_value_get_int(value) < min || fl_value_get_int(value) > max) {
-        throw CallError("bad-arguments",
-                        std::string(key) + " must be an int from " + std::to_string(min) + " to " + std::to_string(max));
-    }
-    return fl_value_get_int(value);
-}
-
-void respondSuccess(FlMethodCall* call, FlValue* result) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_success(call, result, &error)) {
-        g_warning("audio recorder: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
-}
-
-void respondError(FlMethodCall* call, const std::string& code, const std::string& message) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_error(call, code.c_str(), message.c_str(), nullptr, &error)) {
-        g_warning("audio recorder: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
-}
-
-void respondBool(FlMethodCall* call, bool value) {
-    g_autoptr(FlValue) result = fl_value_new_bool(value);
-    respondSuccess(call, result);
-}
 
 struct CorkRequest;
 
@@ -105,7 +73,7 @@ struct Session {
         if (startCall) {
             answerStart(startCode, message);
         } else {
-            fl_event_channel_send_error(events, "stream-failed", message.c_str(), nullptr, nullptr, nullptr);
+            fl_event_channel_send_error(events, "stream_failed", message.c_str(), nullptr, nullptr, nullptr);
         }
     }
 
@@ -135,7 +103,7 @@ struct Session {
                 self->answerStart(nullptr, "");
                 break;
             case PA_STREAM_FAILED:
-                self->fail("no-source", std::string("cannot record from ") +
+                self->fail("no_source", std::string("cannot record from ") +
                                             (self->device ? "\"" + *self->device + "\"" : "the default source") + ": " +
                                             pa_strerror(pa_context_errno(self->context)));
                 break;
@@ -153,7 +121,7 @@ struct Session {
         stream = pa_stream_new_with_proplist(context, "Microphone", &spec, nullptr, props);
         pa_proplist_free(props);
         if (stream == nullptr) {
-            fail("no-source", std::string("cannot make a record stream: ") + pa_strerror(pa_context_errno(context)));
+            fail("no_source", std::string("cannot make a record stream: ") + pa_strerror(pa_context_errno(context)));
             return;
         }
         pa_stream_set_state_callback(stream, onStreamState, this);
@@ -164,7 +132,7 @@ struct Session {
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kChunkUsec, &spec));
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (device ? PA_STREAM_DONT_MOVE : 0));
         if (pa_stream_connect_record(stream, device ? device->c_str() : nullptr, &attr, flags) < 0) {
-            fail("no-source", std::string("cannot record: ") + pa_strerror(pa_context_errno(context)));
+            fail("no_source", std::string("cannot record: ") + pa_strerror(pa_context_errno(context)));
         }
     }
 
@@ -176,7 +144,7 @@ struct Session {
                 break;
             case PA_CONTEXT_FAILED:
             case PA_CONTEXT_TERMINATED:
-                self->fail("no-server",
+                self->fail("no_server",
                            std::string("cannot reach the sound server: ") + pa_strerror(pa_context_errno(context)));
                 break;
             default:
@@ -204,14 +172,14 @@ struct Session {
         // Never start a server of our own: a missing one is an answer.
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             over = true;
-            answerStart("no-server", std::string("cannot reach the sound server: ") + pa_strerror(pa_context_errno(context)));
+            answerStart("no_server", std::string("cannot reach the sound server: ") + pa_strerror(pa_context_errno(context)));
             return false;
         }
         timer = pa_context_rttime_new(
             context, pa_rtclock_now() + static_cast<pa_usec_t>(connectTimeoutMs) * PA_USEC_PER_MSEC, onTimeout, this);
         if (pa_threaded_mainloop_start(loop) < 0) {
             over = true;
-            answerStart("no-server", "cannot start the sound client thread");
+            answerStart("no_server", "cannot start the sound client thread");
             return false;
         }
         return true;
@@ -236,7 +204,7 @@ struct Session {
             pa_context_disconnect(context);
         }
         // Stopped before it answered: whoever waits hears so.
-        answerStart("no-server", "recording was stopped before it began");
+        answerStart("no_server", "recording was stopped before it began");
         answerCorks();
         pa_threaded_mainloop_unlock(loop);
         pa_threaded_mainloop_stop(loop);
@@ -258,7 +226,7 @@ struct CorkRequest {
 
 void Session::answerCorks() {
     for (CorkRequest* request : corks) {
-        respondError(request->call, "not-recording", "the recording was stopped");
+        respondError(request->call, "not_recording", "the recording was stopped");
         g_object_unref(request->call);
         delete request;
     }
@@ -273,7 +241,7 @@ void onCorked(pa_stream*, int success, void* data) {
         request->session->paused = request->pause;
         respondSuccess(request->call, nullptr);
     } else {
-        respondError(request->call, "stream-failed",
+        respondError(request->call, "stream_failed",
                      std::string("the server refused: ") +
                          pa_strerror(pa_context_errno(request->session->context)));
     }
@@ -297,19 +265,14 @@ struct Plugin {
 
     void start(FlMethodCall* call) {
         FlValue* args = fl_method_call_get_args(call);
-        if (fl_value_get_type(args) != FL_VALUE_TYPE_NULL && fl_value_get_type(args) != FL_VALUE_TYPE_MAP) {
-            throw CallError("bad-arguments", "arguments must be a map");
-        }
+        plugin_support::requireMapOrNull(args);
         auto next = std::make_unique<Session>();
         next->spec.format = PA_SAMPLE_S16LE;
-        next->spec.rate = static_cast<uint32_t>(intArg(args, "sampleRate", 16000, 1, PA_RATE_MAX));
-        next->spec.channels = static_cast<uint8_t>(intArg(args, "channels", 1, 1, PA_CHANNELS_MAX));
-        next->connectTimeoutMs = intArg(args, "connectTimeoutMs", kDefaultConnectTimeoutMs, 0, 600000);
-        if (FlValue* device = member(args, "device")) {
-            if (fl_value_get_type(device) != FL_VALUE_TYPE_STRING) throw CallError("bad-arguments", "device must be a string");
-            next->device = fl_value_get_string(device);
-        }
-        if (live()) throw CallError("already-recording", "a recording is already running");
+        next->spec.rate = static_cast<uint32_t>(intInRange(args, "sampleRate", 16000, 1, PA_RATE_MAX));
+        next->spec.channels = static_cast<uint8_t>(intInRange(args, "channels", 1, 1, PA_CHANNELS_MAX));
+        next->connectTimeoutMs = intInRange(args, "connectTimeoutMs", kDefaultConnectTimeoutMs, 0, 600000);
+        next->device = optionalString(args, "device");
+        if (live()) throw CallError("already_recording", "a recording is already running");
         next->events = FL_EVENT_CHANNEL(g_object_ref(events));
         // Kept even when it failed at once: nothing runs, and the next call clears it.
         next->begin(call);
@@ -318,11 +281,11 @@ struct Plugin {
 
     void cork(FlMethodCall* call, bool pause) {
         Session* s = live();
-        if (s == nullptr) throw CallError("not-recording", "nothing is recording");
+        if (s == nullptr) throw CallError("not_recording", "nothing is recording");
         pa_threaded_mainloop_lock(s->loop);
         if (s->stream == nullptr || pa_stream_get_state(s->stream) != PA_STREAM_READY) {
             pa_threaded_mainloop_unlock(s->loop);
-            throw CallError("not-recording", "the recording has not begun");
+            throw CallError("not_recording", "the recording has not begun");
         }
         auto* request = new CorkRequest{s, FL_METHOD_CALL(g_object_ref(call)), pause};
         pa_operation* op = pa_stream_cork(s->stream, pause ? 1 : 0, onCorked, request);
@@ -330,7 +293,7 @@ struct Plugin {
             s->corks.push_back(request);
             pa_operation_unref(op);
         } else {
-            respondError(call, "stream-failed", pa_strerror(pa_context_errno(s->context)));
+            respondError(call, "stream_failed", pa_strerror(pa_context_errno(s->context)));
             g_object_unref(request->call);
             delete request;
         }
@@ -368,7 +331,7 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
             fl_method_call_respond_not_implemented(call, nullptr);
         }
     } catch (const CallError& e) {
-        respondError(call, e.code, e.what());
+        respondError(call, e);
     }
 }
 

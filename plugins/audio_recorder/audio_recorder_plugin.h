@@ -10,13 +10,13 @@
 //            (a source name; none: the default source), connectTimeoutMs:
 //            int (5000)}
 //       -> null once the stream records. PCM then flows on the event channel.
-//       Errors: "bad-arguments", "already-recording", "no-server" (no sound
+//       Errors: "invalid_arguments", "already_recording", "no_server" (no sound
 //       server to connect to), "timeout" (the server did not answer within
-//       connectTimeoutMs), "no-source" (the device does not exist or the
+//       connectTimeoutMs), "no_source" (the device does not exist or the
 //       stream cannot record).
 //   "pause"  -> null once the stream is held; no chunk follows the reply.
 //   "resume" -> null once it records again.
-//       Both: "not-recording" when nothing records.
+//       Both: "not_recording" when nothing records.
 //   "stop"   -> null after the last chunk has been sent; also when nothing
 //       records.
 //   "isRecording" -> bool: started and not stopped (paused counts).
@@ -28,7 +28,7 @@
 // list of signed 16-bit little-endian samples at the requested rate,
 // channels interleaved, about 40 ms each. A failure while recording (the
 // server goes away, the source is removed) arrives as an error event with
-// code "stream-failed", and the recording is over.
+// code "stream_failed", and the recording is over.
 
 #include "engine/embedding/fl_embedding.h"
 

@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
 #include <string_view>
 
 #include "engine/embedding/fl_embedding.h"
+#include "plugins/common/method_call.h"
 
 G_DECLARE_FINAL_TYPE(ClipboardPlugin, clipboard_plugin, CLIPBOARD, PLUGIN, GObject)
 
@@ -19,6 +21,10 @@ namespace {
 
 constexpr const char* kChannel = "com.quillory/clipboard";
 
+using plugin_support::CallError;
+using plugin_support::respondError;
+using plugin_support::respondSuccess;
+
 GtkClipboard* clipboard_for(ClipboardPlugin* self) {
     GdkDisplay* display =
         self->view != nullptr ? gtk_widget_get_display(GTK_WIDGET(self->view)) : gdk_display_get_default();
@@ -27,8 +33,9 @@ GtkClipboard* clipboard_for(ClipboardPlugin* self) {
 
 GdkAtom png_atom() { return gdk_atom_intern_static_string("image/png"); }
 
+// value: transfer full.
 void respond_value(FlMethodCall* call, FlValue* value) {
-    fl_method_call_respond_success(call, value, nullptr);
+    respondSuccess(call, value);
     fl_value_unref(value);
 }
 
@@ -56,7 +63,15 @@ void release_image(GtkClipboard*, gpointer data) {
     delete image;
 }
 
-void set_image(GtkClipboard* clipboard, FlMethodCall* call, FlValue* bytes) {
+void set_image(GtkClipboard* clipboard, FlMethodCall* call) {
+    FlValue* bytes = nullptr;
+    try {
+        bytes = plugin_support::requiredMember(fl_method_call_get_args(call), "bytes", FL_VALUE_TYPE_UINT8_LIST,
+                                               "a byte list");
+    } catch (const CallError& e) {
+        respondError(call, e);
+        return;
+    }
     const guchar* data = fl_value_get_uint8_list(bytes);
     gsize size = fl_value_get_length(bytes);
     g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
@@ -66,8 +81,7 @@ void set_image(GtkClipboard* clipboard, FlMethodCall* call, FlValue* bytes) {
     read = gdk_pixbuf_loader_close(loader, read ? &error : nullptr) && read;
     GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf == nullptr) {
-        fl_method_call_respond_error(call, "invalid_image", error ? error->message : "no image data", nullptr,
-                                     nullptr);
+        respondError(call, "invalid_image", error ? error->message : "no image data");
         return;
     }
     GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
@@ -85,12 +99,25 @@ void set_image(GtkClipboard* clipboard, FlMethodCall* call, FlValue* bytes) {
     gtk_target_list_unref(list);
     if (!owned) {
         release_image(clipboard, image);
-        fl_method_call_respond_error(call, "unavailable", "the clipboard cannot be set", nullptr, nullptr);
+        respondError(call, "unavailable", "the clipboard cannot be set");
         return;
     }
     // A clipboard manager may keep it after we quit.
     gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-    fl_method_call_respond_success(call, nullptr, nullptr);
+    respondSuccess(call, nullptr);
+}
+
+void set_text(GtkClipboard* clipboard, FlMethodCall* call) {
+    std::string text;
+    try {
+        text = plugin_support::requiredString(fl_method_call_get_args(call), "text");
+    } catch (const CallError& e) {
+        respondError(call, e);
+        return;
+    }
+    gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+    gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+    respondSuccess(call, nullptr);
 }
 
 void text_received(GtkClipboard*, const gchar* text, gpointer data) {
@@ -108,7 +135,7 @@ void image_received(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
     gsize size = 0;
     g_autoptr(GError) error = nullptr;
     if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
-        fl_method_call_respond_error(call, "unavailable", error->message, nullptr, nullptr);
+        respondError(call, "unavailable", error->message);
         return;
     }
     respond_value(call, fl_value_new_uint8_list(reinterpret_cast<const uint8_t*>(buffer), size));
@@ -125,14 +152,6 @@ void png_received(GtkClipboard* clipboard, GtkSelectionData* selection, gpointer
     gtk_clipboard_request_image(clipboard, image_received, data);
 }
 
-// The named argument of the given type, or NULL.
-FlValue* arg(FlMethodCall* call, const char* name, FlValueType type) {
-    FlValue* args = fl_method_call_get_args(call);
-    if (fl_value_get_type(args) != FL_VALUE_TYPE_MAP) return nullptr;
-    FlValue* value = fl_value_lookup_string(args, name);
-    return value != nullptr && fl_value_get_type(value) == type ? value : nullptr;
-}
-
 void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
     auto* self = CLIPBOARD_PLUGIN(user_data);
     std::string_view method = fl_method_call_get_name(call);
@@ -142,7 +161,7 @@ void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
     }
     GtkClipboard* clipboard = clipboard_for(self);
     if (clipboard == nullptr) {
-        fl_method_call_respond_error(call, "unavailable", "there is no display", nullptr, nullptr);
+        respondError(call, "unavailable", "there is no display");
         return;
     }
     if (method == "getText") {
@@ -150,22 +169,9 @@ void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
     } else if (method == "getImage") {
         gtk_clipboard_request_contents(clipboard, png_atom(), png_received, g_object_ref(call));
     } else if (method == "setText") {
-        FlValue* text = arg(call, "text", FL_VALUE_TYPE_STRING);
-        if (text == nullptr) {
-            fl_method_call_respond_error(call, "invalid_arguments", "\"text\" must be a string", nullptr, nullptr);
-            return;
-        }
-        gtk_clipboard_set_text(clipboard, fl_value_get_string(text), static_cast<gint>(fl_value_get_length(text)));
-        gtk_clipboard_set_can_store(clipboard, nullptr, 0);
-        fl_method_call_respond_success(call, nullptr, nullptr);
+        set_text(clipboard, call);
     } else {
-        FlValue* bytes = arg(call, "bytes", FL_VALUE_TYPE_UINT8_LIST);
-        if (bytes == nullptr) {
-            fl_method_call_respond_error(call, "invalid_arguments", "\"bytes\" must be a byte list", nullptr,
-                                         nullptr);
-            return;
-        }
-        set_image(clipboard, call, bytes);
+        set_image(clipboard, call);
     }
 }
 

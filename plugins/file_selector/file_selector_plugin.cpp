@@ -3,51 +3,23 @@
 #include <gtk/gtk.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plugins/common/method_call.h"
+
 namespace {
 
+using plugin_support::CallError;
+using plugin_support::invalidArguments;
+using plugin_support::member;
+using plugin_support::optionalBool;
+using plugin_support::optionalString;
+using plugin_support::respondError;
+using plugin_support::respondSuccess;
+using plugin_support::stringList;
+
 constexpr char kChannelName[] = "com.quillory/file_selector";
-
-// A caller's mistake in the arguments; answered as "bad-arguments".
-class BadArguments : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-FlValue* member(FlValue* args, const char* key) {
-    if (args == nullptr || fl_value_get_type(args) != FL_VALUE_TYPE_MAP) return nullptr;
-    FlValue* value = fl_value_lookup_string(args, key);
-    return value && fl_value_get_type(value) != FL_VALUE_TYPE_NULL ? value : nullptr;
-}
-
-std::optional<std::string> optionalString(FlValue* args, const char* key) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return std::nullopt;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_STRING) throw BadArguments(std::string(key) + " must be a string");
-    return std::string(fl_value_get_string(value));
-}
-
-bool optionalBool(FlValue* args, const char* key, bool fallback) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return fallback;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_BOOL) throw BadArguments(std::string(key) + " must be a bool");
-    return fl_value_get_bool(value);
-}
-
-std::vector<std::string> stringList(FlValue* list, const std::string& what) {
-    std::vector<std::string> items;
-    if (list == nullptr) return items;
-    if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw BadArguments(what + " must be a list of strings");
-    for (size_t i = 0; i < fl_value_get_length(list); ++i) {
-        FlValue* item = fl_value_get_list_value(list, i);
-        if (fl_value_get_type(item) != FL_VALUE_TYPE_STRING) throw BadArguments(what + " must be a list of strings");
-        items.emplace_back(fl_value_get_string(item));
-    }
-    return items;
-}
 
 struct Filter {
     std::string name;
@@ -59,15 +31,15 @@ std::vector<Filter> readFilters(FlValue* args) {
     std::vector<Filter> filters;
     FlValue* list = member(args, "filters");
     if (list == nullptr) return filters;
-    if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw BadArguments("filters must be a list of maps");
+    if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw invalidArguments("filters must be a list of maps");
     for (size_t i = 0; i < fl_value_get_length(list); ++i) {
         FlValue* entry = fl_value_get_list_value(list, i);
-        if (fl_value_get_type(entry) != FL_VALUE_TYPE_MAP) throw BadArguments("filters must be a list of maps");
+        if (fl_value_get_type(entry) != FL_VALUE_TYPE_MAP) throw invalidArguments("filters must be a list of maps");
         Filter filter;
         filter.patterns = stringList(member(entry, "patterns"), "filters.patterns");
         filter.mimeTypes = stringList(member(entry, "mimeTypes"), "filters.mimeTypes");
         if (filter.patterns.empty() && filter.mimeTypes.empty()) {
-            throw BadArguments("each filter needs patterns or mimeTypes");
+            throw invalidArguments("each filter needs patterns or mimeTypes");
         }
         filter.name = optionalString(entry, "name").value_or("");
         filters.push_back(std::move(filter));
@@ -91,20 +63,6 @@ FlValue* cancelledResult() {
     FlValue* result = fl_value_new_map();
     fl_value_set_string_take(result, "result", fl_value_new_string("cancelled"));
     return result;
-}
-
-void respondError(FlMethodCall* call, const char* code, const std::string& message) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_error(call, code, message.c_str(), nullptr, &error)) {
-        g_warning("file selector: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
-}
-
-void respondSuccess(FlMethodCall* call, FlValue* result) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_success(call, result, &error)) {
-        g_warning("file selector: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
 }
 
 enum class Kind { Open, Save, Directory };
@@ -155,9 +113,7 @@ GtkWindow* parentWindow(FlPluginRegistrar* registrar) {
 
 void showDialog(FlPluginRegistrar* registrar, FlMethodCall* call, Kind kind) {
     FlValue* args = fl_method_call_get_args(call);
-    if (fl_value_get_type(args) != FL_VALUE_TYPE_NULL && fl_value_get_type(args) != FL_VALUE_TYPE_MAP) {
-        throw BadArguments("arguments must be a map");
-    }
+    plugin_support::requireMapOrNull(args);
     auto title = optionalString(args, "title");
     auto acceptLabel = optionalString(args, "acceptLabel");
     auto initialDirectory = optionalString(args, "initialDirectory");
@@ -211,8 +167,8 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
         } else {
             fl_method_call_respond_not_implemented(call, nullptr);
         }
-    } catch (const BadArguments& e) {
-        respondError(call, "bad-arguments", e.what());
+    } catch (const CallError& e) {
+        respondError(call, e);
     }
 }
 

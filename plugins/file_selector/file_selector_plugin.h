@@ -26,7 +26,7 @@
 //       the first filter is the one shown first.
 //
 // Closing a dialog without choosing answers "cancelled", never an error.
-// Errors: "bad-arguments" (an argument of the wrong type; the message names
+// Errors: "invalid_arguments" (an argument of the wrong type; the message names
 // it).
 
 #include "engine/embedding/fl_embedding.h"

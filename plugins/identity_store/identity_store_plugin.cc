@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/embedding/fl_embedding.h"
+#include "plugins/common/method_call.h"
 
 G_DECLARE_FINAL_TYPE(IdentityStorePlugin, identity_store_plugin, IDENTITY_STORE, PLUGIN, GObject)
 
@@ -25,16 +26,12 @@ namespace {
 
 constexpr const char* kChannel = "com.quillory/identity_store";
 
-// A call's failure, answered as an error reply.
-struct Failure {
-    const char* code;
-    std::string message;
-};
+using plugin_support::CallError;
+using plugin_support::invalidArguments;
+using plugin_support::requiredString;
 
-Failure invalid(std::string message) { return {"invalid_arguments", std::move(message)}; }
-
-Failure databaseError(sqlite3* db, const std::string& doing) {
-    return {"database_error", doing + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
+CallError databaseError(sqlite3* db, const std::string& doing) {
+    return CallError("database_error", doing + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 // One prepared statement; text is always bound, never spliced into SQL.
@@ -75,17 +72,19 @@ void open_database(IdentityStorePlugin* self) {
     if (self->db != nullptr) return;
     g_autofree gchar* dir = g_path_get_dirname(self->path);
     if (g_mkdir_with_parents(dir, 0700) != 0) {
-        throw Failure{"database_error", std::string("cannot create ") + dir + ": " + g_strerror(errno)};
+        throw CallError("database_error", std::string("cannot create ") + dir + ": " + g_strerror(errno));
     }
     // Create the file ourselves so it is private from the start.
     int fd = g_open(self->path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw Failure{"database_error", std::string("cannot open ") + self->path + ": " + g_strerror(errno)};
+    if (fd < 0) {
+        throw CallError("database_error", std::string("cannot open ") + self->path + ": " + g_strerror(errno));
+    }
     close(fd);
 
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(self->path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
-        Failure failure = databaseError(db, std::string("cannot open ") + self->path);
+        CallError failure = databaseError(db, std::string("cannot open ") + self->path);
         sqlite3_close(db);
         throw failure;
     }
@@ -105,30 +104,21 @@ void open_database(IdentityStorePlugin* self) {
     self->db = db;
 }
 
-// The named string argument; throws when missing or not a string.
-std::string_view string_arg(FlValue* args, const char* name) {
-    FlValue* value = fl_value_lookup_string(args, name);
-    if (value == nullptr || fl_value_get_type(value) != FL_VALUE_TYPE_STRING) {
-        throw invalid(std::string("\"") + name + "\" must be a string");
-    }
-    return {fl_value_get_string(value), fl_value_get_length(value)};
-}
-
 FlValue* handle(IdentityStorePlugin* self, std::string_view method, FlValue* args) {
-    if (fl_value_get_type(args) != FL_VALUE_TYPE_MAP) throw invalid("the arguments must be a map");
-    std::string_view store = string_arg(args, "store");
-    if (store.empty()) throw invalid("\"store\" must not be empty");
+    plugin_support::requireMap(args);
+    const std::string store = requiredString(args, "store");
+    if (store.empty()) throw invalidArguments("\"store\" must not be empty");
     open_database(self);
     sqlite3* db = self->db;
 
     if (method == "get") {
         Statement get(db, "SELECT value FROM entries WHERE store = ?1 AND key = ?2");
-        get.bind(1, store).bind(2, string_arg(args, "key"));
+        get.bind(1, store).bind(2, requiredString(args, "key"));
         return get.step() ? get.column(0) : fl_value_new_null();
     }
     if (method == "set") {
-        std::string_view key = string_arg(args, "key");
-        std::string_view value = string_arg(args, "value");
+        const std::string key = requiredString(args, "key");
+        const std::string value = requiredString(args, "value");
         Statement set(db,
                       "INSERT INTO entries (store, key, value) VALUES (?1, ?2, ?3)"
                       " ON CONFLICT (store, key) DO UPDATE SET value = excluded.value");
@@ -137,7 +127,7 @@ FlValue* handle(IdentityStorePlugin* self, std::string_view method, FlValue* arg
     }
     if (method == "remove") {
         Statement remove(db, "DELETE FROM entries WHERE store = ?1 AND key = ?2");
-        remove.bind(1, store).bind(2, string_arg(args, "key")).step();
+        remove.bind(1, store).bind(2, requiredString(args, "key")).step();
         return fl_value_new_null();
     }
     if (method == "keys") {
@@ -173,9 +163,9 @@ void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
     }
     try {
         g_autoptr(FlValue) result = handle(self, method, fl_method_call_get_args(call));
-        fl_method_call_respond_success(call, result, nullptr);
-    } catch (const Failure& failure) {
-        fl_method_call_respond_error(call, failure.code, failure.message.c_str(), nullptr, nullptr);
+        plugin_support::respondSuccess(call, result);
+    } catch (const CallError& failure) {
+        plugin_support::respondError(call, failure);
     }
 }
 

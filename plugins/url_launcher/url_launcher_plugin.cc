@@ -2,10 +2,11 @@
 
 #include <gtk/gtk.h>
 
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/embedding/fl_embedding.h"
+#include "plugins/common/method_call.h"
 
 G_DECLARE_FINAL_TYPE(UrlLauncherPlugin, url_launcher_plugin, URL_LAUNCHER, PLUGIN, GObject)
 
@@ -19,6 +20,9 @@ G_DEFINE_TYPE(UrlLauncherPlugin, url_launcher_plugin, G_TYPE_OBJECT)
 namespace {
 
 constexpr const char* kChannel = "com.quillory/url_launcher";
+
+using plugin_support::CallError;
+using plugin_support::respondError;
 
 // http and https with a host, or mailto; everything else is refused.
 gboolean is_allowed(const gchar* url) {
@@ -46,10 +50,9 @@ void launched_cb(GObject*, GAsyncResult* result, gpointer user_data) {
     g_autoptr(FlMethodCall) call = FL_METHOD_CALL(user_data);
     g_autoptr(GError) error = nullptr;
     if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-        g_autoptr(FlValue) done = fl_value_new_bool(TRUE);
-        fl_method_call_respond_success(call, done, nullptr);
+        plugin_support::respondBool(call, true);
     } else {
-        fl_method_call_respond_error(call, "launch_failed", error->message, nullptr, nullptr);
+        respondError(call, "launch_failed", error->message);
     }
 }
 
@@ -60,16 +63,16 @@ void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
         fl_method_call_respond_not_implemented(call, nullptr);
         return;
     }
-    FlValue* args = fl_method_call_get_args(call);
-    FlValue* url_value =
-        fl_value_get_type(args) == FL_VALUE_TYPE_MAP ? fl_value_lookup_string(args, "url") : nullptr;
-    if (url_value == nullptr || fl_value_get_type(url_value) != FL_VALUE_TYPE_STRING) {
-        fl_method_call_respond_error(call, "invalid_arguments", "\"url\" must be a string", nullptr, nullptr);
+    std::string url_text;
+    try {
+        url_text = plugin_support::requiredString(fl_method_call_get_args(call), "url");
+    } catch (const CallError& e) {
+        respondError(call, e);
         return;
     }
-    const gchar* url = fl_value_get_string(url_value);
+    const gchar* url = url_text.c_str();
     // A NUL inside would make the checked text differ from what the handler gets.
-    bool allowed = strlen(url) == fl_value_get_length(url_value) && is_allowed(url);
+    bool allowed = url_text.find('\0') == std::string::npos && is_allowed(url);
 
     if (method == "canLaunch") {
         gboolean handled = FALSE;
@@ -78,14 +81,12 @@ void method_call_cb(FlMethodChannel*, FlMethodCall* call, gpointer user_data) {
             g_autoptr(GAppInfo) handler = g_app_info_get_default_for_uri_scheme(scheme);
             handled = handler != nullptr;
         }
-        g_autoptr(FlValue) result = fl_value_new_bool(handled);
-        fl_method_call_respond_success(call, result, nullptr);
+        plugin_support::respondBool(call, handled);
         return;
     }
 
     if (!allowed) {
-        fl_method_call_respond_error(call, "refused_url", "only http, https and mailto addresses are opened", nullptr,
-                                     nullptr);
+        respondError(call, "refused_url", "only http, https and mailto addresses are opened");
         return;
     }
     g_autoptr(GAppLaunchContext) context = launch_context(self);

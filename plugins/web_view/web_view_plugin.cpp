@@ -8,11 +8,25 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plugins/common/method_call.h"
+
 namespace {
+
+using plugin_support::CallError;
+using plugin_support::intInRange;
+using plugin_support::invalidArguments;
+using plugin_support::member;
+using plugin_support::optionalBool;
+using plugin_support::optionalString;
+using plugin_support::requiredBool;
+using plugin_support::requiredInt;
+using plugin_support::requiredString;
+using plugin_support::respondError;
+using plugin_support::respondSuccess;
+using plugin_support::stringOf;
 
 constexpr char kChannelName[] = "com.quillory/web_view";
 constexpr char kEventChannelName[] = "com.quillory/web_view/events";
@@ -26,53 +40,6 @@ constexpr char kNoNetworkRules[] = R"([
   {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}}
 ])";
 
-// An error answer for the call: code and message.
-struct CallError : std::runtime_error {
-    CallError(std::string code, const std::string& message) : std::runtime_error(message), code(std::move(code)) {}
-    std::string code;
-};
-
-CallError badArguments(const std::string& message) { return CallError("bad-arguments", message); }
-
-FlValue* member(FlValue* args, const char* key) {
-    if (args == nullptr || fl_value_get_type(args) != FL_VALUE_TYPE_MAP) return nullptr;
-    FlValue* value = fl_value_lookup_string(args, key);
-    return value && fl_value_get_type(value) != FL_VALUE_TYPE_NULL ? value : nullptr;
-}
-
-std::optional<std::string> optionalString(FlValue* args, const char* key) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return std::nullopt;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_STRING) throw badArguments(std::string(key) + " must be a string");
-    return std::string(fl_value_get_string(value));
-}
-
-std::string requiredString(FlValue* args, const char* key) {
-    auto value = optionalString(args, key);
-    if (!value) throw badArguments(std::string(key) + " is required");
-    return *value;
-}
-
-bool optionalBool(FlValue* args, const char* key, bool fallback) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return fallback;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_BOOL) throw badArguments(std::string(key) + " must be a bool");
-    return fl_value_get_bool(value);
-}
-
-std::optional<int64_t> optionalInt(FlValue* args, const char* key) {
-    FlValue* value = member(args, key);
-    if (value == nullptr) return std::nullopt;
-    if (fl_value_get_type(value) != FL_VALUE_TYPE_INT) throw badArguments(std::string(key) + " must be an int");
-    return fl_value_get_int(value);
-}
-
-int64_t requiredInt(FlValue* args, const char* key) {
-    auto value = optionalInt(args, key);
-    if (!value) throw badArguments(std::string(key) + " is required");
-    return *value;
-}
-
 std::string lowerScheme(const std::string& url) {
     const char* scheme = g_uri_peek_scheme(url.c_str());
     return scheme ? scheme : "";
@@ -84,20 +51,6 @@ bool validHandlerName(const std::string& name) {
         if (!g_ascii_isalnum(c) && c != '_') return false;
     }
     return true;
-}
-
-void respondSuccess(FlMethodCall* call, FlValue* result) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_success(call, result, &error)) {
-        g_warning("web view: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
-}
-
-void respondError(FlMethodCall* call, const std::string& code, const std::string& message) {
-    g_autoptr(GError) error = nullptr;
-    if (!fl_method_call_respond_error(call, code.c_str(), message.c_str(), nullptr, &error)) {
-        g_warning("web view: cannot answer %s: %s", fl_method_call_get_name(call), error->message);
-    }
 }
 
 const char* navigationTypeName(WebKitNavigationType type) {
@@ -369,31 +322,26 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 View& findView(Plugin& plugin, FlValue* args) {
     const int64_t id = requiredInt(args, "viewId");
     auto it = plugin.views.find(id);
-    if (it == plugin.views.end()) throw CallError("unknown-view", "no web view " + std::to_string(id));
+    if (it == plugin.views.end()) throw CallError("unknown_view", "no web view " + std::to_string(id));
     return *it->second;
 }
 
 Options readOptions(FlValue* args) {
-    if (fl_value_get_type(args) != FL_VALUE_TYPE_NULL && fl_value_get_type(args) != FL_VALUE_TYPE_MAP) {
-        throw badArguments("arguments must be a map");
-    }
+    plugin_support::requireMapOrNull(args);
     Options options;
     options.javaScript = optionalBool(args, "javaScriptEnabled", false);
     options.network = optionalBool(args, "networkEnabled", false);
     options.forwardNavigation = optionalBool(args, "forwardNavigation", false);
     options.transparent = optionalBool(args, "transparentBackground", false);
-    if (auto timeout = optionalInt(args, "navigationTimeoutMs")) {
-        if (*timeout < 0 || *timeout > G_MAXINT) throw badArguments("navigationTimeoutMs is out of range");
-        options.navigationTimeoutMs = *timeout;
-    }
+    options.navigationTimeoutMs = intInRange(args, "navigationTimeoutMs", kDefaultNavigationTimeoutMs, 0, G_MAXINT);
     if (FlValue* list = member(args, "scriptMessageHandlers")) {
-        if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw badArguments("scriptMessageHandlers must be a list");
+        if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw invalidArguments("\"scriptMessageHandlers\" must be a list");
         for (size_t i = 0; i < fl_value_get_length(list); ++i) {
             FlValue* item = fl_value_get_list_value(list, i);
-            if (fl_value_get_type(item) != FL_VALUE_TYPE_STRING || !validHandlerName(fl_value_get_string(item))) {
-                throw badArguments("script message handler names are letters, digits and _");
+            if (fl_value_get_type(item) != FL_VALUE_TYPE_STRING || !validHandlerName(stringOf(item))) {
+                throw invalidArguments("script message handler names are letters, digits and _");
             }
-            options.handlers.emplace_back(fl_value_get_string(item));
+            options.handlers.push_back(stringOf(item));
         }
     }
     return options;
@@ -401,7 +349,7 @@ Options readOptions(FlValue* args) {
 
 void makeView(Plugin& plugin, FlMethodCall* call, const Options& options, WebKitUserContentFilter* filter) {
     FlView* host = fl_plugin_registrar_get_view(plugin.registrar);
-    if (host == nullptr) throw CallError("no-view", "the engine view is gone");
+    if (host == nullptr) throw CallError("no_view", "the engine view is gone");
 
     auto view = std::make_unique<View>();
     view->plugin = &plugin;
@@ -495,13 +443,13 @@ void create(Plugin& plugin, FlMethodCall* call) {
     FlMethodCall* held = FL_METHOD_CALL(g_object_ref(call));
     withFilter(plugin, [&plugin, held, options](WebKitUserContentFilter* filter, const GError* error) {
         if (filter == nullptr) {
-            respondError(held, "create-failed",
+            respondError(held, "create_failed",
                          std::string("cannot switch the network off: ") + (error ? error->message : "unknown"));
         } else {
             try {
                 makeView(plugin, held, options, filter);
             } catch (const CallError& e) {
-                respondError(held, e.code, e.what());
+                respondError(held, e);
             }
         }
         g_object_unref(held);
@@ -515,7 +463,7 @@ void loadHtml(Plugin& plugin, FlValue* args) {
     if (base) {
         const std::string scheme = lowerScheme(*base);
         if (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data") {
-            throw CallError("unsupported-scheme", "baseUrl must be an http, https, about or data address");
+            throw CallError("unsupported_scheme", "baseUrl must be an http, https, about or data address");
         }
     }
     view.ownLoad = base.value_or("about:blank");
@@ -527,7 +475,7 @@ void loadUrl(Plugin& plugin, FlValue* args) {
     const std::string url = requiredString(args, "url");
     const std::string scheme = lowerScheme(url);
     if (scheme != "http" && scheme != "https" && scheme != "about" && scheme != "data") {
-        throw CallError("unsupported-scheme", "only http, https, about and data addresses load");
+        throw CallError("unsupported_scheme", "only http, https, about and data addresses load");
     }
     view.ownLoad = url;
     webkit_web_view_load_uri(view.web, url.c_str());
@@ -542,7 +490,7 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (value == nullptr) {
-        respondError(evaluation->call, "javascript-error", error ? error->message : "evaluation failed");
+        respondError(evaluation->call, "javascript_error", error ? error->message : "evaluation failed");
     } else if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
         respondSuccess(evaluation->call, nullptr);
     } else {
@@ -557,7 +505,7 @@ void evaluate(Plugin& plugin, FlMethodCall* call) {
     FlValue* args = fl_method_call_get_args(call);
     View& view = findView(plugin, args);
     const std::string script = requiredString(args, "script");
-    if (!view.options.javaScript) throw CallError("javascript-disabled", "the view was made without JavaScript");
+    if (!view.options.javaScript) throw CallError("javascript_disabled", "the view was made without JavaScript");
     auto* evaluation = new Evaluation{FL_METHOD_CALL(g_object_ref(call))};
     webkit_web_view_evaluate_javascript(view.web, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, onEvaluated, evaluation);
@@ -581,9 +529,8 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
         } else if (method == "decideNavigation") {
             View& view = findView(plugin, args);
             const int64_t requestId = requiredInt(args, "requestId");
-            if (member(args, "allow") == nullptr) throw badArguments("allow is required");
-            if (!finishPending(view, requestId, optionalBool(args, "allow", false))) {
-                throw CallError("unknown-request", "no pending navigation " + std::to_string(requestId));
+            if (!finishPending(view, requestId, requiredBool(args, "allow"))) {
+                throw CallError("unknown_request", "no pending navigation " + std::to_string(requestId));
             }
             respondSuccess(call, nullptr);
         } else if (method == "dispose") {
@@ -595,7 +542,7 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
             fl_method_call_respond_not_implemented(call, nullptr);
         }
     } catch (const CallError& e) {
-        respondError(call, e.code, e.what());
+        respondError(call, e);
     }
 }
 

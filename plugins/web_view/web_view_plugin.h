@@ -20,9 +20,9 @@
 //   "evaluateJavascript" {viewId, script: string}
 //       -> the result as text: a string as it is, another value as JSON, and
 //          null for undefined or null. A thrown exception is a
-//          "javascript-error"; with JavaScript off, "javascript-disabled".
+//          "javascript_error"; with JavaScript off, "javascript_disabled".
 //   "decideNavigation" {viewId, requestId: int, allow: bool} -> null.
-//       "unknown-request" when the request was decided already or timed out.
+//       "unknown_request" when the request was decided already or timed out.
 //   "dispose" {viewId} -> null. Removes the widget from its parent and
 //       denies the view's pending navigation requests.
 //
@@ -52,9 +52,9 @@
 // about and data). Responses WebKit cannot show (downloads) are refused, and
 // so are permission requests (camera, location, notifications).
 //
-// Errors: "bad-arguments", "unknown-view", "unsupported-scheme", "no-view"
-// (the plug-in's engine view is gone), "javascript-error",
-// "javascript-disabled", "unknown-request", "create-failed".
+// Errors: "invalid_arguments", "unknown_view", "unsupported_scheme", "no_view"
+// (the plug-in's engine view is gone), "javascript_error",
+// "javascript_disabled", "unknown_request", "create_failed".
 
 #include "engine/embedding/fl_embedding.h"
 

@@ -301,7 +301,7 @@ TEST_F(AudioRecorder, InterleavesChannelsAndPausesAndResumes) {
 
 TEST_F(AudioRecorder, RefusesWhatCannotRecord) {
     REQUIRE_SERVER();
-    EXPECT_EQ(errorCode("start", Value::map({{"device", "no_such_source"}})), "no-source");
+    EXPECT_EQ(errorCode("start", Value::map({{"device", "no_such_source"}})), "no_source");
     EXPECT_NE(lastMessage_.find("no_such_source"), std::string::npos) << lastMessage_;
     EXPECT_FALSE(call("isRecording").asBool());
 
@@ -312,12 +312,12 @@ TEST_F(AudioRecorder, RefusesWhatCannotRecord) {
         Value::map({{"device", 3}}),
         Value("16000"),
     };
-    for (const auto& args : badArguments) EXPECT_EQ(errorCode("start", args), "bad-arguments");
-    EXPECT_EQ(errorCode("pause"), "not-recording");
+    for (const auto& args : badArguments) EXPECT_EQ(errorCode("start", args), "invalid_arguments");
+    EXPECT_EQ(errorCode("pause"), "not_recording");
     EXPECT_TRUE(call("stop").isNull());
 
     call("start");
-    EXPECT_EQ(errorCode("start"), "already-recording");
+    EXPECT_EQ(errorCode("start"), "already_recording");
     call("stop");
     // Stopped, it can start again.
     EXPECT_TRUE(call("start").isNull());
@@ -333,7 +333,7 @@ TEST_F(AudioRecorder, AServerThatGoesAwayEndsTheRecordingWithAStreamError) {
     ASSERT_TRUE(pumpUntil([&] { return !chunks_.empty(); }));
     own.stop();
     ASSERT_TRUE(pumpUntil([&] { return !streamErrors_.empty(); }));
-    EXPECT_EQ(streamErrors_, std::vector<std::string>{"stream-failed"});
+    EXPECT_EQ(streamErrors_, std::vector<std::string>{"stream_failed"});
     EXPECT_FALSE(call("isRecording").asBool());
     // The next recording starts afresh.
     g_setenv("PULSE_SERVER", SoundServer::instance().address().c_str(), TRUE);
@@ -345,7 +345,7 @@ TEST_F(AudioRecorder, WithoutAServerStartFailsClearlyAndPromptly) {
     g_autofree gchar* dir = g_dir_make_tmp("recorder-none-XXXXXX", nullptr);
     const std::string missing = std::string(dir) + "/nothing";
     g_setenv("PULSE_SERVER", ("unix:" + missing).c_str(), TRUE);
-    EXPECT_EQ(errorCode("start"), "no-server");
+    EXPECT_EQ(errorCode("start"), "no_server");
     EXPECT_NE(lastMessage_.find("sound server"), std::string::npos) << lastMessage_;
     EXPECT_FALSE(call("isRecording").asBool());
 

@@ -239,7 +239,7 @@ TEST_F(FileSelector, WrongArgumentsAreRefusedWithoutADialog) {
             runUntilComplete(channel_->invokeMethod(method, args));
             ADD_FAILURE() << "accepted " << method;
         } catch (const engine::PlatformException& e) {
-            EXPECT_EQ(e.code(), "bad-arguments");
+            EXPECT_EQ(e.code(), "invalid_arguments");
             EXPECT_TRUE(e.message().has_value());
         }
     }

@@ -142,7 +142,7 @@ TEST_F(WebViewPlugin, LoadsHtmlReportsItsLoadAndEvaluatesScriptAsText) {
         evaluate(id, "throw new Error('boom')");
         ADD_FAILURE() << "a thrown error was answered as success";
     } catch (const engine::PlatformException& e) {
-        EXPECT_EQ(e.code(), "javascript-error");
+        EXPECT_EQ(e.code(), "javascript_error");
         EXPECT_NE(e.message().value_or("").find("boom"), std::string::npos) << e.message().value_or("");
     }
 }
@@ -151,7 +151,7 @@ TEST_F(WebViewPlugin, JavaScriptIsOffUnlessAsked) {
     const int64_t id = create(Value::map());
     // A page script that would post a message if it ran.
     loadHtml(id, "<p id='x'>static</p><script>document.title = 'ran'</script>");
-    EXPECT_EQ(errorCode("evaluateJavascript", Value::map({{"viewId", id}, {"script", "1"}})), "javascript-disabled");
+    EXPECT_EQ(errorCode("evaluateJavascript", Value::map({{"viewId", id}, {"script", "1"}})), "javascript_disabled");
     EXPECT_STRNE(webkit_web_view_get_title(web(id)), "ran");
     WebKitSettings* settings = webkit_web_view_get_settings(web(id));
     EXPECT_FALSE(webkit_settings_get_enable_javascript(settings));
@@ -289,7 +289,7 @@ TEST_F(WebViewPlugin, ForwardedNavigationWaitsForTheApplication) {
     EXPECT_TRUE(backend.requests().empty());
     // Decided once; a second answer finds nothing.
     EXPECT_EQ(errorCode("decideNavigation", Value::map({{"viewId", id}, {"requestId", requestId}, {"allow", true}})),
-              "unknown-request");
+              "unknown_request");
 
     // An allowed navigation goes ahead.
     from = received_.size();
@@ -315,7 +315,7 @@ TEST_F(WebViewPlugin, AnUnansweredNavigationIsDeniedWhenItsTimeRunsOut) {
     ASSERT_TRUE(request);
     const Value args =
         Value::map({{"viewId", id}, {"requestId", request->lookup("requestId")->asInt()}, {"allow", true}});
-    ASSERT_TRUE(pumpUntil([&] { return errorCode("decideNavigation", args) == "unknown-request"; }));
+    ASSERT_TRUE(pumpUntil([&] { return errorCode("decideNavigation", args) == "unknown_request"; }));
     pumpUntilIdle();
     EXPECT_EQ(std::string(webkit_web_view_get_uri(web(id))), "about:blank");
 }
@@ -352,7 +352,7 @@ TEST_F(WebViewPlugin, DisposeRemovesTheWidgetAndForgetsTheView) {
     call("dispose", Value::map({{"viewId", id}}));
     EXPECT_EQ(widget, nullptr);
     EXPECT_EQ(fl_view_get_platform_view(view_, id), nullptr);
-    EXPECT_EQ(errorCode("loadHtml", Value::map({{"viewId", id}, {"html", "<p/>"}})), "unknown-view");
+    EXPECT_EQ(errorCode("loadHtml", Value::map({{"viewId", id}, {"html", "<p/>"}})), "unknown_view");
     // Ids are not reused.
     EXPECT_GT(create(Value::map()), id);
 }
@@ -360,16 +360,16 @@ TEST_F(WebViewPlugin, DisposeRemovesTheWidgetAndForgetsTheView) {
 TEST_F(WebViewPlugin, RefusesBadArgumentsAndUnsafeAddresses) {
     const int64_t id = create(Value::map());
     const std::vector<std::tuple<const char*, Value, const char*>> cases = {
-        {"create", Value::map({{"scriptMessageHandlers", Value::list({"no spaces"})}}), "bad-arguments"},
-        {"create", Value::map({{"javaScriptEnabled", "yes"}}), "bad-arguments"},
-        {"create", Value::map({{"navigationTimeoutMs", -1}}), "bad-arguments"},
-        {"loadHtml", Value::map({{"viewId", id}}), "bad-arguments"},
-        {"loadHtml", Value::map({{"viewId", id}, {"html", "<p/>"}, {"baseUrl", "file:///etc/"}}), "unsupported-scheme"},
-        {"loadUrl", Value::map({{"viewId", id}, {"url", "file:///etc/passwd"}}), "unsupported-scheme"},
-        {"loadUrl", Value::map({{"viewId", id}, {"url", "javascript:alert(1)"}}), "unsupported-scheme"},
-        {"loadUrl", Value::map({{"viewId", "1"}, {"url", "about:blank"}}), "bad-arguments"},
-        {"loadUrl", Value::map({{"viewId", id + 100}, {"url", "about:blank"}}), "unknown-view"},
-        {"decideNavigation", Value::map({{"viewId", id}, {"requestId", 5}}), "bad-arguments"},
+        {"create", Value::map({{"scriptMessageHandlers", Value::list({"no spaces"})}}), "invalid_arguments"},
+        {"create", Value::map({{"javaScriptEnabled", "yes"}}), "invalid_arguments"},
+        {"create", Value::map({{"navigationTimeoutMs", -1}}), "invalid_arguments"},
+        {"loadHtml", Value::map({{"viewId", id}}), "invalid_arguments"},
+        {"loadHtml", Value::map({{"viewId", id}, {"html", "<p/>"}, {"baseUrl", "file:///etc/"}}), "unsupported_scheme"},
+        {"loadUrl", Value::map({{"viewId", id}, {"url", "file:///etc/passwd"}}), "unsupported_scheme"},
+        {"loadUrl", Value::map({{"viewId", id}, {"url", "javascript:alert(1)"}}), "unsupported_scheme"},
+        {"loadUrl", Value::map({{"viewId", "1"}, {"url", "about:blank"}}), "invalid_arguments"},
+        {"loadUrl", Value::map({{"viewId", id + 100}, {"url", "about:blank"}}), "unknown_view"},
+        {"decideNavigation", Value::map({{"viewId", id}, {"requestId", 5}}), "invalid_arguments"},
     };
     for (const auto& [method, args, code] : cases) EXPECT_EQ(errorCode(method, args), code) << method;
     EXPECT_THROW(call("print", Value()), engine::MissingPluginException);
