@@ -1,5 +1,6 @@
 #include "vondi_common/api/api_url.h"
 
+#include "engine/router/location.h"
 #include "vondi_common/config/config.h"
 
 #include <glib.h>
@@ -10,10 +11,6 @@
 namespace vondi {
 
 namespace {
-
-bool isUnreserved(unsigned char c) {
-    return g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -32,21 +29,7 @@ bool looksLikeCredential(std::string_view name) {
 
 }  // namespace
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-    }
-    return out;
-}
+std::string percentEncode(std::string_view text) { return engine::encodeComponent(text); }
 
 std::string apiUrl(const std::vector<std::string>& segments, const QueryParameters& query) {
     std::string url = Config::goRestUrl();
