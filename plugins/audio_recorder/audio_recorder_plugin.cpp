@@ -33,7 +33,7 @@ struct CorkRequest;
 // Fields below `lock` are guarded by the main loop's lock; the PulseAudio
 // callbacks run on its thread with that lock held.
 struct Session {
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     std::optional<std::string> device;
     int64_t connectTimeoutMs = kDefaultConnectTimeoutMs;
     FlEventChannel* events = nullptr;
@@ -118,7 +118,7 @@ struct Session {
         pa_proplist* props = pa_proplist_new();
         // A plain capture: ask the server not to put an echo canceller in front of it.
         pa_proplist_sets(props, PA_PROP_FILTER_SUPPRESS, "echo-cancel");
-        stream = pa_stream_new_with_proplist(context, "Microphone", &spec, nullptr, props);
+        stream = pa_stream_new_with_proplist(context, "Microphone", &sampleFormat, nullptr, props);
         pa_proplist_free(props);
         if (stream == nullptr) {
             fail("no_source", std::string("cannot make a record stream: ") + pa_strerror(pa_context_errno(context)));
@@ -129,7 +129,7 @@ struct Session {
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kChunkUsec, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kChunkUsec, &sampleFormat));
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | (device ? PA_STREAM_DONT_MOVE : 0));
         if (pa_stream_connect_record(stream, device ? device->c_str() : nullptr, &attr, flags) < 0) {
             fail("no_source", std::string("cannot record: ") + pa_strerror(pa_context_errno(context)));
@@ -267,9 +267,9 @@ struct Plugin {
         FlValue* args = fl_method_call_get_args(call);
         plugin_support::requireMapOrNull(args);
         auto next = std::make_unique<Session>();
-        next->spec.format = PA_SAMPLE_S16LE;
-        next->spec.rate = static_cast<uint32_t>(intInRange(args, "sampleRate", 16000, 1, PA_RATE_MAX));
-        next->spec.channels = static_cast<uint8_t>(intInRange(args, "channels", 1, 1, PA_CHANNELS_MAX));
+        next->sampleFormat.format = PA_SAMPLE_S16LE;
+        next->sampleFormat.rate = static_cast<uint32_t>(intInRange(args, "sampleRate", 16000, 1, PA_RATE_MAX));
+        next->sampleFormat.channels = static_cast<uint8_t>(intInRange(args, "channels", 1, 1, PA_CHANNELS_MAX));
         next->connectTimeoutMs = intInRange(args, "connectTimeoutMs", kDefaultConnectTimeoutMs, 0, 600000);
         next->device = optionalString(args, "device");
         if (live()) throw CallError("already_recording", "a recording is already running");

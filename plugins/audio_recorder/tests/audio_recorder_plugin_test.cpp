@@ -227,10 +227,10 @@ protected:
 // Records bytes of the default source on a stream of the test's own; it
 // returns once the server has produced that much audio.
 bool hearDefaultSourceFor(size_t bytes) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 48000, 1};
     int error = 0;
     pa_simple* stream =
-        pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "listener", &spec, nullptr, nullptr, &error);
+        pa_simple_new(nullptr, "test", PA_STREAM_RECORD, nullptr, "listener", &sampleFormat, nullptr, nullptr, &error);
     if (stream == nullptr) return false;
     std::vector<uint8_t> buffer(bytes);
     const bool read = pa_simple_read(stream, buffer.data(), bytes, &error) == 0;
