@@ -192,28 +192,35 @@ engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
     auto self = shared_from_this();
     auto building = buildHeaders(attempt.url, true, attempt.headers);
     HeaderList headers = co_await building;
-    auto started = engine::Clock::current().monotonicNow();
     http_io::Request request{attempt.method, attempt.url, std::move(headers), attempt.body, std::nullopt,
                              attempt.maxRedirects};
     http_io::Options options;
     options.timeout = attempt.timeout;
+    auto exchanging = exchange(platformClient(), std::move(request), std::move(options), attempt.operationName);
+    HttpResponse response = co_await exchanging;
+    if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
+    co_return response;
+}
+
+engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client, http_io::Request request,
+                                                         http_io::Options options, std::string operationName) {
+    auto self = shared_from_this();
+    std::string method = request.method;
+    std::string url = request.url;
+    auto started = engine::Clock::current().monotonicNow();
     std::optional<http_io::Reply> reply;
     std::exception_ptr failure;
     try {
-        auto sending = http_io::send(platformClient(), std::move(request), std::move(options));
+        auto sending = http_io::send(std::move(client), std::move(request), std::move(options));
         reply = co_await sending;
     } catch (...) {
         failure = std::current_exception();
     }
-    diagnostics(attempt.operationName, attempt.method, attempt.url,
-                reply ? std::optional<int>(reply->status) : std::nullopt,
+    diagnostics(operationName, method, url, reply ? std::optional<int>(reply->status) : std::nullopt,
                 engine::Clock::current().monotonicNow() - started);
     if (failure) std::rethrow_exception(failure);
     storeCookies(*reply);
-    HttpResponse response = HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers),
-                                                           std::move(reply->body));
-    if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
-    co_return response;
+    co_return HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers), std::move(reply->body));
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig config) {
@@ -295,26 +302,13 @@ engine::Future<HttpResponse> HttpClientWrapper::sendMultipartOnce(std::string ur
     soup_message_headers_unref(partHeaders);
     soup_multipart_free(multipart);
 
-    auto started = engine::Clock::current().monotonicNow();
     http_io::Request request{"POST", url, std::move(headers), std::move(body), contentType, 0};
     http_io::Options options;
     options.timeout = multipartTimeout;
     options.limit = http_io::Limit::headers;
-    std::optional<http_io::Reply> reply;
-    std::exception_ptr failure;
-    try {
-        // A fresh client of the library's own defaults for every upload attempt.
-        auto sending = http_io::send(http_io::createDefaultClient(), std::move(request), std::move(options));
-        reply = co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    diagnostics(operationName, "POST", url, reply ? std::optional<int>(reply->status) : std::nullopt,
-                engine::Clock::current().monotonicNow() - started);
-    if (failure) std::rethrow_exception(failure);
-    storeCookies(*reply);
-    HttpResponse response = HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers),
-                                                           std::move(reply->body));
+    // A fresh client of the library's own defaults for every upload attempt.
+    auto exchanging = exchange(http_io::createDefaultClient(), std::move(request), std::move(options), operationName);
+    HttpResponse response = co_await exchanging;
     if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
     co_return response;
 }
@@ -350,26 +344,15 @@ engine::Future<HttpResponse> HttpClientWrapper::postAbortable(std::string url, A
     }
     auto building = buildHeaders(url, true, {});
     HeaderList headers = co_await building;
-    auto started = engine::Clock::current().monotonicNow();
     http_io::Request request{"POST", url, std::move(headers), textBytes(body), std::nullopt, 0};
     http_io::Options options;
     options.timeout = defaultTimeout;
     options.limit = http_io::Limit::headers;
     options.abort = controller->signal();
-    std::optional<http_io::Reply> reply;
-    std::exception_ptr failure;
-    try {
-        auto sending = http_io::send(platformClient(), std::move(request), std::move(options));
-        reply = co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    diagnostics(defaultOperationName("POST", url), "POST", url,
-                reply ? std::optional<int>(reply->status) : std::nullopt,
-                engine::Clock::current().monotonicNow() - started);
-    if (failure) std::rethrow_exception(failure);
-    storeCookies(*reply);
-    co_return HttpResponse::fromHttpResponse(reply->status, std::move(reply->headers), std::move(reply->body));
+    auto exchanging = exchange(platformClient(), std::move(request), std::move(options),
+                               defaultOperationName("POST", url));
+    HttpResponse response = co_await exchanging;
+    co_return response;
 }
 
 engine::Future<std::shared_ptr<HttpStreamingConnection>> HttpClientWrapper::openStreamingConnection(

@@ -153,6 +153,10 @@ private:
 
     engine::Future<HttpResponse> run(Attempt attempt, RetryConfig config);
     engine::Future<HttpResponse> sendOnce(Attempt attempt);
+    // Sends one request, writes the diagnostics line and stores the reply's
+    // cookies; the status is left to the caller.
+    engine::Future<HttpResponse> exchange(http_io::Session client, http_io::Request request,
+                                          http_io::Options options, std::string operationName);
     engine::Future<HttpResponse> sendMultipartOnce(std::string url, std::map<std::string, std::string> fields,
                                                    MultipartFilesBuilder files, std::string operationName);
     engine::Future<void> onRetry(const ApiError& error, const std::string& url);
