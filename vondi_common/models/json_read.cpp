@@ -1,6 +1,13 @@
 #include "vondi_common/models/json_read.h"
 
+#include "vondi_common/models/skeleton_model.h"
+#include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cctype>
+#include <cstdlib>
 
 namespace vondi {
 
@@ -18,7 +25,20 @@ const Json* member(const Json& map, const std::string& key) {
     return &*it;
 }
 
+thread_local int readDepth = 0;
+
 }  // namespace
+
+void throwWrongType(const Json& value, const char* expected, const std::string& key) { wrongType(value, expected, key); }
+
+const Json* presentMember(const Json& map, const std::string& key) { return member(map, key); }
+
+ReadDepthGuard::ReadDepthGuard() {
+    if (readDepth >= maxDepth) throw FormatException("Records are nested too deeply");
+    ++readDepth;
+}
+
+ReadDepthGuard::~ReadDepthGuard() { --readDepth; }
 
 std::string jsonTypeName(const Json& value) {
     switch (value.type()) {
@@ -67,6 +87,85 @@ std::optional<bool> optionalBool(const Json& map, const std::string& key) {
     if (!value) return std::nullopt;
     if (!value->is_boolean()) wrongType(*value, "bool?", key);
     return value->get<bool>();
+}
+
+std::optional<double> optionalDoubleOrText(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (value->is_number()) return value->get<double>();
+    if (!value->is_string()) wrongType(*value, "num?", key);
+    const std::string& text = value->get_ref<const std::string&>();
+    // Trimmed like the usual number parsers; the whole rest must be the number.
+    std::size_t begin = text.find_first_not_of(" \t\n\r");
+    std::size_t end = text.find_last_not_of(" \t\n\r");
+    if (begin == std::string::npos) throw FormatException("Invalid double: \"" + text + "\"");
+    std::string trimmed = text.substr(begin, end - begin + 1);
+    if (trimmed == "NaN") return std::nan("");
+    if (trimmed == "Infinity" || trimmed == "+Infinity") return HUGE_VAL;
+    if (trimmed == "-Infinity") return -HUGE_VAL;
+    // strtod also reads hexadecimal and "inf"/"nan" spellings, which are not numbers here.
+    for (char ch : trimmed) {
+        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
+              ch == 'E')) {
+            throw FormatException("Invalid double: \"" + text + "\"");
+        }
+    }
+    errno = 0;
+    char* parsedEnd = nullptr;
+    double result = std::strtod(trimmed.c_str(), &parsedEnd);
+    if (parsedEnd != trimmed.c_str() + trimmed.size()) throw FormatException("Invalid double: \"" + text + "\"");
+    return result;
+}
+
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (!value->is_number()) wrongType(*value, "num?", key);
+    double number = value->get<double>();
+    // Out of range (or NaN) has no whole-number form.
+    if (!(number > -9.3e18 && number < 9.3e18)) throw FormatException("Number out of range: " + value->dump());
+    return static_cast<std::int64_t>(std::trunc(number));
+}
+
+std::optional<DateTime> optionalDateTime(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) wrongType(*value, "String?", key);
+    return SkeletonModel::parseDateTime(value->get<std::string>());
+}
+
+std::optional<DateTime> optionalCalendarDate(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) wrongType(*value, "String?", key);
+    return parseCalendarDate(value->get<std::string>());
+}
+
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
+    std::vector<std::string> out;
+    out.reserve(value->size());
+    for (const Json& element : *value) {
+        if (!element.is_string()) wrongType(element, "String", key);
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std::string& key) {
+    const Json* value = member(map, key);
+    if (!value) return std::nullopt;
+    if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
+    std::vector<double> out;
+    out.reserve(value->size());
+    for (const Json& element : *value) {
+        if (!element.is_number()) wrongType(element, "num", key);
+        out.push_back(element.get<double>());
+    }
+    return out;
 }
 
 }  // namespace vondi

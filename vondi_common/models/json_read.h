@@ -5,9 +5,16 @@
 
 #include "vondi_common/utils/json.h"
 
+#include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/errors.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vondi {
 
@@ -22,5 +29,103 @@ std::optional<std::int64_t> optionalInt(const Json& map, const std::string& key)
 // Integers are taken as doubles too.
 std::optional<double> optionalDouble(const Json& map, const std::string& key);
 std::optional<bool> optionalBool(const Json& map, const std::string& key);
+
+// The member, or null when it is absent or JSON null (or map is not an object).
+const Json* presentMember(const Json& map, const std::string& key);
+
+// A number, or a text parsed as a number (a text that does not parse raises
+// FormatException); null gives none.
+std::optional<double> optionalDoubleOrText(const Json& map, const std::string& key);
+// Any number, truncated toward zero.
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key);
+// An ISO-8601 text through SkeletonModel::parseDateTime: null or "" gives none,
+// a malformed text raises FormatException, another type TypeError.
+std::optional<DateTime> optionalDateTime(const Json& map, const std::string& key);
+// A date text through parseCalendarDate (blank or unparseable gives none);
+// another type raises TypeError.
+std::optional<DateTime> optionalCalendarDate(const Json& map, const std::string& key);
+// A list of texts; null gives none; a non-list or non-text element raises TypeError.
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, const std::string& key);
+// A list of numbers as doubles; null gives none.
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std::string& key);
+
+[[noreturn]] void throwWrongType(const Json& value, const char* expected, const std::string& key);
+
+// Limits how deeply record readers recurse into one another, so that a hostile
+// or broken reply (a parent of a parent of ... ) fails with FormatException
+// instead of exhausting the stack. Every reader of a record that can contain
+// records creates one on entry.
+class ReadDepthGuard {
+public:
+    static constexpr int maxDepth = 64;
+    ReadDepthGuard();
+    ~ReadDepthGuard();
+    ReadDepthGuard(const ReadDepthGuard&) = delete;
+    ReadDepthGuard& operator=(const ReadDepthGuard&) = delete;
+};
+
+namespace detail {
+template <typename T>
+struct IsSharedPtr : std::false_type {};
+template <typename T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+}  // namespace detail
+
+// What a reader returns, made optional: shared pointers are nullable already.
+template <typename R>
+using MaybeRecord = std::conditional_t<detail::IsSharedPtr<R>::value, R, std::optional<R>>;
+
+template <typename F>
+using ReadResult = std::decay_t<std::invoke_result_t<F&, const Json&>>;
+
+// A JSON object is read with `read`; any other value (null included) gives none.
+template <typename F>
+MaybeRecord<ReadResult<F>> readIfObject(const Json& map, const std::string& key, F read) {
+    const Json* value = presentMember(map, key);
+    if (!value || !value->is_object()) return {};
+    return read(*value);
+}
+
+// Null, or an object whose "id" is null or absent, gives none; otherwise the
+// value must be an object (else TypeError) and is read with `read`.
+template <typename F>
+MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, const std::string& key, F read) {
+    const Json* value = presentMember(map, key);
+    if (!value) return {};
+    if (value->is_object()) {
+        if (!presentMember(*value, "id")) return {};
+        return read(*value);
+    }
+    throwWrongType(*value, "Map<String, dynamic>?", key);
+}
+
+// Null or absent gives an empty list; otherwise a list (else TypeError) whose
+// every element must be an object (else TypeError), read in order.
+template <typename F>
+std::vector<ReadResult<F>> readObjectList(const Json& map, const std::string& key, F read) {
+    std::vector<ReadResult<F>> out;
+    const Json* value = presentMember(map, key);
+    if (!value) return out;
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    out.reserve(value->size());
+    for (const Json& element : *value) {
+        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", key);
+        out.push_back(read(element));
+    }
+    return out;
+}
+
+// As readObjectList, but elements that are not objects are skipped.
+template <typename F>
+std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::string& key, F read) {
+    std::vector<ReadResult<F>> out;
+    const Json* value = presentMember(map, key);
+    if (!value) return out;
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    for (const Json& element : *value) {
+        if (element.is_object()) out.push_back(read(element));
+    }
+    return out;
+}
 
 }  // namespace vondi

@@ -1,0 +1,19 @@
+#include "vondi_common/providers/http_client_provider.h"
+
+#include "vondi_common/api/api_error.h"
+
+namespace vondi {
+
+const engine::FutureProvider<std::shared_ptr<HttpClientWrapper>> httpClientProvider =
+    engine::futureProvider("httpClientProvider", [](engine::Ref&) -> engine::Future<std::shared_ptr<HttpClientWrapper>> {
+        return engine::makeErrorFuture<std::shared_ptr<HttpClientWrapper>>(
+            AuthRequiredException("Cannot create HTTP client: User not authenticated"));
+    });
+
+engine::Future<std::shared_ptr<HttpClientWrapper>> readSharedHttpClient() {
+    engine::ProviderContainer& container = engine::requireGlobalProviderContainer();
+    engine::Future<std::shared_ptr<HttpClientWrapper>> client = container.read(httpClientProvider.future());
+    co_return co_await client;
+}
+
+}  // namespace vondi

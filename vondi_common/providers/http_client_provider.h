@@ -1,0 +1,21 @@
+#pragma once
+
+// The signed-in user's HTTP client as the state container hands it out.
+// Until the sign-in session exists the provider has no user to build for and
+// fails with AuthRequiredException; tests override it with a client of their own.
+
+#include "engine/async/future.h"
+#include "engine/state/state.h"
+#include "vondi_common/api/http_client_wrapper.h"
+
+#include <memory>
+
+namespace vondi {
+
+extern const engine::FutureProvider<std::shared_ptr<HttpClientWrapper>> httpClientProvider;
+
+// The shared client read through the process-wide container: StateError
+// "Global provider container not initialized. ..." when none is registered.
+engine::Future<std::shared_ptr<HttpClientWrapper>> readSharedHttpClient();
+
+}  // namespace vondi
