@@ -82,10 +82,11 @@ public:
     void set(std::string key, AnyValue value);
     bool erase(std::string_view key);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    // Defined below AnyValue: clang instantiates these bodies where they stand.
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
     std::vector<std::string> keys() const;
 
     bool operator==(const AnyMap& other) const;
@@ -186,5 +187,10 @@ private:
     std::variant<std::nullptr_t, bool, std::int64_t, double, std::string, DateTime, EnumValue, Record, AnyList, AnyMap>
         v_{nullptr};
 };
+
+inline std::size_t AnyMap::size() const { return entries_.size(); }
+inline bool AnyMap::empty() const { return entries_.empty(); }
+inline std::vector<AnyMap::Entry>::const_iterator AnyMap::begin() const { return entries_.begin(); }
+inline std::vector<AnyMap::Entry>::const_iterator AnyMap::end() const { return entries_.end(); }
 
 }  // namespace vondi

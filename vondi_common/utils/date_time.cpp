@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace vondi {
 
@@ -72,13 +73,25 @@ bool inRange(std::int64_t micros) {
 std::mutex zoneMutex;
 GTimeZone* zoneOverride = nullptr;
 
-// A new reference to the zone local times use.
+GTimeZone* cachedLocalZone = nullptr;
+std::string cachedLocalTz;
+bool cachedLocalTzSet = false;
+
+// A new reference to the zone local times use. Kept per value of TZ: with TZ
+// unset, g_time_zone_new_local reads the zone files again on every call,
+// which made every local-time field a handful of system calls.
 GTimeZone* localZone() {
-    {
-        std::lock_guard lock(zoneMutex);
-        if (zoneOverride) return g_time_zone_ref(zoneOverride);
+    std::lock_guard lock(zoneMutex);
+    if (zoneOverride) return g_time_zone_ref(zoneOverride);
+    const char* tz = g_getenv("TZ");
+    const bool sameTz = tz ? cachedLocalTzSet && cachedLocalTz == tz : !cachedLocalTzSet;
+    if (!cachedLocalZone || !sameTz) {
+        if (cachedLocalZone) g_time_zone_unref(cachedLocalZone);
+        cachedLocalZone = g_time_zone_new_local();
+        cachedLocalTzSet = tz != nullptr;
+        cachedLocalTz = tz ? tz : "";
     }
-    return g_time_zone_new_local();
+    return g_time_zone_ref(cachedLocalZone);
 }
 
 int utcOffsetAt(std::int64_t utcMicros) {

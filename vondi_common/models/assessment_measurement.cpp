@@ -1,0 +1,328 @@
+#include "vondi_common/models/assessment_measurement.h"
+
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/models/measurement_read.h"
+
+#include <unordered_set>
+
+namespace vondi {
+
+using measurement_read::requireObject;
+using measurement_read::textElements;
+
+namespace {
+
+struct KindNames {
+    std::string_view wire;
+    std::string_view name;
+};
+
+constexpr std::array<KindNames, 8> kKindNames = {{
+    {"pdf_annotation", "pdfAnnotation"},
+    {"pdf_page", "pdfPage"},
+    {"assessment_image_annotation", "assessmentImageAnnotation"},
+    {"cad_entity_set", "cadEntitySet"},
+    {"cad_query", "cadQuery"},
+    {"bim_element_set", "bimElementSet"},
+    {"bim_query", "bimQuery"},
+    {"document_region", "documentRegion"},
+}};
+
+// A nested object of an anchor ("assessmentFile", "pdfPage", …): absent or
+// null gives none; anything but an object is a type error.
+const Json* nestedObject(const Json& json, const std::string& key) {
+    const Json* value = presentMember(json, key);
+    if (value && !value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
+    return value;
+}
+
+// The flat id when present, else the member of the nested object.
+std::optional<std::string> flatOrNested(const Json& json, const std::string& flatKey, const Json* nested,
+                                        const std::string& nestedKey) {
+    std::optional<std::string> flat = optionalText(json, flatKey);
+    if (flat || !nested) return flat;
+    return optionalText(*nested, nestedKey);
+}
+
+template <typename T>
+void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
+    if (value) json[key] = *value;
+}
+
+Json idObject(const std::string& id) {
+    Json object = Json::object();
+    object["id"] = id;
+    return object;
+}
+
+Json textArray(const std::vector<std::string>& texts) {
+    Json array = Json::array();
+    for (const std::string& text : texts) array.push_back(text);
+    return array;
+}
+
+}  // namespace
+
+std::string_view SourceAnchorKind::wireText() const { return kKindNames[v_].wire; }
+
+std::string_view SourceAnchorKind::name() const { return kKindNames[v_].name; }
+
+std::optional<SourceAnchorKind> SourceAnchorKind::fromString(std::string_view text) {
+    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+        if (kKindNames[i].wire == text) return SourceAnchorKind(static_cast<Value>(i));
+    }
+    return std::nullopt;
+}
+
+std::optional<SourceAnchorKind> SourceAnchorKind::maybeFromJson(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return fromString(value.get_ref<const std::string&>());
+}
+
+const std::array<SourceAnchorKind, 8>& SourceAnchorKind::values() {
+    static const std::array<SourceAnchorKind, 8> all = {pdfAnnotation, pdfPage,       assessmentImageAnnotation,
+                                                        cadEntitySet,  cadQuery,      bimElementSet,
+                                                        bimQuery,      documentRegion};
+    return all;
+}
+
+SourceAnchor SourceAnchor::fromJson(const Json& json) {
+    requireObject(json, "SourceAnchor");
+    const Json* file = nestedObject(json, "assessmentFile");
+    const Json* page = nestedObject(json, "pdfPage");
+    const Json* image = nestedObject(json, "assessmentImage");
+    const Json* annotation = nestedObject(json, "annotation");
+
+    SourceAnchor a;
+    a.id = optionalText(json, "id").value_or("");
+    a.identityKey = optionalText(json, "identityKey").value_or("");
+    if (const Json* kind = presentMember(json, "kind")) a.kind = SourceAnchorKind::maybeFromJson(*kind);
+    a.sourceContentHash = optionalText(json, "sourceContentHash");
+    a.fileId = flatOrNested(json, "fileId", file, "id");
+    a.fileName = flatOrNested(json, "fileName", file, "name");
+    a.pageId = flatOrNested(json, "pageId", page, "id");
+    a.imageId = flatOrNested(json, "imageId", image, "id");
+    a.annotationId = flatOrNested(json, "annotationId", annotation, "id");
+    a.pageNumber = optionalTruncatedInt(json, "pageNumber");
+    a.normalizedBounds = optionalDoubleList(json, "normalizedBounds").value_or(std::vector<double>{});
+    a.cadSheetNumber = optionalTruncatedInt(json, "cadSheetNumber");
+    a.cadSheetName = optionalText(json, "cadSheetName");
+    a.cadEntityIds = textElements(json, "cadEntityIds");
+    a.cadLayers = textElements(json, "cadLayers");
+    a.bimGlobalIds = textElements(json, "bimGlobalIds");
+    a.normalizedQuery = optionalText(json, "normalizedQuery");
+    a.queryFingerprint = optionalText(json, "queryFingerprint");
+    a.colour = optionalText(json, "colour");
+    a.layer = optionalText(json, "layer");
+    a.origin = optionalText(json, "origin");
+    return a;
+}
+
+Json SourceAnchor::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["identityKey"] = identityKey;
+    if (kind) json["kind"] = kind->toJson();
+    putIfSet(json, "sourceContentHash", sourceContentHash);
+    // A file name without a file id has nowhere to go in the nested form.
+    if (fileId) {
+        Json file = idObject(*fileId);
+        putIfSet(file, "name", fileName);
+        json["assessmentFile"] = std::move(file);
+    }
+    if (pageId) json["pdfPage"] = idObject(*pageId);
+    if (imageId) json["assessmentImage"] = idObject(*imageId);
+    if (annotationId) json["annotation"] = idObject(*annotationId);
+    putIfSet(json, "pageNumber", pageNumber);
+    if (!normalizedBounds.empty()) {
+        Json bounds = Json::array();
+        for (double b : normalizedBounds) bounds.push_back(b);
+        json["normalizedBounds"] = std::move(bounds);
+    }
+    putIfSet(json, "cadSheetNumber", cadSheetNumber);
+    putIfSet(json, "cadSheetName", cadSheetName);
+    if (!cadEntityIds.empty()) json["cadEntityIds"] = textArray(cadEntityIds);
+    if (!cadLayers.empty()) json["cadLayers"] = textArray(cadLayers);
+    if (!bimGlobalIds.empty()) json["bimGlobalIds"] = textArray(bimGlobalIds);
+    putIfSet(json, "normalizedQuery", normalizedQuery);
+    putIfSet(json, "queryFingerprint", queryFingerprint);
+    putIfSet(json, "colour", colour);
+    putIfSet(json, "layer", layer);
+    putIfSet(json, "origin", origin);
+    return json;
+}
+
+std::vector<QuantityStep> QuantityStep::listFromJson(const Json& value) {
+    std::vector<QuantityStep> out;
+    if (value.is_null()) return out;
+    if (!value.is_array()) throwWrongType(value, "List<dynamic>?", "steps");
+    for (const Json& element : value) {
+        if (element.is_object()) out.push_back(fromJson(element));
+    }
+    return out;
+}
+
+QuantityStep QuantityStep::fromJson(const Json& json) {
+    ReadDepthGuard depth;
+    requireObject(json, "QuantityStep");
+    QuantityStep s;
+    s.kind = optionalText(json, "kind").value_or("");
+    s.op = optionalText(json, "op");
+    s.ref = optionalText(json, "ref");
+    s.label = optionalText(json, "label");
+    s.unit = optionalText(json, "unit");
+    s.tier = optionalText(json, "tier");
+    s.value = optionalDouble(json, "value");
+    s.running = optionalDouble(json, "running");
+    if (const Json* steps = presentMember(json, "steps")) s.steps = listFromJson(*steps);
+    return s;
+}
+
+Json QuantityStep::toJson() const {
+    Json json = Json::object();
+    json["kind"] = kind;
+    putIfSet(json, "op", op);
+    putIfSet(json, "ref", ref);
+    putIfSet(json, "label", label);
+    putIfSet(json, "unit", unit);
+    putIfSet(json, "tier", tier);
+    putIfSet(json, "value", value);
+    putIfSet(json, "running", running);
+    if (!steps.empty()) {
+        Json array = Json::array();
+        for (const QuantityStep& step : steps) array.push_back(step.toJson());
+        json["steps"] = std::move(array);
+    }
+    return json;
+}
+
+AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
+    ReadDepthGuard depth;
+    requireObject(json, "AssessmentMeasurement");
+    AssessmentMeasurement m;
+    m.id = optionalText(json, "id").value_or("");
+    m.identityKey = optionalText(json, "identityKey");
+    m.label = optionalText(json, "label").value_or("");
+    m.value = optionalDouble(json, "value").value_or(0);
+    m.unit = optionalText(json, "unit").value_or("");
+    m.method = optionalText(json, "method");
+    m.measuredBy = optionalText(json, "measuredBy");
+    m.confidence = optionalTruncatedInt(json, "confidence");
+    m.tier = optionalText(json, "tier");
+    m.basis = optionalText(json, "basis");
+    m.gap = optionalText(json, "gap");
+    m.formula = optionalText(json, "formula");
+    m.clause = optionalText(json, "clause");
+    m.contextFact = optionalText(json, "contextFact");
+    if (const Json* steps = presentMember(json, "steps")) m.steps = QuantityStep::listFromJson(*steps);
+    m.sourceAnchors = readObjectListSkipping(json, "sourceAnchors", SourceAnchor::fromJson);
+    m.derivedFromUIDs = textElements(json, "derivedFromUIDs");
+    m.derivedFrom = readObjectListSkipping(json, "derivedFrom", AssessmentMeasurement::fromJson);
+    return m;
+}
+
+Json AssessmentMeasurement::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    putIfSet(json, "identityKey", identityKey);
+    json["label"] = label;
+    json["value"] = value;
+    json["unit"] = unit;
+    putIfSet(json, "method", method);
+    putIfSet(json, "measuredBy", measuredBy);
+    putIfSet(json, "confidence", confidence);
+    putIfSet(json, "tier", tier);
+    putIfSet(json, "basis", basis);
+    putIfSet(json, "gap", gap);
+    putIfSet(json, "formula", formula);
+    putIfSet(json, "clause", clause);
+    putIfSet(json, "contextFact", contextFact);
+    if (!steps.empty()) {
+        Json array = Json::array();
+        for (const QuantityStep& step : steps) array.push_back(step.toJson());
+        json["steps"] = std::move(array);
+    }
+    if (!sourceAnchors.empty()) {
+        Json array = Json::array();
+        for (const SourceAnchor& anchor : sourceAnchors) array.push_back(anchor.toJson());
+        json["sourceAnchors"] = std::move(array);
+    }
+    if (!derivedFromUIDs.empty()) json["derivedFromUIDs"] = textArray(derivedFromUIDs);
+    if (!derivedFrom.empty()) {
+        Json array = Json::array();
+        for (const AssessmentMeasurement& source : derivedFrom) array.push_back(source.toJson());
+        json["derivedFrom"] = std::move(array);
+    }
+    return json;
+}
+
+std::vector<AssessmentMeasurement> AssessmentMeasurement::chain() const {
+    std::vector<AssessmentMeasurement> out;
+    std::unordered_set<std::string> seen;
+    // Pre-order with an explicit stack (children pushed in reverse), so the
+    // order is that of a recursive walk without its stack depth.
+    std::vector<const AssessmentMeasurement*> pending{this};
+    while (!pending.empty()) {
+        const AssessmentMeasurement* m = pending.back();
+        pending.pop_back();
+        if (!m->id.empty() && !seen.insert(m->id).second) continue;
+        out.push_back(*m);
+        for (auto it = m->derivedFrom.rbegin(); it != m->derivedFrom.rend(); ++it) pending.push_back(&*it);
+    }
+    return out;
+}
+
+Json MeasurementRef::toJson() const {
+    Json json = Json::object();
+    json["annotationId"] = annotationId;
+    putIfSet(json, "label", label);
+    putIfSet(json, "resultId", resultId);
+    putIfSet(json, "source", source);
+    putIfSet(json, "pageId", pageId);
+    putIfSet(json, "pageNumber", pageNumber);
+    putIfSet(json, "fileId", fileId);
+    putIfSet(json, "imageId", imageId);
+    putIfSet(json, "value", value);
+    putIfSet(json, "unit", unit);
+    if (sourceAnchor) json["sourceAnchor"] = sourceAnchor->toJson();
+    putIfSet(json, "colour", colour);
+    putIfSet(json, "layer", layer);
+    putIfSet(json, "origin", origin);
+    return json;
+}
+
+LineItemFinding LineItemFinding::fromJson(const Json& json) {
+    requireObject(json, "LineItemFinding");
+    LineItemFinding f;
+    f.type = optionalText(json, "type").value_or("");
+    f.madeOf = textElements(json, "madeOf");
+    f.note = optionalText(json, "note");
+    return f;
+}
+
+Json LineItemFinding::toJson() const {
+    Json json = Json::object();
+    json["type"] = type;
+    if (!madeOf.empty()) json["madeOf"] = textArray(madeOf);
+    putIfSet(json, "note", note);
+    return json;
+}
+
+LineItemLink LineItemLink::fromJson(const Json& json) {
+    requireObject(json, "LineItemLink");
+    LineItemLink l;
+    l.plannedRowUid = optionalText(json, "plannedRowUid").value_or("");
+    l.measurementUids = textElements(json, "measurementUids");
+    l.measurementLabel = optionalText(json, "measurementLabel");
+    return l;
+}
+
+Json LineItemLink::toJson() const {
+    Json json = Json::object();
+    json["plannedRowUid"] = plannedRowUid;
+    json["measurementUids"] = textArray(measurementUids);
+    putIfSet(json, "measurementLabel", measurementLabel);
+    return json;
+}
+
+}  // namespace vondi

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/skeleton_model.h"
+
+#include <optional>
+#include <string>
+
+namespace vondi {
+
+// One entry of a record's edit log: who changed it and when.
+class EditLog : public SkeletonModel {
+public:
+    UserPtr user;
+    std::optional<DateTime> createdAt;
+    std::optional<DateTime> updatedAt;
+    std::optional<DateTime> deletedAt;
+
+    EditLog() = default;
+    explicit EditLog(std::string id, UserPtr user = nullptr) : SkeletonModel(std::move(id)), user(std::move(user)) {}
+
+    // A missing or null "id" gives the empty text; "user" is read only when it
+    // and its "id" are not null. A malformed time raises FormatException, a
+    // wrongly typed member TypeError.
+    static EditLogPtr fromJson(const Json& json);
+
+    AnyMap toMap() const override;
+    // The times as held (not converted to UTC).
+    Json toJson() const override;
+};
+
+}  // namespace vondi

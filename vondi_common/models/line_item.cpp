@@ -1,0 +1,538 @@
+#include "vondi_common/models/line_item.h"
+
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/damage_item.h"
+#include "vondi_common/models/edit_log.h"
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/models/line_item_fields.h"
+#include "vondi_common/models/message.h"
+#include "vondi_common/models/pdf_page.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/utils/calendar_date.h"
+#include "vondi_common/utils/errors.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace vondi {
+
+namespace line_item_fields {
+
+namespace {
+
+const std::array<std::string, static_cast<std::size_t>(Key::count)>& names() {
+    static const std::array<std::string, static_cast<std::size_t>(Key::count)> table = {
+#define VONDI_LINE_ITEM_KEY_NAME(k) #k,
+        VONDI_LINE_ITEM_KEYS(VONDI_LINE_ITEM_KEY_NAME)
+#undef VONDI_LINE_ITEM_KEY_NAME
+    };
+    return table;
+}
+
+const std::unordered_map<std::string_view, Key>& keysByName() {
+    static const std::unordered_map<std::string_view, Key> table = [] {
+        std::unordered_map<std::string_view, Key> byName;
+        for (std::size_t i = 0; i < names().size(); ++i) byName.emplace(names()[i], static_cast<Key>(i));
+        return byName;
+    }();
+    return table;
+}
+
+// The shared readers take a map and a key; for the rare slow paths a
+// one-member map is cheaper than duplicating their parsing rules.
+Json single(const Json& value, Key key) {
+    Json map = Json::object();
+    map.get_ref<Json::object_t&>().emplace_back(keyName(key), value);
+    return map;
+}
+
+}  // namespace
+
+const std::string& keyName(Key key) { return names()[static_cast<std::size_t>(key)]; }
+
+Members::Members(const Json& json) {
+    if (!json.is_object()) {
+        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
+    }
+    const auto& byName = keysByName();
+    for (const auto& [name, value] : json.get_ref<const Json::object_t&>()) {
+        auto found = byName.find(name);
+        if (found == byName.end()) continue;
+        const Json*& slot = slots_[static_cast<std::size_t>(found->second)];
+        if (!slot) slot = &value;
+    }
+}
+
+void wrongType(const Json& value, const char* expected, Key key) { throwWrongType(value, expected, keyName(key)); }
+
+const Json* nonNull(const Json* value) { return value && !value->is_null() ? value : nullptr; }
+
+std::optional<std::string> text(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_string()) wrongType(*value, "String?", key);
+    return value->get_ref<const std::string&>();
+}
+
+std::optional<bool> boolean(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_boolean()) wrongType(*value, "bool?", key);
+    return value->get<bool>();
+}
+
+std::optional<double> number(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_number()) wrongType(*value, "num?", key);
+    return value->get<double>();
+}
+
+std::optional<std::int64_t> wholeNumber(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_number_integer()) wrongType(*value, "int?", key);
+    return value->get<std::int64_t>();
+}
+
+std::optional<double> numberOrText(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (value->is_number()) return value->get<double>();
+    return optionalDoubleOrText(single(*value, key), keyName(key));
+}
+
+std::optional<std::int64_t> truncated(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    return optionalTruncatedInt(single(*value, key), keyName(key));
+}
+
+std::optional<DateTime> dateTime(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_string()) wrongType(*value, "String?", key);
+    return SkeletonModel::parseDateTime(value->get_ref<const std::string&>());
+}
+
+std::optional<DateTime> calendarDate(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    if (!value->is_string()) wrongType(*value, "String?", key);
+    return parseCalendarDate(value->get_ref<const std::string&>());
+}
+
+std::optional<std::vector<double>> numberList(const Json* value, Key key) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    return optionalDoubleList(single(*value, key), keyName(key));
+}
+
+const Json& list(const Json& value, Key key) {
+    if (!value.is_array()) wrongType(value, "List<dynamic>?", key);
+    return value;
+}
+
+const Json& objectElement(const Json& element, Key key) {
+    if (!element.is_object()) wrongType(element, "Map<String, dynamic>", key);
+    return element;
+}
+
+}  // namespace line_item_fields
+
+using namespace line_item_fields;
+
+namespace {
+
+// Rule I: null, or an object whose "id" is null or absent, gives none; any
+// other non-object raises TypeError.
+template <typename F>
+auto readIfId(const Json* value, Key key, F read) -> decltype(read(*value)) {
+    if (!(value = nonNull(value))) return {};
+    if (!value->is_object()) wrongType(*value, "Map<String, dynamic>?", key);
+    if (!presentMember(*value, "id")) return {};
+    return read(*value);
+}
+
+// Rule O: an object is read, anything else gives none.
+template <typename F>
+auto readObject(const Json* value, F read) -> std::optional<std::decay_t<decltype(read(*value))>> {
+    if (!value || !value->is_object()) return std::nullopt;
+    return read(*value);
+}
+
+// Rule L: null gives an empty list; every element must be an object.
+template <typename T, typename F>
+std::vector<T> readList(const Json* value, Key key, F read) {
+    std::vector<T> out;
+    if (!(value = nonNull(value))) return out;
+    const Json& elements = list(*value, key);
+    out.reserve(elements.size());
+    for (const Json& element : elements) out.push_back(read(objectElement(element, key)));
+    return out;
+}
+
+// As readList, skipping elements that are not objects.
+template <typename T, typename F>
+std::vector<T> readListSkipping(const Json* value, Key key, F read) {
+    std::vector<T> out;
+    if (!(value = nonNull(value))) return out;
+    for (const Json& element : list(*value, key)) {
+        if (element.is_object()) out.push_back(read(element));
+    }
+    return out;
+}
+
+std::vector<InspectionEntryReference> readRecordEntries(const Json* value) {
+    std::vector<InspectionEntryReference> out;
+    if (!(value = nonNull(value))) return out;
+    for (const Json& element : list(*value, Key::recordEntries)) {
+        if (auto entry = InspectionEntryReference::tryFromJson(objectElement(element, Key::recordEntries))) {
+            out.push_back(std::move(*entry));
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<CodeCompliance>> readCodeCompliances(const Json* value) {
+    if (!(value = nonNull(value))) return std::nullopt;
+    return readList<CodeCompliance>(value, Key::codeCompliances, [](const Json& j) { return CodeCompliance::fromJson(j); });
+}
+
+const Json& nullJson() {
+    static const Json null;
+    return null;
+}
+
+// Appends without the per-key search of the insertion-ordered map: the keys
+// written here are distinct by construction.
+class Writer {
+public:
+    explicit Writer(Json& json) : object_(json.get_ref<Json::object_t&>()) {}
+    void put(Key key, Json value) { object_.emplace_back(keyName(key), std::move(value)); }
+    template <typename T>
+    void putIfSet(Key key, const std::optional<T>& value) {
+        if (value) put(key, *value);
+    }
+    template <typename T, typename F>
+    void putList(Key key, const std::vector<T>& values, F write) {
+        if (values.empty()) return;
+        Json array = Json::array();
+        auto& elements = array.get_ref<Json::array_t&>();
+        elements.reserve(values.size());
+        for (const T& value : values) elements.push_back(write(value));
+        put(key, std::move(array));
+    }
+
+private:
+    Json::object_t& object_;
+};
+
+template <typename P>
+Json recordJson(const P& record) {
+    return record ? record->toJson() : Json();
+}
+
+// Plain records hold no base; the map form keeps their wire form.
+template <typename T>
+AnyValue plainValue(const std::optional<T>& value) {
+    return value ? AnyValue::fromJson(value->toJson()) : AnyValue();
+}
+
+template <typename T>
+AnyValue plainList(const std::vector<T>& values) {
+    AnyList out;
+    out.reserve(values.size());
+    for (const T& value : values) out.push_back(AnyValue::fromJson(value.toJson()));
+    return out;
+}
+
+}  // namespace
+
+LineItemPtr LineItem::fromJson(const Json& json) {
+    ReadDepthGuard guard;
+    const Members m(json);
+    auto item = std::make_shared<LineItem>(text(m[Key::id], Key::id).value_or(std::string()));
+    if (auto status = text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
+    item->errorMessage = text(m[Key::errorMessage], Key::errorMessage);
+    item->createdAt = dateTime(m[Key::createdAt], Key::createdAt);
+    item->updatedAt = dateTime(m[Key::updatedAt], Key::updatedAt);
+    item->deletedAt = dateTime(m[Key::deletedAt], Key::deletedAt);
+
+    item->workflowStatusId = text(m[Key::workflowStatusId], Key::workflowStatusId);
+    item->isChecked = boolean(m[Key::isChecked], Key::isChecked).value_or(true);
+    item->isSelected = boolean(m[Key::isSelected], Key::isSelected).value_or(false);
+    item->name = text(m[Key::name], Key::name);
+    item->lineItemType = text(m[Key::lineItemType], Key::lineItemType);
+    item->costType = CostType::maybeFromJson(m[Key::costType] ? *m[Key::costType] : nullJson());
+    item->costCode = readObject(m[Key::costCode], [](const Json& j) { return CostCode::fromJson(j); });
+    item->supplier = readObject(m[Key::supplier], [](const Json& j) { return LineItemSupplier::fromJson(j); });
+    item->ledgerCategoryRef = text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
+    item->isLocked = boolean(m[Key::isLocked], Key::isLocked);
+    item->unitPrice = number(m[Key::unitPrice], Key::unitPrice);
+    item->quantity = number(m[Key::quantity], Key::quantity);
+    item->unit = text(m[Key::unit], Key::unit);
+    item->pricingMode = text(m[Key::pricingMode], Key::pricingMode);
+    item->margin = number(m[Key::margin], Key::margin);
+    item->discount = number(m[Key::discount], Key::discount);
+    item->codeCompliances = readCodeCompliances(m[Key::codeCompliances]);
+    if (const Json* damage = nonNull(m[Key::damageItem])) {
+        if (!damage->is_object()) wrongType(*damage, "Map<String, dynamic>?", Key::damageItem);
+        item->damageItem = DamageItem::fromJson(*damage);
+    }
+    item->recordEntries = readRecordEntries(m[Key::recordEntries]);
+    item->description = text(m[Key::description], Key::description);
+    item->explanation = text(m[Key::explanation], Key::explanation);
+    item->inclusions = text(m[Key::inclusions], Key::inclusions);
+    item->exclusions = text(m[Key::exclusions], Key::exclusions);
+    item->costExplanation = text(m[Key::costExplanation], Key::costExplanation);
+    item->detailsHtml = text(m[Key::detailsHtml], Key::detailsHtml);
+    if (m[Key::details]) item->details = tryParseRemoteUiDocument(*m[Key::details]);
+    item->detailsBodySha256 = text(m[Key::detailsBodySHA256], Key::detailsBodySHA256);
+    item->detailsUpdatedAt = dateTime(m[Key::detailsUpdatedAt], Key::detailsUpdatedAt);
+    if (m[Key::facts]) item->facts = LineItemFacts::tryFromJson(*m[Key::facts]);
+    item->qtyGrounding = text(m[Key::qtyGrounding], Key::qtyGrounding);
+    item->costGrounding = text(m[Key::costGrounding], Key::costGrounding);
+    item->costSource = text(m[Key::costSource], Key::costSource);
+    item->qtySource = text(m[Key::qtySource], Key::qtySource);
+    item->sourceRef = text(m[Key::sourceRef], Key::sourceRef);
+    item->locationRef = text(m[Key::locationRef], Key::locationRef);
+    item->groupCost = number(m[Key::groupCost], Key::groupCost);
+    // The photo's location is kept even when the photo itself has no id.
+    if (const Json* image = nonNull(m[Key::assessmentImage]); image && image->is_object()) {
+        auto found = image->find("location");
+        if (found != image->end()) item->location = text(&*found, Key::assessmentImage);
+    }
+    item->confidenceScore = numberOrText(m[Key::confidenceScore], Key::confidenceScore);
+    item->materialName = text(m[Key::materialName], Key::materialName);
+    item->brand = text(m[Key::brand], Key::brand);
+    item->sourceUrl = text(m[Key::sourceUrl], Key::sourceUrl);
+    item->sourceName = text(m[Key::sourceName], Key::sourceName);
+    item->storedCost = number(m[Key::cost], Key::cost);
+    item->costBeforeMargin = number(m[Key::costBeforeMargin], Key::costBeforeMargin);
+    item->assessmentImage =
+        readIfId(m[Key::assessmentImage], Key::assessmentImage, [](const Json& j) { return AssessmentImage::fromJson(j); });
+    item->assessmentFile =
+        readIfId(m[Key::assessmentFile], Key::assessmentFile, [](const Json& j) { return AssessmentFile::fromJson(j); });
+    if (const Json* pageId = nonNull(m[Key::pdfPageId])) {
+        item->pdfPageId = text(pageId, Key::pdfPageId);
+    } else if (const Json* page = nonNull(m[Key::pdfPage]); page && page->is_object()) {
+        auto found = page->find("id");
+        if (found != page->end()) item->pdfPageId = text(&*found, Key::pdfPageId);
+    }
+    item->pdfPage = readIfId(m[Key::pdfPage], Key::pdfPage, [](const Json& j) { return PDFPage::fromJson(j); });
+    item->extractedFromPdfPage = boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
+    item->pdfPageNumber = wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
+    item->pdfBoundingBox = numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
+    item->pdfExtractionConfidence = numberOrText(m[Key::pdfExtractionConfidence], Key::pdfExtractionConfidence);
+    item->parentLineItem = readIfId(m[Key::parentLineItem], Key::parentLineItem, &LineItem::fromJson);
+    item->childLineItems = readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, &LineItem::fromJson);
+    item->dependencyLineItems =
+        readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, &LineItem::fromJson);
+    item->tags = text(m[Key::tags], Key::tags);
+    item->priority = text(m[Key::priority], Key::priority);
+    item->customFieldValues = text(m[Key::customFieldValues], Key::customFieldValues);
+    item->orderKey = wholeNumber(m[Key::orderKey], Key::orderKey);
+    item->timeStart = calendarDate(m[Key::timeStart], Key::timeStart);
+    item->timeEnd = calendarDate(m[Key::timeEnd], Key::timeEnd);
+    item->durationDays = truncated(m[Key::durationDays], Key::durationDays);
+    item->warningMessage = text(m[Key::warningMessage], Key::warningMessage);
+    item->reviewStatus = text(m[Key::reviewStatus], Key::reviewStatus);
+    item->timeSpent = number(m[Key::timeSpent], Key::timeSpent);
+    item->timeEstimated = number(m[Key::timeEstimated], Key::timeEstimated);
+    item->isTimerRunning = boolean(m[Key::isTimerRunning], Key::isTimerRunning);
+    if (const Json* users = nonNull(m[Key::assignedUser])) {
+        for (const Json& user : list(*users, Key::assignedUser)) {
+            if (user.is_object() && presentMember(user, "id")) item->assignedUser.push_back(User::fromJson(user));
+        }
+    }
+    item->createdBy = readIfId(m[Key::createdBy], Key::createdBy, [](const Json& j) { return User::fromJson(j); });
+    item->relatedAssessment =
+        readIfId(m[Key::relatedAssessment], Key::relatedAssessment, [](const Json& j) { return Assessment::fromJson(j); });
+    item->messages = readList<MessagePtr>(m[Key::messages], Key::messages, [](const Json& j) { return Message::fromJson(j); });
+    item->attachments = readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
+                                                    [](const Json& j) { return AssessmentFile::fromJson(j); });
+    item->approvedBy =
+        readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, [](const Json& j) { return EditLog::fromJson(j); });
+    item->modifiedBy =
+        readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, [](const Json& j) { return EditLog::fromJson(j); });
+    item->citations = readList<LineItemCitation>(m[Key::citations], Key::citations,
+                                                 [](const Json& j) { return LineItemCitation::fromJson(j); });
+    item->measurements = readListSkipping<AssessmentMeasurement>(
+        m[Key::measurements], Key::measurements, [](const Json& j) { return AssessmentMeasurement::fromJson(j); });
+    item->lastChange = readObject(m[Key::lastChange], [](const Json& j) { return LineItemLastChange::fromJson(j); });
+    item->editState = readObject(m[Key::editState], [](const Json& j) { return LineItemEditState::fromJson(j); });
+    item->findings = readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
+                                                       [](const Json& j) { return LineItemFinding::fromJson(j); });
+    return item;
+}
+
+Json LineItem::toJson() const {
+    Json json = BaseModelWithStatus::toJson();
+    Writer w(json);
+    w.putIfSet(Key::workflowStatusId, workflowStatusId);
+    w.put(Key::isChecked, isChecked);
+    w.put(Key::isSelected, isSelected);
+    w.putIfSet(Key::name, name);
+    w.putIfSet(Key::lineItemType, lineItemType);
+    if (costType) w.put(Key::costType, costType->toJson());
+    if (costCode) w.put(Key::costCode, costCode->toJson());
+    if (supplier) w.put(Key::supplier, supplier->toJson());
+    w.putIfSet(Key::ledgerCategoryRef, ledgerCategoryRef);
+    w.putIfSet(Key::isLocked, isLocked);
+    w.putIfSet(Key::unitPrice, unitPrice);
+    w.putIfSet(Key::quantity, quantity);
+    w.putIfSet(Key::unit, unit);
+    w.putIfSet(Key::pricingMode, pricingMode);
+    w.putIfSet(Key::margin, margin);
+    w.putIfSet(Key::discount, discount);
+    w.putIfSet(Key::cost, cost());
+    w.putIfSet(Key::costBeforeMargin, costBeforeMargin);
+    if (codeCompliances) {
+        w.putList(Key::codeCompliances, *codeCompliances, [](const CodeCompliance& c) { return c.toJson(); });
+    }
+    w.putIfSet(Key::explanation, explanation);
+    w.putIfSet(Key::inclusions, inclusions);
+    w.putIfSet(Key::exclusions, exclusions);
+    w.putIfSet(Key::costExplanation, costExplanation);
+    w.putIfSet(Key::detailsHtml, detailsHtml);
+    if (details) w.put(Key::details, details->toJson());
+    w.putIfSet(Key::detailsBodySHA256, detailsBodySha256);
+    if (detailsUpdatedAt) w.put(Key::detailsUpdatedAt, *formatDateTime(detailsUpdatedAt));
+    w.putIfSet(Key::qtyGrounding, qtyGrounding);
+    w.putIfSet(Key::costGrounding, costGrounding);
+    w.putIfSet(Key::costSource, costSource);
+    w.putIfSet(Key::qtySource, qtySource);
+    w.putIfSet(Key::sourceRef, sourceRef);
+    w.putIfSet(Key::locationRef, locationRef);
+    w.putIfSet(Key::groupCost, groupCost);
+    w.putIfSet(Key::description, description);
+    w.putIfSet(Key::confidenceScore, confidenceScore);
+    w.putIfSet(Key::materialName, materialName);
+    w.putIfSet(Key::brand, brand);
+    w.putIfSet(Key::sourceUrl, sourceUrl);
+    w.putIfSet(Key::sourceName, sourceName);
+    if (damageItem) w.put(Key::damageItem, damageItem->toJson());
+    w.putList(Key::recordEntries, recordEntries, [](const InspectionEntryReference& e) { return e.toJson(); });
+    if (assessmentImage) w.put(Key::assessmentImage, assessmentImage->toJson());
+    if (assessmentFile) w.put(Key::assessmentFile, assessmentFile->toJson());
+    w.putIfSet(Key::pdfPageId, pdfPageId);
+    if (pdfPage) w.put(Key::pdfPage, pdfPage->toJson());
+    w.putIfSet(Key::extractedFromPdfPage, extractedFromPdfPage);
+    w.putIfSet(Key::pdfPageNumber, pdfPageNumber);
+    w.putIfSet(Key::pdfBoundingBox, pdfBoundingBox);
+    w.putIfSet(Key::pdfExtractionConfidence, pdfExtractionConfidence);
+    if (parentLineItem) w.put(Key::parentLineItem, parentLineItem->toJson());
+    w.putList(Key::childLineItems, childLineItems, recordJson<LineItemPtr>);
+    w.putList(Key::dependencyLineItems, dependencyLineItems, recordJson<LineItemPtr>);
+    w.putIfSet(Key::tags, tags);
+    w.putIfSet(Key::priority, priority);
+    w.putIfSet(Key::customFieldValues, customFieldValues);
+    w.put(Key::orderKey, orderKey ? Json(*orderKey) : Json());
+    if (timeStart) w.put(Key::timeStart, formatCalendarDate(*timeStart));
+    if (timeEnd) w.put(Key::timeEnd, formatCalendarDate(*timeEnd));
+    w.putIfSet(Key::durationDays, durationDays);
+    w.putIfSet(Key::warningMessage, warningMessage);
+    w.putIfSet(Key::reviewStatus, reviewStatus);
+    w.putIfSet(Key::timeSpent, timeSpent);
+    w.putIfSet(Key::timeEstimated, timeEstimated);
+    w.putIfSet(Key::isTimerRunning, isTimerRunning);
+    w.putList(Key::assignedUser, assignedUser, recordJson<UserPtr>);
+    w.putList(Key::messages, messages, recordJson<MessagePtr>);
+    w.putList(Key::attachments, attachments, recordJson<AssessmentFilePtr>);
+    w.putList(Key::approvedBy, approvedBy, recordJson<EditLogPtr>);
+    w.putList(Key::modifiedBy, modifiedBy, recordJson<EditLogPtr>);
+    w.putList(Key::citations, citations, [](const LineItemCitation& c) { return c.toJson(); });
+    w.putList(Key::measurements, measurements, [](const AssessmentMeasurement& a) { return a.toJson(); });
+    if (lastChange) w.put(Key::lastChange, lastChange->toJson());
+    if (editState) w.put(Key::editState, editState->toJson());
+    w.putList(Key::findings, findings, [](const LineItemFinding& f) { return f.toJson(); });
+    return json;
+}
+
+AnyMap LineItem::toMap() const {
+    AnyMap map = BaseModelWithStatus::toMap();
+    map.set("isChecked", isChecked);
+    map.set("isSelected", isSelected);
+    map.set("name", name);
+    map.set("lineItemType", lineItemType);
+    map.set("costType", costType);
+    map.set("costCode", plainValue(costCode));
+    map.set("ledgerCategoryRef", ledgerCategoryRef);
+    map.set("isLocked", isLocked);
+    map.set("unitPrice", unitPrice);
+    map.set("quantity", quantity);
+    map.set("unit", unit);
+    map.set("pricingMode", pricingMode);
+    map.set("margin", margin);
+    map.set("discount", discount);
+    map.set("cost", cost());
+    map.set("costBeforeMargin", costBeforeMargin);
+    map.set("codeCompliances", codeCompliances);
+    map.set("recordEntries", plainList(recordEntries));
+    map.set("explanation", explanation);
+    map.set("inclusions", inclusions);
+    map.set("exclusions", exclusions);
+    map.set("costExplanation", costExplanation);
+    map.set("detailsHtml", detailsHtml);
+    map.set("details", details ? AnyValue(details->toMap()) : AnyValue());
+    map.set("detailsBodySha256", detailsBodySha256);
+    map.set("detailsUpdatedAt", detailsUpdatedAt);
+    map.set("qtyGrounding", qtyGrounding);
+    map.set("costGrounding", costGrounding);
+    map.set("description", description);
+    map.set("materialName", materialName);
+    map.set("brand", brand);
+    map.set("sourceUrl", sourceUrl);
+    map.set("sourceName", sourceName);
+    map.set("confidenceScore", confidenceScore);
+    map.set("assessmentImage", assessmentImage);
+    map.set("assessmentFile", assessmentFile);
+    map.set("damageItem", damageItem);
+    map.set("pdfPageId", pdfPageId);
+    map.set("pdfPage", pdfPage);
+    map.set("extractedFromPdfPage", extractedFromPdfPage);
+    map.set("pdfPageNumber", pdfPageNumber);
+    map.set("pdfBoundingBox", pdfBoundingBox);
+    map.set("pdfExtractionConfidence", pdfExtractionConfidence);
+    map.set("parentLineItem", parentLineItem);
+    map.set("childLineItems", childLineItems);
+    map.set("dependencyLineItems", dependencyLineItems);
+    map.set("tags", tags);
+    map.set("priority", priority);
+    map.set("customFieldValues", customFieldValues);
+    map.set("orderKey", orderKey);
+    map.set("timeStart", timeStart);
+    map.set("timeEnd", timeEnd);
+    map.set("durationDays", durationDays);
+    map.set("warningMessage", warningMessage);
+    map.set("reviewStatus", reviewStatus);
+    map.set("timeSpent", timeSpent);
+    map.set("timeEstimated", timeEstimated);
+    map.set("isTimerRunning", isTimerRunning);
+    map.set("assignedUser", assignedUser);
+    map.set("messages", messages);
+    map.set("attachments", attachments);
+    map.set("approvedBy", approvedBy);
+    map.set("modifiedBy", modifiedBy);
+    map.set("citations", plainList(citations));
+    return map;
+}
+
+std::optional<double> LineItem::cost() const {
+    if (!childLineItems.empty()) {
+        double sum = 0;
+        bool contributed = false;
+        for (const LineItemPtr& child : childLineItems) {
+            if (!child || child->lineItemType == "PRODUCT") continue;
+            if (auto childCost = child->cost()) {
+                sum += *childCost;
+                contributed = true;
+            }
+        }
+        if (contributed) return sum;
+    }
+    if (storedCost) return storedCost;
+    if (!unitPrice || !quantity) return std::nullopt;
+    const double m = margin.value_or(0.0);
+    // A margin of 100 % or more has no sell price.
+    if (!(1 - m > 0)) return 0.0;
+    const double d = discount.value_or(0.0);
+    return *unitPrice * *quantity * (1 - d) / (1 - m);
+}
+
+}  // namespace vondi

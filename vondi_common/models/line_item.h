@@ -1,0 +1,162 @@
+#pragma once
+
+#include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/base_model.h"
+#include "vondi_common/models/cost_code.h"
+#include "vondi_common/models/line_item_citation.h"
+#include "vondi_common/models/line_item_custom_values.h"
+#include "vondi_common/models/line_item_type.h"
+#include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/remote_ui_document.h"
+#include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vondi {
+
+// One row of an estimate and one task of project management. Line items form
+// trees: a group holds children and a line may carry a copy of its parent.
+// Every field is public and may be replaced; list fields are never "null".
+class LineItem : public BaseModelWithStatus {
+public:
+    std::optional<std::string> workflowStatusId;
+    bool isChecked = true;
+    bool isSelected = false;
+    std::optional<std::string> name;
+    // Upper-case type name; "GROUP" marks a group line, "PRODUCT" a product line.
+    std::optional<std::string> lineItemType;
+    std::optional<CostType> costType;
+    std::optional<CostCode> costCode;
+    std::optional<LineItemSupplier> supplier;
+    std::optional<std::string> ledgerCategoryRef;
+    std::optional<bool> isLocked;
+    std::optional<double> unitPrice;
+    std::optional<double> quantity;
+    std::optional<std::string> unit;
+    // "rateBased" or "aggregate" for group lines.
+    std::optional<std::string> pricingMode;
+    // Fraction of the sell price (0.2 is 20 %).
+    std::optional<double> margin;
+    std::optional<double> discount;
+    // None and empty differ.
+    std::optional<std::vector<CodeCompliance>> codeCompliances;
+    DamageItemPtr damageItem;
+    std::vector<InspectionEntryReference> recordEntries;
+    std::optional<std::string> description;
+    std::optional<std::string> explanation;
+    std::optional<std::string> inclusions;
+    std::optional<std::string> exclusions;
+    std::optional<std::string> costExplanation;
+    std::optional<std::string> detailsHtml;
+    std::optional<RemoteUiDocument> details;
+    std::optional<std::string> detailsBodySha256;
+    std::optional<DateTime> detailsUpdatedAt;
+    std::optional<LineItemFacts> facts;
+    std::optional<std::string> qtyGrounding;
+    std::optional<std::string> costGrounding;
+    std::optional<std::string> costSource;
+    std::optional<std::string> qtySource;
+    std::optional<std::string> sourceRef;
+    std::optional<std::string> locationRef;
+    std::optional<double> groupCost;
+    // The "location" of the line's photo object, read even when the photo has no id.
+    std::optional<std::string> location;
+    std::optional<double> confidenceScore;
+    std::optional<std::string> materialName;
+    std::optional<std::string> brand;
+    std::optional<std::string> sourceUrl;
+    std::optional<std::string> sourceName;
+    // The server's "cost"; the effective value is cost().
+    std::optional<double> storedCost;
+    std::optional<double> costBeforeMargin;
+    AssessmentImagePtr assessmentImage;
+    AssessmentFilePtr assessmentFile;
+    std::optional<std::string> pdfPageId;
+    PDFPagePtr pdfPage;
+    std::optional<bool> extractedFromPdfPage;
+    std::optional<std::int64_t> pdfPageNumber;
+    std::optional<std::vector<double>> pdfBoundingBox;
+    std::optional<double> pdfExtractionConfidence;
+    // Copies as the server sent them, not links into a tree.
+    LineItemPtr parentLineItem;
+    std::vector<LineItemPtr> childLineItems;
+    std::vector<LineItemPtr> dependencyLineItems;
+    std::optional<std::string> tags;
+    std::optional<std::string> priority;
+    // The custom-values document as JSON text (see line_item_custom_values.h).
+    std::optional<std::string> customFieldValues;
+    std::optional<std::int64_t> orderKey;
+    // Calendar dates (local midnight).
+    std::optional<DateTime> timeStart;
+    std::optional<DateTime> timeEnd;
+    std::optional<std::int64_t> durationDays;
+    std::optional<std::string> warningMessage;
+    std::optional<std::string> reviewStatus;
+    std::optional<double> timeSpent;
+    std::optional<double> timeEstimated;
+    std::optional<bool> isTimerRunning;
+    std::vector<UserPtr> assignedUser;
+    UserPtr createdBy;
+    AssessmentPtr relatedAssessment;
+    std::vector<MessagePtr> messages;
+    std::vector<AssessmentFilePtr> attachments;
+    std::vector<EditLogPtr> approvedBy;
+    // The last entry is the most recent edit.
+    std::vector<EditLogPtr> modifiedBy;
+    std::vector<LineItemCitation> citations;
+    std::vector<AssessmentMeasurement> measurements;
+    std::optional<LineItemLastChange> lastChange;
+    std::optional<LineItemEditState> editState;
+    std::vector<LineItemFinding> findings;
+
+    LineItem() = default;
+    explicit LineItem(std::string id) : BaseModelWithStatus(std::move(id)) {}
+
+    // Reads the backend's JSON; a value of the wrong type raises TypeError,
+    // a malformed date-time or numeric text FormatException.
+    static LineItemPtr fromJson(const Json& json);
+
+    // Partial update in place: only present keys change fields; assignees
+    // are merged, never removed. Not atomic: keys before a failing one stay applied.
+    void updateFromJson(const Json& json) override;
+    AnyMap toMap() const override;
+    Json toJson() const override;
+
+    // The effective cost: the sum of the non-product children's costs when
+    // any has one, else the stored cost, else price × quantity × (1 − discount) ÷ (1 − margin).
+    std::optional<double> cost() const;
+
+    // --- Custom values (the document in customFieldValues) ---
+    // The custom fields by field id; empty when the document is missing or unreadable.
+    Json customFieldValuesMap() const;
+    // New document texts with one field set or removed; this line is not changed.
+    std::string setCustomFieldValue(const std::string& fieldId, const Json& value) const;
+    std::string removeCustomFieldValue(const std::string& fieldId) const;
+    std::optional<std::string> labourKind() const;
+    std::optional<std::string> purchaseSupplier() const;
+    std::optional<std::string> purchaseProductId() const;
+    std::optional<double> purchaseUnitPrice() const;
+    MaterialSpec materialSpec() const;
+
+    // --- Derived values ---
+    // The first finding of type "LUMP_SUM_NOT_SPLIT".
+    std::optional<LineItemFinding> lumpSumNotSplit() const;
+    bool isGroupItem() const;
+    // The user of the last modifiedBy entry (may be null).
+    UserPtr lastModifiedByUser() const;
+    // One reference per source anchor of the measurements and those they derive from.
+    std::vector<MeasurementRef> sourceMeasurementRefs() const;
+    // Margin of a set of lines from their totals; none when it cannot be told or is zero.
+    static std::optional<double> aggregateMargin(std::optional<double> costBeforeMargin, double total);
+
+private:
+    // Each measurement and everything it derives from, once per non-empty id.
+    std::vector<AssessmentMeasurement> anchoredMeasurements() const;
+};
+
+}  // namespace vondi

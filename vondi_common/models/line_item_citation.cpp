@@ -1,0 +1,326 @@
+#include "vondi_common/models/line_item_citation.h"
+
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/models/measurement_read.h"
+#include "vondi_common/models/skeleton_model.h"
+
+#include <glib.h>
+
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <memory>
+
+namespace vondi {
+
+using measurement_read::requireObject;
+using measurement_read::textElements;
+
+namespace {
+
+template <typename T>
+void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
+    if (value) json[key] = *value;
+}
+
+Json orNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// Trims white space at both ends, Unicode spaces included when the text is UTF-8.
+std::string_view trimmed(std::string_view text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        std::size_t begin = 0, end = text.size();
+        while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+        while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+        return text.substr(begin, end - begin);
+    }
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+    while (end > begin) {
+        const char* previous = g_utf8_find_prev_char(begin, end);
+        if (!previous || !g_unichar_isspace(g_utf8_get_char(previous))) break;
+        end = previous;
+    }
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
+bool present(const std::optional<std::string>& text) { return text && !trimmed(*text).empty(); }
+
+struct UriDeleter {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using UriPtr = std::unique_ptr<GUri, UriDeleter>;
+
+UriPtr parseUri(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return nullptr;
+    return UriPtr(g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_ENCODED, nullptr));
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding of one query name or value; none for a broken escape or a
+// result that is not UTF-8 (records must stay writable as JSON).
+std::optional<std::string> formDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            int high = hexDigit(text[i + 1]);
+            int low = hexDigit(text[i + 2]);
+            if (high < 0 || low < 0) return std::nullopt;
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) return std::nullopt;
+    return out;
+}
+
+// Name to value; a name given twice keeps its last value.
+std::optional<std::map<std::string, std::string>> queryParameters(const char* query) {
+    std::map<std::string, std::string> out;
+    if (!query) return out;
+    std::string_view rest(query);
+    while (!rest.empty()) {
+        std::size_t amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        std::size_t eq = pair.find('=');
+        auto name = formDecode(pair.substr(0, eq));
+        auto value = formDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (!name || !value) return std::nullopt;
+        out[*name] = *value;
+    }
+    return out;
+}
+
+std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
+    text = trimmed(text);
+    // from_chars takes a "-" but no "+"; a second sign is no number.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+// ---- LineItemCitation ----
+
+LineItemCitation LineItemCitation::fromJson(const Json& json) {
+    requireObject(json, "LineItemCitation");
+    LineItemCitation c;
+    c.id = optionalText(json, "id").value_or("");
+    c.type = optionalText(json, "type");
+    c.label = optionalText(json, "label");
+    c.excerpt = optionalText(json, "excerpt");
+    c.sourceUrl = optionalText(json, "sourceUrl");
+    c.fileId = optionalText(json, "fileId");
+    c.fileName = optionalText(json, "fileName");
+    c.pageId = optionalText(json, "pageId");
+    c.pageNumber = optionalTruncatedInt(json, "pageNumber");
+    c.bimPageId = optionalText(json, "bimPageId");
+    c.bimView = optionalText(json, "bimView");
+    c.imageId = optionalText(json, "imageId");
+    c.annotationId = optionalText(json, "annotationId");
+    c.lineItemId = optionalText(json, "lineItemId");
+    c.chunkNumber = optionalTruncatedInt(json, "chunkNumber");
+    c.confidence = optionalDouble(json, "confidence");
+    c.sourceAnchor = readIfObject(json, "sourceAnchor", SourceAnchor::fromJson);
+    return c;
+}
+
+Json LineItemCitation::toJson() const {
+    Json json = Json::object();
+    if (!id.empty()) json["id"] = id;
+    putIfSet(json, "type", type);
+    putIfSet(json, "label", label);
+    putIfSet(json, "excerpt", excerpt);
+    putIfSet(json, "sourceUrl", sourceUrl);
+    putIfSet(json, "fileId", fileId);
+    putIfSet(json, "fileName", fileName);
+    putIfSet(json, "pageId", pageId);
+    putIfSet(json, "pageNumber", pageNumber);
+    putIfSet(json, "bimPageId", bimPageId);
+    putIfSet(json, "bimView", bimView);
+    putIfSet(json, "imageId", imageId);
+    putIfSet(json, "annotationId", annotationId);
+    putIfSet(json, "lineItemId", lineItemId);
+    putIfSet(json, "chunkNumber", chunkNumber);
+    putIfSet(json, "confidence", confidence);
+    if (sourceAnchor) json["sourceAnchor"] = sourceAnchor->toJson();
+    return json;
+}
+
+std::optional<LineItemCitation> LineItemCitation::fromDeepLink(std::string_view link,
+                                                               const std::optional<std::string>& label) {
+    UriPtr uri = parseUri(link);
+    // GLib gives the scheme in lower case.
+    if (!uri || std::string_view(g_uri_get_scheme(uri.get())) != "citation") return std::nullopt;
+    auto parameters = queryParameters(g_uri_get_query(uri.get()));
+    if (!parameters) return std::nullopt;
+    auto parameter = [&](const char* name) -> std::optional<std::string> {
+        auto it = parameters->find(name);
+        if (it == parameters->end()) return std::nullopt;
+        return it->second;
+    };
+
+    LineItemCitation c;
+    c.type = parameter("type");
+    c.fileId = parameter("file");
+    if (auto page = parameter("page")) c.pageNumber = parseWholeNumber(*page);
+    c.bimPageId = parameter("bimPage");
+    c.annotationId = parameter("annotation");
+    c.imageId = parameter("image");
+    c.lineItemId = parameter("lineItem");
+    c.sourceUrl = parameter("url");
+    if (present(label)) c.label = label;
+    return c;
+}
+
+bool LineItemCitation::hasDocumentTarget() const { return present(fileId); }
+bool LineItemCitation::hasBimPageTarget() const { return present(bimPageId); }
+bool LineItemCitation::hasImageTarget() const { return present(imageId); }
+bool LineItemCitation::hasAnnotationTarget() const { return present(annotationId); }
+bool LineItemCitation::hasLineItemTarget() const { return present(lineItemId); }
+
+bool LineItemCitation::hasExternalTarget() const {
+    UriPtr uri = parseUri(trimmed(sourceUrl.value_or("")));
+    if (!uri) return false;
+    std::string_view scheme = g_uri_get_scheme(uri.get());
+    if (scheme != "http" && scheme != "https") return false;
+    // "https://" has an authority but nothing to open; GLib also lets blanks into a host.
+    const char* host = g_uri_get_host(uri.get());
+    if (!host || !*host) return false;
+    for (const char* p = host; *p; ++p) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || std::iscntrl(static_cast<unsigned char>(*p))) return false;
+    }
+    return true;
+}
+
+bool LineItemCitation::isJumpable() const {
+    return hasDocumentTarget() || hasBimPageTarget() || hasImageTarget() || hasAnnotationTarget() ||
+           hasExternalTarget() || hasLineItemTarget();
+}
+
+// ---- LineItemLastChange ----
+
+LineItemLastChange LineItemLastChange::fromJson(const Json& json) {
+    requireObject(json, "LineItemLastChange");
+    LineItemLastChange c;
+    c.before = optionalDouble(json, "before");
+    c.after = optionalDouble(json, "after");
+    c.costBefore = optionalDouble(json, "costBefore");
+    c.costAfter = optionalDouble(json, "costAfter");
+    c.markIds = textElements(json, "markIds");
+    c.source = optionalText(json, "source");
+    c.at = optionalDateTime(json, "at");
+    c.seen = optionalBool(json, "seen").value_or(false);
+    c.link = readIfObject(json, "link", LineItemLink::fromJson);
+    c.changedByName = optionalText(json, "changedByName");
+    c.changedByKind = optionalText(json, "changedByKind");
+    c.changedByUserId = optionalText(json, "changedByUserId");
+    return c;
+}
+
+Json LineItemLastChange::toJson() const {
+    Json json = Json::object();
+    if (link) json["link"] = link->toJson();
+    putIfSet(json, "changedByName", changedByName);
+    putIfSet(json, "changedByKind", changedByKind);
+    putIfSet(json, "changedByUserId", changedByUserId);
+    putIfSet(json, "before", before);
+    putIfSet(json, "after", after);
+    putIfSet(json, "costBefore", costBefore);
+    putIfSet(json, "costAfter", costAfter);
+    if (!markIds.empty()) {
+        Json ids = Json::array();
+        for (const std::string& markId : markIds) ids.push_back(markId);
+        json["markIds"] = std::move(ids);
+    }
+    putIfSet(json, "source", source);
+    putIfSet(json, "at", SkeletonModel::formatDateTime(at));
+    json["seen"] = seen;
+    return json;
+}
+
+// ---- LineItemEditState ----
+
+LineItemEditState LineItemEditState::fromJson(const Json& json) {
+    requireObject(json, "LineItemEditState");
+    LineItemEditState s;
+    s.locked = optionalBool(json, "locked").value_or(false);
+    s.source = optionalText(json, "source");
+    s.byName = optionalText(json, "byName");
+    s.byUserId = optionalText(json, "byUserId");
+    s.at = optionalDateTime(json, "at");
+    return s;
+}
+
+Json LineItemEditState::toJson() const {
+    Json json = Json::object();
+    json["locked"] = locked;
+    json["source"] = orNull(source);
+    json["byName"] = orNull(byName);
+    json["byUserId"] = orNull(byUserId);
+    json["at"] = orNull(SkeletonModel::formatDateTime(at));
+    return json;
+}
+
+// ---- LineItemSupplier ----
+
+LineItemSupplier LineItemSupplier::fromJson(const Json& json) {
+    requireObject(json, "LineItemSupplier");
+    return LineItemSupplier(optionalText(json, "id").value_or(""), optionalText(json, "name").value_or(""));
+}
+
+Json LineItemSupplier::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["name"] = name;
+    return json;
+}
+
+// ---- InspectionEntryReference ----
+
+std::optional<InspectionEntryReference> InspectionEntryReference::tryFromJson(const Json& json) {
+    if (!json.is_object()) return std::nullopt;
+    auto idValue = json.find("id");
+    if (idValue == json.end() || !idValue->is_string() || idValue->get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    InspectionEntryReference ref(idValue->get<std::string>());
+    if (const Json* record = presentMember(json, "record")) {
+        if (!record->is_object()) throwWrongType(*record, "Map<String, dynamic>?", "record");
+        ref.recordId = optionalText(*record, "id");
+    }
+    if (const Json* section = presentMember(json, "section")) {
+        if (!section->is_object()) throwWrongType(*section, "Map<String, dynamic>?", "section");
+        ref.sectionTitle = optionalText(*section, "title");
+    }
+    return ref;
+}
+
+Json InspectionEntryReference::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    return json;
+}
+
+}  // namespace vondi

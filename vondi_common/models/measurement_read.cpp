@@ -1,0 +1,22 @@
+#include "vondi_common/models/measurement_read.h"
+
+#include "vondi_common/models/json_read.h"
+
+namespace vondi::measurement_read {
+
+void requireObject(const Json& value, const char* what) {
+    if (!value.is_object()) throwWrongType(value, "Map<String, dynamic>", what);
+}
+
+std::vector<std::string> textElements(const Json& map, const std::string& key) {
+    std::vector<std::string> out;
+    const Json* value = presentMember(map, key);
+    if (!value) return out;
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    for (const Json& element : *value) {
+        if (element.is_string()) out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace vondi::measurement_read

@@ -1,0 +1,232 @@
+#include "vondi_common/models/user.h"
+
+#include "vondi_common/models/activity.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/models/policy.h"
+
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+void requireObject(const Json& json) {
+    if (!json.is_object()) {
+        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
+    }
+}
+
+// Null or absent gives none; any other non-object raises TypeError.
+std::optional<S3Object> readAvatar(const Json& json) {
+    const Json* value = presentMember(json, "avatar");
+    if (!value) return std::nullopt;
+    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", "avatar");
+    return S3Object::fromJson(*value);
+}
+
+template <typename T>
+Json jsonList(const std::vector<std::shared_ptr<T>>& records) {
+    Json list = Json::array();
+    for (const auto& record : records) list.push_back(record ? record->toJson() : Json());
+    return list;
+}
+
+Json jsonList(const std::vector<Usage>& usages) {
+    Json list = Json::array();
+    for (const auto& usage : usages) list.push_back(usage.toJson());
+    return list;
+}
+
+// Text fields in the order the partial update takes them, split around "userType".
+using TextField = std::optional<std::string> User::*;
+
+}  // namespace
+
+UserPtr User::fromJson(const Json& json) {
+    ReadDepthGuard guard;
+    requireObject(json);
+    auto user = std::make_shared<User>(requiredText(json, "id"), optionalText(json, "email"),
+                                       optionalText(json, "firstName"), optionalText(json, "lastName"),
+                                       UserType::fromString(optionalText(json, "userType")));
+    user->cognitoId = optionalText(json, "cognitoId");
+    user->avatar = readAvatar(json);
+    user->telephone = optionalText(json, "telephone");
+    user->address = optionalText(json, "address");
+    user->description = optionalText(json, "description");
+    user->userRoles = readObjectList(json, "userRoles", &UserRole::fromJson);
+    user->entityRoles = readObjectList(json, "entityRoles", &UserRole::fromJson);
+    user->usages = readObjectList(json, "usages", &Usage::fromJson);
+    user->policies = readObjectList(json, "policies", &Policy::fromJson);
+    user->activities = readObjectList(json, "activities", &Activity::fromJson);
+    user->tutorialCompleted = optionalText(json, "tutorialCompleted");
+    user->legalName = optionalText(json, "legalName");
+    user->industry = optionalText(json, "industry");
+    user->companySize = optionalText(json, "companySize");
+    user->website = optionalText(json, "website");
+    user->labourRate = optionalDouble(json, "labourRate");
+    user->marginRate = optionalDouble(json, "marginRate");
+    user->materialRate = optionalDouble(json, "materialRate");
+    user->taxRate = optionalDouble(json, "taxRate");
+    user->taxName = optionalText(json, "taxName");
+    user->taxNumber = optionalText(json, "taxNumber");
+    user->currencySymbol = optionalText(json, "currencySymbol");
+    user->currency = optionalText(json, "currency");
+    user->country = optionalText(json, "country");
+    user->postCode = optionalText(json, "postCode");
+    user->weekStartsOn = optionalTruncatedInt(json, "weekStartsOn");
+    user->allowedEmailDomains = optionalTextList(json, "allowedEmailDomains");
+    user->records = readObjectList(json, "records", &AssessmentFile::fromJson);
+    user->createdAt = optionalDateTime(json, "createdAt");
+    user->updatedAt = optionalDateTime(json, "updatedAt");
+    user->deletedAt = optionalDateTime(json, "deletedAt");
+    return user;
+}
+
+Json User::toJson() const {
+    Json json = Json::object();
+    auto put = [&json](const char* key, const auto& value) {
+        if (value) json[key] = *value;
+    };
+    json["id"] = id;
+    put("cognitoId", cognitoId);
+    put("email", email);
+    put("firstName", firstName);
+    put("lastName", lastName);
+    if (avatar) json["avatar"] = avatar->toJson();
+    put("telephone", telephone);
+    put("address", address);
+    put("description", description);
+    put("legalName", legalName);
+    put("industry", industry);
+    put("companySize", companySize);
+    put("website", website);
+    put("labourRate", labourRate);
+    put("marginRate", marginRate);
+    put("materialRate", materialRate);
+    put("taxRate", taxRate);
+    put("taxName", taxName);
+    put("taxNumber", taxNumber);
+    put("currencySymbol", currencySymbol);
+    put("currency", currency);
+    put("country", country);
+    put("postCode", postCode);
+    put("weekStartsOn", weekStartsOn);
+    json["userType"] = userType.toJson();
+    if (!userRoles.empty()) json["userRoles"] = jsonList(userRoles);
+    if (!entityRoles.empty()) json["entityRoles"] = jsonList(entityRoles);
+    if (!usages.empty()) json["usages"] = jsonList(usages);
+    if (!activities.empty()) json["activities"] = jsonList(activities);
+    if (!policies.empty()) json["policies"] = jsonList(policies);
+    put("tutorialCompleted", tutorialCompleted);
+    put("allowedEmailDomains", allowedEmailDomains);
+    if (!records.empty()) json["records"] = jsonList(records);
+    put("createdAt", formatDateTime(createdAt));
+    put("updatedAt", formatDateTime(updatedAt));
+    put("deletedAt", formatDateTime(deletedAt));
+    return json;
+}
+
+AnyMap User::toMap() const {
+    return AnyMap{
+        {"id", id},
+        {"cognitoId", cognitoId},
+        {"email", email},
+        {"firstName", firstName},
+        {"lastName", lastName},
+        {"avatar", avatar},
+        {"telephone", telephone},
+        {"address", address},
+        {"description", description},
+        {"legalName", legalName},
+        {"industry", industry},
+        {"companySize", companySize},
+        {"website", website},
+        {"labourRate", labourRate},
+        {"marginRate", marginRate},
+        {"materialRate", materialRate},
+        {"taxRate", taxRate},
+        {"taxName", taxName},
+        {"taxNumber", taxNumber},
+        {"currencySymbol", currencySymbol},
+        {"currency", currency},
+        {"country", country},
+        {"postCode", postCode},
+        {"weekStartsOn", weekStartsOn},
+        {"userType", userType},
+        {"userRoles", userRoles},
+        {"entityRoles", entityRoles},
+        {"usages", usages},
+        {"activities", activities},
+        {"policies", policies},
+        {"tutorialCompleted", tutorialCompleted},
+        {"allowedEmailDomains", allowedEmailDomains},
+        {"createdAt", createdAt},
+        {"updatedAt", updatedAt},
+        {"deletedAt", deletedAt},
+    };
+}
+
+void User::updateFromJson(const Json& json) {
+    BaseModel::updateFromJson(json);
+    auto has = [&json](const char* key) { return json.contains(key); };
+    auto text = [&](const char* key, TextField field) {
+        if (has(key)) this->*field = optionalText(json, key);
+    };
+    auto rate = [&](const char* key, std::optional<double>& field) {
+        if (has(key)) field = optionalDouble(json, key);
+    };
+
+    text("cognitoId", &User::cognitoId);
+    text("email", &User::email);
+    if (has("userType")) userType = UserType::fromString(optionalText(json, "userType"));
+    text("firstName", &User::firstName);
+    text("lastName", &User::lastName);
+    text("telephone", &User::telephone);
+    // A null avatar keeps the one held.
+    if (auto value = readAvatar(json)) avatar = std::move(value);
+    if (has("userRoles")) userRoles = readObjectList(json, "userRoles", &UserRole::fromJson);
+    text("address", &User::address);
+    text("description", &User::description);
+    text("legalName", &User::legalName);
+    text("industry", &User::industry);
+    text("companySize", &User::companySize);
+    text("website", &User::website);
+    rate("labourRate", labourRate);
+    rate("marginRate", marginRate);
+    rate("materialRate", materialRate);
+    rate("taxRate", taxRate);
+    text("taxName", &User::taxName);
+    text("taxNumber", &User::taxNumber);
+    text("currencySymbol", &User::currencySymbol);
+    text("currency", &User::currency);
+    text("country", &User::country);
+    text("postCode", &User::postCode);
+    if (has("weekStartsOn")) weekStartsOn = optionalTruncatedInt(json, "weekStartsOn");
+    if (has("entityRoles")) entityRoles = readObjectList(json, "entityRoles", &UserRole::fromJson);
+    if (has("usages")) usages = readObjectList(json, "usages", &Usage::fromJson);
+    if (has("activities")) activities = readObjectList(json, "activities", &Activity::fromJson);
+    if (has("policies")) policies = readObjectList(json, "policies", &Policy::fromJson);
+    text("tutorialCompleted", &User::tutorialCompleted);
+    if (has("allowedEmailDomains")) allowedEmailDomains = optionalTextList(json, "allowedEmailDomains");
+}
+
+std::optional<std::string> User::name() const {
+    if (!firstName && !lastName) return std::nullopt;
+    const std::string joined = firstName.value_or("") + " " + lastName.value_or("");
+    const char* blanks = " \t\n\r\f\v";
+    const auto begin = joined.find_first_not_of(blanks);
+    if (begin == std::string::npos) return std::string();
+    const auto end = joined.find_last_not_of(blanks);
+    return joined.substr(begin, end - begin + 1);
+}
+
+std::vector<UserRolePtr> User::entities() const {
+    std::vector<UserRolePtr> out;
+    for (const auto& role : userRoles) {
+        if (role && role->userRoleType == UserRoleType::entity) out.push_back(role);
+    }
+    return out;
+}
+
+}  // namespace vondi

@@ -1,0 +1,35 @@
+#include "vondi_common/providers/identity_client.h"
+
+namespace vondi {
+
+namespace {
+
+class MissingIdentityClient : public IdentityClient {
+public:
+    engine::Future<AuthSession> fetchAuthSession(bool) override {
+        return engine::makeErrorFuture<AuthSession>(IdentityClientMissing());
+    }
+};
+
+std::shared_ptr<IdentityClient>& installed() {
+    static std::shared_ptr<IdentityClient> client;
+    return client;
+}
+
+}  // namespace
+
+const UserPoolTokens& UserPoolTokensResult::value() const {
+    if (error_) std::rethrow_exception(error_);
+    if (!tokens_) throw std::logic_error("User-pool tokens missing");
+    return *tokens_;
+}
+
+std::shared_ptr<IdentityClient> IdentityClient::instance() {
+    static const std::shared_ptr<IdentityClient> missing = std::make_shared<MissingIdentityClient>();
+    const auto& client = installed();
+    return client ? client : missing;
+}
+
+void IdentityClient::setInstance(std::shared_ptr<IdentityClient> client) { installed() = std::move(client); }
+
+}  // namespace vondi
