@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 
 namespace vondi {
 
@@ -26,6 +27,16 @@ const Json* member(const Json& map, const std::string& key) {
 }
 
 thread_local int readDepth = 0;
+
+// The parser keeps integers above the signed range as unsigned; reading them
+// as signed would wrap to a negative number.
+std::int64_t checkedInt(const Json& value) {
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw FormatException("Number out of range: " + value.dump());
+    }
+    return value.get<std::int64_t>();
+}
 
 }  // namespace
 
@@ -72,7 +83,7 @@ std::optional<std::int64_t> optionalInt(const Json& map, const std::string& key)
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
-    return value->get<std::int64_t>();
+    return checkedInt(*value);
 }
 
 std::optional<double> optionalDouble(const Json& map, const std::string& key) {
@@ -120,7 +131,7 @@ std::optional<double> optionalDoubleOrText(const Json& map, const std::string& k
 std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_integer()) return checkedInt(*value);
     if (!value->is_number()) wrongType(*value, "num?", key);
     double number = value->get<double>();
     // Out of range (or NaN) has no whole-number form.

@@ -37,6 +37,10 @@ TEST(JsonRead, WholeAndTruncatedNumbers) {
     // Beyond the range of a whole number: refused, not undefined behaviour.
     EXPECT_THROW(optionalTruncatedInt(Json::parse(R"({"v": 1e300})"), "v"), FormatException);
     EXPECT_THROW(optionalTruncatedInt(Json::parse(R"({"v": "3"})"), "v"), TypeError);
+    // Above the signed range the parser keeps the value unsigned; it must not wrap.
+    EXPECT_THROW(optionalInt(Json::parse(R"({"v": 18446744073709551615})"), "v"), FormatException);
+    EXPECT_THROW(optionalTruncatedInt(Json::parse(R"({"v": 9223372036854775808})"), "v"), FormatException);
+    EXPECT_EQ(optionalInt(Json::parse(R"({"v": 9223372036854775807})"), "v"), INT64_MAX);
 }
 
 TEST(JsonRead, ListRules) {
