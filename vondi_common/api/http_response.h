@@ -25,8 +25,9 @@ struct HttpResponse {
     std::string body;
     Bytes bodyBytes;
 
-    // The body as JSON; null when the body is empty. Throws Json::parse_error
-    // for a body that is not JSON.
+    // The body as JSON; null when the body is empty. Throws FormatException
+    // for a body that is not JSON, nests too deeply or has an object with too
+    // many keys.
     Json json() const;
 
     // Builds the response from the HTTP layer's parts; throws FormatException

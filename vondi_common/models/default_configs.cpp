@@ -18,13 +18,6 @@ void requireObject(const Json& json) {
     }
 }
 
-Json replyJson(const HttpResponse& response) {
-    try {
-        return response.json();
-    } catch (const Json::exception& e) {
-        throw FormatException(std::string("Invalid JSON reply: ") + e.what());
-    }
-}
 
 }  // namespace
 
@@ -105,7 +98,7 @@ engine::Future<std::optional<DefaultConfigs>> DefaultConfigs::getByCountry(
         if (error.code() == "HTTP_404") co_return std::nullopt;
         throw;
     }
-    Json body = replyJson(*response);
+    Json body = response->json();
     co_return fromJson(body);
 }
 

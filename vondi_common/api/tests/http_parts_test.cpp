@@ -92,10 +92,22 @@ TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {
     auto list = HttpResponse::fromHttpResponse(200, {{"content-type", "application/json"}}, Bytes{'[', '1', ']'});
     EXPECT_EQ(list.json(), Json::parse("[1]"));
     auto broken = HttpResponse::fromHttpResponse(200, {}, Bytes{'{'});
-    EXPECT_THROW((void)broken.json(), Json::parse_error);
+    EXPECT_THROW((void)broken.json(), FormatException);
     HttpResponse deep;
     deep.body = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_THROW((void)deep.json(), Json::parse_error);
+    EXPECT_THROW((void)deep.json(), FormatException);
+    // Key order is kept by scanning keys, so a vast object would read in quadratic time.
+    HttpResponse wide;
+    wide.body = "{";
+    for (int i = 0; i < 20001; ++i) wide.body += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    wide.body += "}";
+    EXPECT_THROW((void)wide.json(), FormatException);
+    // Many keys spread over many objects are fine.
+    HttpResponse many;
+    many.body = "[";
+    for (int i = 0; i < 30000; ++i) many.body += i ? ",{\"a\":1}" : "{\"a\":1}";
+    many.body += "]";
+    EXPECT_EQ(many.json().size(), 30000u);
 }
 
 std::vector<std::string> splitAll(const std::vector<std::string>& chunks) {
