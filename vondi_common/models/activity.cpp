@@ -3,6 +3,8 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/user.h"
 
+#include "vondi_common/utils/text_case.h"
+
 #include <glib.h>
 
 #include <utility>
@@ -101,18 +103,6 @@ constexpr std::array<Names, ActivityAction::count> kNames = {{
     {"MARKETING_EXPERIMENT_UPDATED", "marketingExperimentUpdated"},
 }};
 
-std::string upperCased(const std::string& text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        std::string out = text;
-        for (char& c : out) c = g_ascii_toupper(c);
-        return out;
-    }
-    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-    std::string out(upper);
-    g_free(upper);
-    return out;
-}
-
 }  // namespace
 
 std::string_view ActivityAction::wireText() const { return kNames[v_].wire; }
@@ -130,7 +120,7 @@ const std::array<ActivityAction, ActivityAction::count>& ActivityAction::values(
 
 ActivityAction ActivityAction::fromString(const std::optional<std::string>& text) {
     if (!text) return userRegistered;
-    const std::string upper = upperCased(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (kNames[i].wire == upper) return ActivityAction(static_cast<Value>(i));
     }

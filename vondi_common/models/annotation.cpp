@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vondi {
 
@@ -43,10 +45,29 @@ const Json& memberOrNull(const Json& map, const std::string& key) {
     return it == map.end() ? kNull : *it;
 }
 
+// Copying and writing JSON recurse once per level, so a free map from a
+// hostile reply or packed text must not nest without bound.
+constexpr int kMaxNesting = 256;
+
+// Whether arrays and objects nest more than `limit` levels deep; walks
+// without recursion.
+bool nestsDeeperThan(const Json& value, int limit) {
+    std::vector<std::pair<const Json*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!current->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const Json& child : *current) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 // A JSON value as string interpolation shows it: a text as itself, absent or null as "null".
 std::string interpolated(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "null";
+    if (nestsDeeperThan(value, kMaxNesting)) return "(nested too deeply)";
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -216,6 +237,7 @@ void Annotation::readCommon(const Json& json) {
     label = optionalText(json, "label");
     if (const Json* map = presentMember(json, "metadata")) {
         if (!map->is_object()) throwWrongType(*map, "Map<String, dynamic>?", "metadata");
+        if (nestsDeeperThan(*map, kMaxNesting)) throw FormatException("Mark " + id + " metadata is nested too deeply");
         metadata = *map;
     }
     source = optionalText(json, "source");
@@ -247,12 +269,60 @@ void Annotation::writeCommonTail(Json& json) const {
     if (deletedAt) json["deletedAt"] = *formatDateTime(deletedAt);
 }
 
+namespace {
+
+// The object a drawable mark can be read from: the record itself, or the shape
+// packed into its metadata text, decoded into `unpacked`; null when there is
+// none. The record is not copied, so its unread keys are never walked.
+const Json* shapeSource(const Json& record, std::optional<Json>& unpacked) {
+    if (!record.is_object()) return nullptr;
+    const Json& recordType = memberOrNull(record, "type");
+    if (recordType.is_string() && recordType.get_ref<const std::string&>() == "unshaped") return nullptr;
+
+    const Json& metadataValue = memberOrNull(record, "metadata");
+    if (metadataValue.is_string()) {
+        const std::string& text = metadataValue.get_ref<const std::string&>();
+        if (marks::trimmed(text).empty()) return nullptr;
+        Json decoded;
+        try {
+            decoded = Json::parse(text);
+        } catch (const Json::exception& error) {
+            // Unparseable text and numbers too large to hold alike mean "not JSON".
+            logWarning("Mark " + interpolated(memberOrNull(record, "id")) + " (" +
+                       interpolated(memberOrNull(record, "source")) + ") metadata is not JSON: " + error.what());
+            return nullptr;
+        }
+        if (!decoded.is_object()) return nullptr;
+        if (auto id = record.find("id"); id != record.end()) decoded["id"] = *id;
+        decoded["source"] = memberOrNull(record, "source");
+        decoded["measurements"] = memberOrNull(record, "measurements");
+        unpacked = std::move(decoded);
+    }
+    const Json& candidate = unpacked ? *unpacked : record;
+
+    if (!memberOrNull(candidate, "paint").is_object()) return nullptr;
+    auto present = [&](const char* key) { return !memberOrNull(candidate, key).is_null(); };
+    bool shaped = false;
+    switch (AnnotationType::fromJsonValue(memberOrNull(candidate, "type"))) {
+        case AnnotationType::line:
+        case AnnotationType::arrow:
+        case AnnotationType::doubleArrow: shaped = present("startPoint") && present("endPoint"); break;
+        case AnnotationType::rectangle: shaped = present("rectangle"); break;
+        case AnnotationType::oval: shaped = present("boundingRect"); break;
+        case AnnotationType::freeform: shaped = present("points"); break;
+    }
+    return shaped ? &candidate : nullptr;
+}
+
+}  // namespace
+
 AnnotationPtr Annotation::fromJson(const Json& json) {
     ReadDepthGuard guard;
     requireObject(json);
     if (memberOrNull(json, "metadata").is_string()) {
         // The shape was packed into the metadata text when the mark was stored.
-        std::optional<Json> shape = shapeRecordOf(json);
+        std::optional<Json> unpacked;
+        const Json* shape = shapeSource(json, unpacked);
         if (!shape) throw FormatException("Mark " + interpolated(memberOrNull(json, "id")) + " carries no shape to draw");
         return fromJson(*shape);
     }
@@ -268,46 +338,11 @@ AnnotationPtr Annotation::fromJson(const Json& json) {
 }
 
 std::optional<Json> Annotation::shapeRecordOf(const Json& record) {
-    if (!record.is_object()) return std::nullopt;
-    const Json& recordType = memberOrNull(record, "type");
-    if (recordType.is_string() && recordType.get_ref<const std::string&>() == "unshaped") return std::nullopt;
-
     std::optional<Json> unpacked;
-    const Json& metadataValue = memberOrNull(record, "metadata");
-    if (metadataValue.is_string()) {
-        const std::string& text = metadataValue.get_ref<const std::string&>();
-        if (marks::trimmed(text).empty()) return std::nullopt;
-        Json decoded;
-        try {
-            decoded = Json::parse(text);
-        } catch (const Json::exception& error) {
-            // Unparseable text and numbers too large to hold alike mean "not JSON".
-            logWarning("Mark " + interpolated(memberOrNull(record, "id")) + " (" +
-                       interpolated(memberOrNull(record, "source")) + ") metadata is not JSON: " + error.what());
-            return std::nullopt;
-        }
-        if (!decoded.is_object()) return std::nullopt;
-        if (auto id = record.find("id"); id != record.end()) decoded["id"] = *id;
-        decoded["source"] = memberOrNull(record, "source");
-        decoded["measurements"] = memberOrNull(record, "measurements");
-        unpacked = std::move(decoded);
-    }
-    const Json& candidate = unpacked ? *unpacked : record;
-
-    if (!memberOrNull(candidate, "paint").is_object()) return std::nullopt;
-    auto present = [&](const char* key) { return !memberOrNull(candidate, key).is_null(); };
-    bool shaped = false;
-    switch (AnnotationType::fromJsonValue(memberOrNull(candidate, "type"))) {
-        case AnnotationType::line:
-        case AnnotationType::arrow:
-        case AnnotationType::doubleArrow: shaped = present("startPoint") && present("endPoint"); break;
-        case AnnotationType::rectangle: shaped = present("rectangle"); break;
-        case AnnotationType::oval: shaped = present("boundingRect"); break;
-        case AnnotationType::freeform: shaped = present("points"); break;
-    }
-    if (!shaped) return std::nullopt;
+    const Json* shape = shapeSource(record, unpacked);
+    if (!shape) return std::nullopt;
     if (unpacked) return unpacked;
-    return record;
+    return *shape;
 }
 
 std::vector<AnnotationPtr> Annotation::listFromStoredJson(const Json& value) {
@@ -316,7 +351,8 @@ std::vector<AnnotationPtr> Annotation::listFromStoredJson(const Json& value) {
     if (!value.is_array()) throwWrongType(value, "List<dynamic>?", "annotations");
     for (const Json& element : value) {
         if (!element.is_object()) continue;
-        std::optional<Json> shape = shapeRecordOf(element);
+        std::optional<Json> unpacked;
+        const Json* shape = shapeSource(element, unpacked);
         if (!shape) continue;
         marks.push_back(fromJson(*shape));
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <glib.h>
 
@@ -288,13 +289,11 @@ AnyMap AssessmentFile::toMap() const {
 
 std::vector<std::string> AssessmentFile::displayTags() const {
     std::vector<std::string> out;
-    std::vector<std::string> seen;
+    // Hashed: a long tag list must not cost a comparison with every earlier tag.
+    std::unordered_set<std::string> seen;
     for (const std::vector<std::string>* list : {&tags, &autoTags}) {
         for (const std::string& tag : *list) {
-            std::string key = tagKey(tag);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-            seen.push_back(std::move(key));
-            out.push_back(tag);
+            if (seen.insert(tagKey(tag)).second) out.push_back(tag);
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #include "vondi_common/models/cost_code.h"
 
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/text_case.h"
 #include "vondi_common/utils/errors.h"
 
 #include <glib.h>
@@ -98,7 +99,7 @@ std::string ComplianceStatus::toString() const { return "ComplianceStatus." + st
 
 ComplianceStatus ComplianceStatus::fromString(const std::optional<std::string>& text) {
     if (!text) return required;
-    const std::string upper = detail::upperCasedForMatching(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (ComplianceStatus status : values()) {
         if (status.wireText() == upper) return status;
     }
@@ -120,7 +121,7 @@ std::string ComplianceCategory::toString() const { return "ComplianceCategory." 
 
 ComplianceCategory ComplianceCategory::fromString(const std::optional<std::string>& text) {
     if (!text) return general;
-    const std::string upper = detail::upperCasedForMatching(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (ComplianceCategory category : values()) {
         if (category.wireText() == upper) return category;
     }

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/text_case.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/errors.h"
 
@@ -45,7 +46,7 @@ template <typename E>
 E parseEnum(const std::optional<std::string>& text) {
     const auto& all = E::values();
     if (!text) return all.front();
-    const std::string upper = detail::upperCasedForMatching(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (E value : all) {
         if (value.wireText() == upper) return value;
     }

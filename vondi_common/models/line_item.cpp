@@ -14,6 +14,7 @@
 #include "vondi_common/utils/errors.h"
 
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace vondi {
@@ -46,6 +47,13 @@ Json single(const Json& value, Key key) {
     Json map = Json::object();
     map.get_ref<Json::object_t&>().emplace_back(keyName(key), value);
     return map;
+}
+
+// Integers above the signed range stay unsigned in the parser; the shared
+// readers refuse them, and the fast paths here hand them over.
+bool fitsSigned(const Json& value) {
+    return !value.is_number_unsigned() ||
+           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace
@@ -90,6 +98,7 @@ std::optional<double> number(const Json* value, Key key) {
 std::optional<std::int64_t> wholeNumber(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
+    if (!fitsSigned(*value)) return optionalInt(single(*value, key), keyName(key));
     return value->get<std::int64_t>();
 }
 
@@ -101,7 +110,7 @@ std::optional<double> numberOrText(const Json* value, Key key) {
 
 std::optional<std::int64_t> truncated(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_integer() && fitsSigned(*value)) return value->get<std::int64_t>();
     return optionalTruncatedInt(single(*value, key), keyName(key));
 }
 
@@ -171,7 +180,9 @@ template <typename T, typename F>
 std::vector<T> readListSkipping(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
-    for (const Json& element : list(*value, key)) {
+    const Json& elements = list(*value, key);
+    out.reserve(elements.size());
+    for (const Json& element : elements) {
         if (element.is_object()) out.push_back(read(element));
     }
     return out;

@@ -2,24 +2,13 @@
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text_case.h"
 
 #include <glib.h>
 
 namespace vondi {
 
 namespace detail {
-
-std::string upperCasedForMatching(std::string_view text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        std::string out(text);
-        for (char& c : out) c = g_ascii_toupper(c);
-        return out;
-    }
-    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-    std::string out(upper);
-    g_free(upper);
-    return out;
-}
 
 namespace {
 
@@ -122,7 +111,7 @@ bool LineItemType::isAgileContainer() const {
 
 LineItemType LineItemType::fromString(const std::optional<std::string>& text) {
     if (!text) return MATERIAL;
-    const std::string upper = detail::upperCasedForMatching(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (LineItemType type : values()) {
         if (type.wireText() == upper) return type;
     }

@@ -126,8 +126,6 @@ struct LineItemFacts {
 };
 
 namespace detail {
-// Upper case as the enumeration readers compare it (Unicode-aware for valid UTF-8).
-std::string upperCasedForMatching(std::string_view text);
 // Trims the white space that text readers ignore around a value.
 std::string_view trimmedText(std::string_view text);
 // A JSON value as text: a string as itself, null as "null", anything else as its JSON form.

@@ -1,5 +1,7 @@
 #include "vondi_common/models/processing_status.h"
 
+#include "vondi_common/utils/text_case.h"
+
 #include <glib.h>
 
 namespace vondi {
@@ -35,18 +37,6 @@ constexpr std::array<Names, 21> kNames = {{
     {"BLOCKED", "blocked"},
 }};
 
-std::string upperCased(const std::string& text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        std::string out = text;
-        for (char& c : out) c = g_ascii_toupper(c);
-        return out;
-    }
-    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-    std::string out(upper);
-    g_free(upper);
-    return out;
-}
-
 }  // namespace
 
 std::string_view ProcessingStatus::wireText() const { return kNames[v_].wire; }
@@ -67,7 +57,7 @@ const std::array<ProcessingStatus, 21>& ProcessingStatus::values() {
 
 ProcessingStatus ProcessingStatus::fromString(const std::optional<std::string>& text) {
     if (!text) return notStarted;
-    const std::string upper = upperCased(*text);
+    const std::string upper = upperCaseForMatching(*text);
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (kNames[i].wire == upper) return ProcessingStatus(static_cast<Value>(i));
     }

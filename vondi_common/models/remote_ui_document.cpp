@@ -10,10 +10,8 @@ namespace vondi {
 namespace {
 
 std::int64_t requiredInt(const Json& json, const std::string& key) {
-    const Json* value = presentMember(json, key);
-    if (!value) throw TypeError("type 'Null' is not a subtype of type 'int' in \"" + key + "\"");
-    if (!value->is_number_integer()) throwWrongType(*value, "int", key);
-    return value->get<std::int64_t>();
+    if (auto value = optionalInt(json, key)) return *value;
+    throw TypeError("type 'Null' is not a subtype of type 'int' in \"" + key + "\"");
 }
 
 std::vector<std::string> nameList(const Json& json, const std::string& key) {

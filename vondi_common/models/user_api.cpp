@@ -6,6 +6,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/activity.h"
@@ -22,19 +23,21 @@ namespace {
 
 constexpr const char* kInviteEndpoint = "/go-api/user-roles/invite";
 
-// The reply body as JSON: empty gives null, text that is not JSON raises FormatException.
-Json parseJson(const std::string& text) {
-    if (text.empty()) return nullptr;
+// The reply body as JSON: empty gives null; text that is not JSON raises
+// FormatException. Read through the response's own reader, which also refuses
+// nesting that would overflow the stack of a later copy and objects with so
+// many keys that reading them would take quadratic time.
+Json parseJson(const HttpResponse& response) {
     try {
-        return Json::parse(text);
+        return response.json();
     } catch (const Json::exception& e) {
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }
 }
 
 // The reply as a JSON object; an empty body or another JSON type raises TypeError.
-Json replyObject(const std::string& text) {
-    Json json = parseJson(text);
+Json replyObject(const HttpResponse& response) {
+    Json json = parseJson(response);
     if (!json.is_object()) {
         throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
     }
@@ -58,7 +61,7 @@ engine::Future<UserPtr> User::create(Json& input, std::shared_ptr<HttpClientWrap
     // Options are named: GCC 12 destroys a braced temporary inside co_await twice.
     PostOptions options{.body = std::move(body), .operationName = "createUser"};
     HttpResponse response = co_await client->post(url, std::move(options));
-    co_return fromJson(replyObject(response.body));
+    co_return fromJson(replyObject(response));
 }
 
 engine::Future<UserPtr> User::getByEmail(std::string email, std::shared_ptr<HttpClientWrapper> httpClient) {
@@ -73,7 +76,7 @@ engine::Future<UserPtr> User::getByEmail(std::string email, std::shared_ptr<Http
         if (error.code() == "HTTP_404") co_return nullptr;
         throw;
     }
-    UserPtr user = fromJson(replyObject(response->body));
+    UserPtr user = fromJson(replyObject(*response));
 
     if (user->country && (!user->taxRate || !user->taxName)) {
         std::optional<DefaultConfigs> defaults = co_await DefaultConfigs::getByCountry(*user->country, httpClient);
@@ -105,7 +108,7 @@ engine::Future<Json> User::update(std::optional<Json> setInput, std::optional<Js
     const std::string url = apiUrl({"users", id});
     PatchOptions options{.operationName = "updateUser"};
     HttpResponse response = co_await client->patch(url, std::move(body), std::move(options));
-    Json reply = replyObject(response.body);
+    Json reply = replyObject(response);
     if (updateCurrent) updateFromJson(reply);
     co_return reply;
 }
@@ -142,7 +145,8 @@ engine::Future<void> User::addUser(UserPtr other) {
         const std::string replyText = bytesText(reply.body);
 
         if (reply.status == 200 || reply.status == 201) {
-            UserRolePtr role = UserRole::fromJson(replyObject(replyText));
+            UserRolePtr role = UserRole::fromJson(
+                replyObject(HttpResponse::fromHttpResponse(reply.status, reply.headers, reply.body)));
             role->user = other;
             userRoles.push_back(role);
             logInfo("addUser: invited " + otherEmail + " to entity " + id);
@@ -170,7 +174,7 @@ engine::Future<ActivityPtr> User::createActivity(Json input) {
         const std::string url = apiUrl({"account", "activities"});
         PostOptions options{.body = std::move(input), .operationName = "createActivity"};
         HttpResponse response = co_await client->post(url, std::move(options));
-        ActivityPtr activity = Activity::fromJson(replyObject(response.body));
+        ActivityPtr activity = Activity::fromJson(replyObject(response));
         activities.push_back(activity);
         co_return activity;
     } catch (...) {
@@ -198,7 +202,7 @@ engine::Future<std::vector<AssessmentPtr>> User::getAssessments(std::int64_t fir
         throw std::runtime_error("Failed to fetch assessments: " + std::to_string(response.statusCode) + " " +
                                  response.body);
     }
-    Json list = parseJson(response.body);
+    Json list = parseJson(response);
     if (!list.is_array()) {
         throw TypeError("type '" + jsonTypeName(list) + "' is not a subtype of type 'List<dynamic>'");
     }

@@ -7,6 +7,8 @@
 #include "vondi_common/models/report.h"
 #include "vondi_common/models/user.h"
 
+#include "vondi_common/utils/text_case.h"
+
 #include <glib.h>
 
 #include <utility>
@@ -20,18 +22,6 @@ struct Names {
     std::string_view name;
 };
 
-std::string upperCased(const std::string& text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        std::string out = text;
-        for (char& c : out) c = g_ascii_toupper(c);
-        return out;
-    }
-    gchar* upper = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
-    std::string out(upper);
-    g_free(upper);
-    return out;
-}
-
 template <typename E, std::size_t N>
 std::array<E, N> allValues() {
     return []<std::size_t... I>(std::index_sequence<I...>) {
@@ -42,7 +32,7 @@ std::array<E, N> allValues() {
 // The index of the wire text equal to text upper-cased.
 template <std::size_t N>
 std::optional<std::size_t> matchUpper(const std::array<Names, N>& names, const std::string& text) {
-    const std::string upper = upperCased(text);
+    const std::string upper = upperCaseForMatching(text);
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i].wire == upper) return i;
     }

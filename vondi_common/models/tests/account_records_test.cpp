@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 
 using namespace vondi;
 using namespace std::chrono_literals;
@@ -129,6 +130,20 @@ TEST(ActivityActionEnum, FromStringFallsBackToUserRegistered) {
     EXPECT_EQ(ActivityAction::fromString("USER_DANCED"), ActivityAction::userRegistered);
     EXPECT_EQ(ActivityAction::fromString("user_logged_out"), ActivityAction::userLoggedOut);
     EXPECT_EQ(ActivityAction::fromString("User_Logged_In"), ActivityAction::userLoggedIn);
+}
+
+TEST(ActivityActionEnum, MatchingDoesNotFollowTheLocale) {
+    // A Turkish locale upper-cases "i" to a dotted capital.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    bool turkic = false;
+    for (const char* name : {"tr_TR.UTF-8", "tr_TR.utf8", "az_AZ.UTF-8", "az_AZ.utf8"}) {
+        if ((turkic = std::setlocale(LC_CTYPE, name) != nullptr)) break;
+    }
+    if (!turkic) GTEST_SKIP() << "no Turkish or Azerbaijani locale installed";
+    const ActivityAction action = ActivityAction::fromString("user_logged_in");
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(action, ActivityAction::userLoggedIn);
 }
 
 TEST(ActivityRecord, RoundTripWritesTheUserAsReference) {

@@ -270,6 +270,23 @@ TEST_F(Annotations, PackedMarksWithoutShapeFailToRead) {
     EXPECT_THROW(Annotation::fromJson(bare), FormatException);
 }
 
+TEST_F(Annotations, DeeplyNestedMetadataFailsInsteadOfOverflowingTheStack) {
+    // Decoding is iterative, but copying the map into the mark would recurse once per level.
+    const std::size_t depth = 200000;
+    const std::string packed =
+        R"({"type":"AnnotationType.line","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
+        R"("paint":{"color":0,"strokeWidth":1},"metadata":{"deep":)" +
+        std::string(depth, '[') + std::string(depth, ']') + "}}";
+    Json record = Json::object();
+    record["id"] = "m1";
+    record["metadata"] = packed;
+    EXPECT_THROW(Annotation::fromJson(record), FormatException);
+    EXPECT_THROW(Annotation::listFromStoredJson(Json::array({record})), FormatException);
+    // Ordinary nesting still reads.
+    record["metadata"] = Json::parse(packed.substr(0, packed.find("\"deep\":")) + R"("deep":[[[1]]]}})").dump();
+    EXPECT_EQ(Annotation::fromJson(record)->metadata.dump(), R"({"deep":[[[1]]]})");
+}
+
 TEST_F(Annotations, HostileValuesNeverCrash) {
     // Each input either reads or fails with one of the readers' own errors, and
     // anything read can be written and described.

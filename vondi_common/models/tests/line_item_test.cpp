@@ -128,6 +128,8 @@ TEST(LineItemRead, WronglyTypedMembersFailWithTheirError) {
         {R"({"pdfPageNumber":1e2})", false},
         {R"({"durationDays":"3"})", false},
         {R"({"durationDays":1e300})", true},
+        {R"({"durationDays":18446744073709551615})", true},
+        {R"({"orderKey":18446744073709551615})", true},
         {R"({"createdAt":5})", false},
         {R"({"createdAt":"yesterday"})", true},
         {R"({"detailsUpdatedAt":"2024-13-45Tx"})", true},
@@ -161,7 +163,7 @@ TEST(LineItemRead, HostileInputFailsCleanlyOrReads) {
     // A parent chain far deeper than any real reply: refused, not a stack overflow.
     Json deep = Json{{"id", "leaf"}};
     for (int i = 0; i < 100000; ++i) {
-        Json outer = Json{{"id", "p" + std::to_string(i)}};
+        Json outer = Json{{"id", std::to_string(i)}};
         outer["parentLineItem"] = std::move(deep);
         deep = std::move(outer);
     }
@@ -169,13 +171,15 @@ TEST(LineItemRead, HostileInputFailsCleanlyOrReads) {
     // A failed deep read leaves the depth count balanced for the next one.
     EXPECT_NO_THROW(read(R"({"parentLineItem":{"id":"p"}})"));
 
+    // Wide lists are read in a loop, not by recursion; a record takes some
+    // 3.5 kB, so 20,000 children show it without a gigabyte of test memory.
     Json wide = Json{{"id", "group"}, {"childLineItems", Json::array()}};
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         wide["childLineItems"].push_back(Json{{"id", std::to_string(i)}, {"cost", 1}});
     }
     LineItemPtr group = LineItem::fromJson(wide);
-    EXPECT_EQ(group->childLineItems.size(), 200000u);
-    EXPECT_EQ(group->cost(), 200000.0);
+    EXPECT_EQ(group->childLineItems.size(), 20000u);
+    EXPECT_EQ(group->cost(), 20000.0);
 
     std::string huge(50 * 1024 * 1024, 'x');
     LineItemPtr big = LineItem::fromJson(Json{{"name", huge}});

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 using namespace vondi;
 
@@ -302,6 +304,7 @@ TEST_F(NeighbourRecords, TryParseRemoteUiDocumentNeverFails) {
         {"missing source", altered("source", missing), false},
         {"version as text", altered("version", "1"), false},
         {"version as double", altered("version", 1.0), false},
+        {"version out of range", altered("version", std::numeric_limits<std::uint64_t>::max()), false},
         {"surface as null", altered("surface", nullptr), false},
         {"widget not text", altered("widgets", Json::array({1})), false},
         {"events not a list", altered("events", "e"), false},

@@ -9,10 +9,32 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 
 using namespace vondi;
 
 namespace {
+
+// LC_CTYPE set to a Turkic locale for the scope, when one is installed.
+class TurkicLocale {
+public:
+    TurkicLocale() {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        saved_ = current ? current : "C";
+        for (const char* name : {"tr_TR.UTF-8", "tr_TR.utf8", "az_AZ.UTF-8", "az_AZ.utf8"}) {
+            if (std::setlocale(LC_CTYPE, name)) {
+                active_ = true;
+                break;
+            }
+        }
+    }
+    ~TurkicLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
 
 // Enumerations ----------------------------------------------------------------
 
@@ -34,6 +56,19 @@ TEST(RoleEnums, FromStringMatchesAnyCaseAndFallsBack) {
     EXPECT_EQ(UserType::fromString("InsuranceAgent"), UserType::insuranceAgent);
     EXPECT_EQ(UserType::fromString("martian"), UserType::contractor);
     EXPECT_EQ(UserType::fromString(std::nullopt), UserType::contractor);
+}
+
+// The program runs in the user's locale; a Turkish one upper-cases "i" to a dotted capital.
+TEST(RoleEnums, MatchingDoesNotFollowTheLocale) {
+    TurkicLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no Turkish or Azerbaijani locale installed";
+    EXPECT_EQ(Role::fromString("admin"), Role::admin);
+    EXPECT_EQ(UserType::fromString("inspector"), UserType::inspector);
+    EXPECT_EQ(UserRoleType::fromString("entity"), UserRoleType::entity);
+    EXPECT_EQ(UserRoleStatus::fromString("active"), UserRoleStatus::active);
+    EXPECT_EQ(FunctionalRole::fromString("finance"), FunctionalRole::finance);
+    // Characters outside ASCII keep their own upper case: the dotless i is "I".
+    EXPECT_EQ(Role::fromString("admın"), Role::admin);
 }
 
 TEST(RoleEnums, FunctionalRoleReadsKnownTextsOnly) {

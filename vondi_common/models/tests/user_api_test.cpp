@@ -143,6 +143,31 @@ TEST_F(UserApi, CreateFailsOnAnEmptyReply) {
     EXPECT_THROW(runUntilComplete(User::create(input, client)), TypeError);
 }
 
+// A reply nested deeper than any of ours is refused on reading, before a copy
+// or a log line of it could overflow the stack.
+TEST_F(UserApi, OverdeepRepliesAreRefused) {
+    registerSharedClient();
+    const std::string pad = std::string(600, '[') + std::string(600, ']');
+    const std::string deepObject = R"({"id":"x","pad":)" + pad + "}";
+    backend.on("POST", "/go-api/users", Reply::text(201, deepObject, "application/json"));
+    backend.on("GET", "/go-api/users/by-email", Reply::text(200, deepObject, "application/json"));
+    backend.on("PATCH", "/go-api/users/u1", Reply::text(200, deepObject, "application/json"));
+    backend.on("POST", "/go-api/account/activities", Reply::text(201, deepObject, "application/json"));
+    backend.on("POST", "/go-api/assessments", Reply::text(200, "[" + pad + "]", "application/json"));
+    backend.on("POST", "/go-api/user-roles/invite", Reply::text(201, deepObject, "application/json"));
+
+    auto user = std::make_shared<User>("u1", "ann@example.com", "Ann", std::nullopt, UserType::contractor);
+    Json input = Json::object();
+    EXPECT_THROW(runUntilComplete(User::create(input, client)), FormatException);
+    EXPECT_THROW(runUntilComplete(User::getByEmail("ann@example.com", client)), FormatException);
+    EXPECT_THROW(runUntilComplete(user->update(Json{{"firstName", "Anne"}})), FormatException);
+    EXPECT_THROW(runUntilComplete(user->createActivity(Json{{"action", "USER_LOGGED_IN"}})), FormatException);
+    EXPECT_THROW(runUntilComplete(user->getAssessments()), FormatException);
+    EXPECT_THROW(runUntilComplete(entity()->addUser(invitee())), FormatException);
+    EXPECT_EQ(user->firstName, "Ann");
+    EXPECT_TRUE(user->activities.empty());
+}
+
 // getByEmail ------------------------------------------------------------------
 
 TEST_F(UserApi, GetByEmailQueriesTheEncodedAddress) {
