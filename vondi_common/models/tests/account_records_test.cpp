@@ -13,6 +13,8 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/http_client_provider.h"
 
+#include "testing/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -137,6 +139,7 @@ TEST(ActivityActionEnum, MatchingDoesNotFollowTheLocale) {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = current ? current : "C";
     bool turkic = false;
+    testing_support::providePrivateLocale("tr_TR");
     for (const char* name : {"tr_TR.UTF-8", "tr_TR.utf8", "az_AZ.UTF-8", "az_AZ.utf8"}) {
         if ((turkic = std::setlocale(LC_CTYPE, name) != nullptr)) break;
     }

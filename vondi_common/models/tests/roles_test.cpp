@@ -6,6 +6,8 @@
 #include "vondi_common/models/property.h"
 #include "vondi_common/models/report.h"
 
+#include "testing/locales.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,12 +17,13 @@ using namespace vondi;
 
 namespace {
 
-// LC_CTYPE set to a Turkic locale for the scope, when one is installed.
+// LC_CTYPE set to a Turkic locale for the scope (built privately when the machine has none).
 class TurkicLocale {
 public:
     TurkicLocale() {
         const char* current = std::setlocale(LC_CTYPE, nullptr);
         saved_ = current ? current : "C";
+        testing_support::providePrivateLocale("tr_TR");
         for (const char* name : {"tr_TR.UTF-8", "tr_TR.utf8", "az_AZ.UTF-8", "az_AZ.utf8"}) {
             if (std::setlocale(LC_CTYPE, name)) {
                 active_ = true;
