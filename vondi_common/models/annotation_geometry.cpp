@@ -2,6 +2,8 @@
 
 #include "vondi_common/models/annotation.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -109,9 +111,9 @@ std::string oneDecimal(double value) {
         const bool quarter = magnitude - whole == 0.25;
         return std::string(value < 0 ? "-" : "") + wholeText(whole) + (quarter ? ".3" : ".8");
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
+    char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+    // Not snprintf: that writes the process locale's decimal separator.
+    return g_ascii_formatd(buffer, sizeof buffer, "%.1f", value);
 }
 
 std::string truncated(double value) {

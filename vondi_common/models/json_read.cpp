@@ -4,10 +4,10 @@
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
 
-#include <cerrno>
-#include <cmath>
+#include <glib.h>
+
 #include <cctype>
-#include <cstdlib>
+#include <cmath>
 #include <limits>
 
 namespace vondi {
@@ -114,16 +114,16 @@ std::optional<double> optionalDoubleOrText(const Json& map, const std::string& k
     if (trimmed == "NaN") return std::nan("");
     if (trimmed == "Infinity" || trimmed == "+Infinity") return HUGE_VAL;
     if (trimmed == "-Infinity") return -HUGE_VAL;
-    // strtod also reads hexadecimal and "inf"/"nan" spellings, which are not numbers here.
+    // The parser also reads hexadecimal and "inf"/"nan" spellings, which are not numbers here.
     for (char ch : trimmed) {
         if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
               ch == 'E')) {
             throw FormatException("Invalid double: \"" + text + "\"");
         }
     }
-    errno = 0;
     char* parsedEnd = nullptr;
-    double result = std::strtod(trimmed.c_str(), &parsedEnd);
+    // Not strtod: that follows the process locale, where "30.5" may not be a number.
+    double result = g_ascii_strtod(trimmed.c_str(), &parsedEnd);
     if (parsedEnd != trimmed.c_str() + trimmed.size()) throw FormatException("Invalid double: \"" + text + "\"");
     return result;
 }

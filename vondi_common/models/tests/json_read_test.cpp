@@ -1,6 +1,10 @@
 #include "vondi_common/models/json_read.h"
 
+#include "testing/locales.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 #include <cmath>
 #include <functional>
@@ -27,6 +31,16 @@ TEST(JsonRead, NumberOrTextTable) {
         EXPECT_THROW(optionalDoubleOrText(Json::parse(bad), "v"), FormatException) << bad;
     }
     EXPECT_THROW(optionalDoubleOrText(Json::parse(R"({"v": true})"), "v"), TypeError);
+}
+
+TEST(JsonRead, NumberTextsIgnoreTheProcessLocale) {
+    ASSERT_TRUE(testing_support::providePrivateLocale("de_DE"));
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = current ? current : "C";
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    auto value = optionalDoubleOrText(Json::parse(R"({"v": "30.5"})"), "v");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(value, 30.5);
 }
 
 TEST(JsonRead, WholeAndTruncatedNumbers) {

@@ -13,8 +13,8 @@ namespace {
 
 TEST(LineItemCitation, RoundTripsByteForByte) {
     const std::string wire =
-        R"({"id":"c1","type":"pdf","label":"Spec p.3","excerpt":"","sourceUrl":"https://example.com/spec",)"
-        R"("fileId":"f1","fileName":"spec.pdf","pageId":"p3","pageNumber":3,"bimPageId":"b1","bimView":"3d",)"
+        R"({"id":"c1","type":"pdf","label":"Drawings p.3","excerpt":"","sourceUrl":"https://example.com/drawings",)"
+        R"("fileId":"f1","fileName":"drawings.pdf","pageId":"p3","pageNumber":3,"bimPageId":"b1","bimView":"3d",)"
         R"("imageId":"i1","annotationId":"a1","lineItemId":"l1","chunkNumber":7,"confidence":0.75,)"
         R"("sourceAnchor":{"id":"s1","identityKey":"k","kind":"pdf_page","pdfPage":{"id":"p3"}}})";
     EXPECT_EQ(LineItemCitation::fromJson(Json::parse(wire)).toJson().dump(), wire);
