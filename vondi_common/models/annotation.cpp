@@ -32,12 +32,6 @@ constexpr std::array<TypeTexts, 6> kTypeTexts = {{
 
 const Json kNull = nullptr;
 
-void requireObject(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
-}
-
 // The member, or a JSON null when it is absent.
 const Json& memberOrNull(const Json& map, const std::string& key) {
     if (!map.is_object()) return kNull;

@@ -132,19 +132,6 @@ std::string tagKey(const std::string& tag) {
     return key;
 }
 
-template <typename T>
-Json jsonList(const std::vector<T>& records) {
-    Json out = Json::array();
-    for (const auto& record : records) {
-        if constexpr (requires { record->toJson(); }) {
-            out.push_back(record ? record->toJson() : Json());
-        } else {
-            out.push_back(record.toJson());
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 AssessmentFile::AssessmentFile(std::string id, std::optional<std::string> name, std::optional<S3Object> file)
@@ -214,10 +201,10 @@ Json AssessmentFile::toJson() const {
     if (thumbnail) json["thumbnail"] = thumbnail->toJson();
     if (previewFile) json["previewFile"] = previewFile->toJson();
     json["isChecked"] = isChecked ? Json(*isChecked) : Json();
-    if (!lineItems.empty()) json["lineItems"] = jsonList(lineItems);
-    if (!userRoles.empty()) json["userRoles"] = jsonList(userRoles);
-    if (!usages.empty()) json["usages"] = jsonList(usages);
-    if (!pages.empty()) json["pages"] = jsonList(pages);
+    if (!lineItems.empty()) json["lineItems"] = toJsonList(lineItems);
+    if (!userRoles.empty()) json["userRoles"] = toJsonList(userRoles);
+    if (!usages.empty()) json["usages"] = toJsonList(usages);
+    if (!pages.empty()) json["pages"] = toJsonList(pages);
     if (totalPages) json["totalPages"] = *totalPages;
     if (isProcessed) json["isProcessed"] = *isProcessed;
     if (pageExtractionStatus) json["pageExtractionStatus"] = pageExtractionStatus->toJson();

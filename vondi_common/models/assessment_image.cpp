@@ -20,19 +20,6 @@ std::optional<S3Object> readObject(const Json& json, const std::string& key) {
     return S3Object::fromJson(*value);
 }
 
-template <typename T>
-Json jsonList(const std::vector<T>& records) {
-    Json out = Json::array();
-    for (const auto& record : records) {
-        if constexpr (requires { record->toJson(); }) {
-            out.push_back(record ? record->toJson() : Json());
-        } else {
-            out.push_back(record.toJson());
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 AssessmentImage::AssessmentImage(std::string id, std::optional<S3Object> image)
@@ -84,11 +71,11 @@ Json AssessmentImage::toJson() const {
     if (summary) json["summary"] = *summary;
     if (image) json["image"] = image->toJson();
     json["isChecked"] = isChecked ? Json(*isChecked) : Json();
-    if (!damageItems.empty()) json["damageItems"] = jsonList(damageItems);
-    if (!lineItems.empty()) json["lineItems"] = jsonList(lineItems);
+    if (!damageItems.empty()) json["damageItems"] = toJsonList(damageItems);
+    if (!lineItems.empty()) json["lineItems"] = toJsonList(lineItems);
     if (assessment) json["assessment"] = assessment->toJson();
-    if (!usages.empty()) json["usages"] = jsonList(usages);
-    if (!imageMeasurementResults.empty()) json["imageMeasurementResults"] = jsonList(imageMeasurementResults);
+    if (!usages.empty()) json["usages"] = toJsonList(usages);
+    if (!imageMeasurementResults.empty()) json["imageMeasurementResults"] = toJsonList(imageMeasurementResults);
     if (authenticity) json["authenticity"] = *authenticity;
     if (relevanceScore) json["relevanceScore"] = *relevanceScore;
     if (suggestions) json["suggestions"] = *suggestions;

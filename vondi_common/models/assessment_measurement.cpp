@@ -7,7 +7,6 @@
 
 namespace vondi {
 
-using measurement_read::requireObject;
 using measurement_read::textElements;
 
 namespace {

@@ -12,12 +12,6 @@ namespace vondi {
 
 namespace {
 
-void requireObject(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
-}
-
 // Any value's text form as a date; absent or unparseable gives none.
 std::optional<DateTime> lenientDateTime(const Json& json, const char* key) {
     const Json* value = presentMember(json, key);

@@ -10,17 +10,6 @@
 
 namespace vondi {
 
-namespace {
-
-void requireObject(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
-}
-
-
-}  // namespace
-
 DefaultConfigs DefaultConfigs::fromJson(const Json& json) {
     requireObject(json);
     DefaultConfigs configs(requiredText(json, "id"), requiredText(json, "country"));

@@ -44,6 +44,16 @@ void throwWrongType(const Json& value, const char* expected, const std::string& 
 
 const Json* presentMember(const Json& map, const std::string& key) { return member(map, key); }
 
+void requireObject(const Json& json) {
+    if (!json.is_object()) {
+        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
+    }
+}
+
+void requireObject(const Json& json, const std::string& what) {
+    if (!json.is_object()) wrongType(json, "Map<String, dynamic>", what);
+}
+
 ReadDepthGuard::ReadDepthGuard() {
     if (readDepth >= maxDepth) throw FormatException("Records are nested too deeply");
     ++readDepth;

@@ -51,6 +51,25 @@ std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std
 
 [[noreturn]] void throwWrongType(const Json& value, const char* expected, const std::string& key);
 
+// A reader's input must be a JSON object: TypeError otherwise (naming `what`
+// in the message when given).
+void requireObject(const Json& json);
+void requireObject(const Json& json, const std::string& what);
+
+// The records' wire forms as a JSON array; a null record pointer is written as null.
+template <typename T>
+Json toJsonList(const std::vector<T>& records) {
+    Json out = Json::array();
+    for (const auto& record : records) {
+        if constexpr (requires { record->toJson(); }) {
+            out.push_back(record ? record->toJson() : Json());
+        } else {
+            out.push_back(record.toJson());
+        }
+    }
+    return out;
+}
+
 // Limits how deeply record readers recurse into one another, so that a hostile
 // or broken reply (a parent of a parent of ... ) fails with FormatException
 // instead of exhausting the stack. Every reader of a record that can contain

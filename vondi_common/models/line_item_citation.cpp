@@ -13,7 +13,6 @@
 
 namespace vondi {
 
-using measurement_read::requireObject;
 using measurement_read::textElements;
 
 namespace {

@@ -4,10 +4,6 @@
 
 namespace vondi::measurement_read {
 
-void requireObject(const Json& value, const char* what) {
-    if (!value.is_object()) throwWrongType(value, "Map<String, dynamic>", what);
-}
-
 std::vector<std::string> textElements(const Json& map, const std::string& key) {
     std::vector<std::string> out;
     const Json* value = presentMember(map, key);

@@ -10,9 +10,6 @@
 
 namespace vondi::measurement_read {
 
-// Raises TypeError unless the value is a JSON object.
-void requireObject(const Json& value, const char* what);
-
 // Null or absent gives an empty list; a list gives its text elements in
 // order, others dropped; any other value raises TypeError.
 std::vector<std::string> textElements(const Json& map, const std::string& key);

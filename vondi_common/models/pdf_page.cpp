@@ -16,17 +16,6 @@ std::optional<S3Object> readObject(const Json& json, const std::string& key) {
     return S3Object::fromJson(*value);
 }
 
-template <typename T>
-Json jsonList(const std::vector<T>& records) {
-    Json out = Json::array();
-    for (const auto& record : records) out.push_back(record ? record->toJson() : Json());
-    return out;
-}
-
-void requireObject(const Json& json, const char* record) {
-    if (!json.is_object()) throwWrongType(json, "Map<String, dynamic>", record);
-}
-
 // The member of an object-valued key that is consulted only as a fallback;
 // the key must then hold an object (or be missing or null).
 const Json* nestedMember(const Json& json, const std::string& objectKey, const std::string& memberKey) {
@@ -89,8 +78,8 @@ Json PDFPage::toJson() const {
     if (pageWidth) json["pageWidth"] = *pageWidth;
     if (pageHeight) json["pageHeight"] = *pageHeight;
     if (dpi) json["dpi"] = *dpi;
-    if (!imageMeasurementResults.empty()) json["imageMeasurementResults"] = jsonList(imageMeasurementResults);
-    if (!lineItems.empty()) json["lineItems"] = jsonList(lineItems);
+    if (!imageMeasurementResults.empty()) json["imageMeasurementResults"] = toJsonList(imageMeasurementResults);
+    if (!lineItems.empty()) json["lineItems"] = toJsonList(lineItems);
     if (summary) json["summary"] = *summary;
     if (extractedText) json["extractedText"] = *extractedText;
     if (scaleDenominator) json["scaleDenominator"] = *scaleDenominator;
@@ -165,7 +154,7 @@ Json ImageMeasurementResult::toJson() const {
     if (scaleReferenceValue) json["scaleReferenceValue"] = *scaleReferenceValue;
     if (scaleReferenceConfidence) json["scaleReferenceConfidence"] = *scaleReferenceConfidence;
     if (scaleReferenceDescription) json["scaleReferenceDescription"] = *scaleReferenceDescription;
-    if (!annotations.empty()) json["annotations"] = jsonList(annotations);
+    if (!annotations.empty()) json["annotations"] = toJsonList(annotations);
     if (rawAIResponse) json["rawAIResponse"] = *rawAIResponse;
     if (pdfPageId) json["pdfPageId"] = *pdfPageId;
     if (pdfPage) json["pdfPage"] = pdfPage->toJson();

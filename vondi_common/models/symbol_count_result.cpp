@@ -15,12 +15,6 @@ const Json& memberOrNull(const Json& map, const char* key) {
     return it == map.end() ? kNull : *it;
 }
 
-void requireObject(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
-}
-
 double numberOrZero(const Json& map, const char* key) {
     const Json& value = memberOrNull(map, key);
     if (value.is_null()) return 0;

@@ -11,31 +11,12 @@ namespace vondi {
 
 namespace {
 
-void requireObject(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
-}
-
 // Null or absent gives none; any other non-object raises TypeError.
 std::optional<S3Object> readAvatar(const Json& json) {
     const Json* value = presentMember(json, "avatar");
     if (!value) return std::nullopt;
     if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", "avatar");
     return S3Object::fromJson(*value);
-}
-
-template <typename T>
-Json jsonList(const std::vector<std::shared_ptr<T>>& records) {
-    Json list = Json::array();
-    for (const auto& record : records) list.push_back(record ? record->toJson() : Json());
-    return list;
-}
-
-Json jsonList(const std::vector<Usage>& usages) {
-    Json list = Json::array();
-    for (const auto& usage : usages) list.push_back(usage.toJson());
-    return list;
 }
 
 // Text fields in the order the partial update takes them, split around "userType".
@@ -113,14 +94,14 @@ Json User::toJson() const {
     put("postCode", postCode);
     put("weekStartsOn", weekStartsOn);
     json["userType"] = userType.toJson();
-    if (!userRoles.empty()) json["userRoles"] = jsonList(userRoles);
-    if (!entityRoles.empty()) json["entityRoles"] = jsonList(entityRoles);
-    if (!usages.empty()) json["usages"] = jsonList(usages);
-    if (!activities.empty()) json["activities"] = jsonList(activities);
-    if (!policies.empty()) json["policies"] = jsonList(policies);
+    if (!userRoles.empty()) json["userRoles"] = toJsonList(userRoles);
+    if (!entityRoles.empty()) json["entityRoles"] = toJsonList(entityRoles);
+    if (!usages.empty()) json["usages"] = toJsonList(usages);
+    if (!activities.empty()) json["activities"] = toJsonList(activities);
+    if (!policies.empty()) json["policies"] = toJsonList(policies);
     put("tutorialCompleted", tutorialCompleted);
     put("allowedEmailDomains", allowedEmailDomains);
-    if (!records.empty()) json["records"] = jsonList(records);
+    if (!records.empty()) json["records"] = toJsonList(records);
     put("createdAt", formatDateTime(createdAt));
     put("updatedAt", formatDateTime(updatedAt));
     put("deletedAt", formatDateTime(deletedAt));
