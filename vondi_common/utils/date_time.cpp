@@ -4,7 +4,6 @@
 
 #include <glib.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -110,44 +109,115 @@ std::int64_t localToUtc(std::int64_t wall) {
     return wall - utcOffsetAt(guess) * kMicrosPerSecond;
 }
 
-GRegex* isoPattern() {
-    // Compiled once; GRegex matching is thread-safe.
-    static GRegex* regex = [] {
-        GError* error = nullptr;
-        GRegex* r = g_regex_new(
-            "^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9])"
-            "(?:[T ]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?"
-            "( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?$",
-            static_cast<GRegexCompileFlags>(G_REGEX_DOLLAR_ENDONLY | G_REGEX_OPTIMIZE), G_REGEX_MATCH_DEFAULT,
-            &error);
-        if (!r) {
-            std::string message = error ? error->message : "regex";
-            g_clear_error(&error);
-            throw std::logic_error(message);
+// The parts of an ISO-8601 text; absent parts read as zero.
+struct IsoFields {
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    std::int64_t day = 0;
+    std::int64_t hour = 0;
+    std::int64_t minute = 0;
+    std::int64_t second = 0;
+    std::string_view fraction;
+    bool zoned = false;
+    char offsetSign = 0;  // '+' or '-'; 0 for "Z" or no zone
+    std::int64_t offsetHours = 0;
+    std::int64_t offsetMinutes = 0;
+};
+
+class IsoCursor {
+public:
+    explicit IsoCursor(std::string_view text) : text_(text) {}
+
+    bool done() const { return pos_ == text_.size(); }
+    bool take(char c) {
+        if (pos_ == text_.size() || text_[pos_] != c) return false;
+        ++pos_;
+        return true;
+    }
+    // A two-digit part may follow, with or without a colon before it.
+    bool atPart() const { return pos_ < text_.size() && (text_[pos_] == ':' || isDigit(text_[pos_])); }
+    // Exactly count ASCII digits.
+    bool number(std::size_t count, std::int64_t& out) {
+        if (text_.size() - pos_ < count) return false;
+        std::int64_t value = 0;
+        for (std::size_t i = pos_; i < pos_ + count; ++i) {
+            if (!isDigit(text_[i])) return false;
+            value = value * 10 + (text_[i] - '0');
         }
-        return r;
-    }();
-    return regex;
+        pos_ += count;
+        out = value;
+        return true;
+    }
+    std::string_view digits() {
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && isDigit(text_[pos_])) ++pos_;
+        return text_.substr(start, pos_ - start);
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The text as one year width reads it. Each optional part is decided by its
+// first character, so no other choice needs backtracking.
+bool scanIsoWithYearWidth(std::string_view text, std::size_t yearWidth, IsoFields& f) {
+    IsoCursor c(text);
+    f = {};
+    const bool negative = c.take('-');
+    if (!negative) c.take('+');
+    if (!c.number(yearWidth, f.year)) return false;
+    if (negative) f.year = -f.year;
+    c.take('-');
+    if (!c.number(2, f.month)) return false;
+    c.take('-');
+    if (!c.number(2, f.day)) return false;
+    if (c.done()) return true;
+
+    if (!c.take('T') && !c.take(' ')) return false;
+    if (!c.number(2, f.hour)) return false;
+    if (c.atPart()) {
+        c.take(':');
+        if (!c.number(2, f.minute)) return false;
+        if (c.atPart()) {
+            c.take(':');
+            if (!c.number(2, f.second)) return false;
+            if (c.take('.') || c.take(',')) {
+                f.fraction = c.digits();
+                if (f.fraction.empty()) return false;
+            }
+        }
+    }
+    if (c.done()) return true;
+
+    f.zoned = true;
+    c.take(' ');
+    if (c.take('Z') || c.take('z')) return c.done();
+    if (c.take('+')) {
+        f.offsetSign = '+';
+    } else if (c.take('-')) {
+        f.offsetSign = '-';
+    } else {
+        return false;
+    }
+    if (!c.number(2, f.offsetHours)) return false;
+    if (c.atPart()) {
+        c.take(':');
+        if (!c.number(2, f.offsetMinutes)) return false;
+    }
+    return c.done();
 }
 
-std::int64_t groupInt(GMatchInfo* info, int group, std::int64_t fallback = 0) {
-    gint start = -1;
-    gint end = -1;
-    if (!g_match_info_fetch_pos(info, group, &start, &end) || start < 0 || end <= start) return fallback;
-    gchar* text = g_match_info_fetch(info, group);
-    const std::int64_t value = std::strtoll(text, nullptr, 10);
-    g_free(text);
-    return value;
-}
-
-std::string groupText(GMatchInfo* info, int group) {
-    gint start = -1;
-    gint end = -1;
-    if (!g_match_info_fetch_pos(info, group, &start, &end) || start < 0 || end <= start) return {};
-    gchar* text = g_match_info_fetch(info, group);
-    std::string result(text);
-    g_free(text);
-    return result;
+// Scanned by hand: a regex here was a fifth of the time spent decoding line
+// items. Only the year's width is ambiguous ("20240305" vs "202403-05");
+// trying the widest first picks what a greedy [+-]?[0-9]{4,6} would.
+bool scanIso(std::string_view text, IsoFields& f) {
+    for (std::size_t width = 6; width >= 4; --width) {
+        if (scanIsoWithYearWidth(text, width, f)) return true;
+    }
+    return false;
 }
 
 std::string pad(std::int64_t value, int width) {
@@ -190,43 +260,25 @@ DateTime DateTime::now() { return {engine::Clock::current().wallNowMicros(), fal
 DateTime DateTime::nowUtc() { return {engine::Clock::current().wallNowMicros(), true}; }
 
 std::optional<DateTime> DateTime::tryParse(std::string_view text) {
-    GMatchInfo* info = nullptr;
-    const bool matched = g_regex_match_full(isoPattern(), text.data(), static_cast<gssize>(text.size()), 0,
-                                            G_REGEX_MATCH_DEFAULT, &info, nullptr);
-    if (!matched) {
-        g_match_info_free(info);
-        return std::nullopt;
-    }
-    const std::int64_t year = groupInt(info, 1);
-    const std::int64_t month = groupInt(info, 2);
-    const std::int64_t day = groupInt(info, 3);
-    const std::int64_t hour = groupInt(info, 4);
-    const std::int64_t minute = groupInt(info, 5);
-    const std::int64_t second = groupInt(info, 6);
-    std::string fraction = groupText(info, 7);
-    const std::string zone = groupText(info, 8);
-    const std::string offsetSign = groupText(info, 9);
-    const std::int64_t offsetHours = groupInt(info, 10);
-    const std::int64_t offsetMinutes = groupInt(info, 11);
-    g_match_info_free(info);
+    IsoFields f;
+    if (!scanIso(text, f)) return std::nullopt;
 
     // The fraction counts to the microsecond; further digits are ignored.
-    fraction = fraction.substr(0, 6);
-    fraction.append(6 - fraction.size(), '0');
-    const std::int64_t micro = std::strtoll(fraction.c_str(), nullptr, 10);
+    std::int64_t micro = 0;
+    for (std::size_t i = 0; i < 6; ++i) micro = micro * 10 + (i < f.fraction.size() ? f.fraction[i] - '0' : 0);
 
     std::int64_t wall = 0;
-    if (!wallMicros(year, month, day, hour, minute, second, 0, micro, wall)) return std::nullopt;
-    if (zone.empty()) {
+    if (!wallMicros(f.year, f.month, f.day, f.hour, f.minute, f.second, 0, micro, wall)) return std::nullopt;
+    if (!f.zoned) {
         if (!inRange(wall)) return std::nullopt;
         const std::int64_t micros = localToUtc(wall);
         if (!inRange(micros)) return std::nullopt;
         return DateTime(micros, false);
     }
     std::int64_t offset = 0;
-    if (!offsetSign.empty()) {
-        offset = (offsetHours * 60 + offsetMinutes) * 60 * kMicrosPerSecond;
-        if (offsetSign == "-") offset = -offset;
+    if (f.offsetSign != 0) {
+        offset = (f.offsetHours * 60 + f.offsetMinutes) * 60 * kMicrosPerSecond;
+        if (f.offsetSign == '-') offset = -offset;
     }
     const std::int64_t micros = wall - offset;
     if (!inRange(micros)) return std::nullopt;

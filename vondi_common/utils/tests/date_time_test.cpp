@@ -1,7 +1,11 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/errors.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using vondi::DateTime;
 
@@ -79,6 +83,143 @@ TEST_F(DateTimeTest, MalformedTextRaisesFormatError) {
         SCOPED_TRACE(text);
         EXPECT_THROW(DateTime::parse(text), vondi::FormatException);
         EXPECT_FALSE(DateTime::tryParse(text).has_value());
+    }
+}
+
+// The grammar as the regex the hand-written scanner replaced. The value is
+// built from its groups through the public constructors, so a misread group
+// shows up as a different instant.
+std::optional<DateTime> regexParse(const std::string& text) {
+    static GRegex* const regex = g_regex_new(
+        "^([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9])"
+        "(?:[T ]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?"
+        "( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?$",
+        static_cast<GRegexCompileFlags>(G_REGEX_DOLLAR_ENDONLY | G_REGEX_OPTIMIZE), G_REGEX_MATCH_DEFAULT, nullptr);
+    if (!regex) throw std::logic_error("oracle regex does not compile");
+    GMatchInfo* info = nullptr;
+    const bool matched = g_regex_match_full(regex, text.data(), static_cast<gssize>(text.size()), 0,
+                                            G_REGEX_MATCH_DEFAULT, &info, nullptr);
+    std::string group[12];
+    for (int g = 1; matched && g < 12; ++g) {
+        gint start = -1;
+        gint end = -1;
+        if (g_match_info_fetch_pos(info, g, &start, &end) && start >= 0) group[g] = text.substr(start, end - start);
+    }
+    g_match_info_free(info);
+    if (!matched) return std::nullopt;
+
+    auto number = [&](int g) { return group[g].empty() ? 0 : std::stoi(group[g]); };
+    const int micro = std::stoi((group[7] + "000000").substr(0, 6));
+    try {
+        if (group[8].empty()) {
+            return DateTime::local(number(1), number(2), number(3), number(4), number(5), number(6), 0, micro);
+        }
+        const std::int64_t offsetMinutes = (group[9] == "-" ? -1 : 1) * (number(10) * 60 + number(11));
+        const DateTime value = DateTime::utc(number(1), number(2), number(3), number(4), number(5), number(6), 0, micro)
+                                   .subtract(engine::minutes(offsetMinutes));
+        if (value.millisecondsSinceEpoch() > 8640000000000000 || value.millisecondsSinceEpoch() < -8640000000000000) {
+            return std::nullopt;
+        }
+        return value;
+    } catch (const vondi::ArgumentError&) {
+        return std::nullopt;  // fields beyond the representable range
+    }
+}
+
+// Every combination of the grammar's parts, valid and not.
+std::vector<std::string> combinedTexts() {
+    std::vector<std::string> dates;
+    for (const char* sign : {"", "+", "-"}) {
+        for (const char* year : {"999", "2024", "12024", "002024", "275761", "0002024"}) {
+            for (const char* monthDay : {"03", "13"}) {
+                const std::string day = monthDay[0] == '0' ? "05" : "31";
+                for (const char* sep1 : {"", "-"}) {
+                    for (const char* sep2 : {"", "-"}) {
+                        dates.push_back(std::string(sign) + year + sep1 + monthDay + sep2 + day);
+                    }
+                }
+            }
+        }
+    }
+    std::vector<std::string> times{""};
+    for (const char* sep : {"T", " ", "t"}) {
+        for (const char* time :
+             {"04", "0407", "04:07", "040709", "04:07:09", "04:0709", "0407:09", "04:07:0", "4:07"}) {
+            times.push_back(std::string(sep) + time);
+        }
+        for (const char* seconds : {"04:07:09", "040709"}) {
+            for (const char* point : {".", ","}) {
+                for (std::size_t digits = 0; digits <= 12; ++digits) {
+                    times.push_back(std::string(sep) + seconds + point + std::string("987654321098").substr(0, digits));
+                }
+            }
+        }
+    }
+    const char* zones[] = {"", "Z", "z", " Z", "  Z", "+02", "-05", "+0200", "-05:30", " +02:00", "+02:0", "+2", "UTC"};
+    std::vector<std::string> texts{""};
+    for (const auto& date : dates) {
+        for (const auto& time : times) {
+            for (const char* zone : zones) texts.push_back(date + time + zone);
+        }
+    }
+    return texts;
+}
+
+// Valid texts cut short, with a character added or dropped anywhere, or with a
+// digit written in another script.
+std::vector<std::string> damagedTexts() {
+    const std::string strays[] = {"x", "T", " ", ":", "-", "+", ".", "0", "Z", "\n", std::string(1, '\0')};
+    const char* foreignDigits[] = {"\xd9\xa3", "\xef\xbc\x93", "\xc2\xb3"};  // Arabic-Indic, full-width, superscript
+    std::vector<std::string> texts;
+    for (const std::string base : {"2024-03-05", "+002024-03-05T04:07:09.123456789+02:00", "20240305T040709,5Z",
+                                   "2024-0305 04:0709 -0530", "-12024-03-05T04:07 z", "202403-05 04"}) {
+        for (std::size_t i = 0; i <= base.size(); ++i) {
+            texts.push_back(base.substr(0, i));
+            for (const auto& stray : strays) texts.push_back(base.substr(0, i) + stray + base.substr(i));
+            if (i == base.size()) continue;
+            texts.push_back(base.substr(0, i) + base.substr(i + 1));
+            if (base[i] < '0' || base[i] > '9') continue;
+            for (const char* digit : foreignDigits) texts.push_back(base.substr(0, i) + digit + base.substr(i + 1));
+        }
+    }
+    return texts;
+}
+
+std::string printable(const std::string& text) {
+    gchar* escaped = g_strescape(text.c_str(), nullptr);
+    // The escaping stops at a NUL, so say there is one.
+    std::string result = std::string("\"") + escaped + "\"";
+    if (text.find('\0') != std::string::npos) result += " (has NUL)";
+    g_free(escaped);
+    return result;
+}
+
+TEST_F(DateTimeTest, ParserAgreesWithTheRegexGrammar) {
+    std::vector<std::string> texts = combinedTexts();
+    const std::vector<std::string> damaged = damagedTexts();
+    texts.insert(texts.end(), damaged.begin(), damaged.end());
+    bool sawAccepted = false;
+    bool sawRejected = false;
+    int mismatches = 0;
+    for (const auto& text : texts) {
+        const std::optional<DateTime> expected = regexParse(text);
+        const std::optional<DateTime> actual = DateTime::tryParse(text);
+        (expected ? sawAccepted : sawRejected) = true;
+        if (expected == actual) continue;
+        ADD_FAILURE() << printable(text) << ": regex "
+                      << (expected ? expected->toUtc().toIso8601String() : std::string("rejects")) << ", parser "
+                      << (actual ? actual->toUtc().toIso8601String() : std::string("rejects"));
+        if (++mismatches == 20) break;  // enough to see the pattern
+    }
+    // A broken oracle that rejects (or accepts) everything would prove nothing.
+    EXPECT_TRUE(sawAccepted);
+    EXPECT_TRUE(sawRejected);
+    // parse reports what tryParse rejects.
+    try {
+        DateTime::parse("2024-03-05T04:07:09+2");
+        ADD_FAILURE() << "no exception";
+    } catch (const vondi::FormatException& e) {
+        EXPECT_STREQ(e.what(), "Invalid date format: 2024-03-05T04:07:09+2");
     }
 }
 
