@@ -126,7 +126,8 @@ std::vector<ReadResult<F>> readObjectList(const Json& map, const std::string& ke
     const Json* value = presentMember(map, key);
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
-    out.reserve(value->size());
+    // No reserve from the list's length: a long list of non-objects would
+    // reserve room for as many records before failing or skipping them.
     for (const Json& element : *value) {
         if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", key);
         out.push_back(read(element));

@@ -170,7 +170,6 @@ std::vector<T> readList(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
-    out.reserve(elements.size());
     for (const Json& element : elements) out.push_back(read(objectElement(element, key)));
     return out;
 }
@@ -181,7 +180,6 @@ std::vector<T> readListSkipping(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
-    out.reserve(elements.size());
     for (const Json& element : elements) {
         if (element.is_object()) out.push_back(read(element));
     }

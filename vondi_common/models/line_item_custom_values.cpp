@@ -20,6 +20,32 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, text.find_last_not_of(kBlank) - begin + 1);
 }
 
+// Copying and encoding a decoded document recurse once per level, so a
+// document nested deeper than any real one is treated as unreadable.
+constexpr int kMaxNesting = 256;
+
+bool nestedWithinLimit(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\') {
+                ++i;
+            } else if (ch == '"') {
+                inString = false;
+            }
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxNesting) return false;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 const Json* topLevel(const Json& document, const std::string& key) {
     auto found = document.find(key);
     return found == document.end() ? nullptr : &*found;
@@ -28,7 +54,7 @@ const Json* topLevel(const Json& document, const std::string& key) {
 }  // namespace
 
 LineItemCustomValues::LineItemCustomValues(const std::optional<std::string>& text) : document_(Json::object()) {
-    if (!text || text->empty()) return;
+    if (!text || text->empty() || !nestedWithinLimit(*text)) return;
     // Never throws: malformed text, or JSON that is not an object, counts as an empty document.
     Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_object()) document_ = std::move(parsed);

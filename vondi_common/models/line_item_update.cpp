@@ -68,7 +68,6 @@ void updateList(std::vector<T>& field, const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!value->is_null()) {
         const Json& elements = list(*value, key);
-        out.reserve(elements.size());
         for (const Json& element : elements) out.push_back(read(objectElement(element, key)));
     }
     field = std::move(out);
@@ -124,7 +123,6 @@ void LineItem::updateFromJson(const Json& json) {
             // Any element that does not read drops the whole list, without an error.
             try {
                 std::vector<CodeCompliance> read;
-                read.reserve(value->size());
                 for (const Json& element : *value) read.push_back(CodeCompliance::fromJson(element));
                 codeCompliances = std::move(read);
             } catch (const std::exception&) {

@@ -30,6 +30,14 @@ TEST(LineItemCustomValues, UnreadableDocumentsReadAsEmpty) {
     // A document deeper than anything real is still just text to skip, not a crash.
     std::string deep = std::string(200000, '[') + std::string(200000, ']');
     EXPECT_EQ(withValues(deep).customFieldValuesMap(), Json::object());
+    // The same nesting inside a field of an object document: copying or
+    // encoding it would recurse once per level.
+    LineItem nested = withValues(R"({"v":2,"fields":{"a":)" + deep + "}}");
+    EXPECT_EQ(nested.customFieldValuesMap(), Json::object());
+    EXPECT_EQ(nested.setCustomFieldValue("b", 1), R"({"v":1,"fields":{"b":1}})");
+    // Ordinary nesting, and brackets inside texts, still read.
+    EXPECT_EQ(withValues(R"({"fields":{"a":[[{"b":"[[[{{{"}]]}})").customFieldValuesMap(),
+              Json::parse(R"({"a":[[{"b":"[[[{{{"}]]})"));
 }
 
 TEST(LineItemCustomValues, ReservedValues) {
