@@ -88,13 +88,13 @@ std::optional<double> LineItemCustomValues::reservedDouble(const std::string& ke
 }
 
 MaterialSpec LineItemCustomValues::materialSpec() const {
-    MaterialSpec spec;
+    MaterialSpec properties;
     const Json* value = topLevel(document_, "material_spec");
-    if (!value || !value->is_object()) return spec;
+    if (!value || !value->is_object()) return properties;
     for (const auto& [name, entry] : value->items()) {
-        if (entry.is_string()) spec.emplace_back(name, entry.get<std::string>());
+        if (entry.is_string()) properties.emplace_back(name, entry.get<std::string>());
     }
-    return spec;
+    return properties;
 }
 
 std::string LineItemCustomValues::withField(const std::string& fieldId, const Json& value) const {

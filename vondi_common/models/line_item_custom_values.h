@@ -9,7 +9,7 @@
 
 namespace vondi {
 
-// Material specification: property name to text, in document order.
+// The material's properties: name to text, in document order.
 using MaterialSpec = std::vector<std::pair<std::string, std::string>>;
 
 // The custom-values document of a line item, decoded once. The document is a
