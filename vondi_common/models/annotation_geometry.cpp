@@ -1,6 +1,7 @@
 #include "vondi_common/models/annotation_geometry.h"
 
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
@@ -26,38 +27,6 @@ std::string wholeText(double whole) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.0f", whole + 0.0);  // + 0.0 turns -0 into 0
     return buffer;
-}
-
-bool isDartWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000 || c == 0xFEFF;
-}
-
-// Decodes the well-formed UTF-8 sequence of `length` bytes at `p`, or gives
-// an impossible code point when it is not one.
-char32_t decodeAt(std::string_view text, std::size_t p, std::size_t length) {
-    constexpr char32_t invalid = 0xFFFFFFFF;
-    if (p + length > text.size()) return invalid;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[p + i]); };
-    if (length == 1) return byte(0) < 0x80 ? byte(0) : invalid;
-    char32_t c = 0;
-    if (length == 2 && (byte(0) & 0xE0) == 0xC0) c = byte(0) & 0x1F;
-    else if (length == 3 && (byte(0) & 0xF0) == 0xE0) c = byte(0) & 0x0F;
-    else return invalid;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return invalid;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    return c;
-}
-
-// Bytes of a white-space character starting at p, or 0.
-std::size_t spaceAt(std::string_view text, std::size_t p) {
-    for (std::size_t length = 1; length <= 3; ++length) {
-        if (isDartWhiteSpace(decodeAt(text, p, length))) return length;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -130,27 +99,7 @@ std::int64_t truncateToInt(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
 }
 
-std::string trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t length = spaceAt(text, begin);
-        if (length == 0) break;
-        begin += length;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        bool stripped = false;
-        for (std::size_t length = 1; length <= 3 && length <= end - begin; ++length) {
-            if (spaceAt(text, end - length) == length) {
-                end -= length;
-                stripped = true;
-                break;
-            }
-        }
-        if (!stripped) break;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
+std::string trimmed(std::string_view text) { return std::string(trimWhitespace(text)); }
 
 }  // namespace marks
 

@@ -1,7 +1,7 @@
 #include "vondi_common/models/cost_code.h"
 
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/utils/text_case.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/utils/errors.h"
 
 #include <glib.h>
@@ -220,7 +220,7 @@ const std::vector<WorkCategory>& WorkCategory::values() {
 std::string WorkCategory::normalizeToken(std::string_view text) {
     // "_" and blanks become "-", and runs of "-" collapse to one.
     std::string token;
-    for (char c : lowerCased(detail::trimmedText(text))) {
+    for (char c : lowerCased(trimWhitespace(text))) {
         if (c == '_' || c == ' ') c = '-';
         if (c == '-' && !token.empty() && token.back() == '-') continue;
         token.push_back(c);

@@ -2,7 +2,7 @@
 
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/utils/text_case.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/errors.h"
 

@@ -3,6 +3,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/skeleton_model.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
@@ -24,26 +25,7 @@ void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
 
 Json orNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
-// Trims white space at both ends, Unicode spaces included when the text is UTF-8.
-std::string_view trimmed(std::string_view text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-        std::size_t begin = 0, end = text.size();
-        while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-        while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-        return text.substr(begin, end - begin);
-    }
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-    while (end > begin) {
-        const char* previous = g_utf8_find_prev_char(begin, end);
-        if (!previous || !g_unichar_isspace(g_utf8_get_char(previous))) break;
-        end = previous;
-    }
-    return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
-
-bool present(const std::optional<std::string>& text) { return text && !trimmed(*text).empty(); }
+bool present(const std::optional<std::string>& text) { return text && !trimWhitespace(*text).empty(); }
 
 struct UriDeleter {
     void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -106,7 +88,7 @@ std::optional<std::map<std::string, std::string>> queryParameters(const char* qu
 }
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
-    text = trimmed(text);
+    text = trimWhitespace(text);
     // from_chars takes a "-" but no "+"; a second sign is no number.
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -200,7 +182,7 @@ bool LineItemCitation::hasAnnotationTarget() const { return present(annotationId
 bool LineItemCitation::hasLineItemTarget() const { return present(lineItemId); }
 
 bool LineItemCitation::hasExternalTarget() const {
-    UriPtr uri = parseUri(trimmed(sourceUrl.value_or("")));
+    UriPtr uri = parseUri(trimWhitespace(sourceUrl.value_or("")));
     if (!uri) return false;
     std::string_view scheme = g_uri_get_scheme(uri.get());
     if (scheme != "http" && scheme != "https") return false;

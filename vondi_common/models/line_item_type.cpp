@@ -2,46 +2,13 @@
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
-#include "vondi_common/utils/text_case.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
 namespace vondi {
 
 namespace detail {
-
-namespace {
-
-// White space as text trimming knows it: ASCII and the Unicode spaces.
-constexpr std::string_view kSpaces[] = {
-    " ",            "\t",           "\n",           "\v",           "\f",           "\r",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80", "\xEF\xBB\xBF",
-};
-
-std::size_t leadingSpace(std::string_view text) {
-    for (auto space : kSpaces) {
-        if (text.starts_with(space)) return space.size();
-    }
-    return 0;
-}
-
-std::size_t trailingSpace(std::string_view text) {
-    for (auto space : kSpaces) {
-        if (text.ends_with(space)) return space.size();
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::string_view trimmedText(std::string_view text) {
-    while (std::size_t n = leadingSpace(text)) text.remove_prefix(n);
-    while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
-    return text;
-}
 
 std::string jsonTextForm(const Json& value) {
     if (value.is_string()) return value.get_ref<const std::string&>();
@@ -74,7 +41,7 @@ constexpr std::array<CostTypeNames, 5> kCostTypeNames = {{
 std::optional<CostType> matchCostType(const Json& value) {
     if (value.is_null()) return std::nullopt;
     const std::string text = detail::jsonTextForm(value);
-    const std::string_view trimmed = detail::trimmedText(text);
+    const std::string_view trimmed = trimWhitespace(text);
     for (CostType type : CostType::values()) {
         if (type.value() == trimmed) return type;
     }
@@ -201,7 +168,7 @@ std::vector<std::string> LineItemFacts::bulletsFromJson(const Json& value) {
     std::vector<std::string> bullets;
     auto add = [&](const Json& element) {
         if (!element.is_string()) return;
-        auto trimmed = detail::trimmedText(element.get_ref<const std::string&>());
+        auto trimmed = trimWhitespace(element.get_ref<const std::string&>());
         if (!trimmed.empty()) bullets.emplace_back(trimmed);
     };
     if (value.is_string()) {
@@ -217,7 +184,7 @@ std::vector<std::string> LineItemFacts::rateBasisLines() const {
     std::string_view rest = rateBasis;
     while (true) {
         const std::size_t end = rest.find('\n');
-        auto line = detail::trimmedText(rest.substr(0, end));
+        auto line = trimWhitespace(rest.substr(0, end));
         if (!line.empty()) lines.emplace_back(line);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);

@@ -126,8 +126,6 @@ struct LineItemFacts {
 };
 
 namespace detail {
-// Trims the white space that text readers ignore around a value.
-std::string_view trimmedText(std::string_view text);
 // A JSON value as text: a string as itself, null as "null", anything else as its JSON form.
 std::string jsonTextForm(const Json& value);
 }  // namespace detail

@@ -1,6 +1,6 @@
 #include "vondi_common/models/processing_status.h"
 
-#include "vondi_common/utils/text_case.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 

@@ -7,7 +7,7 @@
 #include "vondi_common/models/report.h"
 #include "vondi_common/models/user.h"
 
-#include "vondi_common/utils/text_case.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 

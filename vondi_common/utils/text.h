@@ -11,4 +11,9 @@ namespace vondi {
 // only its ASCII letters upper-cased.
 std::string upperCaseForMatching(std::string_view text);
 
+// The text without the white space that text readers ignore around a value:
+// ASCII white space and the Unicode spaces (no-break, ideographic, the
+// U+2000 range, line and paragraph separators, byte-order mark).
+std::string_view trimWhitespace(std::string_view text);
+
 }  // namespace vondi

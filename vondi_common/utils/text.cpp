@@ -1,0 +1,61 @@
+#include "vondi_common/utils/text.h"
+
+#include <glib.h>
+
+namespace vondi {
+
+namespace {
+
+constexpr std::string_view kSpaces[] = {
+    " ",            "\t",           "\n",           "\v",           "\f",           "\r",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80", "\xEF\xBB\xBF",
+};
+
+std::size_t leadingSpace(std::string_view text) {
+    for (auto space : kSpaces) {
+        if (text.starts_with(space)) return space.size();
+    }
+    return 0;
+}
+
+std::size_t trailingSpace(std::string_view text) {
+    for (auto space : kSpaces) {
+        if (text.ends_with(space)) return space.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trimWhitespace(std::string_view text) {
+    while (std::size_t n = leadingSpace(text)) text.remove_prefix(n);
+    while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
+    return text;
+}
+
+std::string upperCaseForMatching(std::string_view text) {
+    const bool utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80 || !utf8) {
+            out += g_ascii_toupper(*p);
+            ++p;
+            continue;
+        }
+        const char* next = g_utf8_next_char(p);
+        gchar* upper = g_utf8_strup(p, next - p);
+        out += upper;
+        g_free(upper);
+        p = next;
+    }
+    return out;
+}
+
+}  // namespace vondi
