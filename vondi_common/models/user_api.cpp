@@ -13,7 +13,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/default_configs.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/models/plain_request.h"
 
 #include <stdexcept>
 
@@ -129,19 +129,10 @@ engine::Future<void> User::addUser(UserPtr other) {
         body["entityId"] = id;
         body["targetEmail"] = other->email ? Json(*other->email) : Json();
         body["role"] = "USER";
-        const std::string bodyText = body.dump();
-
-        // A plain request: no retry and no status mapping. The URL builder
-        // keeps it on the REST origin, the only place the token may go.
-        http_io::Request request;
-        request.method = "POST";
-        request.url = apiUrl({"user-roles", "invite"});
-        request.headers.emplace_back("Authorization", "Bearer " + token);
-        request.headers.emplace_back("Content-Type", "application/json");
-        request.body = Bytes(bodyText.begin(), bodyText.end());
-        http_io::Options options;
-        http_io::Session session = http_io::createPlatformClient();
-        http_io::Reply reply = co_await http_io::send(session, std::move(request), options);
+        // Named first: GCC 12 mishandles literals and braced temporaries in a co_await's arguments.
+        std::string method = "POST";
+        std::string url = apiUrl({"user-roles", "invite"});
+        http_io::Reply reply = co_await sendWithBearer(std::move(method), std::move(url), token, std::move(body));
         const std::string replyText = bytesText(reply.body);
 
         if (reply.status == 200 || reply.status == 201) {
@@ -213,13 +204,8 @@ engine::Future<std::vector<AssessmentPtr>> User::getAssessments(std::int64_t fir
 }
 
 engine::Future<std::string> User::getCognitoAccessToken_() {
-    std::shared_ptr<IdentityClient> identity = IdentityClient::instance();
-    AuthSession session = co_await identity->fetchAuthSession();
-    if (session.kind != AuthSession::Kind::userPool) {
-        throw TypeError("type 'AuthSession' is not a subtype of type 'CognitoAuthSession'");
-    }
-    if (!session.userPoolTokens) throw StateError("The session holds no user-pool tokens");
-    co_return session.userPoolTokens->value().accessToken.raw;
+    std::string token = co_await identityAccessToken();
+    co_return token;
 }
 
 }  // namespace vondi
