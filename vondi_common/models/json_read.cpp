@@ -1,5 +1,6 @@
 #include "vondi_common/models/json_read.h"
 
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
@@ -7,6 +8,7 @@
 #include <glib.h>
 
 #include <cctype>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -144,8 +146,10 @@ std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::str
     if (value->is_number_integer()) return checkedInt(*value);
     if (!value->is_number()) wrongType(*value, "num?", key);
     double number = value->get<double>();
-    // Out of range (or NaN) has no whole-number form.
-    if (!(number > -9.3e18 && number < 9.3e18)) throw FormatException("Number out of range: " + value->dump());
+    // Out of range (or NaN) has no whole-number form; the bounds are -2^63 and 2^63 exactly.
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+        throw FormatException("Number out of range: " + value->dump());
+    }
     return static_cast<std::int64_t>(std::trunc(number));
 }
 
@@ -187,6 +191,98 @@ std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std
         out.push_back(element.get<double>());
     }
     return out;
+}
+
+namespace {
+
+constexpr const char* kRedactedValue = "<redacted>";
+constexpr int kRedactDepth = 32;
+constexpr std::size_t kRedactedTextLimit = 2000;
+// The text is cut at the limit anyway: more entries would only cost time.
+constexpr std::size_t kRedactedEntries = 200;
+
+std::string lowerAscii(const std::string& text) {
+    std::string out(text.size(), ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = g_ascii_tolower(text[i]);
+    return out;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// "url", "signedUrl", "previewURL", "href", "downloadLink", "uri"…
+bool isLinkName(const std::string& name) {
+    const std::string lower = lowerAscii(name);
+    return endsWith(lower, "url") || endsWith(lower, "uri") || endsWith(lower, "href") || endsWith(lower, "link") ||
+           endsWith(lower, "links") || endsWith(lower, "urls");
+}
+
+// Web addresses inside a text (up to the next blank or quote) become "<redacted>".
+std::string withoutWebAddresses(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::string head = lowerAscii(text.substr(i, 8));
+        const std::size_t scheme = head.rfind("https://", 0) == 0 ? 8 : head.rfind("http://", 0) == 0 ? 7 : 0;
+        if (scheme == 0) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i + scheme;
+        while (end < text.size() && !g_ascii_isspace(text[end]) && text[end] != '"' && text[end] != '\'') ++end;
+        out += kRedactedValue;
+        i = end;
+    }
+    return out;
+}
+
+Json redactForMessage(const Json& value, int depth) {
+    if (depth >= kRedactDepth && value.is_structured()) return "…";
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        const bool mayHoldAddress = text.find("://") != std::string::npos;
+        return redactSecrets(mayHoldAddress ? withoutWebAddresses(text) : text);
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : value) {
+            if (out.size() == kRedactedEntries) {
+                out.push_back("…");
+                break;
+            }
+            out.push_back(redactForMessage(item, depth + 1));
+        }
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, member] : value.items()) {
+            if (out.size() == kRedactedEntries) {
+                out["…"] = "…";
+                break;
+            }
+            const bool hidden = !member.is_null() && (isCredentialName(key) || isLinkName(key));
+            out[key] = hidden ? Json(kRedactedValue) : redactForMessage(member, depth + 1);
+        }
+        return out;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string redactedJsonText(const Json& json) {
+    std::string text = redactForMessage(json, 0).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > kRedactedTextLimit) {
+        std::size_t cut = kRedactedTextLimit;
+        // Never split a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text += "…";
+    }
+    return text;
 }
 
 }  // namespace vondi

@@ -149,3 +149,13 @@ std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::st
 }
 
 }  // namespace vondi
+
+namespace vondi {
+
+// The JSON text for an error message that quotes received JSON: values of
+// members named like credentials or links, texts that are web addresses and
+// secrets inside other texts are replaced by "<redacted>"; nesting below 32
+// levels is written as "…" and the text is cut after 2,000 characters.
+std::string redactedJsonText(const Json& json);
+
+}  // namespace vondi

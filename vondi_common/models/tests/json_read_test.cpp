@@ -87,3 +87,27 @@ TEST(JsonRead, DepthGuardRefusesDeepRecursionAndRecovers) {
 }
 
 }  // namespace
+
+TEST(RedactedJsonText, HidesCredentialsLinksAndWebAddressesAndKeepsTheRest) {
+    const Json json = Json::parse(R"({"id":"o1","key":"content/sha256/ab","url":"https://s3.example/x?X-Amz-Signature=1",)"
+                                  R"("accessToken":"abc","nested":{"previewUrl":null,"note":"see HTTP://evil/x now",)"
+                                  R"("list":["https://a/b",3]},"authorization":"Bearer eyJhbGciOi.eyJzdWIi.sig"})");
+    EXPECT_EQ(redactedJsonText(json),
+              R"({"id":"o1","key":"content/sha256/ab","url":"<redacted>","accessToken":"<redacted>",)"
+              R"("nested":{"previewUrl":null,"note":"see <redacted> now","list":["<redacted>",3]},)"
+              R"("authorization":"<redacted>"})");
+}
+
+TEST(RedactedJsonText, BoundsDeepWideAndLongInput) {
+    Json deep = Json::object();
+    for (int i = 0; i < 10000; ++i) deep = Json{{"a", std::move(deep)}};
+    EXPECT_NE(redactedJsonText(deep).find("…"), std::string::npos);
+
+    Json wide = Json::object();
+    for (int i = 0; i < 3000; ++i) wide["k" + std::to_string(i)] = i;
+    const std::string text = redactedJsonText(wide);
+    EXPECT_LE(text.size(), 2000u + std::string("…").size());
+    EXPECT_NE(text.find("…"), std::string::npos);
+
+    EXPECT_EQ(redactedJsonText(Json(std::string(5000, 'x'))).size(), 2000u + std::string("…").size());
+}

@@ -1,0 +1,36 @@
+#include "vondi_common/providers/storage_client.h"
+
+namespace vondi {
+
+namespace {
+
+class MissingStorageClient : public StorageClient {
+public:
+    engine::Future<void> uploadData(std::string, std::vector<std::uint8_t>, std::string) override {
+        return engine::makeErrorFuture<void>(StorageClientMissing());
+    }
+    engine::Future<std::vector<std::uint8_t>> downloadData(std::string, std::optional<StorageBucket>) override {
+        return engine::makeErrorFuture<std::vector<std::uint8_t>>(StorageClientMissing());
+    }
+    engine::Future<std::string> presignedGetUrl(std::string, std::optional<StorageBucket>,
+                                                engine::Duration) override {
+        return engine::makeErrorFuture<std::string>(StorageClientMissing());
+    }
+};
+
+std::shared_ptr<StorageClient>& installed() {
+    static std::shared_ptr<StorageClient> client;
+    return client;
+}
+
+}  // namespace
+
+std::shared_ptr<StorageClient> StorageClient::instance() {
+    static const std::shared_ptr<StorageClient> missing = std::make_shared<MissingStorageClient>();
+    const auto& client = installed();
+    return client ? client : missing;
+}
+
+void StorageClient::setInstance(std::shared_ptr<StorageClient> client) { installed() = std::move(client); }
+
+}  // namespace vondi
