@@ -56,6 +56,19 @@ engine::Future<void> serialize(std::function<void()> task) {
     return chained;
 }
 
+// A stored size outside what put ever writes can only come from a damaged
+// file; counted as 0 so the running total cannot overflow.
+std::int64_t sizeFromBox(const BoxValue& value) {
+    const auto* size = std::get_if<std::int64_t>(&value);
+    if (!size || *size < 0 || *size > FileCacheService::maxEntryBytes) return 0;
+    return *size;
+}
+
+std::int64_t storedSize(const CacheState& cache, const std::string& key) {
+    const std::optional<BoxValue> value = cache.sizes->get(key);
+    return value ? sizeFromBox(*value) : 0;
+}
+
 void removeEntry(CacheState& cache, const std::string& key) {
     cache.bytes->remove(key);
     cache.sizes->remove(key);
@@ -89,14 +102,14 @@ void writeEntry(const std::string& key, const Bytes& bytes) {
     CacheState& cache = state();
     if (!FileCacheService::isOpen()) return;
     try {
-        if (auto old = cache.sizes->getInt(key); cache.sizes->containsKey(key)) {
-            cache.total -= old.value_or(0);
+        if (cache.sizes->containsKey(key)) {
+            cache.total -= storedSize(cache, key);
             removeEntry(cache, key);
         }
         const auto length = static_cast<std::int64_t>(bytes.size());
         while (cache.total + length > cache.maxBytes && cache.sizes->length() > 0) {
             const std::string victim = chooseVictim(cache);
-            const std::int64_t size = cache.sizes->getInt(victim).value_or(0);
+            const std::int64_t size = storedSize(cache, victim);
             removeEntry(cache, victim);
             cache.total -= size;
         }
@@ -190,9 +203,7 @@ engine::Future<void> FileCacheService::init(std::optional<std::string> directory
     cache.access = cache.store->openBox(accessBoxName);
 
     std::int64_t total = 0;
-    for (const auto& [key, value] : cache.sizes->entries()) {
-        if (auto size = std::get_if<std::int64_t>(&value)) total += *size;
-    }
+    for (const auto& [key, value] : cache.sizes->entries()) total += sizeFromBox(value);
     cache.total = total;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -113,6 +114,16 @@ StoredObject storedFromExisting(const Json& existing, const std::string& hash) {
     return StoredObject{std::move(bucket), std::move(key), existing};
 }
 
+// An RFC 9110 token.
+bool isHeaderName(const std::string& name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 // The headers a presigned target asks for; absent means none.
 HeaderList uploadHeaders(const Json& upload) {
     HeaderList headers;
@@ -121,7 +132,13 @@ HeaderList uploadHeaders(const Json& upload) {
     if (!given->is_object()) throw FormatException("upload-intent upload headers are not a map");
     for (auto it = given->begin(); it != given->end(); ++it) {
         if (!it.value().is_string()) throw FormatException("upload-intent upload header is not text");
-        headers.emplace_back(it.key(), it.value().get<std::string>());
+        std::string value = it.value().get<std::string>();
+        // The HTTP library refuses such headers only with a critical warning
+        // and would send the upload without them.
+        if (!isHeaderName(it.key()) || value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+            throw FormatException("upload-intent upload header is not a valid HTTP header");
+        }
+        headers.emplace_back(it.key(), std::move(value));
     }
     return headers;
 }

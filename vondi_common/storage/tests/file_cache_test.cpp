@@ -273,6 +273,40 @@ TEST_F(FileCacheTest, AnotherRunningInstanceDisablesTheCache) {
     EXPECT_TRUE(lockableFromAnotherProcess(directory + "/s3_file_cache_access.lock"));
 }
 
+TEST_F(FileCacheTest, ADamagedBoxFileLeavesTheCacheClosed) {
+    createPrivateDirectory(directory);
+    const std::string meta = directory + "/s3_file_cache_meta.sqlite";
+    const int fd = ::open(meta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string garbage(4096, 'x');
+    ASSERT_EQ(::write(fd, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+    ::close(fd);
+
+    EXPECT_THROW(init(), BoxStoreException);
+    EXPECT_FALSE(FileCacheService::isOpen());
+    put("k", filled(5));
+    EXPECT_EQ(get("k"), std::nullopt);
+    EXPECT_EQ(FileCacheService::count(), 0);
+}
+
+TEST_F(FileCacheTest, ImpossibleStoredSizesDoNotCorruptTheTotal) {
+    init();
+    put("ok", filled(10));
+    FileCacheService::resetForTesting();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((directory + "/s3_file_cache_meta.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO box(key, value) VALUES('huge1', 9223372036854775807), "
+                           "('huge2', 9223372036854775807), ('negative', -5), ('text', 'x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    init();
+    EXPECT_EQ(FileCacheService::count(), 5);
+    EXPECT_EQ(FileCacheService::totalBytes(), 10);
+}
+
 TEST_F(FileCacheTest, RefusesAStoreDirectoryOthersCanWrite) {
     createPrivateDirectory(directory);
     ASSERT_EQ(::chmod(directory.c_str(), 0770), 0);

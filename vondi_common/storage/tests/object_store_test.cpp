@@ -438,6 +438,15 @@ TEST_F(ObjectStoreTest, UploadFailuresCarryTheirReasons) {
          "Storage address must use http or https"},
         {Json{{"key", "k1"}, {"upload", Json{{"url", backend.baseUrl() + "/bucket/upload"}}}},
          "upload-intent reply without bucket or key"},
+        {Json{{"bucket", "b1"},
+              {"key", "k1"},
+              {"upload", Json{{"url", backend.baseUrl() + "/bucket/upload"}, {"headers", Json{{"x amz", "1"}}}}}},
+         "upload-intent upload header is not a valid HTTP header"},
+        {Json{{"bucket", "b1"},
+              {"key", "k1"},
+              {"upload", Json{{"url", backend.baseUrl() + "/bucket/upload"},
+                              {"headers", Json{{"x-amz-acl", "private\r\nHost: elsewhere"}}}}}},
+         "upload-intent upload header is not a valid HTTP header"},
     };
     for (const Case& c : cases) {
         script("POST", "/go-api/s3-objects/upload-intent", Reply::json(200, c.reply));
