@@ -1,0 +1,151 @@
+#include "vondi_common/models/contractor_quote.h"
+
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/text.h"
+
+namespace vondi {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kStatusWire = {"OPEN", "SUBMITTED", "APPLIED"};
+constexpr std::array<std::string_view, 3> kStatusNames = {"open", "submitted", "applied"};
+
+// The first of the two keys that holds a value; both must be texts.
+std::string preferredText(const Json& json, const char* first, const char* second) {
+    if (auto text = optionalText(json, first)) return *text;
+    return optionalText(json, second).value_or(std::string{});
+}
+
+void setText(Json& json, const char* key, const std::optional<std::string>& text) {
+    if (text) json[key] = *text;
+}
+
+void setReal(Json& json, const char* key, const std::optional<double>& value) {
+    if (value) json[key] = *value;
+}
+
+}  // namespace
+
+// ContractorQuoteStatus
+
+std::string_view ContractorQuoteStatus::wireText() const { return kStatusWire[v_]; }
+std::string_view ContractorQuoteStatus::name() const { return kStatusNames[v_]; }
+std::string ContractorQuoteStatus::toString() const { return "ContractorQuoteStatus." + std::string(name()); }
+
+ContractorQuoteStatus ContractorQuoteStatus::fromString(const std::optional<std::string>& text) {
+    if (!text) return open;
+    const std::string upper = upperCaseForMatching(*text);
+    for (ContractorQuoteStatus status : values()) {
+        if (status.wireText() == upper) return status;
+    }
+    return open;
+}
+
+const std::array<ContractorQuoteStatus, 3>& ContractorQuoteStatus::values() {
+    static const std::array<ContractorQuoteStatus, 3> all = {open, submitted, applied};
+    return all;
+}
+
+// QuoteLine
+
+QuoteLine QuoteLine::fromJson(const Json& json) {
+    requireObject(json);
+    QuoteLine line(preferredText(json, "uid", "id"));
+    line.sourceLineItemId = preferredText(json, "sourceLineItemUID", "sourceLineItemId");
+    line.unitPrice = optionalDouble(json, "unitPrice");
+    line.quantity = optionalDouble(json, "quantity");
+    line.totalPrice = optionalDouble(json, "totalPrice");
+    line.notes = optionalText(json, "notes");
+    line.name = optionalText(json, "name");
+    line.description = optionalText(json, "description");
+    line.unit = optionalText(json, "unit");
+    line.isAdHoc = optionalBool(json, "isAdHoc").value_or(line.sourceLineItemId.empty());
+    return line;
+}
+
+Json QuoteLine::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["sourceLineItemId"] = sourceLineItemId;
+    setReal(json, "unitPrice", unitPrice);
+    setReal(json, "quantity", quantity);
+    setReal(json, "totalPrice", totalPrice);
+    setText(json, "notes", notes);
+    setText(json, "name", name);
+    setText(json, "description", description);
+    setText(json, "unit", unit);
+    json["isAdHoc"] = isAdHoc;
+    return json;
+}
+
+AnyMap QuoteLine::toMap() const {
+    return AnyMap{
+        {"id", id},
+        {"sourceLineItemId", sourceLineItemId},
+        {"unitPrice", unitPrice},
+        {"quantity", quantity},
+        {"totalPrice", totalPrice},
+        {"notes", notes},
+        {"name", name},
+        {"description", description},
+        {"unit", unit},
+        {"isAdHoc", isAdHoc},
+    };
+}
+
+// ContractorQuote
+
+ContractorQuote ContractorQuote::fromJson(const Json& json) {
+    ReadDepthGuard guard;
+    requireObject(json);
+    ContractorQuote quote(preferredText(json, "uid", "id"));
+    quote.contractorName = optionalText(json, "contractorName").value_or(std::string{});
+    quote.contractorEmail = optionalText(json, "contractorEmail");
+    quote.status = ContractorQuoteStatus::fromString(optionalText(json, "status"));
+    quote.submittedAt = optionalDateTime(json, "submittedAt");
+    quote.appliedAt = optionalDateTime(json, "appliedAt");
+    quote.totalAmount = optionalDouble(json, "totalAmount");
+    quote.notes = optionalText(json, "notes");
+    quote.quoteLines = readObjectList(json, "quoteLines", [](const Json& line) { return QuoteLine::fromJson(line); });
+    quote.contactUid = optionalText(json, "contactUID");
+    if (!quote.contactUid) quote.contactUid = optionalText(json, "contactUid");
+    quote.inclusions = optionalText(json, "inclusions");
+    quote.exclusions = optionalText(json, "exclusions");
+    return quote;
+}
+
+Json ContractorQuote::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["contractorName"] = contractorName;
+    setText(json, "contractorEmail", contractorEmail);
+    json["status"] = status.toJson();
+    if (submittedAt) json["submittedAt"] = *formatDateTime(submittedAt);
+    if (appliedAt) json["appliedAt"] = *formatDateTime(appliedAt);
+    setReal(json, "totalAmount", totalAmount);
+    setText(json, "notes", notes);
+    if (!quoteLines.empty()) json["quoteLines"] = toJsonList(quoteLines);
+    setText(json, "contactUID", contactUid);
+    setText(json, "inclusions", inclusions);
+    setText(json, "exclusions", exclusions);
+    return json;
+}
+
+AnyMap ContractorQuote::toMap() const {
+    return AnyMap{
+        {"id", id},
+        {"contractorName", contractorName},
+        {"contractorEmail", contractorEmail},
+        {"status", status},
+        {"submittedAt", submittedAt},
+        {"appliedAt", appliedAt},
+        {"totalAmount", totalAmount},
+        {"notes", notes},
+        {"quoteLines", quoteLines},
+        {"contactUid", contactUid},
+        {"inclusions", inclusions},
+        {"exclusions", exclusions},
+    };
+}
+
+}  // namespace vondi
