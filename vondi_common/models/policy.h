@@ -1,20 +1,31 @@
 #pragma once
 
+#include "vondi_common/models/any_value.h"
 #include "vondi_common/models/model_fwd.h"
-#include "vondi_common/models/received_record.h"
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/models/skeleton_model.h"
+#include "vondi_common/utils/json.h"
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace vondi {
 
-// An insurance policy as a user carries it under "policies".
-// Kept as received and written back unchanged.
-class Policy : public ReceivedRecord {
+// An insurance policy, as properties and accounts hold it.
+class Policy : public BaseModel {
 public:
-    Policy() = default;
-    explicit Policy(std::string id) : ReceivedRecord(std::move(id)) {}
+    std::optional<std::string> name;
+    std::optional<std::string> description;
+    std::vector<S3Object> documents;
 
-    // A non-object or a wrongly typed member raises TypeError, a malformed
-    // time text FormatException.
+    using BaseModel::BaseModel;
+
+    // "id" must be text. Wrong JSON types raise TypeError, a malformed time
+    // FormatException.
     static PolicyPtr fromJson(const Json& json);
+    Json toJson() const override;
+    AnyMap toMap() const override;
 };
 
 }  // namespace vondi

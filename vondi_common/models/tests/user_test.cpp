@@ -24,7 +24,7 @@ const char* const kFullUser =
     R"("userType":"COMPANY","userRoles":[{"id":"r1","role":"OWNER","userRoleType":"ENTITY"}],)"
     R"("entityRoles":[{"id":"r2","role":"USER","userRoleType":"PROPERTY"}],)"
     R"("usages":[{"id":"us1","inputTokens":10}],"activities":[{"id":"a1","action":"USER_LOGGED_IN"}],)"
-    R"("policies":[{"id":"po1","number":"P-1"}],"tutorialCompleted":"2024-01-01",)"
+    R"("policies":[{"id":"po1","name":"P-1"}],"tutorialCompleted":"2024-01-01",)"
     R"("allowedEmailDomains":["example.com","acme.org"],"records":[{"id":"f1","name":"Memo","isChecked":null}],)"
     R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z","deletedAt":"2024-03-07T00:00:00.000Z"})";
 
