@@ -26,8 +26,10 @@ TEST(DamageItemTest, RoundTripByteForByte) {
         R"("codeCompliances":[{"id":"c1","code":"E2","category":"GENERAL","status":"COMPLIANT"}],)"
         R"("boundingBox":[0.1,0.2,0.75,1.0],"name":"Stain","severity":"moderate","fixMethod":"Replace",)"
         R"("fixArea":12.5,"description":"Water stain","explanation":"Leak above","detailsHtml":"<p>Stain</p>",)"
-        R"("details":{"version":1,"surface":"damage","widgetApiVersion":2,"compilerVersion":"1.0","source":"s",)"
-        R"("compiledBlob":"b","compiledSHA256":"h","bindings":["a"],"events":[],"widgets":["w"]},)"
+        R"("details":{"version":1,"surface":"damageItem.details","widgetApiVersion":2,"compilerVersion":"1.0",)"
+        R"("source":"s","compiledBlob":"eHk=",)"
+        R"("compiledSHA256":"769a4e6d0003189c7e96c5d9b7e810a0d11c3a12832527ec94b0f86d277f51ca",)"
+        R"("bindings":["a"],"events":[],"widgets":["w"]},)"
         R"("detailsBodySHA256":"abc","detailsUpdatedAt":"2024-03-05T10:00:00.000","confidenceScore":0.8})";
     const DamageItemPtr item = read(wire);
     EXPECT_EQ(item->toJson().dump(), wire);
@@ -124,10 +126,11 @@ TEST(DamageItemTest, HostileNestingFailsCleanly) {
 }
 
 TEST(DamageItemTest, DetailsAreReadLeniently) {
-    const Json document = Json::parse(R"({"version":1,"surface":"damage","widgetApiVersion":2,)"
-                                      R"("compilerVersion":"1.0","source":"s","compiledBlob":"b","compiledSHA256":"h"})");
-    EXPECT_EQ(readWith({{"details", document}})->details->surface, "damage");
-    EXPECT_EQ(readWith({{"details", document.dump()}})->details->surface, "damage");
+    const Json document = Json::parse(R"({"version":1,"surface":"damageItem.details","widgetApiVersion":2,)"
+                                      R"("compilerVersion":"1.0","source":"s","compiledBlob":"eHk=",)"
+                                      R"("compiledSHA256":"769a4e6d0003189c7e96c5d9b7e810a0d11c3a12832527ec94b0f86d277f51ca"})");
+    EXPECT_EQ(readWith({{"details", document}})->details->surface, "damageItem.details");
+    EXPECT_EQ(readWith({{"details", document.dump()}})->details->surface, "damageItem.details");
     for (const Json& bad : {Json("not json"), Json("  "), Json(5), Json({{"version", "one"}})}) {
         EXPECT_EQ(readWith({{"details", bad}})->details, std::nullopt) << bad.dump();
     }
