@@ -1,9 +1,16 @@
 #include "vondi_common/models/remote_ui_document.h"
 
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
 
-#include <string_view>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <utility>
 
 namespace vondi {
 
@@ -18,25 +25,104 @@ std::vector<std::string> nameList(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
     if (!value) return {};
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    // No reserve from the list's length: a long list that fails on its
+    // first element would reserve for nothing.
     std::vector<std::string> names;
-    names.reserve(value->size());
     for (const Json& element : *value) {
         if (!element.is_string()) throwWrongType(element, "String", key);
-        names.push_back(element.get<std::string>());
+        names.push_back(element.get_ref<const std::string&>());
     }
     return names;
 }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
+
+// Copying, writing and comparing JSON recurse once per level, so data sets
+// nested deeper than a reply may be are refused before they are copied.
+constexpr int maxDatasetDepth = 512;
+
+void checkNesting(const Json& root) {
+    std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (depth > maxDatasetDepth) throw FormatException("Remote UI datasets are nested too deeply");
+        if (value->is_structured()) {
+            for (const Json& child : *value) {
+                if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+}
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+std::string lowerHex(const unsigned char* bytes, unsigned int length) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0f]);
+    }
+    return out;
+}
+
+std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32) {
+        throw StateError("SHA-256 digest failed");
+    }
+    return lowerHex(digest.data(), length);
 }
 
 }  // namespace
 
-RemoteUiDocument RemoteUiDocument::fromJson(const Json& json) {
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
+std::vector<std::uint8_t> decodeBase64Strict(std::string_view text) {
+    if (text.size() % 4 != 0) {
+        throw FormatException("Invalid Base64 length " + std::to_string(text.size()) + ": not a multiple of four");
     }
+    // Up to two trailing "=" pad the last group; any other "=" is refused below.
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    const std::size_t dataLength = text.size() - padding;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < dataLength; ++i) {
+        const int value = base64Value(text[i]);
+        if (value < 0) {
+            throw FormatException(text[i] == '='
+                                      ? "Invalid Base64 padding at offset " + std::to_string(i)
+                                      : "Invalid Base64 character at offset " + std::to_string(i));
+        }
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
+const std::vector<std::string>& RemoteUiDocument::acceptedSurfaces() {
+    static const std::vector<std::string> surfaces{"assessment.summary", "lineItem.details", "assessmentTodo.details",
+                                                   "damageItem.details", "rateCalibration.summary"};
+    return surfaces;
+}
+
+RemoteUiDocument RemoteUiDocument::fromJson(const Json& json) {
+    requireObject(json);
     RemoteUiDocument document;
     document.version = requiredInt(json, "version");
     document.surface = requiredText(json, "surface");
@@ -50,9 +136,35 @@ RemoteUiDocument RemoteUiDocument::fromJson(const Json& json) {
     document.widgets = nameList(json, "widgets");
     if (const Json* datasets = presentMember(json, "datasets")) {
         if (!datasets->is_object()) throwWrongType(*datasets, "Map<String, dynamic>?", "datasets");
+        checkNesting(*datasets);
         document.datasets = *datasets;
     }
+    document.validate();
     return document;
+}
+
+void RemoteUiDocument::validate() const {
+    if (version != supportedVersion) {
+        throw FormatException("Unsupported remote UI envelope version " + std::to_string(version));
+    }
+    if (widgetApiVersion != 1 && widgetApiVersion != 2) {
+        throw FormatException("Unsupported remote UI widget API " + std::to_string(widgetApiVersion));
+    }
+    const auto& surfaces = acceptedSurfaces();
+    if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) {
+        throw FormatException("Unsupported remote UI surface " + surface);
+    }
+    if (isBlank(source) || isBlank(compilerVersion)) throw FormatException("Incomplete remote UI document metadata");
+    try {
+        const std::vector<std::uint8_t> bytes = decodeBase64Strict(compiledBlob);
+        if (bytes.empty()) throw FormatException("Compiled remote UI blob is empty");
+        // Exact comparison: an upper-case digest does not match.
+        if (sha256Hex(bytes) != compiledSHA256) throw FormatException("Compiled remote UI blob hash does not match");
+    } catch (const FormatException&) {
+        throw;
+    } catch (...) {
+        std::throw_with_nested(FormatException("Invalid compiled remote UI blob"));
+    }
 }
 
 Json RemoteUiDocument::toJson() const {
@@ -78,7 +190,11 @@ std::optional<RemoteUiDocument> tryParseRemoteUiDocument(const Json& value) {
         if (value.is_string()) {
             const std::string& text = value.get_ref<const std::string&>();
             if (isBlank(text)) return std::nullopt;
-            Json parsed = Json::parse(text, nullptr, false);
+            // The reply parser's limits (nesting, keys per object) apply to
+            // an envelope that arrives as text inside a reply as well.
+            HttpResponse wrapped;
+            wrapped.body = text;
+            const Json parsed = wrapped.json();
             if (!parsed.is_object()) return std::nullopt;
             return RemoteUiDocument::fromJson(parsed);
         }
