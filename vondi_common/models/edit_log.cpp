@@ -22,10 +22,10 @@ EditLogPtr EditLog::fromJson(const Json& json) {
 AnyMap EditLog::toMap() const {
     AnyMap map;
     map.set("id", id);
-    if (user) map.set("user", user);
-    if (createdAt) map.set("createdAt", *createdAt);
-    if (updatedAt) map.set("updatedAt", *updatedAt);
-    if (deletedAt) map.set("deletedAt", *deletedAt);
+    map.set("user", user);
+    map.set("createdAt", createdAt);
+    map.set("updatedAt", updatedAt);
+    map.set("deletedAt", deletedAt);
     return map;
 }
 

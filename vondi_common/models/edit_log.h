@@ -24,6 +24,7 @@ public:
     // wrongly typed member TypeError.
     static EditLogPtr fromJson(const Json& json);
 
+    // All five keys, unset ones as null.
     AnyMap toMap() const override;
     // The times as held (not converted to UTC).
     Json toJson() const override;

@@ -43,6 +43,8 @@ std::string_view ProcessingStatus::wireText() const { return kNames[v_].wire; }
 
 std::string_view ProcessingStatus::name() const { return kNames[v_].name; }
 
+std::string ProcessingStatus::toString() const { return "ProcessingStatus." + std::string(name()); }
+
 const std::array<ProcessingStatus, 21>& ProcessingStatus::values() {
     static const std::array<ProcessingStatus, 21> all = [] {
         std::array<ProcessingStatus, 21> a{notStarted, notStarted, notStarted, notStarted, notStarted, notStarted,

@@ -46,6 +46,8 @@ public:
     // "notStarted", "queued", …
     std::string_view name() const;
     Json toJson() const { return std::string(wireText()); }
+    // "ProcessingStatus.queued"
+    std::string toString() const;
 
     // Upper-cased wire text, plus "PENDING", "PROCESSING" and "FAILED";
     // none and anything unknown give notStarted. Never throws.

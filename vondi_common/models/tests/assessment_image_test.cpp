@@ -33,7 +33,7 @@ constexpr const char* kPhoto = R"({"id":"i1","status":"SUCCEEDED","createdAt":"2
     R"("isChecked":true,)"
     R"("damageItems":[{"id":"d1","isChecked":true,"damageType":"MOISTURE_WATER","name":"Stain"}],)"
     R"("lineItems":[{"id":"li1","isChecked":true,"isSelected":false,"name":"Repaint wall","orderKey":null}],)"
-    R"("assessment":{"id":"a1","title":"Elm Street"},)"
+    R"("assessment":{"id":"a1","name":"Elm Street"},)"
     R"("usages":[{"id":"u1","inputTokens":800,"cost":0.1}],)"
     R"("imageMeasurementResults":[{"id":"m1","method":"AI analysis","overallConfidence":80}],)"
     R"("authenticity":0.93,"relevanceScore":1.0,"suggestions":"Take a wider shot",)"

@@ -154,7 +154,7 @@ TEST(UserRoleRecord, FullRoundTrip) {
         R"({"id":"r1","user":{"id":"u1","email":"ann@example.com","userType":"CONTRACTOR"},"role":"ADMIN",)"
         R"("functionalRole":"FINANCE","userRoleType":"ENTITY","status":"ACTIVE",)"
         R"("property":{"id":"p1","name":"Villa","propertyType":"RESIDENTIAL","roomHeight":null},)"
-        R"("assessment":{"id":"as1","title":"Roof"},"report":{"id":"rp1",)"
+        R"("assessment":{"id":"as1","name":"Roof"},"report":{"id":"rp1",)"
         R"("sections":[{"key":"overview","title":"Overview","order":1,"markdown":""}],"renderTheme":"","renderLayout":""},)"
         R"("entity":{"id":"e1","legalName":"Acme","userType":"COMPANY"},)"
         R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z"})";
