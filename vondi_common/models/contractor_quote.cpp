@@ -50,8 +50,9 @@ const std::array<ContractorQuoteStatus, 3>& ContractorQuoteStatus::values() {
 
 QuoteLine QuoteLine::fromJson(const Json& json) {
     requireObject(json);
-    QuoteLine line(preferredText(json, "uid", "id"));
+    QuoteLine line;
     line.sourceLineItemId = preferredText(json, "sourceLineItemUID", "sourceLineItemId");
+    line.id = preferredText(json, "uid", "id");
     line.unitPrice = optionalDouble(json, "unitPrice");
     line.quantity = optionalDouble(json, "quantity");
     line.totalPrice = optionalDouble(json, "totalPrice");

@@ -158,10 +158,16 @@ std::optional<DateTime> QuoteRequest::parseDateOnly(const std::optional<std::str
     const int year = digits(trimmed.substr(0, 4));
     const int month = digits(trimmed.substr(5, 2));
     const int day = digits(trimmed.substr(8, 2));
-    const DateTime date = DateTime::local(year, month, day);
-    // 30 February and the like roll over into another day.
-    if (date.year() != year || date.month() != month || date.day() != day) return std::nullopt;
-    return date;
+    // 30 February and the like roll over into another day. Checked in UTC:
+    // a local midnight inside a daylight-saving gap lands on the day before.
+    const DateTime fields = DateTime::utc(year, month, day);
+    if (fields.year() != year || fields.month() != month || fields.day() != day) return std::nullopt;
+    // Where the clocks skip midnight, the day begins at the end of the gap.
+    for (int hour = 0; hour <= 3; ++hour) {
+        const DateTime date = DateTime::local(year, month, day, hour);
+        if (date.year() == year && date.month() == month && date.day() == day) return date;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> QuoteRequest::formatDateOnly(const std::optional<DateTime>& date) {

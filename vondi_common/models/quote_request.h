@@ -95,8 +95,9 @@ public:
     AnyMap toMap() const override;
 
     // "yyyy-MM-dd", optionally followed by "T" or a blank and a time part
-    // that is ignored, as local midnight; anything else, or a day that does
-    // not exist, gives none. Never throws.
+    // that is ignored, as the start of that local day (midnight unless the
+    // clocks skip it); anything else, or a day that does not exist, gives
+    // none. Never throws.
     static std::optional<DateTime> parseDateOnly(const std::optional<std::string>& text);
     // The date's own calendar day as "y-MM-dd" (the year unpadded).
     static std::optional<std::string> formatDateOnly(const std::optional<DateTime>& date);

@@ -131,6 +131,18 @@ TEST(QuoteRequest, AbleToStartDateReadsOnlyWholeCalendarDates) {
     // Read as a local date even when it carries a zone: no shift to the day before.
     EXPECT_EQ(QuoteRequest::formatDateOnly(QuoteRequest::parseDateOnly(std::string("2025-03-09T00:00:00Z"))),
               "2025-03-09");
+
+    // Days whose local midnight is skipped by a daylight-saving change still exist.
+    const struct {
+        const char* zone;
+        const char* day;
+    } gaps[] = {{"America/Santiago", "2024-09-08"}, {"America/Havana", "2024-03-10"}, {"Asia/Beirut", "2024-03-31"}};
+    for (const auto& g : gaps) {
+        DateTime::setLocalTimeZoneForTesting(g.zone);
+        const std::optional<DateTime> date = QuoteRequest::parseDateOnly(std::string(g.day));
+        ASSERT_TRUE(date.has_value()) << g.zone;
+        EXPECT_EQ(QuoteRequest::formatDateOnly(date), g.day) << g.zone;
+    }
     DateTime::setLocalTimeZoneForTesting(std::nullopt);
 
     // Inside a request: an unreadable text is no date rather than an error.
@@ -277,6 +289,14 @@ TEST(QuoteLine, AdHocFollowsTheSourceUnlessStated) {
     EXPECT_EQ(map.keys(), (std::vector<std::string>{"id", "sourceLineItemId", "unitPrice", "quantity", "totalPrice",
                                                     "notes", "name", "description", "unit", "isAdHoc"}));
     EXPECT_EQ(map.find("isAdHoc")->asBool(), true);
+
+    // The source is read before the identifier, so its error is the one reported.
+    try {
+        QuoteLine::fromJson(parse(R"({"uid":1,"sourceLineItemUID":2})"));
+        ADD_FAILURE() << "no error";
+    } catch (const TypeError& error) {
+        EXPECT_STREQ(error.what(), R"(type 'int' is not a subtype of type 'String?' in "sourceLineItemUID")");
+    }
 }
 
 TEST(QuoteRequestSummary, RoundTripDefaultsAndCounts) {
