@@ -50,7 +50,11 @@ std::optional<std::int64_t> lenientInt(const Json& json, const char* key) {
     const std::string& text = value->get_ref<const std::string&>();
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+') ++begin;
+    if (begin != end && *begin == '+') {
+        ++begin;
+        // from_chars would take the sign of "+-5".
+        if (begin != end && *begin == '-') return std::nullopt;
+    }
     std::int64_t number = 0;
     auto [stop, error] = std::from_chars(begin, end, number);
     if (error != std::errc() || stop != end || begin == end) return std::nullopt;

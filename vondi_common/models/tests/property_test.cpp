@@ -84,6 +84,8 @@ TEST(Property, NumberFieldsAlsoTakeText) {
         {R"({"id":"p","latitude":"north","squareMeter":"big"})", {}, {}, {}, {}},
         {R"({"id":"p","yearBuilt":"1998"})", {}, {}, {}, 1998},
         {R"({"id":"p","yearBuilt":"-12"})", {}, {}, {}, -12},
+        {R"({"id":"p","yearBuilt":"+1998"})", {}, {}, {}, 1998},
+        {R"({"id":"p","yearBuilt":"+-12"})", {}, {}, {}, {}},
         {R"({"id":"p","yearBuilt":"c1998"})", {}, {}, {}, {}},
         {R"({"id":"p","yearBuilt":"1998 "})", {}, {}, {}, {}},
         {R"({"id":"p","yearBuilt":"1998.0"})", {}, {}, {}, {}},
