@@ -139,10 +139,11 @@ std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
     return DateTime::tryParse(value->get_ref<const std::string&>());
 }
 
-// Any present value, as text; whatever does not parse gives none.
+// Any present value, as text; whatever does not parse gives none. A list or
+// map never reads as a date, however deeply it is nested.
 std::optional<DateTime> documentTime(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
-    if (!value) return std::nullopt;
+    if (!value || value->is_structured()) return std::nullopt;
     return DateTime::tryParse(textForm(*value));
 }
 

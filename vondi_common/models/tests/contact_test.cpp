@@ -204,6 +204,12 @@ TEST(ContactInsurance, EmptyObjectsAndOtherValuesMeanNone) {
         EXPECT_EQ(ContactInsurance::tryFromJson(parse(c.json)).has_value(), c.present) << c.json;
     }
     EXPECT_EQ(ContactInsurance::tryFromJson(parse(R"({"amount":0})"))->amount, 0.0);
+    // A date that is a deeply nested list is just not a date.
+    const std::string nested = std::string(100, '[') + std::string(100, ']');
+    const auto deepDate = ContactInsurance::tryFromJson(parse(R"({"category":"PL","startDate":)" + nested + "}"));
+    ASSERT_TRUE(deepDate);
+    EXPECT_FALSE(deepDate->startDate);
+    EXPECT_FALSE(ContactLicense::tryFromJson(parse(R"({"endDate":)" + nested + "}")));
     EXPECT_FALSE(Contact::fromJson(parse(R"({"insurance":{},"license":"none"})")).insurance);
     EXPECT_FALSE(ContactLicense::tryFromJson(parse(R"({"certifications":null})")));
     EXPECT_TRUE(ContactLicense::tryFromJson(parse(R"({"legalName":"L"})")));
