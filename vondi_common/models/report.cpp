@@ -257,9 +257,13 @@ const std::array<ReportSectionPlacement, 2>& ReportSectionPlacement::values() {
 
 ReportSectionPlacement ReportSectionPlacement::fromWire(const std::optional<std::string>& text) {
     if (!text) return flow;
-    // Upper case compares the same as lower case for these ASCII texts.
-    const std::string upper = upperCaseForMatching(trimWhitespace(*text));
-    return upper == "SCHEDULE-FOOTER" ? scheduleFooter : flow;
+    // Lower-cased match: only ASCII letters lower to these texts, whereas
+    // upper-casing would also let U+017F (long s) through as "S".
+    std::string lower(trimWhitespace(*text));
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower == "schedule-footer" ? scheduleFooter : flow;
 }
 
 // ReportSection

@@ -164,6 +164,8 @@ TEST_F(ReportRecord, SectionReadingAndWriting) {
         {"\tSCHEDULE-FOOTER\n", ReportSectionPlacement::scheduleFooter},
         {"schedule_footer", ReportSectionPlacement::flow},
         {"scheduleFooter", ReportSectionPlacement::flow},
+        // Matched in lower case: a long s only upper-cases to "S".
+        {"\u017fchedule-footer", ReportSectionPlacement::flow},
         {"", ReportSectionPlacement::flow},
         {std::nullopt, ReportSectionPlacement::flow},
     };
