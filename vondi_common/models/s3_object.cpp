@@ -264,7 +264,8 @@ engine::Future<std::optional<S3Object>> S3Object::getByHash(std::string hash) {
 
 engine::Future<Bytes> S3Object::getBinary(S3ProgressCallback onProgress) const {
     const std::string objectKey = bucket + "/" + key;
-    if (!download_->objectKey.empty() && download_->objectKey != objectKey) {
+    // A moved-from object has no state left; it starts a fresh one.
+    if (!download_ || (!download_->objectKey.empty() && download_->objectKey != objectKey)) {
         download_ = std::make_shared<DownloadState>();
     }
     State state = download_;
@@ -306,12 +307,12 @@ void S3Object::invalidatePreviewUrl(std::optional<std::string> assessmentFileId)
 }
 
 std::optional<Bytes> S3Object::cachedBytes() const {
-    if (download_->objectKey != bucket + "/" + key) return std::nullopt;
+    if (!download_ || download_->objectKey != bucket + "/" + key) return std::nullopt;
     return download_->bytes;
 }
 
 bool S3Object::isDownloading() const {
-    return download_->objectKey == bucket + "/" + key && download_->running.has_value();
+    return download_ && download_->objectKey == bucket + "/" + key && download_->running.has_value();
 }
 
 }  // namespace vondi

@@ -35,8 +35,9 @@ constexpr std::array<Names, 4> kStatusNames = {{
 std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
     if (!value || !value->is_string()) return std::nullopt;
-    const std::string_view text = trimWhitespace(value->get_ref<const std::string&>());
-    if (text.empty()) return std::nullopt;
+    const std::string& text = value->get_ref<const std::string&>();
+    if (trimWhitespace(text).empty()) return std::nullopt;
+    // Blanks around a time make it unreadable rather than being dropped.
     return DateTime::tryParse(text);
 }
 

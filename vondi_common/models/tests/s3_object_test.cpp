@@ -141,6 +141,14 @@ TEST_F(S3ObjectRecord, MissingBucketTakesTheConfiguredOne) {
               R"(Received JSON: {"id":"s1","key":"k"})");
 }
 
+TEST_F(S3ObjectRecord, AMovedFromObjectStaysUsable) {
+    S3Object source("s1", "b", "k");
+    const S3Object target = std::move(source);
+    EXPECT_EQ(target.cachedBytes(), std::nullopt);
+    EXPECT_EQ(source.cachedBytes(), std::nullopt);
+    EXPECT_FALSE(source.isDownloading());
+}
+
 // ---- Server calls and bytes against a loopback backend
 
 class S3ObjectCalls : public ::testing::Test {
@@ -307,6 +315,24 @@ TEST_F(S3ObjectCalls, ConcurrentCallersShareOneDownloadAndItsProgress) {
 
     // An object read afresh starts idle.
     EXPECT_EQ(S3Object::fromJson(first.toJson()).cachedBytes(), std::nullopt);
+}
+
+TEST_F(S3ObjectCalls, ADownloadOutlivesTheRecordThatStartedIt) {
+    brokerSignsUrls();
+    backend.on("GET", "/blob/k1", Reply::eventStream({}, false));
+    std::vector<std::int64_t> heard;
+    engine::Future<Bytes> pending = [&] {
+        const S3Object stored = object();
+        return stored.getBinary([&](std::int64_t received, std::optional<std::int64_t>) { heard.push_back(received); });
+    }();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.streams().size() == 1; }));
+    backend.streams()[0]->push("abc");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !heard.empty(); }));
+    backend.streams()[0]->push("def");
+    backend.streams()[0]->close();
+    EXPECT_EQ(text(runUntilComplete(pending)), "abcdef");
+    EXPECT_EQ(heard.front(), 3);
+    EXPECT_EQ(heard.back(), 6);
 }
 
 TEST_F(S3ObjectCalls, FailedDownloadIsLoggedOnceAndTheNextCallTriesAgain) {

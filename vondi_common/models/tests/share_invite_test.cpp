@@ -43,7 +43,8 @@ TEST(ShareInvite, ReadsTheHeldFieldsAndChecksTheOthers) {
 
     // Times never fail the reading.
     for (const char* json : {R"({"id":"i","expiresAt":"next week"})", R"({"id":"i","expiresAt":"  "})",
-                             R"({"id":"i","expiresAt":5})", R"({"id":"i","claimedAt":{},"revokedAt":"x"})"}) {
+                             R"({"id":"i","expiresAt":5})", R"({"id":"i","claimedAt":{},"revokedAt":"x"})",
+                             R"({"id":"i","expiresAt":" 2024-05-01T10:00:00Z"})"}) {
         EXPECT_EQ(ShareInvite::fromJson(parse(json)).expiresAt, std::nullopt) << json;
     }
 }
