@@ -2,7 +2,7 @@
 # the target so they carry the sanitizer and coverage instrumentation; the
 # libraries below them are linked as they are.
 file(GLOB fuzz_model_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vondi_common/models/*.cpp)
-set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers engine_state)
+set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
 add_library(records_fuzz_models OBJECT ${fuzz_model_sources})
 target_include_directories(records_fuzz_models PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(records_fuzz_models PRIVATE ${fuzz_model_deps})
@@ -21,4 +21,9 @@ foreach(source ${fuzz_model_sources})
 endforeach()
 quillory_fuzz(records_fuzz
   SOURCES records_fuzz.cpp $<TARGET_OBJECTS:records_fuzz_models>
+  DEPS ${fuzz_model_deps})
+# The assessment reader (and so nearly every record it embeds) and the
+# structured-document envelope.
+quillory_fuzz(assessment_fuzz
+  SOURCES assessment_fuzz.cpp $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_model_deps})

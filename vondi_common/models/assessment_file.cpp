@@ -79,19 +79,9 @@ AssessmentFile::SpeakerLabels parseSpeakerLabels(const Json& json) {
     if (text.empty()) return out;
     // Labels are flat texts: a deeply nested value is as malformed as bad JSON
     // (and would otherwise recurse through the parser's output unbounded).
-    constexpr int maxDepth = 32;
-    Json decoded;
-    try {
-        decoded = Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
-            if (depth > maxDepth &&
-                (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
-                throw std::length_error("nested too deeply");
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
-        return out;
-    }
+    std::optional<Json> parsed = parseBoundedJson(text, 33, 20000);
+    if (!parsed) return out;
+    const Json& decoded = *parsed;
     if (!decoded.is_object()) return out;
     for (auto it = decoded.begin(); it != decoded.end(); ++it) {
         const Json& label = it.value();

@@ -29,35 +29,9 @@ Json readMetadata(const Json& json) {
 }  // namespace
 
 Json readJsonObjectText(std::string_view text) {
-    // Deep enough for any real details; deeper would strain the stack of a
-    // later copy, and ordered objects with vast key counts read in quadratic time.
-    constexpr int maxDepth = 256;
-    constexpr std::size_t maxKeys = 20000;
-    if (text.empty()) return Json::object();
-    std::vector<std::size_t> keyCounts;
-    try {
-        Json parsed = Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw FormatException("too deep");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxKeys) throw FormatException("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-        if (parsed.is_object()) return parsed;
-    } catch (...) {
-    }
-    return Json::object();
+    // Deep enough for any real details.
+    std::optional<Json> parsed = parseBoundedJson(text, 256, 20000);
+    return parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
 }
 
 ClaimPhoto ClaimPhoto::fromJson(const Json& json) {

@@ -14,33 +14,7 @@ constexpr std::array<std::string_view, 6> kTypeNames = {"TEXT",          "NUMBER
 
 // Options are a short flat list: deep nesting or a huge object is as
 // unreadable as bad JSON (and would cost stack or quadratic key inserts).
-std::optional<Json> parseOptionsText(const std::string& text) {
-    constexpr int maxDepth = 16;
-    constexpr std::size_t maxKeys = 1000;
-    std::vector<std::size_t> keyCounts;
-    try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxKeys) throw std::length_error("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<Json> parseOptionsText(const std::string& text) { return parseBoundedJson(text, 16, 1000); }
 
 }  // namespace
 

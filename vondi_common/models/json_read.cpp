@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 #include <cmath>
 #include <limits>
 
@@ -272,6 +273,32 @@ Json redactForMessage(const Json& value, int depth) {
 }
 
 }  // namespace
+
+std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries) {
+    std::vector<std::size_t> keyCounts;
+    try {
+        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
+            switch (event) {
+                case Json::parse_event_t::object_start:
+                case Json::parse_event_t::array_start:
+                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
+                    keyCounts.push_back(0);
+                    break;
+                case Json::parse_event_t::object_end:
+                case Json::parse_event_t::array_end:
+                    if (!keyCounts.empty()) keyCounts.pop_back();
+                    break;
+                case Json::parse_event_t::key:
+                    if (!keyCounts.empty() && ++keyCounts.back() > maxEntries) throw std::length_error("too many keys");
+                    break;
+                default: break;
+            }
+            return true;
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 std::string redactedJsonText(const Json& json) {
     std::string text = redactForMessage(json, 0).dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -151,6 +152,13 @@ std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::st
 }  // namespace vondi
 
 namespace vondi {
+
+// JSON packed into a text member, parsed with limits: nesting of maxDepth
+// levels or more, or an object or list with more than maxEntries entries,
+// counts as unreadable, like text that is not JSON (none). Deeper values
+// would strain the stack of later copies, and ordered objects with vast key
+// counts take quadratic time to build.
+std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries);
 
 // The JSON text for an error message that quotes received JSON: values of
 // members named like credentials or links, texts that are web addresses and

@@ -21,9 +21,9 @@ engine::Future<http_io::Reply> sendWithBearer(std::string method, std::string ur
     request.method = std::move(method);
     request.url = std::move(url);
     request.headers.emplace_back("Authorization", "Bearer " + token);
+    request.headers.emplace_back("Content-Type", "application/json");
     if (body) {
         const std::string text = body->dump();
-        request.headers.emplace_back("Content-Type", "application/json");
         request.body = Bytes(text.begin(), text.end());
     }
     http_io::Options options;

@@ -19,8 +19,9 @@ namespace vondi {
 // when it holds no tokens, and the identity client's own errors.
 engine::Future<std::string> identityAccessToken();
 
-// Sends method to url once with "Authorization: Bearer <token>" and, when
-// body is given, the JSON body with "Content-Type: application/json".
+// Sends method to url once with "Authorization: Bearer <token>" and
+// "Content-Type: application/json" (also without a body: the backend's
+// calls of this kind all name it), and the JSON body when given.
 // Redirects come back as the 3xx reply. Fails only when no reply arrives.
 engine::Future<http_io::Reply> sendWithBearer(std::string method, std::string url, std::string token,
                                               std::optional<Json> body = std::nullopt);

@@ -36,33 +36,7 @@ constexpr std::array<Names, 2> kPlacementNames = {{
 // Report data packed into a text (hideItems, metadata, sections). Nesting
 // beyond any real report or an object with a vast number of keys counts as
 // unreadable: either would cost the stack or quadratic key inserts.
-std::optional<Json> parsePackedJson(std::string_view text) {
-    constexpr int maxDepth = 48;
-    constexpr std::size_t maxKeys = 10000;
-    std::vector<std::size_t> keyCounts;
-    try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxKeys) throw std::length_error("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<Json> parsePackedJson(std::string_view text) { return parseBoundedJson(text, 48, 10000); }
 
 bool isBlank(const std::optional<std::string>& text) { return !text || trimWhitespace(*text).empty(); }
 

@@ -353,6 +353,26 @@ TEST(Assessment, DeeplyNestedSnapshotsFailCleanly) {
     json += R"({"id":"leaf"})";
     for (int i = 0; i < 5000; ++i) json += "]}";
     EXPECT_THROW(Assessment::fromJson(Json::parse(json)), FormatException);
+
+    // The same through the children that carry assessments of their own.
+    struct Path {
+        const char* open;
+        const char* close;
+    };
+    const Path paths[] = {
+        {R"({"id":"a","reports":[{"id":"r","assessment":)", "}]}"},
+        {R"({"id":"a","report":{"id":"r","assessment":)", "}}"},
+        {R"({"id":"a","event":{"id":"e","assessments":[)", "]}}"},
+        {R"({"id":"a","property":{"id":"p","assessments":[)", "]}}"},
+        {R"({"id":"a","lineItems":[{"id":"l","relatedAssessment":)", "}]}"},
+    };
+    for (const Path& path : paths) {
+        std::string nested;
+        for (int i = 0; i < 3000; ++i) nested += path.open;
+        nested += R"({"id":"leaf"})";
+        for (int i = 0; i < 3000; ++i) nested += path.close;
+        EXPECT_THROW(Assessment::fromJson(Json::parse(nested)), FormatException) << path.open;
+    }
 }
 
 TEST(Assessment, OwnerAndAdministrators) {

@@ -307,6 +307,7 @@ TEST_F(PropertyRoles, DeleteUserRemovesEveryRoleOfTheUser) {
     EXPECT_EQ(backend.requests()[1].path, "/go-api/property-user-roles/r3");
     for (const auto& request : backend.requests()) {
         EXPECT_EQ(request.header("Authorization"), "Bearer pool-access-token");
+        EXPECT_EQ(request.header("Content-Type"), "application/json");
         EXPECT_EQ(request.body, "");
     }
     EXPECT_EQ(roleIds(), (std::vector<std::string>{"r1"}));
