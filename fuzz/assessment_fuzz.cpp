@@ -4,6 +4,7 @@
 // documents), and through the structured-document envelope's reader, its
 // checks and its strict Base64 decoder. Only the records' failure kinds may
 // escape; any other exception, a crash or a sanitizer report is a finding.
+#include "fuzz/fuzz_guard.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/remote_ui_document.h"
 #include "vondi_common/utils/errors.h"
@@ -17,36 +18,8 @@ namespace {
 
 using vondi::Json;
 
-template <typename F>
-void guarded(const char* what, F&& run) {
-    try {
-        run();
-    } catch (const vondi::TypeError&) {
-    } catch (const vondi::FormatException&) {
-    } catch (const vondi::ArgumentError&) {
-    } catch (const vondi::StateError&) {
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: unexpected %s: %s\n", what, typeid(e).name(), e.what());
-        std::abort();
-    } catch (...) {
-        std::fprintf(stderr, "%s: unexpected non-standard exception\n", what);
-        std::abort();
-    }
-}
-
-// Writers must not fail at all, and what they write must serialise.
-template <typename Record>
-Json written(const char* what, const Record& record) {
-    try {
-        Json json = record.toJson();
-        (void)json.dump();
-        (void)record.toMap().toJson().dump();
-        return json;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: writer failed with %s: %s\n", what, typeid(e).name(), e.what());
-        std::abort();
-    }
-}
+using fuzzing::guarded;
+using fuzzing::written;
 
 void assessment(const Json& json) {
     vondi::AssessmentPtr record;

@@ -11,33 +11,7 @@ namespace {
 // Metadata packed into a text is free data of a small object: deeper nesting
 // or a huge object is taken as unreadable rather than risk the stack or
 // quadratic key inserts.
-std::optional<Json> parseMetadataText(const std::string& text) {
-    constexpr int maxDepth = 32;
-    constexpr std::size_t maxKeys = 10000;
-    std::vector<std::size_t> keyCounts;
-    try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxKeys) throw std::length_error("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<Json> parseMetadataText(const std::string& text) { return parseBoundedJson(text, 32, 10000); }
 
 Json readMetadata(const Json& json) {
     const Json* value = presentMember(json, "metadata");

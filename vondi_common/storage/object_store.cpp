@@ -312,20 +312,28 @@ engine::Future<SignedReadUrl> BrokeredObjectStore::loadDownloadUrl(Json body) {
     co_return signedReadUrlFromResponse(reply);
 }
 
-engine::Future<Bytes> BrokeredObjectStore::getScopedBytes(std::string bucket, std::string key,
-                                                          std::optional<std::string> assessmentFileId,
-                                                          std::optional<std::string> assessmentImageId,
-                                                          std::optional<std::string> reportId) {
+engine::Future<http_io::Request> BrokeredObjectStore::signedGet(std::string bucket, std::string key,
+                                                                std::optional<std::string> assessmentFileId,
+                                                                std::optional<std::string> assessmentImageId,
+                                                                std::optional<std::string> reportId) {
     PreviewUrlOptions options;
     options.assessmentFileId = std::move(assessmentFileId);
     options.assessmentImageId = std::move(assessmentImageId);
     options.reportId = std::move(reportId);
-    SignedReadUrl signedUrl = co_await previewUrl(bucket, key, std::move(options));
-
+    SignedReadUrl signedUrl = co_await previewUrl(std::move(bucket), std::move(key), std::move(options));
     requireHttpAddress(signedUrl.url);
     http_io::Request request;
     request.method = "GET";
     request.url = std::move(signedUrl.url);
+    co_return request;
+}
+
+engine::Future<Bytes> BrokeredObjectStore::getScopedBytes(std::string bucket, std::string key,
+                                                          std::optional<std::string> assessmentFileId,
+                                                          std::optional<std::string> assessmentImageId,
+                                                          std::optional<std::string> reportId) {
+    http_io::Request request = co_await signedGet(bucket, key, std::move(assessmentFileId),
+                                                  std::move(assessmentImageId), std::move(reportId));
     http_io::Options httpOptions;
     http_io::Session session = plainClient_;
     http_io::Reply reply = co_await http_io::send(session, std::move(request), std::move(httpOptions));
@@ -341,16 +349,8 @@ engine::Future<Bytes> BrokeredObjectStore::getScopedBytesWithProgress(std::strin
                                                                       std::optional<std::string> assessmentImageId,
                                                                       std::optional<std::string> reportId,
                                                                       ByteProgressCallback onProgress) {
-    PreviewUrlOptions options;
-    options.assessmentFileId = std::move(assessmentFileId);
-    options.assessmentImageId = std::move(assessmentImageId);
-    options.reportId = std::move(reportId);
-    SignedReadUrl signedUrl = co_await previewUrl(bucket, key, std::move(options));
-
-    requireHttpAddress(signedUrl.url);
-    http_io::Request request;
-    request.method = "GET";
-    request.url = std::move(signedUrl.url);
+    http_io::Request request = co_await signedGet(bucket, key, std::move(assessmentFileId),
+                                                  std::move(assessmentImageId), std::move(reportId));
     http_io::Options httpOptions;
     http_io::Session session = plainClient_;
     http_io::OpenReply reply = co_await http_io::open(session, std::move(request), std::move(httpOptions));

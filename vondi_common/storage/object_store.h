@@ -113,6 +113,11 @@ private:
     // POST to the broker through the shared authenticated client; the reply must be a JSON object.
     static engine::Future<Json> post(std::vector<std::string> segments, Json body);
     static engine::Future<SignedReadUrl> loadDownloadUrl(Json body);
+    // The GET of the object's signed read address (checked to be http or https).
+    engine::Future<http_io::Request> signedGet(std::string bucket, std::string key,
+                                               std::optional<std::string> assessmentFileId,
+                                               std::optional<std::string> assessmentImageId,
+                                               std::optional<std::string> reportId);
     engine::Future<void> putToStorage(std::string url, HeaderList headers, Bytes bytes);
     static engine::Future<std::vector<Json>> resolvePreviewBatch(std::vector<PreviewPrefetchRequest> batch);
     static engine::Future<SignedReadUrl> resolvePreviewWithoutBatch(PreviewPrefetchRequest request);
