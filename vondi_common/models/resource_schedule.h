@@ -67,7 +67,9 @@ struct MaterialListGroup {
     std::string key;
     std::string label;
     std::string displayLabel;
-    // "SPEC", "PARSED", "NAME" or "SINGLE": how the lines were matched.
+    // How the lines were matched into the group, as the backend names it
+    // (by the stored product details, details parsed from the names, name and
+    // unit only, or not matched at all).
     std::string tier;
     // "material" or "sundry".
     std::string kind = "material";

@@ -13,7 +13,7 @@ namespace {
 Json parse(const std::string& text) { return Json::parse(text); }
 
 constexpr const char* kGroup = R"({
-  "key": "g1", "label": "Colorbond sheet", "displayLabel": "Colorbond sheet 0.42", "tier": "SPEC", "kind": "sundry",
+  "key": "g1", "label": "Colorbond sheet", "displayLabel": "Colorbond sheet 0.42", "tier": "PARSED", "kind": "sundry",
   "category": "roofing", "categoryLabel": "Roofing", "family": "sheet", "familyLabel": "Sheet", "unit": "m2",
   "netQuantity": 100, "grossQuantity": 110.5, "wasteFactor": 0.105, "sellCost": 4200.75,
   "minRate": 38, "maxRate": 41.5,
@@ -53,7 +53,7 @@ TEST(MaterialListGroup, ReadsEveryMember) {
     const MaterialListGroup group = MaterialListGroup::fromJson(parse(kGroup));
     EXPECT_EQ(group.key, "g1");
     EXPECT_EQ(group.displayLabel, "Colorbond sheet 0.42");
-    EXPECT_EQ(group.tier, "SPEC");
+    EXPECT_EQ(group.tier, "PARSED");
     EXPECT_EQ(group.kind, "sundry");
     EXPECT_EQ(group.familyLabel, "Sheet");
     EXPECT_EQ(group.unit, "m2");
