@@ -1,1 +1,1 @@
-quillory_bench(codec_bench SOURCES codec_bench.cpp DEPS engine_embedding quillory_pch)
+quillory_bench(codec_bench SOURCES codec_bench.cpp DEPS engine_embedding quillory_base)

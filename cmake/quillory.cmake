@@ -1,20 +1,11 @@
 # Helpers shared by every package's CMakeLists.
 
-# quillory_library(name SOURCES ... DEPS ...): a static, position-independent
-# library that uses the shared precompiled header.
+# quillory_library(name SOURCES ... DEPS ...): a static, position-independent library.
 function(quillory_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC quillory_pch ${ARG_DEPS})
-  target_precompile_headers(${name} REUSE_FROM quillory_pch)
-endfunction()
-
-# Executables compile as PIC too, so they can share the library header.
-function(quillory_reuse_pch name)
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${name} PRIVATE -fPIC)
-  target_precompile_headers(${name} REUSE_FROM quillory_pch)
+  target_link_libraries(${name} PUBLIC quillory_base ${ARG_DEPS})
 endfunction()
 
 # quillory_test(name SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
@@ -24,8 +15,7 @@ function(quillory_test name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  quillory_reuse_pch(${name})
+  target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} GTest::gtest GTest::gmock)
   # One ctest entry per program: a process per test case would pay GTK start-up each time.
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
@@ -38,9 +28,8 @@ function(quillory_bench name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  quillory_reuse_pch(${name})
 endfunction()
 
 # quillory_plugin(name SOURCES ... DEPS ...): a native plug-in, lib<name>.so in

@@ -14,10 +14,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // "GET /a%20b?x HTTP/1.1" -> "/a%20b?x"; an absolute-form target loses its scheme and authority.
 std::string targetOf(std::string_view requestLine) {
     std::size_t first = requestLine.find(' ');
@@ -33,6 +29,10 @@ std::string targetOf(std::string_view requestLine) {
 }
 
 }  // namespace
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 void RequestFraming::feed(std::string_view bytes) {
     while (!bytes.empty()) {

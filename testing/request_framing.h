@@ -8,6 +8,9 @@
 
 namespace testing_support {
 
+// Equal when ASCII letters are compared without case (header names).
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
 // Follows HTTP/1.1 request framing on one connection (heads, Content-Length
 // and chunked bodies, pipelining) and keeps each request-target byte for byte
 // as sent. SoupServer only exposes targets decoded; the fake backend logs them

@@ -1,4 +1,5 @@
 #include "vondi_common/api/http_client_io.h"
+#include "vondi_common/utils/text.h"
 
 #include "engine/async/timer.h"
 #include "vondi_common/api/api_error.h"
@@ -184,10 +185,6 @@ std::map<std::string, std::string> headerMap(SoupMessageHeaders* source) {
     return headers;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool isRedirect(guint status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -233,7 +230,7 @@ struct Exchange {
         SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
         bool foreignHop = firstOrigin != urlOrigin(request.url);
         for (const auto& [name, value] : request.headers) {
-            if (foreignHop && (equalsIgnoreCase(name, "Authorization") || equalsIgnoreCase(name, "Cookie"))) continue;
+            if (foreignHop && (equalsIgnoringAsciiCase(name, "Authorization") || equalsIgnoringAsciiCase(name, "Cookie"))) continue;
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }
         if (request.body) {

@@ -1,4 +1,5 @@
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/utils/text.h"
 
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
@@ -14,14 +15,10 @@ namespace vondi {
 
 namespace {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // Sets name to value; a header of the same name in any case is replaced.
 void putHeader(HeaderList& headers, const std::string& name, const std::string& value) {
     for (auto it = headers.begin(); it != headers.end();) {
-        if (equalsIgnoreCase(it->first, name)) {
+        if (equalsIgnoringAsciiCase(it->first, name)) {
             it = headers.erase(it);
         } else {
             ++it;

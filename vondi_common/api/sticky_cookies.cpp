@@ -1,4 +1,5 @@
 #include "vondi_common/api/sticky_cookies.h"
+#include "vondi_common/utils/text.h"
 
 #include <glib.h>
 
@@ -8,10 +9,6 @@
 namespace vondi {
 
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -23,7 +20,7 @@ std::optional<std::string> findCookie(std::string_view text, std::string_view na
         std::size_t at = pos;
         while (at < text.size() && isSpace(text[at])) ++at;
         if (text.size() - at < name.size() + 1) continue;
-        if (!equalsIgnoreCase(text.substr(at, name.size()), name) || text[at + name.size()] != '=') continue;
+        if (!equalsIgnoringAsciiCase(text.substr(at, name.size()), name) || text[at + name.size()] != '=') continue;
         std::size_t start = at + name.size() + 1;
         std::size_t end = text.find_first_of(";,", start);
         return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
@@ -35,7 +32,7 @@ std::optional<std::string> findCookie(std::string_view text, std::string_view na
 
 void StickyCookies::store(const std::map<std::string, std::string>& replyHeaders) {
     for (const auto& [name, value] : replyHeaders) {
-        if (equalsIgnoreCase(name, "set-cookie")) {
+        if (equalsIgnoringAsciiCase(name, "set-cookie")) {
             storeFromSetCookie(value);
             return;
         }
@@ -61,7 +58,7 @@ void StickyCookies::storeFromSetCookie(std::string_view setCookie) {
 void StickyCookies::addTo(HeaderList& headers) const {
     if (entries_.empty()) return;
     for (const auto& [name, value] : headers) {
-        if (equalsIgnoreCase(name, "Cookie")) return;
+        if (equalsIgnoringAsciiCase(name, "Cookie")) return;
     }
     std::string cookie;
     for (const auto& [name, value] : entries_) {

@@ -2,6 +2,7 @@
 
 #include "vondi_common/logging/app_logging_service.h"
 
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 namespace vondi {

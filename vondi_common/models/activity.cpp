@@ -1,4 +1,5 @@
 #include "vondi_common/models/activity.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/user.h"
@@ -13,12 +14,7 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, ActivityAction::count> kNames = {{
+constexpr std::array<WireName, ActivityAction::count> kActivityActionNames = {{
     {"USER_REGISTERED", "userRegistered"},
     {"USER_UPDATED_PROFILE", "userUpdatedProfile"},
     {"USER_CHANGED_PASSWORD", "userChangedPassword"},
@@ -105,9 +101,9 @@ constexpr std::array<Names, ActivityAction::count> kNames = {{
 
 }  // namespace
 
-std::string_view ActivityAction::wireText() const { return kNames[v_].wire; }
+std::string_view ActivityAction::wireText() const { return kActivityActionNames[v_].wire; }
 
-std::string_view ActivityAction::name() const { return kNames[v_].name; }
+std::string_view ActivityAction::name() const { return kActivityActionNames[v_].name; }
 
 std::string ActivityAction::toString() const { return "ActivityAction." + std::string(name()); }
 
@@ -121,8 +117,8 @@ const std::array<ActivityAction, ActivityAction::count>& ActivityAction::values(
 ActivityAction ActivityAction::fromString(const std::optional<std::string>& text) {
     if (!text) return userRegistered;
     const std::string upper = upperCaseForMatching(*text);
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (kNames[i].wire == upper) return ActivityAction(static_cast<Value>(i));
+    for (std::size_t i = 0; i < kActivityActionNames.size(); ++i) {
+        if (kActivityActionNames[i].wire == upper) return ActivityAction(static_cast<Value>(i));
     }
     return userRegistered;
 }

@@ -8,19 +8,6 @@ namespace vondi {
 namespace {
 
 // A number, or text holding one; text that is not a number gives none.
-std::optional<double> lenientDouble(const Json& json, const char* key) {
-    try {
-        return optionalDoubleOrText(json, key);
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
-}
-
-template <typename T>
-void put(Json& json, const char* key, const std::optional<T>& value) {
-    if (value) json[key] = *value;
-}
-
 }  // namespace
 
 Address Address::fromJson(const Json& json) {
@@ -65,39 +52,39 @@ Address Address::fromJson(const Json& json) {
 Json Address::toJson() const {
     Json json = Json::object();
     json["id"] = id;
-    put(json, "sourceId", sourceId);
-    put(json, "houseNumber", houseNumber);
-    put(json, "unitNumber", unitNumber);
-    put(json, "houseName", houseName);
-    put(json, "streetName", streetName);
-    put(json, "suburb", suburb);
-    put(json, "city", city);
-    put(json, "state", state);
-    put(json, "postcode", postcode);
-    put(json, "country", country);
-    put(json, "fullAddress", fullAddress);
-    put(json, "displayAddress", displayAddress);
-    put(json, "location", location);
-    put(json, "building", building);
-    put(json, "buildingLevels", buildingLevels);
-    put(json, "buildingMaterial", buildingMaterial);
-    put(json, "buildingColour", buildingColour);
-    put(json, "buildingHeight", buildingHeight);
-    put(json, "buildingMinLevel", buildingMinLevel);
-    put(json, "buildingUse", buildingUse);
-    put(json, "roofMaterial", roofMaterial);
-    put(json, "roofShape", roofShape);
-    put(json, "roofColour", roofColour);
-    put(json, "levels", levels);
-    put(json, "apartments", apartments);
-    put(json, "constructionDate", constructionDate);
-    put(json, "height", height);
-    put(json, "maxLevel", maxLevel);
-    put(json, "entrance", entrance);
-    put(json, "buildingArchitecture", buildingArchitecture);
-    put(json, "buildingFireproof", buildingFireproof);
-    put(json, "buildingFlats", buildingFlats);
-    put(json, "dataSource", dataSource);
+    putIfSet(json, "sourceId", sourceId);
+    putIfSet(json, "houseNumber", houseNumber);
+    putIfSet(json, "unitNumber", unitNumber);
+    putIfSet(json, "houseName", houseName);
+    putIfSet(json, "streetName", streetName);
+    putIfSet(json, "suburb", suburb);
+    putIfSet(json, "city", city);
+    putIfSet(json, "state", state);
+    putIfSet(json, "postcode", postcode);
+    putIfSet(json, "country", country);
+    putIfSet(json, "fullAddress", fullAddress);
+    putIfSet(json, "displayAddress", displayAddress);
+    putIfSet(json, "location", location);
+    putIfSet(json, "building", building);
+    putIfSet(json, "buildingLevels", buildingLevels);
+    putIfSet(json, "buildingMaterial", buildingMaterial);
+    putIfSet(json, "buildingColour", buildingColour);
+    putIfSet(json, "buildingHeight", buildingHeight);
+    putIfSet(json, "buildingMinLevel", buildingMinLevel);
+    putIfSet(json, "buildingUse", buildingUse);
+    putIfSet(json, "roofMaterial", roofMaterial);
+    putIfSet(json, "roofShape", roofShape);
+    putIfSet(json, "roofColour", roofColour);
+    putIfSet(json, "levels", levels);
+    putIfSet(json, "apartments", apartments);
+    putIfSet(json, "constructionDate", constructionDate);
+    putIfSet(json, "height", height);
+    putIfSet(json, "maxLevel", maxLevel);
+    putIfSet(json, "entrance", entrance);
+    putIfSet(json, "buildingArchitecture", buildingArchitecture);
+    putIfSet(json, "buildingFireproof", buildingFireproof);
+    putIfSet(json, "buildingFlats", buildingFlats);
+    putIfSet(json, "dataSource", dataSource);
     return json;
 }
 

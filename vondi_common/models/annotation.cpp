@@ -99,13 +99,6 @@ std::vector<MarkPoint> readPointList(const Json& map, const std::string& key) {
     return points;
 }
 
-Json pointJson(const MarkPoint& p) {
-    Json json = Json::object();
-    json["x"] = p.x;
-    json["y"] = p.y;
-    return json;
-}
-
 Json rectJson(const MarkRect& r) {
     Json json = Json::object();
     json["left"] = r.left;
@@ -114,10 +107,6 @@ Json rectJson(const MarkRect& r) {
     json["bottom"] = r.bottom;
     return json;
 }
-
-Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-
-Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 // A double narrowed to the paint's single precision without an out-of-range cast.
 float toFloat(double value) {
@@ -371,8 +360,8 @@ Json LinearAnnotation::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["type"] = type.toJson();
-    json["startPoint"] = pointJson(startPoint);
-    json["endPoint"] = pointJson(endPoint);
+    json["startPoint"] = markPointJson(startPoint);
+    json["endPoint"] = markPointJson(endPoint);
     json["expectedLength"] = numberOrNull(expectedLength);
     writeCommonTail(json);
     return json;
@@ -440,7 +429,7 @@ std::shared_ptr<FreeformAnnotation> FreeformAnnotation::fromJson(const Json& jso
 
 Json FreeformAnnotation::toJson() const {
     Json pointList = Json::array();
-    for (const MarkPoint& p : points) pointList.push_back(pointJson(p));
+    for (const MarkPoint& p : points) pointList.push_back(markPointJson(p));
     Json json = Json::object();
     json["id"] = id;
     json["type"] = type.toJson();

@@ -18,6 +18,9 @@
 
 namespace vondi {
 
+// {"x": …, "y": …}, as marks store their points.
+Json markPointJson(const MarkPoint& p);
+
 // The kind of shape. Travels as "AnnotationType." + name; the order is the
 // order of the reader's dispatch.
 class AnnotationType {

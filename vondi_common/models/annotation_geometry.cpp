@@ -103,18 +103,14 @@ std::string trimmed(std::string_view text) { return std::string(trimWhitespace(t
 
 }  // namespace marks
 
-namespace {
-
-Json pointJson(const MarkPoint& p) {
+Json markPointJson(const MarkPoint& p) {
     Json json = Json::object();
     json["x"] = p.x;
     json["y"] = p.y;
     return json;
 }
 
-Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-
-Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+namespace {
 
 MarkPoint scaled(const MarkPoint& p, const MarkSize& size) { return {p.x * size.width, p.y * size.height}; }
 
@@ -160,8 +156,8 @@ Json LinearAnnotation::toAIAnalysisFormat() const {
     Json json = Json::object();
     json["type"] = "linear";
     json["annotationType"] = std::string(type.displayName());
-    json["startPoint"] = pointJson(startPoint);
-    json["endPoint"] = pointJson(endPoint);
+    json["startPoint"] = markPointJson(startPoint);
+    json["endPoint"] = markPointJson(endPoint);
     json["length"] = calculatePixelLength();
     json["expectedLength"] = numberOrNull(expectedLength);
     json["unit"] = unitOr("pixels");
@@ -201,10 +197,10 @@ Json RectangleAnnotation::toAIAnalysisFormat() const {
     Json json = Json::object();
     json["type"] = "rectangular";
     json["annotationType"] = std::string(type.displayName());
-    json["topLeft"] = pointJson(rectangle.topLeft());
-    json["topRight"] = pointJson(rectangle.topRight());
-    json["bottomLeft"] = pointJson(rectangle.bottomLeft());
-    json["bottomRight"] = pointJson(rectangle.bottomRight());
+    json["topLeft"] = markPointJson(rectangle.topLeft());
+    json["topRight"] = markPointJson(rectangle.topRight());
+    json["bottomLeft"] = markPointJson(rectangle.bottomLeft());
+    json["bottomRight"] = markPointJson(rectangle.bottomRight());
     json["width"] = width;
     json["height"] = height;
     json["pixelWidth"] = pixelWidth;
@@ -261,7 +257,7 @@ Json OvalAnnotation::toAIAnalysisFormat() const {
     Json json = Json::object();
     json["type"] = "elliptical";
     json["annotationType"] = std::string(type.displayName());
-    json["center"] = pointJson(boundingRect.center());
+    json["center"] = markPointJson(boundingRect.center());
     json["boundingBox"] = std::move(box);
     json["radiusX"] = rx;
     json["radiusY"] = ry;
@@ -337,7 +333,7 @@ Json FreeformAnnotation::toAIAnalysisFormat() const {
         if (referenceSize) area = area * referenceSize->width * referenceSize->height;
     }
     Json pointList = Json::array();
-    for (const MarkPoint& p : points) pointList.push_back(pointJson(p));
+    for (const MarkPoint& p : points) pointList.push_back(markPointJson(p));
     Json json = Json::object();
     json["type"] = "freeform";
     json["annotationType"] = std::string(type.displayName());

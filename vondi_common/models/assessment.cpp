@@ -72,18 +72,6 @@ void checkAggregateCounts(const Json& json) {
     }
 }
 
-void putText(Json& json, const char* key, const std::optional<std::string>& value) {
-    if (value) json[key] = *value;
-}
-
-void putReal(Json& json, const char* key, const std::optional<double>& value) {
-    if (value) json[key] = *value;
-}
-
-void putDate(Json& json, const char* key, const std::optional<DateTime>& value) {
-    if (value) json[key] = *SkeletonModel::formatDateTime(value);
-}
-
 template <typename T>
 void putList(Json& json, const char* key, const std::vector<T>& records) {
     if (!records.empty()) json[key] = toJsonList(records);
@@ -210,31 +198,31 @@ AssessmentPtr Assessment::fromJson(const Json& json) {
 
 Json Assessment::toJson() const {
     Json json = BaseModelWithStatus::toJson();
-    putText(json, "name", name);
-    putText(json, "description", description);
-    putText(json, "summary", summary);
+    putIfSet(json, "name", name);
+    putIfSet(json, "description", description);
+    putIfSet(json, "summary", summary);
     if (summaryDocument) json["summaryDocument"] = summaryDocument->toJson();
-    putText(json, "summaryContentFormat", summaryContentFormat);
-    putText(json, "category", category);
-    putDate(json, "dateInspected", dateInspected);
-    putText(json, "weather", weather);
-    putText(json, "tags", tags);
-    putReal(json, "labourRate", labourRate);
-    putReal(json, "materialRate", materialRate);
-    putReal(json, "marginRate", marginRate);
-    putReal(json, "taxRate", taxRate);
-    putText(json, "taxName", taxName);
-    putText(json, "currency", currency);
-    putText(json, "currencySymbol", currencySymbol);
-    putText(json, "country", country);
-    putText(json, "unitSystem", unitSystem);
-    putDate(json, "commencementDate", commencementDate);
-    putDate(json, "contractCompletionDate", contractCompletionDate);
-    putDate(json, "forecastCompletionDate", forecastCompletionDate);
-    putDate(json, "actualCompletionDate", actualCompletionDate);
+    putIfSet(json, "summaryContentFormat", summaryContentFormat);
+    putIfSet(json, "category", category);
+    putFormattedTime(json, "dateInspected", dateInspected);
+    putIfSet(json, "weather", weather);
+    putIfSet(json, "tags", tags);
+    putIfSet(json, "labourRate", labourRate);
+    putIfSet(json, "materialRate", materialRate);
+    putIfSet(json, "marginRate", marginRate);
+    putIfSet(json, "taxRate", taxRate);
+    putIfSet(json, "taxName", taxName);
+    putIfSet(json, "currency", currency);
+    putIfSet(json, "currencySymbol", currencySymbol);
+    putIfSet(json, "country", country);
+    putIfSet(json, "unitSystem", unitSystem);
+    putFormattedTime(json, "commencementDate", commencementDate);
+    putFormattedTime(json, "contractCompletionDate", contractCompletionDate);
+    putFormattedTime(json, "forecastCompletionDate", forecastCompletionDate);
+    putFormattedTime(json, "actualCompletionDate", actualCompletionDate);
     if (contractSumCents) json["contractSumCents"] = *contractSumCents;
-    putText(json, "projectCode", projectCode);
-    putText(json, "operatingType", operatingType);
+    putIfSet(json, "projectCode", projectCode);
+    putIfSet(json, "operatingType", operatingType);
     putList(json, "images", images);
     putList(json, "files", files);
     if (event) json["event"] = event->toJson();
@@ -246,7 +234,7 @@ Json Assessment::toJson() const {
         json["client"] = std::move(contact);
     }
     putList(json, "priceLists", priceLists);
-    putText(json, "metadata", metadata);
+    putIfSet(json, "metadata", metadata);
     putList(json, "reports", reports);
     putList(json, "lineItems", lineItems);
     putList(json, "usages", usages);
@@ -254,13 +242,13 @@ Json Assessment::toJson() const {
     putList(json, "snapshots", snapshots);
     putList(json, "quoteRequests", quoteRequests);
     putList(json, "customFieldDefinitions", customFieldDefinitions);
-    putDate(json, "submittedAt", submittedAt);
-    putDate(json, "reviewedAt", reviewedAt);
-    putDate(json, "archivedAt", archivedAt);
-    putText(json, "warningMessage", warningMessage);
-    putText(json, "batchJobId", batchJobId);
+    putFormattedTime(json, "submittedAt", submittedAt);
+    putFormattedTime(json, "reviewedAt", reviewedAt);
+    putFormattedTime(json, "archivedAt", archivedAt);
+    putIfSet(json, "warningMessage", warningMessage);
+    putIfSet(json, "batchJobId", batchJobId);
     if (starred) json["starred"] = *starred;
-    putDate(json, "starredAt", starredAt);
+    putFormattedTime(json, "starredAt", starredAt);
     return json;
 }
 

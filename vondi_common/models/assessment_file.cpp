@@ -90,13 +90,6 @@ AssessmentFile::SpeakerLabels parseSpeakerLabels(const Json& json) {
     return out;
 }
 
-std::optional<S3Object> readObject(const Json& json, const std::string& key) {
-    const Json* value = presentMember(json, key);
-    if (!value) return std::nullopt;
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
-    return S3Object::fromJson(*value);
-}
-
 // The comparison key of a tag: trimmed of white space and in lower case.
 std::string tagKey(const std::string& tag) {
     if (!g_utf8_validate(tag.data(), static_cast<gssize>(tag.size()), nullptr)) {
@@ -145,9 +138,9 @@ AssessmentFilePtr AssessmentFile::fromJson(const Json& json) {
     f.location = optionalText(json, "location");
     f.path = optionalText(json, "path");
     f.summary = optionalText(json, "summary");
-    f.file = readObject(json, "file");
-    f.thumbnail = readObject(json, "thumbnail");
-    f.previewFile = readObject(json, "previewFile");
+    f.file = readObject(json, "file", S3Object::fromJson);
+    f.thumbnail = readObject(json, "thumbnail", S3Object::fromJson);
+    f.previewFile = readObject(json, "previewFile", S3Object::fromJson);
     f.isChecked = optionalBool(json, "isChecked");
     f.lineItems = readObjectList(json, "lineItems", LineItem::fromJson);
     f.userRoles = readObjectList(json, "userRoles", UserRole::fromJson);

@@ -13,13 +13,6 @@ namespace vondi {
 
 namespace {
 
-std::optional<S3Object> readObject(const Json& json, const std::string& key) {
-    const Json* value = presentMember(json, key);
-    if (!value) return std::nullopt;
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
-    return S3Object::fromJson(*value);
-}
-
 }  // namespace
 
 AssessmentImage::AssessmentImage(std::string id, std::optional<S3Object> image)
@@ -38,7 +31,7 @@ AssessmentImagePtr AssessmentImage::fromJson(const Json& json) {
     AssessmentImage& p = *record;
     p.name = optionalText(json, "name");
     p.description = optionalText(json, "description");
-    p.image = readObject(json, "image");
+    p.image = readObject(json, "image", S3Object::fromJson);
     p.isChecked = optionalBool(json, "isChecked");
     p.location = optionalText(json, "location");
     p.summary = optionalText(json, "summary");

@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
@@ -11,12 +12,7 @@ using measurement_read::textElements;
 
 namespace {
 
-struct KindNames {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<KindNames, 8> kKindNames = {{
+constexpr std::array<WireName, 8> kSourceAnchorKindNames = {{
     {"pdf_annotation", "pdfAnnotation"},
     {"pdf_page", "pdfPage"},
     {"assessment_image_annotation", "assessmentImageAnnotation"},
@@ -43,11 +39,6 @@ std::optional<std::string> flatOrNested(const Json& json, const std::string& fla
     return optionalText(*nested, nestedKey);
 }
 
-template <typename T>
-void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
-    if (value) json[key] = *value;
-}
-
 Json idObject(const std::string& id) {
     Json object = Json::object();
     object["id"] = id;
@@ -62,13 +53,13 @@ Json textArray(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::string_view SourceAnchorKind::wireText() const { return kKindNames[v_].wire; }
+std::string_view SourceAnchorKind::wireText() const { return kSourceAnchorKindNames[v_].wire; }
 
-std::string_view SourceAnchorKind::name() const { return kKindNames[v_].name; }
+std::string_view SourceAnchorKind::name() const { return kSourceAnchorKindNames[v_].name; }
 
 std::optional<SourceAnchorKind> SourceAnchorKind::fromString(std::string_view text) {
-    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
-        if (kKindNames[i].wire == text) return SourceAnchorKind(static_cast<Value>(i));
+    for (std::size_t i = 0; i < kSourceAnchorKindNames.size(); ++i) {
+        if (kSourceAnchorKindNames[i].wire == text) return SourceAnchorKind(static_cast<Value>(i));
     }
     return std::nullopt;
 }

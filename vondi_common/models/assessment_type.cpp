@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_type.h"
+#include "vondi_common/models/wire_names.h"
 
 #include <glib.h>
 
@@ -6,13 +7,7 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-    std::string_view display;
-};
-
-constexpr std::array<Names, 4> kNames = {{
+constexpr std::array<LabelledWireName, 4> kAssessmentTypeNames = {{
     {"BASICASSESSMENT", "basicAssessment", "Rapid Assessment"},
     {"DAMAGEASSESSMENT", "damageAssessment", "Damage & Maintenance Assessment"},
     {"TENDERASSESSMENT", "tenderAssessment", "Tender Assessment"},
@@ -60,11 +55,11 @@ std::string lowerCaseForMatching(const std::string& text) {
 
 }  // namespace
 
-std::string_view AssessmentType::wireText() const { return kNames[v_].wire; }
+std::string_view AssessmentType::wireText() const { return kAssessmentTypeNames[v_].wire; }
 
-std::string_view AssessmentType::name() const { return kNames[v_].name; }
+std::string_view AssessmentType::name() const { return kAssessmentTypeNames[v_].name; }
 
-std::string_view AssessmentType::displayName() const { return kNames[v_].display; }
+std::string_view AssessmentType::displayName() const { return kAssessmentTypeNames[v_].label; }
 
 const std::array<AssessmentType, 4>& AssessmentType::values() {
     static const std::array<AssessmentType, 4> all = {basicAssessment, damageAssessment, tenderAssessment,

@@ -10,14 +10,6 @@ namespace vondi {
 namespace {
 
 // A number, or text holding one; text that is not a number gives none.
-std::optional<double> lenientDouble(const Json& json, const char* key) {
-    try {
-        return optionalDoubleOrText(json, key);
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
-}
-
 Json readMetadata(const Json& json) {
     const Json* value = presentMember(json, "metadata");
     if (!value) return Json::object();

@@ -1,4 +1,5 @@
 #include "vondi_common/models/contact.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item_type.h"
@@ -11,13 +12,7 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-    std::string_view label;
-};
-
-constexpr std::array<Names, ContactStage::count> kStageNames = {{
+constexpr std::array<LabelledWireName, ContactStage::count> kContactStageNames = {{
     {"LEAD", "lead", "Lead"},
     {"MARKETING_QUALIFIED", "marketingQualified", "Marketing Qualified"},
     {"SALES_QUALIFIED", "salesQualified", "Sales Qualified"},
@@ -27,7 +22,7 @@ constexpr std::array<Names, ContactStage::count> kStageNames = {{
     {"OTHER", "other", "Other"},
 }};
 
-constexpr std::array<Names, ContactStatus::count> kStatusNames = {{
+constexpr std::array<LabelledWireName, ContactStatus::count> kContactStatusNames = {{
     {"NEW", "newStatus", "New"},
     {"OPEN", "open", "Open"},
     {"IN_PROGRESS", "inProgress", "In Progress"},
@@ -38,13 +33,13 @@ constexpr std::array<Names, ContactStatus::count> kStatusNames = {{
     {"BAD_TIMING", "badTiming", "Bad Timing"},
 }};
 
-constexpr std::array<Names, ContactCategory::count> kCategoryNames = {{
+constexpr std::array<LabelledWireName, ContactCategory::count> kContactCategoryNames = {{
     {"SUPPLIER", "supplier", "Supplier"},
     {"SUBCONTRACTOR", "subcontractor", "Subcontractor"},
     {"CLIENT", "client", "Client"},
 }};
 
-constexpr std::array<Names, DealStage::count> kDealStageNames = {{
+constexpr std::array<LabelledWireName, DealStage::count> kDealStageNames = {{
     {"APPOINTMENT_SCHEDULED", "appointmentScheduled", ""},
     {"QUALIFIED_TO_BUY", "qualifiedToBuy", ""},
     {"PRESENTATION_SCHEDULED", "presentationScheduled", ""},
@@ -54,7 +49,7 @@ constexpr std::array<Names, DealStage::count> kDealStageNames = {{
     {"CLOSED_LOST", "closedLost", ""},
 }};
 
-constexpr std::array<Names, TaskStatus::count> kTaskStatusNames = {{
+constexpr std::array<LabelledWireName, TaskStatus::count> kTaskStatusNames = {{
     {"NOT_STARTED", "notStarted", ""},
     {"IN_PROGRESS", "inProgress", ""},
     {"WAITING", "waiting", ""},
@@ -62,7 +57,7 @@ constexpr std::array<Names, TaskStatus::count> kTaskStatusNames = {{
     {"DEFERRED", "deferred", ""},
 }};
 
-constexpr std::array<Names, ActivityType::count> kActivityTypeNames = {{
+constexpr std::array<LabelledWireName, ActivityType::count> kActivityTypeNames = {{
     {"NOTE", "note", ""},
     {"EMAIL_INBOUND", "emailInbound", ""},
     {"EMAIL_OUTBOUND", "emailOutbound", ""},
@@ -74,29 +69,10 @@ constexpr std::array<Names, ActivityType::count> kActivityTypeNames = {{
     {"OTHER", "other", ""},
 }};
 
-template <typename E, std::size_t... I>
-std::array<E, sizeof...(I)> allValuesOf(std::index_sequence<I...>) {
-    return {E(static_cast<typename E::Value>(I))...};
-}
-
 template <typename E, std::size_t N>
-std::array<E, N> allValues() {
-    return allValuesOf<E>(std::make_index_sequence<N>{});
-}
-
-// The first value whose wire text equals `text` exactly, or none.
-template <typename E, std::size_t N>
-std::optional<E> matchExactly(const std::array<Names, N>& names, std::string_view text) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i].wire == text) return E(static_cast<typename E::Value>(i));
-    }
-    return std::nullopt;
-}
-
-template <typename E, std::size_t N>
-E matchOrDefault(const std::array<Names, N>& names, const std::optional<std::string>& text, E fallback) {
+E matchOrDefault(const std::array<LabelledWireName, N>& names, const std::optional<std::string>& text, E fallback) {
     if (!text) return fallback;
-    return matchExactly<E>(names, *text).value_or(fallback);
+    return matchWire<E>(names, *text).value_or(fallback);
 }
 
 // The text form of any member value. Nested lists and maps are written out
@@ -117,11 +93,7 @@ std::string textForm(const Json& value) {
     return detail::jsonTextForm(value);
 }
 
-void putText(Json& out, const char* key, const std::optional<std::string>& value) {
-    if (value) out[key] = *value;
-}
-
-void putTime(Json& out, const char* key, const std::optional<DateTime>& value) {
+void putIsoTime(Json& out, const char* key, const std::optional<DateTime>& value) {
     if (value) out[key] = value->toIso8601String();
 }
 
@@ -170,39 +142,39 @@ std::vector<std::string> textFormList(const Json& json, const std::string& key) 
 
 // Enumerations
 
-std::string_view ContactStage::wireText() const { return kStageNames[v_].wire; }
-std::string_view ContactStage::name() const { return kStageNames[v_].name; }
-std::string_view ContactStage::label() const { return kStageNames[v_].label; }
+std::string_view ContactStage::wireText() const { return kContactStageNames[v_].wire; }
+std::string_view ContactStage::name() const { return kContactStageNames[v_].name; }
+std::string_view ContactStage::label() const { return kContactStageNames[v_].label; }
 ContactStage ContactStage::fromString(const std::optional<std::string>& text) {
-    return matchOrDefault<ContactStage>(kStageNames, text, lead);
+    return matchOrDefault<ContactStage>(kContactStageNames, text, lead);
 }
 const std::array<ContactStage, ContactStage::count>& ContactStage::values() {
-    static const auto all = allValues<ContactStage, count>();
+    static const auto all = allEnumValues<ContactStage>();
     return all;
 }
 
-std::string_view ContactStatus::wireText() const { return kStatusNames[v_].wire; }
-std::string_view ContactStatus::name() const { return kStatusNames[v_].name; }
-std::string_view ContactStatus::label() const { return kStatusNames[v_].label; }
+std::string_view ContactStatus::wireText() const { return kContactStatusNames[v_].wire; }
+std::string_view ContactStatus::name() const { return kContactStatusNames[v_].name; }
+std::string_view ContactStatus::label() const { return kContactStatusNames[v_].label; }
 ContactStatus ContactStatus::fromString(const std::optional<std::string>& text) {
-    return matchOrDefault<ContactStatus>(kStatusNames, text, newStatus);
+    return matchOrDefault<ContactStatus>(kContactStatusNames, text, newStatus);
 }
 const std::array<ContactStatus, ContactStatus::count>& ContactStatus::values() {
-    static const auto all = allValues<ContactStatus, count>();
+    static const auto all = allEnumValues<ContactStatus>();
     return all;
 }
 
-std::string_view ContactCategory::wireText() const { return kCategoryNames[v_].wire; }
-std::string_view ContactCategory::name() const { return kCategoryNames[v_].name; }
-std::string_view ContactCategory::label() const { return kCategoryNames[v_].label; }
+std::string_view ContactCategory::wireText() const { return kContactCategoryNames[v_].wire; }
+std::string_view ContactCategory::name() const { return kContactCategoryNames[v_].name; }
+std::string_view ContactCategory::label() const { return kContactCategoryNames[v_].label; }
 std::optional<ContactCategory> ContactCategory::fromString(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const std::string_view trimmed = trimWhitespace(*text);
     if (trimmed.empty()) return std::nullopt;
-    return matchExactly<ContactCategory>(kCategoryNames, trimmed);
+    return matchWire<ContactCategory>(kContactCategoryNames, trimmed);
 }
 const std::array<ContactCategory, ContactCategory::count>& ContactCategory::values() {
-    static const auto all = allValues<ContactCategory, count>();
+    static const auto all = allEnumValues<ContactCategory>();
     return all;
 }
 
@@ -212,7 +184,7 @@ DealStage DealStage::fromString(const std::optional<std::string>& text) {
     return matchOrDefault<DealStage>(kDealStageNames, text, appointmentScheduled);
 }
 const std::array<DealStage, DealStage::count>& DealStage::values() {
-    static const auto all = allValues<DealStage, count>();
+    static const auto all = allEnumValues<DealStage>();
     return all;
 }
 
@@ -222,7 +194,7 @@ TaskStatus TaskStatus::fromString(const std::optional<std::string>& text) {
     return matchOrDefault<TaskStatus>(kTaskStatusNames, text, notStarted);
 }
 const std::array<TaskStatus, TaskStatus::count>& TaskStatus::values() {
-    static const auto all = allValues<TaskStatus, count>();
+    static const auto all = allEnumValues<TaskStatus>();
     return all;
 }
 
@@ -232,7 +204,7 @@ ActivityType ActivityType::fromString(const std::optional<std::string>& text) {
     return matchOrDefault<ActivityType>(kActivityTypeNames, text, other);
 }
 const std::array<ActivityType, ActivityType::count>& ActivityType::values() {
-    static const auto all = allValues<ActivityType, count>();
+    static const auto all = allEnumValues<ActivityType>();
     return all;
 }
 
@@ -256,11 +228,11 @@ ContactCertification ContactCertification::fromJson(const Json& json) {
 Json ContactCertification::toJson() const {
     Json out = Json::object();
     out["id"] = id;
-    putText(out, "name", name);
+    putIfSet(out, "name", name);
     if (url || contentType) {
         Json file = Json::object();
-        putText(file, "url", url);
-        putText(file, "contentType", contentType);
+        putIfSet(file, "url", url);
+        putIfSet(file, "contentType", contentType);
         out["file"] = std::move(file);
     }
     return out;
@@ -284,9 +256,9 @@ std::optional<ContactInsurance> ContactInsurance::tryFromJson(const Json& json) 
 
 Json ContactInsurance::toJson() const {
     Json out = Json::object();
-    putText(out, "category", category);
-    putTime(out, "startDate", startDate);
-    putTime(out, "endDate", endDate);
+    putIfSet(out, "category", category);
+    putIsoTime(out, "startDate", startDate);
+    putIsoTime(out, "endDate", endDate);
     if (amount) out["amount"] = *amount;
     out["certifications"] = toJsonList(certifications);
     return out;
@@ -305,9 +277,9 @@ std::optional<ContactLicense> ContactLicense::tryFromJson(const Json& json) {
 
 Json ContactLicense::toJson() const {
     Json out = Json::object();
-    putText(out, "legalName", legalName);
-    putTime(out, "startDate", startDate);
-    putTime(out, "endDate", endDate);
+    putIfSet(out, "legalName", legalName);
+    putIsoTime(out, "startDate", startDate);
+    putIsoTime(out, "endDate", endDate);
     out["certifications"] = toJsonList(certifications);
     return out;
 }
@@ -334,9 +306,9 @@ Json ContactDeal::toJson() const {
     out["name"] = name;
     out["stage"] = stage.toJson();
     if (amount) out["amount"] = *amount;
-    putText(out, "currency", currency);
-    putTime(out, "expectedCloseAt", expectedCloseAt);
-    putTime(out, "closedAt", closedAt);
+    putIfSet(out, "currency", currency);
+    putIsoTime(out, "expectedCloseAt", expectedCloseAt);
+    putIsoTime(out, "closedAt", closedAt);
     return out;
 }
 
@@ -358,9 +330,9 @@ Json ContactTask::toJson() const {
     Json out = Json::object();
     out["title"] = title;
     out["status"] = status.toJson();
-    putText(out, "description", description);
-    putTime(out, "dueAt", dueAt);
-    putTime(out, "completedAt", completedAt);
+    putIfSet(out, "description", description);
+    putIsoTime(out, "dueAt", dueAt);
+    putIsoTime(out, "completedAt", completedAt);
     return out;
 }
 
@@ -383,13 +355,13 @@ ContactActivity ContactActivity::fromJson(const Json& json) {
 Json ContactActivity::toJson() const {
     Json out = Json::object();
     out["activityType"] = activityType.toJson();
-    putText(out, "subject", subject);
-    putText(out, "body", body);
-    putText(out, "direction", direction);
-    putText(out, "transitionId", transitionId);
-    putText(out, "fromStage", fromStage);
-    putText(out, "toStage", toStage);
-    putTime(out, "occurredAt", occurredAt);
+    putIfSet(out, "subject", subject);
+    putIfSet(out, "body", body);
+    putIfSet(out, "direction", direction);
+    putIfSet(out, "transitionId", transitionId);
+    putIfSet(out, "fromStage", fromStage);
+    putIfSet(out, "toStage", toStage);
+    putIsoTime(out, "occurredAt", occurredAt);
     return out;
 }
 
@@ -442,35 +414,35 @@ Contact Contact::fromJson(const Json& json) {
 Json Contact::toJson() const {
     Json out = Json::object();
     out["displayName"] = displayName;
-    putText(out, "email", email);
-    putText(out, "phone", phone);
-    putText(out, "companyName", companyName);
-    putText(out, "title", title);
-    putText(out, "country", country);
-    putText(out, "marketingPersonUid", marketingPersonUid);
-    putText(out, "marketingCompanyUid", marketingCompanyUid);
+    putIfSet(out, "email", email);
+    putIfSet(out, "phone", phone);
+    putIfSet(out, "companyName", companyName);
+    putIfSet(out, "title", title);
+    putIfSet(out, "country", country);
+    putIfSet(out, "marketingPersonUid", marketingPersonUid);
+    putIfSet(out, "marketingCompanyUid", marketingCompanyUid);
     out["stage"] = stage.toJson();
     out["status"] = status.toJson();
-    putText(out, "legalName", legalName);
+    putIfSet(out, "legalName", legalName);
     if (category) out["category"] = category->toJson();
-    putText(out, "taxName", taxName);
-    putText(out, "taxNumber", taxNumber);
-    putText(out, "account", account);
-    putText(out, "paymentPeriod", paymentPeriod);
-    putText(out, "areaOfService", areaOfService);
-    putText(out, "website", website);
+    putIfSet(out, "taxName", taxName);
+    putIfSet(out, "taxNumber", taxNumber);
+    putIfSet(out, "account", account);
+    putIfSet(out, "paymentPeriod", paymentPeriod);
+    putIfSet(out, "areaOfService", areaOfService);
+    putIfSet(out, "website", website);
     if (insurance) out["insurance"] = insurance->toJson();
     if (license) out["license"] = license->toJson();
     if (supplierPreferenceRank) out["supplierPreferenceRank"] = *supplierPreferenceRank;
     if (!supplierPreferenceScope.empty()) out["supplierPreferenceScope"] = supplierPreferenceScope;
-    putText(out, "supplierPreferenceNote", supplierPreferenceNote);
-    putText(out, "source", source);
-    putText(out, "ownerNotes", ownerNotes);
+    putIfSet(out, "supplierPreferenceNote", supplierPreferenceNote);
+    putIfSet(out, "source", source);
+    putIfSet(out, "ownerNotes", ownerNotes);
     if (icpScore) out["icpScore"] = *icpScore;
-    putText(out, "icpTier", icpTier);
+    putIfSet(out, "icpTier", icpTier);
     out["doNotContact"] = doNotContact;
-    putTime(out, "lastContactedAt", lastContactedAt);
-    putTime(out, "nextFollowUpAt", nextFollowUpAt);
+    putIsoTime(out, "lastContactedAt", lastContactedAt);
+    putIsoTime(out, "nextFollowUpAt", nextFollowUpAt);
     out["tags"] = tags;
     return out;
 }

@@ -1,4 +1,5 @@
 #include "vondi_common/models/contractor_quote.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
@@ -8,7 +9,7 @@ namespace vondi {
 namespace {
 
 constexpr std::array<std::string_view, 3> kStatusWire = {"OPEN", "SUBMITTED", "APPLIED"};
-constexpr std::array<std::string_view, 3> kStatusNames = {"open", "submitted", "applied"};
+constexpr std::array<std::string_view, 3> kContractorQuoteStatusNames = {"open", "submitted", "applied"};
 
 // The first of the two keys that holds a value; both must be texts.
 std::string preferredText(const Json& json, const char* first, const char* second) {
@@ -29,7 +30,7 @@ void setReal(Json& json, const char* key, const std::optional<double>& value) {
 // ContractorQuoteStatus
 
 std::string_view ContractorQuoteStatus::wireText() const { return kStatusWire[v_]; }
-std::string_view ContractorQuoteStatus::name() const { return kStatusNames[v_]; }
+std::string_view ContractorQuoteStatus::name() const { return kContractorQuoteStatusNames[v_]; }
 std::string ContractorQuoteStatus::toString() const { return "ContractorQuoteStatus." + std::string(name()); }
 
 ContractorQuoteStatus ContractorQuoteStatus::fromString(const std::optional<std::string>& text) {

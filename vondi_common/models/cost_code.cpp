@@ -1,4 +1,5 @@
 #include "vondi_common/models/cost_code.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
@@ -19,18 +20,13 @@ std::optional<DateTime> lenientDateTime(const Json& json, const char* key) {
     return DateTime::tryParse(detail::jsonTextForm(*value));
 }
 
-struct EnumNames {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<EnumNames, 3> kStatusNames = {{
+constexpr std::array<WireName, 3> kComplianceStatusNames = {{
     {"COMPLIANT", "compliant"},
     {"NON_COMPLIANT", "nonCompliant"},
     {"REQUIRED", "required"},
 }};
 
-constexpr std::array<EnumNames, 2> kCategoryNames = {{
+constexpr std::array<WireName, 2> kComplianceCategoryNames = {{
     {"GENERAL", "general"},
     {"SPECIFIC", "specific"},
 }};
@@ -85,9 +81,9 @@ Json CostCode::toJson() const {
 
 // ComplianceStatus
 
-std::string_view ComplianceStatus::wireText() const { return kStatusNames[v_].wire; }
+std::string_view ComplianceStatus::wireText() const { return kComplianceStatusNames[v_].wire; }
 
-std::string_view ComplianceStatus::name() const { return kStatusNames[v_].name; }
+std::string_view ComplianceStatus::name() const { return kComplianceStatusNames[v_].name; }
 
 std::string ComplianceStatus::toString() const { return "ComplianceStatus." + std::string(name()); }
 
@@ -107,9 +103,9 @@ const std::array<ComplianceStatus, 3>& ComplianceStatus::values() {
 
 // ComplianceCategory
 
-std::string_view ComplianceCategory::wireText() const { return kCategoryNames[v_].wire; }
+std::string_view ComplianceCategory::wireText() const { return kComplianceCategoryNames[v_].wire; }
 
-std::string_view ComplianceCategory::name() const { return kCategoryNames[v_].name; }
+std::string_view ComplianceCategory::name() const { return kComplianceCategoryNames[v_].name; }
 
 std::string ComplianceCategory::toString() const { return "ComplianceCategory." + std::string(name()); }
 

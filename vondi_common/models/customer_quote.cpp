@@ -1,4 +1,5 @@
 #include "vondi_common/models/customer_quote.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
@@ -10,15 +11,10 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, 2> kKindNames = {{{"ESTIMATE", "estimate"}, {"QUOTE", "quote"}}};
+constexpr std::array<WireName, 2> kQuoteKindNames = {{{"ESTIMATE", "estimate"}, {"QUOTE", "quote"}}};
 constexpr std::array<std::string_view, 2> kKindLabels = {"Estimate", "Quote"};
 
-constexpr std::array<Names, 6> kStatusNames = {{
+constexpr std::array<WireName, 6> kCustomerQuoteStatusNames = {{
     {"DRAFT", "draft"},
     {"SENT", "sent"},
     {"ACCEPTED", "accepted"},
@@ -45,8 +41,8 @@ void setTime(Json& json, const char* key, const std::optional<DateTime>& time) {
 
 // QuoteKind
 
-std::string_view QuoteKind::wireText() const { return kKindNames[v_].wire; }
-std::string_view QuoteKind::name() const { return kKindNames[v_].name; }
+std::string_view QuoteKind::wireText() const { return kQuoteKindNames[v_].wire; }
+std::string_view QuoteKind::name() const { return kQuoteKindNames[v_].name; }
 std::string_view QuoteKind::label() const { return kKindLabels[v_]; }
 std::string QuoteKind::toString() const { return "QuoteKind." + std::string(name()); }
 
@@ -62,8 +58,8 @@ const std::array<QuoteKind, 2>& QuoteKind::values() {
 
 // CustomerQuoteStatus
 
-std::string_view CustomerQuoteStatus::wireText() const { return kStatusNames[v_].wire; }
-std::string_view CustomerQuoteStatus::name() const { return kStatusNames[v_].name; }
+std::string_view CustomerQuoteStatus::wireText() const { return kCustomerQuoteStatusNames[v_].wire; }
+std::string_view CustomerQuoteStatus::name() const { return kCustomerQuoteStatusNames[v_].name; }
 std::string CustomerQuoteStatus::toString() const { return "CustomerQuoteStatus." + std::string(name()); }
 
 CustomerQuoteStatus CustomerQuoteStatus::fromString(const std::optional<std::string>& text) {

@@ -1,4 +1,5 @@
 #include "vondi_common/models/damage_item.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/json_read.h"
@@ -10,12 +11,7 @@ namespace vondi {
 
 namespace {
 
-struct EnumNames {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<EnumNames, 7> kDamageTypeNames = {{
+constexpr std::array<WireName, 7> kDamageTypeNames = {{
     {"ABRASION", "abrasion"},
     {"IMPACT", "impact"},
     {"EXPANSION_CONTRACTION", "expansionContraction"},
@@ -29,14 +25,14 @@ constexpr std::array<std::string_view, 7> kDamageTypeDisplay = {
     "Abrasion", "Impact", "Expansion & Contraction", "Moisture & Water", "Temperature", "Chemical", "Fire",
 };
 
-constexpr std::array<EnumNames, 4> kDamageCauseNames = {{
+constexpr std::array<WireName, 4> kDamageCauseNames = {{
     {"ACCIDENTAL", "accidental"},
     {"WEARANDTEAR", "wearAndTear"},
     {"GRADUAL", "gradual"},
     {"MAINTENANCE", "maintenance"},
 }};
 
-constexpr std::array<EnumNames, 2> kPayoutNames = {{
+constexpr std::array<WireName, 2> kPayoutNames = {{
     {"GRADUAL", "gradual"},
     {"SUDDEN", "sudden"},
 }};

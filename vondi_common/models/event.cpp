@@ -1,4 +1,5 @@
 #include "vondi_common/models/event.h"
+#include "vondi_common/utils/text.h"
 
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/json_read.h"
@@ -36,20 +37,6 @@ constexpr std::array<TypeNames, 8> kTypes = {{
 // ASCII lower case is enough: every name is ASCII, and no other character
 // lower-cases to a lone ASCII letter that occurs in them. Not std::tolower,
 // which follows the process locale.
-std::string lowerAscii(const std::string& text) {
-    std::string out = text;
-    for (char& ch : out) ch = g_ascii_tolower(ch);
-    return out;
-}
-
-void putText(Json& json, const char* key, const std::optional<std::string>& value) {
-    if (value) json[key] = *value;
-}
-
-void putTime(Json& json, const char* key, const std::optional<DateTime>& value) {
-    if (value) json[key] = *SkeletonModel::formatDateTime(value);
-}
-
 }  // namespace
 
 std::string_view EventType::wireText() const { return kTypes[v_].wire; }
@@ -107,18 +94,18 @@ EventPtr Event::fromJson(const Json& json) {
 
 Json Event::toJson() const {
     Json json = BaseModelWithStatus::toJson();
-    putText(json, "name", name);
-    putText(json, "claimNumber", claimNumber);
+    putIfSet(json, "name", name);
+    putIfSet(json, "claimNumber", claimNumber);
     if (eventType) json["eventType"] = eventType->toJson();
-    putTime(json, "dateOfClaim", dateOfClaim);
-    putTime(json, "dateOfLoss", dateOfLoss);
-    putTime(json, "dateOfMakeSafe", dateOfMakeSafe);
+    putFormattedTime(json, "dateOfClaim", dateOfClaim);
+    putFormattedTime(json, "dateOfLoss", dateOfLoss);
+    putFormattedTime(json, "dateOfMakeSafe", dateOfMakeSafe);
     if (isMakeSafe) json["isMakeSafe"] = *isMakeSafe;
-    putText(json, "weather", weather);
-    putText(json, "description", description);
-    putText(json, "incidentType", incidentType);
-    putText(json, "claimSummary", claimSummary);
-    putText(json, "extractedDetails", extractedDetails);
+    putIfSet(json, "weather", weather);
+    putIfSet(json, "description", description);
+    putIfSet(json, "incidentType", incidentType);
+    putIfSet(json, "claimSummary", claimSummary);
+    putIfSet(json, "extractedDetails", extractedDetails);
     if (currentStep) json["currentStep"] = currentStep->toJson();
     if (property) json["property"] = property->toJson();
     if (!assessments.empty()) json["assessments"] = toJsonList(assessments);

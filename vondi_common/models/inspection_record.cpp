@@ -1,4 +1,5 @@
 #include "vondi_common/models/inspection_record.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
@@ -13,17 +14,12 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, InspectionStatus::count> kStatusNames = {{
+constexpr std::array<WireName, InspectionStatus::count> kInspectionStatusNames = {{
     {"IN_PROGRESS", "inProgress"},
     {"SIGNED_OFF", "signedOff"},
 }};
 
-constexpr std::array<Names, EntryKind::count> kKindNames = {{
+constexpr std::array<WireName, EntryKind::count> kEntryKindNames = {{
     {"PHOTO", "photo"},
     {"READING", "reading"},
     {"DIMENSION", "dimension"},
@@ -31,14 +27,14 @@ constexpr std::array<Names, EntryKind::count> kKindNames = {{
     {"CHOICE", "choice"},
 }};
 
-constexpr std::array<Names, EntryStatus::count> kEntryStatusNames = {{
+constexpr std::array<WireName, EntryStatus::count> kEntryStatusNames = {{
     {"OPEN", "open"},
     {"DONE", "done"},
     {"DISMISSED", "dismissed"},
     {"NOT_DONE", "notDone"},
 }};
 
-constexpr std::array<Names, SectionOrigin::count> kOriginNames = {{
+constexpr std::array<WireName, SectionOrigin::count> kOriginNames = {{
     {"SUGGESTED", "suggested"},
     {"TYPED", "typed"},
     {"SPOKEN", "spoken"},
@@ -48,24 +44,16 @@ constexpr std::array<Names, SectionOrigin::count> kOriginNames = {{
 
 constexpr std::array<std::string_view, InspectionAccess::count> kAccessNames = {"read", "write", "manage"};
 
-template <typename E, std::size_t... I>
-std::array<E, sizeof...(I)> allValuesOf(std::index_sequence<I...>) {
-    return {E(static_cast<typename E::Value>(I))...};
-}
-
 template <typename E>
-const std::array<E, E::count>& allValues() {
-    static const auto all = allValuesOf<E>(std::make_index_sequence<E::count>{});
+const std::array<E, E::count>& cachedEnumValues() {
+    static const auto all = allEnumValues<E>();
     return all;
 }
 
 template <typename E>
-std::optional<E> matchExactly(const std::array<Names, E::count>& names, const std::optional<std::string>& text) {
+std::optional<E> matchOptionalWire(const std::array<WireName, E::count>& names, const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].wire == *text) return E(static_cast<typename E::Value>(i));
-    }
-    return std::nullopt;
+    return matchWire<E>(names, *text);
 }
 
 // A member that is not text reads as none here: enumerations never fail a read.
@@ -114,36 +102,36 @@ const T* firstWhere(const std::vector<T>& items, Pred pred) {
 
 // Enumerations
 
-std::string_view InspectionStatus::wireText() const { return kStatusNames[v_].wire; }
-std::string_view InspectionStatus::name() const { return kStatusNames[v_].name; }
+std::string_view InspectionStatus::wireText() const { return kInspectionStatusNames[v_].wire; }
+std::string_view InspectionStatus::name() const { return kInspectionStatusNames[v_].name; }
 std::optional<InspectionStatus> InspectionStatus::fromString(const std::optional<std::string>& text) {
-    return matchExactly<InspectionStatus>(kStatusNames, text);
+    return matchOptionalWire<InspectionStatus>(kInspectionStatusNames, text);
 }
 const std::array<InspectionStatus, InspectionStatus::count>& InspectionStatus::values() {
-    return allValues<InspectionStatus>();
+    return cachedEnumValues<InspectionStatus>();
 }
 
-std::string_view EntryKind::wireText() const { return kKindNames[v_].wire; }
-std::string_view EntryKind::name() const { return kKindNames[v_].name; }
+std::string_view EntryKind::wireText() const { return kEntryKindNames[v_].wire; }
+std::string_view EntryKind::name() const { return kEntryKindNames[v_].name; }
 std::optional<EntryKind> EntryKind::fromString(const std::optional<std::string>& text) {
-    return matchExactly<EntryKind>(kKindNames, text);
+    return matchOptionalWire<EntryKind>(kEntryKindNames, text);
 }
-const std::array<EntryKind, EntryKind::count>& EntryKind::values() { return allValues<EntryKind>(); }
+const std::array<EntryKind, EntryKind::count>& EntryKind::values() { return cachedEnumValues<EntryKind>(); }
 
 std::string_view EntryStatus::wireText() const { return kEntryStatusNames[v_].wire; }
 std::string_view EntryStatus::name() const { return kEntryStatusNames[v_].name; }
 std::optional<EntryStatus> EntryStatus::fromString(const std::optional<std::string>& text) {
-    return matchExactly<EntryStatus>(kEntryStatusNames, text);
+    return matchOptionalWire<EntryStatus>(kEntryStatusNames, text);
 }
-const std::array<EntryStatus, EntryStatus::count>& EntryStatus::values() { return allValues<EntryStatus>(); }
+const std::array<EntryStatus, EntryStatus::count>& EntryStatus::values() { return cachedEnumValues<EntryStatus>(); }
 
 std::string_view SectionOrigin::wireText() const { return kOriginNames[v_].wire; }
 std::string_view SectionOrigin::name() const { return kOriginNames[v_].name; }
 std::optional<SectionOrigin> SectionOrigin::fromString(const std::optional<std::string>& text) {
-    return matchExactly<SectionOrigin>(kOriginNames, text);
+    return matchOptionalWire<SectionOrigin>(kOriginNames, text);
 }
 const std::array<SectionOrigin, SectionOrigin::count>& SectionOrigin::values() {
-    return allValues<SectionOrigin>();
+    return cachedEnumValues<SectionOrigin>();
 }
 
 std::string_view InspectionAccess::wireText() const { return kAccessNames[v_]; }
@@ -153,7 +141,7 @@ InspectionAccess InspectionAccess::fromString(const std::optional<std::string>& 
     return read;
 }
 const std::array<InspectionAccess, InspectionAccess::count>& InspectionAccess::values() {
-    return allValues<InspectionAccess>();
+    return cachedEnumValues<InspectionAccess>();
 }
 
 // InspectionRef

@@ -1,4 +1,5 @@
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/text.h"
 
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/skeleton_model.h"
@@ -141,6 +142,18 @@ std::optional<double> optionalDoubleOrText(const Json& map, const std::string& k
     return result;
 }
 
+Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+std::optional<double> lenientDouble(const Json& map, const std::string& key, std::optional<double> fallback) {
+    try {
+        return optionalDoubleOrText(map, key);
+    } catch (const FormatException&) {
+        return fallback;
+    }
+}
+
 std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
@@ -201,12 +214,6 @@ constexpr int kRedactDepth = 32;
 constexpr std::size_t kRedactedTextLimit = 2000;
 // The text is cut at the limit anyway: more entries would only cost time.
 constexpr std::size_t kRedactedEntries = 200;
-
-std::string lowerAscii(const std::string& text) {
-    std::string out(text.size(), ' ');
-    for (std::size_t i = 0; i < text.size(); ++i) out[i] = g_ascii_tolower(text[i]);
-    return out;
-}
 
 bool endsWith(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);

@@ -37,6 +37,9 @@ const Json* presentMember(const Json& map, const std::string& key);
 // A number, or a text parsed as a number (a text that does not parse raises
 // FormatException); null gives none.
 std::optional<double> optionalDoubleOrText(const Json& map, const std::string& key);
+// The same, but an unreadable value gives fallback instead of failing the read.
+std::optional<double> lenientDouble(const Json& map, const std::string& key,
+                                    std::optional<double> fallback = std::nullopt);
 // Any number, truncated toward zero.
 std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key);
 // An ISO-8601 text through SkeletonModel::parseDateTime: null or "" gives none,
@@ -98,11 +101,30 @@ using MaybeRecord = std::conditional_t<detail::IsSharedPtr<R>::value, R, std::op
 template <typename F>
 using ReadResult = std::decay_t<std::invoke_result_t<F&, const Json&>>;
 
+// Writes value under key only when there is one.
+template <typename T>
+void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
+    if (value) json[key] = *value;
+}
+
+// A value written as itself, or null when there is none.
+Json numberOrNull(const std::optional<double>& value);
+Json textOrNull(const std::optional<std::string>& value);
+
 // A JSON object is read with `read`; any other value (null included) gives none.
 template <typename F>
 MaybeRecord<ReadResult<F>> readIfObject(const Json& map, const std::string& key, F read) {
     const Json* value = presentMember(map, key);
     if (!value || !value->is_object()) return {};
+    return read(*value);
+}
+
+// A nested object: null or absent gives none, any other non-object raises TypeError.
+template <typename F>
+MaybeRecord<ReadResult<F>> readObject(const Json& map, const std::string& key, F read) {
+    const Json* value = presentMember(map, key);
+    if (!value) return {};
+    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
     return read(*value);
 }
 

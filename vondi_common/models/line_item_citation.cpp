@@ -18,11 +18,6 @@ using measurement_read::textElements;
 
 namespace {
 
-template <typename T>
-void putIfSet(Json& json, const char* key, const std::optional<T>& value) {
-    if (value) json[key] = *value;
-}
-
 Json orNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 bool present(const std::optional<std::string>& text) { return text && !trimWhitespace(*text).empty(); }

@@ -13,7 +13,7 @@ namespace {
 // quadratic key inserts.
 std::optional<Json> parseMetadataText(const std::string& text) { return parseBoundedJson(text, 32, 10000); }
 
-Json readMetadata(const Json& json) {
+Json readMessageMetadata(const Json& json) {
     const Json* value = presentMember(json, "metadata");
     if (!value) return Json::object();
     if (value->is_object()) return *value;
@@ -51,7 +51,7 @@ MessagePtr Message::fromJson(const Json& json) {
         }
     }
     m.photoIds = optionalTextList(json, "photoIds").value_or(std::vector<std::string>{});
-    m.metadata = readMetadata(json);
+    m.metadata = readMessageMetadata(json);
     m.lineItemId = optionalText(json, "lineItemId");
     m.lineItemName = optionalText(json, "lineItemName");
     m.createdAt = optionalDateTime(json, "createdAt");

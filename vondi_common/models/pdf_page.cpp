@@ -9,13 +9,6 @@ namespace vondi {
 
 namespace {
 
-std::optional<S3Object> readObject(const Json& json, const std::string& key) {
-    const Json* value = presentMember(json, key);
-    if (!value) return std::nullopt;
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
-    return S3Object::fromJson(*value);
-}
-
 // The member of an object-valued key that is consulted only as a fallback;
 // the key must then hold an object (or be missing or null).
 const Json* nestedMember(const Json& json, const std::string& objectKey, const std::string& memberKey) {
@@ -46,7 +39,7 @@ PDFPagePtr PDFPage::fromJson(const Json& json) {
     auto record = std::make_shared<PDFPage>(optionalText(json, "id").value_or(""), optionalInt(json, "pageNumber").value_or(0));
     PDFPage& page = *record;
     page.fileName = optionalText(json, "fileName");
-    page.pageImage = readObject(json, "pageImage");
+    page.pageImage = readObject(json, "pageImage", S3Object::fromJson);
     page.pageWidth = optionalDouble(json, "pageWidth");
     page.pageHeight = optionalDouble(json, "pageHeight");
     page.dpi = optionalTruncatedInt(json, "dpi");

@@ -1,4 +1,5 @@
 #include "vondi_common/models/processing_status.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/utils/text.h"
 
@@ -8,12 +9,7 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, 21> kNames = {{
+constexpr std::array<WireName, 21> kProcessingStatusNames = {{
     {"NOT_STARTED", "notStarted"},
     {"ITEM_EXISTED", "itemExisted"},
     {"QUEUED", "queued"},
@@ -39,9 +35,9 @@ constexpr std::array<Names, 21> kNames = {{
 
 }  // namespace
 
-std::string_view ProcessingStatus::wireText() const { return kNames[v_].wire; }
+std::string_view ProcessingStatus::wireText() const { return kProcessingStatusNames[v_].wire; }
 
-std::string_view ProcessingStatus::name() const { return kNames[v_].name; }
+std::string_view ProcessingStatus::name() const { return kProcessingStatusNames[v_].name; }
 
 std::string ProcessingStatus::toString() const { return "ProcessingStatus." + std::string(name()); }
 
@@ -60,8 +56,8 @@ const std::array<ProcessingStatus, 21>& ProcessingStatus::values() {
 ProcessingStatus ProcessingStatus::fromString(const std::optional<std::string>& text) {
     if (!text) return notStarted;
     const std::string upper = upperCaseForMatching(*text);
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (kNames[i].wire == upper) return ProcessingStatus(static_cast<Value>(i));
+    for (std::size_t i = 0; i < kProcessingStatusNames.size(); ++i) {
+        if (kProcessingStatusNames[i].wire == upper) return ProcessingStatus(static_cast<Value>(i));
     }
     if (upper == "PENDING") return queued;
     if (upper == "PROCESSING") return inProgress;

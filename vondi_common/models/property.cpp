@@ -34,14 +34,6 @@ constexpr std::array<TypeNames, 3> kTypes = {{
 constexpr double kRoomHeightFallback = 2.4;
 
 // A number, or text holding one; text that is not a number gives fallback.
-std::optional<double> lenientDouble(const Json& json, const char* key, std::optional<double> fallback = std::nullopt) {
-    try {
-        return optionalDoubleOrText(json, key);
-    } catch (const FormatException&) {
-        return fallback;
-    }
-}
-
 // A whole number, or text that is nothing but a decimal integer; other text
 // gives none. A number with a fraction raises TypeError.
 std::optional<std::int64_t> lenientInt(const Json& json, const char* key) {

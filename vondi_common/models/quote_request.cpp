@@ -1,4 +1,5 @@
 #include "vondi_common/models/quote_request.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
@@ -13,7 +14,7 @@ namespace vondi {
 namespace {
 
 constexpr std::array<std::string_view, 2> kStatusWire = {"OPEN", "CLOSED"};
-constexpr std::array<std::string_view, 2> kStatusNames = {"open", "closed"};
+constexpr std::array<std::string_view, 2> kQuoteRequestStatusNames = {"open", "closed"};
 
 std::string uidOrId(const Json& json) {
     if (auto uid = optionalText(json, "uid")) return *uid;
@@ -45,7 +46,7 @@ std::string twoDigits(int value) {
 // QuoteRequestStatus
 
 std::string_view QuoteRequestStatus::wireText() const { return kStatusWire[v_]; }
-std::string_view QuoteRequestStatus::name() const { return kStatusNames[v_]; }
+std::string_view QuoteRequestStatus::name() const { return kQuoteRequestStatusNames[v_]; }
 std::string QuoteRequestStatus::toString() const { return "QuoteRequestStatus." + std::string(name()); }
 
 QuoteRequestStatus QuoteRequestStatus::fromString(const std::optional<std::string>& text) {

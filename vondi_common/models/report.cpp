@@ -1,4 +1,5 @@
 #include "vondi_common/models/report.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_file.h"
@@ -15,12 +16,7 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, 5> kFormatNames = {{
+constexpr std::array<WireName, 5> kFormatNames = {{
     {"MARKDOWN", "markdown"},
     {"HTML", "html"},
     {"PDF", "pdf"},
@@ -28,7 +24,7 @@ constexpr std::array<Names, 5> kFormatNames = {{
     {"XLSX", "xlsx"},
 }};
 
-constexpr std::array<Names, 2> kPlacementNames = {{
+constexpr std::array<WireName, 2> kPlacementNames = {{
     {"flow", "flow"},
     {"schedule-footer", "scheduleFooter"},
 }};
@@ -51,7 +47,7 @@ std::optional<Json> readHideItems(const Json& json) {
     return std::nullopt;
 }
 
-std::optional<Json> readMetadata(const Json& json) {
+std::optional<Json> readReportMetadata(const Json& json) {
     const Json* value = presentMember(json, "metadata");
     if (!value) return std::nullopt;
     if (value->is_object()) return *value;
@@ -328,7 +324,7 @@ ReportPtr Report::fromJson(const Json& json) {
     r.renderTemplate = optionalText(json, "renderTemplate");
     r.renderTheme = optionalText(json, "renderTheme").value_or("");
     r.renderLayout = optionalText(json, "renderLayout").value_or("");
-    r.metadata = readMetadata(json);
+    r.metadata = readReportMetadata(json);
     r.brandLogo = readBrandLogo(json);
     r.derivedFromId = readDerivedFromId(json);
     if (auto status = optionalText(json, "status")) r.status = ProcessingStatus::fromString(status);

@@ -1,4 +1,5 @@
 #include "vondi_common/models/share_invite.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -13,18 +14,13 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-constexpr std::array<Names, 3> kEntityTypeNames = {{
+constexpr std::array<WireName, 3> kShareInviteEntityTypeNames = {{
     {"REPORT", "report"},
     {"RECORD", "record"},
     {"ASSESSMENT", "assessment"},
 }};
 
-constexpr std::array<Names, 4> kStatusNames = {{
+constexpr std::array<WireName, 4> kShareInviteStatusNames = {{
     {"PENDING", "pending"},
     {"CLAIMED", "claimed"},
     {"REVOKED", "revoked"},
@@ -43,8 +39,8 @@ std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
 
 }  // namespace
 
-std::string_view ShareInviteEntityType::wireText() const { return kEntityTypeNames[v_].wire; }
-std::string_view ShareInviteEntityType::name() const { return kEntityTypeNames[v_].name; }
+std::string_view ShareInviteEntityType::wireText() const { return kShareInviteEntityTypeNames[v_].wire; }
+std::string_view ShareInviteEntityType::name() const { return kShareInviteEntityTypeNames[v_].name; }
 std::string ShareInviteEntityType::toString() const { return "ShareInviteEntityType." + std::string(name()); }
 
 const std::array<ShareInviteEntityType, 3>& ShareInviteEntityType::values() {
@@ -52,8 +48,8 @@ const std::array<ShareInviteEntityType, 3>& ShareInviteEntityType::values() {
     return all;
 }
 
-std::string_view ShareInviteStatus::wireText() const { return kStatusNames[v_].wire; }
-std::string_view ShareInviteStatus::name() const { return kStatusNames[v_].name; }
+std::string_view ShareInviteStatus::wireText() const { return kShareInviteStatusNames[v_].wire; }
+std::string_view ShareInviteStatus::name() const { return kShareInviteStatusNames[v_].name; }
 std::string ShareInviteStatus::toString() const { return "ShareInviteStatus." + std::string(name()); }
 
 const std::array<ShareInviteStatus, 4>& ShareInviteStatus::values() {

@@ -68,6 +68,10 @@ std::optional<DateTime> SkeletonModel::parseDateTimeJson(const Json& value) {
     return parseDateTime(value.get<std::string>());
 }
 
+void putFormattedTime(Json& json, const char* key, const std::optional<DateTime>& time) {
+    if (time) json[key] = *SkeletonModel::formatDateTime(time);
+}
+
 std::optional<std::string> SkeletonModel::formatDateTime(const std::optional<DateTime>& time) {
     if (!time) return std::nullopt;
     return time->toUtc().toIso8601String();

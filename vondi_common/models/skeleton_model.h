@@ -52,6 +52,9 @@ public:
     static std::optional<std::string> formatDateTime(const std::optional<DateTime>& time);
 };
 
+// Writes time under key in the form above, only when there is one.
+void putFormattedTime(Json& json, const char* key, const std::optional<DateTime>& time);
+
 // Adds the server's created, updated and deleted times.
 class BaseModel : public SkeletonModel {
 public:

@@ -1,4 +1,5 @@
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_file.h"
@@ -17,21 +18,9 @@ namespace vondi {
 
 namespace {
 
-struct Names {
-    std::string_view wire;
-    std::string_view name;
-};
-
-template <typename E, std::size_t N>
-std::array<E, N> allValues() {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<E, N>{E(static_cast<typename E::Value>(I))...};
-    }(std::make_index_sequence<N>{});
-}
-
 // The index of the wire text equal to text upper-cased.
 template <std::size_t N>
-std::optional<std::size_t> matchUpper(const std::array<Names, N>& names, const std::string& text) {
+std::optional<std::size_t> matchUpper(const std::array<WireName, N>& names, const std::string& text) {
     const std::string upper = upperCaseForMatching(text);
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i].wire == upper) return i;
@@ -43,7 +32,7 @@ std::string debugText(std::string_view type, std::string_view name) {
     return std::string(type) + "." + std::string(name);
 }
 
-constexpr std::array<Names, 7> kRoleNames = {{
+constexpr std::array<WireName, 7> kRoleNames = {{
     {"OWNER", "owner"},
     {"ADMIN", "admin"},
     {"USER", "user"},
@@ -53,7 +42,7 @@ constexpr std::array<Names, 7> kRoleNames = {{
     {"VIEWER", "viewer"},
 }};
 
-constexpr std::array<Names, 6> kUserRoleTypeNames = {{
+constexpr std::array<WireName, 6> kUserRoleTypeNames = {{
     {"PROPERTY", "property"},
     {"ENTITY", "entity"},
     {"ASSESSMENT", "assessment"},
@@ -62,13 +51,13 @@ constexpr std::array<Names, 6> kUserRoleTypeNames = {{
     {"INSPECTION", "inspection"},
 }};
 
-constexpr std::array<Names, 3> kUserRoleStatusNames = {{
+constexpr std::array<WireName, 3> kUserRoleStatusNames = {{
     {"ACTIVE", "active"},
     {"PENDING", "pending"},
     {"DECLINED", "declined"},
 }};
 
-constexpr std::array<Names, 5> kFunctionalRoleNames = {{
+constexpr std::array<WireName, 5> kFunctionalRoleNames = {{
     {"FINANCE", "finance"},
     {"DIRECTOR", "director"},
     {"PROJECT_MANAGER", "projectManager"},
@@ -80,7 +69,7 @@ constexpr std::array<std::string_view, 5> kFunctionalRoleLabels = {
     "Finance", "Director", "Project manager", "Delivery", "Contractor",
 };
 
-constexpr std::array<Names, 12> kUserTypeNames = {{
+constexpr std::array<WireName, 12> kUserTypeNames = {{
     {"COMPANY", "company"},
     {"TEAM", "team"},
     {"INSURANCEAGENT", "insuranceAgent"},
@@ -95,7 +84,7 @@ constexpr std::array<Names, 12> kUserTypeNames = {{
     {"CLAIMANT", "claimant"},
 }};
 
-constexpr std::array<Names, 31> kPermissionNames = {{
+constexpr std::array<WireName, 31> kPermissionNames = {{
     {"VIEWASSESSMENTS", "viewAssessments"},
     {"CREATEASSESSMENTS", "createAssessments"},
     {"EDITASSESSMENTS", "editAssessments"},
@@ -129,15 +118,6 @@ constexpr std::array<Names, 31> kPermissionNames = {{
     {"EMERGENCYACCESS", "emergencyAccess"},
 }};
 
-// A nested object: null or absent gives none, any other non-object raises TypeError.
-template <typename F>
-MaybeRecord<ReadResult<F>> readObject(const Json& map, const std::string& key, F read) {
-    const Json* value = presentMember(map, key);
-    if (!value) return {};
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
-    return read(*value);
-}
-
 template <typename E>
 void putEnum(Json& json, const char* key, const std::optional<E>& value) {
     if (value) json[key] = value->toJson();
@@ -157,7 +137,7 @@ std::string_view Role::name() const { return kRoleNames[v_].name; }
 std::string Role::toString() const { return debugText("Role", name()); }
 
 const std::array<Role, 7>& Role::values() {
-    static const auto all = allValues<Role, 7>();
+    static const auto all = allEnumValues<Role, 7>();
     return all;
 }
 
@@ -174,7 +154,7 @@ std::string_view UserRoleType::name() const { return kUserRoleTypeNames[v_].name
 std::string UserRoleType::toString() const { return debugText("UserRoleType", name()); }
 
 const std::array<UserRoleType, 6>& UserRoleType::values() {
-    static const auto all = allValues<UserRoleType, 6>();
+    static const auto all = allEnumValues<UserRoleType, 6>();
     return all;
 }
 
@@ -191,7 +171,7 @@ std::string_view UserRoleStatus::name() const { return kUserRoleStatusNames[v_].
 std::string UserRoleStatus::toString() const { return debugText("UserRoleStatus", name()); }
 
 const std::array<UserRoleStatus, 3>& UserRoleStatus::values() {
-    static const auto all = allValues<UserRoleStatus, 3>();
+    static const auto all = allEnumValues<UserRoleStatus, 3>();
     return all;
 }
 
@@ -210,7 +190,7 @@ std::string_view FunctionalRole::name() const { return kFunctionalRoleNames[v_].
 std::string FunctionalRole::toString() const { return debugText("FunctionalRole", name()); }
 
 const std::array<FunctionalRole, 5>& FunctionalRole::values() {
-    static const auto all = allValues<FunctionalRole, 5>();
+    static const auto all = allEnumValues<FunctionalRole, 5>();
     return all;
 }
 
@@ -228,7 +208,7 @@ std::string_view UserType::name() const { return kUserTypeNames[v_].name; }
 std::string UserType::toString() const { return debugText("UserType", name()); }
 
 const std::array<UserType, 12>& UserType::values() {
-    static const auto all = allValues<UserType, 12>();
+    static const auto all = allEnumValues<UserType, 12>();
     return all;
 }
 
@@ -245,7 +225,7 @@ std::string_view Permission::name() const { return kPermissionNames[v_].name; }
 std::string Permission::toString() const { return debugText("Permission", name()); }
 
 const std::array<Permission, 31>& Permission::values() {
-    static const auto all = allValues<Permission, 31>();
+    static const auto all = allEnumValues<Permission, 31>();
     return all;
 }
 

@@ -11,7 +11,7 @@ public:
     }
 };
 
-std::shared_ptr<IdentityClient>& installed() {
+std::shared_ptr<IdentityClient>& installedIdentityClient() {
     static std::shared_ptr<IdentityClient> client;
     return client;
 }
@@ -26,10 +26,10 @@ const UserPoolTokens& UserPoolTokensResult::value() const {
 
 std::shared_ptr<IdentityClient> IdentityClient::instance() {
     static const std::shared_ptr<IdentityClient> missing = std::make_shared<MissingIdentityClient>();
-    const auto& client = installed();
+    const auto& client = installedIdentityClient();
     return client ? client : missing;
 }
 
-void IdentityClient::setInstance(std::shared_ptr<IdentityClient> client) { installed() = std::move(client); }
+void IdentityClient::setInstance(std::shared_ptr<IdentityClient> client) { installedIdentityClient() = std::move(client); }
 
 }  // namespace vondi

@@ -18,7 +18,7 @@ public:
     }
 };
 
-std::shared_ptr<StorageClient>& installed() {
+std::shared_ptr<StorageClient>& installedStorageClient() {
     static std::shared_ptr<StorageClient> client;
     return client;
 }
@@ -27,10 +27,10 @@ std::shared_ptr<StorageClient>& installed() {
 
 std::shared_ptr<StorageClient> StorageClient::instance() {
     static const std::shared_ptr<StorageClient> missing = std::make_shared<MissingStorageClient>();
-    const auto& client = installed();
+    const auto& client = installedStorageClient();
     return client ? client : missing;
 }
 
-void StorageClient::setInstance(std::shared_ptr<StorageClient> client) { installed() = std::move(client); }
+void StorageClient::setInstance(std::shared_ptr<StorageClient> client) { installedStorageClient() = std::move(client); }
 
 }  // namespace vondi

@@ -16,4 +16,10 @@ std::string upperCaseForMatching(std::string_view text);
 // U+2000 range, line and paragraph separators, byte-order mark).
 std::string_view trimWhitespace(std::string_view text);
 
+// ASCII letters lower-cased, every other byte as it is.
+std::string lowerAscii(std::string_view text);
+
+// Equal when ASCII letters are compared without case (header names, schemes).
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 }  // namespace vondi

@@ -1,4 +1,5 @@
 #include "vondi_common/models/address.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/utils/errors.h"
 
@@ -8,7 +9,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // Every member, in the writer's order.
 constexpr const char* kAddress = R"({"id":"a1","sourceId":"osm:42","houseNumber":"12","unitNumber":"3",)"

@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user_role.h"
@@ -11,7 +12,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // A drawing set with every member, nested records included, in the order the
 // writer puts them.

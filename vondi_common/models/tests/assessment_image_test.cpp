@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -24,7 +25,6 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // A photo with every member, nested records included, in the writer's order.
 constexpr const char* kPhoto = R"({"id":"i1","status":"SUCCEEDED","createdAt":"2024-03-05T04:07:09.120Z",)"

@@ -1,5 +1,6 @@
 // The assessment record: reading, writing, lookups, duplication and the list state.
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/event.h"
@@ -27,9 +28,8 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
-AssessmentPtr read(const std::string& text) { return Assessment::fromJson(parse(text)); }
+AssessmentPtr readAssessment(const std::string& text) { return Assessment::fromJson(parse(text)); }
 
 User userWithId(std::string id) {
     User user;
@@ -77,7 +77,7 @@ const std::string kRich =
     R"("starred":true,"starredAt":"2024-03-06T00:00:00.000Z"})";
 
 TEST(Assessment, RichRecordRoundTripsByteExact) {
-    const AssessmentPtr a = read(kRich);
+    const AssessmentPtr a = readAssessment(kRich);
     EXPECT_EQ(a->toJson().dump(), kRich);
 
     EXPECT_EQ(a->status, ProcessingStatus::inProgress);
@@ -99,7 +99,7 @@ TEST(Assessment, RichRecordRoundTripsByteExact) {
 }
 
 TEST(Assessment, MapFormAndKeyLookup) {
-    const AssessmentPtr a = read(kRich);
+    const AssessmentPtr a = readAssessment(kRich);
     const AnyMap map = a->toMap();
     EXPECT_EQ(map.keys(),
               (std::vector<std::string>{
@@ -128,7 +128,7 @@ TEST(Assessment, MapFormAndKeyLookup) {
 }
 
 TEST(Assessment, IdOnlyAndWhatIsNeverWritten) {
-    const AssessmentPtr a = read(R"({"id":"a1"})");
+    const AssessmentPtr a = readAssessment(R"({"id":"a1"})");
     EXPECT_EQ(a->toJson().dump(), R"({"id":"a1"})");
     EXPECT_TRUE(a->images.empty() && a->reports.empty() && a->snapshots.empty() && a->priceLists.empty());
     EXPECT_EQ(a->currency, std::nullopt);
@@ -136,7 +136,7 @@ TEST(Assessment, IdOnlyAndWhatIsNeverWritten) {
     EXPECT_EQ(a->country, std::nullopt);
 
     // Revision, slug and damage value are read but not written; empty lists are left out.
-    const AssessmentPtr b = read(R"({"id":"a1","revision":"rev-7","slug":"A-1","damageValue":12.5,"images":[],)"
+    const AssessmentPtr b = readAssessment(R"({"id":"a1","revision":"rev-7","slug":"A-1","damageValue":12.5,"images":[],)"
                                  R"("reports":null,"snapshots":[],"priceLists":[]})");
     EXPECT_EQ(b->revision, "rev-7");
     EXPECT_EQ(b->slug, "A-1");
@@ -145,13 +145,13 @@ TEST(Assessment, IdOnlyAndWhatIsNeverWritten) {
 }
 
 TEST(Assessment, RevisionFallsBackToTheUpdatedAtTextUnchanged) {
-    const AssessmentPtr a = read(R"({"id":"a1","updatedAt":"2024-03-01T12:00:00+01:00"})");
+    const AssessmentPtr a = readAssessment(R"({"id":"a1","updatedAt":"2024-03-01T12:00:00+01:00"})");
     EXPECT_EQ(a->revision, "2024-03-01T12:00:00+01:00");
     EXPECT_EQ(a->toJson().dump(), R"({"id":"a1","updatedAt":"2024-03-01T11:00:00.000Z"})");
-    EXPECT_EQ(read(R"({"id":"a1","revision":null,"updatedAt":"2024-03-01T11:00:00Z"})")->revision,
+    EXPECT_EQ(readAssessment(R"({"id":"a1","revision":null,"updatedAt":"2024-03-01T11:00:00Z"})")->revision,
               "2024-03-01T11:00:00Z");
-    EXPECT_EQ(read(R"({"id":"a1","revision":"r2","updatedAt":"2024-03-01T11:00:00Z"})")->revision, "r2");
-    EXPECT_EQ(read(R"({"id":"a1","updatedAt":""})")->revision, "");
+    EXPECT_EQ(readAssessment(R"({"id":"a1","revision":"r2","updatedAt":"2024-03-01T11:00:00Z"})")->revision, "r2");
+    EXPECT_EQ(readAssessment(R"({"id":"a1","updatedAt":""})")->revision, "");
 }
 
 TEST(Assessment, RatesAreReadLeniently) {
@@ -166,7 +166,7 @@ TEST(Assessment, RatesAreReadLeniently) {
     };
     for (const Case& c : cases) {
         for (const char* key : {"labourRate", "materialRate", "marginRate", "taxRate"}) {
-            const AssessmentPtr a = read(std::string(R"({"id":"a1",")") + key + R"(":)" + c.value + "}");
+            const AssessmentPtr a = readAssessment(std::string(R"({"id":"a1",")") + key + R"(":)" + c.value + "}");
             const std::optional<double>& field = std::string(key) == "labourRate"     ? a->labourRate
                                                  : std::string(key) == "materialRate" ? a->materialRate
                                                  : std::string(key) == "marginRate"   ? a->marginRate
@@ -175,12 +175,12 @@ TEST(Assessment, RatesAreReadLeniently) {
         }
     }
     // A whole-number rate is still written as a real.
-    EXPECT_EQ(read(R"({"id":"a1","labourRate":"60"})")->toJson().dump(), R"({"id":"a1","labourRate":60.0})");
+    EXPECT_EQ(readAssessment(R"({"id":"a1","labourRate":"60"})")->toJson().dump(), R"({"id":"a1","labourRate":60.0})");
 }
 
 TEST(Assessment, SummaryAndItsStructuredDocument) {
     // An object in "summary" marked as a compiled document becomes the document.
-    const AssessmentPtr a = read(std::string(R"({"id":"a1","summary":)") + kEnvelope +
+    const AssessmentPtr a = readAssessment(std::string(R"({"id":"a1","summary":)") + kEnvelope +
                                  R"(,"summaryContentFormat":"REMOTE_UI"})");
     EXPECT_EQ(a->summary, std::nullopt);
     ASSERT_TRUE(a->summaryDocument);
@@ -197,31 +197,31 @@ TEST(Assessment, SummaryAndItsStructuredDocument) {
         const std::string json = std::string(R"({"id":"a1","summary":)") + kEnvelope +
                                  R"(,"summaryContentFormat":)" + format + "}";
         if (std::string(format) == "7") {
-            EXPECT_THROW(read(json), TypeError);
+            EXPECT_THROW(readAssessment(json), TypeError);
             continue;
         }
-        const AssessmentPtr c = read(json);
+        const AssessmentPtr c = readAssessment(json);
         EXPECT_FALSE(c->summaryDocument) << format;
         EXPECT_EQ(c->summary, std::nullopt) << format;
     }
     // "summaryDocument" wins; an unreadable one gives none without falling back.
-    EXPECT_FALSE(read(std::string(R"({"id":"a1","summaryDocument":{"version":"x"},"summary":)") + kEnvelope +
+    EXPECT_FALSE(readAssessment(std::string(R"({"id":"a1","summaryDocument":{"version":"x"},"summary":)") + kEnvelope +
                       R"(,"summaryContentFormat":"REMOTE_UI"})")
                      ->summaryDocument);
-    EXPECT_FALSE(read(R"({"id":"a1","summaryDocument":"not json"})")->summaryDocument);
-    EXPECT_EQ(read(R"({"id":"a1","summary":["x"]})")->summary, std::nullopt);
+    EXPECT_FALSE(readAssessment(R"({"id":"a1","summaryDocument":"not json"})")->summaryDocument);
+    EXPECT_EQ(readAssessment(R"({"id":"a1","summary":["x"]})")->summary, std::nullopt);
 }
 
 TEST(Assessment, SingleReportBeatsTheReportList) {
-    const AssessmentPtr a = read(R"({"id":"a1","report":{"id":"r9","contentFormat":"HTML"},)"
+    const AssessmentPtr a = readAssessment(R"({"id":"a1","report":{"id":"r9","contentFormat":"HTML"},)"
                                  R"("reports":[{"id":"r1","contentFormat":"HTML"},{"id":"r2","contentFormat":"HTML"}]})");
     ASSERT_EQ(a->reports.size(), 1u);
     EXPECT_EQ(a->reports[0]->id, "r9");
-    const AssessmentPtr b = read(R"({"id":"a1","report":null,"reports":[{"id":"r1","contentFormat":"HTML"}]})");
+    const AssessmentPtr b = readAssessment(R"({"id":"a1","report":null,"reports":[{"id":"r1","contentFormat":"HTML"}]})");
     ASSERT_EQ(b->reports.size(), 1u);
     EXPECT_EQ(b->reports[0]->id, "r1");
     // With a single report the list is not consulted at all.
-    EXPECT_NO_THROW(read(R"({"id":"a1","report":{"id":"r9","contentFormat":"HTML"},"reports":"broken"})"));
+    EXPECT_NO_THROW(readAssessment(R"({"id":"a1","report":{"id":"r9","contentFormat":"HTML"},"reports":"broken"})"));
 }
 
 TEST(Assessment, DamageValueFromThePhotosPricedLineItems) {
@@ -253,7 +253,7 @@ TEST(Assessment, DamageValueFromThePhotosPricedLineItems) {
         {"lenient fallback", R"({"id":"a","damageValue":"lots"})", std::nullopt},
     };
     for (const Case& c : cases) {
-        const AssessmentPtr a = read(c.json);
+        const AssessmentPtr a = readAssessment(c.json);
         if (c.expected) {
             ASSERT_TRUE(a->damageValue) << c.label;
             EXPECT_DOUBLE_EQ(*a->damageValue, *c.expected) << c.label;
@@ -265,31 +265,31 @@ TEST(Assessment, DamageValueFromThePhotosPricedLineItems) {
 
 TEST(Assessment, ClientAndPriceListsAreLenient) {
     const AssessmentPtr a =
-        read(R"({"id":"a1","client":{"id":"c1","name":"Ann Smith","displayName":"Old","email":"ann@example.com"}})");
+        readAssessment(R"({"id":"a1","client":{"id":"c1","name":"Ann Smith","displayName":"Old","email":"ann@example.com"}})");
     ASSERT_TRUE(a->client);
     EXPECT_EQ(a->client->displayName, "Ann Smith");
     EXPECT_EQ(a->client->email, "ann@example.com");
     EXPECT_EQ(a->toJson().dump(), R"({"id":"a1","client":{"id":"c1","name":"Ann Smith"}})");
     for (const char* client : {R"("c1")", "[]", "3", "null"}) {
-        EXPECT_FALSE(read(std::string(R"({"id":"a1","client":)") + client + "}")->client) << client;
+        EXPECT_FALSE(readAssessment(std::string(R"({"id":"a1","client":)") + client + "}")->client) << client;
     }
 
-    const AssessmentPtr b = read(R"({"id":"a1","priceLists":[{"id":"pl1","name":"A"},3,"x",null,[]]})");
+    const AssessmentPtr b = readAssessment(R"({"id":"a1","priceLists":[{"id":"pl1","name":"A"},3,"x",null,[]]})");
     ASSERT_EQ(b->priceLists.size(), 1u);
     EXPECT_EQ(b->priceLists[0].id, "pl1");
     for (const char* lists : {R"("none")", "{}", "7"}) {
-        EXPECT_TRUE(read(std::string(R"({"id":"a1","priceLists":)") + lists + "}")->priceLists.empty()) << lists;
+        EXPECT_TRUE(readAssessment(std::string(R"({"id":"a1","priceLists":)") + lists + "}")->priceLists.empty()) << lists;
     }
 }
 
 TEST(Assessment, ContractSumIsTruncatedAndRangeChecked) {
-    EXPECT_EQ(read(R"({"id":"a1","contractSumCents":1234.9})")->contractSumCents, 1234);
-    EXPECT_EQ(read(R"({"id":"a1","contractSumCents":-5.5})")->contractSumCents, -5);
-    EXPECT_EQ(read(R"({"id":"a1","contractSumCents":9223372036854775807})")->contractSumCents,
+    EXPECT_EQ(readAssessment(R"({"id":"a1","contractSumCents":1234.9})")->contractSumCents, 1234);
+    EXPECT_EQ(readAssessment(R"({"id":"a1","contractSumCents":-5.5})")->contractSumCents, -5);
+    EXPECT_EQ(readAssessment(R"({"id":"a1","contractSumCents":9223372036854775807})")->contractSumCents,
               std::numeric_limits<std::int64_t>::max());
     // Beyond the 64-bit range there is no whole number to give.
     for (const char* value : {"9.25e18", "-9.3e18", "1e300", "18446744073709551615"}) {
-        EXPECT_THROW(read(std::string(R"({"id":"a1","contractSumCents":)") + value + "}"), FormatException) << value;
+        EXPECT_THROW(readAssessment(std::string(R"({"id":"a1","contractSumCents":)") + value + "}"), FormatException) << value;
     }
 }
 
@@ -327,11 +327,11 @@ TEST(Assessment, ReaderErrors) {
         R"({"id":"a","totalImageCounts":"5"})",
         R"({"id":"a","images":null,"totalLineItemCounts":[]})",
     };
-    for (const char* json : typeErrors) EXPECT_THROW(read(json), TypeError) << json;
+    for (const char* json : typeErrors) EXPECT_THROW(readAssessment(json), TypeError) << json;
 
     for (const char* key : {"dateInspected", "commencementDate", "actualCompletionDate", "submittedAt", "reviewedAt",
                             "starredAt", "createdAt", "updatedAt", "deletedAt", "archivedAt"}) {
-        EXPECT_THROW(read(std::string(R"({"id":"a",")") + key + R"(":"31/12/2024"})"), FormatException) << key;
+        EXPECT_THROW(readAssessment(std::string(R"({"id":"a",")") + key + R"(":"31/12/2024"})"), FormatException) << key;
     }
 
     // The counts the list replies carry are accepted in their usual shapes and not kept.
@@ -340,11 +340,11 @@ TEST(Assessment, ReaderErrors) {
              R"({"id":"a","images":[],"totalImageCounts":"5"})",
              R"({"id":"a","totalReportCounts":{"count":2},"reportsAggregate":[{"count":1}],"snapshotsAggregate":3})",
          }) {
-        EXPECT_EQ(read(json)->toJson().dump(), R"({"id":"a"})") << json;
+        EXPECT_EQ(readAssessment(json)->toJson().dump(), R"({"id":"a"})") << json;
     }
     // Unknown status texts read as not started.
-    EXPECT_EQ(read(R"({"id":"a","status":"DONE"})")->status, ProcessingStatus::notStarted);
-    EXPECT_EQ(read(R"({"id":"a","status":null})")->status, std::nullopt);
+    EXPECT_EQ(readAssessment(R"({"id":"a","status":"DONE"})")->status, ProcessingStatus::notStarted);
+    EXPECT_EQ(readAssessment(R"({"id":"a","status":null})")->status, std::nullopt);
 }
 
 TEST(Assessment, DeeplyNestedSnapshotsFailCleanly) {
@@ -376,7 +376,7 @@ TEST(Assessment, DeeplyNestedSnapshotsFailCleanly) {
 }
 
 TEST(Assessment, OwnerAndAdministrators) {
-    const AssessmentPtr a = read(R"({"id":"a1","userRoles":[)"
+    const AssessmentPtr a = readAssessment(R"({"id":"a1","userRoles":[)"
                                  R"({"id":"r1","role":"ADMIN","user":{"id":"uA"}},)"
                                  R"({"id":"r2","role":"OWNER"},)"
                                  R"({"id":"r3","role":"OWNER","user":{"id":"uB"}},)"
@@ -393,12 +393,12 @@ TEST(Assessment, OwnerAndAdministrators) {
     EXPECT_FALSE(a->isAdmin(userWithId("uC")));
     EXPECT_EQ(&a->getAssessmentUsers(), &a->userRoles);
 
-    EXPECT_EQ(read(R"({"id":"a1","userRoles":[{"id":"r1","role":"OWNER","user":{"id":"uB"}}]})")->ownerUser()->id, "uB");
-    EXPECT_EQ(read(R"({"id":"a1","userRoles":[{"id":"r1","role":"USER","user":{"id":"uC"}}]})")->ownerUser(), nullptr);
+    EXPECT_EQ(readAssessment(R"({"id":"a1","userRoles":[{"id":"r1","role":"OWNER","user":{"id":"uB"}}]})")->ownerUser()->id, "uB");
+    EXPECT_EQ(readAssessment(R"({"id":"a1","userRoles":[{"id":"r1","role":"USER","user":{"id":"uC"}}]})")->ownerUser(), nullptr);
 }
 
 TEST(Assessment, UpdateFromJsonRefreshesOnlyTheBaseAndEqualityIsById) {
-    const AssessmentPtr a = read(R"({"id":"a1","name":"Kept"})");
+    const AssessmentPtr a = readAssessment(R"({"id":"a1","name":"Kept"})");
     a->updateFromJson(parse(R"({"name":"New","status":"FAILED","errorMessage":"boom"})"));
     EXPECT_EQ(a->name, "Kept");
     EXPECT_EQ(a->status, ProcessingStatus::errored);
@@ -408,12 +408,12 @@ TEST(Assessment, UpdateFromJsonRefreshesOnlyTheBaseAndEqualityIsById) {
     EXPECT_FALSE(*a == parse(R"({"id":"a2"})"));
     const ReportPtr report = Report::fromJson(parse(R"({"id":"a1","contentFormat":"HTML"})"));
     EXPECT_TRUE(*a == *report);
-    EXPECT_TRUE(*a == *read(R"({"id":"a1","name":"Other"})"));
+    EXPECT_TRUE(*a == *readAssessment(R"({"id":"a1","name":"Other"})"));
 }
 
 TEST(AssessmentState, CopyWithKeepsWhatIsNotGivenAndClearsLoading) {
-    const AssessmentPtr a = read(R"({"id":"a1"})");
-    const AssessmentPtr b = read(R"({"id":"b1"})");
+    const AssessmentPtr a = readAssessment(R"({"id":"a1"})");
+    const AssessmentPtr b = readAssessment(R"({"id":"b1"})");
     const AssessmentState state({a}, {b}, {}, true);
     const AssessmentState copy = state.copyWith(std::vector<AssessmentPtr>{b});
     EXPECT_FALSE(copy.isLoading);
@@ -443,7 +443,7 @@ protected:
 TEST_F(AssessmentDuplication, PostsTheCopyRequestWithTheTokenAndReturnsTheBody) {
     backend.on("POST", "/go-api/dgraph/duplicate-assessment/:user/:id",
                Reply::text(200, R"({"id":"copy-1","extra":[1,2]})", "application/json"));
-    const AssessmentPtr a = read(R"({"id":"a/1"})");
+    const AssessmentPtr a = readAssessment(R"({"id":"a/1"})");
     const Json reply = runUntilComplete(a->duplicateAssessment("tok-123", true, "user 9"));
     EXPECT_EQ(reply.dump(), R"({"id":"copy-1","extra":[1,2]})");
 
@@ -463,7 +463,7 @@ TEST_F(AssessmentDuplication, OtherStatusesFailWithTheBody) {
     backend.on("POST", "/go-api/dgraph/duplicate-assessment/u9/a1", Reply::text(500, "database unavailable"));
     backend.on("POST", "/go-api/dgraph/duplicate-assessment/u9/a2", Reply::text(201, R"({"id":"c"})"));
     for (const char* id : {"a1", "a2"}) {
-        const AssessmentPtr a = read(std::string(R"({"id":")") + id + R"("})");
+        const AssessmentPtr a = readAssessment(std::string(R"({"id":")") + id + R"("})");
         try {
             runUntilComplete(a->duplicateAssessment("tok", true, "u9"));
             ADD_FAILURE() << id << ": no failure";

@@ -1,4 +1,5 @@
 #include "vondi_common/models/claim_photo.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/claim_step.h"
 #include "vondi_common/models/event.h"
 #include "vondi_common/models/policy.h"
@@ -15,7 +16,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // Every member but the assessments, in the writer's order.
 constexpr const char* kClaim = R"({"id":"e1","status":"IN_PROGRESS","errorMessage":"retrying",)"

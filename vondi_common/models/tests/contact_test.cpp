@@ -1,4 +1,5 @@
 #include "vondi_common/models/contact.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/utils/errors.h"
 
@@ -12,7 +13,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
 // Every member the writer puts out, in its order.
 const std::string kWritten = std::string(R"({"displayName":"Harbour Roofing","email":"ops@harbour.example",)")

@@ -1,4 +1,5 @@
 #include "vondi_common/models/customer_quote.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
@@ -13,7 +14,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 constexpr const char* kQuote =
     R"({"id":"cq1","title":"Kitchen repaint","notes":"Valid 30 days","status":"ACCEPTED","kind":"ESTIMATE",)"

@@ -9,7 +9,7 @@ using namespace vondi;
 
 namespace {
 
-DamageItemPtr read(const std::string& text) { return DamageItem::fromJson(Json::parse(text)); }
+DamageItemPtr readDamageItem(const std::string& text) { return DamageItem::fromJson(Json::parse(text)); }
 
 // An item with the given members added to a bare id.
 DamageItemPtr readWith(const Json& members) {
@@ -31,16 +31,16 @@ TEST(DamageItemTest, RoundTripByteForByte) {
         R"("compiledSHA256":"769a4e6d0003189c7e96c5d9b7e810a0d11c3a12832527ec94b0f86d277f51ca",)"
         R"("bindings":["a"],"events":[],"widgets":["w"]},)"
         R"("detailsBodySHA256":"abc","detailsUpdatedAt":"2024-03-05T10:00:00.000","confidenceScore":0.8})";
-    const DamageItemPtr item = read(wire);
+    const DamageItemPtr item = readDamageItem(wire);
     EXPECT_EQ(item->toJson().dump(), wire);
     // The details time is written as held: a local time keeps no zone.
     EXPECT_FALSE(item->detailsUpdatedAt->isUtc());
 }
 
 TEST(DamageItemTest, MinimalItemAndEmptyLists) {
-    EXPECT_EQ(read(R"({"id":"d1"})")->toJson().dump(), R"({"id":"d1","isChecked":true})");
+    EXPECT_EQ(readDamageItem(R"({"id":"d1"})")->toJson().dump(), R"({"id":"d1","isChecked":true})");
 
-    const auto item = read(R"({"id":"d1","codeCompliances":[],"boundingBox":[],"lineItems":[]})");
+    const auto item = readDamageItem(R"({"id":"d1","codeCompliances":[],"boundingBox":[],"lineItems":[]})");
     EXPECT_EQ(item->toJson().dump(), R"({"id":"d1","isChecked":true})");
     const AnyMap map = item->toMap();
     EXPECT_TRUE(map.find("boundingBox")->isNull());
@@ -113,9 +113,9 @@ TEST(DamageItemTest, WrongKindsFailTheRead) {
         R"({"id":"d1","status":3})",
         R"([])",
     };
-    for (const auto& text : typeErrors) EXPECT_THROW(read(text), TypeError) << text;
-    EXPECT_THROW(read(R"({"id":"d1","detailsUpdatedAt":"soon"})"), FormatException);
-    EXPECT_THROW(read(R"({"id":"d1","createdAt":"soon"})"), FormatException);
+    for (const auto& text : typeErrors) EXPECT_THROW(readDamageItem(text), TypeError) << text;
+    EXPECT_THROW(readDamageItem(R"({"id":"d1","detailsUpdatedAt":"soon"})"), FormatException);
+    EXPECT_THROW(readDamageItem(R"({"id":"d1","createdAt":"soon"})"), FormatException);
 }
 
 TEST(DamageItemTest, HostileNestingFailsCleanly) {
@@ -137,7 +137,7 @@ TEST(DamageItemTest, DetailsAreReadLeniently) {
 }
 
 TEST(DamageItemTest, NestedLineItemsAndImage) {
-    const auto item = read(R"({"id":"d1","lineItems":[{"id":"li1"},{"id":"li2"}],"assessmentImage":{"id":"img1"}})");
+    const auto item = readDamageItem(R"({"id":"d1","lineItems":[{"id":"li1"},{"id":"li2"}],"assessmentImage":{"id":"img1"}})");
     ASSERT_TRUE(item->lineItems);
     ASSERT_EQ(item->lineItems->size(), 2u);
     EXPECT_EQ((*item->lineItems)[1]->id, "li2");
@@ -153,7 +153,7 @@ TEST(DamageItemTest, NestedLineItemsAndImage) {
 }
 
 TEST(DamageItemTest, MapFormAndLookup) {
-    const auto item = read(R"({"id":"d1","status":"QUEUED","damageType":"FIRE","description":"Scorched",)"
+    const auto item = readDamageItem(R"({"id":"d1","status":"QUEUED","damageType":"FIRE","description":"Scorched",)"
                            R"("boundingBox":[1,2],"detailsUpdatedAt":"2024-03-05T10:00:00Z"})");
     const AnyMap map = item->toMap();
     EXPECT_EQ(map.keys(), (std::vector<std::string>{
@@ -171,7 +171,7 @@ TEST(DamageItemTest, MapFormAndLookup) {
 }
 
 TEST(DamageItemTest, PartialUpdateChangesOnlyTheBaseFields) {
-    const auto item = read(R"({"id":"d1","name":"Stain"})");
+    const auto item = readDamageItem(R"({"id":"d1","name":"Stain"})");
     item->updateFromJson({{"name", "Other"}, {"status", "FAILED"}, {"errorMessage", "no"}});
     EXPECT_EQ(item->name, "Stain");
     EXPECT_EQ(item->status, ProcessingStatus::errored);
@@ -179,13 +179,13 @@ TEST(DamageItemTest, PartialUpdateChangesOnlyTheBaseFields) {
 }
 
 TEST(DamageItemTest, ColourComesFromTheIdAndIsKept) {
-    const auto first = read(R"({"id":"d1"})");
-    const auto again = read(R"({"id":"d1"})");
-    const auto other = read(R"({"id":"d2"})");
+    const auto first = readDamageItem(R"({"id":"d1"})");
+    const auto again = readDamageItem(R"({"id":"d1"})");
+    const auto other = readDamageItem(R"({"id":"d2"})");
     EXPECT_EQ(first->color(), getColor(16));
     EXPECT_EQ(first->color(), again->color());
     EXPECT_EQ(other->color(), getColor(5));
-    EXPECT_EQ(read(R"({"id":""})")->color(), getColor(12));
+    EXPECT_EQ(readDamageItem(R"({"id":""})")->color(), getColor(12));
 
     // Worked out once: a later change of id keeps the colour.
     first->id = "d2";

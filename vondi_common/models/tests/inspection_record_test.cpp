@@ -1,4 +1,5 @@
 #include "vondi_common/models/inspection_record.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
@@ -10,7 +11,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
 // A visit in progress with every member; sections arrive out of order.
 constexpr const char* kVisit = R"({

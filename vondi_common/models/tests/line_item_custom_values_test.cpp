@@ -1,4 +1,5 @@
 #include "vondi_common/models/edit_log.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user.h"
 
@@ -15,8 +16,6 @@ LineItem withValues(std::optional<std::string> text) {
     item.customFieldValues = std::move(text);
     return item;
 }
-
-LineItemPtr read(const char* json) { return LineItem::fromJson(Json::parse(json)); }
 
 TEST(LineItemCustomValues, UnreadableDocumentsReadAsEmpty) {
     for (const std::optional<std::string>& text : std::vector<std::optional<std::string>>{
@@ -97,7 +96,7 @@ TEST(LineItemCustomValues, SetAndRemoveProduceNewDocuments) {
 }
 
 TEST(LineItemDerived, FindingsGroupsAndLastEditor) {
-    LineItemPtr item = read(
+    LineItemPtr item = readLineItem(
         R"({"lineItemType":"group","findings":[{"type":"OTHER"},{"type":"LUMP_SUM_NOT_SPLIT","note":"first"},)"
         R"({"type":"LUMP_SUM_NOT_SPLIT","note":"second"}],)"
         R"("modifiedBy":[{"id":"e1","user":{"id":"u1"}},{"id":"e2","user":{"id":"u2"}}]})");
@@ -107,11 +106,11 @@ TEST(LineItemDerived, FindingsGroupsAndLastEditor) {
     ASSERT_NE(item->lastModifiedByUser(), nullptr);
     EXPECT_EQ(item->lastModifiedByUser()->id, "u2");
 
-    LineItemPtr plain = read(R"({"lineItemType":"GROUP","modifiedBy":[{"id":"e1"}]})");
+    LineItemPtr plain = readLineItem(R"({"lineItemType":"GROUP","modifiedBy":[{"id":"e1"}]})");
     EXPECT_TRUE(plain->isGroupItem());
     EXPECT_FALSE(plain->lumpSumNotSplit());
     EXPECT_EQ(plain->lastModifiedByUser(), nullptr);
-    EXPECT_EQ(read("{}")->lastModifiedByUser(), nullptr);
+    EXPECT_EQ(readLineItem("{}")->lastModifiedByUser(), nullptr);
 }
 
 std::vector<std::string> refIds(const LineItem& item) {
@@ -122,7 +121,7 @@ std::vector<std::string> refIds(const LineItem& item) {
 
 TEST(LineItemDerived, SourceMeasurementRefsFollowEachMeasurementOnce) {
     // A derives from B; B is also listed on its own; C derives from itself.
-    LineItemPtr item = read(R"({"measurements":[
+    LineItemPtr item = readLineItem(R"({"measurements":[
         {"id":"A","label":"Area","value":12.5,"unit":"m2","method":"takeoff",
          "sourceAnchors":[{"id":"anchorA","annotationId":"markA","pageId":"p1","pageNumber":2,"colour":"#f00"}],
          "derivedFrom":[{"id":"B","sourceAnchors":[{"id":"anchorB"}]}]},

@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user.h"
@@ -11,12 +12,10 @@ using namespace vondi;
 
 namespace {
 
-LineItemPtr read(const char* json) { return LineItem::fromJson(Json::parse(json)); }
-
-std::string roundTrip(const char* json) { return read(json)->toJson().dump(); }
+std::string roundTrip(const char* json) { return readLineItem(json)->toJson().dump(); }
 
 TEST(LineItemRead, EmptyObjectGivesDefaultsAndTheSmallestWireForm) {
-    LineItemPtr item = read("{}");
+    LineItemPtr item = readLineItem("{}");
     EXPECT_EQ(item->id, "");
     EXPECT_TRUE(item->isChecked);
     EXPECT_FALSE(item->isSelected);
@@ -25,7 +24,7 @@ TEST(LineItemRead, EmptyObjectGivesDefaultsAndTheSmallestWireForm) {
     EXPECT_TRUE(item->childLineItems.empty() && item->assignedUser.empty() && item->measurements.empty());
     EXPECT_EQ(item->toJson().dump(), R"({"id":"","isChecked":true,"isSelected":false,"orderKey":null})");
     // Null truth values take the defaults too.
-    LineItemPtr nulls = read(R"({"id":"a","isChecked":null,"isSelected":null,"orderKey":null})");
+    LineItemPtr nulls = readLineItem(R"({"id":"a","isChecked":null,"isSelected":null,"orderKey":null})");
     EXPECT_TRUE(nulls->isChecked);
     EXPECT_FALSE(nulls->isSelected);
 }
@@ -68,7 +67,7 @@ TEST(LineItemRead, RoundTripIsByteExact) {
 }
 
 TEST(LineItemRead, NumbersTextsAndOptionalObjects) {
-    LineItemPtr item = read(
+    LineItemPtr item = readLineItem(
         R"({"quantity":3,"confidenceScore":"0.8","pdfExtractionConfidence":1,"pdfBoundingBox":[0,0.25,1,0.5],)"
         R"("assessmentImage":{"location":"Kitchen"},"pdfPage":{"id":"p1"},"durationDays":2.9,)"
         R"("costType":"nonsense","details":"not json","facts":[1],"costCode":"cc","lastChange":7})");
@@ -90,12 +89,12 @@ TEST(LineItemRead, NumbersTextsAndOptionalObjects) {
     EXPECT_NE(written.find(R"("pdfBoundingBox":[0.0,0.25,1.0,0.5])"), std::string::npos) << written;
     EXPECT_EQ(written.find("location"), std::string::npos) << written;
 
-    EXPECT_EQ(read(R"({"pdfPageId":"own","pdfPage":{"id":"p1"}})")->pdfPageId, "own");
-    EXPECT_EQ(read(R"({"costType":"  LABOUR "})")->costType, CostType::labour);
+    EXPECT_EQ(readLineItem(R"({"pdfPageId":"own","pdfPage":{"id":"p1"}})")->pdfPageId, "own");
+    EXPECT_EQ(readLineItem(R"({"costType":"  LABOUR "})")->costType, CostType::labour);
 }
 
 TEST(LineItemRead, ListsFilterDropOrFailAsEachKeyDoes) {
-    LineItemPtr item = read(
+    LineItemPtr item = readLineItem(
         R"({"assignedUser":[{"id":"u1","firstName":"Ann"},{"firstName":"no id"},{"id":null},"u3"],)"
         R"("recordEntries":[{"id":"e1","record":{"id":"r1"}},{"id":""},{"id":5},{"name":"x"}],)"
         R"("measurements":[{"id":"m1"},3,"x"],"findings":[null,{"type":"T"}]})");
@@ -107,9 +106,9 @@ TEST(LineItemRead, ListsFilterDropOrFailAsEachKeyDoes) {
     ASSERT_EQ(item->findings.size(), 1u);
     EXPECT_EQ(item->findings[0].type, "T");
     // Nested line items and the other strict lists do not skip.
-    EXPECT_THROW(read(R"({"childLineItems":[{"id":"c"},3]})"), TypeError);
-    EXPECT_THROW(read(R"({"recordEntries":["e1"]})"), TypeError);
-    EXPECT_THROW(read(R"({"citations":[null]})"), TypeError);
+    EXPECT_THROW(readLineItem(R"({"childLineItems":[{"id":"c"},3]})"), TypeError);
+    EXPECT_THROW(readLineItem(R"({"recordEntries":["e1"]})"), TypeError);
+    EXPECT_THROW(readLineItem(R"({"citations":[null]})"), TypeError);
 }
 
 TEST(LineItemRead, WronglyTypedMembersFailWithTheirError) {
@@ -152,9 +151,9 @@ TEST(LineItemRead, WronglyTypedMembersFailWithTheirError) {
     };
     for (const Case& c : cases) {
         if (c.format) {
-            EXPECT_THROW(read(c.json), FormatException) << c.json;
+            EXPECT_THROW(readLineItem(c.json), FormatException) << c.json;
         } else {
-            EXPECT_THROW(read(c.json), TypeError) << c.json;
+            EXPECT_THROW(readLineItem(c.json), TypeError) << c.json;
         }
     }
 }
@@ -169,7 +168,7 @@ TEST(LineItemRead, HostileInputFailsCleanlyOrReads) {
     }
     EXPECT_THROW(LineItem::fromJson(deep), FormatException);
     // A failed deep read leaves the depth count balanced for the next one.
-    EXPECT_NO_THROW(read(R"({"parentLineItem":{"id":"p"}})"));
+    EXPECT_NO_THROW(readLineItem(R"({"parentLineItem":{"id":"p"}})"));
 
     // Wide lists are read in a loop, not by recursion; a record takes some
     // 3.5 kB, so 20,000 children show it without a gigabyte of test memory.
@@ -209,7 +208,7 @@ TEST(LineItemCost, Cases) {
         {R"({"childLineItems":[{"childLineItems":[{"cost":1},{"cost":2}]},{"cost":4}]})", 7.0},
     };
     for (const Case& c : cases) {
-        auto cost = read(c.json)->cost();
+        auto cost = readLineItem(c.json)->cost();
         ASSERT_EQ(cost.has_value(), c.expected.has_value()) << c.json;
         if (cost) {
             EXPECT_NEAR(*cost, *c.expected, 1e-9) << c.json;
@@ -219,13 +218,13 @@ TEST(LineItemCost, Cases) {
     EXPECT_NE(roundTrip(R"({"cost":5})").find(R"("cost":5.0)"), std::string::npos);
     LineItem group("g");
     group.storedCost = 1;
-    group.childLineItems = {read(R"({"cost":2})"), read(R"({"cost":3})")};
+    group.childLineItems = {readLineItem(R"({"cost":2})"), readLineItem(R"({"cost":3})")};
     EXPECT_EQ(group.toJson()["cost"], 5.0);
     EXPECT_EQ(group["cost"].asDouble(), 5.0);
 }
 
 TEST(LineItemMaps, ToMapKeysAndLookups) {
-    LineItemPtr item = read(kFull);
+    LineItemPtr item = readLineItem(kFull);
     const AnyMap map = item->toMap();
     const std::vector<std::string> keys = map.keys();
     // The base keys, then the record's own 64.
@@ -245,11 +244,11 @@ TEST(LineItemMaps, ToMapKeysAndLookups) {
         EXPECT_TRUE((*item)[hidden].isNull()) << hidden;
     }
     // Unset fields are present as null.
-    EXPECT_TRUE(read("{}")->toMap().find("name")->isNull());
+    EXPECT_TRUE(readLineItem("{}")->toMap().find("name")->isNull());
 }
 
 TEST(LineItemMaps, RoundTripDropsWhatTheWireFormDoesNotCarry) {
-    LineItemPtr item = read(
+    LineItemPtr item = readLineItem(
         R"({"id":"a","assessmentImage":{"location":"Hall"},"facts":{"why":"because"},)"
         R"("createdBy":{"id":"u1"},"relatedAssessment":{"id":"as1"},"codeCompliances":[],)"
         R"("unitPrice":2,"quantity":3})");

@@ -1,4 +1,5 @@
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/assessment_file.h"
@@ -12,7 +13,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
 constexpr const char* kMark = R"({"id":"mk1","type":"AnnotationType.line","startPoint":{"x":0.1,"y":0.2},)"
     R"("endPoint":{"x":0.5,"y":0.2},"expectedLength":null,"unit":"m","referenceSize":null,"label":"Eave",)"

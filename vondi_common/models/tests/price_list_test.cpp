@@ -1,4 +1,5 @@
 #include "vondi_common/models/price_list.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/utils/errors.h"
 
@@ -8,7 +9,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 constexpr const char* kList =
     R"({"id":"pl1","name":"Trade rates 2025","description":"Preferred suppliers","priority":5,)"

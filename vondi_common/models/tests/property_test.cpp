@@ -1,4 +1,5 @@
 #include "vondi_common/models/property.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/assessment.h"
@@ -23,7 +24,6 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // Every member, in the writer's order.
 constexpr const char* kProperty = R"({"id":"p1","name":"Elm House","address":"12 Elm St, Auckland",)"

@@ -1,4 +1,5 @@
 #include "vondi_common/models/contractor_quote.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/linked_project_summary.h"
 #include "vondi_common/models/quote_request.h"
 
@@ -17,7 +18,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 // The virtual clock's wall time, as written.
 constexpr const char* kReadingTime = "2026-01-01T00:00:00.000Z";

@@ -1,4 +1,5 @@
 #include "vondi_common/models/resource_schedule.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/utils/errors.h"
 
@@ -10,7 +11,6 @@ using namespace vondi;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
 constexpr const char* kGroup = R"({
   "key": "g1", "label": "Colorbond sheet", "displayLabel": "Colorbond sheet 0.42", "tier": "PARSED", "kind": "sundry",

@@ -1,4 +1,5 @@
 #include "vondi_common/models/s3_object.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -29,7 +30,6 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text); }
 
 template <typename E>
 std::string failure(const std::function<void()>& read) {

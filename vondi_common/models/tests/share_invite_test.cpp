@@ -1,4 +1,5 @@
 #include "vondi_common/models/share_invite.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -20,7 +21,6 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
 
 TEST(ShareInvite, ReadsTheHeldFieldsAndChecksTheOthers) {
     const ShareInvite invite = ShareInvite::fromJson(parse(

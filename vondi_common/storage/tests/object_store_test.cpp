@@ -13,6 +13,7 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
