@@ -19,10 +19,9 @@ TaskQueue& queue() {
     return q;
 }
 
-gboolean drain(gpointer) {
-    auto& q = queue();
-    // Drain what is queued now and what those tasks queue, so a chain of
-    // continuations completes within one loop turn, before timers and I/O.
+// Drains what is queued now and what those tasks queue, so a chain of
+// continuations completes within one loop turn, before timers and I/O.
+void runQueued(TaskQueue& q) {
     while (!q.tasks.empty()) {
         auto task = std::move(q.tasks.front());
         q.tasks.pop_front();
@@ -32,6 +31,11 @@ gboolean drain(gpointer) {
             reportUncaughtError(std::current_exception(), captureStackText());
         }
     }
+}
+
+gboolean drain(gpointer) {
+    auto& q = queue();
+    runQueued(q);
     // A nested run may have ended this source and queued work under a new one.
     if (q.sourceId == g_source_get_id(g_main_current_source())) q.sourceId = 0;
     return G_SOURCE_REMOVE;
@@ -53,6 +57,8 @@ void postTask(std::function<void()> task) {
         g_source_unref(source);
     }
 }
+
+void runPostedTasks() { runQueued(queue()); }
 
 std::size_t pendingTaskCount() { return queue().tasks.size(); }
 

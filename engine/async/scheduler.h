@@ -9,6 +9,11 @@ namespace engine {
 // that completes a future never runs its awaiters inline.
 void postTask(std::function<void()> task);
 
+// Runs the queued tasks now, and those they queue. Only for callbacks that the
+// main loop itself dispatched (I/O completions), after the completing code has
+// returned: the continuations then run in the same loop turn instead of the next.
+void runPostedTasks();
+
 // Tasks queued and not yet run (for tests that pump until idle).
 std::size_t pendingTaskCount();
 

@@ -1,6 +1,7 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/utils/text.h"
 
+#include "engine/async/scheduler.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
@@ -149,6 +150,7 @@ struct BodyReader::State {
                     bool quiet = self->stopped || self->guard->reason == Guard::Reason::aborted;
                     self->end(quiet ? nullptr : self->guard->errorFor(error));
                     g_error_free(error);
+                    engine::runPostedTasks();
                     return;
                 }
                 gsize size = 0;
@@ -156,6 +158,7 @@ struct BodyReader::State {
                 if (size == 0) {
                     g_bytes_unref(bytes);
                     self->end(nullptr);
+                    engine::runPostedTasks();
                     return;
                 }
                 Bytes chunk(data8, data8 + size);
@@ -258,6 +261,7 @@ struct Exchange {
                 GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
                 self->onSent(self, stream, error);
                 if (error) g_error_free(error);
+                engine::runPostedTasks();
             },
             new std::shared_ptr<Exchange>(self));
     }
