@@ -33,7 +33,7 @@ void timed_handler(FlMethodChannel* channel, FlMethodCall* call, gpointer data) 
 }
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
-    g_autoptr(FlMethodResponse) response =
+    [[maybe_unused]] g_autoptr(FlMethodResponse) response =
         fl_method_channel_invoke_method_finish(FL_METHOD_CHANNEL(source), result, nullptr);
     ++static_cast<Timing*>(data)->answered;
 }

@@ -97,7 +97,7 @@ void fl_event_channel_set_stream_handlers(FlEventChannel* self, FlEventChannelHa
                                           GDestroyNotify destroy_notify) {
     g_return_if_fail(FL_IS_EVENT_CHANNEL(self));
     // Unregistering may drop the last reference to the channel.
-    g_autoptr(FlEventChannel) keep = FL_EVENT_CHANNEL(g_object_ref(self));
+    [[maybe_unused]] g_autoptr(FlEventChannel) keep = FL_EVENT_CHANNEL(g_object_ref(self));
     GDestroyNotify previous_destroy = self->handler_destroy;
     gpointer previous_data = self->handler_data;
     self->listen_handler = listen_handler;

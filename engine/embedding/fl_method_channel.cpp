@@ -107,7 +107,7 @@ void fl_method_channel_set_method_call_handler(FlMethodChannel* self, FlMethodCh
                                                gpointer user_data, GDestroyNotify destroy_notify) {
     g_return_if_fail(FL_IS_METHOD_CHANNEL(self));
     // Unregistering may drop the last reference to the channel.
-    g_autoptr(FlMethodChannel) keep = FL_METHOD_CHANNEL(g_object_ref(self));
+    [[maybe_unused]] g_autoptr(FlMethodChannel) keep = FL_METHOD_CHANNEL(g_object_ref(self));
     GDestroyNotify previous_destroy = self->handler_destroy;
     gpointer previous_data = self->handler_data;
     self->handler = handler;

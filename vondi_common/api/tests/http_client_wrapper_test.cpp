@@ -292,7 +292,8 @@ TEST_F(HttpClientWrapperTest, MissingTokenFailsBeforeSending) {
     auto future = client->get(url("/go-api/me"));
     auto error = apiError(failureOf(future));
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(typeid(*error), typeid(ApiError));
+    const ApiError& raised = *error;
+    EXPECT_EQ(typeid(raised), typeid(ApiError));
     EXPECT_EQ(error->message(), "No authentication token available");
     EXPECT_EQ(error->code(), "NO_TOKEN");
     EXPECT_EQ(providerCalls, 1);
