@@ -153,7 +153,7 @@ void* create_plugin(FlPluginRegistrar*, FlEventChannel* const* events) {
 
 void destroy_plugin(void* plugin) { g_object_unref(plugin); }
 
-void method_call(void* plugin, FlMethodCall* call) { sonvelle::native::method_call_cb(nullptr, call, plugin); }
+void forward_call(void* plugin, FlMethodCall* call) { sonvelle::native::method_call_cb(nullptr, call, plugin); }
 
 FlMethodErrorResponse* listen_logs(void* plugin, size_t, FlValue* args) {
     return sonvelle::native::log_listen_cb(nullptr, args, plugin);
@@ -167,7 +167,7 @@ constexpr QuilloryPluginImplementation kImplementation = {
     .abi = QUILLORY_PLUGIN_IMPLEMENTATION_ABI,
     .create = create_plugin,
     .destroy = destroy_plugin,
-    .method_call = method_call,
+    .method_call = forward_call,
     .listen = listen_logs,
     .cancel = cancel_logs,
 };
