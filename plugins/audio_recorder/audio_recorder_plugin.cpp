@@ -1,5 +1,4 @@
-#include "plugins/audio_recorder/audio_recorder_plugin.h"
-
+// The audio recorder plug-in's implementation library: everything that needs PulseAudio.
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/embedding/fl_embedding.h"
+#include "plugins/common/lazy_plugin.h"
 #include "plugins/common/method_call.h"
 
 namespace {
@@ -22,8 +23,6 @@ using plugin_support::respondBool;
 using plugin_support::respondError;
 using plugin_support::respondSuccess;
 
-constexpr char kChannelName[] = "com.quillory/audio_recorder";
-constexpr char kEventChannelName[] = "com.quillory/audio_recorder/events";
 constexpr int64_t kDefaultConnectTimeoutMs = 5000;
 constexpr pa_usec_t kChunkUsec = 40 * PA_USEC_PER_MSEC;
 
@@ -310,7 +309,7 @@ struct Plugin {
     }
 };
 
-void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
+void onMethodCall(void* data, FlMethodCall* call) {
     auto& plugin = *static_cast<Plugin*>(data);
     const std::string method = fl_method_call_get_name(call);
     try {
@@ -335,19 +334,28 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
     }
 }
 
-FlMethodErrorResponse* onListen(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
-FlMethodErrorResponse* onCancel(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
+FlMethodErrorResponse* acceptStream(void*, size_t, FlValue*) { return nullptr; }
+
+void* createPlugin(FlPluginRegistrar*, FlEventChannel* const* events) {
+    auto* plugin = new Plugin;
+    plugin->events = FL_EVENT_CHANNEL(g_object_ref(events[0]));
+    return plugin;
+}
+
+// Any recording goes with the plug-in.
+void destroyPlugin(void* plugin) { delete static_cast<Plugin*>(plugin); }
+
+constexpr QuilloryPluginImplementation kImplementation = {
+    .abi = QUILLORY_PLUGIN_IMPLEMENTATION_ABI,
+    .create = createPlugin,
+    .destroy = destroyPlugin,
+    .method_call = onMethodCall,
+    .listen = acceptStream,
+    .cancel = acceptStream,
+};
 
 }  // namespace
 
-void audio_recorder_plugin_register_with_registrar(FlPluginRegistrar* registrar) {
-    g_autoptr(FlMethodCodec) codec = FL_METHOD_CODEC(fl_standard_method_codec_new());
-    FlBinaryMessenger* messenger = fl_plugin_registrar_get_messenger(registrar);
-    auto* plugin = new Plugin;
-    plugin->events = fl_event_channel_new(messenger, kEventChannelName, codec);
-    fl_event_channel_set_stream_handlers(plugin->events, onListen, onCancel, nullptr, nullptr);
-    g_autoptr(FlMethodChannel) channel = fl_method_channel_new(messenger, kChannelName, codec);
-    // The messenger keeps the channel while the view lives; the plug-in, and any recording, go with it.
-    fl_method_channel_set_method_call_handler(channel, onMethodCall, plugin,
-                                              [](gpointer data) { delete static_cast<Plugin*>(data); });
+QUILLORY_PLUGIN_ENTRY const QuilloryPluginImplementation* audio_recorder_plugin_implementation(void) {
+    return &kImplementation;
 }

@@ -1,5 +1,4 @@
-#include "plugins/web_view/web_view_plugin.h"
-
+// The web view plug-in's implementation library: everything that needs WebKit.
 #include <glib/gstdio.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/embedding/fl_embedding.h"
+#include "plugins/common/lazy_plugin.h"
 #include "plugins/common/method_call.h"
 
 namespace {
@@ -28,8 +29,6 @@ using plugin_support::respondError;
 using plugin_support::respondSuccess;
 using plugin_support::stringOf;
 
-constexpr char kChannelName[] = "com.quillory/web_view";
-constexpr char kEventChannelName[] = "com.quillory/web_view/events";
 constexpr int64_t kDefaultNavigationTimeoutMs = 10000;
 
 // Without network a view loads only what is already in hand.
@@ -511,7 +510,7 @@ void evaluate(Plugin& plugin, FlMethodCall* call) {
                                         nullptr, nullptr, onEvaluated, evaluation);
 }
 
-void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
+void onMethodCall(void* data, FlMethodCall* call) {
     auto& plugin = *static_cast<Plugin*>(data);
     const std::string method = fl_method_call_get_name(call);
     FlValue* args = fl_method_call_get_args(call);
@@ -546,20 +545,28 @@ void onMethodCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
     }
 }
 
-FlMethodErrorResponse* onListen(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
-FlMethodErrorResponse* onCancel(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
+FlMethodErrorResponse* acceptStream(void*, size_t, FlValue*) { return nullptr; }
+
+void* createPlugin(FlPluginRegistrar* registrar, FlEventChannel* const* events) {
+    auto* plugin = new Plugin{};
+    plugin->registrar = FL_PLUGIN_REGISTRAR(g_object_ref(registrar));
+    plugin->events = FL_EVENT_CHANNEL(g_object_ref(events[0]));
+    return plugin;
+}
+
+void destroyPlugin(void* plugin) { delete static_cast<Plugin*>(plugin); }
+
+constexpr QuilloryPluginImplementation kImplementation = {
+    .abi = QUILLORY_PLUGIN_IMPLEMENTATION_ABI,
+    .create = createPlugin,
+    .destroy = destroyPlugin,
+    .method_call = onMethodCall,
+    .listen = acceptStream,
+    .cancel = acceptStream,
+};
 
 }  // namespace
 
-void web_view_plugin_register_with_registrar(FlPluginRegistrar* registrar) {
-    g_autoptr(FlMethodCodec) codec = FL_METHOD_CODEC(fl_standard_method_codec_new());
-    FlBinaryMessenger* messenger = fl_plugin_registrar_get_messenger(registrar);
-    auto* plugin = new Plugin{};
-    plugin->registrar = FL_PLUGIN_REGISTRAR(g_object_ref(registrar));
-    plugin->events = fl_event_channel_new(messenger, kEventChannelName, codec);
-    fl_event_channel_set_stream_handlers(plugin->events, onListen, onCancel, nullptr, nullptr);
-    g_autoptr(FlMethodChannel) channel = fl_method_channel_new(messenger, kChannelName, codec);
-    // The messenger keeps the channel while the view lives; the plug-in goes with it.
-    fl_method_channel_set_method_call_handler(channel, onMethodCall, plugin,
-                                              [](gpointer data) { delete static_cast<Plugin*>(data); });
+QUILLORY_PLUGIN_ENTRY const QuilloryPluginImplementation* web_view_plugin_implementation(void) {
+    return &kImplementation;
 }

@@ -250,6 +250,8 @@ TEST_F(RunnerTest, OpensOneWindowHostingTheViewWithThePluginsRegisteredInOrder) 
     EXPECT_EQ(r.report.get("alternative_renderer"), "0");
     EXPECT_EQ(r.report.get("view_has_focus"), "1");
     EXPECT_EQ(r.report.get("plugins"), joined(expectedPlugins()));
+    // WebKit, FFmpeg and PulseAudio wait for their plug-in's first call.
+    EXPECT_EQ(r.report.get("heavy_libraries"), "");
 }
 
 TEST_F(RunnerTest, TakesTheIconFromTheWorkingDirectoryAndIsSilentWithoutIt) {

@@ -9,6 +9,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -18,6 +20,23 @@ void add(std::string& report, const char* key, const std::string& value) {
 }
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Libraries that only a plug-in's first use should bring in, as mapped now.
+std::string heavyLibraries() {
+    std::set<std::string> found;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::string file = line.substr(line.rfind('/') + 1);
+        for (const char* prefix : {"libwebkit2gtk", "libjavascriptcoregtk", "libavcodec", "libavutil", "libpulse",
+                                   "libweb_view_plugin_impl", "libsonvelle_plugin_impl",
+                                   "libaudio_recorder_plugin_impl"}) {
+            if (line.find('/') != std::string::npos && file.rfind(prefix, 0) == 0) found.insert(file);
+        }
+    }
+    std::string names;
+    for (const std::string& name : found) names += (names.empty() ? "" : ",") + name;
+    return names;
+}
 
 gboolean closeWindow(gpointer window) {
     gtk_widget_destroy(GTK_WIDGET(window));
@@ -48,6 +67,7 @@ void onFirstFrame(FlView* view, gpointer data) {
     GdkPixbuf* icon = gtk_window_get_icon(window);
     add(*report, "icon", icon ? sizeText(gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon)) : "none");
     add(*report, "xid", std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)))));
+    add(*report, "heavy_libraries", heavyLibraries());
 
     const char* path = g_getenv("QUILLORY_TEST_REPORT");
     if (path != nullptr) g_file_set_contents(path, report->c_str(), -1, nullptr);

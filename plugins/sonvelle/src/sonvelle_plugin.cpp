@@ -1,7 +1,9 @@
-#include "plugins/sonvelle/sonvelle_plugin.h"
-
+// The plug-in's implementation library: the plug-in object, its worker and
+// everything that needs FFmpeg. The registrant opens it on first use.
 #include "engine/embedding/fl_event_channel.h"
 #include "engine/embedding/fl_method_codec.h"
+#include "engine/embedding/fl_plugin_registrar.h"
+#include "plugins/common/lazy_plugin.h"
 #include "plugins/sonvelle/src/plugin_state.h"
 #include "plugins/sonvelle/src/sonvelle_plugin_object.h"
 #include "plugins/sonvelle/src/tasks.h"
@@ -45,8 +47,6 @@ static void sonvelle_plugin_init(SonvellePlugin* self) { self->state = new Plugi
 
 namespace sonvelle::native {
 
-namespace {
-
 FlMethodErrorResponse* log_listen_cb(FlEventChannel*, FlValue*, gpointer user_data) {
     SonvellePlugin* self = SONVELLE_PLUGIN(user_data);
     if (self->state) self->state->log_relay->listening = true;
@@ -58,6 +58,8 @@ FlMethodErrorResponse* log_cancel_cb(FlEventChannel*, FlValue*, gpointer user_da
     if (self->state) self->state->log_relay->listening = false;
     return nullptr;
 }
+
+namespace {
 
 // "start" and "resumePath": a capture path and an ADTS format, or a queued refusal.
 bool read_capture_args(PluginState* state, FlMethodCall* method_call, FlValue* args, const char* label,
@@ -140,6 +142,38 @@ SonvellePlugin* register_on_messenger(FlBinaryMessenger* messenger) {
 
 }  // namespace sonvelle::native
 
-void sonvelle_plugin_register_with_registrar(FlPluginRegistrar* registrar) {
-    sonvelle::native::register_on_messenger(fl_plugin_registrar_get_messenger(registrar));
+namespace {
+
+// Through the registrant, which owns the channels and their handlers.
+void* create_plugin(FlPluginRegistrar*, FlEventChannel* const* events) {
+    SonvellePlugin* plugin = SONVELLE_PLUGIN(g_object_new(sonvelle_plugin_get_type(), nullptr));
+    plugin->state->log_relay->channel = FL_EVENT_CHANNEL(g_object_ref(events[0]));
+    return plugin;
+}
+
+void destroy_plugin(void* plugin) { g_object_unref(plugin); }
+
+void forward_call(void* plugin, FlMethodCall* call) { sonvelle::native::method_call_cb(nullptr, call, plugin); }
+
+FlMethodErrorResponse* listen_logs(void* plugin, size_t, FlValue* args) {
+    return sonvelle::native::log_listen_cb(nullptr, args, plugin);
+}
+
+FlMethodErrorResponse* cancel_logs(void* plugin, size_t, FlValue* args) {
+    return sonvelle::native::log_cancel_cb(nullptr, args, plugin);
+}
+
+constexpr QuilloryPluginImplementation kImplementation = {
+    .abi = QUILLORY_PLUGIN_IMPLEMENTATION_ABI,
+    .create = create_plugin,
+    .destroy = destroy_plugin,
+    .method_call = forward_call,
+    .listen = listen_logs,
+    .cancel = cancel_logs,
+};
+
+}  // namespace
+
+QUILLORY_PLUGIN_ENTRY const QuilloryPluginImplementation* sonvelle_plugin_implementation(void) {
+    return &kImplementation;
 }

@@ -1,5 +1,6 @@
 // A view with the plug-in registered through its registrar, as the runner
-// does it, and the application's end of the channels.
+// does it (the registrant, which opens the implementation library on the
+// first call), and the application's end of the channels.
 #pragma once
 
 #include "engine/embedding/fl_embedding.h"
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,43 @@ inline std::vector<std::vector<uint8_t>> adtsFrames(const std::vector<uint8_t>& 
     return frames;
 }
 
+inline Value details(const Value& domain, const Value& code, const Value& path) {
+    return Value::map({{"domain", domain}, {"code", code}, {"path", path}});
+}
+
+// A capture path that is a FIFO with a one-page buffer: the worker blocks in
+// its first large append until the test reads the pipe.
+class Blocker {
+public:
+    explicit Blocker(const std::string& path) : path_(path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(reader_, 0);
+        fcntl(reader_, F_SETPIPE_SZ, 4096);
+    }
+    ~Blocker() {
+        if (reader_ >= 0) close(reader_);
+    }
+    // Reads what is waiting; true once every writer has closed the pipe.
+    bool drain() {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(reader_, buffer, sizeof buffer);
+            if (n > 0) continue;
+            return n == 0;
+        }
+    }
+    // Waits for data or the end of the pipe, up to 50 ms.
+    void waitReadable() {
+        pollfd p{reader_, POLLIN, 0};
+        poll(&p, 1, 50);
+    }
+
+private:
+    std::string path_;
+    int reader_ = -1;
+};
+
 struct ErrorAnswer {
     std::string code;
     std::string message;
@@ -85,7 +124,7 @@ protected:
         view_ = FL_VIEW(g_object_ref_sink(fl_view_new(project_)));
         FlPluginRegistrar* registrar =
             fl_plugin_registry_get_registrar_for_plugin(FL_PLUGIN_REGISTRY(view_), "SonvellePlugin");
-        sonvelle_plugin_register_with_registrar(registrar);
+        registerPlugin(registrar);
         g_object_unref(registrar);
         messenger_ = fl_view_get_application_messenger(view_);
         channel_.emplace(sonvelle::kMethodChannelName, messenger_);
@@ -95,6 +134,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
+
+    // Tests of the plug-in's internals register its code straight on the messenger.
+    virtual void registerPlugin(FlPluginRegistrar* registrar) { sonvelle_plugin_register_with_registrar(registrar); }
 
     void TearDown() override {
         logSubscription_.cancel();

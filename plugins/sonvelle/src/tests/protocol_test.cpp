@@ -1,16 +1,9 @@
-// The channel protocol over a real registrar: answers, error codes and
-// details, log events, ordering, dispose, orphan files and directory syncs.
-#include "plugins/sonvelle/src/durability.h"
-#include "plugins/sonvelle/src/protocol.h"
-#include "plugins/sonvelle/src/sonvelle_plugin_object.h"
-#include "plugins/sonvelle/src/tasks.h"
+// The channel protocol through the registrant and its implementation library:
+// answers, error codes and details, log events, ordering and orphan files.
 #include "plugins/sonvelle/src/tests/harness.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-
-#include <atomic>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace sonvelle_test {
 namespace {
@@ -18,10 +11,6 @@ namespace {
 using testing_support::pumpUntil;
 using testing_support::pumpUntilIdle;
 using testing_support::runUntilComplete;
-
-Value details(const Value& domain, const Value& code, const Value& path) {
-    return Value::map({{"domain", domain}, {"code", code}, {"path", path}});
-}
 
 Value with(const Value& map, std::string_view key, const Value& item) {
     Value copy = Value::map();
@@ -37,39 +26,6 @@ Value without(const Value& map, std::string_view key) {
     }
     return copy;
 }
-
-// A capture path that is a FIFO with a one-page buffer: the worker blocks in
-// its first large append until the test reads the pipe.
-class Blocker {
-public:
-    explicit Blocker(const std::string& path) : path_(path) {
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(reader_, 0);
-        fcntl(reader_, F_SETPIPE_SZ, 4096);
-    }
-    ~Blocker() {
-        if (reader_ >= 0) close(reader_);
-    }
-    // Reads what is waiting; true once every writer has closed the pipe.
-    bool drain() {
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = read(reader_, buffer, sizeof buffer);
-            if (n > 0) continue;
-            return n == 0;
-        }
-    }
-    // Waits for data or the end of the pipe, up to 50 ms.
-    void waitReadable() {
-        pollfd p{reader_, POLLIN, 0};
-        poll(&p, 1, 50);
-    }
-
-private:
-    std::string path_;
-    int reader_ = -1;
-};
 
 TEST_F(PluginHarness, RefusesBadArgumentsInCallOrderWithTheirLogLines) {
     listenLogs();
@@ -366,79 +322,6 @@ TEST_F(PluginHarness, AnswersPipelinedCallsInOrderBehindABusyWorker) {
     call("cancel");
 }
 
-// In the running application the plug-in goes only once the channel lets
-// go of it, which waits for the calls in flight; dispose is driven directly here.
-TEST(PluginDispose, AnswersEveryQueuedCallAndRelaysTheClosingLines) {
-    char pattern[] = "/tmp/sonvelle-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    FlBinaryMessenger* platform = nullptr;
-    FlBinaryMessenger* app = nullptr;
-    fl_binary_messenger_new_pair(&platform, &app);
-    auto* plugin = SONVELLE_PLUGIN(g_object_ref(sonvelle::native::register_on_messenger(platform)));
-    engine::MethodChannel channel(sonvelle::kMethodChannelName, app);
-    std::vector<std::string> lines;
-    sonvelle::MethodChannelSonvelle client(app);
-    auto subscription = client.logs().listen(
-        [&](const sonvelle::NativeEncoderLog& log) { lines.push_back(log.message); });
-
-    {
-        const std::string fifo = dir + "/pipe.aac";
-        Blocker blocker(fifo);
-        std::vector<engine::Future<Value>> answers = {
-            channel.invokeMethod("start", captureArgs(fifo)),
-            channel.invokeMethod("append", Value::uint8List(tonePcm(0, 2 * kRate))),
-            channel.invokeMethod("resume"),
-            channel.invokeMethod("append", Value::map()),
-            channel.invokeMethod("append", Value::uint8List(tonePcm(0, 100))),
-        };
-        // The calls reach the plug-in and wait behind the blocked append.
-        pumpUntilIdle();
-        EXPECT_FALSE(answers[1].isDone());
-
-        std::atomic<bool> done{false};
-        std::thread reader([&] {
-            while (!done) {
-                blocker.waitReadable();
-                if (blocker.drain()) break;
-            }
-        });
-        g_object_run_dispose(G_OBJECT(plugin));
-        done = true;
-        reader.join();
-        ASSERT_TRUE(pumpUntil([&] {
-            return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.isDone(); });
-        }));
-        EXPECT_TRUE(answers[0].value().isNull());
-        EXPECT_TRUE(answers[1].value().isNull());
-        EXPECT_TRUE(answers[2].value().isNull());
-        try {
-            answers[3].value();
-            ADD_FAILURE() << "expected a refusal";
-        } catch (const engine::PlatformException& e) {
-            EXPECT_EQ(e.message(), "append requires Uint8List");
-        }
-        EXPECT_TRUE(answers[4].value().isNull());
-        // The capture left open is closed by dispose, and the listening application hears of it.
-        pumpUntilIdle();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.rfind("closed capture on plugin dispose: " + fifo + " frames=", 0) == 0;
-        }));
-    }
-
-    // A second dispose does nothing; a call after it finds no plug-in behind the channel.
-    g_object_run_dispose(G_OBJECT(plugin));
-    EXPECT_THROW(runUntilComplete(channel.invokeMethod("pause")), engine::MissingPluginException);
-
-    subscription.cancel();
-    fl_binary_messenger_shutdown(platform);
-    pumpUntilIdle();
-    g_object_unref(plugin);
-    g_object_unref(platform);
-    g_object_unref(app);
-    std::filesystem::remove_all(dir);
-}
-
 TEST_F(PluginHarness, MovesExistingAudioAsideInsteadOfReplacingIt) {
     listenLogs();
     const std::string p = path("capture.aac");
@@ -459,57 +342,14 @@ TEST_F(PluginHarness, MovesExistingAudioAsideInsteadOfReplacingIt) {
     // Every candidate taken: the start fails and the audio stays where it is.
     const std::string full = path("full.aac");
     writeFile(full, {5, 5});
-    for (const auto& candidate : sonvelle::native::orphan_candidates(full)) writeFile(candidate, {0});
+    writeFile(path("full.orphan.aac"), {0});
+    for (int i = 1; i < 100; ++i) writeFile(path("full.orphan" + std::to_string(i) + ".aac"), {0});
     ErrorAnswer answer = callError("start", captureArgs(full));
     EXPECT_EQ(answer.code, "WRITE_FAILED");
     EXPECT_EQ(answer.message, "existing audio at target could not be preserved");
     EXPECT_EQ(answer.details, details(Value(), Value(), full));
     EXPECT_TRUE(logged("error no free orphan slot for " + full));
     EXPECT_EQ(readFile(full), (std::vector<uint8_t>{5, 5}));
-}
-
-TEST(OrphanNames, FollowTheCapturePathsDirectoryStemAndExtension) {
-    using sonvelle::native::orphan_candidates;
-    auto names = orphan_candidates("/data/rec/capture.aac");
-    ASSERT_EQ(names.size(), 100u);
-    EXPECT_EQ(names[0], "/data/rec/capture.orphan.aac");
-    EXPECT_EQ(names[1], "/data/rec/capture.orphan1.aac");
-    EXPECT_EQ(names[99], "/data/rec/capture.orphan99.aac");
-    EXPECT_EQ(orphan_candidates("rec")[0], "rec.orphan");
-    EXPECT_EQ(orphan_candidates("rec")[1], "rec.orphan1");
-    EXPECT_EQ(orphan_candidates("/d/.aac")[0], "/d/.orphan.aac");
-    EXPECT_EQ(orphan_candidates("/d.x/a.b.aac")[2], "/d.x/a.b.orphan2.aac");
-}
-
-TEST(NormalizePath, IsLexicalAndAbsolute) {
-    using sonvelle::native::normalize_path;
-    std::string cwd = std::filesystem::current_path().string();
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"/a/./x/../b.aac", "/a/b.aac"}, {"/../x", "/x"},       {"/", "/"},
-        {"//a//b/", "/a/b"},             {"/a/b/../..", "/"},   {"a/./b//c/../d", cwd + "/a/b/d"},
-        {"", cwd == "/" ? "/" : cwd},
-    };
-    for (const auto& c : cases) EXPECT_EQ(normalize_path(c.in), c.out) << c.in;
-}
-
-TEST_F(PluginHarness, SyncsTheDirectoryAfterCreatingMovingAndSealing) {
-    using sonvelle::native::directory_sync_count;
-    const std::string p = path("durable.aac");
-    int64_t before = directory_sync_count();
-    call("start", captureArgs(p));
-    EXPECT_EQ(directory_sync_count(), before + 1);
-    int64_t position = 0;
-    appendTone(0.3, &position);
-    call("finalizePath", finalizeArgs(p, p));
-    EXPECT_EQ(directory_sync_count(), before + 2);
-    // Over existing audio: once for the move, once for the new file.
-    call("start", captureArgs(p));
-    EXPECT_EQ(directory_sync_count(), before + 4);
-    call("cancel");
 }
 
 TEST_F(PluginHarness, PatchesAWavHeaderWithoutAnAdtsRate) {

@@ -1,0 +1,221 @@
+// Start-up: the time from starting a program to its window being mapped, and
+// the program's resident memory once the window is up, for
+// build/bundle/quillory and for a bare GTK 3 window, started the same way one
+// after the other on the same X server. Run it under Xvfb:
+//
+//   xvfb-run -a build/bench/startup_bench [--quillory=<program>]
+//
+// --quillory measures another build of the program (an earlier one, say).
+// The window counts as mapped when the X server reports it mapped (no window
+// manager runs, so that is as soon as the program asks); the program's window
+// is the top-level whose _NET_WM_PID is the started process. Memory is VmRSS
+// half a second after the map, when start-up work has settled.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 11;
+constexpr auto kMapLimit = std::chrono::seconds(30);
+constexpr auto kSettle = std::chrono::milliseconds(500);
+
+struct Sample {
+    double mapSeconds;
+    double rssMegabytes;
+};
+
+std::map<std::string, std::vector<Sample>>& samples() {
+    static std::map<std::string, std::vector<Sample>> all;
+    return all;
+}
+
+std::string quilloryProgram = QUILLORY_PROGRAM;
+
+long windowPid(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1) {
+        pid = *reinterpret_cast<long*>(data);
+    }
+    if (data) XFree(data);
+    return pid;
+}
+
+double residentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// Both programs get the same environment: no session bus to autolaunch one
+// through, no accessibility bus, the program's own folder as working directory.
+pid_t start(const std::string& program) {
+    std::string folder = program.substr(0, program.rfind('/'));
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        if (getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// Starts the program and waits for its window; stops it again after measuring.
+Sample measure(Display* display, const std::string& program) {
+    XSync(display, True);  // drop what earlier runs left queued
+    const auto started = Clock::now();
+    const pid_t pid = start(program);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || event.xmap.override_redirect) continue;
+            if (windowPid(display, event.xmap.window) != pid) continue;
+            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            std::this_thread::sleep_for(kSettle);
+            const double rss = residentMegabytes(pid);
+            stop(pid);
+            return {seconds, rss};
+        }
+        if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) {
+            stop(pid);
+            throw std::runtime_error(program + " showed no window");
+        }
+        pollfd wait{ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, 10);
+    }
+}
+
+Display* display() {
+    static Display* connection = [] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d == nullptr) {
+            std::fprintf(stderr, "startup_bench needs an X server: run it under xvfb-run -a\n");
+            std::exit(2);
+        }
+        // Top-level windows are the root's children: their maps come to us.
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        return d;
+    }();
+    return connection;
+}
+
+void startUp(benchmark::State& state, const std::string& name, const std::string& program) {
+    for (auto _ : state) {
+        try {
+            Sample sample = measure(display(), program);
+            samples()[name].push_back(sample);
+            state.SetIterationTime(sample.mapSeconds);
+            state.counters["rss_MB"] = sample.rssMegabytes;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
+void BM_StartToMappedWindow_quillory(benchmark::State& state) { startUp(state, "quillory", quilloryProgram); }
+void BM_StartToMappedWindow_bare_gtk(benchmark::State& state) { startUp(state, "bare GTK 3", BARE_WINDOW_PROGRAM); }
+
+BENCHMARK(BM_StartToMappedWindow_quillory)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToMappedWindow_bare_gtk)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Medians {
+    double ms;
+    double mb;
+};
+
+Medians mediansOf(const std::vector<Sample>& runs) {
+    std::vector<double> ms, mb;
+    for (const Sample& s : runs) {
+        ms.push_back(s.mapSeconds * 1000);
+        mb.push_back(s.rssMegabytes);
+    }
+    return {median(ms), median(mb)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--quillory=", 11) == 0) {
+            quilloryProgram = argv[i] + 11;
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    // One start of each first, unmeasured, so neither pays for a cold file cache.
+    try {
+        measure(display(), quilloryProgram);
+        measure(display(), BARE_WINDOW_PROGRAM);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    auto& all = samples();
+    if (all.count("quillory") == 0 || all.count("bare GTK 3") == 0) return 0;
+    const Medians program = mediansOf(all["quillory"]);
+    const Medians bare = mediansOf(all["bare GTK 3"]);
+    std::printf("\nmedian of %d starts to the mapped window:\n", kRuns);
+    std::printf("  %-12s %8.1f ms %8.1f MB resident\n", "quillory", program.ms, program.mb);
+    std::printf("  %-12s %8.1f ms %8.1f MB resident\n", "bare GTK 3", bare.ms, bare.mb);
+    std::printf("  ratio        %8.2fx   %8.2fx (%+.1f MB)\n", program.ms / bare.ms, program.mb / bare.mb,
+                program.mb - bare.mb);
+    return 0;
+}
