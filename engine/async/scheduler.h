@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace engine {
@@ -8,6 +9,13 @@ namespace engine {
 // All coroutine continuations and stream deliveries go through here, so code
 // that completes a future never runs its awaiters inline.
 void postTask(std::function<void()> task);
+
+// Whether the caller runs on the thread that started the program (the UI thread).
+bool onMainThread();
+
+// Queues task for the main loop from any thread (a worker, a plug-in's own
+// thread). From the main thread it is postTask.
+void postTaskFromAnyThread(std::function<void()> task);
 
 // Tasks queued and not yet run (for tests that pump until idle).
 std::size_t pendingTaskCount();
