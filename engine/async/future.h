@@ -225,16 +225,19 @@ template <typename T>
 struct FutureAwaiter {
     std::shared_ptr<FutureState<T>> state;
 
-    bool await_ready() const noexcept { return state->done(); }
+    // Always through await_suspend, so a coroutine whose scope ended stops here even
+    // when the future is already done.
+    bool await_ready() const noexcept { return false; }
 
     template <typename P>
-    void await_suspend(std::coroutine_handle<P> handle) {
+    bool await_suspend(std::coroutine_handle<P> handle) {
         if constexpr (std::is_base_of_v<EnginePromise, P>) {
             std::shared_ptr<FutureStateBase> own = handle.promise().state;
             if (own->cancelled) {
                 handle.destroy();  // its scope ended while it ran; nothing after this await runs
-                return;
+                return true;
             }
+            if (state->done()) return false;
             own->awaiting = state.get();
             state->addWaiter([own = std::move(own)] {
                 if (!own->frame) return;  // destroyed meanwhile
@@ -246,8 +249,10 @@ struct FutureAwaiter {
                 }
             });
         } else {
+            if (state->done()) return false;
             state->addWaiter([handle] { handle.resume(); });
         }
+        return true;
     }
 
     T await_resume() {

@@ -7,6 +7,7 @@
 // provider (or family member), `p.select(f)`, `p.future()` of an asynchronous
 // provider and `p.notifier()` of a notifier provider.
 
+#include "engine/async/subscription.h"
 #include "engine/state/element.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct ListenOptions {
     // Calls the listener at once with the current value (no previous value).
     bool fireImmediately = false;
     // Receives failures of the provider; without it they only reach the observers.
-    std::function<void(const std::exception_ptr& error, const std::string& stackText)> onError = nullptr;
+    ErrorCallback onError = nullptr;
 };
 
 // A listener that its owner (a provider being built, or a listener scope)
@@ -42,28 +43,7 @@ private:
 };
 
 // A listener on the container that lasts as long as this object.
-class [[nodiscard]] ProviderSubscription {
-public:
-    ProviderSubscription() = default;
-    explicit ProviderSubscription(ListenerHandle handle) : handle_(std::move(handle)) {}
-    ProviderSubscription(ProviderSubscription&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    ProviderSubscription& operator=(ProviderSubscription&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
-    }
-    ProviderSubscription(const ProviderSubscription&) = delete;
-    ProviderSubscription& operator=(const ProviderSubscription&) = delete;
-    ~ProviderSubscription() { close(); }
-
-    void close() { handle_.close(); }
-    bool active() const { return handle_.active(); }
-
-private:
-    ListenerHandle handle_;
-};
+using ProviderSubscription = Subscription;
 
 namespace detail {
 
@@ -96,7 +76,12 @@ std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe
             gotValue = true;
             callback(nullptr, current);
         } catch (...) {
-            if (gotValue) throw;  // the listener's own failure is the caller's
+            if (gotValue) {
+                // The listener's own failure is the caller's, and it leaves nothing registered:
+                // the caller never got a handle to end it with.
+                if (node->active) element.removeListenerNode(node);
+                throw;
+            }
             // The provider's failure: like any later one, it goes to onError only.
             if (options.onError) options.onError(std::current_exception(), {});
         }
@@ -238,10 +223,11 @@ public:
     }
 
     template <typename L, typename F>
-    ProviderSubscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
+    Subscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
         state_->checkUsable();
         auto [element, node] = detail::subscribe(*state_, listenable, std::forward<F>(onChange), options);
-        return ProviderSubscription(ListenerHandle(std::move(element), std::move(node)));
+        ListenerHandle handle(std::move(element), std::move(node));
+        return Subscription([handle]() mutable { handle.close(); }, [handle] { return handle.active(); });
     }
 
     template <typename P>

@@ -77,13 +77,17 @@ struct CoreBase {
 
 enum class EventKind : std::uint8_t { state, future };
 
-// One state assignment (or a change of the `.future`), type-erased.
+// One state assignment (or a change of the `.future`), type-erased. It owns
+// what it points at, so a delivery that waits behind a re-entrant one still
+// shows the values it was made with.
 struct Event {
-    EventKind kind;
-    const void* previous;  // null when there was no earlier value
-    const void* next;      // null for a failure
-    std::exception_ptr error;
-    const std::string* stackText;
+    EventKind kind = EventKind::state;
+    const void* previous = nullptr;  // null when there was no earlier value
+    const void* next = nullptr;      // null for a failure
+    std::exception_ptr error{};
+    std::string stackText{};
+    std::shared_ptr<const void> holdPrevious{};
+    std::shared_ptr<const void> holdNext{};
 };
 
 struct ListenerNode {
@@ -175,7 +179,9 @@ protected:
     virtual void performBuild() = 0;
     virtual void onDisposed() {}
     void endBuilding();
-    void notify(const Event& event);
+    // Tells every listener. An assignment made by a listener meanwhile is told
+    // after this one has reached everybody, so each listener sees the changes in order.
+    void notify(Event event);
     void reportToObservers(const std::exception_ptr& error, const std::string& stackText);
     // Starts the retry timer when the policy asks for one; true when it did.
     bool scheduleRetry(const std::exception_ptr& error);
@@ -194,6 +200,7 @@ private:
     void maybeScheduleDispose();
 
     std::vector<std::shared_ptr<ListenerNode>> listeners_;
+    std::vector<Event> queuedEvents_;
     std::size_t listenerCount_ = 0;
     int notifyDepth_ = 0;
     int retryCount_ = 0;
@@ -208,6 +215,7 @@ private:
     bool compactPending_ = false;
     bool flushQueued_ = false;
     bool disposeCheckQueued_ = false;
+    bool delivering_ = false;
 };
 
 struct TableBase {
@@ -219,7 +227,7 @@ struct TableBase {
 
 template <typename Key>
 struct Table final : TableBase {
-    std::unordered_map<Key, std::shared_ptr<ElementBase>, KeyHasher> members;
+    std::unordered_map<Key, std::shared_ptr<ElementBase>, KeyHasher, KeyEquality> members;
     void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override {
         for (const auto& entry : members) out.push_back(entry.second);
     }
@@ -341,7 +349,7 @@ private:
             auto& typed = static_cast<const TypedOverride<Core, Key>&>(*o);
             if (!typed.key) {
                 whole = typed.replacement;
-            } else if (*typed.key == key) {
+            } else if (keyEqual(*typed.key, key)) {
                 return typed.replacement;
             }
         }

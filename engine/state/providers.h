@@ -41,7 +41,7 @@ std::shared_ptr<ListenerNode> makeNode(EventKind kind, Listener<V> listener) {
     node->onEvent = [kind, listener = std::move(listener)](const Event& event) {
         if (event.kind != kind) return;
         if (event.error) {
-            if (listener.onError) listener.onError(event.error, *event.stackText);
+            if (listener.onError) listener.onError(event.error, event.stackText);
             return;
         }
         listener.onChange(static_cast<const V*>(event.previous), *static_cast<const V*>(event.next));
@@ -86,11 +86,16 @@ public:
 
     // Every assignment notifies, equal or not.
     void setValue(S next) {
-        std::optional<S> previous = std::move(value_);
-        value_.emplace(std::move(next));
+        std::shared_ptr<const S> previous = std::move(value_);
+        value_ = std::make_shared<const S>(std::move(next));
         error_ = nullptr;
         stackText_.clear();
-        notify(Event{EventKind::state, previous ? &*previous : nullptr, &*value_, nullptr, nullptr});
+        Event event;
+        event.previous = previous.get();
+        event.next = value_.get();
+        event.holdPrevious = std::move(previous);
+        event.holdNext = value_;
+        notify(std::move(event));
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<S> listener) {
@@ -123,12 +128,15 @@ protected:
         value_.reset();
         error_ = error;
         stackText_ = stackText;
-        notify(Event{EventKind::state, nullptr, nullptr, error, &stackText});
+        Event event;
+        event.error = error;
+        event.stackText = stackText;
+        notify(std::move(event));
         reportToObservers(error, stackText);
         scheduleRetry(error);
     }
 
-    std::optional<S> value_;
+    std::shared_ptr<const S> value_;
     std::exception_ptr error_;
     std::string stackText_;
 };
@@ -140,7 +148,7 @@ class AsyncElement : public ElementBase {
 public:
     using ElementBase::ElementBase;
 
-    const AsyncValue<S>& value() const { return state_; }
+    const AsyncValue<S>& value() const { return *state_; }
     const Future<S>& future() const { return future_; }
 
     // Every assignment notifies. A loading state opens a new `.future` unless
@@ -165,17 +173,30 @@ public:
                 previousFuture = std::exchange(future_, completer.future());
             }
         }
-        AsyncValue<S> previous = std::move(state_);
+        std::shared_ptr<const AsyncValue<S>> previous = std::move(state_);
         const bool hadState = std::exchange(hasState_, true);
-        state_ = std::move(next);
-        std::exception_ptr error = state_.isLoading() ? nullptr : state_.error();
-        std::string stackText = error ? state_.stackText() : std::string();
+        state_ = std::make_shared<const AsyncValue<S>>(std::move(next));
+        std::exception_ptr error = state_->isLoading() ? nullptr : state_->error();
+        std::string stackText = error ? state_->stackText() : std::string();
         if (previousFuture) {
-            Future<S> current = future_;
-            notify(Event{EventKind::future, previousFuture->valid() ? &*previousFuture : nullptr, &current, nullptr,
-                         nullptr});
+            Event event;
+            event.kind = EventKind::future;
+            if (previousFuture->valid()) {
+                auto held = std::make_shared<const Future<S>>(std::move(*previousFuture));
+                event.previous = held.get();
+                event.holdPrevious = std::move(held);
+            }
+            auto current = std::make_shared<const Future<S>>(future_);
+            event.next = current.get();
+            event.holdNext = std::move(current);
+            notify(std::move(event));
         }
-        notify(Event{EventKind::state, hadState ? &previous : nullptr, &state_, nullptr, nullptr});
+        Event event;
+        if (hadState) event.previous = previous.get();
+        event.next = state_.get();
+        event.holdPrevious = std::move(previous);
+        event.holdNext = state_;
+        notify(std::move(event));
         if (error) reportToObservers(error, stackText);
     }
 
@@ -215,7 +236,7 @@ protected:
         }
         // Taken before the loading state is told: a listener may start a newer build.
         const auto generation = buildGeneration_;
-        assign(hasState_ ? state_.asLoading() : AsyncValue<S>::loading());
+        assign(hasState_ ? state_->asLoading() : AsyncValue<S>::loading());
         std::weak_ptr<RefTarget> weak = weak_from_this();
         future.onComplete([weak, generation, future, keepAlive] {
             auto target = weak.lock();
@@ -248,7 +269,7 @@ private:
 
     void failed(std::exception_ptr error, std::string stackText) {
         const bool retrying = scheduleRetry(error);
-        assign(AsyncValue<S>::error(error, std::move(stackText)).copyWithPrevious(state_), !retrying);
+        assign(AsyncValue<S>::error(error, std::move(stackText)).copyWithPrevious(*state_), !retrying);
     }
 
     static void settle(const Completer<S>& completer, const AsyncValue<S>& value) {
@@ -261,7 +282,7 @@ private:
         }
     }
 
-    AsyncValue<S> state_;
+    std::shared_ptr<const AsyncValue<S>> state_ = std::make_shared<const AsyncValue<S>>();
     bool hasState_ = false;
     Future<S> future_;
     std::optional<Completer<S>> pending_;
@@ -832,6 +853,9 @@ class Family {
 public:
     using Core = typename Member::CoreType;
     using Key = typename Member::KeyType;
+    static_assert(OwningKey<Key>,
+                  "a family key must own its data: use std::string, not std::string_view, a C string, a span "
+                  "or a pointer");
 
     explicit Family(std::shared_ptr<const Core> core) : core_(std::move(core)) {}
 
