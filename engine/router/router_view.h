@@ -40,11 +40,11 @@ private:
     void sync();
     void destroyPending();
 
+
+    std::shared_ptr<Router> router_;
     Ref ref_;
     std::vector<Gtk::Widget*> pendingDestroy_;
     sigc::connection destroyIdle_;
-
-    std::shared_ptr<Router> router_;
     detail::NavigatorWidget* root_ = nullptr;
     bool syncing_ = false;
     bool again_ = false;
