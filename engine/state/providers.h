@@ -15,6 +15,7 @@
 // .autoDispose(); .retry(policy) rebuilds after a failure.
 
 #include "engine/async/future.h"
+#include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 
 #include <memory>
@@ -394,6 +395,20 @@ public:
 
     // False once the provider was disposed. A rebuild keeps the same notifier.
     bool mounted() const { return element_ != nullptr && element_->mounted(); }
+
+    // Work that must finish even when the view that asked for it closes (a
+    // save, an upload): it keeps this provider alive until it is done and runs
+    // in the application's task scope, so it touches no widget of the view.
+    template <typename T>
+    void runToCompletion(const Future<T>& work) {
+        auto& e = element();
+        auto hold = e.subscribeNone();
+        std::weak_ptr<detail::ElementBase> weak = e.self();
+        work.onComplete([weak, hold] {
+            if (auto held = weak.lock()) held->removeListenerNode(hold);
+        });
+        applicationTasks().spawn(work);
+    }
 
 protected:
     // The provider's Ref: watch inside build; read, listen, invalidate and onDispose anywhere.

@@ -39,8 +39,8 @@ DecodedImage decodeImage(const std::string& bytes) {
                          s->height = h;
                          if (static_cast<std::int64_t>(w) * h > kMaxImagePixels || w <= 0 || h <= 0) {
                              s->tooLarge = true;
-                             // Ask for a tiny image so no large buffer is ever made while we stop.
-                             gdk_pixbuf_loader_set_size(loader, 1, 1);
+                             // A size of 0 x 0 makes the decoder stop before it allocates anything.
+                             gdk_pixbuf_loader_set_size(loader, 0, 0);
                          }
                      }),
                      &size);
@@ -100,6 +100,7 @@ struct ImageLoader::Impl {
     std::list<std::pair<std::string, DecodedImage>> lru;
     std::map<std::string, std::list<std::pair<std::string, DecodedImage>>::iterator> index;
     std::size_t bytes = 0;
+    std::shared_ptr<std::size_t> inFlight = std::make_shared<std::size_t>(0);
 
     ~Impl() { g_object_unref(session); }
 
@@ -141,8 +142,11 @@ struct ImageLoader::Impl {
             GCancellable* cancellable = g_cancellable_new();
             SoupMessage* message;
             Subscription abort;
+            std::shared_ptr<std::size_t> inFlight;
         };
         auto* request = new Request(message);
+        request->inFlight = inFlight;
+        ++*inFlight;
         auto future = request->completer.future();
         GCancellable* cancellable = request->cancellable;
         request->abort = signal.onAbort([cancellable] { g_cancellable_cancel(cancellable); });
@@ -150,6 +154,7 @@ struct ImageLoader::Impl {
             session, message, G_PRIORITY_DEFAULT, request->cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Request> request(static_cast<Request*>(data));
+                --*request->inFlight;
                 request->abort.cancel();
                 GError* error = nullptr;
                 GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
@@ -159,6 +164,8 @@ struct ImageLoader::Impl {
                     g_error_free(error);
                     if (cancelled) {
                         request->completer.completeError(AbortedError("the image request was aborted"));
+                        // Whoever aborted it may be gone; an abort is nobody's failure.
+                        request->completer.future().ignoreError();
                     } else {
                         request->completer.completeError(ImageFetchError(0, "image request failed: " + text));
                     }
@@ -188,6 +195,7 @@ ImageLoader::ImageLoader(ImageLoaderOptions options) : impl_(std::make_shared<Im
 ImageLoader::~ImageLoader() = default;
 
 std::size_t ImageLoader::memoryCacheSize() const { return impl_->lru.size(); }
+std::size_t ImageLoader::requestsInFlight() const { return *impl_->inFlight; }
 
 Future<DecodedImage> ImageLoader::load(std::string url, AbortSignal signal) {
     auto impl = impl_;

@@ -83,6 +83,8 @@ public:
     // Fails with AbortedError when signal aborts first (the request ends too).
     Future<DecodedImage> load(std::string url, AbortSignal signal = {});
     std::size_t memoryCacheSize() const;
+    // Requests sent and not yet ended (answered, failed or aborted).
+    std::size_t requestsInFlight() const;
 
 private:
     struct Impl;

@@ -76,6 +76,7 @@ public:
 
     // Mounts now if it has not yet (else it mounts when first realized).
     void mount() { mountOnce(); }
+    ViewScopes& scopes() { return scopes_; }
 
 protected:
     // Called once, on first realize (or mount()): listen and connect here.
@@ -105,7 +106,6 @@ protected:
         return scopes_.every(period, std::move(callback));
     }
     Subscription afterFrame(std::function<void()> callback) { return scopes_.afterFrame(std::move(callback)); }
-    ViewScopes& scopes() { return scopes_; }
 
 private:
     void mountOnce() {
