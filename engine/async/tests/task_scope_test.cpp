@@ -100,20 +100,24 @@ TEST(TaskScope, EndsTheCoroutinesTheTaskAloneAwaitsButNotSharedOnes) {
         co_return v;
     };
     auto sharedFuture = sharedWork();
-    auto otherAwaiter = [&]() -> Future<void> {
+    // Named: a coroutine lambda's captures live in the lambda object.
+    auto other = [&]() -> Future<void> {
         co_await sharedFuture;
         log.push_back("other resumed");
-    }();
+    };
+    auto task = [&]() -> Future<void> {
+        co_await child();
+        log.push_back("task resumed");
+    };
+    auto secondTask = [&]() -> Future<void> {
+        co_await sharedFuture;
+        log.push_back("second task resumed");
+    };
+    auto otherAwaiter = other();
     {
         TaskScope scope;
-        scope.spawn([&]() -> Future<void> {
-            co_await child();
-            log.push_back("task resumed");
-        }());
-        scope.spawn([&]() -> Future<void> {
-            co_await sharedFuture;
-            log.push_back("second task resumed");
-        }());
+        scope.spawn(task());
+        scope.spawn(secondTask());
         EXPECT_EQ(scope.activeCount(), 2u);
     }
     inner.complete(1);
@@ -127,13 +131,14 @@ TEST(TaskScope, ATaskThatEndsItsOwnScopeStopsAtItsNextAwait) {
     auto scope = std::make_unique<TaskScope>();
     Completer<void> first;
     Completer<void> later;
-    scope->spawn([&]() -> Future<void> {
+    auto task = [&]() -> Future<void> {
         co_await first.future();
         log.push_back("closing");
         scope.reset();  // e.g. the handler closes the window that owns the scope
         co_await later.future();
         log.push_back("after await");
-    }());
+    };
+    scope->spawn(task());
     first.complete();
     later.complete();
     pumpUntilIdle();
@@ -150,7 +155,8 @@ TEST(TaskScope, AFailingTaskReachesTheUncaughtHandlerAndACancelledOneDoesNot) {
             co_await delay(Duration(0));
             throw std::runtime_error("save failed");
         }());
-        scope.spawn([&]() -> Future<void> { co_await never.future(); }());
+        auto waits = [&]() -> Future<void> { co_await never.future(); };
+        scope.spawn(waits());
         pumpUntilIdle();
     }
     pumpUntilIdle();
