@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
@@ -52,6 +53,30 @@ void notifyPopup(const void* owner, std::uint64_t id, PopupKind kind, bool open)
 }
 }  // namespace detail
 
+namespace {
+
+// The dialog's own surface and the dimmed scrim under it, until the theme's
+// stylesheet names them.
+const Glib::RefPtr<Gtk::CssProvider>& dialogStyle() {
+    static const auto provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            ".engine-scrim { background-color: rgba(0, 0, 0, 0.32); }"
+            ".engine-dialog { background-color: @theme_base_color; border-radius: 6px;"
+            " border: 1px solid @borders; box-shadow: 0 4px 16px rgba(0, 0, 0, 0.35); }");
+        return css;
+    }();
+    return provider;
+}
+
+void styleAs(Gtk::Widget& widget, const char* styleClass) {
+    auto context = widget.get_style_context();
+    context->add_provider(dialogStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    context->add_class(styleClass);
+}
+
+}  // namespace
+
 struct OverlayLayer::Dialog {
     Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
     std::function<void()> dismissed;
@@ -82,11 +107,13 @@ void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std
     scrim->set_name(name + "-scrim");
     scrim->set_hexpand(true);
     scrim->set_vexpand(true);
+    styleAs(*scrim, "engine-scrim");
     auto* frame = Gtk::manage(new Gtk::Frame());
     frame->set_name(name);
     frame->set_halign(Gtk::ALIGN_CENTER);
     frame->set_valign(Gtk::ALIGN_CENTER);
-    frame->get_style_context()->add_class("dialog");
+    styleAs(*frame, "engine-dialog");
+    frame->set_shadow_type(Gtk::SHADOW_NONE);
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     body->set_border_width(18);
     auto* heading = Gtk::manage(new Gtk::Label());
