@@ -28,6 +28,8 @@ engine::Future<std::size_t> awaitTemporary(std::vector<int> value) {
     c.complete(std::move(value));
     c = engine::Completer<std::vector<int>>();
     auto v = co_await std::move(f);
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
     co_return v.size();
 }
 
@@ -45,6 +47,8 @@ BENCHMARK(BM_AwaitVectorOf100kMovedOut);
 
 engine::Future<std::size_t> awaitShared(engine::Future<std::vector<int>> f) {
     auto v = co_await f;  // another holder remains: a copy
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
     co_return v.size();
 }
 

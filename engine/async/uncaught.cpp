@@ -78,7 +78,8 @@ std::string captureStackText(int skipFrames) {
 std::shared_ptr<const StackRecord> StackRecord::capture(int skipFrames, int maxFrames,
                                                         std::shared_ptr<const StackRecord> earlier) {
     void* frames[64];
-    int count = backtrace(frames, 64);
+    // Unwinding costs by the frame: walk no further than what is kept.
+    int count = backtrace(frames, std::clamp(skipFrames + 1 + maxFrames, 1, 64));
     auto record = std::make_shared<StackRecord>();
     int first = std::min(skipFrames + 1, count);  // this function's own frame too
     int last = std::min(count, first + maxFrames);
