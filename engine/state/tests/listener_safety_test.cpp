@@ -30,7 +30,7 @@ TEST(ListenerSafety, AListenerThrowingOnItsFirstCallLeavesNothingRegistered) {
     EXPECT_THROW(scope.ref().listen(FutureProvider<int>(autoLoading), listener, {.fireImmediately = true}),
                  StateError);
     const auto disposable = autoLoading.autoDispose();
-    EXPECT_THROW(container.listen(disposable, listener, {.fireImmediately = true}), StateError);
+    EXPECT_THROW((void)container.listen(disposable, listener, {.fireImmediately = true}), StateError);
     pumpUntilIdle();
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(container.exists(disposable));  // nothing keeps the auto-dispose provider alive
