@@ -13,12 +13,24 @@ struct AbortController::State {
 
 AbortController::AbortController() : state_(std::make_shared<State>()) {}
 
+AbortController& AbortController::operator=(AbortController&& other) noexcept {
+    if (this != &other) {
+        if (state_) abort("the controller was replaced");
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+AbortController::~AbortController() {
+    if (state_) abort("the controller was destroyed");
+}
+
 AbortSignal AbortController::signal() const { return AbortSignal(state_); }
 
-bool AbortController::aborted() const { return state_->aborted; }
+bool AbortController::aborted() const { return state_ && state_->aborted; }
 
 void AbortController::abort(std::string reason) {
-    if (state_->aborted) return;
+    if (!state_ || state_->aborted) return;
     state_->aborted = true;
     state_->reason = std::move(reason);
     auto callbacks = std::move(state_->callbacks);
@@ -44,34 +56,17 @@ void AbortSignal::throwIfAborted() const {
 }
 
 AbortSignal::Registration AbortSignal::onAbort(std::function<void()> callback) const {
-    Registration reg;
-    if (!state_) return reg;
+    if (!state_) return {};
     if (state_->aborted) {
         callback();
-        return reg;
+        return {};
     }
-    reg.state_ = state_;
-    reg.id_ = state_->nextId++;
-    state_->callbacks.emplace(reg.id_, std::move(callback));
-    return reg;
-}
-
-AbortSignal::Registration& AbortSignal::Registration::operator=(Registration&& other) noexcept {
-    if (this != &other) {
-        reset();
-        state_ = std::move(other.state_);
-        id_ = other.id_;
-        other.id_ = 0;
-    }
-    return *this;
-}
-
-AbortSignal::Registration::~Registration() { reset(); }
-
-void AbortSignal::Registration::reset() {
-    if (auto s = state_.lock()) s->callbacks.erase(id_);
-    state_.reset();
-    id_ = 0;
+    auto id = state_->nextId++;
+    state_->callbacks.emplace(id, std::move(callback));
+    std::weak_ptr<AbortController::State> weak = state_;
+    return Subscription([weak, id] {
+        if (auto s = weak.lock()) s->callbacks.erase(id);
+    });
 }
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/async/subscription.h"
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,9 +20,16 @@ public:
 class AbortSignal;
 
 // Owner side of a cancellation: abort() tells every holder of its signal.
+// Move-only; destroying it aborts, so work started with its signal ends when
+// its owner goes.
 class AbortController {
 public:
     AbortController();
+    AbortController(AbortController&&) noexcept = default;
+    AbortController& operator=(AbortController&& other) noexcept;
+    AbortController(const AbortController&) = delete;
+    AbortController& operator=(const AbortController&) = delete;
+    ~AbortController();
     AbortSignal signal() const;
     void abort(std::string reason = "aborted");
     bool aborted() const;
@@ -41,19 +51,7 @@ public:
 
     // Calls callback once when aborted (from abort(); at once if already aborted).
     // The registration ends when the returned handle is destroyed.
-    class Registration {
-    public:
-        Registration() = default;
-        Registration(Registration&&) noexcept = default;
-        Registration& operator=(Registration&&) noexcept;
-        ~Registration();
-        void reset();
-
-    private:
-        friend class AbortSignal;
-        std::weak_ptr<AbortController::State> state_;
-        std::uint64_t id_ = 0;
-    };
+    using Registration = Subscription;
     [[nodiscard]] Registration onAbort(std::function<void()> callback) const;
 
 private:

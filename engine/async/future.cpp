@@ -4,22 +4,24 @@ namespace engine {
 namespace detail {
 
 AsyncStackCarrier& asyncStackCarrier() {
-    static AsyncStackCarrier carrier;
+    thread_local AsyncStackCarrier carrier;
     return carrier;
 }
 
-std::string stackTextForCurrentException() {
+std::shared_ptr<const StackRecord> traceForCurrentException() {
     auto current = std::current_exception();
     auto& carrier = asyncStackCarrier();
-    std::string here = captureStackText(3);
     if (carrier.error && carrier.error == current) {
-        // Rethrown from an awaited future: keep where it started and add this frame.
-        std::string text = carrier.text + "<asynchronous suspension>\n" + here;
+        // Rethrown from an awaited future: keep where it started and add the few
+        // frames of this level (the loop's own frames below them say nothing new).
+        auto trace = StackRecord::capture(2, 4, std::move(carrier.trace));
         carrier = {};
-        return text;
+        return trace;
     }
-    return here;
+    return StackRecord::capture(2, 24);
 }
+
+std::string stackTextForCurrentException() { return traceForCurrentException()->text(); }
 
 }  // namespace detail
 

@@ -29,10 +29,36 @@ public:
     FutureAlreadyCompletedError() : std::logic_error("future already completed") {}
 };
 
+// Awaiting, reading or completing a default-constructed Future.
+class EmptyFutureError : public std::logic_error {
+public:
+    EmptyFutureError() : std::logic_error("the future is empty (default-constructed)") {}
+};
+
+// Every Completer of a future was destroyed before completing it.
+class BrokenPromiseError : public std::logic_error {
+public:
+    BrokenPromiseError() : std::logic_error("broken promise: the completer was dropped without completing") {}
+};
+
+// A move-only value already taken by an earlier co_await.
+class FutureValueTakenError : public std::logic_error {
+public:
+    FutureValueTakenError() : std::logic_error("the future's move-only value was already taken") {}
+};
+
+// The coroutine was destroyed before it finished (its task scope ended).
+class TaskCancelledError : public std::runtime_error {
+public:
+    TaskCancelledError() : std::runtime_error("the task was cancelled") {}
+};
+
 namespace detail {
 
 // What every future shares, whatever its value type: completion, the error,
-// its stack text and the waiters to resume once done.
+// where it failed and the waiters to resume once done. While a coroutine
+// produces it, it also knows that coroutine's frame and what it awaits, so a
+// task scope can end the chain of frames working for it.
 class FutureStateBase {
 public:
     FutureStateBase() = default;
@@ -40,7 +66,7 @@ public:
     FutureStateBase& operator=(const FutureStateBase&) = delete;
     virtual ~FutureStateBase() {
         // An error nobody ever looked at would otherwise vanish silently.
-        if (error_ && !errorObserved_) reportUncaughtError(error_, stackText_);
+        if (error_ && !errorObserved_) reportUncaughtError(error_, stackText());
     }
 
     bool done() const { return done_; }
@@ -49,7 +75,11 @@ public:
         errorObserved_ = true;
         return error_;
     }
-    const std::string& stackText() const { return stackText_; }
+    const std::string& stackText() const {
+        static const std::string none;
+        return trace_ ? trace_->text() : none;
+    }
+    const std::shared_ptr<const StackRecord>& trace() const { return trace_; }
 
     void addWaiter(std::function<void()> waiter) {
         if (done_) {
@@ -58,15 +88,27 @@ public:
             waiters_.push_back(std::move(waiter));
         }
     }
+    std::size_t waiterCount() const { return waiters_.size(); }
 
     void markErrorObserved() const { errorObserved_ = true; }
 
-    void setError(std::exception_ptr error, std::string stackText) {
+    void setError(std::exception_ptr error, std::shared_ptr<const StackRecord> trace) {
         if (done_) throw FutureAlreadyCompletedError();
         error_ = std::move(error);
-        stackText_ = std::move(stackText);
+        trace_ = std::move(trace);
         finish();
     }
+    void setError(std::exception_ptr error, std::string stackText) {
+        setError(std::move(error), stackText.empty() ? nullptr : StackRecord::fromText(std::move(stackText)));
+    }
+
+    // The producing coroutine; empty once it has finished or was destroyed.
+    std::coroutine_handle<> frame;
+    // What that coroutine awaits while suspended in a co_await on a Future.
+    FutureStateBase* awaiting = nullptr;
+    // Set by a task scope that ended while the coroutine ran: it is destroyed
+    // at its next suspension instead of resuming.
+    bool cancelled = false;
 
 protected:
     void finish() {
@@ -79,7 +121,7 @@ protected:
     bool done_ = false;
     std::exception_ptr error_;
     mutable bool errorObserved_ = false;
-    std::string stackText_;
+    std::shared_ptr<const StackRecord> trace_;
     std::vector<std::function<void()>> waiters_;
 };
 
@@ -92,15 +134,28 @@ public:
         finish();
     }
     const T& value() const {
+        rethrowIfFailed();
+        if (!value_) throw FutureValueTakenError();
+        return *value_;
+    }
+    // Moves the value out; later reads fail with FutureValueTakenError.
+    T takeValue() {
+        rethrowIfFailed();
+        if (!value_) throw FutureValueTakenError();
+        T out = std::move(*value_);
+        value_.reset();
+        return out;
+    }
+
+private:
+    void rethrowIfFailed() const {
         if (!done_) throw FutureNotCompleteError();
         if (error_) {
             errorObserved_ = true;
             std::rethrow_exception(error_);
         }
-        return *value_;
     }
 
-private:
     std::optional<T> value_;
 };
 
@@ -120,22 +175,115 @@ public:
     }
 };
 
-// The stack text travelling with the exception currently being rethrown by a
-// co_await, so the coroutine it escapes next can extend it.
+// Where the exception being rethrown by a co_await went so far, so the
+// coroutine it escapes next can extend the record.
 struct AsyncStackCarrier {
     std::exception_ptr error;
-    std::string text;
+    std::shared_ptr<const StackRecord> trace;
 };
 AsyncStackCarrier& asyncStackCarrier();
+std::shared_ptr<const StackRecord> traceForCurrentException();
 std::string stackTextForCurrentException();
 
+// Marks the promise types of this file, so an awaiter can find its coroutine's state.
+struct EnginePromise {};
+
 template <typename T>
-struct PromiseBase {
+struct PromiseBase : EnginePromise {
     std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
+
+    PromiseBase() = default;
+    PromiseBase(const PromiseBase&) = delete;
+    ~PromiseBase() {
+        state->frame = {};
+        state->awaiting = nullptr;
+        // Destroyed before finishing: whoever awaits it learns so instead of waiting forever.
+        if (!state->done()) {
+            state->setError(std::make_exception_ptr(TaskCancelledError()), std::shared_ptr<const StackRecord>());
+            state->markErrorObserved();
+        }
+    }
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
-    void unhandled_exception() { state->setError(std::current_exception(), stackTextForCurrentException()); }
+    void unhandled_exception() { state->setError(std::current_exception(), traceForCurrentException()); }
+};
+
+template <typename T>
+struct ConstRefOf {
+    using type = const T&;
+};
+template <>
+struct ConstRefOf<void> {
+    using type = void;
+};
+
+template <typename T>
+constexpr bool takesByMove = !std::is_copy_constructible_v<T>;
+
+template <typename T>
+struct FutureAwaiter {
+    std::shared_ptr<FutureState<T>> state;
+
+    // Always through await_suspend, so a coroutine whose scope ended stops here even
+    // when the future is already done.
+    bool await_ready() const noexcept { return false; }
+
+    template <typename P>
+    bool await_suspend(std::coroutine_handle<P> handle) {
+        if constexpr (std::is_base_of_v<EnginePromise, P>) {
+            std::shared_ptr<FutureStateBase> own = handle.promise().state;
+            if (own->cancelled) {
+                handle.destroy();  // its scope ended while it ran; nothing after this await runs
+                return true;
+            }
+            if (state->done()) return false;
+            own->awaiting = state.get();
+            state->addWaiter([own = std::move(own)] {
+                if (!own->frame) return;  // destroyed meanwhile
+                own->awaiting = nullptr;
+                if (own->cancelled) {
+                    own->frame.destroy();
+                } else {
+                    own->frame.resume();
+                }
+            });
+        } else {
+            if (state->done()) return false;
+            state->addWaiter([handle] { handle.resume(); });
+        }
+        return true;
+    }
+
+    T await_resume() {
+        if (state->hasError()) {
+            auto& carrier = asyncStackCarrier();
+            carrier.error = state->error();
+            carrier.trace = state->trace();
+        }
+        if constexpr (std::is_void_v<T>) {
+            state->value();
+        } else if constexpr (takesByMove<T>) {
+            return state->takeValue();
+        } else {
+            // The only holder left: nobody can read the value again, so move it.
+            if (state.use_count() == 1) return state->takeValue();
+            return state->value();
+        }
+    }
+};
+
+template <typename T>
+struct PromiseReturn : PromiseBase<T> {
+    template <typename U>
+    void return_value(U&& value) {
+        this->state->setValue(T(std::forward<U>(value)));
+    }
+};
+
+template <>
+struct PromiseReturn<void> : PromiseBase<void> {
+    void return_void() { this->state->setValue(); }
 };
 
 }  // namespace detail
@@ -143,15 +291,20 @@ struct PromiseBase {
 // An eager coroutine result on the GLib main loop. It can be awaited any
 // number of times; awaiters resume from the loop, never inline in the code
 // that completes it. Exceptions travel through co_await unchanged.
+//
+// Awaiting a temporary (or std::move of a Future) moves the value out when no
+// other Future shares it; a move-only value can be awaited once.
 template <typename T>
 class Future {
 public:
     using ValueType = T;
+    using ConstRef = typename detail::ConstRefOf<T>::type;
 
-    struct promise_type : detail::PromiseBase<T> {
-        Future get_return_object() { return Future(this->state); }
-        template <typename U>
-        void return_value(U&& value) { this->state->setValue(T(std::forward<U>(value))); }
+    struct promise_type : detail::PromiseReturn<T> {
+        Future get_return_object() {
+            this->state->frame = std::coroutine_handle<promise_type>::from_promise(*this);
+            return Future(this->state);
+        }
     };
 
     Future() = default;
@@ -161,117 +314,116 @@ public:
     bool isDone() const { return state_ && state_->done(); }
     bool hasError() const { return state_ && state_->hasError(); }
     std::exception_ptr error() const { return state_ ? state_->error() : nullptr; }
-    const std::string& stackText() const { return state_->stackText(); }
+    const std::string& stackText() const { return checked().stackText(); }
     // The value of a completed future; rethrows its error.
-    const T& value() const { return state_->value(); }
+    ConstRef value() const { return checked().value(); }
 
     // Runs callback from the loop once the future is done (at once if it already is, still from the loop).
-    void onComplete(std::function<void()> callback) const { state_->addWaiter(std::move(callback)); }
+    void onComplete(std::function<void()> callback) const { checked().addWaiter(std::move(callback)); }
     // Marks an error as handled without rethrowing it.
-    void ignoreError() const { state_->markErrorObserved(); }
+    void ignoreError() const {
+        if (state_) state_->markErrorObserved();
+    }
 
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<detail::FutureState<T>> state;
-            bool await_ready() const noexcept { return state->done(); }
-            void await_suspend(std::coroutine_handle<> handle) const {
-                state->addWaiter([handle] { handle.resume(); });
-            }
-            T await_resume() const {
-                if (state->hasError()) {
-                    auto& carrier = detail::asyncStackCarrier();
-                    carrier.error = state->error();
-                    carrier.text = state->stackText();
-                }
-                return state->value();
-            }
-        };
-        return Awaiter{state_};
+    detail::FutureAwaiter<T> operator co_await() const& {
+        checked();
+        return {state_};
+    }
+    detail::FutureAwaiter<T> operator co_await() && {
+        checked();
+        return {std::move(state_)};
     }
 
     const std::shared_ptr<detail::FutureState<T>>& state() const { return state_; }
 
 private:
+    detail::FutureState<T>& checked() const {
+        if (!state_) throw EmptyFutureError();
+        return *state_;
+    }
+
     std::shared_ptr<detail::FutureState<T>> state_;
 };
 
-template <>
-class Future<void> {
-public:
-    using ValueType = void;
-
-    struct promise_type : detail::PromiseBase<void> {
-        Future get_return_object() { return Future(this->state); }
-        void return_void() { this->state->setValue(); }
-    };
-
-    Future() = default;
-    explicit Future(std::shared_ptr<detail::FutureState<void>> state) : state_(std::move(state)) {}
-
-    bool valid() const { return state_ != nullptr; }
-    bool isDone() const { return state_ && state_->done(); }
-    bool hasError() const { return state_ && state_->hasError(); }
-    std::exception_ptr error() const { return state_ ? state_->error() : nullptr; }
-    const std::string& stackText() const { return state_->stackText(); }
-    void value() const { state_->value(); }
-    void onComplete(std::function<void()> callback) const { state_->addWaiter(std::move(callback)); }
-    void ignoreError() const { state_->markErrorObserved(); }
-
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<detail::FutureState<void>> state;
-            bool await_ready() const noexcept { return state->done(); }
-            void await_suspend(std::coroutine_handle<> handle) const {
-                state->addWaiter([handle] { handle.resume(); });
-            }
-            void await_resume() const {
-                if (state->hasError()) {
-                    auto& carrier = detail::asyncStackCarrier();
-                    carrier.error = state->error();
-                    carrier.text = state->stackText();
-                }
-                state->value();
-            }
-        };
-        return Awaiter{state_};
+namespace detail {
+template <typename T>
+struct CompleterToken {
+    std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
+    CompleterToken() = default;
+    CompleterToken(const CompleterToken&) = delete;
+    ~CompleterToken() {
+        // Somebody holds or awaits the future: fail it as a dropped std::promise does.
+        if (!state->done() && state.use_count() > 1) {
+            state->setError(std::make_exception_ptr(BrokenPromiseError()), std::shared_ptr<const StackRecord>());
+        }
     }
-
-    const std::shared_ptr<detail::FutureState<void>>& state() const { return state_; }
-
-private:
-    std::shared_ptr<detail::FutureState<void>> state_;
 };
+}  // namespace detail
 
-// Completes a future from callback-style code.
+// Completes a future from callback-style code. Copies share one future; when
+// the last copy goes without completing it, the future fails with
+// BrokenPromiseError. Completing from another thread hands the completion to
+// the main loop (it happens there, on a later turn).
 template <typename T>
 class Completer {
 public:
-    Completer() : state_(std::make_shared<detail::FutureState<T>>()) {}
+    Completer() : token_(std::make_shared<detail::CompleterToken<T>>()) {}
 
-    Future<T> future() const { return Future<T>(state_); }
-    bool isCompleted() const { return state_->done(); }
+    Future<T> future() const { return Future<T>(token_->state); }
+    bool isCompleted() const { return token_->state->done(); }
 
     template <typename U = T>
         requires(!std::is_void_v<U>)
     void complete(U value) const {
-        state_->setValue(std::move(value));
+        if (!onMainThread()) {
+            auto boxed = std::make_shared<T>(std::move(value));
+            postTaskFromAnyThread([token = token_, boxed] { token->state->setValue(std::move(*boxed)); });
+            return;
+        }
+        token_->state->setValue(std::move(value));
     }
     template <typename U = T>
         requires std::is_void_v<U>
     void complete() const {
-        state_->setValue();
+        if (!onMainThread()) {
+            postTaskFromAnyThread([token = token_] { token->state->setValue(); });
+            return;
+        }
+        token_->state->setValue();
     }
     void completeError(std::exception_ptr error, std::string stackText = {}) const {
-        if (stackText.empty()) stackText = captureStackText(2);
-        state_->setError(std::move(error), std::move(stackText));
+        std::shared_ptr<const StackRecord> trace =
+            stackText.empty() ? StackRecord::capture(1, 16) : StackRecord::fromText(std::move(stackText));
+        completeError(std::move(error), std::move(trace));
+    }
+    void completeError(std::exception_ptr error, std::shared_ptr<const StackRecord> trace) const {
+        if (!onMainThread()) {
+            postTaskFromAnyThread([token = token_, error, trace] { token->state->setError(error, trace); });
+            return;
+        }
+        token_->state->setError(std::move(error), std::move(trace));
     }
     template <typename E>
+        requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr>)
     void completeError(E error) const {
-        completeError(std::make_exception_ptr(std::move(error)));
+        completeError(std::make_exception_ptr(std::move(error)), StackRecord::capture(1, 16));
+    }
+
+    // Completes with the outcome of a finished future, moving its value when allowed.
+    void completeFrom(const Future<T>& done) const {
+        if (done.hasError()) {
+            completeError(done.error(), done.state()->trace());
+        } else if constexpr (std::is_void_v<T>) {
+            complete();
+        } else if constexpr (detail::takesByMove<T>) {
+            complete(done.state()->takeValue());
+        } else {
+            complete(done.value());
+        }
     }
 
 private:
-    std::shared_ptr<detail::FutureState<T>> state_;
+    std::shared_ptr<detail::CompleterToken<T>> token_;
 };
 
 template <typename T>
@@ -312,7 +464,7 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures) {
     std::exception_ptr firstError;
     for (auto& f : futures) {
         try {
-            results.push_back(co_await f);
+            results.push_back(co_await std::move(f));
         } catch (...) {
             if (!firstError) firstError = std::current_exception();
         }

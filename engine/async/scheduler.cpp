@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <deque>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -13,6 +14,9 @@ struct TaskQueue {
     std::deque<std::function<void()>> tasks;
     guint sourceId = 0;
 };
+
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id mainThreadId = std::this_thread::get_id();
 
 TaskQueue& queue() {
     static TaskQueue q;
@@ -44,6 +48,10 @@ gboolean drain(gpointer) {
 }  // namespace
 
 void postTask(std::function<void()> task) {
+    if (!onMainThread()) {
+        postTaskFromAnyThread(std::move(task));
+        return;
+    }
     auto& q = queue();
     q.tasks.push_back(std::move(task));
     if (q.sourceId == 0) {
@@ -59,6 +67,24 @@ void postTask(std::function<void()> task) {
 }
 
 void runPostedTasks() { runQueued(queue()); }
+
+bool onMainThread() { return std::this_thread::get_id() == mainThreadId; }
+
+void postTaskFromAnyThread(std::function<void()> task) {
+    if (onMainThread()) {
+        postTask(std::move(task));
+        return;
+    }
+    // An idle source of its own: adding one to the default context is thread-safe, the queue is not.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            postTask(std::move(*static_cast<std::function<void()>*>(data)));
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
 
 std::size_t pendingTaskCount() { return queue().tasks.size(); }
 

@@ -2,6 +2,7 @@
 
 #include "engine/async/future.h"
 #include "engine/async/scheduler.h"
+#include "engine/async/subscription.h"
 
 #include <functional>
 #include <map>
@@ -10,32 +11,6 @@
 namespace engine {
 
 template <typename T> class StreamController;
-
-// Ends a stream listener's registration when destroyed or cancelled.
-class Subscription {
-public:
-    Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-    Subscription& operator=(Subscription&& other) noexcept {
-        if (this != &other) {
-            cancel();
-            cancel_ = std::exchange(other.cancel_, nullptr);
-        }
-        return *this;
-    }
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    ~Subscription() { cancel(); }
-
-    void cancel() {
-        if (auto c = std::exchange(cancel_, nullptr)) c();
-    }
-    bool active() const { return cancel_ != nullptr; }
-
-private:
-    std::function<void()> cancel_;
-};
 
 template <typename T>
 struct StreamListener {
@@ -155,10 +130,30 @@ private:
     std::shared_ptr<detail::StreamState<T>> state_;
 };
 
+namespace detail {
+// Shared by a controller's copies: when the last goes without close(), the
+// listeners are dropped, so whoever waits on the stream (first()) fails with
+// BrokenPromiseError instead of waiting forever.
+template <typename T>
+struct StreamOwner {
+    std::shared_ptr<StreamState<T>> state;
+    explicit StreamOwner(std::shared_ptr<StreamState<T>> s) : state(std::move(s)) {}
+    StreamOwner(const StreamOwner&) = delete;
+    ~StreamOwner() {
+        if (state->closed) return;
+        state->closed = true;
+        auto listeners = std::move(state->listeners);
+        state->listeners.clear();
+    }
+};
+}  // namespace detail
+
 template <typename T>
 class StreamController {
 public:
-    explicit StreamController(bool sync = false) : state_(std::make_shared<detail::StreamState<T>>()) {
+    explicit StreamController(bool sync = false)
+        : state_(std::make_shared<detail::StreamState<T>>()),
+          owner_(std::make_shared<detail::StreamOwner<T>>(state_)) {
         state_->sync = sync;
     }
 
@@ -205,6 +200,7 @@ public:
 
 private:
     std::shared_ptr<detail::StreamState<T>> state_;
+    std::shared_ptr<detail::StreamOwner<T>> owner_;
 };
 
 }  // namespace engine

@@ -61,9 +61,11 @@ public:
 };
 
 // Runs work with a signal that is aborted when the limit passes first; then the
-// result fails with TimeoutError (the work's own outcome is dropped).
-template <typename T>
-Future<T> withTimeout(Duration limit, std::function<Future<T>(AbortSignal)> work, std::string message = "timed out") {
+// result fails with TimeoutError (the work's own outcome is dropped). The
+// value type is the one of the Future that work returns.
+template <typename F, typename R = std::invoke_result_t<F&, AbortSignal>>
+R withTimeout(Duration limit, F work, std::string message = "timed out") {
+    using T = typename R::ValueType;
     auto controller = std::make_shared<AbortController>();
     Completer<T> completer;
     auto timer = std::make_shared<Timer>(limit, [controller, completer, message] {
@@ -72,21 +74,15 @@ Future<T> withTimeout(Duration limit, std::function<Future<T>(AbortSignal)> work
         controller->abort("timeout");
     });
     // A coroutine lambda's captures live in the function object: keep it until the work is done.
-    auto held = std::make_shared<std::function<Future<T>(AbortSignal)>>(std::move(work));
+    auto held = std::make_shared<F>(std::move(work));
     Future<T> inner = (*held)(controller->signal());
-    inner.onComplete([inner, completer, timer, held] {
+    inner.onComplete([inner, completer, timer, held, controller] {
         timer->cancel();
         if (completer.isCompleted()) {
             inner.ignoreError();
             return;
         }
-        if (inner.hasError()) {
-            completer.completeError(inner.error(), inner.stackText());
-        } else if constexpr (std::is_void_v<T>) {
-            completer.complete();
-        } else {
-            completer.complete(inner.value());
-        }
+        completer.completeFrom(inner);
     });
     return completer.future();
 }

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -19,6 +21,26 @@ std::string describeException(const std::exception_ptr& error);
 
 // A short native stack text of the calling thread.
 std::string captureStackText(int skipFrames = 1);
+
+// Where a failure went through: raw return addresses, turned into text only
+// when somebody asks (symbolising costs far more than recording). An async
+// failure chains the record of where it started before its own frames.
+class StackRecord {
+public:
+    // The calling thread's frames, skipping skipFrames, at most maxFrames of them.
+    static std::shared_ptr<const StackRecord> capture(int skipFrames, int maxFrames,
+                                                      std::shared_ptr<const StackRecord> earlier = nullptr);
+    static std::shared_ptr<const StackRecord> fromText(std::string text);
+
+    // Built on the first call and kept.
+    const std::string& text() const;
+
+private:
+    std::vector<void*> frames_;
+    std::shared_ptr<const StackRecord> earlier_;
+    mutable std::string text_;
+    mutable bool built_ = false;
+};
 
 // Routes exceptions escaping gtkmm signal handlers to the uncaught-error handler.
 void installGlibExceptionHandler();

@@ -18,6 +18,7 @@ class Widget;
 namespace engine {
 
 class Router;
+class Ref;
 namespace detail {
 class NavigatorWidget;
 }
@@ -92,8 +93,17 @@ public:
     explicit RedirectLimitExceeded(const std::string& chain) : std::runtime_error("too many redirects: " + chain) {}
 };
 
+// What a page builder gets: the route's state and the Ref of the container
+// the RouterView was given, so screens never reach for the global container.
+// A builder may take just the RouteState.
+struct PageContext {
+    const RouteState& state;
+    const Ref& ref;
+    operator const RouteState&() const { return state; }
+};
+
 // Builds a page's widget; return it with Gtk::manage, children shown.
-using PageBuilder = std::function<Gtk::Widget*(const RouteState&)>;
+using PageBuilder = std::function<Gtk::Widget*(const PageContext&)>;
 // Tells a kept page (same key) its new state instead of building it again.
 using PageUpdater = std::function<void(Gtk::Widget&, const RouteState&)>;
 // The location to go to instead, or none to stay.

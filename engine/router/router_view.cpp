@@ -2,6 +2,11 @@
 
 #include "engine/async/uncaught.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stack.h>
+
+#include <map>
 #include <set>
 
 namespace engine {
@@ -66,7 +71,8 @@ public:
             Gtk::Widget* widget = it->second.widget;
             it = children_.erase(it);
             remove(*widget);
-            delete widget;  // removal alone leaves a managed widget alive
+            // The page's own handler may be what navigated away: it still runs on this widget.
+            view_.destroyLater(widget);
         }
     }
 
@@ -88,7 +94,7 @@ private:
         std::string failure;
         try {
             if (builder) {
-                widget = builder(entry.state);
+                widget = builder(PageContext{entry.state, view_.ref()});
             } else if (entry.isError()) {
                 return messagePage("router-error", describeException(entry.state.error));
             }
@@ -159,8 +165,8 @@ private:
 
 }  // namespace detail
 
-RouterView::RouterView(std::shared_ptr<Router> router)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), router_(std::move(router)) {
+RouterView::RouterView(std::shared_ptr<Router> router, Ref ref)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), router_(std::move(router)), ref_(std::move(ref)) {
     if (!router_) throw std::invalid_argument("RouterView needs a router");
     set_name("router-view");
     root_ = Gtk::manage(new detail::NavigatorWidget(*this, router_->root().key));
@@ -172,7 +178,30 @@ RouterView::RouterView(std::shared_ptr<Router> router)
     sync();
 }
 
-RouterView::~RouterView() { subscription_.cancel(); }
+RouterView::~RouterView() {
+    subscription_.cancel();
+    destroyIdle_.disconnect();
+    destroyPending();
+}
+
+void RouterView::destroyLater(Gtk::Widget* widget) {
+    pendingDestroy_.push_back(widget);
+    if (!destroyIdle_.connected()) {
+        destroyIdle_ = Glib::signal_idle().connect([this] {
+            destroyPending();
+            return false;
+        });
+    }
+}
+
+void RouterView::destroyPending() {
+    // Removal alone leaves a managed widget alive; a page's destructor may queue more.
+    while (!pendingDestroy_.empty()) {
+        auto pages = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (Gtk::Widget* page : pages) delete page;
+    }
+}
 
 void RouterView::sync() {
     // A page built during a sync may navigate; that change is shown right after.

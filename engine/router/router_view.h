@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/router/router.h"
+#include "engine/state/container.h"
 
-#include <gtkmm.h>
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
 
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -17,17 +20,31 @@ class NavigatorWidget;
 // a shell above it. Each navigator shows only its top page; the pages below
 // stay alive until they leave the stack. A page is built once and then only
 // told its new state (its route's `update`) while it keeps its place.
+//
+// A page that leaves the stack is taken off at once and destroyed on the next
+// idle turn, so the handler that navigated away (a Back button calling pop())
+// may go on touching its own widget.
 class RouterView : public Gtk::Box {
 public:
-    explicit RouterView(std::shared_ptr<Router> router);
+    // ref is handed to every page builder (the container's, or a view's scope).
+    explicit RouterView(std::shared_ptr<Router> router, Ref ref = {});
     ~RouterView() override;
 
     const std::shared_ptr<Router>& router() const { return router_; }
+    const Ref& ref() const { return ref_; }
+
+    // Destroys widget on the next idle turn (or with this view, whichever comes first).
+    void destroyLater(Gtk::Widget* widget);
 
 private:
     void sync();
+    void destroyPending();
+
 
     std::shared_ptr<Router> router_;
+    Ref ref_;
+    std::vector<Gtk::Widget*> pendingDestroy_;
+    sigc::connection destroyIdle_;
     detail::NavigatorWidget* root_ = nullptr;
     bool syncing_ = false;
     bool again_ = false;

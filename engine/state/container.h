@@ -1,219 +1,18 @@
 #pragma once
 
-// The container, the Ref through which providers and views reach it, listener
-// scopes and the process-wide container.
-//
-// Anything that can be watched, read or listened to is a listenable: a
-// provider (or family member), `p.select(f)`, `p.future()` of an asynchronous
-// provider and `p.notifier()` of a notifier provider.
+// The container that holds the state of every provider in use, and the
+// process-wide container.
 
-#include "engine/state/element.h"
+#include "engine/state/observer.h"
+#include "engine/state/ref.h"
+#include "engine/state/scopes.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-#include <type_traits>
 #include <vector>
 
 namespace engine {
-
-struct ListenOptions {
-    // Calls the listener at once with the current value (no previous value).
-    bool fireImmediately = false;
-    // Receives failures of the provider; without it they only reach the observers.
-    std::function<void(const std::exception_ptr& error, const std::string& stackText)> onError = nullptr;
-};
-
-// A listener that its owner (a provider being built, or a listener scope)
-// keeps; close() ends it early.
-class ListenerHandle {
-public:
-    ListenerHandle() = default;
-    ListenerHandle(std::weak_ptr<detail::ElementBase> element, std::weak_ptr<detail::ListenerNode> node)
-        : element_(std::move(element)), node_(std::move(node)) {}
-
-    void close();
-    bool active() const;
-
-private:
-    std::weak_ptr<detail::ElementBase> element_;
-    std::weak_ptr<detail::ListenerNode> node_;
-};
-
-// A listener on the container that lasts as long as this object.
-class [[nodiscard]] ProviderSubscription {
-public:
-    ProviderSubscription() = default;
-    explicit ProviderSubscription(ListenerHandle handle) : handle_(std::move(handle)) {}
-    ProviderSubscription(ProviderSubscription&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    ProviderSubscription& operator=(ProviderSubscription&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
-    }
-    ProviderSubscription(const ProviderSubscription&) = delete;
-    ProviderSubscription& operator=(const ProviderSubscription&) = delete;
-    ~ProviderSubscription() { close(); }
-
-    void close() { handle_.close(); }
-    bool active() const { return handle_.active(); }
-
-private:
-    ListenerHandle handle_;
-};
-
-namespace detail {
-
-template <typename V, typename F>
-std::function<void(const V*, const V&)> adaptListener(F&& f) {
-    if constexpr (std::is_invocable_v<F&, const V*, const V&>) {
-        return std::function<void(const V*, const V&)>(std::forward<F>(f));
-    } else if constexpr (std::is_invocable_v<F&, const V&>) {
-        return [f = std::forward<F>(f)](const V*, const V& next) mutable { f(next); };
-    } else {
-        static_assert(alwaysFalse<F>, "a listener takes (const V* previous, const V& next) or (const V& next)");
-    }
-}
-
-// Subscribes a listener; the caller decides who owns the node.
-template <typename L, typename F>
-std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe(ContainerState& state,
-                                                                                 const L& listenable, F&& onChange,
-                                                                                 const ListenOptions& options) {
-    using V = typename L::Value;
-    auto& element = listenable.obtain(state);
-    element.flush();
-    auto keep = element.self();  // an immediate call may dispose the container
-    auto callback = adaptListener<V>(std::forward<F>(onChange));
-    auto node = listenable.subscribe(element, Listener<V>{callback, options.onError});
-    if (options.fireImmediately) {
-        bool gotValue = false;
-        try {
-            decltype(auto) current = listenable.get(element);
-            gotValue = true;
-            callback(nullptr, current);
-        } catch (...) {
-            if (gotValue) throw;  // the listener's own failure is the caller's
-            // The provider's failure: like any later one, it goes to onError only.
-            if (options.onError) options.onError(std::current_exception(), {});
-        }
-    }
-    return {std::move(keep), std::move(node)};
-}
-
-template <typename L>
-decltype(auto) readFrom(ContainerState& state, const L& listenable) {
-    auto& element = listenable.obtain(state);
-    element.flush();
-    return listenable.get(element);
-}
-
-}  // namespace detail
-
-// A provider's (or a view's) access to the container.
-//
-// Inside a build, watch makes the provider depend on what it watches: it is
-// built again when that changes. In a listener scope, watch subscribes the
-// scope and calls its change callback instead. read takes the current value
-// without depending on it. listen calls back on every change; the listener
-// lasts until the next rebuild of the provider (or the scope's end).
-//
-// watch and read return a reference into the container for providers: valid
-// until the provider's next assignment, so copy what you keep across a co_await.
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(std::weak_ptr<detail::RefTarget> target) : target_(std::move(target)) {}
-
-    template <typename L>
-    decltype(auto) watch(const L& listenable) const {
-        auto target = lock();
-        auto& element = listenable.obtain(target->containerState());
-        element.flush();
-        if (!target->reuseWatch(element, L::watchKind)) {
-            if (auto* self = target->asElement(); self && element.dependsOn(*self)) {
-                throw CircularDependencyError("circular dependency: " + element.toString() + " depends on " +
-                                              self->toString());
-            }
-            auto* raw = target.get();
-            auto changed = [raw] { raw->watchedChanged(); };
-            using V = typename L::Value;
-            auto node = listenable.subscribe(
-                element, detail::Listener<V>{[changed](const V*, const V&) { changed(); },
-                                             [changed](const std::exception_ptr&, const std::string&) { changed(); }});
-            target->addWatch(element, std::move(node), L::watchKind);
-        }
-        return listenable.get(element);
-    }
-
-    template <typename L>
-    decltype(auto) read(const L& listenable) const {
-        auto target = lock();
-        return detail::readFrom(target->containerState(), listenable);
-    }
-
-    template <typename L, typename F>
-    ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) const {
-        auto target = lock();
-        auto [element, node] =
-            detail::subscribe(target->containerState(), listenable, std::forward<F>(onChange), options);
-        ListenerHandle handle(element, node);
-        target->addListen(*element, std::move(node));
-        return handle;
-    }
-
-    // Marks a provider, a family member or every member of a family stale.
-    template <typename P>
-    void invalidate(const P& provider) const {
-        provider.invalidateIn(lock()->containerState());
-    }
-
-    // Invalidates and reads at once.
-    template <typename L>
-    decltype(auto) refresh(const L& listenable) const {
-        invalidate(listenable);
-        return read(listenable);
-    }
-
-    template <typename P>
-    bool exists(const P& provider) const {
-        return provider.existsIn(lock()->containerState());
-    }
-
-    // Runs when the provider is rebuilt or disposed (for a scope: when it closes).
-    void onDispose(std::function<void()> callback) const { lock()->addOnDispose(std::move(callback)); }
-
-    bool mounted() const {
-        auto target = target_.lock();
-        return target && target->alive();
-    }
-
-    ProviderContainer& container() const { return lock()->containerState().owner(); }
-
-private:
-    std::shared_ptr<detail::RefTarget> lock() const {
-        auto target = target_.lock();
-        if (!target || !target->alive()) {
-            throw ProviderDisposedError("Ref used after its provider or scope was disposed");
-        }
-        return target;
-    }
-
-    std::weak_ptr<detail::RefTarget> target_;
-};
-
-// An override made by a provider's overrideWith / overrideWithValue.
-class Override {
-public:
-    explicit Override(std::shared_ptr<const detail::OverrideBase> impl) : impl_(std::move(impl)) {}
-    const std::shared_ptr<const detail::OverrideBase>& impl() const { return impl_; }
-
-private:
-    std::shared_ptr<const detail::OverrideBase> impl_;
-};
 
 struct ProviderContainerOptions {
     // Providers built differently in this container (tests, start-up wiring).
@@ -238,10 +37,11 @@ public:
     }
 
     template <typename L, typename F>
-    ProviderSubscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
+    Subscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
         state_->checkUsable();
         auto [element, node] = detail::subscribe(*state_, listenable, std::forward<F>(onChange), options);
-        return ProviderSubscription(ListenerHandle(std::move(element), std::move(node)));
+        ListenerHandle handle(std::move(element), std::move(node));
+        return Subscription([handle]() mutable { handle.close(); }, [handle] { return handle.active(); });
     }
 
     template <typename P>
@@ -268,34 +68,6 @@ public:
 
 private:
     std::shared_ptr<detail::ContainerState> state_;
-};
-
-// A set of subscriptions owned by one object (a view): everything watched or
-// listened to through its ref() ends when the scope ends. Watches made between
-// beginBuild() and endBuild() replace those of the previous build, so a view
-// that stops watching a provider lets it go.
-class ListenerScope {
-public:
-    explicit ListenerScope(ProviderContainer& container, std::function<void()> onWatchedChange = {});
-    // A scope on the container that ref belongs to.
-    explicit ListenerScope(const Ref& ref, std::function<void()> onWatchedChange = {});
-    ListenerScope(ListenerScope&&) noexcept = default;
-    ListenerScope& operator=(ListenerScope&&) noexcept;
-    ListenerScope(const ListenerScope&) = delete;
-    ListenerScope& operator=(const ListenerScope&) = delete;
-    ~ListenerScope();
-
-    Ref ref() const;
-    // Called (synchronously) when something watched through ref() changes.
-    void setOnWatchedChange(std::function<void()> callback);
-    void beginBuild();
-    void endBuild();
-    // Ends every subscription now; the scope stays usable.
-    void closeAll();
-
-private:
-    class State;
-    std::shared_ptr<State> state_;
 };
 
 // The process-wide container, for code outside any view. Replacing it (a new

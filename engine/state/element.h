@@ -9,6 +9,7 @@
 #include "engine/async/timer.h"
 #include "engine/state/async_value.h"
 #include "engine/state/keys.h"
+#include "engine/state/observer.h"
 
 #include <cstdint>
 #include <exception>
@@ -20,47 +21,6 @@
 #include <vector>
 
 namespace engine {
-
-class ProviderContainer;
-
-// Decides, after a failed build, whether and when to build again: given how
-// many retries already ran (0 before the first) and the error, a delay or none.
-using RetryPolicy = std::function<std::optional<Duration>(int retryCount, const std::exception_ptr& error)>;
-
-// Using a provider, a Ref or a container after it was disposed.
-class ProviderDisposedError : public StateError {
-public:
-    using StateError::StateError;
-};
-
-// A provider that depends on itself, directly or through others.
-class CircularDependencyError : public StateError {
-public:
-    using StateError::StateError;
-};
-
-// What observers learn of a provider.
-class ProviderInfo {
-public:
-    virtual ~ProviderInfo() = default;
-    // The provider's name; a family member gives its family's name.
-    virtual const std::string& name() const = 0;
-    // The name, and for a family member its key in parentheses: "name(key)".
-    virtual std::string toString() const = 0;
-};
-
-struct ProviderObserverContext {
-    const ProviderInfo& provider;
-    ProviderContainer& container;
-};
-
-class ProviderObserver {
-public:
-    virtual ~ProviderObserver() = default;
-    // A build failed, or an asynchronous provider's state became an error.
-    virtual void providerDidFail(const ProviderObserverContext& context, const std::exception_ptr& error,
-                                 const std::string& stackText) = 0;
-};
 
 namespace detail {
 
@@ -77,13 +37,17 @@ struct CoreBase {
 
 enum class EventKind : std::uint8_t { state, future };
 
-// One state assignment (or a change of the `.future`), type-erased.
+// One state assignment (or a change of the `.future`), type-erased. It owns
+// what it points at, so a delivery that waits behind a re-entrant one still
+// shows the values it was made with.
 struct Event {
-    EventKind kind;
-    const void* previous;  // null when there was no earlier value
-    const void* next;      // null for a failure
-    std::exception_ptr error;
-    const std::string* stackText;
+    EventKind kind = EventKind::state;
+    const void* previous = nullptr;  // null when there was no earlier value
+    const void* next = nullptr;      // null for a failure
+    std::exception_ptr error{};
+    std::string stackText{};
+    std::shared_ptr<const void> holdPrevious{};
+    std::shared_ptr<const void> holdNext{};
 };
 
 struct ListenerNode {
@@ -175,7 +139,9 @@ protected:
     virtual void performBuild() = 0;
     virtual void onDisposed() {}
     void endBuilding();
-    void notify(const Event& event);
+    // Tells every listener. An assignment made by a listener meanwhile is told
+    // after this one has reached everybody, so each listener sees the changes in order.
+    void notify(Event event);
     void reportToObservers(const std::exception_ptr& error, const std::string& stackText);
     // Starts the retry timer when the policy asks for one; true when it did.
     bool scheduleRetry(const std::exception_ptr& error);
@@ -194,6 +160,7 @@ private:
     void maybeScheduleDispose();
 
     std::vector<std::shared_ptr<ListenerNode>> listeners_;
+    std::vector<Event> queuedEvents_;
     std::size_t listenerCount_ = 0;
     int notifyDepth_ = 0;
     int retryCount_ = 0;
@@ -208,6 +175,7 @@ private:
     bool compactPending_ = false;
     bool flushQueued_ = false;
     bool disposeCheckQueued_ = false;
+    bool delivering_ = false;
 };
 
 struct TableBase {
@@ -219,7 +187,7 @@ struct TableBase {
 
 template <typename Key>
 struct Table final : TableBase {
-    std::unordered_map<Key, std::shared_ptr<ElementBase>, KeyHasher> members;
+    std::unordered_map<Key, std::shared_ptr<ElementBase>, KeyHasher, KeyEquality> members;
     void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override {
         for (const auto& entry : members) out.push_back(entry.second);
     }
@@ -341,7 +309,7 @@ private:
             auto& typed = static_cast<const TypedOverride<Core, Key>&>(*o);
             if (!typed.key) {
                 whole = typed.replacement;
-            } else if (*typed.key == key) {
+            } else if (keyEqual(*typed.key, key)) {
                 return typed.replacement;
             }
         }

@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,12 +47,41 @@ template <typename T, typename A> struct IsVector<std::vector<T, A>> : std::true
 
 template <typename> inline constexpr bool alwaysFalse = false;
 
+template <typename T> struct IsSpan : std::false_type {};
+template <typename T, std::size_t N> struct IsSpan<std::span<T, N>> : std::true_type {};
+template <typename T> struct IsStringView : std::false_type {};
+template <typename C, typename Tr> struct IsStringView<std::basic_string_view<C, Tr>> : std::true_type {};
+
+// A key that points at data it does not own compares against whatever lies there later.
+template <typename K>
+constexpr bool ownsItsData() {
+    if constexpr (std::is_pointer_v<K> || std::is_array_v<K> || std::is_reference_v<K> || IsSpan<K>::value ||
+                  IsStringView<K>::value) {
+        return false;
+    } else if constexpr (IsPair<K>::value) {
+        return ownsItsData<typename K::first_type>() && ownsItsData<typename K::second_type>();
+    } else if constexpr (IsTuple<K>::value) {
+        return []<typename... A>(std::tuple<A...>*) { return (ownsItsData<A>() && ...); }(static_cast<K*>(nullptr));
+    } else if constexpr (IsOptional<K>::value || IsVector<K>::value) {
+        return ownsItsData<typename K::value_type>();
+    } else {
+        return true;
+    }
+}
+
 }  // namespace detail
+
+// What a family may be keyed by: values that own their data.
+template <typename K>
+concept OwningKey = detail::ownsItsData<K>();
 
 template <typename K>
 std::size_t keyHash(const K& key) {
     if constexpr (std::is_same_v<K, NoKey>) {
         return 0;
+    } else if constexpr (std::is_floating_point_v<K>) {
+        // Every NaN is one key.
+        return std::isnan(key) ? 0x7ff8 : std::hash<K>{}(key);
     } else if constexpr (requires { { key.hash() } -> std::convertible_to<std::size_t>; }) {
         return key.hash();
     } else if constexpr (requires { std::hash<K>{}(key); }) {
@@ -79,6 +110,38 @@ struct KeyHasher {
     template <typename K>
     std::size_t operator()(const K& key) const {
         return keyHash(key);
+    }
+};
+
+// ==, except that every NaN equals every other NaN (else each read of a NaN key
+// would make a new family member).
+template <typename K>
+bool keyEqual(const K& a, const K& b) {
+    if constexpr (std::is_floating_point_v<K>) {
+        return a == b || (std::isnan(a) && std::isnan(b));
+    } else if constexpr (detail::IsPair<K>::value) {
+        return keyEqual(a.first, b.first) && keyEqual(a.second, b.second);
+    } else if constexpr (detail::IsTuple<K>::value) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return (keyEqual(std::get<I>(a), std::get<I>(b)) && ...);
+        }(std::make_index_sequence<std::tuple_size_v<K>>{});
+    } else if constexpr (detail::IsOptional<K>::value) {
+        return a.has_value() == b.has_value() && (!a || keyEqual(*a, *b));
+    } else if constexpr (detail::IsVector<K>::value) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!keyEqual(a[i], b[i])) return false;
+        }
+        return true;
+    } else {
+        return a == b;
+    }
+}
+
+struct KeyEquality {
+    template <typename K>
+    bool operator()(const K& a, const K& b) const {
+        return keyEqual(a, b);
     }
 };
 

@@ -199,6 +199,7 @@ void ElementBase::dispose() {
     closeLinks(previousWatches_);
     for (auto& node : listeners_) node->active = false;
     listeners_.clear();
+    queuedEvents_.clear();
     listenerCount_ = 0;
     onDisposed();
 }
@@ -246,22 +247,31 @@ bool ElementBase::dependsOn(const ElementBase& other) const {
     return false;
 }
 
-void ElementBase::notify(const Event& event) {
+void ElementBase::notify(Event event) {
     if (listeners_.empty()) return;
+    queuedEvents_.push_back(std::move(event));
+    if (delivering_) return;
     auto keep = self();
-    ++notifyDepth_;
-    // Listeners added while telling wait for the next event.
-    const std::size_t count = listeners_.size();
-    for (std::size_t i = 0; i < count && i < listeners_.size(); ++i) {
-        auto node = listeners_[i];
-        if (!node->active) continue;
-        try {
-            node->onEvent(event);
-        } catch (...) {
-            reportCurrentException();
+    delivering_ = true;
+    for (std::size_t e = 0; e < queuedEvents_.size(); ++e) {
+        const Event current = std::move(queuedEvents_[e]);  // the queue may grow meanwhile
+        ++notifyDepth_;
+        // Listeners added while telling wait for the next event.
+        const std::size_t count = listeners_.size();
+        for (std::size_t i = 0; i < count && i < listeners_.size(); ++i) {
+            auto node = listeners_[i];
+            if (!node->active) continue;
+            try {
+                node->onEvent(current);
+            } catch (...) {
+                reportCurrentException();
+            }
         }
+        --notifyDepth_;
     }
-    if (--notifyDepth_ == 0 && compactPending_) {
+    queuedEvents_.clear();
+    delivering_ = false;
+    if (notifyDepth_ == 0 && compactPending_) {
         compactPending_ = false;
         std::erase_if(listeners_, [](const auto& node) { return !node->active; });
     }

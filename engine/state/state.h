@@ -20,4 +20,5 @@
 #include "engine/state/async_value.h"
 #include "engine/state/container.h"
 #include "engine/state/keys.h"
+#include "engine/state/observer.h"
 #include "engine/state/providers.h"

@@ -119,7 +119,7 @@ TEST(Future, FailuresThatAreHandledAreNotReportedAsUncaught) {
 
         // Timed out, then the dropped work fails as well.
         Completer<int> slow;
-        auto timed = withTimeout<int>(seconds(1), [&](AbortSignal) { return slow.future(); });
+        auto timed = withTimeout(seconds(1), [&](AbortSignal) { return slow.future(); });
         clock->advance(seconds(2));
         EXPECT_THROW(runUntilComplete(timed), TimeoutError);
         slow.completeError(TestError("late"));

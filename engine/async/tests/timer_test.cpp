@@ -90,7 +90,7 @@ TEST(Timer, DelayAbortsWithSignal) {
 TEST(Timer, WithTimeoutAbortsTheWrappedWork) {
     ScopedVirtualClock clock;
     bool sawAbort = false;
-    auto f = withTimeout<int>(seconds(30), [&](AbortSignal signal) -> Future<int> {
+    auto f = withTimeout(seconds(30), [&](AbortSignal signal) -> Future<int> {
         try {
             co_await delay(seconds(60), signal);
         } catch (const AbortedError&) {
@@ -103,7 +103,7 @@ TEST(Timer, WithTimeoutAbortsTheWrappedWork) {
     EXPECT_THROW(runUntilComplete(f), TimeoutError);
     EXPECT_TRUE(sawAbort);
 
-    auto fast = withTimeout<int>(seconds(30), [](AbortSignal) -> Future<int> { co_return 5; });
+    auto fast = withTimeout(seconds(30), [](AbortSignal) -> Future<int> { co_return 5; });
     EXPECT_EQ(runUntilComplete(fast), 5);
 }
 
@@ -115,7 +115,7 @@ TEST(Timer, WithTimeoutKeepsTheWorkClosureUntilTheWorkEnds) {
         co_await delay(seconds(1), signal);
         co_return *token;  // read through the closure after the suspension
     };
-    auto f = withTimeout<std::string>(seconds(30), std::move(work));
+    auto f = withTimeout(seconds(30), std::move(work));
     EXPECT_FALSE(watch.expired());
     clock->advance(seconds(1));
     EXPECT_EQ(runUntilComplete(f), "captured by the work");

@@ -80,8 +80,9 @@ TEST_F(RouterViewTest, PagesBelowTheTopStayAliveAndPopDestroysTheTop) {
     auto self = routerOf(*page("record"));
     ASSERT_EQ(self, router);
     self->pop(std::string("done"));
-    EXPECT_TRUE(app.destroyed["record"]);
+    EXPECT_FALSE(app.destroyed["record"]);  // its own handler may still be running
     EXPECT_TRUE(shown("records"));
+    EXPECT_TRUE(app.destroyed["record"]);
     EXPECT_EQ(page("records"), list);
     EXPECT_EQ(app.builds["records"], 1);
     EXPECT_EQ(std::any_cast<std::string>(testing_support::runUntilComplete(result)), "done");
@@ -151,6 +152,79 @@ TEST_F(RouterViewTest, FailingBuilderShowsAMessageInsteadOfThePage) {
     auto* message = dynamic_cast<Gtk::Label*>(findByName(failing, "router-page-failed"));
     ASSERT_TRUE(message);
     EXPECT_NE(std::string(message->get_text()).find("no data"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A page with a Back button whose handler pops and then touches its own member.
+class BackPage : public Gtk::Box {
+public:
+    BackPage(Router& router, std::string* textAtDestruction) : router_(router), textAtDestruction_(textAtDestruction) {
+        back.set_name("back");
+        back.signal_clicked().connect([this] {
+            router_.pop();
+            status.set_text("left");  // the widget must still exist here
+        });
+        pack_start(back);
+        pack_start(status);
+        show_all_children();
+    }
+    ~BackPage() override { *textAtDestruction_ = status.get_text(); }
+    Gtk::Button back;
+    Gtk::Label status;
+
+private:
+    Router& router_;
+    std::string* textAtDestruction_;
+};
+
+TEST(RouterViewPages, PopFromThePageOwnButtonDestroysItOnTheNextIdleTurn) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    std::shared_ptr<Router> router;
+    std::string seenText;
+    RouterConfig config;
+    config.routes = {
+        Route{.path = "/", .builder = [](const RouteState&) -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("home")); }},
+        Route{.path = "/detail",
+              .builder = [&](const RouteState&) -> Gtk::Widget* {
+                  auto* page = Gtk::manage(new BackPage(*router, &seenText));
+                  page->set_name("detail");
+                  return page;
+              }},
+    };
+    router = std::make_shared<Router>(std::move(config));
+    Gtk::Window window;
+    auto* view = Gtk::manage(new RouterView(router));
+    window.add(*view);
+    window.show_all();
+    unawaited(router->push("/detail"));
+    testing_support::pumpUntilIdle();
+    testing_support::click(*view, "back");
+    EXPECT_EQ(router->location(), "/");
+    EXPECT_EQ(findByName(*view, "detail"), nullptr);  // off the stack at once
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(seenText, "left");  // destroyed after its handler finished
+}
+
+TEST(RouterViewPages, EveryPageBuilderGetsTheViewRef) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    ProviderContainer container;
+    ListenerScope scope(container);
+    std::vector<bool> mounted;
+    RouterConfig config;
+    config.routes = {Route{.path = "/", .builder = [&](const PageContext& page) -> Gtk::Widget* {
+                               mounted.push_back(page.ref.mounted());
+                               EXPECT_EQ(&page.ref.container(), &container);
+                               return Gtk::manage(new Gtk::Label(page.state.uri));
+                           }}};
+    auto router = std::make_shared<Router>(std::move(config));
+    Gtk::Window window;
+    window.add(*Gtk::manage(new RouterView(router, scope.ref())));
+    EXPECT_EQ(mounted, std::vector<bool>{true});
 }
 
 }  // namespace

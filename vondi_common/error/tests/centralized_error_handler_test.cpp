@@ -1,10 +1,12 @@
 #include "vondi_common/error/centralized_error_handler.h"
+#include "vondi_common/error/toast_snack_bar_host.h"
 
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/json.h"
 
 #include "engine/async/async.h"
 #include "testing/loop.h"
+#include "testing/widgets.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -182,6 +184,28 @@ TEST_F(ErrorHandlerTest, HandleErrorShowsTheTextInTheNearestHost) {
     handleError(orphan, thrown(ValidationError("bad", "VALIDATION_ERROR")), "orphan");
     EXPECT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(records().size(), 3u);
+}
+
+TEST_F(ErrorHandlerTest, TheToastLayerShowsTheMappedTextUntilDismissed) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    ToastSnackBarHost host;
+    Gtk::Box screen;
+    Gtk::Button button("Save");
+    screen.add(button);
+    host.setContent(screen);
+    window.add(host);
+    window.show_all();
+
+    handleError(button, thrown(engine::TimeoutError()), "saveProfile");
+    testing_support::pumpUntilIdle();
+    auto* text = dynamic_cast<Gtk::Label*>(testing_support::findByName(window, "toast-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->get_text(), "Connection error. Please check your internet and try again.");
+    clock->advance(std::chrono::minutes(1));  // persistent: still there
+    EXPECT_EQ(host.visibleCount(), 1u);
+    testing_support::click(window, "toast-action");  // "Dismiss"
+    EXPECT_EQ(host.visibleCount(), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/storage/image_file_cache.h"
 
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/storage/box_store.h"
@@ -124,6 +125,16 @@ protected:
         return count;
     }
 };
+
+TEST_F(FileCacheTest, ImageBytesGoThroughTheFileCache) {
+    init();
+    FileCacheImageBytes images;
+    const std::string url = "https://cdn.example.test/logo.png";
+    EXPECT_FALSE(runUntilComplete(images.get(url)).has_value());
+    images.put(url, std::string("\x89PNG\0bytes", 10));
+    testing_support::pumpUntil([&] { return has("image:" + url); });
+    EXPECT_EQ(runUntilComplete(images.get(url)), std::optional<std::string>(std::string("\x89PNG\0bytes", 10)));
+}
 
 TEST_F(FileCacheTest, ClosedBeforeInit) {
     EXPECT_FALSE(FileCacheService::isOpen());

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/async/abort.h"
+#include "engine/async/future.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace engine {
+
+// Owns the coroutines started through it. Closing it (or destroying it)
+// aborts its signal, so requests and delays started with signal() end, and
+// destroys the suspended coroutines of each task (the task and the coroutines
+// it awaits that nobody else awaits), so no code of theirs runs afterwards.
+// A coroutine running at that moment is destroyed at its next co_await.
+//
+// A task's failure goes to the uncaught-error handler, unless the scope
+// closed first.
+class TaskScope {
+public:
+    TaskScope();
+    TaskScope(const TaskScope&) = delete;
+    TaskScope& operator=(const TaskScope&) = delete;
+    ~TaskScope();
+
+    // Pass this to the requests, delays and streams a task starts.
+    AbortSignal signal() const;
+
+    template <typename T>
+    void spawn(const Future<T>& task) {
+        adopt(task.state());
+    }
+
+    // Ends every task now; later spawns are cancelled at once.
+    void close();
+    bool closed() const;
+    // Tasks not yet finished.
+    std::size_t activeCount() const;
+
+    // A handle to see, after the scope may be gone, whether it still runs.
+    std::weak_ptr<const void> liveness() const;
+
+private:
+    struct State;
+    void adopt(std::shared_ptr<detail::FutureStateBase> task);
+    std::shared_ptr<State> state_;
+};
+
+namespace detail {
+// Destroys the suspended frames of task and of what it alone awaits.
+void cancelTaskChain(FutureStateBase& task);
+}  // namespace detail
+
+// The scope of work that belongs to the application rather than a view
+// (saves and uploads that finish after their view closed). Lives for the run.
+TaskScope& applicationTasks();
+
+}  // namespace engine

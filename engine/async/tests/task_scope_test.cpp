@@ -1,0 +1,275 @@
+#include "engine/async/abort.h"
+#include "engine/async/clock.h"
+#include "engine/async/future.h"
+#include "engine/async/stream.h"
+#include "engine/async/task_scope.h"
+#include "engine/async/timer.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace engine;
+using testing_support::pumpUntilIdle;
+using testing_support::runUntilComplete;
+
+namespace {
+
+// What a screen does: a click starts a coroutine on `this` that waits for a
+// reply while a request (here a delay) runs with the scope's signal.
+class Screen {
+public:
+    Screen(Future<std::string> reply, std::vector<std::string>* log) : reply_(std::move(reply)), log_(log) {}
+
+    void click() { tasks_.spawn(save()); }
+    Future<void> request;
+    std::weak_ptr<int> frameToken;
+
+private:
+    Future<void> save() {
+        auto token = std::make_shared<int>(1);  // lives in the frame
+        frameToken = token;
+        request = delay(seconds(30), tasks_.signal());
+        auto text = co_await reply_;
+        log_->push_back("resumed with " + text);
+        status_ = text;  // a member: freed memory once the screen is gone
+    }
+
+    Future<std::string> reply_;
+    std::vector<std::string>* log_;
+    std::string status_;
+    TaskScope tasks_;
+};
+
+Future<int> level(int depth) {
+    if (depth == 0) {
+        co_await delay(Duration(0));
+        throw std::runtime_error("deep failure");
+    }
+    co_return co_await level(depth - 1) + 1;
+}
+
+struct Options {
+    std::string operationName;
+    int attempts = 1;
+};
+
+Future<std::string> fetchLike(std::string url, Options options) {
+    co_await delay(Duration(0));
+    co_return url + ":" + options.operationName + ":" + std::to_string(options.attempts);
+}
+
+}  // namespace
+
+TEST(TaskScope, AScreenDestroyedWhileItsCoroutineAwaitsNeverResumesAndAbortsItsRequest) {
+    ScopedVirtualClock clock;
+    Completer<std::string> reply;
+    std::vector<std::string> log;
+    auto screen = std::make_unique<Screen>(reply.future(), &log);
+    screen->click();
+    auto request = screen->request;
+    auto token = screen->frameToken;
+    ASSERT_FALSE(token.expired());
+
+    screen.reset();
+    EXPECT_TRUE(token.expired());  // the frame and what it held are gone
+    reply.complete("saved");
+    pumpUntilIdle();
+    EXPECT_TRUE(log.empty());
+    ASSERT_TRUE(request.isDone());
+    EXPECT_THROW(request.value(), AbortedError);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+TEST(TaskScope, EndsTheCoroutinesTheTaskAloneAwaitsButNotSharedOnes) {
+    Completer<int> inner;
+    Completer<int> shared;
+    std::vector<std::string> log;
+    auto child = [&]() -> Future<int> {
+        int v = co_await inner.future();
+        log.push_back("child resumed");
+        co_return v;
+    };
+    auto sharedWork = [&]() -> Future<int> {
+        int v = co_await shared.future();
+        log.push_back("shared resumed");
+        co_return v;
+    };
+    auto sharedFuture = sharedWork();
+    // Named: a coroutine lambda's captures live in the lambda object.
+    auto other = [&]() -> Future<void> {
+        co_await sharedFuture;
+        log.push_back("other resumed");
+    };
+    auto task = [&]() -> Future<void> {
+        co_await child();
+        log.push_back("task resumed");
+    };
+    auto secondTask = [&]() -> Future<void> {
+        co_await sharedFuture;
+        log.push_back("second task resumed");
+    };
+    auto otherAwaiter = other();
+    {
+        TaskScope scope;
+        scope.spawn(task());
+        scope.spawn(secondTask());
+        EXPECT_EQ(scope.activeCount(), 2u);
+    }
+    inner.complete(1);
+    shared.complete(2);
+    pumpUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"shared resumed", "other resumed"}));
+}
+
+TEST(TaskScope, ATaskThatEndsItsOwnScopeStopsAtItsNextAwait) {
+    std::vector<std::string> log;
+    auto scope = std::make_unique<TaskScope>();
+    Completer<void> first;
+    Completer<void> later;
+    auto task = [&]() -> Future<void> {
+        co_await first.future();
+        log.push_back("closing");
+        scope.reset();  // e.g. the handler closes the window that owns the scope
+        co_await later.future();
+        log.push_back("after await");
+    };
+    scope->spawn(task());
+    first.complete();
+    later.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"closing"});
+}
+
+TEST(TaskScope, AFailingTaskReachesTheUncaughtHandlerAndACancelledOneDoesNot) {
+    std::vector<std::string> reported;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported.push_back(describeException(e)); });
+    Completer<void> never;
+    {
+        TaskScope scope;
+        scope.spawn([]() -> Future<void> {
+            co_await delay(Duration(0));
+            throw std::runtime_error("save failed");
+        }());
+        auto waits = [&]() -> Future<void> { co_await never.future(); };
+        scope.spawn(waits());
+        pumpUntilIdle();
+    }
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    ASSERT_EQ(reported.size(), 1u) << reported[0] << " / " << reported[1];
+    EXPECT_NE(reported[0].find("save failed"), std::string::npos);
+}
+
+TEST(AbortController, DestroyingItAbortsItsSignal) {
+    ScopedVirtualClock clock;
+    Future<void> waiting;
+    {
+        AbortController controller;
+        waiting = delay(seconds(5), controller.signal());
+    }
+    pumpUntilIdle();
+    ASSERT_TRUE(waiting.isDone());
+    EXPECT_THROW(waiting.value(), AbortedError);
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+TEST(Completer, DroppedUncompletedFailsItsAwaitersWithABrokenPromise) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    std::optional<Completer<int>> completer(std::in_place);
+    auto waiter = [](Future<int> f, std::shared_ptr<int> keep) -> Future<int> { co_return co_await f + *keep; }(
+        completer->future(), std::move(held));
+    completer.reset();
+    pumpUntilIdle();
+    ASSERT_TRUE(waiter.isDone());
+    EXPECT_THROW(waiter.value(), BrokenPromiseError);
+    EXPECT_TRUE(watch.expired());  // nothing the waiter held stays behind
+}
+
+TEST(Completer, StreamFirstFailsWhenItsControllerIsDroppedWithoutClose) {
+    std::optional<StreamController<int>> controller(std::in_place);
+    auto first = controller->stream().first();
+    controller.reset();
+    pumpUntilIdle();
+    ASSERT_TRUE(first.isDone());
+    EXPECT_THROW(first.value(), BrokenPromiseError);
+}
+
+TEST(Completer, CompletionFromAnotherThreadIsHandedToTheLoop) {
+    Completer<std::vector<int>> completer;
+    Completer<void> done;
+    std::thread worker([completer, done] {
+        completer.complete(std::vector<int>(1000, 7));
+        done.complete();
+    });
+    EXPECT_EQ(runUntilComplete(completer.future()).size(), 1000u);
+    runUntilComplete(done.future());
+    worker.join();
+}
+
+TEST(Future, AwaitingMovesTheValueOutWhenNothingElseHoldsIt) {
+    Completer<std::vector<int>> completer;
+    std::vector<int> big(100000, 1);
+    const int* data = big.data();
+    completer.complete(std::move(big));
+    auto source = completer.future();
+    auto reader = [](Future<std::vector<int>> f, const int* expected) -> Future<bool> {
+        auto v = co_await std::move(f);
+        co_return v.data() == expected;
+    };
+    // Another holder (source, the completer) keeps it shared: a copy.
+    EXPECT_FALSE(runUntilComplete(reader(source, data)));
+    EXPECT_EQ(source.value().size(), 100000u);
+    // The last holder: moved.
+    completer = Completer<std::vector<int>>();
+    EXPECT_TRUE(runUntilComplete(reader(std::move(source), data)));
+}
+
+TEST(Future, MoveOnlyValuesAndEmptyFutures) {
+    auto make = []() -> Future<std::unique_ptr<int>> {
+        co_await delay(Duration(0));
+        co_return std::make_unique<int>(5);
+    };
+    auto use = [&]() -> Future<int> {
+        auto p = co_await make();
+        co_return *p;
+    };
+    EXPECT_EQ(runUntilComplete(use()), 5);
+
+    auto twice = [](Future<std::unique_ptr<int>> f) -> Future<int> {
+        auto a = co_await f;
+        auto b = co_await f;  // taken already
+        co_return *a + *b;
+    };
+    EXPECT_THROW(runUntilComplete(twice(makeReadyFuture(std::make_unique<int>(1)))), FutureValueTakenError);
+
+    auto awaitEmpty = []() -> Future<int> { co_return co_await Future<int>(); };
+    EXPECT_THROW(runUntilComplete(awaitEmpty()), EmptyFutureError);
+    EXPECT_THROW(Future<int>().value(), EmptyFutureError);
+}
+
+TEST(Future, BracedTemporaryInACoAwaitArgument) {
+    auto caller = []() -> Future<std::string> {
+        co_return co_await fetchLike("/records", {.operationName = "getRecords", .attempts = 3});
+    };
+    EXPECT_EQ(runUntilComplete(caller()), "/records:getRecords:3");
+}
+
+TEST(Future, AFailureThroughSixLevelsKeepsWhereItStartedInItsText) {
+    auto f = level(6);
+    pumpUntilIdle();
+    ASSERT_TRUE(f.hasError());
+    const std::string& text = f.stackText();
+    std::size_t suspensions = 0;
+    for (auto at = text.find("<asynchronous suspension>"); at != std::string::npos;
+         at = text.find("<asynchronous suspension>", at + 1)) {
+        ++suspensions;
+    }
+    EXPECT_EQ(suspensions, 6u);
+    EXPECT_THROW(f.value(), std::runtime_error);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Computed providers: a value or a future built from a Ref (and a family key).
+
+#include "engine/async/future.h"
+#include "engine/state/elements.h"
+#include "engine/state/ref.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+namespace detail {
+
+// --- computed value ---
+
+template <typename T, typename Key> class ComputedElement;
+
+template <typename T, typename Key>
+struct ComputedCore : CoreBase {
+    using Value = T;
+    using Element = ComputedElement<T, Key>;
+    using BuildFn = std::function<T(Ref&, const Key&)>;
+    BuildFn build;
+
+    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
+                                           std::shared_ptr<const ComputedCore> builder, const Key& key) const {
+        return std::make_shared<Element>(c, identity, std::move(builder), key);
+    }
+};
+
+template <typename T, typename Key>
+class ComputedElement final : public MemberElement<SyncElement<T>, ComputedCore<T, Key>, Key> {
+public:
+    using MemberElement<SyncElement<T>, ComputedCore<T, Key>, Key>::MemberElement;
+
+private:
+    void performBuild() override {
+        Ref ref(this->weak_from_this());
+        this->runBuild([&] { return this->builder_->build(ref, this->key_); });
+    }
+};
+
+// --- computed future ---
+
+template <typename T, typename Key> class FutureElement;
+
+template <typename T, typename Key>
+struct FutureCore : CoreBase {
+    using Value = AsyncValue<T>;
+    using Element = FutureElement<T, Key>;
+    using BuildFn = std::function<Future<T>(Ref&, const Key&)>;
+    BuildFn build;
+
+    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
+                                           std::shared_ptr<const FutureCore> builder, const Key& key) const {
+        return std::make_shared<Element>(c, identity, std::move(builder), key);
+    }
+};
+
+template <typename T, typename Key>
+class FutureElement final : public MemberElement<AsyncElement<T>, FutureCore<T, Key>, Key> {
+public:
+    using MemberElement<AsyncElement<T>, FutureCore<T, Key>, Key>::MemberElement;
+
+private:
+    void performBuild() override {
+        // The Ref, the key and the build function (a coroutine lambda's captures live
+        // in it) stay alive until the build completes, even past the container.
+        struct Frame {
+            Ref ref;
+            Key key;
+            std::shared_ptr<const FutureCore<T, Key>> builder;
+        };
+        auto frame = std::make_shared<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
+        this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, frame);
+    }
+};
+
+}  // namespace detail
+}  // namespace engine

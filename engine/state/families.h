@@ -1,0 +1,62 @@
+#pragma once
+
+// Families: one provider per key, made on first use and told apart by its key.
+
+#include "engine/state/keys.h"
+#include "engine/state/ref.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+// A family: one provider per key, made on first use and told apart by ==.
+template <typename Member>
+class Family {
+public:
+    using Core = typename Member::CoreType;
+    using Key = typename Member::KeyType;
+    static_assert(OwningKey<Key>,
+                  "a family key must own its data: use std::string, not std::string_view, a C string, a span "
+                  "or a pointer");
+
+    explicit Family(std::shared_ptr<const Core> core) : core_(std::move(core)) {}
+
+    Member operator()(Key key) const { return Member(core_, std::move(key)); }
+
+    Family autoDispose() const { return Family(modified([](Core& c) { c.autoDispose = true; })); }
+    Family retry(RetryPolicy policy) const { return Family(modified([&](Core& c) { c.retry = std::move(policy); })); }
+    // Builds every member with build instead (a factory for notifier families).
+    Override overrideWith(typename Core::BuildFn build) const {
+        auto o = std::make_shared<detail::TypedOverride<Core, Key>>();
+        o->identity = core_;
+        o->replacement = modified([&](Core& c) { c.build = std::move(build); });
+        return Override(std::move(o));
+    }
+
+    const std::string& name() const { return core_->name; }
+    std::string toString() const { return core_->name; }
+
+    // Invalidating a family invalidates every member.
+    void invalidateIn(detail::ContainerState& state) const {
+        for (auto& element : state.membersOf(core_.get())) element->markDirty();
+    }
+    bool existsIn(const detail::ContainerState& state) const { return !state.membersOf(core_.get()).empty(); }
+
+private:
+    template <typename F>
+    std::shared_ptr<const Core> modified(F&& change) const {
+        auto copy = std::make_shared<Core>(*core_);
+        change(*copy);
+        return copy;
+    }
+
+    std::shared_ptr<const Core> core_;
+};
+
+
+}  // namespace engine

@@ -1,0 +1,204 @@
+#pragma once
+
+// What can be watched, read or listened to: a provider handle (a provider or
+// one family member), `select`, `.future()` and `.notifier()`.
+
+#include "engine/async/future.h"
+#include "engine/state/elements.h"
+#include "engine/state/ref.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+namespace detail {
+
+// --- listenables ---
+
+template <typename Base, typename F>
+class SelectListenable {
+public:
+    using Element = typename Base::Element;
+    using Source = typename Base::Value;
+    using Value = std::decay_t<std::invoke_result_t<const F&, const Source&>>;
+    static constexpr int watchKind = 0;
+
+    SelectListenable(Base base, F selector) : base_(std::move(base)), selector_(std::move(selector)) {}
+
+    Element& obtain(ContainerState& state) const { return base_.obtain(state); }
+    Value get(Element& element) const { return selector_(base_.get(element)); }
+
+    // Tells the listener only when the selected part changes (compared with ==).
+    std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
+        auto last = std::make_shared<std::optional<Value>>();
+        try {
+            last->emplace(get(element));
+        } catch (...) {
+            // No value yet: the first one that comes is a change.
+        }
+        auto onSource = [last, selector = selector_, onChange = listener.onChange,
+                         onError = listener.onError](const Source*, const Source& next) {
+            std::optional<Value> selected;
+            try {
+                selected.emplace(selector(next));
+            } catch (...) {
+                // Not a failure of the provider, so the observers never hear of it.
+                if (onError) {
+                    onError(std::current_exception(), captureStackText());
+                } else {
+                    reportUncaughtError(std::current_exception(), captureStackText());
+                }
+                return;
+            }
+            if (*last && **last == *selected) return;
+            std::optional<Value> previous = std::exchange(*last, std::move(selected));
+            onChange(previous ? &*previous : nullptr, **last);
+        };
+        return base_.subscribe(element, Listener<Source>{std::move(onSource), listener.onError});
+    }
+
+private:
+    Base base_;
+    F selector_;
+};
+
+template <typename Handle>
+class FutureListenable {
+public:
+    using Element = typename Handle::Element;
+    using Value = Future<typename Handle::Value::ValueType>;
+    static constexpr int watchKind = 2;
+
+    explicit FutureListenable(Handle handle) : handle_(std::move(handle)) {}
+
+    Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
+    // Whoever takes a pending future keeps an auto-dispose provider until it completes.
+    Value get(Element& element) const {
+        Value future = element.future();
+        if (element.autoDispose() && !future.isDone()) {
+            auto hold = element.subscribeNone();
+            std::weak_ptr<ElementBase> weak = element.self();
+            future.onComplete([weak, hold] {
+                if (auto e = weak.lock()) e->removeListenerNode(hold);
+            });
+        }
+        return future;
+    }
+    std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
+        return element.subscribeFuture(std::move(listener));
+    }
+    void invalidateIn(ContainerState& state) const { handle_.invalidateIn(state); }
+    bool existsIn(const ContainerState& state) const { return handle_.existsIn(state); }
+
+private:
+    Handle handle_;
+};
+
+template <typename Handle, typename N>
+class NotifierListenable {
+public:
+    using Element = typename Handle::Element;
+    using Value = std::shared_ptr<N>;
+    static constexpr int watchKind = 3;
+
+    explicit NotifierListenable(Handle handle) : handle_(std::move(handle)) {}
+
+    Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
+    Value get(Element& element) const { return element.notifier(); }
+    // The notifier outlives rebuilds, so there is nothing to tell; watching keeps the provider alive.
+    std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value>) const {
+        return element.subscribeNone();
+    }
+    void invalidateIn(ContainerState& state) const { handle_.invalidateIn(state); }
+    bool existsIn(const ContainerState& state) const { return handle_.existsIn(state); }
+
+private:
+    Handle handle_;
+};
+
+// --- handles ---
+
+// A provider, or one member of a family: the core it is built from and its key.
+template <typename Core, typename Key>
+class ProviderHandle {
+public:
+    using CoreType = Core;
+    using KeyType = Key;
+    using Element = typename Core::Element;
+    using Value = typename Core::Value;
+    static constexpr int watchKind = 1;
+
+    ProviderHandle(std::shared_ptr<const Core> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
+
+    Element& obtain(ContainerState& state) const { return state.obtain<Core, Key>(core_, key_); }
+    const Value& get(Element& element) const { return element.value(); }
+    std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
+        return element.subscribeState(std::move(listener));
+    }
+    void invalidateIn(ContainerState& state) const {
+        if (auto* element = state.find<Key>(core_.get(), key_)) element->markDirty();
+    }
+    bool existsIn(const ContainerState& state) const { return state.find<Key>(core_.get(), key_) != nullptr; }
+
+    // A part of the state: watchers and listeners hear only of changes of that part.
+    template <typename F>
+    SelectListenable<ProviderHandle, F> select(F selector) const {
+        return {*this, std::move(selector)};
+    }
+
+    const std::string& name() const { return core_->name; }
+    std::string toString() const {
+        if constexpr (std::is_same_v<Key, NoKey>) {
+            return core_->name;
+        } else {
+            return core_->name + "(" + keyText(key_) + ")";
+        }
+    }
+    const Key& key() const { return key_; }
+
+protected:
+    template <typename F>
+    std::shared_ptr<const Core> modified(F&& change) const {
+        auto copy = std::make_shared<Core>(*core_);
+        change(*copy);
+        return copy;
+    }
+    Override overrideBy(std::shared_ptr<const Core> replacement) const {
+        auto o = std::make_shared<TypedOverride<Core, Key>>();
+        o->identity = core_;
+        o->replacement = std::move(replacement);
+        if constexpr (!std::is_same_v<Key, NoKey>) {
+            o->key = key_;
+            o->hasKey = true;
+        }
+        return Override(std::move(o));
+    }
+
+    std::shared_ptr<const Core> core_;
+    [[no_unique_address]] Key key_;
+};
+
+// Configuration shared by every provider kind; a family configures its members instead.
+template <typename Self, typename Core, typename Key>
+class ConfigurableHandle : public ProviderHandle<Core, Key> {
+public:
+    using ProviderHandle<Core, Key>::ProviderHandle;
+
+    Self autoDispose() const
+        requires std::is_same_v<Key, NoKey>
+    {
+        return {this->modified([](auto& c) { c.autoDispose = true; }), {}};
+    }
+    Self retry(RetryPolicy policy) const
+        requires std::is_same_v<Key, NoKey>
+    {
+        return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
+    }
+};
+
+}  // namespace detail
+}  // namespace engine

@@ -1,0 +1,204 @@
+#pragma once
+
+// The Ref through which providers and views reach the container: watch, read,
+// listen, invalidate, refresh, onDispose.
+//
+// Anything that can be watched, read or listened to is a listenable: a
+// provider (or family member), `p.select(f)`, `p.future()` of an asynchronous
+// provider and `p.notifier()` of a notifier provider.
+
+#include "engine/async/subscription.h"
+#include "engine/state/element.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+class ProviderContainer;
+
+struct ListenOptions {
+    // Calls the listener at once with the current value (no previous value).
+    bool fireImmediately = false;
+    // Receives failures of the provider; without it they only reach the observers.
+    ErrorCallback onError = nullptr;
+};
+
+// A listener that its owner (a provider being built, or a listener scope)
+// keeps; close() ends it early.
+class ListenerHandle {
+public:
+    ListenerHandle() = default;
+    ListenerHandle(std::weak_ptr<detail::ElementBase> element, std::weak_ptr<detail::ListenerNode> node)
+        : element_(std::move(element)), node_(std::move(node)) {}
+
+    void close();
+    bool active() const;
+
+private:
+    std::weak_ptr<detail::ElementBase> element_;
+    std::weak_ptr<detail::ListenerNode> node_;
+};
+
+// A listener on the container that lasts as long as this object.
+using ProviderSubscription = Subscription;
+
+namespace detail {
+
+template <typename V, typename F>
+std::function<void(const V*, const V&)> adaptListener(F&& f) {
+    if constexpr (std::is_invocable_v<F&, const V*, const V&>) {
+        return std::function<void(const V*, const V&)>(std::forward<F>(f));
+    } else if constexpr (std::is_invocable_v<F&, const V&>) {
+        return [f = std::forward<F>(f)](const V*, const V& next) mutable { f(next); };
+    } else {
+        static_assert(alwaysFalse<F>, "a listener takes (const V* previous, const V& next) or (const V& next)");
+    }
+}
+
+// Subscribes a listener; the caller decides who owns the node.
+template <typename L, typename F>
+std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe(ContainerState& state,
+                                                                                 const L& listenable, F&& onChange,
+                                                                                 const ListenOptions& options) {
+    using V = typename L::Value;
+    auto& element = listenable.obtain(state);
+    element.flush();
+    auto keep = element.self();  // an immediate call may dispose the container
+    auto callback = adaptListener<V>(std::forward<F>(onChange));
+    auto node = listenable.subscribe(element, Listener<V>{callback, options.onError});
+    if (options.fireImmediately) {
+        bool gotValue = false;
+        try {
+            decltype(auto) current = listenable.get(element);
+            gotValue = true;
+            callback(nullptr, current);
+        } catch (...) {
+            if (gotValue) {
+                // The listener's own failure is the caller's, and it leaves nothing registered:
+                // the caller never got a handle to end it with.
+                if (node->active) element.removeListenerNode(node);
+                throw;
+            }
+            // The provider's failure: like any later one, it goes to onError only.
+            if (options.onError) options.onError(std::current_exception(), {});
+        }
+    }
+    return {std::move(keep), std::move(node)};
+}
+
+template <typename L>
+decltype(auto) readFrom(ContainerState& state, const L& listenable) {
+    auto& element = listenable.obtain(state);
+    element.flush();
+    return listenable.get(element);
+}
+
+}  // namespace detail
+
+// A provider's (or a view's) access to the container.
+//
+// Inside a build, watch makes the provider depend on what it watches: it is
+// built again when that changes. In a listener scope, watch subscribes the
+// scope and calls its change callback instead. read takes the current value
+// without depending on it. listen calls back on every change; the listener
+// lasts until the next rebuild of the provider (or the scope's end).
+//
+// watch and read return a reference into the container for providers: valid
+// until the provider's next assignment, so copy what you keep across a co_await.
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(std::weak_ptr<detail::RefTarget> target) : target_(std::move(target)) {}
+
+    template <typename L>
+    decltype(auto) watch(const L& listenable) const {
+        auto target = lock();
+        auto& element = listenable.obtain(target->containerState());
+        element.flush();
+        if (!target->reuseWatch(element, L::watchKind)) {
+            if (auto* self = target->asElement(); self && element.dependsOn(*self)) {
+                throw CircularDependencyError("circular dependency: " + element.toString() + " depends on " +
+                                              self->toString());
+            }
+            auto* raw = target.get();
+            auto changed = [raw] { raw->watchedChanged(); };
+            using V = typename L::Value;
+            auto node = listenable.subscribe(
+                element, detail::Listener<V>{[changed](const V*, const V&) { changed(); },
+                                             [changed](const std::exception_ptr&, const std::string&) { changed(); }});
+            target->addWatch(element, std::move(node), L::watchKind);
+        }
+        return listenable.get(element);
+    }
+
+    template <typename L>
+    decltype(auto) read(const L& listenable) const {
+        auto target = lock();
+        return detail::readFrom(target->containerState(), listenable);
+    }
+
+    template <typename L, typename F>
+    ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) const {
+        auto target = lock();
+        auto [element, node] =
+            detail::subscribe(target->containerState(), listenable, std::forward<F>(onChange), options);
+        ListenerHandle handle(element, node);
+        target->addListen(*element, std::move(node));
+        return handle;
+    }
+
+    // Marks a provider, a family member or every member of a family stale.
+    template <typename P>
+    void invalidate(const P& provider) const {
+        provider.invalidateIn(lock()->containerState());
+    }
+
+    // Invalidates and reads at once.
+    template <typename L>
+    decltype(auto) refresh(const L& listenable) const {
+        invalidate(listenable);
+        return read(listenable);
+    }
+
+    template <typename P>
+    bool exists(const P& provider) const {
+        return provider.existsIn(lock()->containerState());
+    }
+
+    // Runs when the provider is rebuilt or disposed (for a scope: when it closes).
+    void onDispose(std::function<void()> callback) const { lock()->addOnDispose(std::move(callback)); }
+
+    bool mounted() const {
+        auto target = target_.lock();
+        return target && target->alive();
+    }
+
+    ProviderContainer& container() const { return lock()->containerState().owner(); }
+
+private:
+    std::shared_ptr<detail::RefTarget> lock() const {
+        auto target = target_.lock();
+        if (!target || !target->alive()) {
+            throw ProviderDisposedError("Ref used after its provider or scope was disposed");
+        }
+        return target;
+    }
+
+    std::weak_ptr<detail::RefTarget> target_;
+};
+
+// An override made by a provider's overrideWith / overrideWithValue.
+class Override {
+public:
+    explicit Override(std::shared_ptr<const detail::OverrideBase> impl) : impl_(std::move(impl)) {}
+    const std::shared_ptr<const detail::OverrideBase>& impl() const { return impl_; }
+
+private:
+    std::shared_ptr<const detail::OverrideBase> impl_;
+};
+}  // namespace engine

@@ -1,0 +1,219 @@
+#include "engine/ui/image_loader.h"
+
+#include "engine/async/worker.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cctype>
+#include <list>
+#include <map>
+
+namespace engine::ui {
+
+ImageTooLargeError::ImageTooLargeError(int w, int h)
+    : std::runtime_error("image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is above the limit of " +
+                         std::to_string(kMaxImagePixels) + " pixels"),
+      width(w),
+      height(h) {}
+
+DecodedImage::DecodedImage(GdkPixbuf* adopted) : pixbuf_(adopted, [](GdkPixbuf* p) { g_object_unref(p); }) {}
+int DecodedImage::width() const { return gdk_pixbuf_get_width(pixbuf_.get()); }
+int DecodedImage::height() const { return gdk_pixbuf_get_height(pixbuf_.get()); }
+std::size_t DecodedImage::byteSize() const { return gdk_pixbuf_get_byte_length(pixbuf_.get()); }
+
+DecodedImage decodeImage(const std::string& bytes) {
+    struct Guard {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        ~Guard() { g_object_unref(loader); }
+    } guard;
+    struct Size {
+        int width = 0;
+        int height = 0;
+        bool tooLarge = false;
+    } size;
+    g_signal_connect(guard.loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* loader, int w, int h, gpointer data) {
+                         auto* s = static_cast<Size*>(data);
+                         s->width = w;
+                         s->height = h;
+                         if (static_cast<std::int64_t>(w) * h > kMaxImagePixels || w <= 0 || h <= 0) {
+                             s->tooLarge = true;
+                             // A size of 0 x 0 makes the decoder stop before it allocates anything.
+                             gdk_pixbuf_loader_set_size(loader, 0, 0);
+                         }
+                     }),
+                     &size);
+    // Fed in pieces so the header is read, and checked, before the pixels.
+    const std::size_t piece = 16 * 1024;
+    GError* error = nullptr;
+    for (std::size_t at = 0; at < bytes.size() && !size.tooLarge; at += piece) {
+        std::size_t n = std::min(piece, bytes.size() - at);
+        if (!gdk_pixbuf_loader_write(guard.loader, reinterpret_cast<const guchar*>(bytes.data() + at), n, &error)) break;
+    }
+    GError* closeError = nullptr;
+    gdk_pixbuf_loader_close(guard.loader, &closeError);
+    if (closeError) g_error_free(closeError);
+    if (size.tooLarge) {
+        if (error) g_error_free(error);
+        throw ImageTooLargeError(size.width, size.height);
+    }
+    if (error) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw ImageDecodeError("the image could not be decoded: " + message);
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(guard.loader);
+    if (!pixbuf) throw ImageDecodeError("the image could not be decoded");
+    return DecodedImage(GDK_PIXBUF(g_object_ref(pixbuf)));
+}
+
+std::string originOf(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return {};
+    std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
+    std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    int port = g_uri_get_port(uri);
+    g_uri_unref(uri);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (host.empty() || (scheme != "http" && scheme != "https")) return {};
+    if (port < 0) port = scheme == "https" ? 443 : 80;
+    return scheme + "://" + host + ":" + std::to_string(port);
+}
+
+std::function<HeaderList(const std::string&)> bearerHeadersFor(std::string restBase,
+                                                               std::function<std::optional<std::string>()> token) {
+    std::string restOrigin = originOf(restBase);
+    return [restOrigin, token = std::move(token)](const std::string& url) -> HeaderList {
+        if (restOrigin.empty() || originOf(url) != restOrigin || !token) return {};
+        auto value = token();
+        if (!value || value->empty()) return {};
+        return {{"Authorization", "Bearer " + *value}};
+    };
+}
+
+struct ImageLoader::Impl {
+    ImageLoaderOptions options;
+    SoupSession* session = soup_session_new();
+    // Least recently used first.
+    std::list<std::pair<std::string, DecodedImage>> lru;
+    std::map<std::string, std::list<std::pair<std::string, DecodedImage>>::iterator> index;
+    std::size_t bytes = 0;
+    std::shared_ptr<std::size_t> inFlight = std::make_shared<std::size_t>(0);
+
+    ~Impl() { g_object_unref(session); }
+
+    const DecodedImage* cached(const std::string& url) {
+        auto it = index.find(url);
+        if (it == index.end()) return nullptr;
+        lru.splice(lru.end(), lru, it->second);
+        return &it->second->second;
+    }
+    void remember(const std::string& url, const DecodedImage& image) {
+        if (index.contains(url)) return;
+        lru.emplace_back(url, image);
+        index[url] = std::prev(lru.end());
+        bytes += image.byteSize();
+        while (bytes > options.memoryCacheBytes && lru.size() > 1) {
+            bytes -= lru.front().second.byteSize();
+            index.erase(lru.front().first);
+            lru.pop_front();
+        }
+    }
+
+    Future<std::string> fetch(const std::string& url, AbortSignal signal) {
+        SoupMessage* message = soup_message_new("GET", url.c_str());
+        if (!message) return makeErrorFuture<std::string>(ImageFetchError(0, "not a valid image address: " + url));
+        if (options.headersFor) {
+            auto* headers = soup_message_get_request_headers(message);
+            for (const auto& [name, value] : options.headersFor(url)) {
+                soup_message_headers_append(headers, name.c_str(), value.c_str());
+            }
+        }
+        struct Request {
+            explicit Request(SoupMessage* m) : message(m) {}
+            Request(const Request&) = delete;
+            ~Request() {
+                g_object_unref(cancellable);
+                g_object_unref(message);
+            }
+            Completer<std::string> completer;
+            GCancellable* cancellable = g_cancellable_new();
+            SoupMessage* message;
+            Subscription abort;
+            std::shared_ptr<std::size_t> inFlight;
+        };
+        auto* request = new Request(message);
+        request->inFlight = inFlight;
+        ++*inFlight;
+        auto future = request->completer.future();
+        GCancellable* cancellable = request->cancellable;
+        request->abort = signal.onAbort([cancellable] { g_cancellable_cancel(cancellable); });
+        soup_session_send_and_read_async(
+            session, message, G_PRIORITY_DEFAULT, request->cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                --*request->inFlight;
+                request->abort.cancel();
+                GError* error = nullptr;
+                GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+                if (error) {
+                    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+                    std::string text = error->message;
+                    g_error_free(error);
+                    if (cancelled) {
+                        request->completer.completeError(AbortedError("the image request was aborted"));
+                        // Whoever aborted it may be gone; an abort is nobody's failure.
+                        request->completer.future().ignoreError();
+                    } else {
+                        request->completer.completeError(ImageFetchError(0, "image request failed: " + text));
+                    }
+                    return;
+                }
+                guint status = soup_message_get_status(request->message);
+                gsize size = 0;
+                const char* raw = static_cast<const char*>(g_bytes_get_data(body, &size));
+                std::string bytes(raw ? raw : "", size);
+                g_bytes_unref(body);
+                if (status < 200 || status >= 300) {
+                    request->completer.completeError(
+                        ImageFetchError(static_cast<int>(status), "image request failed with status " + std::to_string(status)));
+                    return;
+                }
+                request->completer.complete(std::move(bytes));
+            },
+            request);
+        return future;
+    }
+};
+
+ImageLoader::ImageLoader(ImageLoaderOptions options) : impl_(std::make_shared<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+ImageLoader::~ImageLoader() = default;
+
+std::size_t ImageLoader::memoryCacheSize() const { return impl_->lru.size(); }
+std::size_t ImageLoader::requestsInFlight() const { return *impl_->inFlight; }
+
+Future<DecodedImage> ImageLoader::load(std::string url, AbortSignal signal) {
+    auto impl = impl_;
+    if (const DecodedImage* hit = impl->cached(url)) co_return *hit;
+    std::optional<std::string> bytes;
+    if (impl->options.byteCache) bytes = co_await impl->options.byteCache->get(url);
+    signal.throwIfAborted();
+    const bool fromNetwork = !bytes;
+    if (fromNetwork) bytes = co_await impl->fetch(url, signal);
+    signal.throwIfAborted();
+    auto data = std::make_shared<const std::string>(std::move(*bytes));
+    auto decoding = runOnWorker([data] { return std::make_shared<DecodedImage>(decodeImage(*data)); });
+    auto image = co_await std::move(decoding);
+    signal.throwIfAborted();
+    // Only bytes that decoded are worth keeping.
+    if (fromNetwork && impl->options.byteCache) impl->options.byteCache->put(url, *data);
+    impl->remember(url, *image);
+    co_return *image;
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,215 @@
+#include "engine/ui/overlay_layer.h"
+
+#include "engine/async/uncaught.h"
+#include "engine/ui/widget_signals.h"
+
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+
+namespace engine::ui {
+
+namespace {
+
+struct PopupListeners {
+    std::map<std::uint64_t, std::shared_ptr<PopupListener>> listeners;
+    std::uint64_t nextId = 1;
+};
+
+PopupListeners& popupListeners() {
+    static auto* listeners = new PopupListeners();
+    return *listeners;
+}
+
+}  // namespace
+
+Subscription addPopupListener(std::shared_ptr<PopupListener> listener) {
+    auto& all = popupListeners();
+    auto id = all.nextId++;
+    all.listeners.emplace(id, std::move(listener));
+    return Subscription([id] { popupListeners().listeners.erase(id); });
+}
+
+namespace detail {
+void notifyPopup(const void* owner, std::uint64_t id, PopupKind kind, bool open) {
+    auto listeners = popupListeners().listeners;
+    for (auto& [key, listener] : listeners) {
+        try {
+            if (open) {
+                listener->popupOpened(owner, id, kind);
+            } else {
+                listener->popupClosed(owner, id, kind);
+            }
+        } catch (...) {
+            reportUncaughtError(std::current_exception(), captureStackText());
+        }
+    }
+}
+}  // namespace detail
+
+namespace {
+
+// The dialog's own surface and the dimmed scrim under it, until the theme's
+// stylesheet names them.
+const Glib::RefPtr<Gtk::CssProvider>& dialogStyle() {
+    static const auto provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            ".engine-scrim { background-color: rgba(0, 0, 0, 0.32); }"
+            ".engine-dialog { background-color: @theme_base_color; border-radius: 6px;"
+            " border: 1px solid @borders; box-shadow: 0 4px 16px rgba(0, 0, 0, 0.35); }");
+        return css;
+    }();
+    return provider;
+}
+
+void styleAs(Gtk::Widget& widget, const char* styleClass) {
+    auto context = widget.get_style_context();
+    context->add_provider(dialogStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    context->add_class(styleClass);
+}
+
+}  // namespace
+
+struct OverlayLayer::Dialog {
+    Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
+    std::function<void()> dismissed;
+    Subscription openerGone;
+    sigc::connection openerHidden;
+};
+
+OverlayLayer::OverlayLayer() { set_name("overlay-layer"); }
+
+OverlayLayer::~OverlayLayer() {
+    // Closed with the window: whoever awaits a dialog gets an empty result.
+    while (!dialogs_.empty()) close(dialogs_.rbegin()->first, false);
+}
+
+void OverlayLayer::setContent(Gtk::Widget& child) {
+    if (auto* current = get_child()) Gtk::Container::remove(*current);
+    add(child);
+    child.show();
+}
+
+void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std::string& message,
+                        const std::string& name, std::vector<Choice> choices, std::function<void()> dismissed) {
+    auto id = nextId_++;
+    auto dialog = std::make_unique<Dialog>();
+    dialog->dismissed = std::move(dismissed);
+
+    auto* scrim = Gtk::manage(new Gtk::EventBox());
+    scrim->set_name(name + "-scrim");
+    scrim->set_hexpand(true);
+    scrim->set_vexpand(true);
+    styleAs(*scrim, "engine-scrim");
+    auto* frame = Gtk::manage(new Gtk::Frame());
+    frame->set_name(name);
+    frame->set_halign(Gtk::ALIGN_CENTER);
+    frame->set_valign(Gtk::ALIGN_CENTER);
+    styleAs(*frame, "engine-dialog");
+    frame->set_shadow_type(Gtk::SHADOW_NONE);
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    body->set_border_width(18);
+    auto* heading = Gtk::manage(new Gtk::Label());
+    heading->set_name(name + "-title");
+    heading->set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
+    body->pack_start(*heading, false, false);
+    if (!message.empty()) {
+        auto* text = Gtk::manage(new Gtk::Label(message));
+        text->set_name(name + "-message");
+        text->set_line_wrap(true);
+        body->pack_start(*text, false, false);
+    }
+    auto* buttons = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
+    buttons->set_layout(Gtk::BUTTONBOX_END);
+    buttons->set_spacing(6);
+    for (auto& choice : choices) {
+        auto* button = Gtk::manage(new Gtk::Button(choice.label));
+        button->set_name(choice.name);
+        button->signal_clicked().connect([this, id, choose = choice.choose] {
+            choose();
+            close(id, true);
+        });
+        buttons->pack_start(*button, false, false);
+    }
+    body->pack_start(*buttons, false, false);
+    frame->add(*body);
+    scrim->add(*frame);
+    dialog->scrim = scrim;
+    // Closed with the page that opened it: the router takes a page off its
+    // stack (unparented) and destroys it on the next idle turn.
+    dialog->openerGone = onWidgetDestroy(opener, [this, id] { close(id, false); });
+    dialog->openerHidden = opener.signal_hierarchy_changed().connect([this, id, &opener](Gtk::Widget*) {
+        if (!opener.get_parent()) close(id, false);
+    });
+
+    add_overlay(*scrim);
+    scrim->show_all();
+    if (auto* content = get_child()) content->set_sensitive(false);
+    dialogs_.emplace(id, std::move(dialog));
+    detail::notifyPopup(this, id, PopupKind::dialog, true);
+}
+
+void OverlayLayer::close(std::uint64_t id, bool chosen) {
+    auto it = dialogs_.find(id);
+    if (it == dialogs_.end()) return;
+    auto dialog = std::move(it->second);
+    dialogs_.erase(it);
+    dialog->openerGone.cancel();
+    dialog->openerHidden.disconnect();
+    if (dialog->scrim) {
+        Gtk::Container::remove(*dialog->scrim);
+        auto* scrim = dialog->scrim;
+        // The button's own handler may be running in it.
+        Glib::signal_idle().connect_once([scrim] { delete scrim; });
+    }
+    if (dialogs_.empty()) {
+        if (auto* content = get_child()) content->set_sensitive(true);
+    }
+    detail::notifyPopup(this, id, PopupKind::dialog, false);
+    if (!chosen && dialog->dismissed) dialog->dismissed();
+}
+
+void OverlayLayer::closeTop() {
+    if (!dialogs_.empty()) close(dialogs_.rbegin()->first, false);
+}
+
+OverlayLayer* OverlayLayer::of(Gtk::Widget& widget) {
+    for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
+        if (auto* layer = dynamic_cast<OverlayLayer*>(w)) return layer;
+    }
+    return nullptr;
+}
+
+Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
+    static std::uint64_t nextId = 1;
+    auto id = nextId++;
+    auto* popover = new Gtk::Popover(anchor);
+    popover->set_name("popover");
+    popover->add(content);
+    content.show();
+    detail::notifyPopup(popover, id, PopupKind::popover, true);
+    auto open = std::make_shared<bool>(true);
+    auto finish = [popover, id, open] {
+        if (!*open) return;
+        *open = false;
+        detail::notifyPopup(popover, id, PopupKind::popover, false);
+    };
+    popover->signal_closed().connect(finish);
+    popover->popup();
+    return Subscription([popover, open, finish] {
+        if (!*open) return;
+        finish();
+        popover->popdown();
+        Glib::signal_idle().connect_once([popover] { delete popover; });
+    });
+}
+
+}  // namespace engine::ui

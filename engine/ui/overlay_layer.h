@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/async/future.h"
+#include "engine/async/subscription.h"
+
+#include <gtkmm/container.h>
+#include <gtkmm/overlay.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+enum class PopupKind { dialog, popover };
+
+// Told of every dialog and popover the layers open and close (the popup
+// route observer of the application listens here).
+class PopupListener {
+public:
+    virtual ~PopupListener() = default;
+    virtual void popupOpened(const void* owner, std::uint64_t id, PopupKind kind) = 0;
+    virtual void popupClosed(const void* owner, std::uint64_t id, PopupKind kind) = 0;
+};
+
+// Adds a listener for every layer of the process; ends with the subscription.
+Subscription addPopupListener(std::shared_ptr<PopupListener> listener);
+
+template <typename R>
+struct DialogButton {
+    std::string label;
+    std::string name;  // the widget name, for tests and accessibility
+    R result;
+};
+
+template <typename R>
+struct DialogSpec {
+    std::string title{};
+    std::string message{};
+    std::vector<DialogButton<R>> buttons{};
+    std::string name = "dialog";
+};
+
+// The layer above the routed content that holds dialogs. A dialog is modal
+// (the content below takes no input while it is open), awaited as a Future of
+// the button's result, and closed with the layer (the window) or with the
+// widget that opened it (its route's page): then the result is empty.
+class OverlayLayer : public Gtk::Overlay {
+public:
+    OverlayLayer();
+    ~OverlayLayer() override;
+
+    void setContent(Gtk::Widget& child);
+
+    template <typename R>
+    Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> spec) {
+        Completer<std::optional<R>> completer;
+        std::vector<Choice> choices;
+        for (auto& button : spec.buttons) {
+            auto result = std::make_shared<R>(std::move(button.result));
+            choices.push_back(Choice{button.label, button.name, [completer, result] {
+                                         if (!completer.isCompleted()) completer.complete(*result);
+                                     }});
+        }
+        open(opener, spec.title, spec.message, spec.name, std::move(choices), [completer] {
+            if (!completer.isCompleted()) completer.complete(std::nullopt);
+        });
+        return completer.future();
+    }
+
+    std::size_t openDialogs() const { return dialogs_.size(); }
+    // Closes the newest dialog as if dismissed (empty result).
+    void closeTop();
+
+    // The layer at or above widget, or null.
+    static OverlayLayer* of(Gtk::Widget& widget);
+
+private:
+    struct Choice {
+        std::string label;
+        std::string name;
+        std::function<void()> choose;
+    };
+    struct Dialog;
+    void open(Gtk::Widget& opener, const std::string& title, const std::string& message, const std::string& name,
+              std::vector<Choice> choices, std::function<void()> dismissed);
+    void close(std::uint64_t id, bool chosen);
+
+    std::map<std::uint64_t, std::unique_ptr<Dialog>> dialogs_;
+    std::uint64_t nextId_ = 1;
+};
+
+// Opens an anchored popover beside anchor; reported as a popup while open.
+// The subscription closes it.
+Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content);
+
+// Finds the nearest OverlayLayer above opener and shows the dialog there; a
+// dialog that finds no layer completes empty at once.
+template <typename R>
+Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> spec) {
+    if (auto* layer = OverlayLayer::of(opener)) return layer->showDialog(opener, std::move(spec));
+    return makeReadyFuture(std::optional<R>());
+}
+
+namespace detail {
+void notifyPopup(const void* owner, std::uint64_t id, PopupKind kind, bool open);
+}
+
+}  // namespace engine::ui

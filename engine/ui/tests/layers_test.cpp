@@ -1,0 +1,166 @@
+// Toasts, dialogs and popovers above the content.
+#include "engine/async/clock.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/toast_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+using testing_support::findAllByName;
+using testing_support::findByName;
+using testing_support::pumpUntilIdle;
+
+namespace {
+
+class LayersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    }
+
+    std::vector<std::string> toastTexts(Gtk::Widget& root) {
+        pumpUntilIdle();
+        std::vector<std::string> texts;
+        for (auto* widget : findAllByName(root, "toast-text")) {
+            if (widget->get_mapped()) texts.push_back(dynamic_cast<Gtk::Label*>(widget)->get_text());
+        }
+        return texts;
+    }
+};
+
+struct RecordingPopups : ui::PopupListener {
+    std::vector<std::string> events;
+    int open = 0;
+    void popupOpened(const void*, std::uint64_t, ui::PopupKind) override {
+        ++open;
+        events.push_back("open");
+    }
+    void popupClosed(const void*, std::uint64_t, ui::PopupKind) override {
+        --open;
+        events.push_back("close");
+    }
+};
+
+}  // namespace
+
+TEST_F(LayersTest, ToastsShowOneAtATimeInOrderEachForItsDuration) {
+    ScopedVirtualClock clock;
+    Gtk::Window window;
+    ui::ToastLayer layer;
+    Gtk::Label content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    int actions = 0;
+    layer.show({.text = "first", .duration = seconds(2)});
+    layer.show({.text = "second", .duration = seconds(3), .actionLabel = "Undo", .action = [&] { ++actions; }});
+    layer.show({.text = "third", .duration = seconds(4)});
+    EXPECT_EQ(toastTexts(window), std::vector<std::string>{"first"});
+    clock->advance(milliseconds(1999));
+    EXPECT_EQ(toastTexts(window), std::vector<std::string>{"first"});
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(toastTexts(window), std::vector<std::string>{"second"});
+    auto* action = dynamic_cast<Gtk::Button*>(findByName(window, "toast-action"));
+    ASSERT_NE(action, nullptr);
+    action->clicked();
+    action->clicked();  // a second click on the leaving toast does nothing
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(toastTexts(window), std::vector<std::string>{"third"});
+    clock->advance(milliseconds(3999));
+    EXPECT_EQ(toastTexts(window), std::vector<std::string>{"third"});
+    clock->advance(milliseconds(1));
+    EXPECT_TRUE(toastTexts(window).empty());
+}
+
+TEST_F(LayersTest, AStackOfThreeDismissesTheOldestForAFourth) {
+    ScopedVirtualClock clock;
+    Gtk::Window window;
+    ui::ToastLayer layer;
+    Gtk::Label content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    layer.setMaxVisible(3);
+    for (const char* text : {"a", "b", "c", "d"}) layer.show({.text = text, .duration = std::nullopt});
+    EXPECT_EQ(toastTexts(window), (std::vector<std::string>{"b", "c", "d"}));
+    layer.dismissCurrent();
+    EXPECT_EQ(toastTexts(window), (std::vector<std::string>{"c", "d"}));
+}
+
+TEST_F(LayersTest, ADialogIsAwaitedForItsResultAndReportedWhileOpen) {
+    auto popups = std::make_shared<RecordingPopups>();
+    auto registration = ui::addPopupListener(popups);
+    Gtk::Window window;
+    ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    content.set_name("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+
+    auto answer = ui::showDialog<int>(content, {.title = "Delete the record?",
+                                                .buttons = {{"Cancel", "dialog-cancel", 0}, {"Delete", "dialog-delete", 1}}});
+    pumpUntilIdle();
+    EXPECT_EQ(popups->open, 1);
+    EXPECT_FALSE(content.is_sensitive());  // modal: the content takes no input
+    EXPECT_FALSE(answer.isDone());
+    testing_support::click(window, "dialog-delete");
+    EXPECT_EQ(popups->open, 0);
+    auto result = testing_support::runUntilComplete(answer);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 1);
+    EXPECT_TRUE(content.is_sensitive());
+    EXPECT_EQ(popups->events, (std::vector<std::string>{"open", "close"}));
+}
+
+TEST_F(LayersTest, ADialogClosesWithThePageThatOpenedItAndWithTheWindow) {
+    auto popups = std::make_shared<RecordingPopups>();
+    auto registration = ui::addPopupListener(popups);
+    Future<std::optional<int>> fromPage;
+    Future<std::optional<int>> fromWindow;
+    {
+        Gtk::Window window;
+        ui::OverlayLayer layer;
+        Gtk::Box content;
+        auto* page = Gtk::manage(new Gtk::Label("page"));
+        content.add(*page);
+        layer.setContent(content);
+        window.add(layer);
+        window.show_all();
+        fromPage = ui::showDialog<int>(*page, {.title = "From the page", .buttons = {{"OK", "ok", 1}}});
+        fromWindow = ui::showDialog<int>(content, {.title = "From the window", .buttons = {{"OK", "ok", 1}}});
+        EXPECT_EQ(popups->open, 2);
+        content.remove(*page);
+        delete page;  // the route's page goes
+        EXPECT_EQ(popups->open, 1);
+    }
+    EXPECT_EQ(popups->open, 0);
+    EXPECT_FALSE(testing_support::runUntilComplete(fromPage).has_value());
+    EXPECT_FALSE(testing_support::runUntilComplete(fromWindow).has_value());
+}
+
+TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
+    auto popups = std::make_shared<RecordingPopups>();
+    auto registration = ui::addPopupListener(popups);
+    Gtk::Window window;
+    Gtk::Button anchor("More");
+    window.add(anchor);
+    window.show_all();
+    Gtk::Label menu("menu");
+    {
+        auto open = ui::showPopover(anchor, menu);
+        pumpUntilIdle();
+        EXPECT_EQ(popups->open, 1);
+    }
+    pumpUntilIdle();
+    EXPECT_EQ(popups->open, 0);
+}

@@ -1,0 +1,144 @@
+#include "engine/ui/toast_layer.h"
+
+#include "engine/async/uncaught.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+
+namespace engine::ui {
+
+struct ToastLayer::Entry {
+    std::uint64_t id = 0;
+    Toast toast;
+    Gtk::Box* widget = nullptr;
+    Timer timer;
+    bool acted = false;
+};
+
+ToastLayer::ToastLayer() : stack_(Gtk::ORIENTATION_VERTICAL, 6) {
+    set_name("toast-layer");
+    stack_.set_name("toasts");
+    stack_.set_halign(Gtk::ALIGN_CENTER);
+    stack_.set_valign(Gtk::ALIGN_END);
+    stack_.set_margin_bottom(16);
+    add_overlay(stack_);
+    set_overlay_pass_through(stack_, true);
+    stack_.show();
+}
+
+ToastLayer::~ToastLayer() {
+    for (auto& entry : visible_) entry->timer.cancel();
+}
+
+void ToastLayer::setContent(Gtk::Widget& child) {
+    if (auto* current = get_child()) Gtk::Container::remove(*current);
+    add(child);
+    child.show();
+}
+
+void ToastLayer::setMaxVisible(int count) {
+    maxVisible_ = std::max(1, count);
+    showNext();
+}
+
+std::uint64_t ToastLayer::show(Toast toast) {
+    auto entry = std::make_shared<Entry>();
+    entry->id = nextId_++;
+    entry->toast = std::move(toast);
+    if (maxVisible_ > 1 && static_cast<int>(visible_.size()) >= maxVisible_) {
+        // A stack: the newest shows at once and the oldest makes room.
+        remove(visible_.front()->id);
+    }
+    queued_.push_back(entry);
+    showNext();
+    return entry->id;
+}
+
+void ToastLayer::showNext() {
+    while (!queued_.empty() && static_cast<int>(visible_.size()) < maxVisible_) {
+        auto entry = queued_.front();
+        queued_.pop_front();
+        present(entry);
+    }
+}
+
+void ToastLayer::present(std::shared_ptr<Entry> entry) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    box->set_name("toast");
+    box->get_style_context()->add_class("app-notification");
+    if (entry->toast.errorStyle) box->get_style_context()->add_class("error");
+    auto* text = Gtk::manage(new Gtk::Label(entry->toast.text));
+    text->set_name("toast-text");
+    text->set_line_wrap(true);
+    box->pack_start(*text, true, true);
+    if (!entry->toast.actionLabel.empty()) {
+        auto* action = Gtk::manage(new Gtk::Button(entry->toast.actionLabel));
+        action->set_name("toast-action");
+        std::weak_ptr<Entry> weak = entry;
+        action->signal_clicked().connect([this, weak] {
+            auto e = weak.lock();
+            if (!e || e->acted) return;
+            e->acted = true;
+            auto callback = e->toast.action;
+            auto id = e->id;
+            remove(id);  // before the callback, which may show another toast
+            if (callback) {
+                try {
+                    callback();
+                } catch (...) {
+                    reportUncaughtError(std::current_exception(), captureStackText());
+                }
+            }
+        });
+        box->pack_end(*action, false, false);
+    }
+    entry->widget = box;
+    stack_.pack_start(*box, false, false);
+    box->show_all();
+    visible_.push_back(entry);
+    if (entry->toast.duration) {
+        auto id = entry->id;
+        entry->timer.start(*entry->toast.duration, [this, id] { remove(id); });
+    }
+}
+
+void ToastLayer::dismiss(std::uint64_t id) {
+    auto queued = std::find_if(queued_.begin(), queued_.end(), [id](const auto& e) { return e->id == id; });
+    if (queued != queued_.end()) {
+        queued_.erase(queued);
+        return;
+    }
+    remove(id);
+}
+
+void ToastLayer::dismissCurrent() {
+    if (!visible_.empty()) remove(visible_.front()->id);
+}
+
+void ToastLayer::remove(std::uint64_t id) {
+    auto it = std::find_if(visible_.begin(), visible_.end(), [id](const auto& e) { return e->id == id; });
+    if (it == visible_.end()) return;
+    auto entry = *it;
+    visible_.erase(it);
+    entry->timer.cancel();
+    if (entry->widget) {
+        stack_.remove(*entry->widget);
+        // Not at once: this may run inside the toast's own button handler.
+        auto* widget = entry->widget;
+        entry->widget = nullptr;
+        Glib::signal_idle().connect_once([widget] { delete widget; });
+    }
+    showNext();
+}
+
+ToastLayer* ToastLayer::of(Gtk::Widget& widget) {
+    for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
+        if (auto* layer = dynamic_cast<ToastLayer*>(w)) return layer;
+    }
+    return nullptr;
+}
+
+}  // namespace engine::ui

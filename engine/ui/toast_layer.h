@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/async/clock.h"
+#include "engine/async/timer.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/container.h>
+#include <gtkmm/overlay.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine::ui {
+
+struct Toast {
+    std::string text{};
+    // How long it shows; none keeps it until dismissed.
+    std::optional<Duration> duration = std::chrono::seconds(4);
+    bool errorStyle = false;
+    // An optional action: the button's label and what it does (called once, then the toast goes).
+    std::string actionLabel{};
+    std::function<void()> action{};
+};
+
+// Toasts above the content it holds. By default one shows at a time and the
+// others wait their turn, in order; setMaxVisible(3) lets up to three show at
+// once, a fourth dismissing the oldest. Widgets: "toast" (one per toast),
+// "toast-text", "toast-action".
+class ToastLayer : public Gtk::Overlay {
+public:
+    ToastLayer();
+    ~ToastLayer() override;
+
+    // Puts child under the toasts.
+    void setContent(Gtk::Widget& child);
+    void setMaxVisible(int count);
+
+    // Shows (or queues) the toast; returns its id.
+    std::uint64_t show(Toast toast);
+    void dismiss(std::uint64_t id);
+    // Dismisses the oldest visible toast.
+    void dismissCurrent();
+
+    std::size_t visibleCount() const { return visible_.size(); }
+    std::size_t queuedCount() const { return queued_.size(); }
+
+    // The layer at or above widget, or null.
+    static ToastLayer* of(Gtk::Widget& widget);
+
+private:
+    struct Entry;
+    void showNext();
+    void present(std::shared_ptr<Entry> entry);
+    void remove(std::uint64_t id);
+
+    Gtk::Box stack_;
+    int maxVisible_ = 1;
+    std::uint64_t nextId_ = 1;
+    std::deque<std::shared_ptr<Entry>> queued_;
+    std::deque<std::shared_ptr<Entry>> visible_;
+};
+
+}  // namespace engine::ui

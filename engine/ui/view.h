@@ -1,0 +1,122 @@
+#pragma once
+
+// The base of screens and components: a view listens to providers and starts
+// work through scopes that end with it, so a screen writes listen(...) and
+// spawn(...) and nothing else to be safe.
+//
+//   class TodosTab : public engine::ui::View<Gtk::Box> {
+//   public:
+//       TodosTab(engine::Ref ref, std::string id) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), id_(id) {}
+//   private:
+//       void onMount() override {
+//           listen(todosProvider(id_), [this](const AsyncValue<Todos>& t) { show(t); }, {.fireImmediately = true});
+//           save_.signal_clicked().connect([this] { spawn(save()); });
+//       }
+//   };
+
+#include "engine/async/clock.h"
+#include "engine/async/subscription.h"
+#include "engine/async/task_scope.h"
+#include "engine/state/container.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace engine::ui {
+
+// The scopes of one view, tied to its widget: they end when the widget is
+// destroyed by GTK (its "destroy" signal, before any C++ member of the view
+// goes) or, for a view deleted directly, in the View destructor.
+class ViewScopes {
+public:
+    ViewScopes(Gtk::Widget& widget, Ref ref);
+    ViewScopes(const ViewScopes&) = delete;
+    ViewScopes& operator=(const ViewScopes&) = delete;
+    ~ViewScopes();
+
+    // The view's own Ref: what it watches or listens to through it ends with the view.
+    Ref ref() const;
+    TaskScope& tasks() { return *tasks_; }
+    // Ends listeners, tasks, timers and frame callbacks now.
+    void end();
+    bool ended() const { return ended_; }
+
+    // Shown: the widget is mapped (a background tab, a hidden page is not).
+    bool active() const;
+    // Calls back when the view becomes active or inactive.
+    Subscription onActiveChanged(std::function<void(bool active)> callback);
+    // A periodic callback that runs only while the view is active; it restarts its period when shown again.
+    Subscription every(Duration period, std::function<void()> callback);
+    // Runs once after the next frame of this widget is drawn.
+    Subscription afterFrame(std::function<void()> callback);
+
+private:
+    struct State;
+    Gtk::Widget& widget_;
+    std::unique_ptr<ListenerScope> listeners_;
+    std::unique_ptr<TaskScope> tasks_;
+    std::shared_ptr<State> state_;
+    bool ended_ = false;
+};
+
+template <typename Base>
+class View : public Base {
+public:
+    template <typename... A>
+    explicit View(Ref ref, A&&... baseArgs)
+        : Base(std::forward<A>(baseArgs)...), containerRef_(ref), scopes_(*this, std::move(ref)) {
+        this->signal_realize().connect([this] { mountOnce(); });
+    }
+    ~View() override { scopes_.end(); }
+
+    // Mounts now if it has not yet (else it mounts when first realized).
+    void mount() { mountOnce(); }
+    ViewScopes& scopes() { return scopes_; }
+
+protected:
+    // Called once, on first realize (or mount()): listen and connect here.
+    virtual void onMount() {}
+
+    // The Ref the view was made with (the container's, or its parent view's).
+    const Ref& containerRef() const { return containerRef_; }
+    Ref ref() const { return scopes_.ref(); }
+
+    template <typename L, typename F>
+    ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
+        return scopes_.ref().listen(listenable, std::forward<F>(onChange), std::move(options));
+    }
+    template <typename L>
+    decltype(auto) read(const L& listenable) const {
+        return scopes_.ref().read(listenable);
+    }
+    // Starts work that belongs to this view: aborted, and never resumed, once the view is gone.
+    template <typename T>
+    void spawn(const Future<T>& task) {
+        scopes_.tasks().spawn(task);
+    }
+    // Give this to the requests and delays the view's work starts.
+    AbortSignal signal() const { return const_cast<ViewScopes&>(scopes_).tasks().signal(); }
+    bool active() const { return scopes_.active(); }
+    Subscription every(Duration period, std::function<void()> callback) {
+        return scopes_.every(period, std::move(callback));
+    }
+    Subscription afterFrame(std::function<void()> callback) { return scopes_.afterFrame(std::move(callback)); }
+
+private:
+    void mountOnce() {
+        if (mounted_ || scopes_.ended()) return;
+        mounted_ = true;
+        onMount();
+    }
+
+    Ref containerRef_;
+    ViewScopes scopes_;
+    bool mounted_ = false;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,35 @@
+#include "engine/ui/widget_signals.h"
+
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+namespace engine::ui {
+
+Subscription onWidgetDestroy(Gtk::Widget& widget, std::function<void()> callback) {
+    auto* hook = new std::function<void()>(std::move(callback));
+    gulong id = g_signal_connect_data(
+        widget.gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            auto& fn = *static_cast<std::function<void()>*>(data);
+            if (fn) {
+                auto call = std::move(fn);
+                fn = nullptr;
+                call();
+            }
+        }),
+        hook, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+    std::shared_ptr<GWeakRef> weak(new GWeakRef, [](GWeakRef* ref) {
+        g_weak_ref_clear(ref);
+        delete ref;
+    });
+    g_weak_ref_init(weak.get(), widget.gobj());
+    return Subscription([weak, id] {
+        if (gpointer object = g_weak_ref_get(weak.get())) {
+            if (g_signal_handler_is_connected(object, id)) g_signal_handler_disconnect(object, id);
+            g_object_unref(object);
+        }
+    });
+}
+
+}  // namespace engine::ui

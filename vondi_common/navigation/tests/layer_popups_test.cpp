@@ -1,0 +1,40 @@
+#include "vondi_common/navigation/layer_popups.h"
+
+#include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+using namespace vondi;
+
+TEST(LayerPopups, HasOpenPopupIsTrueExactlyWhileADialogOrPopoverIsOpen) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    auto observer = std::make_shared<PopupRouteObserver>();
+    auto reporting = reportLayerPopups(observer);
+    Gtk::Window window;
+    engine::ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    auto answer = engine::ui::showDialog<bool>(
+        content, {.title = "Leave?", .buttons = {{"Stay", "dialog-stay", false}, {"Leave", "dialog-leave", true}}});
+    EXPECT_TRUE(observer->hasOpenPopup().value());
+    testing_support::click(window, "dialog-leave");
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    auto result = testing_support::runUntilComplete(answer);
+    EXPECT_EQ(result, std::optional<bool>(true));
+
+    Gtk::Label menu("menu");
+    {
+        auto open = engine::ui::showPopover(content, menu);
+        EXPECT_TRUE(observer->hasOpenPopup().value());
+    }
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+}

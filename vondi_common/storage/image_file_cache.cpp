@@ -1,0 +1,23 @@
+#include "vondi_common/storage/image_file_cache.h"
+
+#include "vondi_common/storage/file_cache_service.h"
+
+namespace vondi {
+
+namespace {
+std::string keyFor(const std::string& url) { return "image:" + url; }
+}  // namespace
+
+engine::Future<std::optional<std::string>> FileCacheImageBytes::get(const std::string& url) {
+    auto reading = FileCacheService::get(keyFor(url));
+    auto bytes = co_await std::move(reading);
+    if (!bytes) co_return std::nullopt;
+    co_return std::string(bytes->begin(), bytes->end());
+}
+
+void FileCacheImageBytes::put(const std::string& url, const std::string& bytes) {
+    // The cache never fails a put; nobody waits for it.
+    engine::unawaited(FileCacheService::put(keyFor(url), Bytes(bytes.begin(), bytes.end())));
+}
+
+}  // namespace vondi
