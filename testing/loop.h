@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace testing_support {
 
@@ -31,6 +32,17 @@ T runUntilComplete(const engine::Future<T>& future, std::chrono::milliseconds li
     } else {
         return future.value();
     }
+}
+
+// The message of the future's failure, or "<no failure>" when it succeeds.
+template <typename T>
+std::string failureText(const engine::Future<T>& future) {
+    try {
+        runUntilComplete(future);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no failure>";
 }
 
 }  // namespace testing_support

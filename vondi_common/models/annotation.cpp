@@ -30,18 +30,9 @@ constexpr std::array<TypeTexts, 6> kTypeTexts = {{
     {"AnnotationType.freeform", "freeform", "Freeform", "Custom drawn measurement outline"},
 }};
 
-const Json kNull = nullptr;
-
-// The member, or a JSON null when it is absent.
-const Json& memberOrNull(const Json& map, const std::string& key) {
-    if (!map.is_object()) return kNull;
-    auto it = map.find(key);
-    return it == map.end() ? kNull : *it;
-}
-
 // Copying and writing JSON recurse once per level, so a free map from a
 // hostile reply or packed text must not nest without bound.
-constexpr int kMaxNesting = 256;
+constexpr int kMaxMetadataNesting = 256;
 
 // Whether arrays and objects nest more than `limit` levels deep; walks
 // without recursion.
@@ -61,7 +52,7 @@ bool nestsDeeperThan(const Json& value, int limit) {
 std::string interpolated(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "null";
-    if (nestsDeeperThan(value, kMaxNesting)) return "(nested too deeply)";
+    if (nestsDeeperThan(value, kMaxMetadataNesting)) return "(nested too deeply)";
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -220,7 +211,7 @@ void Annotation::readCommon(const Json& json) {
     label = optionalText(json, "label");
     if (const Json* map = presentMember(json, "metadata")) {
         if (!map->is_object()) throwWrongType(*map, "Map<String, dynamic>?", "metadata");
-        if (nestsDeeperThan(*map, kMaxNesting)) throw FormatException("Mark " + id + " metadata is nested too deeply");
+        if (nestsDeeperThan(*map, kMaxMetadataNesting)) throw FormatException("Mark " + id + " metadata is nested too deeply");
         metadata = *map;
     }
     source = optionalText(json, "source");

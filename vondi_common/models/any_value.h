@@ -193,4 +193,13 @@ inline bool AnyMap::empty() const { return entries_.empty(); }
 inline std::vector<AnyMap::Entry>::const_iterator AnyMap::begin() const { return entries_.begin(); }
 inline std::vector<AnyMap::Entry>::const_iterator AnyMap::end() const { return entries_.end(); }
 
+// Plain records are not SkeletonModels: their map form is their JSON as values.
+template <typename T>
+AnyList plainList(const std::vector<T>& records) {
+    AnyList out;
+    out.reserve(records.size());
+    for (const T& record : records) out.push_back(AnyValue::fromJson(record.toJson()));
+    return out;
+}
+
 }  // namespace vondi

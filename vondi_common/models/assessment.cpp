@@ -77,15 +77,6 @@ void putList(Json& json, const char* key, const std::vector<T>& records) {
     if (!records.empty()) json[key] = toJsonList(records);
 }
 
-// Plain records are not SkeletonModels: their map form is their JSON as values.
-template <typename T>
-AnyList plainList(const std::vector<T>& records) {
-    AnyList out;
-    out.reserve(records.size());
-    for (const T& record : records) out.push_back(AnyValue::fromJson(record.toJson()));
-    return out;
-}
-
 }  // namespace
 
 AssessmentPtr Assessment::fromJson(const Json& json) {

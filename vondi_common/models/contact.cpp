@@ -77,7 +77,7 @@ E matchOrDefault(const std::array<LabelledWireName, N>& names, const std::option
 
 // The text form of any member value. Nested lists and maps are written out
 // recursively, so hostile nesting is refused before it can exhaust the stack.
-std::string textForm(const Json& value) {
+std::string memberTextForm(const Json& value) {
     constexpr std::size_t maxDepth = ReadDepthGuard::maxDepth;
     if (value.is_structured()) {
         std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
@@ -97,12 +97,6 @@ void putIsoTime(Json& out, const char* key, const std::optional<DateTime>& value
     if (value) out[key] = value->toIso8601String();
 }
 
-// "uid", else "id", as optional text; "id" is only looked at when "uid" is missing.
-std::optional<std::string> uidOrId(const Json& json) {
-    if (auto uid = optionalText(json, "uid")) return uid;
-    return optionalText(json, "id");
-}
-
 // Absent gives none; a text that is not a date-time gives none too.
 std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
@@ -116,7 +110,7 @@ std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
 std::optional<DateTime> documentTime(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
     if (!value || value->is_structured()) return std::nullopt;
-    return DateTime::tryParse(textForm(*value));
+    return DateTime::tryParse(memberTextForm(*value));
 }
 
 // Absent gives the current local time; a present value must be a date-time text.
@@ -134,7 +128,7 @@ std::vector<std::string> textFormList(const Json& json, const std::string& key) 
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
     out.reserve(value->size());
-    for (const Json& element : *value) out.push_back(textForm(element));
+    for (const Json& element : *value) out.push_back(memberTextForm(element));
     return out;
 }
 
@@ -215,7 +209,7 @@ ContactCertification ContactCertification::fromJson(const Json& json) {
     ContactCertification out;
     const Json* id = presentMember(json, "id");
     if (!id) id = presentMember(json, "uid");
-    if (id) out.id = textForm(*id);
+    if (id) out.id = memberTextForm(*id);
     out.name = optionalText(json, "name");
     const Json* file = presentMember(json, "file");
     if (file && file->is_object()) {

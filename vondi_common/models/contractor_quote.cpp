@@ -8,28 +8,14 @@ namespace vondi {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kStatusWire = {"OPEN", "SUBMITTED", "APPLIED"};
+constexpr std::array<std::string_view, 3> kContractorQuoteStatusWire = {"OPEN", "SUBMITTED", "APPLIED"};
 constexpr std::array<std::string_view, 3> kContractorQuoteStatusNames = {"open", "submitted", "applied"};
-
-// The first of the two keys that holds a value; both must be texts.
-std::string preferredText(const Json& json, const char* first, const char* second) {
-    if (auto text = optionalText(json, first)) return *text;
-    return optionalText(json, second).value_or(std::string{});
-}
-
-void setText(Json& json, const char* key, const std::optional<std::string>& text) {
-    if (text) json[key] = *text;
-}
-
-void setReal(Json& json, const char* key, const std::optional<double>& value) {
-    if (value) json[key] = *value;
-}
 
 }  // namespace
 
 // ContractorQuoteStatus
 
-std::string_view ContractorQuoteStatus::wireText() const { return kStatusWire[v_]; }
+std::string_view ContractorQuoteStatus::wireText() const { return kContractorQuoteStatusWire[v_]; }
 std::string_view ContractorQuoteStatus::name() const { return kContractorQuoteStatusNames[v_]; }
 std::string ContractorQuoteStatus::toString() const { return "ContractorQuoteStatus." + std::string(name()); }
 
@@ -69,13 +55,13 @@ Json QuoteLine::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["sourceLineItemId"] = sourceLineItemId;
-    setReal(json, "unitPrice", unitPrice);
-    setReal(json, "quantity", quantity);
-    setReal(json, "totalPrice", totalPrice);
-    setText(json, "notes", notes);
-    setText(json, "name", name);
-    setText(json, "description", description);
-    setText(json, "unit", unit);
+    putIfSet(json, "unitPrice", unitPrice);
+    putIfSet(json, "quantity", quantity);
+    putIfSet(json, "totalPrice", totalPrice);
+    putIfSet(json, "notes", notes);
+    putIfSet(json, "name", name);
+    putIfSet(json, "description", description);
+    putIfSet(json, "unit", unit);
     json["isAdHoc"] = isAdHoc;
     return json;
 }
@@ -120,16 +106,16 @@ Json ContractorQuote::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["contractorName"] = contractorName;
-    setText(json, "contractorEmail", contractorEmail);
+    putIfSet(json, "contractorEmail", contractorEmail);
     json["status"] = status.toJson();
     if (submittedAt) json["submittedAt"] = *formatDateTime(submittedAt);
     if (appliedAt) json["appliedAt"] = *formatDateTime(appliedAt);
-    setReal(json, "totalAmount", totalAmount);
-    setText(json, "notes", notes);
+    putIfSet(json, "totalAmount", totalAmount);
+    putIfSet(json, "notes", notes);
     if (!quoteLines.empty()) json["quoteLines"] = toJsonList(quoteLines);
-    setText(json, "contactUID", contactUid);
-    setText(json, "inclusions", inclusions);
-    setText(json, "exclusions", exclusions);
+    putIfSet(json, "contactUID", contactUid);
+    putIfSet(json, "inclusions", inclusions);
+    putIfSet(json, "exclusions", exclusions);
     return json;
 }
 

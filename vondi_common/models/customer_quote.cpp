@@ -23,20 +23,6 @@ constexpr std::array<WireName, 6> kCustomerQuoteStatusNames = {{
     {"CANCELLED", "cancelled"},
 }};
 
-// The first of the two keys that holds a value; both must be texts.
-std::string preferredText(const Json& json, const char* first, const char* second) {
-    if (auto text = optionalText(json, first)) return *text;
-    return optionalText(json, second).value_or(std::string{});
-}
-
-void setText(Json& json, const char* key, const std::optional<std::string>& text) {
-    if (text) json[key] = *text;
-}
-
-void setTime(Json& json, const char* key, const std::optional<DateTime>& time) {
-    if (time) json[key] = *SkeletonModel::formatDateTime(time);
-}
-
 }  // namespace
 
 // QuoteKind
@@ -129,19 +115,19 @@ Json CustomerQuote::toJson() const {
     Json json = Json::object();
     json["id"] = id;
     json["title"] = title;
-    setText(json, "notes", notes);
+    putIfSet(json, "notes", notes);
     json["status"] = status.toJson();
     json["kind"] = kind.toJson();
     json["customerName"] = customerName;
-    setText(json, "customerEmail", customerEmail);
+    putIfSet(json, "customerEmail", customerEmail);
     json["revision"] = revision;
     if (totalAmount) json["totalAmount"] = *totalAmount;
     json["subtotal"] = subtotal;
     json["gstAmount"] = gstAmount;
     json["total"] = total;
-    setText(json, "currency", currency);
+    putIfSet(json, "currency", currency);
     if (taxRate) json["taxRate"] = *taxRate;
-    setText(json, "contactId", contactId);
+    putIfSet(json, "contactId", contactId);
     if (convertedInvoice) {
         Json invoice = Json::object();
         invoice["id"] = convertedInvoice->id;
@@ -151,10 +137,10 @@ Json CustomerQuote::toJson() const {
         json["convertedInvoice"] = std::move(invoice);
     }
     json["createdAt"] = *formatDateTime(createdAt);
-    setTime(json, "sentAt", sentAt);
-    setTime(json, "respondedAt", respondedAt);
-    setText(json, "declineReason", declineReason);
-    setText(json, "link", link);
+    putFormattedTime(json, "sentAt", sentAt);
+    putFormattedTime(json, "respondedAt", respondedAt);
+    putIfSet(json, "declineReason", declineReason);
+    putIfSet(json, "link", link);
     if (!lineItems.empty()) json["lineItems"] = toJsonList(lineItems);
     if (!files.empty()) json["files"] = toJsonList(files);
     if (!images.empty()) json["images"] = toJsonList(images);

@@ -11,14 +11,14 @@ namespace vondi {
 
 namespace {
 
-struct TypeNames {
+struct EventTypeNames {
     std::string_view wire;
     std::string_view name;
     std::array<std::string_view, 4> aliases;  // lower case; unused slots empty
     std::string_view description;
 };
 
-constexpr std::array<TypeNames, 8> kTypes = {{
+constexpr std::array<EventTypeNames, 8> kEventTypeNames = {{
     {"PROPERTY", "property", {"property", "home", "house", ""},
      "Damage to residential or commercial property including buildings, contents, and structures"},
     {"VEHICLE", "vehicle", {"vehicle", "car", "auto", "motor"},
@@ -39,16 +39,16 @@ constexpr std::array<TypeNames, 8> kTypes = {{
 // which follows the process locale.
 }  // namespace
 
-std::string_view EventType::wireText() const { return kTypes[v_].wire; }
-std::string_view EventType::name() const { return kTypes[v_].name; }
-std::string_view EventType::description() const { return kTypes[v_].description; }
+std::string_view EventType::wireText() const { return kEventTypeNames[v_].wire; }
+std::string_view EventType::name() const { return kEventTypeNames[v_].name; }
+std::string_view EventType::description() const { return kEventTypeNames[v_].description; }
 std::string EventType::toString() const { return "EventType." + std::string(name()); }
 
 EventType EventType::fromString(const std::optional<std::string>& text) {
     if (!text) return property;
     const std::string lower = lowerAscii(*text);
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-        for (std::string_view alias : kTypes[i].aliases) {
+    for (std::size_t i = 0; i < kEventTypeNames.size(); ++i) {
+        for (std::string_view alias : kEventTypeNames[i].aliases) {
             if (!alias.empty() && alias == lower) return EventType(static_cast<Value>(i));
         }
     }

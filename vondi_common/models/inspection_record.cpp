@@ -74,7 +74,7 @@ bool isTrue(const Json& json, const std::string& key) {
 }
 
 // Missing, non-text or malformed gives none.
-std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
+std::optional<DateTime> anyTimeOrNone(const Json& json, const std::string& key) {
     const auto text = textOrNone(json, key);
     if (!text) return std::nullopt;
     return DateTime::tryParse(*text);
@@ -175,7 +175,7 @@ RecordSection RecordSection::fromJson(const Json& json) {
     out.sensitive = isTrue(json, "sensitive");
     out.savedSectionId = ownTextOrNestedId(json, "savedSectionId", "savedSection");
     // "origin" only names how the section was made; nothing here keeps it.
-    out.deletedAt = lenientTime(json, "deletedAt");
+    out.deletedAt = anyTimeOrNone(json, "deletedAt");
     return out;
 }
 
@@ -204,7 +204,7 @@ RecordEntry RecordEntry::fromJson(const Json& json) {
     const Json* measurement = presentMember(json, "measurement");
     if (measurement && measurement->is_object()) ImageMeasurementResult::fromJson(*measurement);
     out.audio = readObjectList(json, "audio", AssessmentFile::fromJson);
-    out.deletedAt = lenientTime(json, "deletedAt");
+    out.deletedAt = anyTimeOrNone(json, "deletedAt");
     out.updatedAt = optionalText(json, "updatedAt");
     return out;
 }
@@ -272,8 +272,8 @@ InspectionRecord InspectionRecord::fromJson(const Json& json) {
                      [](const RecordSection& a, const RecordSection& b) { return a.position < b.position; });
     out.entries = readObjectList(json, "entries", RecordEntry::fromJson);
     out.briefingRecording = readIfObject(json, "briefingRecording", AssessmentFile::fromJson);
-    out.startedAt = lenientTime(json, "startedAt");
-    out.finishedAt = lenientTime(json, "finishedAt");
+    out.startedAt = anyTimeOrNone(json, "startedAt");
+    out.finishedAt = anyTimeOrNone(json, "finishedAt");
     return out;
 }
 

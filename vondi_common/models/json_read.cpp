@@ -142,6 +142,30 @@ std::optional<double> optionalDoubleOrText(const Json& map, const std::string& k
     return result;
 }
 
+const Json& memberOrNull(const Json& map, const std::string& key) {
+    static const Json null = nullptr;
+    if (!map.is_object()) return null;
+    auto it = map.find(key);
+    return it == map.end() ? null : *it;
+}
+
+double numberOrZero(const Json& map, const std::string& key) {
+    const Json& value = memberOrNull(map, key);
+    if (value.is_null()) return 0;
+    if (!value.is_number()) throwWrongType(value, "num?", key);
+    return value.get<double>();
+}
+
+std::string preferredText(const Json& json, const std::string& first, const std::string& second) {
+    if (auto text = optionalText(json, first)) return *text;
+    return optionalText(json, second).value_or(std::string{});
+}
+
+std::optional<std::string> uidOrId(const Json& json) {
+    if (auto uid = optionalText(json, "uid")) return uid;
+    return optionalText(json, "id");
+}
+
 Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }

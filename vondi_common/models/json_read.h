@@ -101,6 +101,15 @@ using MaybeRecord = std::conditional_t<detail::IsSharedPtr<R>::value, R, std::op
 template <typename F>
 using ReadResult = std::decay_t<std::invoke_result_t<F&, const Json&>>;
 
+// The member, or a JSON null when it is absent or map is not an object.
+const Json& memberOrNull(const Json& map, const std::string& key);
+// A number, or 0 for null or absent; another type is a TypeError.
+double numberOrZero(const Json& map, const std::string& key);
+// The first of the two keys that holds a value; both must be texts.
+std::string preferredText(const Json& json, const std::string& first, const std::string& second);
+// "uid", else "id", as optional text; "id" is only looked at when "uid" is missing.
+std::optional<std::string> uidOrId(const Json& json);
+
 // Writes value under key only when there is one.
 template <typename T>
 void putIfSet(Json& json, const char* key, const std::optional<T>& value) {

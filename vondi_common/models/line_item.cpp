@@ -242,14 +242,6 @@ AnyValue plainValue(const std::optional<T>& value) {
     return value ? AnyValue::fromJson(value->toJson()) : AnyValue();
 }
 
-template <typename T>
-AnyValue plainList(const std::vector<T>& values) {
-    AnyList out;
-    out.reserve(values.size());
-    for (const T& value : values) out.push_back(AnyValue::fromJson(value.toJson()));
-    return out;
-}
-
 }  // namespace
 
 LineItemPtr LineItem::fromJson(const Json& json) {

@@ -22,7 +22,7 @@ std::string_view trimmed(std::string_view text) {
 
 // Copying and encoding a decoded document recurse once per level, so a
 // document nested deeper than any real one is treated as unreadable.
-constexpr int kMaxNesting = 256;
+constexpr int kMaxDocumentNesting = 256;
 
 bool nestedWithinLimit(std::string_view text) {
     int depth = 0;
@@ -38,7 +38,7 @@ bool nestedWithinLimit(std::string_view text) {
         } else if (ch == '"') {
             inString = true;
         } else if (ch == '[' || ch == '{') {
-            if (++depth > kMaxNesting) return false;
+            if (++depth > kMaxDocumentNesting) return false;
         } else if (ch == ']' || ch == '}') {
             --depth;
         }

@@ -12,21 +12,6 @@ namespace vondi {
 
 namespace {
 
-const Json kNull = nullptr;
-
-const Json& memberOrNull(const Json& map, const char* key) {
-    if (!map.is_object()) return kNull;
-    auto it = map.find(key);
-    return it == map.end() ? kNull : *it;
-}
-
-double numberOrZero(const Json& map, const char* key) {
-    const Json& value = memberOrNull(map, key);
-    if (value.is_null()) return 0;
-    if (!value.is_number()) throwWrongType(value, "num?", key);
-    return value.get<double>();
-}
-
 // Whole JSON numbers as they are; fractions dropped; saturating beyond int64.
 std::int64_t wholeNumber(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();

@@ -19,10 +19,6 @@ std::tuple<std::int64_t, int, int> calendarDay(const DateTime& time) {
     return {time.year(), time.month(), time.day()};
 }
 
-void setTime(Json& json, const char* key, const std::optional<DateTime>& time) {
-    if (time) json[key] = *SkeletonModel::formatDateTime(time);
-}
-
 }  // namespace
 
 // PriceBasis
@@ -121,15 +117,15 @@ Json PriceList::toJson() const {
     json["priority"] = priority;
     json["priceBasis"] = priceBasis.toJson();
     json["enforcement"] = enforcement.toJson();
-    setTime(json, "validFrom", validFrom);
-    setTime(json, "validTo", validTo);
+    putFormattedTime(json, "validFrom", validFrom);
+    putFormattedTime(json, "validTo", validTo);
     json["customers"] = toJsonList(customers);
     if (!assessments.empty()) json["assessments"] = toJsonList(assessments);
     json["assessmentCount"] = assessmentCount;
     json["rateCount"] = rateCount;
-    setTime(json, "createdAt", createdAt);
-    setTime(json, "updatedAt", updatedAt);
-    setTime(json, "deletedAt", deletedAt);
+    putFormattedTime(json, "createdAt", createdAt);
+    putFormattedTime(json, "updatedAt", updatedAt);
+    putFormattedTime(json, "deletedAt", deletedAt);
     json["deleted"] = deleted;
     return json;
 }

@@ -1,4 +1,5 @@
 #include "vondi_common/models/property.h"
+#include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_io.h"
@@ -19,13 +20,7 @@ namespace vondi {
 
 namespace {
 
-struct TypeNames {
-    std::string_view wire;
-    std::string_view name;
-    std::string_view display;
-};
-
-constexpr std::array<TypeNames, 3> kTypes = {{
+constexpr std::array<LabelledWireName, 3> kPropertyTypeNames = {{
     {"RESIDENTIAL", "residential", "Residential"},
     {"COMMERCIAL", "commercial", "Commercial"},
     {"INDUSTRIAL", "industrial", "Industrial"},
@@ -67,16 +62,16 @@ bool holdsUser(const UserRolePtr& role, const std::string& userId) {
 
 }  // namespace
 
-std::string_view PropertyType::wireText() const { return kTypes[v_].wire; }
-std::string_view PropertyType::name() const { return kTypes[v_].name; }
-std::string_view PropertyType::displayText() const { return kTypes[v_].display; }
+std::string_view PropertyType::wireText() const { return kPropertyTypeNames[v_].wire; }
+std::string_view PropertyType::name() const { return kPropertyTypeNames[v_].name; }
+std::string_view PropertyType::displayText() const { return kPropertyTypeNames[v_].label; }
 std::string PropertyType::toString() const { return "PropertyType." + std::string(name()); }
 
 PropertyType PropertyType::fromString(const std::optional<std::string>& text) {
     if (!text) return residential;
     const std::string upper = upperCaseForMatching(*text);
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-        if (kTypes[i].wire == upper) return PropertyType(static_cast<Value>(i));
+    for (std::size_t i = 0; i < kPropertyTypeNames.size(); ++i) {
+        if (kPropertyTypeNames[i].wire == upper) return PropertyType(static_cast<Value>(i));
     }
     return residential;
 }

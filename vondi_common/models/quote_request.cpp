@@ -13,13 +13,8 @@ namespace vondi {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kStatusWire = {"OPEN", "CLOSED"};
+constexpr std::array<std::string_view, 2> kQuoteRequestStatusWire = {"OPEN", "CLOSED"};
 constexpr std::array<std::string_view, 2> kQuoteRequestStatusNames = {"open", "closed"};
-
-std::string uidOrId(const Json& json) {
-    if (auto uid = optionalText(json, "uid")) return *uid;
-    return optionalText(json, "id").value_or(std::string{});
-}
 
 bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -45,7 +40,7 @@ std::string twoDigits(int value) {
 
 // QuoteRequestStatus
 
-std::string_view QuoteRequestStatus::wireText() const { return kStatusWire[v_]; }
+std::string_view QuoteRequestStatus::wireText() const { return kQuoteRequestStatusWire[v_]; }
 std::string_view QuoteRequestStatus::name() const { return kQuoteRequestStatusNames[v_]; }
 std::string QuoteRequestStatus::toString() const { return "QuoteRequestStatus." + std::string(name()); }
 
@@ -63,7 +58,7 @@ const std::array<QuoteRequestStatus, 2>& QuoteRequestStatus::values() {
 
 QuoteRequestSummary QuoteRequestSummary::fromJson(const Json& json) {
     requireObject(json);
-    QuoteRequestSummary summary(uidOrId(json));
+    QuoteRequestSummary summary(uidOrId(json).value_or(std::string{}));
     summary.title = optionalText(json, "title").value_or(std::string{});
     summary.status = QuoteRequestStatus::fromString(optionalText(json, "status"));
     summary.createdAt = optionalDateTime(json, "createdAt").value_or(DateTime::now());
@@ -91,7 +86,7 @@ QuoteRequest QuoteRequest::fromJson(const Json& json) {
     ReadDepthGuard guard;
     requireObject(json);
     QuoteRequest request;
-    request.id = uidOrId(json);
+    request.id = uidOrId(json).value_or(std::string{});
     request.title = optionalText(json, "title").value_or(std::string{});
     request.notes = optionalText(json, "notes");
     request.status = QuoteRequestStatus::fromString(optionalText(json, "status"));

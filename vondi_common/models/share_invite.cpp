@@ -28,7 +28,7 @@ constexpr std::array<WireName, 4> kShareInviteStatusNames = {{
 }};
 
 // A time that is not a non-blank, parseable text is no time at all.
-std::optional<DateTime> lenientTime(const Json& json, const std::string& key) {
+std::optional<DateTime> inviteTimeOrNone(const Json& json, const std::string& key) {
     const Json* value = presentMember(json, key);
     if (!value || !value->is_string()) return std::nullopt;
     const std::string& text = value->get_ref<const std::string&>();
@@ -80,9 +80,9 @@ ShareInvite ShareInvite::fromJson(const Json& json) {
     optionalBool(json, "requireEmailMatch");
     optionalText(json, "invitedByName");
     const std::optional<std::string> status = optionalText(json, "status");
-    lenientTime(json, "claimedAt");
-    invite.expiresAt = lenientTime(json, "expiresAt");
-    lenientTime(json, "revokedAt");
+    inviteTimeOrNone(json, "claimedAt");
+    invite.expiresAt = inviteTimeOrNone(json, "expiresAt");
+    inviteTimeOrNone(json, "revokedAt");
     invite.status = ShareInviteStatus::fromString(status);
     return invite;
 }

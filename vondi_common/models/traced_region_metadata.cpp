@@ -9,22 +9,6 @@ namespace vondi {
 
 namespace {
 
-const Json kNull = nullptr;
-
-const Json& memberOrNull(const Json& map, const char* key) {
-    if (!map.is_object()) return kNull;
-    auto it = map.find(key);
-    return it == map.end() ? kNull : *it;
-}
-
-// A number, or 0 for null or absent; another type is a TypeError.
-double numberOrZero(const Json& map, const char* key) {
-    const Json& value = memberOrNull(map, key);
-    if (value.is_null()) return 0;
-    if (!value.is_number()) throwWrongType(value, "num?", key);
-    return value.get<double>();
-}
-
 std::optional<double> optionalNumber(const Json& map, const char* key) {
     const Json& value = memberOrNull(map, key);
     if (value.is_null()) return std::nullopt;

@@ -36,7 +36,7 @@ Json parseJson(const HttpResponse& response) {
 }
 
 // The reply as a JSON object; an empty body or another JSON type raises TypeError.
-Json replyObject(const HttpResponse& response) {
+Json parsedReplyObject(const HttpResponse& response) {
     Json json = parseJson(response);
     if (!json.is_object()) {
         throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
@@ -61,7 +61,7 @@ engine::Future<UserPtr> User::create(Json& input, std::shared_ptr<HttpClientWrap
     // Options are named: GCC 12 destroys a braced temporary inside co_await twice.
     PostOptions options{.body = std::move(body), .operationName = "createUser"};
     HttpResponse response = co_await client->post(url, std::move(options));
-    co_return fromJson(replyObject(response));
+    co_return fromJson(parsedReplyObject(response));
 }
 
 engine::Future<UserPtr> User::getByEmail(std::string email, std::shared_ptr<HttpClientWrapper> httpClient) {
@@ -76,7 +76,7 @@ engine::Future<UserPtr> User::getByEmail(std::string email, std::shared_ptr<Http
         if (error.code() == "HTTP_404") co_return nullptr;
         throw;
     }
-    UserPtr user = fromJson(replyObject(*response));
+    UserPtr user = fromJson(parsedReplyObject(*response));
 
     if (user->country && (!user->taxRate || !user->taxName)) {
         std::optional<DefaultConfigs> defaults = co_await DefaultConfigs::getByCountry(*user->country, httpClient);
@@ -108,7 +108,7 @@ engine::Future<Json> User::update(std::optional<Json> setInput, std::optional<Js
     const std::string url = apiUrl({"users", id});
     PatchOptions options{.operationName = "updateUser"};
     HttpResponse response = co_await client->patch(url, std::move(body), std::move(options));
-    Json reply = replyObject(response);
+    Json reply = parsedReplyObject(response);
     if (updateCurrent) updateFromJson(reply);
     co_return reply;
 }
@@ -137,7 +137,7 @@ engine::Future<void> User::addUser(UserPtr other) {
 
         if (reply.status == 200 || reply.status == 201) {
             UserRolePtr role = UserRole::fromJson(
-                replyObject(HttpResponse::fromHttpResponse(reply.status, reply.headers, reply.body)));
+                parsedReplyObject(HttpResponse::fromHttpResponse(reply.status, reply.headers, reply.body)));
             role->user = other;
             userRoles.push_back(role);
             logInfo("addUser: invited " + otherEmail + " to entity " + id);
@@ -165,7 +165,7 @@ engine::Future<ActivityPtr> User::createActivity(Json input) {
         const std::string url = apiUrl({"account", "activities"});
         PostOptions options{.body = std::move(input), .operationName = "createActivity"};
         HttpResponse response = co_await client->post(url, std::move(options));
-        ActivityPtr activity = Activity::fromJson(replyObject(response));
+        ActivityPtr activity = Activity::fromJson(parsedReplyObject(response));
         activities.push_back(activity);
         co_return activity;
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "testing/loop.h"
 
 #include <glib.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace vondi;

@@ -1,5 +1,6 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/models/tests/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 using namespace vondi;
 
 namespace {
-
-Json j(const char* text) { return Json::parse(text); }
 
 class Annotations : public ::testing::Test {
 protected:
@@ -61,7 +60,7 @@ TEST_F(Annotations, EachShapeRoundTripsByteForByte) {
          R"("label":null,"metadata":{},"paint":{"color":4294967295,"strokeWidth":3.0,"style":"stroke"}})"},
     };
     for (const Case& c : cases) {
-        const Json input = j(c.in);
+        const Json input = parse(c.in);
         const Json before = input;
         AnnotationPtr mark = Annotation::fromJson(input);
         EXPECT_EQ(mark->toJson().dump(), c.out) << c.in;
@@ -72,7 +71,7 @@ TEST_F(Annotations, EachShapeRoundTripsByteForByte) {
 }
 
 TEST_F(Annotations, ReadFieldsAndPropertyLookup) {
-    auto mark = Annotation::fromJson(j(
+    auto mark = Annotation::fromJson(parse(
         R"({"id":"m1","type":"AnnotationType.doubleArrow","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
         R"("expectedLength":null,"label":"L","source":"agent","paint":{"color":2164195328,"strokeWidth":2,"style":"fill"},)"
         R"("measurements":[{"id":"q1","label":"Area","value":12,"unit":"m2","adjustedValue":11.5,"method":"plan"},7]})"));
@@ -107,16 +106,16 @@ TEST_F(Annotations, TypeDispatch) {
         {std::string(R"({"id":"r","type":"AnnotationType.rectangle",)") + rectPart + "}", AnnotationType::rectangle},
     };
     for (const Case& c : cases) {
-        AnnotationPtr mark = Annotation::fromJson(j(c.json.c_str()));
+        AnnotationPtr mark = Annotation::fromJson(parse(c.json.c_str()));
         EXPECT_EQ(mark->type, c.expected) << c.json;
     }
-    EXPECT_TRUE(std::dynamic_pointer_cast<RectangleAnnotation>(Annotation::fromJson(j(cases[4].json.c_str()))));
+    EXPECT_TRUE(std::dynamic_pointer_cast<RectangleAnnotation>(Annotation::fromJson(parse(cases[4].json.c_str()))));
     // An unmatched type falls back to a line, which then misses its points.
-    EXPECT_THROW(Annotation::fromJson(j((std::string(R"({"id":"r","type":"Rectangle",)") + rectPart + "}").c_str())),
+    EXPECT_THROW(Annotation::fromJson(parse((std::string(R"({"id":"r","type":"Rectangle",)") + rectPart + "}").c_str())),
                  TypeError);
     // The shape readers take their own type whatever the record says.
     auto rect = RectangleAnnotation::fromJson(
-        j((std::string(R"({"id":"r","type":"AnnotationType.oval",)") + rectPart + "}").c_str()));
+        parse((std::string(R"({"id":"r","type":"AnnotationType.oval",)") + rectPart + "}").c_str()));
     EXPECT_EQ(rect->type, AnnotationType::rectangle);
 }
 
@@ -158,15 +157,15 @@ TEST_F(Annotations, ReaderErrors) {
     };
     for (const Case& c : cases) {
         if (c.format) {
-            EXPECT_THROW(Annotation::fromJson(j(c.json.c_str())), FormatException) << c.json;
+            EXPECT_THROW(Annotation::fromJson(parse(c.json.c_str())), FormatException) << c.json;
         } else {
-            EXPECT_THROW(Annotation::fromJson(j(c.json.c_str())), TypeError) << c.json;
+            EXPECT_THROW(Annotation::fromJson(parse(c.json.c_str())), TypeError) << c.json;
         }
     }
 }
 
 TEST_F(Annotations, MarkMeasurementDefaultsAndUnkeptKeys) {
-    MarkMeasurement m = MarkMeasurement::fromJson(j(R"({"id":"q1"})"));
+    MarkMeasurement m = MarkMeasurement::fromJson(parse(R"({"id":"q1"})"));
     EXPECT_EQ(m.label, "");
     EXPECT_EQ(m.unit, "");
     EXPECT_EQ(m.value, 0.0);
@@ -174,35 +173,35 @@ TEST_F(Annotations, MarkMeasurementDefaultsAndUnkeptKeys) {
     EXPECT_EQ(m.method, std::nullopt);
     // Keys the record does not keep are still type-tested.
     EXPECT_NO_THROW(MarkMeasurement::fromJson(
-        j(R"({"id":"q1","pieces":2.5,"adjustmentReason":null,"annotationIds":[{"id":"m1"},3],"lineItems":null})")));
+        parse(R"({"id":"q1","pieces":2.5,"adjustmentReason":null,"annotationIds":[{"id":"m1"},3],"lineItems":null})")));
     for (const char* bad : {R"({"id":"q1","pieces":"2"})", R"({"id":"q1","adjustmentReason":1})",
                             R"({"id":"q1","annotationIds":"m1"})", R"({"id":"q1","lineItems":{}})",
                             R"({"id":"q1","value":"12"})", R"({"id":null})"}) {
-        EXPECT_THROW(MarkMeasurement::fromJson(j(bad)), TypeError) << bad;
+        EXPECT_THROW(MarkMeasurement::fromJson(parse(bad)), TypeError) << bad;
     }
     EXPECT_TRUE(MarkMeasurement::listFromJson(nullptr).empty());
-    EXPECT_EQ(MarkMeasurement::listFromJson(j(R"([1,{"id":"a"},"x",{"id":"b"}])")).size(), 2u);
-    EXPECT_THROW(MarkMeasurement::listFromJson(j(R"({"id":"a"})")), TypeError);
+    EXPECT_EQ(MarkMeasurement::listFromJson(parse(R"([1,{"id":"a"},"x",{"id":"b"}])")).size(), 2u);
+    EXPECT_THROW(MarkMeasurement::listFromJson(parse(R"({"id":"a"})")), TypeError);
 }
 
 TEST_F(Annotations, StoredListsUnpackShapesAndSkipShapeless) {
-    Json packed = j(R"({"id":"inner","type":"AnnotationType.freeform","points":[{"x":0,"y":0},{"x":1,"y":0},)"
+    Json packed = parse(R"({"id":"inner","type":"AnnotationType.freeform","points":[{"x":0,"y":0},{"x":1,"y":0},)"
                     R"({"x":1,"y":1}],"isClosed":true,"paint":{"color":0,"strokeWidth":1},"metadata":{"layer":"L1"}})");
     Json list = Json::array();
-    list.push_back(j(R"({"id":"m1","type":"unshaped","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
+    list.push_back(parse(R"({"id":"m1","type":"unshaped","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
                      R"("paint":{"color":0,"strokeWidth":1}})"));
-    Json m7 = j(R"({"id":"m7","source":"agent","measurements":[{"id":"q1","value":4}]})");
+    Json m7 = parse(R"({"id":"m7","source":"agent","measurements":[{"id":"q1","value":4}]})");
     m7["metadata"] = packed.dump();
     list.push_back(m7);
-    list.push_back(j(R"({"id":"m8","metadata":"  \n "})"));
-    list.push_back(j(R"({"id":"m9","source":"tracer","metadata":"{not json"})"));
-    list.push_back(j(R"({"id":"m10","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1}})"));  // no paint
+    list.push_back(parse(R"({"id":"m8","metadata":"  \n "})"));
+    list.push_back(parse(R"({"id":"m9","source":"tracer","metadata":"{not json"})"));
+    list.push_back(parse(R"({"id":"m10","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1}})"));  // no paint
     list.push_back(5);
-    list.push_back(j(R"({"id":"m11","metadata":"[]"})"));
-    list.push_back(j(R"({"id":"m12","metadata":"{\"type\":\"AnnotationType.rectangle\",\"paint\":{}}"})"));
-    list.push_back(j(R"({"id":"m13","type":"AnnotationType.line","startPoint":{"x":0,"y":0},"endPoint":null,)"
+    list.push_back(parse(R"({"id":"m11","metadata":"[]"})"));
+    list.push_back(parse(R"({"id":"m12","metadata":"{\"type\":\"AnnotationType.rectangle\",\"paint\":{}}"})"));
+    list.push_back(parse(R"({"id":"m13","type":"AnnotationType.line","startPoint":{"x":0,"y":0},"endPoint":null,)"
                      R"("paint":{"color":0,"strokeWidth":1}})"));
-    list.push_back(j(R"({"id":"m14","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
+    list.push_back(parse(R"({"id":"m14","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
                      R"("paint":{"color":0,"strokeWidth":1}})"));
     const Json before = list;
 
@@ -216,7 +215,7 @@ TEST_F(Annotations, StoredListsUnpackShapesAndSkipShapeless) {
     ASSERT_EQ(freeform->measurements.size(), 1u);
     EXPECT_EQ(freeform->measurements[0].value, 4.0);
     EXPECT_TRUE(freeform->isClosed);
-    EXPECT_EQ(freeform->metadata, j(R"({"layer":"L1"})"));
+    EXPECT_EQ(freeform->metadata, parse(R"({"layer":"L1"})"));
     EXPECT_EQ(marks[1]->id, "m14");
 
     // Only the non-JSON text is worth a warning.
@@ -231,41 +230,41 @@ TEST_F(Annotations, StoredListsUnpackShapesAndSkipShapeless) {
     EXPECT_EQ(warnings, 1);
 
     EXPECT_TRUE(Annotation::listFromStoredJson(nullptr).empty());
-    EXPECT_THROW(Annotation::listFromStoredJson(j(R"({"id":"m1"})")), TypeError);
+    EXPECT_THROW(Annotation::listFromStoredJson(parse(R"({"id":"m1"})")), TypeError);
     // A mark that passed the shape check but fails to read fails the list.
-    EXPECT_THROW(Annotation::listFromStoredJson(j(R"([{"id":"m1","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
+    EXPECT_THROW(Annotation::listFromStoredJson(parse(R"([{"id":"m1","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},)"
                                                   R"("paint":{"strokeWidth":1}}])")),
                  TypeError);
 }
 
 TEST_F(Annotations, PackedMarksWithoutShapeFailToRead) {
     try {
-        Annotation::fromJson(j(R"({"id":"m3","metadata":"[]"})"));
+        Annotation::fromJson(parse(R"({"id":"m3","metadata":"[]"})"));
         FAIL() << "read a shapeless mark";
     } catch (const FormatException& e) {
         EXPECT_STREQ(e.what(), "Mark m3 carries no shape to draw");
     }
     try {
-        Annotation::fromJson(j(R"({"metadata":"  "})"));
+        Annotation::fromJson(parse(R"({"metadata":"  "})"));
         FAIL() << "read a shapeless mark";
     } catch (const FormatException& e) {
         EXPECT_STREQ(e.what(), "Mark null carries no shape to draw");
     }
     // The same record with an object for metadata goes straight to the shape reader.
-    EXPECT_THROW(Annotation::fromJson(j(R"({"id":"m3","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1}})")),
+    EXPECT_THROW(Annotation::fromJson(parse(R"({"id":"m3","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1}})")),
                  TypeError);
     // A drawable record whose own metadata is a packed text is read from that text in turn.
-    Json inner = j(R"({"type":"AnnotationType.oval","boundingRect":{"left":0,"top":0,"right":1,"bottom":1},)"
+    Json inner = parse(R"({"type":"AnnotationType.oval","boundingRect":{"left":0,"top":0,"right":1,"bottom":1},)"
                    R"("paint":{"color":0,"strokeWidth":1}})");
-    Json middle = j(R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},"paint":{"color":0,"strokeWidth":1}})");
+    Json middle = parse(R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1},"paint":{"color":0,"strokeWidth":1}})");
     middle["metadata"] = inner.dump();
-    Json outer = j(R"({"id":"m4"})");
+    Json outer = parse(R"({"id":"m4"})");
     outer["metadata"] = middle.dump();
     AnnotationPtr oval = Annotation::fromJson(outer);
     EXPECT_EQ(oval->type, AnnotationType::oval);
     EXPECT_EQ(oval->id, "m4");
     // A packed text holding only another packed text has no paint to draw with.
-    Json bare = j(R"({"id":"m5"})");
+    Json bare = parse(R"({"id":"m5"})");
     bare["metadata"] = Json{{"metadata", inner.dump()}}.dump();
     EXPECT_THROW(Annotation::fromJson(bare), FormatException);
 }
@@ -319,11 +318,11 @@ TEST_F(Annotations, HostileValuesNeverCrash) {
         }
     };
     for (const char* input : inputs) {
-        exercise([&] { return std::vector<AnnotationPtr>{Annotation::fromJson(j(input))}; });
-        exercise([&] { return Annotation::listFromStoredJson(Json::array({j(input)})); });
+        exercise([&] { return std::vector<AnnotationPtr>{Annotation::fromJson(parse(input))}; });
+        exercise([&] { return Annotation::listFromStoredJson(Json::array({parse(input)})); });
     }
     // A colour beyond 32 bits keeps its low 32 bits, made opaque.
-    EXPECT_EQ(AnnotationPaint::fromJson(j(R"({"color":4294967296,"strokeWidth":1})")).color, 0xFF000000u);
+    EXPECT_EQ(AnnotationPaint::fromJson(parse(R"({"color":4294967296,"strokeWidth":1})")).color, 0xFF000000u);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ User userWithId(std::string id) {
 }
 
 // A compiled summary document envelope.
-constexpr const char* kEnvelope =
+constexpr const char* kSummaryEnvelope =
     R"({"version":1,"surface":"assessment.summary","widgetApiVersion":2,"compilerVersion":"c1","source":"src",)"
     R"("compiledBlob":"AAEC",)"
     R"("compiledSHA256":"ae4b3280e56e2faf83f414a6e3dabe9d5fbe18976544c05fed121accb85b53fc","bindings":[],"events":["openItem"],"widgets":["root"]})";
@@ -48,7 +48,7 @@ constexpr const char* kEnvelope =
 const std::string kRich =
     std::string(R"({"id":"a1","status":"IN_PROGRESS","errorMessage":"retrying","createdAt":"2024-03-01T10:00:00.000Z",)")
     + R"("updatedAt":"2024-03-02T11:30:00.250Z","name":"12 Elm Street","description":"Storm damage",)"
-    + R"("summary":"Roof and ceiling","summaryDocument":)" + kEnvelope +
+    + R"("summary":"Roof and ceiling","summaryDocument":)" + kSummaryEnvelope +
     R"(,"summaryContentFormat":"REMOTE_UI","category":"DAMAGEASSESSMENT",)"
     R"("dateInspected":"2024-02-28T00:00:00.000Z","weather":"Rain","tags":"roof,urgent",)"
     R"("labourRate":85.5,"materialRate":1.0,"marginRate":0.2,"taxRate":0.15,"taxName":"GST","currency":"NZD",)"
@@ -180,21 +180,21 @@ TEST(Assessment, RatesAreReadLeniently) {
 
 TEST(Assessment, SummaryAndItsStructuredDocument) {
     // An object in "summary" marked as a compiled document becomes the document.
-    const AssessmentPtr a = readAssessment(std::string(R"({"id":"a1","summary":)") + kEnvelope +
+    const AssessmentPtr a = readAssessment(std::string(R"({"id":"a1","summary":)") + kSummaryEnvelope +
                                  R"(,"summaryContentFormat":"REMOTE_UI"})");
     EXPECT_EQ(a->summary, std::nullopt);
     ASSERT_TRUE(a->summaryDocument);
-    EXPECT_EQ(a->summaryDocument->toJson().dump(), kEnvelope);
+    EXPECT_EQ(a->summaryDocument->toJson().dump(), kSummaryEnvelope);
 
     // The document's JSON text reads too.
-    const Json asText = {{"id", "a1"}, {"summary", kEnvelope}, {"summaryContentFormat", "REMOTE_UI"}};
+    const Json asText = {{"id", "a1"}, {"summary", kSummaryEnvelope}, {"summaryContentFormat", "REMOTE_UI"}};
     const AssessmentPtr b = Assessment::fromJson(asText);
-    EXPECT_EQ(b->summary, kEnvelope);
+    EXPECT_EQ(b->summary, kSummaryEnvelope);
     ASSERT_TRUE(b->summaryDocument);
 
     // Another format (the match is case-sensitive here), or no format: no document, and no failure.
     for (const char* format : {R"("remote_ui")", R"("MARKDOWN")", "null", "7"}) {
-        const std::string json = std::string(R"({"id":"a1","summary":)") + kEnvelope +
+        const std::string json = std::string(R"({"id":"a1","summary":)") + kSummaryEnvelope +
                                  R"(,"summaryContentFormat":)" + format + "}";
         if (std::string(format) == "7") {
             EXPECT_THROW(readAssessment(json), TypeError);
@@ -205,7 +205,7 @@ TEST(Assessment, SummaryAndItsStructuredDocument) {
         EXPECT_EQ(c->summary, std::nullopt) << format;
     }
     // "summaryDocument" wins; an unreadable one gives none without falling back.
-    EXPECT_FALSE(readAssessment(std::string(R"({"id":"a1","summaryDocument":{"version":"x"},"summary":)") + kEnvelope +
+    EXPECT_FALSE(readAssessment(std::string(R"({"id":"a1","summaryDocument":{"version":"x"},"summary":)") + kSummaryEnvelope +
                       R"(,"summaryContentFormat":"REMOTE_UI"})")
                      ->summaryDocument);
     EXPECT_FALSE(readAssessment(R"({"id":"a1","summaryDocument":"not json"})")->summaryDocument);

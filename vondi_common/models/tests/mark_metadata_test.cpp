@@ -1,4 +1,5 @@
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/mark_metadata.h"
 #include "vondi_common/models/symbol_count_result.h"
 #include "vondi_common/models/traced_region_metadata.h"
@@ -12,19 +13,17 @@ using namespace vondi;
 
 namespace {
 
-Json j(const char* text) { return Json::parse(text); }
-
 // ---- Traced outlines
 
 TEST(TracedRegionMetadata, GroupId) {
-    EXPECT_EQ(annotationGroupId(j(R"({"group":"  A1 "})")), "A1");
+    EXPECT_EQ(annotationGroupId(parse(R"({"group":"  A1 "})")), "A1");
     for (const char* none : {R"({"group":"   "})", R"({"group":7})", R"({})", R"("not a map")"}) {
-        EXPECT_EQ(annotationGroupId(j(none)), std::nullopt) << none;
+        EXPECT_EQ(annotationGroupId(parse(none)), std::nullopt) << none;
     }
 }
 
 TEST(TracedRegionMetadata, PiecesAreAllOrNothing) {
-    const auto pieces = annotationPieces(j(R"({"pieces":[
+    const auto pieces = annotationPieces(parse(R"({"pieces":[
         {"kind":"line","start":[0.1,0.2],"end":[0.3,0.4,9]},
         {"kind":"arc","from":"hand","start":[0.3,0.4],"end":[0.5,0.4],"centre":[0.4,0.4],"sweep_degrees":-180,
          "radius_pts":12,"radius_endpoint_error_pts":null},
@@ -61,23 +60,23 @@ TEST(TracedRegionMetadata, PiecesAreAllOrNothing) {
         R"({"pieces":[{"kind":"arc","start":[0,0],"end":[1,0],"centre":[0.5,0],"sweep_degrees":"90"}]})",
         R"({"pieces":{"kind":"line"}})",
     };
-    for (const std::string& json : emptied) EXPECT_TRUE(annotationPieces(j(json.c_str())).empty()) << json;
+    for (const std::string& json : emptied) EXPECT_TRUE(annotationPieces(parse(json.c_str())).empty()) << json;
 
-    EXPECT_THROW(annotationPieces(j(R"({"pieces":[{"kind":"arc","start":[0,0],"end":[1,0],"centre":[0.5,0],)"
+    EXPECT_THROW(annotationPieces(parse(R"({"pieces":[{"kind":"arc","start":[0,0],"end":[1,0],"centre":[0.5,0],)"
                                     R"("sweep_degrees":90,"radius_pts":"12"}]})")),
                  TypeError);
 }
 
 TEST(TracedRegionMetadata, OpeningsHolesAndEdgeFits) {
     const auto openings =
-        annotationOpenings(j(R"({"openings":[{"edge":2.9,"widthMM":900},{"edge":"3"},{"edge":1},4,{"edge":1e300}]})"));
+        annotationOpenings(parse(R"({"openings":[{"edge":2.9,"widthMM":900},{"edge":"3"},{"edge":1},4,{"edge":1e300}]})"));
     ASSERT_EQ(openings.size(), 3u);
     EXPECT_EQ(openings[0], (AnnotationOpening{2, 900.0}));
     EXPECT_EQ(openings[1], (AnnotationOpening{1, 0.0}));
     EXPECT_EQ(openings[2].edge, std::numeric_limits<std::int64_t>::max());  // saturated, not undefined
-    EXPECT_THROW(annotationOpenings(j(R"({"openings":[{"edge":1,"widthMM":"wide"}]})")), TypeError);
+    EXPECT_THROW(annotationOpenings(parse(R"({"openings":[{"edge":1,"widthMM":"wide"}]})")), TypeError);
 
-    const auto holes = annotationHoles(j(R"({"holes":[
+    const auto holes = annotationHoles(parse(R"({"holes":[
         [{"x":0,"y":0},{"x":1,"y":0}],
         [{"x":0.1,"y":0.1},{"y":0.5},{"x":0.3,"y":null}],
         "ring",
@@ -85,15 +84,15 @@ TEST(TracedRegionMetadata, OpeningsHolesAndEdgeFits) {
     ASSERT_EQ(holes.size(), 2u);
     EXPECT_EQ(holes[0], (std::vector<MarkPoint>{{0.1, 0.1}, {0, 0.5}, {0.3, 0}}));
     EXPECT_EQ(holes[1].size(), 3u);
-    EXPECT_THROW(annotationHoles(j(R"({"holes":[[{"x":"1","y":0}]]})")), TypeError);
+    EXPECT_THROW(annotationHoles(parse(R"({"holes":[[{"x":"1","y":0}]]})")), TypeError);
 
-    EXPECT_EQ(annotationEdgeFits(j(R"({"edgeFit":["ink",null,3,2.5,true]})")),
+    EXPECT_EQ(annotationEdgeFits(parse(R"({"edgeFit":["ink",null,3,2.5,true]})")),
               (std::vector<std::string>{"ink", "null", "3", "2.5", "true"}));
-    EXPECT_TRUE(annotationEdgeFits(j(R"({"edgeFit":"ink"})")).empty());
+    EXPECT_TRUE(annotationEdgeFits(parse(R"({"edgeFit":"ink"})")).empty());
 }
 
 TEST(TracedRegionMetadata, CurveOperations) {
-    const auto ops = annotationCurveOps(j(R"({"curves":[
+    const auto ops = annotationCurveOps(parse(R"({"curves":[
         {"kind":"lineto","x":0.5,"y":0.5,"ctrl1X":0.1,"ctrl1Y":0.1},
         5,
         {"kind":"curveto"},
@@ -108,7 +107,7 @@ TEST(TracedRegionMetadata, CurveOperations) {
     EXPECT_EQ(ops[2].kind, "");
     for (const char* bad : {R"({"curves":[{"kind":3}]})", R"({"curves":[{"x":"1"}]})",
                             R"({"curves":[{"kind":"curveto","ctrl2Y":true}]})"}) {
-        EXPECT_THROW(annotationCurveOps(j(bad)), TypeError) << bad;
+        EXPECT_THROW(annotationCurveOps(parse(bad)), TypeError) << bad;
     }
 }
 
@@ -121,7 +120,7 @@ TEST(TracedRegionMetadata, PitchAndLabelOffset) {
         {R"({"pitchDegrees":"NaN"})", std::nullopt}, {R"({"pitchDegrees":true})", std::nullopt},
         {R"({})", std::nullopt},
     };
-    for (const auto& [json, expected] : pitches) EXPECT_EQ(annotationPitchDegrees(j(json)), expected) << json;
+    for (const auto& [json, expected] : pitches) EXPECT_EQ(annotationPitchDegrees(parse(json)), expected) << json;
 
     const std::pair<const char*, std::optional<MarkPoint>> offsets[] = {
         {R"({"labelOffset":{"dx":0.25,"dy":"-0.5"}})", MarkPoint{0.25, -0.5}},
@@ -131,14 +130,14 @@ TEST(TracedRegionMetadata, PitchAndLabelOffset) {
         {R"({"labelOffset":{"dx":"Infinity","dy":0}})", std::nullopt},
         {R"({"labelOffset":[0.1,0.1]})", std::nullopt},
     };
-    for (const auto& [json, expected] : offsets) EXPECT_EQ(annotationLabelOffset(j(json)), expected) << json;
+    for (const auto& [json, expected] : offsets) EXPECT_EQ(annotationLabelOffset(parse(json)), expected) << json;
 }
 
 // ---- Snap evidence
 
 TEST(SnapMetadata, ReadsKindsEdgesAndConfirmations) {
     auto record = AnnotationSnapRecord::fromMetadataValue(
-        j(R"({"source":"vector","kinds":["vertex","edge","other",null],"edges":[]})"));
+        parse(R"({"source":"vector","kinds":["vertex","edge","other",null],"edges":[]})"));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->source, "vector");
     EXPECT_EQ(record->kinds,
@@ -146,7 +145,7 @@ TEST(SnapMetadata, ReadsKindsEdgesAndConfirmations) {
     EXPECT_TRUE(record->edges.empty());
     EXPECT_EQ(SnapKind(SnapKind::edge).toString(), "SnapKind.edge");
 
-    record = AnnotationSnapRecord::fromMetadataValue(j(R"({"edges":[
+    record = AnnotationSnapRecord::fromMetadataValue(parse(R"({"edges":[
         {"from":2,"to":3,"lengthMM":1200,"confirmation":{"text":"1200","printedMM":1200,"measuredMM":1196.5,
          "deltaMM":3.5,"agrees":true}},
         "x",
@@ -166,14 +165,14 @@ TEST(SnapMetadata, ReadsKindsEdgesAndConfirmations) {
 
     // The first edge from an index answers, even without a confirmation.
     record = AnnotationSnapRecord::fromMetadataValue(
-        j(R"({"edges":[{"from":0},{"from":0,"confirmation":{"agrees":true}}]})"));
+        parse(R"({"edges":[{"from":0},{"from":0,"confirmation":{"agrees":true}}]})"));
     EXPECT_EQ(record->confirmationForEdgeFrom(0), std::nullopt);
     EXPECT_TRUE(record->hasAgreeingEdge());
 
-    EXPECT_EQ(PrintedDimensionConfirmation::fromJson(j("{}")).toJson().dump(),
+    EXPECT_EQ(PrintedDimensionConfirmation::fromJson(parse("{}")).toJson().dump(),
               R"({"text":"","printedMM":0.0,"measuredMM":0.0,"deltaMM":0.0,"agrees":false})");
-    EXPECT_EQ(AnnotationSnapRecord::fromMetadataValue(j(R"("snap")")), std::nullopt);
-    EXPECT_FALSE(AnnotationSnapRecord::fromMetadataValue(j("{}"))->hasAgreeingEdge());
+    EXPECT_EQ(AnnotationSnapRecord::fromMetadataValue(parse(R"("snap")")), std::nullopt);
+    EXPECT_FALSE(AnnotationSnapRecord::fromMetadataValue(parse("{}"))->hasAgreeingEdge());
 }
 
 TEST(SnapMetadata, WrongTypesFail) {
@@ -183,12 +182,12 @@ TEST(SnapMetadata, WrongTypesFail) {
              R"({"edges":[{"confirmation":{"agrees":"yes"}}]})", R"({"edges":[{"confirmation":{"text":5}}]})",
              R"({"edges":[{"confirmation":{"deltaMM":"3"}}]})",
          }) {
-        EXPECT_THROW(AnnotationSnapRecord::fromMetadataValue(j(bad)), TypeError) << bad;
+        EXPECT_THROW(AnnotationSnapRecord::fromMetadataValue(parse(bad)), TypeError) << bad;
     }
 }
 
 TEST(SnapMetadata, ReadFromTheMark) {
-    auto mark = Annotation::fromJson(j(R"({"id":"m","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0},)"
+    auto mark = Annotation::fromJson(parse(R"({"id":"m","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0},)"
                                        R"("paint":{"color":0,"strokeWidth":1},)"
                                        R"("metadata":{"snap":{"source":"vector","kinds":["vertex","vertex"]}}})"));
     ASSERT_TRUE(annotationSnapRecord(*mark));
@@ -214,27 +213,27 @@ TEST(SymbolCountMetadata, CountIndex) {
         {R"({"type":"symbolCount"})", std::nullopt},
         {R"({"type":"frameMember","countIndex":3})", std::nullopt},
     };
-    for (const auto& [json, expected] : cases) EXPECT_EQ(annotationCountIndex(j(json)), expected) << json;
+    for (const auto& [json, expected] : cases) EXPECT_EQ(annotationCountIndex(parse(json)), expected) << json;
 }
 
 TEST(SymbolCountMetadata, SymbolInstances) {
     SymbolInstance symbol = SymbolInstance::fromJson(
-        j(R"({"point":null,"ring":[{"x":0.1,"y":0.2},null,{"x":null}],"nearby":"  DB1 ","widthMM":300})"));
+        parse(R"({"point":null,"ring":[{"x":0.1,"y":0.2},null,{"x":null}],"nearby":"  DB1 ","widthMM":300})"));
     EXPECT_EQ(symbol.ring, (std::vector<MarkPoint>{{0.1, 0.2}, {0, 0}, {0, 0}}));
     EXPECT_EQ(symbol.symbolNearby, "DB1");
-    symbol = SymbolInstance::fromJson(j(R"({"point":{"x":1,"y":1}})"));
+    symbol = SymbolInstance::fromJson(parse(R"({"point":{"x":1,"y":1}})"));
     EXPECT_TRUE(symbol.ring.empty());
     EXPECT_EQ(symbol.symbolNearby, "");
     for (const char* bad : {R"({"ring":[[0.1,0.2]]})", R"({"ring":{"x":0}})", R"({"point":"p"})",
                             R"({"point":{"x":"1"}})", R"({"widthMM":"3"})", R"({"heightMM":true})",
                             R"({"nearby":5})", R"([])"}) {
-        EXPECT_THROW(SymbolInstance::fromJson(j(bad)), TypeError) << bad;
+        EXPECT_THROW(SymbolInstance::fromJson(parse(bad)), TypeError) << bad;
     }
 }
 
 TEST(SymbolCountMetadata, CountResult) {
     SymbolCountResult result = SymbolCountResult::fromJson(
-        j(R"({"success":true,"instances":[{"nearby":"x"},{"ring":[]}],"picked":2.7,"identity":" dwg-block:DB1 ",)"
+        parse(R"({"success":true,"instances":[{"nearby":"x"},{"ring":[]}],"picked":2.7,"identity":" dwg-block:DB1 ",)"
           R"("message":" Found 2 ","totalLengthMM":1200,"scaleDenominator":null})"));
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.instances.size(), 2u);
@@ -243,7 +242,7 @@ TEST(SymbolCountMetadata, CountResult) {
     EXPECT_EQ(result.message, "Found 2");
     EXPECT_TRUE(result.fromBlocks());
 
-    result = SymbolCountResult::fromJson(j(R"({"success":null,"instances":null,"picked":null})"));
+    result = SymbolCountResult::fromJson(parse(R"({"success":null,"instances":null,"picked":null})"));
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.instances.empty());
     EXPECT_EQ(result.picked, -1);
@@ -252,7 +251,7 @@ TEST(SymbolCountMetadata, CountResult) {
     for (const char* bad : {R"({"success":"yes"})", R"({"instances":{}})", R"({"instances":[1]})",
                             R"({"instances":[{"ring":[3]}]})", R"({"picked":"1"})", R"({"identity":5})",
                             R"({"message":[]})", R"({"totalLengthMM":"x"})", R"({"scaleDenominator":true})"}) {
-        EXPECT_THROW(SymbolCountResult::fromJson(j(bad)), TypeError) << bad;
+        EXPECT_THROW(SymbolCountResult::fromJson(parse(bad)), TypeError) << bad;
     }
 
     const std::pair<const char*, bool> identities[] = {
@@ -266,11 +265,11 @@ TEST(SymbolCountMetadata, CountResult) {
 }
 
 TEST(FramedRunMetadata, MemberLengths) {
-    EXPECT_EQ(framedRunLengthMM({j(R"({"memberLengthMM":2400})"), j(R"({"memberLengthMM":"2400"})"), j("{}")}),
+    EXPECT_EQ(framedRunLengthMM({parse(R"({"memberLengthMM":2400})"), parse(R"({"memberLengthMM":"2400"})"), parse("{}")}),
               2400.0);
     EXPECT_EQ(framedRunLengthMM({}), 0.0);
-    EXPECT_EQ(memberLengthMM(j(R"({"memberLengthMM":null})")), 0.0);
-    EXPECT_EQ(memberLengthMM(j(R"({"memberLengthMM":1200.5})")), 1200.5);
+    EXPECT_EQ(memberLengthMM(parse(R"({"memberLengthMM":null})")), 0.0);
+    EXPECT_EQ(memberLengthMM(parse(R"({"memberLengthMM":1200.5})")), 1200.5);
 }
 
 }  // namespace

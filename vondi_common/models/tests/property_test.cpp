@@ -12,6 +12,7 @@
 #include "engine/async/async.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "vondi_common/models/tests/fake_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using namespace vondi;
 using testing_support::FakeBackend;
 using testing_support::Reply;
 using testing_support::runUntilComplete;
+using testing_support::failureText;
 
 namespace {
 
@@ -201,17 +203,6 @@ TEST(Property, AdminsAreTheOwnersAndAdmins) {
 
 // ---- Role operations
 
-class FakeIdentity : public IdentityClient {
-public:
-    AuthSession session;
-
-    FakeIdentity() {
-        session.isSignedIn = true;
-        session.userPoolTokens = UserPoolTokensResult(UserPoolTokens{{"pool-access-token"}, {"pool-id-token"}});
-    }
-    engine::Future<AuthSession> fetchAuthSession(bool) override { return engine::makeReadyFuture(session); }
-};
-
 class PropertyRoles : public ::testing::Test {
 protected:
     engine::ScopedVirtualClock clock;
@@ -241,16 +232,6 @@ protected:
         return ids;
     }
 };
-
-template <typename T>
-std::string failureText(const engine::Future<T>& future) {
-    try {
-        runUntilComplete(future);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no failure>";
-}
 
 TEST_F(PropertyRoles, AddUserPostsTheRoleAndAppendsTheReply) {
     backend.on("POST", "/go-api/properties/p1/user-roles",

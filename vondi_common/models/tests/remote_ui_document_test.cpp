@@ -18,12 +18,12 @@ namespace {
 constexpr const char* kBlob = "Y29tcGlsZWQgY29tcG9uZW50IGxpYnJhcnk=";
 constexpr const char* kDigest = "532e2f52d1e7a470a5933d363641205055ca2964f91abb1a015805890a3b2379";
 
-const std::string kEnvelope =
+const std::string kDocumentEnvelope =
     std::string(R"({"version":1,"surface":"lineItem.details","widgetApiVersion":2,"compilerVersion":"c1",)") +
     R"("source":"<Card/>","compiledBlob":")" + kBlob + R"(","compiledSHA256":")" + kDigest +
     R"(","bindings":["b"],"events":["tap"],"widgets":["w1","w2"],"datasets":{"rows":[{"n":1.0}],"title":"T"}})";
 
-Json envelope() { return Json::parse(kEnvelope); }
+Json envelope() { return Json::parse(kDocumentEnvelope); }
 
 Json with(const char* key, Json value) {
     Json json = envelope();
@@ -50,7 +50,7 @@ std::string formatFailure(const Json& json) {
 
 TEST(RemoteUiDocument, RoundTripAndMissingParts) {
     const RemoteUiDocument document = RemoteUiDocument::fromJson(envelope());
-    EXPECT_EQ(document.toJson().dump(), kEnvelope);
+    EXPECT_EQ(document.toJson().dump(), kDocumentEnvelope);
     EXPECT_EQ(document.widgets, (std::vector<std::string>{"w1", "w2"}));
     EXPECT_EQ(document.datasets["title"], "T");
 
@@ -165,7 +165,7 @@ TEST(RemoteUiDocument, HostileDatasetsFailInsteadOfCrashing) {
     for (int i = 0; i < 5000; ++i) cursor = &((*cursor)["d"] = Json::object());
     EXPECT_THROW(RemoteUiDocument::fromJson(with("datasets", deep)), FormatException);
 
-    std::string deepText = kEnvelope;
+    std::string deepText = kDocumentEnvelope;
     deepText.insert(deepText.size() - 2, ",\"x\":" + std::string(200000, '[') + std::string(200000, ']'));
     EXPECT_EQ(tryParseRemoteUiDocument(Json(deepText)), std::nullopt);
 }
@@ -179,13 +179,13 @@ TEST(RemoteUiDocument, TryParseNeverFails) {
     };
     const Case cases[] = {
         {"map", envelope(), true},
-        {"text", Json(kEnvelope), true},
-        {"text with blanks", Json("  " + kEnvelope + "\n"), true},
+        {"text", Json(kDocumentEnvelope), true},
+        {"text with blanks", Json("  " + kDocumentEnvelope + "\n"), true},
         {"null", Json(nullptr), false},
         {"blank text", Json(" \t\n "), false},
         {"empty text", Json(""), false},
         {"not JSON", Json("{version:"), false},
-        {"JSON list text", Json("[" + kEnvelope + "]"), false},
+        {"JSON list text", Json("[" + kDocumentEnvelope + "]"), false},
         {"number", Json(5), false},
         {"list", Json::array({envelope()}), false},
         {"no digest", without("compiledSHA256"), false},
@@ -205,7 +205,7 @@ TEST(RemoteUiDocument, TryParseNeverFails) {
     EXPECT_EQ(tryParseRemoteUiDocument(expected), expected);
     EXPECT_EQ(tryParseRemoteUiDocument(std::optional<RemoteUiDocument>()), std::nullopt);
     EXPECT_EQ(tryParseRemoteUiDocument(AnyValue::fromJson(envelope())), expected);
-    EXPECT_EQ(tryParseRemoteUiDocument(AnyValue(kEnvelope)), expected);
+    EXPECT_EQ(tryParseRemoteUiDocument(AnyValue(kDocumentEnvelope)), expected);
     EXPECT_EQ(tryParseRemoteUiDocument(AnyValue(3)), std::nullopt);
     EXPECT_EQ(tryParseRemoteUiDocument(AnyValue()), std::nullopt);
 }

@@ -40,10 +40,10 @@ const char* const kFullReport =
     R"("metadata":{"k":[1,2.5]},"brandLogo":{"id":"bl1","name":"Acme","imageUrl":"https://cdn.example/l.png"},)"
     R"("derivedFrom":{"id":"r0"}})";
 
-ReportPtr read(const char* json) { return Report::fromJson(Json::parse(json)); }
+ReportPtr readReport(const char* json) { return Report::fromJson(Json::parse(json)); }
 
 TEST_F(ReportRecord, FullRoundTripIsByteExactAndScopesTheStoredFile) {
-    const ReportPtr report = read(kFullReport);
+    const ReportPtr report = readReport(kFullReport);
     EXPECT_EQ(report->toJson().dump(), kFullReport);
     EXPECT_EQ(report->inspectionRecordId, "ir1");
     EXPECT_EQ(report->derivedFromId, "r0");
@@ -84,7 +84,7 @@ TEST_F(ReportRecord, BuiltInCodeWritesIdAndTheRenderChoicesOnly) {
 TEST_F(ReportRecord, TheLinkedAssessmentGivesEventCodeAndCategory) {
     const char* json =
         R"({"id":"r1","assessment":{"id":"a1","category":"ROOF","event":{"id":"EV-7"}}})";
-    const ReportPtr report = read(json);
+    const ReportPtr report = readReport(json);
     ASSERT_TRUE(report->assessment);
     EXPECT_EQ(report->assessment->id, "a1");
     EXPECT_EQ(report->eventCode, "EV-7");
@@ -96,7 +96,7 @@ TEST_F(ReportRecord, TheLinkedAssessmentGivesEventCodeAndCategory) {
     EXPECT_EQ(report->toMap().find("category")->asString(), "ROOF");
 
     // Any missing step gives none.
-    const ReportPtr bare = read(R"({"id":"r1","assessment":{"id":"a1"}})");
+    const ReportPtr bare = readReport(R"({"id":"r1","assessment":{"id":"a1"}})");
     EXPECT_EQ(bare->eventCode, std::nullopt);
     EXPECT_EQ(bare->category, std::nullopt);
     EXPECT_FALSE(bare->toJson().contains("eventCode"));
@@ -141,7 +141,7 @@ TEST_F(ReportRecord, SectionsComeFromTheListItsTextOrTheFixedBlocks) {
          R"({"key":"conclusion","title":"Conclusion","order":6,"markdown":"c"}])"},
     };
     for (const auto& [json, sections] : cases) {
-        const Json written = read(json)->toJson();
+        const Json written = readReport(json)->toJson();
         if (sections) {
             EXPECT_EQ(written.value("sections", Json()).dump(), sections) << json;
         } else {
@@ -194,9 +194,9 @@ TEST_F(ReportRecord, ContentFormatReadingTable) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ContentFormat::fromString(text), expected) << text.value_or("<none>");
     }
-    EXPECT_EQ(read(R"({"id":"r","contentFormat":"docx"})")->toJson()["contentFormat"], "DOCX");
-    EXPECT_EQ(read(R"({"id":"r","contentFormat":"odt"})")->contentFormat, ContentFormat::markdown);
-    EXPECT_EQ(read(R"({"id":"r","contentFormat":null})")->contentFormat, std::nullopt);
+    EXPECT_EQ(readReport(R"({"id":"r","contentFormat":"docx"})")->toJson()["contentFormat"], "DOCX");
+    EXPECT_EQ(readReport(R"({"id":"r","contentFormat":"odt"})")->contentFormat, ContentFormat::markdown);
+    EXPECT_EQ(readReport(R"({"id":"r","contentFormat":null})")->contentFormat, std::nullopt);
     EXPECT_EQ(ContentFormat(ContentFormat::html).toString(), "ContentFormat.html");
     ASSERT_EQ(ContentFormat::values().size(), 5u);
     EXPECT_EQ(ContentFormat::values()[4].wireText(), "XLSX");
@@ -224,7 +224,7 @@ TEST_F(ReportRecord, HideItemsAndMetadataAreReadLeniently) {
         Json json = {{"id", "r"}};
         json["hideItems"] = Json::parse(c.value);
         json["metadata"] = Json::parse(c.value);
-        const Json written = read(json.dump().c_str())->toJson();
+        const Json written = readReport(json.dump().c_str())->toJson();
         EXPECT_EQ(written.value("hideItems", Json()).dump(), c.hideItems ? c.hideItems : "null") << c.value;
         EXPECT_EQ(written.value("metadata", Json()).dump(), c.metadata ? c.metadata : "null") << c.value;
     }
@@ -248,16 +248,16 @@ TEST_F(ReportRecord, BrandLogoNeedsAnIdAndTakesTheImageAddress) {
         json["brandLogo"] = Json::parse(logo);
         EXPECT_EQ(Report::fromJson(json)->brandLogo, expected) << logo;
     }
-    EXPECT_THROW(read(R"({"id":"r","brandLogo":{"id":7}})"), TypeError);
+    EXPECT_THROW(readReport(R"({"id":"r","brandLogo":{"id":7}})"), TypeError);
 }
 
 TEST_F(ReportRecord, LinkObjectsAreReadLeniently) {
-    EXPECT_EQ(read(R"({"id":"r","derivedFrom":{"id":""}})")->derivedFromId, std::nullopt);
-    EXPECT_EQ(read(R"({"id":"r","derivedFrom":{"id":3}})")->derivedFromId, std::nullopt);
-    EXPECT_EQ(read(R"({"id":"r","derivedFrom":"r0"})")->derivedFromId, std::nullopt);
-    EXPECT_EQ(read(R"({"id":"r","inspectionRecord":{}})")->inspectionRecordId, std::nullopt);
-    EXPECT_FALSE(read(R"({"id":"r","inspectionRecord":{"id":""}})")->isInspectionRecord());
-    EXPECT_TRUE(read(R"({"id":"r","inspectionRecord":{"id":"ir"}})")->isInspectionRecord());
+    EXPECT_EQ(readReport(R"({"id":"r","derivedFrom":{"id":""}})")->derivedFromId, std::nullopt);
+    EXPECT_EQ(readReport(R"({"id":"r","derivedFrom":{"id":3}})")->derivedFromId, std::nullopt);
+    EXPECT_EQ(readReport(R"({"id":"r","derivedFrom":"r0"})")->derivedFromId, std::nullopt);
+    EXPECT_EQ(readReport(R"({"id":"r","inspectionRecord":{}})")->inspectionRecordId, std::nullopt);
+    EXPECT_FALSE(readReport(R"({"id":"r","inspectionRecord":{"id":""}})")->isInspectionRecord());
+    EXPECT_TRUE(readReport(R"({"id":"r","inspectionRecord":{"id":"ir"}})")->isInspectionRecord());
 }
 
 TEST_F(ReportRecord, WrongTypesFailTheRead) {
@@ -288,12 +288,12 @@ TEST_F(ReportRecord, WrongTypesFailTheRead) {
         R"({"id":"r","createdAt":5})",
     };
     for (const char* json : typeErrors) {
-        EXPECT_THROW(read(json), TypeError) << json;
+        EXPECT_THROW(readReport(json), TypeError) << json;
     }
-    EXPECT_THROW(read(R"({"id":"r","updatedAt":"31/12/2024"})"), FormatException);
-    EXPECT_THROW(read(R"({"id":"r","reportObject":{"bucket":"b","key":"k"}})"), ArgumentError);
+    EXPECT_THROW(readReport(R"({"id":"r","updatedAt":"31/12/2024"})"), FormatException);
+    EXPECT_THROW(readReport(R"({"id":"r","reportObject":{"bucket":"b","key":"k"}})"), ArgumentError);
     // Empty times read as none.
-    EXPECT_EQ(read(R"({"id":"r","createdAt":""})")->createdAt, std::nullopt);
+    EXPECT_EQ(readReport(R"({"id":"r","createdAt":""})")->createdAt, std::nullopt);
 }
 
 TEST_F(ReportRecord, ContentTest) {
@@ -311,7 +311,7 @@ TEST_F(ReportRecord, ContentTest) {
         {R"({"id":"r","contentFormat":"markdown","reportObject":{"id":"s","key":"k"}})", false},
     };
     for (const auto& [json, expected] : cases) {
-        EXPECT_EQ(read(json)->hasContent(), expected) << json;
+        EXPECT_EQ(readReport(json)->hasContent(), expected) << json;
     }
 }
 
@@ -328,7 +328,7 @@ TEST_F(ReportRecord, DisplayStatusTable) {
         {R"({"id":"r","overview":"o","metadata":{"other":1}})", ProcessingStatus::succeeded},
     };
     for (const auto& [json, expected] : cases) {
-        EXPECT_EQ(read(json)->displayStatus(), expected) << json;
+        EXPECT_EQ(readReport(json)->displayStatus(), expected) << json;
     }
 }
 
@@ -351,12 +351,12 @@ TEST_F(ReportRecord, DisplayTitleTable) {
         {R"({"id":"r"})", "Assessment report"},
     };
     for (const auto& [json, expected] : cases) {
-        EXPECT_EQ(read(json)->displayTitle(), expected) << json;
+        EXPECT_EQ(readReport(json)->displayTitle(), expected) << json;
     }
 }
 
 TEST_F(ReportRecord, AdminsAreOwnersAndAdminsInListOrder) {
-    const ReportPtr report = read(
+    const ReportPtr report = readReport(
         R"({"id":"r","userRoles":[{"id":"1","user":{"id":"u1"},"role":"VIEWER"},)"
         R"({"id":"2","user":{"id":"u2"},"role":"ADMIN"},{"id":"3","role":"OWNER"},)"
         R"({"id":"4","user":{"id":"u4"},"role":"owner"},{"id":"5","user":{"id":"u5"}}]})");

@@ -11,6 +11,7 @@
 #include "vondi_common/utils/errors.h"
 
 #include "engine/async/async.h"
+#include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"

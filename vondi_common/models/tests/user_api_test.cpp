@@ -5,9 +5,11 @@
 #include "vondi_common/models/assessment.h"
 
 #include "engine/async/async.h"
+#include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "vondi_common/models/tests/fake_identity.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
@@ -22,26 +24,12 @@ using testing_support::FakeBackend;
 using testing_support::LoggedRequest;
 using testing_support::Reply;
 using testing_support::runUntilComplete;
+using testing_support::failureText;
 
 namespace {
 
 constexpr const char* kMissingContainer =
     "Global provider container not initialized. Call initializeGlobalProviderContainer() first.";
-
-class FakeIdentity : public IdentityClient {
-public:
-    AuthSession session;
-    int fetches = 0;
-
-    FakeIdentity() {
-        session.isSignedIn = true;
-        session.userPoolTokens = UserPoolTokensResult(UserPoolTokens{{"pool-access-token"}, {"pool-id-token"}});
-    }
-    engine::Future<AuthSession> fetchAuthSession(bool) override {
-        ++fetches;
-        return engine::makeReadyFuture(session);
-    }
-};
 
 class UserApi : public ::testing::Test {
 protected:
@@ -105,16 +93,6 @@ protected:
         return std::make_shared<User>("u2", "bob@example.com", "Bob", std::nullopt, UserType::contractor);
     }
 };
-
-template <typename T>
-std::string failureText(const engine::Future<T>& future) {
-    try {
-        runUntilComplete(future);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no failure>";
-}
 
 // create ----------------------------------------------------------------------
 

@@ -11,7 +11,7 @@ using namespace vondi;
 
 namespace {
 
-UserPtr read(const char* json) { return User::fromJson(Json::parse(json)); }
+UserPtr readUser(const char* json) { return User::fromJson(Json::parse(json)); }
 
 // Every key the writer knows, in its order.
 const char* const kFullUser =
@@ -29,7 +29,7 @@ const char* const kFullUser =
     R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z","deletedAt":"2024-03-07T00:00:00.000Z"})";
 
 TEST(UserRecord, FullRoundTrip) {
-    UserPtr user = read(kFullUser);
+    UserPtr user = readUser(kFullUser);
     EXPECT_EQ(user->userType, UserType::company);
     ASSERT_EQ(user->records.size(), 1u);
     ASSERT_EQ(user->usages.size(), 1u);
@@ -38,7 +38,7 @@ TEST(UserRecord, FullRoundTrip) {
 }
 
 TEST(UserRecord, IdOnly) {
-    UserPtr user = read(R"({"id":"u1"})");
+    UserPtr user = readUser(R"({"id":"u1"})");
     EXPECT_EQ(user->userType, UserType::contractor);
     EXPECT_TRUE(user->userRoles.empty() && user->entityRoles.empty() && user->usages.empty() &&
                 user->policies.empty() && user->activities.empty() && user->records.empty());
@@ -47,16 +47,16 @@ TEST(UserRecord, IdOnly) {
 }
 
 TEST(UserRecord, NumbersAndEnumerationAreNormalised) {
-    UserPtr user = read(R"({"id":"u1","labourRate":85,"weekStartsOn":1.0,"userType":"company","allowedEmailDomains":[]})");
+    UserPtr user = readUser(R"({"id":"u1","labourRate":85,"weekStartsOn":1.0,"userType":"company","allowedEmailDomains":[]})");
     EXPECT_EQ(user->labourRate, 85.0);
     EXPECT_EQ(user->weekStartsOn, 1);
     EXPECT_EQ(user->userType, UserType::company);
     EXPECT_EQ(user->toJson().dump(),
               R"({"id":"u1","labourRate":85.0,"weekStartsOn":1,"userType":"COMPANY","allowedEmailDomains":[]})");
 
-    EXPECT_EQ(read(R"({"id":"u1","weekStartsOn":6.9})")->weekStartsOn, 6);
-    EXPECT_EQ(read(R"({"id":"u1","userType":"wizard"})")->userType, UserType::contractor);
-    EXPECT_EQ(read(R"({"id":"u1","userType":null,"userRoles":null,"avatar":null})")->toJson().dump(),
+    EXPECT_EQ(readUser(R"({"id":"u1","weekStartsOn":6.9})")->weekStartsOn, 6);
+    EXPECT_EQ(readUser(R"({"id":"u1","userType":"wizard"})")->userType, UserType::contractor);
+    EXPECT_EQ(readUser(R"({"id":"u1","userType":null,"userRoles":null,"avatar":null})")->toJson().dump(),
               R"({"id":"u1","userType":"CONTRACTOR"})");
 }
 
@@ -77,11 +77,11 @@ TEST(UserRecord, BadValuesFailTheDecode) {
     };
     for (const char* json : typeErrors) {
         SCOPED_TRACE(json);
-        EXPECT_THROW(read(json), TypeError);
+        EXPECT_THROW(readUser(json), TypeError);
     }
-    EXPECT_THROW(read(R"({"id":"u","userRoles":[{"functionalRole":"pilot"}]})"), FormatException);
-    EXPECT_THROW(read(R"({"id":"u","updatedAt":"tomorrow"})"), FormatException);
-    EXPECT_THROW(read(R"({"id":"u","avatar":{"id":"s1"}})"), ArgumentError);  // a stored object needs its key
+    EXPECT_THROW(readUser(R"({"id":"u","userRoles":[{"functionalRole":"pilot"}]})"), FormatException);
+    EXPECT_THROW(readUser(R"({"id":"u","updatedAt":"tomorrow"})"), FormatException);
+    EXPECT_THROW(readUser(R"({"id":"u","avatar":{"id":"s1"}})"), ArgumentError);  // a stored object needs its key
 }
 
 TEST(UserRecord, HostileNestingFailsCleanly) {
@@ -94,7 +94,7 @@ TEST(UserRecord, HostileNestingFailsCleanly) {
 }
 
 TEST(UserRecord, MapFormHoldsTheValues) {
-    UserPtr user = read(kFullUser);
+    UserPtr user = readUser(kFullUser);
     AnyMap map = user->toMap();
     EXPECT_EQ(map.keys(),
               (std::vector<std::string>{"id", "cognitoId", "email", "firstName", "lastName", "avatar", "telephone",
@@ -113,11 +113,11 @@ TEST(UserRecord, MapFormHoldsTheValues) {
     EXPECT_EQ(map["createdAt"], AnyValue(DateTime::utc(2024, 3, 5, 4, 7, 9)));
     EXPECT_EQ((*user)["records"], AnyValue());
 
-    EXPECT_TRUE(read(R"({"id":"u2"})")->toMap()["email"].isNull());
+    EXPECT_TRUE(readUser(R"({"id":"u2"})")->toMap()["email"].isNull());
 }
 
 TEST(UserRecord, PartialUpdate) {
-    UserPtr user = read(kFullUser);
+    UserPtr user = readUser(kFullUser);
     user->updateFromJson(Json::parse(
         R"({"avatar":null,"telephone":null,"userRoles":null,"email":"new@example.com","weekStartsOn":2.5,)"
         R"("allowedEmailDomains":null,"records":null,"taxRate":1,"updatedAt":null})"));
@@ -144,7 +144,7 @@ TEST(UserRecord, PartialUpdate) {
 }
 
 TEST(UserRecord, PartialUpdateIsNotAtomic) {
-    UserPtr user = read(R"({"id":"u1","email":"old@example.com","firstName":"Ann"})");
+    UserPtr user = readUser(R"({"id":"u1","email":"old@example.com","firstName":"Ann"})");
     EXPECT_THROW(user->updateFromJson(Json::parse(R"({"email":"new@example.com","firstName":7,"lastName":"Lee"})")),
                  TypeError);
     EXPECT_EQ(user->email, "new@example.com");
@@ -170,7 +170,7 @@ TEST(UserRecord, NameAndEntities) {
         EXPECT_EQ(user.name(), c.name) << c.first.value_or("<none>") << "/" << c.last.value_or("<none>");
     }
 
-    UserPtr user = read(R"({"id":"u1","userRoles":[{"id":"r1","userRoleType":"ENTITY"},{"id":"r2"},)"
+    UserPtr user = readUser(R"({"id":"u1","userRoles":[{"id":"r1","userRoleType":"ENTITY"},{"id":"r2"},)"
                         R"({"id":"r3","userRoleType":"entity"}],"entityRoles":[{"id":"r4","userRoleType":"ENTITY"}]})");
     std::vector<std::string> ids;
     for (const auto& role : user->entities()) ids.push_back(role->id);
