@@ -78,11 +78,9 @@ engine::Future<std::optional<DefaultConfigs>> DefaultConfigs::getByCountry(
     }
     std::shared_ptr<HttpClientWrapper> client = httpClient;
     if (!client) client = co_await getSharedHttpClient_();
-    // Named: GCC 12 destroys a braced temporary inside co_await twice.
-    GetOptions options{.operationName = "getDefaultConfigs"};
     std::optional<HttpResponse> response;
     try {
-        response = co_await client->get(url, std::move(options));
+        response = co_await client->get(url, {.operationName = "getDefaultConfigs"});
     } catch (const ApiError& error) {
         if (error.code() == "HTTP_404") co_return std::nullopt;
         throw;

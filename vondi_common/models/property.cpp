@@ -214,10 +214,8 @@ engine::Future<void> Property::addUser(UserPtr user, Role role) {
     Json body = Json::object();
     body["userId"] = user->id;
     body["role"] = role.toJson();
-    // Named first: GCC 12 mishandles literals and temporaries in a co_await's arguments.
-    std::string method = "POST";
-    std::string url = apiUrl({"properties", id, "user-roles"});
-    http_io::Reply reply = co_await sendWithBearer(std::move(method), std::move(url), token, std::move(body));
+    http_io::Reply reply =
+        co_await sendWithBearer("POST", apiUrl({"properties", id, "user-roles"}), token, std::move(body));
     if (reply.status != 200 && reply.status != 201) throw statusFailure("Failed to add property user", reply);
     Json created = HttpResponse::fromHttpResponse(reply.status, reply.headers, reply.body).json();
     requireObject(created);
@@ -235,10 +233,8 @@ engine::Future<void> Property::deleteUser(UserPtr user) {
     if (roleIds.empty()) co_return;
     const std::string token = co_await identityAccessToken();
     for (const std::string& roleId : roleIds) {
-        std::string method = "DELETE";
-        std::string url = apiUrl({"property-user-roles", roleId});
-        std::optional<Json> noBody;
-        http_io::Reply reply = co_await sendWithBearer(std::move(method), std::move(url), token, std::move(noBody));
+        http_io::Reply reply =
+            co_await sendWithBearer("DELETE", apiUrl({"property-user-roles", roleId}), token, std::nullopt);
         // A failure part-way keeps every role here, even those already gone
         // on the server: the list changes only after the whole batch is confirmed.
         if (reply.status != 200 && reply.status != 204) throw statusFailure("Failed to remove property user", reply);

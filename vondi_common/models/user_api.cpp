@@ -58,9 +58,7 @@ engine::Future<UserPtr> User::create(Json& input, std::shared_ptr<HttpClientWrap
     // The caller's map is not touched after the first wait.
     Json body = input;
     const std::string url = apiUrl({"users"});
-    // Options are named: GCC 12 destroys a braced temporary inside co_await twice.
-    PostOptions options{.body = std::move(body), .operationName = "createUser"};
-    HttpResponse response = co_await client->post(url, std::move(options));
+    HttpResponse response = co_await client->post(url, {.body = std::move(body), .operationName = "createUser"});
     co_return fromJson(parsedReplyObject(response));
 }
 
@@ -129,10 +127,8 @@ engine::Future<void> User::addUser(UserPtr other) {
         body["entityId"] = id;
         body["targetEmail"] = other->email ? Json(*other->email) : Json();
         body["role"] = "USER";
-        // Named first: GCC 12 mishandles literals and braced temporaries in a co_await's arguments.
-        std::string method = "POST";
-        std::string url = apiUrl({"user-roles", "invite"});
-        http_io::Reply reply = co_await sendWithBearer(std::move(method), std::move(url), token, std::move(body));
+        http_io::Reply reply =
+            co_await sendWithBearer("POST", apiUrl({"user-roles", "invite"}), token, std::move(body));
         const std::string replyText = bytesText(reply.body);
 
         if (reply.status == 200 || reply.status == 201) {
