@@ -282,27 +282,12 @@ Json redactForMessage(const Json& value, int depth) {
 }  // namespace
 
 std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries) {
-    std::vector<std::size_t> keyCounts;
+    JsonLimits limits;
+    limits.maxDepth = maxDepth;
+    limits.maxKeys = maxEntries;
     try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxEntries) throw std::length_error("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
+        return Json::parse(text, limits);
+    } catch (const Json::exception&) {
         return std::nullopt;
     }
 }

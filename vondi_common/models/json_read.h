@@ -176,10 +176,9 @@ std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::st
 namespace vondi {
 
 // JSON packed into a text member, parsed with limits: nesting of maxDepth
-// levels or more, or an object or list with more than maxEntries entries,
-// counts as unreadable, like text that is not JSON (none). Deeper values
-// would strain the stack of later copies, and ordered objects with vast key
-// counts take quadratic time to build.
+// levels or more, or an object with more than maxEntries keys, counts as
+// unreadable, like text that is not JSON (none). Deeper values would strain
+// the stack of later copies, and vast objects only cost memory.
 std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries);
 
 // The JSON text for an error message that quotes received JSON: values of
