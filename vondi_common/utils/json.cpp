@@ -530,6 +530,38 @@ std::pair<std::size_t, bool> JsonObject::findOrAdd(std::string_view key) {
     return {position, true};
 }
 
+void JsonObject::assignFrom(value_type* first, value_type* last) {
+    clear();
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    members_.reserve(n);
+    if (n >= kIndexFrom) {
+        std::size_t capacity = 16;
+        while (capacity < n * 3) capacity *= 2;
+        index_.assign(capacity, 0);
+    }
+    const std::size_t mask = index_.empty() ? 0 : index_.size() - 1;
+    for (value_type* member = first; member != last; ++member) {
+        // A repeated key keeps its first position and takes the last value.
+        if (index_.empty()) {
+            const std::size_t position = indexOf(member->first);
+            if (position < members_.size()) {
+                members_[position].second = std::move(member->second);
+            } else {
+                members_.push_back(std::move(*member));
+            }
+            continue;
+        }
+        std::size_t slot = hashKey(member->first) & mask;
+        while (index_[slot] != 0 && members_[index_[slot] - 1].first != member->first) slot = (slot + 1) & mask;
+        if (index_[slot] != 0) {
+            members_[index_[slot] - 1].second = std::move(member->second);
+        } else {
+            members_.push_back(std::move(*member));
+            index_[slot] = static_cast<std::uint32_t>(members_.size());
+        }
+    }
+}
+
 void JsonObject::eraseAt(std::size_t position) {
     members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(position));
     if (!index_.empty()) rebuildIndex();
@@ -853,9 +885,13 @@ struct JsonBuilder {
     static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
     static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
 
+    // Containers are collected on shared stacks and built once complete, at
+    // their final size.
     struct Frame {
-        Json* value;
+        bool object;
+        std::size_t start;
         std::size_t keys;
+        std::string key;  // the member's key in the enclosing object
     };
 
     explicit JsonBuilder(const JsonLimits& limits) : limits(limits) {}
@@ -863,28 +899,22 @@ struct JsonBuilder {
     JsonLimits limits;
     Json root;
     std::vector<Frame> stack;
+    std::vector<Json> elements;
+    std::vector<JsonObject::value_type> members;
     std::string key;
     std::string text;
     std::string number;
     const char* failure = nullptr;
 
-    Json* add(Json&& value) {
+    void add(Json&& value) {
         if (stack.empty()) {
             root = std::move(value);
-            return &root;
-        }
-        Json& parent = *stack.back().value;
-        if (parent.is_array()) {
-            Json::array_t& elements = parent.arrayRef();
+        } else if (!stack.back().object) {
             elements.push_back(std::move(value));
-            return &elements.back();
+        } else {
+            members.emplace_back(std::move(key), std::move(value));
+            key.clear();
         }
-        JsonObject& members = parent.objectRef();
-        // A repeated key keeps its first position and takes the last value.
-        const std::size_t position = members.findOrAdd(key).first;
-        key.clear();
-        members[position].second = std::move(value);
-        return &members[position].second;
     }
 
     bool fail(const char* why, bj::error_code& ec) {
@@ -893,16 +923,31 @@ struct JsonBuilder {
         return false;
     }
 
-    bool begin(Json::value_t type, bj::error_code& ec) {
+    bool begin(bool object, bj::error_code& ec) {
         const int depth = static_cast<int>(stack.size());
         if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
-        Json* value = add(Json(type));
-        stack.push_back({value, 0});
+        stack.push_back({object, object ? members.size() : elements.size(), 0, std::move(key)});
+        key.clear();
         return true;
     }
 
     bool end() {
+        Frame frame = std::move(stack.back());
         stack.pop_back();
+        Json value;
+        if (frame.object) {
+            value = Json::object();
+            value.objectRef().assignFrom(members.data() + frame.start, members.data() + members.size());
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(frame.start), members.end());
+        } else {
+            value = Json::array();
+            Json::array_t& out = value.arrayRef();
+            out.reserve(elements.size() - frame.start);
+            for (std::size_t i = frame.start; i < elements.size(); ++i) out.push_back(std::move(elements[i]));
+            elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(frame.start), elements.end());
+        }
+        key = std::move(frame.key);
+        add(std::move(value));
         return true;
     }
 
@@ -913,9 +958,9 @@ struct JsonBuilder {
 
     bool on_document_begin(bj::error_code&) { return true; }
     bool on_document_end(bj::error_code&) { return true; }
-    bool on_array_begin(bj::error_code& ec) { return begin(Json::value_t::array, ec); }
+    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
     bool on_array_end(std::size_t, bj::error_code&) { return end(); }
-    bool on_object_begin(bj::error_code& ec) { return begin(Json::value_t::object, ec); }
+    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
     bool on_object_end(std::size_t, bj::error_code&) { return end(); }
     bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
         text.append(s.data(), s.size());

@@ -402,6 +402,8 @@ public:
     void emplace_back(std::string key, Json value);
     // The position of key, added with null when absent; the bool tells whether it was.
     std::pair<std::size_t, bool> findOrAdd(std::string_view key);
+    // Takes the members of [first, last) in order, as the parser read them.
+    void assignFrom(value_type* first, value_type* last);
     // Removes the member at position, keeping the order of the rest.
     void eraseAt(std::size_t position);
     void clear() noexcept {
