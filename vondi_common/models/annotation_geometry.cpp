@@ -1,6 +1,7 @@
 #include "vondi_common/models/annotation_geometry.h"
 
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
 
 #include <glib.h>

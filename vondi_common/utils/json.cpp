@@ -152,15 +152,21 @@ void Json::destroy() noexcept {
         }
         freeDepth = saved;
     }
-    ++freeDepth;
     switch (type_) {
-        case value_t::object: delete v_.o; break;
-        case value_t::array: delete v_.a; break;
+        case value_t::object:
+            ++freeDepth;
+            delete v_.o;
+            --freeDepth;
+            break;
+        case value_t::array:
+            ++freeDepth;
+            delete v_.a;
+            --freeDepth;
+            break;
         case value_t::string: delete v_.s; break;
         case value_t::binary: delete v_.bin; break;
         default: break;
     }
-    --freeDepth;
 }
 
 void Json::copyFrom(const Json& other) {
@@ -1003,6 +1009,11 @@ struct JsonBuilder {
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
         number.append(s.data(), s.size());
+        // Boost.JSON 1.81 may miss the nearest real by a unit in the last
+        // place; from_chars rounds correctly (and leaves underflow to it).
+        double nearest;
+        const auto read = std::from_chars(number.data(), number.data() + number.size(), nearest);
+        if (read.ec == std::errc() && read.ptr == number.data() + number.size()) value = nearest;
         if (!std::isfinite(value)) {
             number.clear();
             return fail("number overflow", ec);

@@ -105,6 +105,10 @@ TEST(JsonParser, KindsAndRanges) {
         EXPECT_THROW(Json::parse(bad), Json::parse_error) << bad;
         EXPECT_TRUE(Json::parse(bad, nullptr, false).is_discarded()) << bad;
     }
+    // Reals read as the nearest double, so that they write back unchanged.
+    EXPECT_EQ(Json::parse("107108880777.88886").get<double>(), 107108880777.88886);
+    EXPECT_EQ(Json::parse(Json::parse("107108880777.88886").dump()).get<double>(), 107108880777.88886);
+    EXPECT_EQ(Json::parse("1e-400").get<double>(), 0.0);
     EXPECT_EQ(Json::parse("\xEF\xBB\xBF [1]"), Json::array({1}));
     EXPECT_EQ(Json::parse(R"("\ud83d\ude00\u00e9")").get<std::string>(), "\xF0\x9F\x98\x80\xC3\xA9");
 }
