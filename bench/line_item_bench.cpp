@@ -1,9 +1,14 @@
 // Line items: decoding a parsed reply of 10,000 lines into records, encoding
-// them back, and the same from and to text.
+// them back, and the same from and to text. BM_ParseOnly and BM_SerializeOnly
+// are Boost.JSON's bare parse and serialisation of the same text, the yardstick
+// for the two text benchmarks.
 
 #include "vondi_common/models/line_item.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 #include <string>
 #include <vector>
@@ -196,6 +201,29 @@ void BM_RecordsToText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_RecordsToText)->Unit(benchmark::kMillisecond);
+
+void BM_ParseOnly(benchmark::State& state) {
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        boost::json::monotonic_resource memory;
+        boost::json::value value = boost::json::parse(text, &memory);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_SerializeOnly(benchmark::State& state) {
+    const std::string& text = replyText();
+    boost::json::monotonic_resource memory;
+    const boost::json::value value = boost::json::parse(text, &memory);
+    for (auto _ : state) {
+        std::string written = boost::json::serialize(value);
+        benchmark::DoNotOptimize(written.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,5 +2,5 @@
 if(TARGET vondi_models)
   quillory_bench(line_item_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_item_bench.cpp
-    DEPS vondi_models)
+    DEPS vondi_models Boost::json)
 endif()

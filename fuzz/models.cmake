@@ -1,9 +1,14 @@
 # The record readers on arbitrary JSON. The record sources are compiled for
 # the target so they carry the sanitizer and coverage instrumentation; the
 # libraries below them are linked as they are.
+# The JSON layer is compiled in too: its object wins over the library's copy.
 file(GLOB fuzz_model_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vondi_common/models/*.cpp)
+list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp)
 set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
 add_library(records_fuzz_models OBJECT ${fuzz_model_sources})
+# Batched in another order than the library's, the records' file-local helpers
+# would meet in one unit.
+set_target_properties(records_fuzz_models PROPERTIES UNITY_BUILD OFF)
 target_include_directories(records_fuzz_models PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(records_fuzz_models PRIVATE ${fuzz_model_deps})
 target_compile_options(records_fuzz_models PRIVATE

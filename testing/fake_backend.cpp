@@ -269,7 +269,7 @@ const MultipartPart* LoggedRequest::part(std::string_view name) const {
     return nullptr;
 }
 
-Reply Reply::json(int status, const nlohmann::ordered_json& body) {
+Reply Reply::json(int status, const vondi::Json& body) {
     return text(status, body.dump(), "application/json");
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/async/clock.h"
 
-#include <nlohmann/json.hpp>
+#include "vondi_common/utils/json.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,7 +79,7 @@ struct Reply {
     std::vector<StreamChunk> chunks;
     bool closeAtEnd = true;  // event streams: end the response after the last chunk
 
-    static Reply json(int status, const nlohmann::ordered_json& body);
+    static Reply json(int status, const vondi::Json& body);
     // A string literal would become a JSON string; send JSON text through text().
     static Reply json(int status, const char*) = delete;
     static Reply text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8");

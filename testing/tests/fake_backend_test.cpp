@@ -194,7 +194,7 @@ TEST_F(FakeBackendTest, RoutesByMethodAndPatternFirstMatchWins) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         auto response = runUntilComplete(client.send(soup_message_new(c.method, url(c.path).c_str())));
         EXPECT_EQ(response.status, c.status);
-        auto body = nlohmann::json::parse(response.body);
+        auto body = vondi::Json::parse(response.body);
         if (c.route) {
             EXPECT_EQ(body["route"], c.route);
         } else {

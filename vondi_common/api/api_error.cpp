@@ -102,15 +102,13 @@ std::optional<std::string> extractMessage(const Json& value) {
 }  // namespace
 
 Json parseErrorBody(const std::string& body) {
-    return Json::parse(
-        body,
-        [](int depth, Json::parse_event_t event, Json&) {
-            if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-                return depth < maxErrorBodyDepth;
-            }
-            return true;
-        },
-        false);
+    JsonLimits limits;
+    limits.skipDepth = maxErrorBodyDepth;
+    try {
+        return Json::parse(body, limits);
+    } catch (const Json::parse_error&) {
+        return Json(Json::value_t::discarded);
+    }
 }
 
 std::string errorMessageFromBody(const std::string& body, const std::string& fallback, bool allowPlainText) {

@@ -107,37 +107,15 @@ std::string decodeBody(const Bytes& bytes, std::string_view contentType) {
 Json HttpResponse::json() const {
     if (body.empty()) return Json();
     // Deeper nesting than any reply of ours would overflow the stack of whoever
-    // copies or prints the value later, so it counts as unreadable. Objects keep
-    // their key order by scanning their keys on every insert, so an object with
-    // a vast number of keys would take quadratic time to read: refused as well.
+    // copies or prints the value later, so it counts as unreadable. Objects
+    // with a vast number of keys are refused too: they only cost memory.
     constexpr int maxDepth = 512;
     constexpr std::size_t maxKeysPerObject = 20000;
-    constexpr std::size_t notAnObject = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> keyCounts;
+    JsonLimits limits;
+    limits.maxDepth = maxDepth;
+    limits.maxKeys = maxKeysPerObject;
     try {
-        return Json::parse(body, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) {
-                        throw FormatException("Invalid JSON reply: nested deeper than " + std::to_string(maxDepth));
-                    }
-                    keyCounts.push_back(event == Json::parse_event_t::object_start ? 0 : notAnObject);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && keyCounts.back() != notAnObject && ++keyCounts.back() > maxKeysPerObject) {
-                        throw FormatException("Invalid JSON reply: an object with more than " +
-                                              std::to_string(maxKeysPerObject) + " keys");
-                    }
-                    break;
-                default: break;
-            }
-            return true;
-        });
+        return Json::parse(body, limits);
     } catch (const Json::exception& e) {
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }

@@ -6,6 +6,7 @@
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/models/usage.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/ordered_map.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,8 @@ namespace vondi {
 class AssessmentFile : public BaseModelWithStatus {
 public:
     // Insertion-ordered, so a file read and written back keeps its order.
-    using SpeakerLabels = nlohmann::ordered_map<std::int64_t, std::string>;
-    using PageRoles = nlohmann::ordered_map<std::string, std::int64_t>;
+    using SpeakerLabels = OrderedMap<std::int64_t, std::string>;
+    using PageRoles = OrderedMap<std::string, std::int64_t>;
 
     std::optional<std::string> name;
     std::optional<std::string> description;

@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 6> kTypeNames = {"TEXT",          "NUMBER
                                                         "SINGLE_SELECT", "MULTI_SELECT", "PEOPLE"};
 
 // Options are a short flat list: deep nesting or a huge object is as
-// unreadable as bad JSON (and would cost stack or quadratic key inserts).
+// unreadable as bad JSON (and would cost stack or memory).
 std::optional<Json> parseOptionsText(const std::string& text) { return parseBoundedJson(text, 16, 1000); }
 
 }  // namespace

@@ -18,16 +18,14 @@ namespace vondi {
 
 namespace {
 
-[[noreturn]] void wrongType(const Json& value, const char* expected, const std::string& key) {
-    throw TypeError("type '" + jsonTypeName(value) + "' is not a subtype of type '" + expected + "' in \"" + key +
+[[noreturn]] void wrongType(const Json& value, const char* expected, std::string_view key) {
+    throw TypeError("type '" + jsonTypeName(value) + "' is not a subtype of type '" + expected + "' in \"" + std::string(key) +
                     "\"");
 }
 
-const Json* member(const Json& map, const std::string& key) {
-    if (!map.is_object()) return nullptr;
-    auto it = map.find(key);
-    if (it == map.end() || it->is_null()) return nullptr;
-    return &*it;
+const Json* member(const Json& map, std::string_view key) {
+    const Json* value = map.findMember(key);
+    return value && !value->is_null() ? value : nullptr;
 }
 
 thread_local int readDepth = 0;
@@ -44,9 +42,9 @@ std::int64_t checkedInt(const Json& value) {
 
 }  // namespace
 
-void throwWrongType(const Json& value, const char* expected, const std::string& key) { wrongType(value, expected, key); }
+void throwWrongType(const Json& value, const char* expected, std::string_view key) { wrongType(value, expected, key); }
 
-const Json* presentMember(const Json& map, const std::string& key) { return member(map, key); }
+const Json* presentMember(const Json& map, std::string_view key) { return member(map, key); }
 
 void requireObject(const Json& json) {
     if (!json.is_object()) {
@@ -79,42 +77,42 @@ std::string jsonTypeName(const Json& value) {
     }
 }
 
-std::optional<std::string> optionalText(const Json& map, const std::string& key) {
+std::optional<std::string> optionalText(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return value->get<std::string>();
 }
 
-std::string requiredText(const Json& map, const std::string& key) {
+std::string requiredText(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
-    if (!value) throw TypeError("type 'Null' is not a subtype of type 'String' in \"" + key + "\"");
+    if (!value) throw TypeError("type 'Null' is not a subtype of type 'String' in \"" + std::string(key) + "\"");
     if (!value->is_string()) wrongType(*value, "String", key);
     return value->get<std::string>();
 }
 
-std::optional<std::int64_t> optionalInt(const Json& map, const std::string& key) {
+std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
     return checkedInt(*value);
 }
 
-std::optional<double> optionalDouble(const Json& map, const std::string& key) {
+std::optional<double> optionalDouble(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_number()) wrongType(*value, "num?", key);
     return value->get<double>();
 }
 
-std::optional<bool> optionalBool(const Json& map, const std::string& key) {
+std::optional<bool> optionalBool(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_boolean()) wrongType(*value, "bool?", key);
     return value->get<bool>();
 }
 
-std::optional<double> optionalDoubleOrText(const Json& map, const std::string& key) {
+std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (value->is_number()) return value->get<double>();
@@ -170,7 +168,7 @@ Json numberOrNull(const std::optional<double>& value) { return value ? Json(*val
 
 Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
-std::optional<double> lenientDouble(const Json& map, const std::string& key, std::optional<double> fallback) {
+std::optional<double> lenientDouble(const Json& map, std::string_view key, std::optional<double> fallback) {
     try {
         return optionalDoubleOrText(map, key);
     } catch (const FormatException&) {
@@ -178,7 +176,7 @@ std::optional<double> lenientDouble(const Json& map, const std::string& key, std
     }
 }
 
-std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key) {
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (value->is_number_integer()) return checkedInt(*value);
@@ -191,21 +189,21 @@ std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::str
     return static_cast<std::int64_t>(std::trunc(number));
 }
 
-std::optional<DateTime> optionalDateTime(const Json& map, const std::string& key) {
+std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return SkeletonModel::parseDateTime(value->get<std::string>());
 }
 
-std::optional<DateTime> optionalCalendarDate(const Json& map, const std::string& key) {
+std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return parseCalendarDate(value->get<std::string>());
 }
 
-std::optional<std::vector<std::string>> optionalTextList(const Json& map, const std::string& key) {
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
@@ -218,7 +216,7 @@ std::optional<std::vector<std::string>> optionalTextList(const Json& map, const 
     return out;
 }
 
-std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std::string& key) {
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key) {
     const Json* value = member(map, key);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
@@ -306,27 +304,12 @@ Json redactForMessage(const Json& value, int depth) {
 }  // namespace
 
 std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries) {
-    std::vector<std::size_t> keyCounts;
+    JsonLimits limits;
+    limits.maxDepth = maxDepth;
+    limits.maxKeys = maxEntries;
     try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-            switch (event) {
-                case Json::parse_event_t::object_start:
-                case Json::parse_event_t::array_start:
-                    if (depth >= maxDepth) throw std::length_error("nested too deeply");
-                    keyCounts.push_back(0);
-                    break;
-                case Json::parse_event_t::object_end:
-                case Json::parse_event_t::array_end:
-                    if (!keyCounts.empty()) keyCounts.pop_back();
-                    break;
-                case Json::parse_event_t::key:
-                    if (!keyCounts.empty() && ++keyCounts.back() > maxEntries) throw std::length_error("too many keys");
-                    break;
-                default: break;
-            }
-            return true;
-        });
-    } catch (const std::exception&) {
+        return Json::parse(text, limits);
+    } catch (const Json::exception&) {
         return std::nullopt;
     }
 }

@@ -23,37 +23,37 @@ namespace vondi {
 std::string jsonTypeName(const Json& value);
 
 // The member's text; absent or null gives none; another type raises TypeError.
-std::optional<std::string> optionalText(const Json& map, const std::string& key);
+std::optional<std::string> optionalText(const Json& map, std::string_view key);
 // The member's text; absent, null or another type raises TypeError.
-std::string requiredText(const Json& map, const std::string& key);
-std::optional<std::int64_t> optionalInt(const Json& map, const std::string& key);
+std::string requiredText(const Json& map, std::string_view key);
+std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key);
 // Integers are taken as doubles too.
-std::optional<double> optionalDouble(const Json& map, const std::string& key);
-std::optional<bool> optionalBool(const Json& map, const std::string& key);
+std::optional<double> optionalDouble(const Json& map, std::string_view key);
+std::optional<bool> optionalBool(const Json& map, std::string_view key);
 
 // The member, or null when it is absent or JSON null (or map is not an object).
-const Json* presentMember(const Json& map, const std::string& key);
+const Json* presentMember(const Json& map, std::string_view key);
 
 // A number, or a text parsed as a number (a text that does not parse raises
 // FormatException); null gives none.
-std::optional<double> optionalDoubleOrText(const Json& map, const std::string& key);
+std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key);
 // The same, but an unreadable value gives fallback instead of failing the read.
-std::optional<double> lenientDouble(const Json& map, const std::string& key,
+std::optional<double> lenientDouble(const Json& map, std::string_view key,
                                     std::optional<double> fallback = std::nullopt);
 // Any number, truncated toward zero.
-std::optional<std::int64_t> optionalTruncatedInt(const Json& map, const std::string& key);
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key);
 // An ISO-8601 text through SkeletonModel::parseDateTime: null or "" gives none,
 // a malformed text raises FormatException, another type TypeError.
-std::optional<DateTime> optionalDateTime(const Json& map, const std::string& key);
+std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key);
 // A date text through parseCalendarDate (blank or unparseable gives none);
 // another type raises TypeError.
-std::optional<DateTime> optionalCalendarDate(const Json& map, const std::string& key);
+std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key);
 // A list of texts; null gives none; a non-list or non-text element raises TypeError.
-std::optional<std::vector<std::string>> optionalTextList(const Json& map, const std::string& key);
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key);
 // A list of numbers as doubles; null gives none.
-std::optional<std::vector<double>> optionalDoubleList(const Json& map, const std::string& key);
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key);
 
-[[noreturn]] void throwWrongType(const Json& value, const char* expected, const std::string& key);
+[[noreturn]] void throwWrongType(const Json& value, const char* expected, std::string_view key);
 
 // A reader's input must be a JSON object: TypeError otherwise (naming `what`
 // in the message when given).
@@ -122,7 +122,7 @@ Json textOrNull(const std::optional<std::string>& value);
 
 // A JSON object is read with `read`; any other value (null included) gives none.
 template <typename F>
-MaybeRecord<ReadResult<F>> readIfObject(const Json& map, const std::string& key, F read) {
+MaybeRecord<ReadResult<F>> readIfObject(const Json& map, std::string_view key, F read) {
     const Json* value = presentMember(map, key);
     if (!value || !value->is_object()) return {};
     return read(*value);
@@ -130,7 +130,7 @@ MaybeRecord<ReadResult<F>> readIfObject(const Json& map, const std::string& key,
 
 // A nested object: null or absent gives none, any other non-object raises TypeError.
 template <typename F>
-MaybeRecord<ReadResult<F>> readObject(const Json& map, const std::string& key, F read) {
+MaybeRecord<ReadResult<F>> readObject(const Json& map, std::string_view key, F read) {
     const Json* value = presentMember(map, key);
     if (!value) return {};
     if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
@@ -140,7 +140,7 @@ MaybeRecord<ReadResult<F>> readObject(const Json& map, const std::string& key, F
 // Null, or an object whose "id" is null or absent, gives none; otherwise the
 // value must be an object (else TypeError) and is read with `read`.
 template <typename F>
-MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, const std::string& key, F read) {
+MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, std::string_view key, F read) {
     const Json* value = presentMember(map, key);
     if (!value) return {};
     if (value->is_object()) {
@@ -153,7 +153,7 @@ MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, const std::string& k
 // Null or absent gives an empty list; otherwise a list (else TypeError) whose
 // every element must be an object (else TypeError), read in order.
 template <typename F>
-std::vector<ReadResult<F>> readObjectList(const Json& map, const std::string& key, F read) {
+std::vector<ReadResult<F>> readObjectList(const Json& map, std::string_view key, F read) {
     std::vector<ReadResult<F>> out;
     const Json* value = presentMember(map, key);
     if (!value) return out;
@@ -169,7 +169,7 @@ std::vector<ReadResult<F>> readObjectList(const Json& map, const std::string& ke
 
 // As readObjectList, but elements that are not objects are skipped.
 template <typename F>
-std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::string& key, F read) {
+std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, std::string_view key, F read) {
     std::vector<ReadResult<F>> out;
     const Json* value = presentMember(map, key);
     if (!value) return out;
@@ -185,10 +185,9 @@ std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, const std::st
 namespace vondi {
 
 // JSON packed into a text member, parsed with limits: nesting of maxDepth
-// levels or more, or an object or list with more than maxEntries entries,
-// counts as unreadable, like text that is not JSON (none). Deeper values
-// would strain the stack of later copies, and ordered objects with vast key
-// counts take quadratic time to build.
+// levels or more, or an object with more than maxEntries keys, counts as
+// unreadable, like text that is not JSON (none). Deeper values would strain
+// the stack of later copies, and vast objects only cost memory.
 std::optional<Json> parseBoundedJson(std::string_view text, int maxDepth, std::size_t maxEntries);
 
 // The JSON text for an error message that quotes received JSON: values of

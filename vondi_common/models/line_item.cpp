@@ -207,8 +207,8 @@ const Json& nullJson() {
     return null;
 }
 
-// Appends without the per-key search of the insertion-ordered map: the keys
-// written here are distinct by construction.
+// Appends without looking each key up: the keys written here are distinct by
+// construction.
 class Writer {
 public:
     explicit Writer(Json& json) : object_(json.get_ref<Json::object_t&>()) {}

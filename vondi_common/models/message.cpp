@@ -10,7 +10,7 @@ namespace {
 
 // Metadata packed into a text is free data of a small object: deeper nesting
 // or a huge object is taken as unreadable rather than risk the stack or
-// quadratic key inserts.
+// memory.
 std::optional<Json> parseMetadataText(const std::string& text) { return parseBoundedJson(text, 32, 10000); }
 
 Json readMessageMetadata(const Json& json) {

@@ -31,7 +31,7 @@ constexpr std::array<WireName, 2> kPlacementNames = {{
 
 // Report data packed into a text (hideItems, metadata, sections). Nesting
 // beyond any real report or an object with a vast number of keys counts as
-// unreadable: either would cost the stack or quadratic key inserts.
+// unreadable: either would cost the stack or memory.
 std::optional<Json> parsePackedJson(std::string_view text) { return parseBoundedJson(text, 48, 10000); }
 
 bool isBlank(const std::optional<std::string>& text) { return !text || trimWhitespace(*text).empty(); }

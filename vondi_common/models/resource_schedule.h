@@ -4,6 +4,7 @@
 // Every figure is the backend's own: these records only read them.
 
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/ordered_map.h"
 
 #include <optional>
 #include <string>
@@ -62,7 +63,7 @@ struct MaterialMerchant {
 
 // One material of the schedule with the lines that use it.
 struct MaterialListGroup {
-    using SuppliedBy = nlohmann::ordered_map<std::string, double>;
+    using SuppliedBy = OrderedMap<std::string, double>;
 
     std::string key;
     std::string label;
@@ -104,7 +105,7 @@ struct LabourTimeSplit {
 
 // The labour of one trade and grade.
 struct LabourSummaryRow {
-    using TimeTypes = nlohmann::ordered_map<std::string, LabourTimeSplit>;
+    using TimeTypes = OrderedMap<std::string, LabourTimeSplit>;
 
     std::string trade;
     std::string grade;

@@ -25,8 +25,8 @@ constexpr const char* kInviteEndpoint = "/go-api/user-roles/invite";
 
 // The reply body as JSON: empty gives null; text that is not JSON raises
 // FormatException. Read through the response's own reader, which also refuses
-// nesting that would overflow the stack of a later copy and objects with so
-// many keys that reading them would take quadratic time.
+// nesting that would overflow the stack of a later copy and objects with a
+// vast number of keys.
 Json parseJson(const HttpResponse& response) {
     try {
         return response.json();

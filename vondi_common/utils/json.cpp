@@ -1,0 +1,1195 @@
+#include "vondi_common/utils/json.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <ostream>
+
+#include <pthread.h>
+
+namespace vondi {
+
+// --- Errors ---
+
+Json::exception::exception(int id, const std::string& message) : id(id), message_(message) {}
+
+namespace {
+
+const char* kindName(Json::value_t type) {
+    switch (type) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::object: return "object";
+        case Json::value_t::array: return "array";
+        case Json::value_t::string: return "string";
+        case Json::value_t::boolean: return "boolean";
+        case Json::value_t::binary: return "binary";
+        case Json::value_t::discarded: return "discarded";
+        default: return "number";
+    }
+}
+
+const Json& nullValue() {
+    static const Json null;
+    return null;
+}
+
+}  // namespace
+
+const char* Json::type_name() const noexcept { return kindName(type_); }
+
+void Json::wrongType(const char* wanted) const {
+    throw type_error(302, std::string("[json.exception.type_error.302] type must be ") + wanted + ", but is " +
+                              type_name());
+}
+
+// --- Construction and copies ---
+
+Json::Json(value_t type) : type_(type) {
+    v_.u = 0;
+    switch (type) {
+        case value_t::object: v_.o = new object_t(); break;
+        case value_t::array: v_.a = new array_t(); break;
+        case value_t::string: v_.s = new std::string(); break;
+        case value_t::binary: v_.bin = new std::vector<std::uint8_t>(); break;
+        default: break;
+    }
+}
+
+Json::Json(const char* text) : type_(value_t::string) { v_.s = new std::string(text); }
+Json::Json(std::string_view text) : type_(value_t::string) { v_.s = new std::string(text); }
+Json::Json(const std::string& text) : type_(value_t::string) { v_.s = new std::string(text); }
+Json::Json(std::string&& text) : type_(value_t::string) { v_.s = new std::string(std::move(text)); }
+Json::Json(array_t array) : type_(value_t::array) { v_.a = new array_t(std::move(array)); }
+Json::Json(object_t object) : type_(value_t::object) { v_.o = new object_t(std::move(object)); }
+
+namespace {
+
+bool isPair(const Json& element) {
+    return element.is_array() && element.size() == 2 && element.arrayRef()[0].is_string();
+}
+
+}  // namespace
+
+Json::Json(std::initializer_list<Json> init) {
+    v_.u = 0;
+    const bool isObject = std::all_of(init.begin(), init.end(), isPair);
+    if (isObject) {
+        type_ = value_t::object;
+        v_.o = new object_t();
+        for (const Json& pair : init) {
+            const array_t& kv = pair.arrayRef();
+            (*this)[kv[0].stringRef()] = kv[1];
+        }
+    } else {
+        type_ = value_t::array;
+        v_.a = new array_t(init.begin(), init.end());
+    }
+}
+
+Json Json::object(std::initializer_list<Json> init) {
+    Json out = object();
+    for (const Json& pair : init) {
+        if (!isPair(pair)) throw type_error(301, "[json.exception.type_error.301] cannot create object from initializer list");
+        out[pair.arrayRef()[0].stringRef()] = pair.arrayRef()[1];
+    }
+    return out;
+}
+
+Json Json::array(std::initializer_list<Json> init) {
+    Json out = array();
+    out.v_.a->assign(init.begin(), init.end());
+    return out;
+}
+
+Json Json::bigInteger(double value, std::string digits) {
+    Json out;
+    out.type_ = value_t::number_float;
+    out.big_ = true;
+    out.v_.big = new BigInteger{value, std::move(digits)};
+    return out;
+}
+
+namespace {
+
+// Values nested deeper than this are freed from a list instead of by
+// recursion, so that a value of any depth can be dropped.
+constexpr int kRecursiveFreeDepth = 200;
+thread_local int freeDepth = 0;
+
+void moveOutChildren(Json& value, std::vector<Json>& pending) {
+    if (value.is_array()) {
+        for (Json& element : value.arrayRef()) {
+            if (element.is_structured()) pending.push_back(std::move(element));
+        }
+    } else if (value.is_object()) {
+        for (auto& member : value.objectRef()) {
+            if (member.second.is_structured()) pending.push_back(std::move(member.second));
+        }
+    }
+}
+
+}  // namespace
+
+void Json::destroy() noexcept {
+    if (big_) {
+        delete v_.big;
+        big_ = false;
+        return;
+    }
+    if ((type_ == value_t::object || type_ == value_t::array) && freeDepth >= kRecursiveFreeDepth) {
+        std::vector<Json> pending;
+        moveOutChildren(*this, pending);
+        const int saved = freeDepth;
+        freeDepth = 0;
+        while (!pending.empty()) {
+            Json current = std::move(pending.back());
+            pending.pop_back();
+            moveOutChildren(current, pending);
+        }
+        freeDepth = saved;
+    }
+    switch (type_) {
+        case value_t::object:
+            ++freeDepth;
+            delete v_.o;
+            --freeDepth;
+            break;
+        case value_t::array:
+            ++freeDepth;
+            delete v_.a;
+            --freeDepth;
+            break;
+        case value_t::string: delete v_.s; break;
+        case value_t::binary: delete v_.bin; break;
+        default: break;
+    }
+}
+
+void Json::copyFrom(const Json& other) {
+    type_ = other.type_;
+    big_ = other.big_;
+    if (big_) {
+        v_.big = new BigInteger(*other.v_.big);
+        return;
+    }
+    switch (type_) {
+        case value_t::object: v_.o = new object_t(*other.v_.o); break;
+        case value_t::array: v_.a = new array_t(*other.v_.a); break;
+        case value_t::string: v_.s = new std::string(*other.v_.s); break;
+        case value_t::binary: v_.bin = new std::vector<std::uint8_t>(*other.v_.bin); break;
+        default: v_ = other.v_; break;
+    }
+}
+
+Json::Json(const Json& other) : type_(value_t::null) { copyFrom(other); }
+
+Json& Json::operator=(const Json& other) {
+    if (this != &other) {
+        Json copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+Json& Json::operator=(Json&& other) noexcept {
+    if (this != &other) {
+        // Other may live inside this value: take it out before freeing.
+        Json taken(std::move(other));
+        swap(taken);
+    }
+    return *this;
+}
+
+const std::vector<std::uint8_t>& Json::get_binary() const {
+    if (!is_binary()) wrongType("binary");
+    return *v_.bin;
+}
+
+double Json::number() const {
+    switch (type_) {
+        case value_t::number_integer: return static_cast<double>(v_.i);
+        case value_t::number_unsigned: return static_cast<double>(v_.u);
+        case value_t::number_float: return real();
+        default: wrongType("number");
+    }
+}
+
+std::string Json::value(std::string_view key, const char* fallback) const {
+    const Json* found = findMember(key);
+    return found ? found->get<std::string>() : std::string(fallback);
+}
+
+std::string Json::value(std::string_view key, const std::string& fallback) const {
+    const Json* found = findMember(key);
+    return found ? found->get<std::string>() : fallback;
+}
+
+Json Json::value(std::string_view key, const Json& fallback) const {
+    const Json* found = findMember(key);
+    return found ? *found : fallback;
+}
+
+// --- Members and elements ---
+
+Json& Json::operator[](std::string_view key) {
+    if (is_null()) *this = object();
+    if (!is_object()) {
+        throw type_error(305, std::string("[json.exception.type_error.305] cannot use operator[] with a string argument with ") +
+                                  type_name());
+    }
+    return (*v_.o)[v_.o->findOrAdd(key).first].second;
+}
+
+const Json& Json::operator[](std::string_view key) const {
+    const Json* found = findMember(key);
+    return found ? *found : nullValue();
+}
+
+Json& Json::element(std::size_t index) {
+    if (is_null()) *this = array();
+    if (!is_array()) {
+        throw type_error(305, std::string("[json.exception.type_error.305] cannot use operator[] with a numeric argument with ") +
+                                  type_name());
+    }
+    if (index >= v_.a->size()) v_.a->resize(index + 1);
+    return (*v_.a)[index];
+}
+
+const Json& Json::element(std::size_t index) const {
+    if (!is_array() || index >= v_.a->size()) return nullValue();
+    return (*v_.a)[index];
+}
+
+Json& Json::at(std::string_view key) { return const_cast<Json&>(std::as_const(*this).at(key)); }
+
+const Json& Json::at(std::string_view key) const {
+    if (!is_object()) {
+        throw type_error(304, std::string("[json.exception.type_error.304] cannot use at() with ") + type_name());
+    }
+    const Json* found = findMember(key);
+    if (!found) throw out_of_range(403, "[json.exception.out_of_range.403] key '" + std::string(key) + "' not found");
+    return *found;
+}
+
+Json& Json::at(std::size_t index) { return const_cast<Json&>(std::as_const(*this).at(index)); }
+
+const Json& Json::at(std::size_t index) const {
+    if (!is_array()) {
+        throw type_error(304, std::string("[json.exception.type_error.304] cannot use at() with ") + type_name());
+    }
+    if (index >= v_.a->size()) {
+        throw out_of_range(401, "[json.exception.out_of_range.401] array index " + std::to_string(index) +
+                                    " is out of range");
+    }
+    return (*v_.a)[index];
+}
+
+const Json* Json::findMember(std::string_view key) const noexcept {
+    if (!is_object()) return nullptr;
+    const std::size_t position = v_.o->indexOf(key);
+    return position == v_.o->size() ? nullptr : &(*v_.o)[position].second;
+}
+
+Json* Json::findMember(std::string_view key) noexcept {
+    return const_cast<Json*>(std::as_const(*this).findMember(key));
+}
+
+Json::iterator Json::find(std::string_view key) {
+    if (!is_object()) return end();
+    return iterator(this, v_.o->indexOf(key));
+}
+
+Json::const_iterator Json::find(std::string_view key) const {
+    if (!is_object()) return end();
+    return const_iterator(this, v_.o->indexOf(key));
+}
+
+std::size_t Json::size() const noexcept {
+    switch (type_) {
+        case value_t::null: return 0;
+        case value_t::object: return v_.o->size();
+        case value_t::array: return v_.a->size();
+        case value_t::discarded: return 0;
+        default: return 1;
+    }
+}
+
+bool Json::empty() const noexcept { return size() == 0; }
+
+void Json::clear() noexcept {
+    switch (type_) {
+        case value_t::object: v_.o->clear(); break;
+        case value_t::array: v_.a->clear(); break;
+        case value_t::string: v_.s->clear(); break;
+        case value_t::boolean: v_.b = false; break;
+        case value_t::number_integer: v_.i = 0; break;
+        case value_t::number_unsigned: v_.u = 0; break;
+        case value_t::number_float:
+            if (big_) destroy();
+            v_.d = 0;
+            break;
+        default: break;
+    }
+}
+
+void Json::push_back(const Json& value) { push_back(Json(value)); }
+
+void Json::push_back(Json&& value) {
+    if (is_null()) *this = array();
+    if (is_array()) {
+        v_.a->push_back(std::move(value));
+        return;
+    }
+    if (is_object() && isPair(value)) {
+        (*this)[value.arrayRef()[0].stringRef()] = std::move(value.arrayRef()[1]);
+        return;
+    }
+    throw type_error(308, std::string("[json.exception.type_error.308] cannot use push_back() with ") + type_name());
+}
+
+std::pair<Json::iterator, bool> Json::emplace(std::string_view key, Json value) {
+    if (is_null()) *this = object();
+    if (!is_object()) {
+        throw type_error(311, std::string("[json.exception.type_error.311] cannot use emplace() with ") + type_name());
+    }
+    auto [position, added] = v_.o->findOrAdd(key);
+    if (added) (*v_.o)[position].second = std::move(value);
+    return {iterator(this, position), added};
+}
+
+void Json::update(const Json& other) {
+    if (is_null()) *this = object();
+    if (!is_object() || !other.is_object()) {
+        throw type_error(312, std::string("[json.exception.type_error.312] cannot use update() with ") + type_name());
+    }
+    for (const auto& [key, value] : other.objectRef()) (*this)[key] = value;
+}
+
+std::size_t Json::erase(std::string_view key) {
+    if (!is_object()) {
+        throw type_error(307, std::string("[json.exception.type_error.307] cannot use erase() with ") + type_name());
+    }
+    const std::size_t position = v_.o->indexOf(key);
+    if (position == v_.o->size()) return 0;
+    v_.o->eraseAt(position);
+    return 1;
+}
+
+void Json::erase(std::size_t index) {
+    if (!is_array()) {
+        throw type_error(307, std::string("[json.exception.type_error.307] cannot use erase() with ") + type_name());
+    }
+    if (index >= v_.a->size()) {
+        throw out_of_range(401, "[json.exception.out_of_range.401] array index " + std::to_string(index) +
+                                    " is out of range");
+    }
+    v_.a->erase(v_.a->begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Json::iterator Json::erase(iterator position) { return erase(const_iterator(position)); }
+
+Json::iterator Json::erase(const_iterator position) {
+    if (position.owner() != this) {
+        throw invalid_iterator(202, "[json.exception.invalid_iterator.202] iterator does not fit current value");
+    }
+    if (is_object()) {
+        v_.o->eraseAt(position.position());
+    } else if (is_array()) {
+        v_.a->erase(v_.a->begin() + static_cast<std::ptrdiff_t>(position.position()));
+    } else {
+        *this = Json();
+        return end();
+    }
+    return iterator(this, position.position());
+}
+
+Json& Json::front() { return *begin(); }
+const Json& Json::front() const { return *begin(); }
+Json& Json::back() { return *(end() - 1); }
+const Json& Json::back() const { return *(end() - 1); }
+
+// --- Comparison ---
+
+bool operator==(const Json& a, const Json& b) noexcept {
+    using T = Json::value_t;
+    if (a.type_ == b.type_) {
+        switch (a.type_) {
+            case T::null: return true;
+            case T::boolean: return a.v_.b == b.v_.b;
+            case T::number_integer: return a.v_.i == b.v_.i;
+            case T::number_unsigned: return a.v_.u == b.v_.u;
+            case T::number_float:
+                if (a.big_ && b.big_) return a.v_.big->digits == b.v_.big->digits;
+                return a.real() == b.real();
+            case T::string: return *a.v_.s == *b.v_.s;
+            case T::array: return *a.v_.a == *b.v_.a;
+            case T::object: {
+                const JsonObject& x = *a.v_.o;
+                const JsonObject& y = *b.v_.o;
+                if (x.size() != y.size()) return false;
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    if (x[i].first != y[i].first || !(x[i].second == y[i].second)) return false;
+                }
+                return true;
+            }
+            case T::binary: return *a.v_.bin == *b.v_.bin;
+            case T::discarded: return false;
+        }
+    }
+    if (a.is_number() && b.is_number()) {
+        if (a.type_ == T::number_integer && b.type_ == T::number_unsigned) {
+            return a.v_.i >= 0 && static_cast<std::uint64_t>(a.v_.i) == b.v_.u;
+        }
+        if (a.type_ == T::number_unsigned && b.type_ == T::number_integer) return b == a;
+        return a.number() == b.number();
+    }
+    return false;
+}
+
+bool operator<(const Json& a, const Json& b) noexcept {
+    using T = Json::value_t;
+    if (a.is_number() && b.is_number()) return a.number() < b.number();
+    if (a.type_ != b.type_) return a.type_ < b.type_;
+    switch (a.type_) {
+        case T::boolean: return a.v_.b < b.v_.b;
+        case T::string: return *a.v_.s < *b.v_.s;
+        case T::array: return *a.v_.a < *b.v_.a;
+        case T::object: return a.dump(-1, ' ', false, Json::error_handler_t::replace) <
+                               b.dump(-1, ' ', false, Json::error_handler_t::replace);
+        default: return false;
+    }
+}
+
+// --- Objects ---
+
+namespace {
+
+constexpr std::size_t kIndexFrom = 9;
+
+std::size_t hashKey(std::string_view key) noexcept {
+    // FNV-1a: keys are short.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace
+
+std::size_t JsonObject::indexOf(std::string_view key) const noexcept {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (members_[i].first == key) return i;
+        }
+        return members_.size();
+    }
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hashKey(key) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = index_[slot];
+        if (entry == 0) return members_.size();
+        if (members_[entry - 1].first == key) return entry - 1;
+    }
+}
+
+void JsonObject::addToIndex(std::size_t position) {
+    if (members_.size() < kIndexFrom) return;
+    if (index_.empty() || members_.size() * 2 > index_.size()) {
+        rebuildIndex();
+        return;
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hashKey(members_[position].first) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void JsonObject::rebuildIndex() {
+    index_.clear();
+    if (members_.size() < kIndexFrom) return;
+    std::size_t capacity = 16;
+    while (capacity < members_.size() * 3) capacity *= 2;
+    index_.assign(capacity, 0);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        std::size_t slot = hashKey(members_[i].first) & mask;
+        while (index_[slot] != 0) slot = (slot + 1) & mask;
+        index_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+void JsonObject::emplace_back(std::string key, Json value) {
+    members_.emplace_back(std::move(key), std::move(value));
+    addToIndex(members_.size() - 1);
+}
+
+std::pair<std::size_t, bool> JsonObject::findOrAdd(std::string_view key) {
+    const std::size_t position = indexOf(key);
+    if (position != members_.size()) return {position, false};
+    members_.emplace_back(std::string(key), Json());
+    addToIndex(position);
+    return {position, true};
+}
+
+void JsonObject::assignFrom(value_type* first, value_type* last) {
+    clear();
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    members_.reserve(n);
+    if (n >= kIndexFrom) {
+        std::size_t capacity = 16;
+        while (capacity < n * 3) capacity *= 2;
+        index_.assign(capacity, 0);
+    }
+    const std::size_t mask = index_.empty() ? 0 : index_.size() - 1;
+    for (value_type* member = first; member != last; ++member) {
+        // A repeated key keeps its first position and takes the last value.
+        if (index_.empty()) {
+            const std::size_t position = indexOf(member->first);
+            if (position < members_.size()) {
+                members_[position].second = std::move(member->second);
+            } else {
+                members_.push_back(std::move(*member));
+            }
+            continue;
+        }
+        std::size_t slot = hashKey(member->first) & mask;
+        while (index_[slot] != 0 && members_[index_[slot] - 1].first != member->first) slot = (slot + 1) & mask;
+        if (index_[slot] != 0) {
+            members_[index_[slot] - 1].second = std::move(member->second);
+        } else {
+            members_.push_back(std::move(*member));
+            index_[slot] = static_cast<std::uint32_t>(members_.size());
+        }
+    }
+}
+
+void JsonObject::eraseAt(std::size_t position) {
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (!index_.empty()) rebuildIndex();
+}
+
+// --- Writing ---
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+std::string hexByte(unsigned char byte) {
+    return {kHexUpper[byte >> 4], kHexUpper[byte & 0x0F]};
+}
+
+void appendEscapedAscii(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+            out.append(escape, 6);
+        }
+    }
+}
+
+void appendCodeUnit(std::string& out, unsigned unit) {
+    const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                            kHex[unit & 0xF]};
+    out.append(escape, 6);
+}
+
+// One well-formed sequence starting at lead: its length and the bounds of its
+// second byte; 0 when lead starts none.
+int sequenceLength(unsigned char lead, unsigned char& low, unsigned char& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead == 0xE0) {
+        low = 0xA0;
+        return 3;
+    }
+    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return 3;
+    if (lead == 0xED) {
+        high = 0x9F;
+        return 3;
+    }
+    if (lead == 0xF0) {
+        low = 0x90;
+        return 4;
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) return 4;
+    if (lead == 0xF4) {
+        high = 0x8F;
+        return 4;
+    }
+    return 0;
+}
+
+bool plainByte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
+
+// Ill-formed UTF-8: each rejected run becomes one U+FFFD (or nothing, or an
+// error), and the byte that ended a broken sequence is read again.
+void appendString(std::string& out, std::string_view text, bool ensureAscii, Json::error_handler_t errors) {
+    out += '"';
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    auto invalid = [&](std::size_t at) {
+        if (errors == Json::error_handler_t::strict) {
+            throw Json::type_error(316, "[json.exception.type_error.316] invalid UTF-8 byte at index " +
+                                            std::to_string(at) + ": 0x" + hexByte(s[at]));
+        }
+        if (errors == Json::error_handler_t::replace) {
+            if (ensureAscii) {
+                out += "\\ufffd";
+            } else {
+                out += kReplacement;
+            }
+        }
+    };
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && plainByte(s[run]) && !(ensureAscii && s[run] == 0x7F)) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == n) break;
+        const unsigned char c = s[i];
+        if (c == 0x7F) {
+            out += "\\u007f";
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            appendEscapedAscii(out, c);
+            ++i;
+            continue;
+        }
+        unsigned char low;
+        unsigned char high;
+        const int length = sequenceLength(c, low, high);
+        if (length == 0) {
+            invalid(i);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool broken = false;
+        for (int k = 1; k < length; ++k, ++j) {
+            if (j >= n) {
+                if (errors == Json::error_handler_t::strict) {
+                    throw Json::type_error(316, "[json.exception.type_error.316] incomplete UTF-8 string; last byte: 0x" +
+                                                    hexByte(s[n - 1]));
+                }
+                if (errors == Json::error_handler_t::replace) out += ensureAscii ? "\\ufffd" : kReplacement;
+                out += '"';
+                return;
+            }
+            const unsigned char lo = k == 1 ? low : 0x80;
+            const unsigned char hi = k == 1 ? high : 0xBF;
+            if (s[j] < lo || s[j] > hi) {
+                broken = true;
+                break;
+            }
+        }
+        if (broken) {
+            invalid(j);
+            i = j;
+            continue;
+        }
+        if (ensureAscii) {
+            unsigned codepoint = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+            for (std::size_t k = i + 1; k < j; ++k) codepoint = (codepoint << 6) | (s[k] & 0x3F);
+            if (codepoint <= 0xFFFF) {
+                appendCodeUnit(out, codepoint);
+            } else {
+                appendCodeUnit(out, 0xD7C0 + (codepoint >> 10));
+                appendCodeUnit(out, 0xDC00 + (codepoint & 0x3FF));
+            }
+        } else {
+            out.append(text.data() + i, j - i);
+        }
+        i = j;
+    }
+    out += '"';
+}
+
+// The shortest digits that read back to the same real, laid out as
+// 5.0, 0.001, 123456789.123, 1e+21, 1e-07.
+void appendReal(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    if (std::signbit(value)) {
+        out += '-';
+        value = -value;
+    }
+    if (value == 0) {
+        out += "0.0";
+        return;
+    }
+    char scientific[32];
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    const char* e = std::find(scientific, result.ptr, 'e');
+    char digits[24];
+    int k = 0;
+    for (const char* p = scientific; p < e; ++p) {
+        if (*p != '.') digits[k++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), result.ptr, exponent);
+    const int n = exponent + 1;  // position of the decimal point after the first digit
+    constexpr int kMinExp = -4;
+    constexpr int kMaxExp = 15;
+    if (k <= n && n <= kMaxExp) {
+        out.append(digits, static_cast<std::size_t>(k));
+        out.append(static_cast<std::size_t>(n - k), '0');
+        out += ".0";
+        return;
+    }
+    if (0 < n && n <= kMaxExp) {
+        out.append(digits, static_cast<std::size_t>(n));
+        out += '.';
+        out.append(digits + n, static_cast<std::size_t>(k - n));
+        return;
+    }
+    if (kMinExp < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out.append(digits, static_cast<std::size_t>(k));
+        return;
+    }
+    out += digits[0];
+    if (k > 1) {
+        out += '.';
+        out.append(digits + 1, static_cast<std::size_t>(k - 1));
+    }
+    out += 'e';
+    int power = n - 1;
+    out += power < 0 ? '-' : '+';
+    if (power < 0) power = -power;
+    if (power < 10) out += '0';
+    out += std::to_string(power);
+}
+
+template <typename Int>
+void appendInteger(std::string& out, Int value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+struct Writer {
+    std::string& out;
+    int indent;
+    char indentChar;
+    bool ensureAscii;
+    Json::error_handler_t errors;
+
+    void newline(int level) {
+        out += '\n';
+        out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), indentChar);
+    }
+
+    void write(const Json& value, int level) {
+        using T = Json::value_t;
+        switch (value.type()) {
+            case T::null:
+            case T::discarded: out += value.is_null() ? "null" : "<discarded>"; return;
+            case T::boolean: out += value.boolean() ? "true" : "false"; return;
+            case T::number_integer: appendInteger(out, value.int64()); return;
+            case T::number_unsigned: appendInteger(out, value.uint64()); return;
+            case T::number_float:
+                if (const std::string* digits = value.bigIntegerDigits()) {
+                    out += *digits;
+                } else {
+                    appendReal(out, value.real());
+                }
+                return;
+            case T::string: appendString(out, value.stringRef(), ensureAscii, errors); return;
+            case T::binary: {
+                // Binary values do not occur on the wire; written as a list of bytes.
+                out += '[';
+                bool first = true;
+                for (std::uint8_t byte : value.get_binary()) {
+                    if (!first) out += ',';
+                    first = false;
+                    appendInteger(out, static_cast<unsigned>(byte));
+                }
+                out += ']';
+                return;
+            }
+            case T::array: {
+                const Json::array_t& elements = value.arrayRef();
+                if (elements.empty()) {
+                    out += "[]";
+                    return;
+                }
+                out += '[';
+                for (std::size_t i = 0; i < elements.size(); ++i) {
+                    if (i > 0) out += ',';
+                    if (indent >= 0) newline(level + 1);
+                    write(elements[i], level + 1);
+                }
+                if (indent >= 0) newline(level);
+                out += ']';
+                return;
+            }
+            case T::object: {
+                const JsonObject& members = value.objectRef();
+                if (members.empty()) {
+                    out += "{}";
+                    return;
+                }
+                out += '{';
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    if (i > 0) out += ',';
+                    if (indent >= 0) newline(level + 1);
+                    appendString(out, members[i].first, ensureAscii, errors);
+                    out += indent >= 0 ? ": " : ":";
+                    write(members[i].second, level + 1);
+                }
+                if (indent >= 0) newline(level);
+                out += '}';
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::string Json::dump(int indent, char indentChar, bool ensureAscii, error_handler_t errors) const {
+    std::string out;
+    Writer{out, indent, indentChar, ensureAscii, errors}.write(*this, 0);
+    return out;
+}
+
+void Json::writeTo(std::string& out) const { Writer{out, -1, ' ', false, error_handler_t::replace}.write(*this, 0); }
+
+std::ostream& operator<<(std::ostream& out, const Json& value) {
+    return out << value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// --- Parsing ---
+
+namespace bj = boost::json;
+
+// Builds the value from the parser's events; containers are filled in place.
+struct JsonBuilder {
+    static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+
+    // Containers are collected on shared stacks and built once complete, at
+    // their final size.
+    struct Frame {
+        bool object;
+        std::size_t start;
+        std::size_t keys;
+        std::string key;  // the member's key in the enclosing object
+    };
+
+    explicit JsonBuilder(const JsonLimits& limits) : limits(limits) {}
+
+    JsonLimits limits;
+    Json root;
+    std::vector<Frame> stack;
+    std::vector<Json> elements;
+    std::vector<JsonObject::value_type> members;
+    std::string key;
+    std::string text;
+    std::string number;
+    const char* failure = nullptr;
+
+    void add(Json&& value) {
+        if (stack.empty()) {
+            root = std::move(value);
+        } else if (!stack.back().object) {
+            elements.push_back(std::move(value));
+        } else {
+            members.emplace_back(std::move(key), std::move(value));
+            key.clear();
+        }
+    }
+
+    bool fail(const char* why, bj::error_code& ec) {
+        failure = why;
+        ec = bj::error::syntax;
+        return false;
+    }
+
+    bool begin(bool object, bj::error_code& ec) {
+        const int depth = static_cast<int>(stack.size());
+        if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
+        stack.push_back({object, object ? members.size() : elements.size(), 0, std::move(key)});
+        key.clear();
+        return true;
+    }
+
+    bool end() {
+        Frame frame = std::move(stack.back());
+        stack.pop_back();
+        Json value;
+        if (frame.object) {
+            value = Json::object();
+            value.objectRef().assignFrom(members.data() + frame.start, members.data() + members.size());
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(frame.start), members.end());
+        } else {
+            value = Json::array();
+            Json::array_t& out = value.arrayRef();
+            out.reserve(elements.size() - frame.start);
+            for (std::size_t i = frame.start; i < elements.size(); ++i) out.push_back(std::move(elements[i]));
+            elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(frame.start), elements.end());
+        }
+        key = std::move(frame.key);
+        add(std::move(value));
+        return true;
+    }
+
+    bool scalar(Json&& value) {
+        add(std::move(value));
+        return true;
+    }
+
+    bool on_document_begin(bj::error_code&) { return true; }
+    bool on_document_end(bj::error_code&) { return true; }
+    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
+    bool on_array_end(std::size_t, bj::error_code&) { return end(); }
+    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
+    bool on_object_end(std::size_t, bj::error_code&) { return end(); }
+    bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
+        text.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
+        if (text.empty()) return scalar(Json(std::string_view(s.data(), s.size())));
+        text.append(s.data(), s.size());
+        scalar(Json(std::move(text)));
+        text.clear();
+        return true;
+    }
+    bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
+        key.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
+        if (++stack.back().keys > limits.maxKeys) {
+            key.clear();
+            return fail("an object with too many keys", ec);
+        }
+        if (key.empty()) {
+            key.assign(s.data(), s.size());
+        } else {
+            key.append(s.data(), s.size());
+        }
+        return true;
+    }
+    bool on_number_part(bj::string_view s, bj::error_code&) {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
+        number.clear();
+        return scalar(Json(value));
+    }
+    bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
+        number.clear();
+        return scalar(Json(value));
+    }
+    bool on_double(double value, bj::string_view s, bj::error_code& ec) {
+        number.append(s.data(), s.size());
+        // Boost.JSON 1.81 may miss the nearest real by a unit in the last
+        // place; from_chars rounds correctly (and leaves underflow to it).
+        double nearest;
+        const auto read = std::from_chars(number.data(), number.data() + number.size(), nearest);
+        if (read.ec == std::errc() && read.ptr == number.data() + number.size()) value = nearest;
+        if (!std::isfinite(value)) {
+            number.clear();
+            return fail("number overflow", ec);
+        }
+        const bool integral = number.find_first_of(".eE") == std::string::npos;
+        if (integral) {
+            scalar(Json::bigInteger(value, std::move(number)));
+        } else {
+            scalar(Json(value));
+        }
+        number.clear();
+        return true;
+    }
+    bool on_bool(bool value, bj::error_code&) { return scalar(Json(value)); }
+    bool on_null(bj::error_code&) { return scalar(Json()); }
+    bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+    bool on_comment(bj::string_view, bj::error_code&) { return true; }
+
+};
+
+namespace {
+
+// The text with every container at depth or deeper cut out: dropped from an
+// array (with one comma), null in an object. The parser recurses, so deep
+// containers are removed before it sees them.
+std::string withoutDeepContainers(std::string_view text, int depth) {
+    std::string out;
+    out.reserve(text.size());
+    std::vector<char> open;  // the enclosing containers' brackets
+    bool dropComma = false;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto skipString = [&](std::size_t from) {
+        std::size_t j = from + 1;
+        while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+        return std::min(j + 1, n);
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t end = skipString(i);
+            out.append(text.substr(i, end - i));
+            i = end;
+            dropComma = false;
+            continue;
+        }
+        if (dropComma && c == ',') {
+            dropComma = false;
+            ++i;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') dropComma = false;
+        if ((c == '[' || c == '{') && static_cast<int>(open.size()) >= depth) {
+            int level = 0;
+            std::size_t j = i;
+            while (j < n) {
+                if (text[j] == '"') {
+                    j = skipString(j);
+                    continue;
+                }
+                if (text[j] == '[' || text[j] == '{') ++level;
+                if ((text[j] == ']' || text[j] == '}') && --level == 0) break;
+                ++j;
+            }
+            i = std::min(j + 1, n);
+            if (!open.empty() && open.back() == '[') {
+                while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' || out.back() == '\r')) {
+                    out.pop_back();
+                }
+                if (!out.empty() && out.back() == ',') {
+                    out.pop_back();
+                } else {
+                    dropComma = true;
+                }
+            } else {
+                out += "null";
+            }
+            continue;
+        }
+        if (c == '[' || c == '{') open.push_back(c);
+        if ((c == ']' || c == '}') && !open.empty()) open.pop_back();
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Boost.JSON's parser recurses once per level: this many levels are read on
+// the caller's stack, deeper text on a thread with a stack to match.
+constexpr std::size_t kShallowLevels = 400;
+constexpr std::size_t kStackPerLevel = 1024;
+
+Json parseOnce(std::string_view text, const JsonLimits& limits, std::size_t levels, bool& tooDeep) {
+    bj::parse_options options;
+    options.max_depth = levels;
+    bj::basic_parser<JsonBuilder> parser(options, limits);
+    bj::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) ec = bj::error::extra_data;
+    if (ec == bj::error::too_deep) {
+        tooDeep = true;
+        return Json();
+    }
+    if (ec) {
+        const char* why = parser.handler().failure;
+        const std::string reason = why ? std::string(why) : ec.message();
+        throw Json::parse_error(101, "[json.exception.parse_error.101] parse error at byte " + std::to_string(used + 1) +
+                                         ": " + reason);
+    }
+    return std::move(const_cast<JsonBuilder&>(parser.handler()).root);
+}
+
+struct DeepParse {
+    std::string_view text;
+    const JsonLimits* limits;
+    std::size_t levels;
+    Json result;
+    std::exception_ptr error;
+};
+
+void* runDeepParse(void* argument) {
+    auto* job = static_cast<DeepParse*>(argument);
+    try {
+        bool tooDeep = false;
+        job->result = parseOnce(job->text, *job->limits, job->levels, tooDeep);
+        if (tooDeep) throw Json::parse_error(101, "[json.exception.parse_error.101] nested too deeply");
+    } catch (...) {
+        job->error = std::current_exception();
+    }
+    return nullptr;
+}
+
+Json parseWith(std::string_view text, const JsonLimits& limits) {
+    if (limits.skipDepth >= 0) {
+        JsonLimits rest = limits;
+        rest.skipDepth = -1;
+        return parseWith(withoutDeepContainers(text, limits.skipDepth), rest);
+    }
+    // A byte order mark at the start is not part of the value.
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+    // One more level than the limit, so that the builder's own check reports it.
+    const std::size_t allowed = static_cast<std::size_t>(std::max(limits.maxDepth, 0)) + 1;
+    bool tooDeep = false;
+    Json shallow = parseOnce(text, limits, std::min(allowed, kShallowLevels), tooDeep);
+    if (!tooDeep) return shallow;
+    if (allowed <= kShallowLevels) {
+        throw Json::parse_error(101, "[json.exception.parse_error.101] nested too deeply");
+    }
+    // No text nests deeper than it has brackets.
+    const std::size_t levels = std::min(allowed, text.size() + 1);
+    DeepParse job{text, &limits, levels, Json(), nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, (1u << 20) + levels * kStackPerLevel);
+    pthread_t thread;
+    const int failed = pthread_create(&thread, &attributes, runDeepParse, &job);
+    pthread_attr_destroy(&attributes);
+    if (failed) throw Json::parse_error(101, "[json.exception.parse_error.101] nested too deeply to read");
+    pthread_join(thread, nullptr);
+    if (job.error) std::rethrow_exception(job.error);
+    return std::move(job.result);
+}
+
+}  // namespace
+
+Json Json::parse(std::string_view text) { return parseWith(text, JsonLimits{}); }
+
+Json Json::parse(std::string_view text, const JsonLimits& limits) { return parseWith(text, limits); }
+
+Json Json::parse(std::string_view text, std::nullptr_t, bool allowExceptions) {
+    try {
+        return parseWith(text, JsonLimits{});
+    } catch (const parse_error&) {
+        if (allowExceptions) throw;
+        return Json(value_t::discarded);
+    }
+}
+
+}  // namespace vondi

@@ -1,0 +1,165 @@
+#include "vondi_common/utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+using vondi::Json;
+using vondi::JsonLimits;
+
+namespace {
+
+// The wire forms written before the move to our own writer, byte for byte.
+TEST(JsonWriter, NumberAndTextForms) {
+    struct Case {
+        const char* label;
+        Json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"int32 max", Json(std::int32_t{2147483647}), "2147483647"},
+        {"int32 min", Json(std::int32_t{-2147483647 - 1}), "-2147483648"},
+        {"int64 max", Json(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
+        {"int64 min", Json(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {"unsigned above the signed range", Json(std::uint64_t{9223372036854775808u}), "9223372036854775808"},
+        {"uint64 max", Json(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+        {"whole real", Json(5.0), "5.0"},
+        {"tenth", Json(0.1), "0.1"},
+        {"large real", Json(1e21), "1e+21"},
+        {"last plain whole real", Json(1e14), "100000000000000.0"},
+        {"first exponent form", Json(1e15), "1e+15"},
+        {"small real", Json(1e-7), "1e-07"},
+        {"smallest plain fraction", Json(0.0001), "0.0001"},
+        {"first small exponent form", Json(0.00001), "1e-05"},
+        {"negative zero", Json(-0.0), "-0.0"},
+        {"fraction", Json(123456789.123), "123456789.123"},
+        {"exponent of three digits", Json(1.5e-300), "1.5e-300"},
+        {"largest real", Json(1.7976931348623157e308), "1.7976931348623157e+308"},
+        {"not a number", Json(std::nan("")), "null"},
+        {"infinity", Json(HUGE_VAL), "null"},
+        {"control characters", Json(std::string("\x01\x1f\b\f\n\r\t\"\\/\x7f", 11)),
+         R"("\u0001\u001f\b\f\n\r\t\"\\/)" "\x7f\""},
+        {"nul", Json(std::string("a\0b", 3)), R"("a\u0000b")"},
+        {"line separator", Json("\xE2\x80\xA8"), "\"\xE2\x80\xA8\""},
+        {"non-ASCII key", Json{{"\xC3\xA9t\xC3\xA9", 1}}, "{\"\xC3\xA9t\xC3\xA9\":1}"},
+        {"nesting", Json::parse(R"({"a":[1,{"b":null}],"c":{},"d":[]})"), R"({"a":[1,{"b":null}],"c":{},"d":[]})"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value.dump(), c.text) << c.label;
+}
+
+TEST(JsonWriter, InvalidUtf8IsReplacedOrRefused) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string replaced;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"stray continuation", "a\x80z", "a" + fffd + "z"},
+        {"impossible byte", "\xFF", fffd},
+        {"broken pair: the next byte is read again", "\xC3(", fffd + "("},
+        {"overlong form", "\xC0\xAF", fffd + fffd},
+        {"surrogate half", "\xED\xA0\x80", fffd + fffd + fffd},
+        {"cut short at the end", "ok\xE2\x82", "ok" + fffd},
+        {"cut short before ASCII", "\xE2\x82z", fffd + "z"},
+    };
+    for (const Case& c : cases) {
+        const Json value(c.text);
+        EXPECT_EQ(value.dump(-1, ' ', false, Json::error_handler_t::replace), "\"" + c.replaced + "\"") << c.label;
+        EXPECT_THROW(value.dump(), Json::type_error) << c.label;
+    }
+}
+
+TEST(JsonWriter, IndentedForm) {
+    const Json value = Json::parse(R"({"a":[1,2],"b":{},"c":{"d":"e"}})");
+    EXPECT_EQ(value.dump(2), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": \"e\"\n  }\n}");
+}
+
+TEST(JsonParser, KindsAndRanges) {
+    EXPECT_TRUE(Json::parse("9223372036854775807").is_number_integer());
+    EXPECT_FALSE(Json::parse("9223372036854775807").is_number_unsigned());
+    EXPECT_TRUE(Json::parse("9223372036854775808").is_number_unsigned());
+    EXPECT_TRUE(Json::parse("-9223372036854775808").is_number_integer());
+    EXPECT_TRUE(Json::parse("5.0").is_number_float());
+    EXPECT_EQ(Json::parse("5.0"), Json(5));
+    EXPECT_NE(Json::parse("5.0").dump(), Json(5).dump());
+
+    // Integers beyond 64 bits are reals that keep their digits, written back unchanged.
+    for (const char* digits : {"18446744073709551616", "-9223372036854775809", "123456789012345678901234567890"}) {
+        const Json big = Json::parse(digits);
+        EXPECT_TRUE(big.is_number_float()) << digits;
+        ASSERT_NE(big.bigIntegerDigits(), nullptr) << digits;
+        EXPECT_EQ(*big.bigIntegerDigits(), digits);
+        EXPECT_EQ(big.dump(), digits);
+        EXPECT_EQ(big.get<double>(), std::stod(digits));
+    }
+    EXPECT_NE(Json::parse("18446744073709551617"), Json::parse("18446744073709551616"));
+    EXPECT_EQ(Json::parse("1e2").bigIntegerDigits(), nullptr);
+
+    for (const char* bad : {"", " ", "[1,]", "01", "1e400", "-", "nul", "[1] x", "{\"a\"}", "\"\\ud800\"", "\"\x80\"",
+                            "[1,2", "NaN", "// c\n1"}) {
+        EXPECT_THROW(Json::parse(bad), Json::parse_error) << bad;
+        EXPECT_TRUE(Json::parse(bad, nullptr, false).is_discarded()) << bad;
+    }
+    // Reals read as the nearest double, so that they write back unchanged.
+    EXPECT_EQ(Json::parse("107108880777.88886").get<double>(), 107108880777.88886);
+    EXPECT_EQ(Json::parse(Json::parse("107108880777.88886").dump()).get<double>(), 107108880777.88886);
+    EXPECT_EQ(Json::parse("1e-400").get<double>(), 0.0);
+    EXPECT_EQ(Json::parse("\xEF\xBB\xBF [1]"), Json::array({1}));
+    EXPECT_EQ(Json::parse(R"("\ud83d\ude00\u00e9")").get<std::string>(), "\xF0\x9F\x98\x80\xC3\xA9");
+}
+
+TEST(JsonObject, OrderDuplicatesAndRemoval) {
+    // A repeated key keeps its first position and takes the last value.
+    EXPECT_EQ(Json::parse(R"({"a":1,"b":2,"a":3})").dump(), R"({"a":3,"b":2})");
+
+    // Large objects are looked up by hash; removal keeps the order of the rest.
+    Json object = Json::object();
+    for (int i = 0; i < 200; ++i) object["k" + std::to_string(i)] = i;
+    for (int i = 0; i < 200; i += 3) object.erase("k" + std::to_string(i));
+    std::vector<int> seen;
+    for (const auto& [key, value] : object.items()) {
+        EXPECT_EQ(key, "k" + std::to_string(value.get<int>()));
+        seen.push_back(value.get<int>());
+    }
+    ASSERT_EQ(seen.size(), 133u);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(object.contains("k" + std::to_string(i)), i % 3 != 0) << i;
+    }
+    object["k0"] = "back";
+    EXPECT_EQ(object.items().begin().operator*().key(), "k1");
+    EXPECT_EQ(object.back(), "back");
+
+    const Json parsed = Json::parse(object.dump());
+    EXPECT_EQ(parsed, object);
+    EXPECT_EQ(parsed.at("k199"), 199);
+}
+
+TEST(JsonParser, LimitsForOutsideText) {
+    JsonLimits limits;
+    limits.maxDepth = 3;
+    limits.maxKeys = 2;
+    EXPECT_NO_THROW(Json::parse("[[[1]]]", limits));
+    EXPECT_THROW(Json::parse("[[[[1]]]]", limits), Json::parse_error);
+    EXPECT_NO_THROW(Json::parse(R"({"a":1,"b":{"c":1,"d":2}})", limits));
+    EXPECT_THROW(Json::parse(R"({"a":1,"b":2,"c":3})", limits), Json::parse_error);
+    EXPECT_THROW(Json::parse(R"({"a":1,"a":2,"a":3})", limits), Json::parse_error);
+
+    // Left out instead: dropped from lists, null in objects.
+    JsonLimits skip;
+    skip.skipDepth = 2;
+    EXPECT_EQ(Json::parse(R"([[[1],"x",[2]],{"a":{"b":1},"c":"[{"}])", skip).dump(), R"([["x"],{"a":null,"c":"[{"}])");
+    EXPECT_EQ(Json::parse(R"([[ [1] , [2] ]])", skip).dump(), "[[]]");
+
+    // Without limits, any depth reads (and is freed) without exhausting the stack.
+    const std::size_t depth = 200000;
+    const Json deep = Json::parse(std::string(depth, '[') + std::string(depth, ']'));
+    EXPECT_TRUE(deep.is_array());
+}
+
+}  // namespace
