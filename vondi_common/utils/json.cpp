@@ -68,42 +68,56 @@ Json::Json(object_t object) : type_(value_t::object) { v_.o = new object_t(std::
 
 namespace {
 
-bool isPair(const Json& element) {
-    return element.is_array() && element.size() == 2 && element.arrayRef()[0].is_string();
+bool isPair(const json_detail::InitRef& element) {
+    const Json& value = element.get();
+    return value.is_array() && value.size() == 2 && value.arrayRef()[0].is_string();
+}
+
+// The key and value of a pair, moved out when the list holds a temporary.
+std::pair<std::string, Json> takePair(const json_detail::InitRef& element) {
+    Json pair = element.take();
+    Json::array_t& kv = pair.arrayRef();
+    return {kv[0].stringRef(), std::move(kv[1])};
 }
 
 }  // namespace
 
-Json::Json(std::initializer_list<Json> init) {
+Json::Json(std::initializer_list<json_detail::InitRef> init) {
     v_.u = 0;
-    const bool isObject = std::all_of(init.begin(), init.end(), isPair);
+    const bool isObject = std::all_of(init.begin(), init.end(), [](const auto& e) { return isPair(e); });
     if (isObject) {
         type_ = value_t::object;
         v_.o = new object_t();
-        for (const Json& pair : init) {
-            const array_t& kv = pair.arrayRef();
-            (*this)[kv[0].stringRef()] = kv[1];
+        for (const auto& element : init) {
+            auto [key, value] = takePair(element);
+            (*this)[key] = std::move(value);
         }
     } else {
         type_ = value_t::array;
-        v_.a = new array_t(init.begin(), init.end());
+        v_.a = new array_t();
+        v_.a->reserve(init.size());
+        for (const auto& element : init) v_.a->push_back(element.take());
     }
 }
 
-Json Json::object(std::initializer_list<Json> init) {
+Json Json::object(std::initializer_list<json_detail::InitRef> init) {
     Json out = object();
-    for (const Json& pair : init) {
-        if (!isPair(pair)) throw type_error(301, "[json.exception.type_error.301] cannot create object from initializer list");
-        out[pair.arrayRef()[0].stringRef()] = pair.arrayRef()[1];
+    for (const auto& element : init) {
+        if (!isPair(element)) throw type_error(301, "[json.exception.type_error.301] cannot create object from initializer list");
+        auto [key, value] = takePair(element);
+        out[key] = std::move(value);
     }
     return out;
 }
 
-Json Json::array(std::initializer_list<Json> init) {
+Json Json::array(std::initializer_list<json_detail::InitRef> init) {
     Json out = array();
-    out.v_.a->assign(init.begin(), init.end());
+    out.v_.a->reserve(init.size());
+    for (const auto& element : init) out.v_.a->push_back(element.take());
     return out;
 }
+
+void Json::push_back(std::initializer_list<json_detail::InitRef> init) { push_back(Json(init)); }
 
 Json Json::bigInteger(double value, std::string digits) {
     Json out;

@@ -29,6 +29,8 @@ class JsonObject;
 
 namespace json_detail {
 
+class InitRef;
+
 template <typename T>
 concept Text = std::is_convertible_v<const T&, std::string_view>;
 
@@ -148,7 +150,8 @@ public:
     }
     // {{"key", value}, ...} is an object when every element is a two-element
     // array whose first element is text; otherwise an array.
-    Json(std::initializer_list<Json> init);
+    // Elements given as temporaries are moved in, not copied.
+    Json(std::initializer_list<json_detail::InitRef> init);
 
     Json(const Json& other);
     Json(Json&& other) noexcept : type_(other.type_), big_(other.big_), v_(other.v_) {
@@ -163,9 +166,9 @@ public:
     }
 
     static Json object() { return Json(value_t::object); }
-    static Json object(std::initializer_list<Json> init);
+    static Json object(std::initializer_list<json_detail::InitRef> init);
     static Json array() { return Json(value_t::array); }
-    static Json array(std::initializer_list<Json> init);
+    static Json array(std::initializer_list<json_detail::InitRef> init);
     // A real read from integer digits beyond 64 bits, keeping the digits.
     static Json bigInteger(double value, std::string digits);
 
@@ -282,7 +285,7 @@ public:
 
     void push_back(const Json& value);
     void push_back(Json&& value);
-    void push_back(std::initializer_list<Json> init) { push_back(Json(init)); }
+    void push_back(std::initializer_list<json_detail::InitRef> init);
     template <typename... Args>
     Json& emplace_back(Args&&... args) {
         push_back(Json(std::forward<Args>(args)...));
@@ -372,6 +375,31 @@ public:
     std::uint64_t uint64() const noexcept { return v_.u; }
     double real() const noexcept { return big_ ? v_.big->value : v_.d; }
 };
+
+namespace json_detail {
+
+// One element of a braced list: a temporary is held and moved out when the
+// list is read, a named value is referred to and copied.
+class InitRef {
+public:
+    InitRef() = default;
+    InitRef(Json&& value) : owned_(std::move(value)) {}
+    InitRef(const Json& value) : ref_(&value) {}
+    InitRef(std::initializer_list<InitRef> init) : owned_(init) {}
+    template <typename... Args>
+        requires(sizeof...(Args) > 0 && std::is_constructible_v<Json, Args && ...> &&
+                 !(sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, Json> && ...)))
+    InitRef(Args&&... args) : owned_(std::forward<Args>(args)...) {}
+
+    const Json& get() const { return ref_ ? *ref_ : owned_; }
+    Json take() const { return ref_ ? Json(*ref_) : std::move(owned_); }
+
+private:
+    mutable Json owned_;
+    const Json* ref_ = nullptr;
+};
+
+}  // namespace json_detail
 
 // An object's members in insertion order, with a hash index once it is large.
 class JsonObject {

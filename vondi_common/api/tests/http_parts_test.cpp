@@ -96,7 +96,7 @@ TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {
     HttpResponse deep;
     deep.body = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_THROW((void)deep.json(), FormatException);
-    // Key order is kept by scanning keys, so a vast object would read in quadratic time.
+    // An object with a vast number of keys is refused: it would cost memory without bound.
     HttpResponse wide;
     wide.body = "{";
     for (int i = 0; i < 20001; ++i) wide.body += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";

@@ -140,6 +140,29 @@ TEST(JsonObject, OrderDuplicatesAndRemoval) {
     EXPECT_EQ(parsed.at("k199"), 199);
 }
 
+TEST(JsonBracedList, TemporariesAreMovedInAndNamedValuesCopied) {
+    Json text(std::string(1000, 'x'));
+    const char* bytes = text.get_ref<const std::string&>().data();
+    Json wrapped = Json::array({std::move(text)});
+    EXPECT_EQ(wrapped[0].get_ref<const std::string&>().data(), bytes);
+
+    Json inner(std::string(1000, 'y'));
+    Json object{{"inner", std::move(inner)}, {"n", 1}};
+    EXPECT_EQ(object.dump().size(), std::string(R"({"inner":"","n":1})").size() + 1000);
+
+    const Json kept = Json::array({1, 2});
+    Json copied{{"kept", kept}, {"null", {}}};
+    EXPECT_EQ(kept.dump(), "[1,2]");
+    EXPECT_EQ(copied.dump(), R"({"kept":[1,2],"null":null})");
+
+    // Nesting ten thousand levels one braced list at a time stays linear.
+    Json deep = Json::object();
+    for (int i = 0; i < 10000; ++i) deep = Json{{"a", std::move(deep)}};
+    int depth = 0;
+    for (const Json* at = &deep; at->contains("a"); at = &at->at("a")) ++depth;
+    EXPECT_EQ(depth, 10000);
+}
+
 TEST(JsonParser, LimitsForOutsideText) {
     JsonLimits limits;
     limits.maxDepth = 3;
