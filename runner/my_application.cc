@@ -66,6 +66,9 @@ static void my_application_activate(GApplication* application) {
     }
 
     gtk_widget_show(GTK_WIDGET(window));
+    // The window maps now, while the plug-ins register and the application loads;
+    // its first paint still waits for the application.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
     FlEngineProject* project = fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);

@@ -154,8 +154,6 @@ static void launch_application(FlView* self) {
 static gboolean launch_cb(gpointer data) {
     FlView* self = FL_VIEW(data);
     self->launch_source = 0;
-    // The window maps while the application loads; its first paint still waits for it.
-    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(self)));
     launch_application(self);
     return G_SOURCE_REMOVE;
 }
