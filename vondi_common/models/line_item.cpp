@@ -14,6 +14,7 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json_text_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -622,11 +623,20 @@ std::string LineItem::toJsonText(const std::vector<LineItemPtr>& items) {
     std::string out;
     JsonTextWriter writer(out);
     writer.beginArray();
-    for (const LineItemPtr& item : items) {
-        if (item) {
-            item->writeJson(writer);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i]) {
+            items[i]->writeJson(writer);
         } else {
             writer.null();
+        }
+        // The lines of one list are much alike: once a few are written, grow
+        // the text to the size they project instead of doubling it, so a long
+        // list is copied once or twice, not at every doubling.
+        constexpr std::size_t kSample = 16;
+        if (i + 1 < kSample) continue;
+        const std::size_t average = out.size() / (i + 1);
+        if (out.capacity() - out.size() < 2 * average) {
+            out.reserve(std::max(average * items.size() / 16 * 17, out.capacity() / 2 * 3));
         }
     }
     writer.endArray();

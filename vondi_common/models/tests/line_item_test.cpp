@@ -370,6 +370,15 @@ TEST(LineItemText, ListsOfLines) {
     Json tree = Json::array({lines[0]->toJson(), nullptr, lines[2]->toJson()});
     EXPECT_EQ(LineItem::toJsonText(lines), tree.dump());
     EXPECT_EQ(LineItem::toJsonText({}), "[]");
+    // A long list whose lines grow far beyond the first ones' size.
+    std::vector<LineItemPtr> many;
+    Json manyTree = Json::array();
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(i % 50 == 49 ? nullptr : readLineItem(i < 100 ? "{}" : kFull));
+        if (many.back()) many.back()->description = std::string(static_cast<std::size_t>(i) * 40, 'x');
+        manyTree.push_back(many.back() ? many.back()->toJson() : Json());
+    }
+    EXPECT_EQ(LineItem::toJsonText(many), manyTree.dump());
     // A line written inside other text takes its place as one value.
     std::string out;
     JsonTextWriter writer(out);
