@@ -192,10 +192,11 @@ void BM_TextToRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
 
+// Written straight to text, without a value tree.
 void BM_RecordsToText(benchmark::State& state) {
     const auto items = decode(parsedReply());
     for (auto _ : state) {
-        std::string text = encode(items).dump();
+        std::string text = LineItem::toJsonText(items);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);

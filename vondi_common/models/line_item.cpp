@@ -12,7 +12,9 @@
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json_text_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -443,6 +445,202 @@ Json LineItem::toJson() const {
     if (editState) w.put(Key::editState, editState->toJson());
     w.putList(Key::findings, findings, [](const LineItemFinding& f) { return f.toJson(); });
     return json;
+}
+
+namespace {
+
+// The members toJson's Writer puts, in its order, straight to text.
+class LineTextWriter {
+public:
+    explicit LineTextWriter(JsonTextWriter& writer) : w_(writer) {}
+    template <typename T>
+    void put(Key key, const T& value) {
+        w_.member(keyName(key), value);
+    }
+    template <typename T>
+    void putIfSet(Key key, const std::optional<T>& value) {
+        if (value) put(key, *value);
+    }
+    // As Writer::putList: an empty list is left out.
+    template <typename T, typename F>
+    void putList(Key key, const std::vector<T>& values, F write) {
+        if (values.empty()) return;
+        w_.key(keyName(key));
+        w_.beginArray();
+        for (const T& value : values) write(value);
+        w_.endArray();
+    }
+    // Records without a text writer go through their value tree; null as null.
+    template <typename P>
+    void putRecords(Key key, const std::vector<P>& records) {
+        putList(key, records, [this](const P& record) {
+            if (record) {
+                w_.value(record->toJson());
+            } else {
+                w_.null();
+            }
+        });
+    }
+    void putLines(Key key, const std::vector<LineItemPtr>& lines) {
+        putList(key, lines, [this](const LineItemPtr& line) {
+            if (line) {
+                line->writeJson(w_);
+            } else {
+                w_.null();
+            }
+        });
+    }
+    JsonTextWriter& writer() { return w_; }
+
+private:
+    JsonTextWriter& w_;
+};
+
+}  // namespace
+
+void LineItem::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    // BaseModelWithStatus::toJson's members.
+    writer.member("id", id);
+    if (status) writer.member("status", status->toJson());
+    writer.memberIfSet("errorMessage", errorMessage);
+    writer.memberIfSet("createdAt", formatDateTime(createdAt));
+    writer.memberIfSet("updatedAt", formatDateTime(updatedAt));
+    writer.memberIfSet("deletedAt", formatDateTime(deletedAt));
+
+    LineTextWriter w(writer);
+    w.putIfSet(Key::workflowStatusId, workflowStatusId);
+    w.put(Key::isChecked, isChecked);
+    w.put(Key::isSelected, isSelected);
+    w.putIfSet(Key::name, name);
+    w.putIfSet(Key::lineItemType, lineItemType);
+    if (costType) w.put(Key::costType, costType->value());
+    if (costCode) w.put(Key::costCode, costCode->toJson());
+    if (supplier) {
+        writer.key(keyName(Key::supplier));
+        supplier->writeJson(writer);
+    }
+    w.putIfSet(Key::ledgerCategoryRef, ledgerCategoryRef);
+    w.putIfSet(Key::isLocked, isLocked);
+    w.putIfSet(Key::unitPrice, unitPrice);
+    w.putIfSet(Key::quantity, quantity);
+    w.putIfSet(Key::unit, unit);
+    w.putIfSet(Key::pricingMode, pricingMode);
+    w.putIfSet(Key::margin, margin);
+    w.putIfSet(Key::discount, discount);
+    w.putIfSet(Key::cost, cost());
+    w.putIfSet(Key::costBeforeMargin, costBeforeMargin);
+    if (codeCompliances) {
+        w.putList(Key::codeCompliances, *codeCompliances, [&](const CodeCompliance& c) { writer.value(c.toJson()); });
+    }
+    w.putIfSet(Key::explanation, explanation);
+    w.putIfSet(Key::inclusions, inclusions);
+    w.putIfSet(Key::exclusions, exclusions);
+    w.putIfSet(Key::costExplanation, costExplanation);
+    w.putIfSet(Key::detailsHtml, detailsHtml);
+    if (details) w.put(Key::details, details->toJson());
+    w.putIfSet(Key::detailsBodySHA256, detailsBodySha256);
+    w.putIfSet(Key::detailsUpdatedAt, formatDateTime(detailsUpdatedAt));
+    w.putIfSet(Key::qtyGrounding, qtyGrounding);
+    w.putIfSet(Key::costGrounding, costGrounding);
+    w.putIfSet(Key::costSource, costSource);
+    w.putIfSet(Key::qtySource, qtySource);
+    w.putIfSet(Key::sourceRef, sourceRef);
+    w.putIfSet(Key::locationRef, locationRef);
+    w.putIfSet(Key::groupCost, groupCost);
+    w.putIfSet(Key::description, description);
+    w.putIfSet(Key::confidenceScore, confidenceScore);
+    w.putIfSet(Key::materialName, materialName);
+    w.putIfSet(Key::brand, brand);
+    w.putIfSet(Key::sourceUrl, sourceUrl);
+    w.putIfSet(Key::sourceName, sourceName);
+    if (damageItem) w.put(Key::damageItem, damageItem->toJson());
+    w.putList(Key::recordEntries, recordEntries, [&](const InspectionEntryReference& e) {
+        writer.beginObject();
+        writer.member("id", e.id);
+        writer.endObject();
+    });
+    if (assessmentImage) w.put(Key::assessmentImage, assessmentImage->toJson());
+    if (assessmentFile) w.put(Key::assessmentFile, assessmentFile->toJson());
+    w.putIfSet(Key::pdfPageId, pdfPageId);
+    if (pdfPage) w.put(Key::pdfPage, pdfPage->toJson());
+    w.putIfSet(Key::extractedFromPdfPage, extractedFromPdfPage);
+    w.putIfSet(Key::pdfPageNumber, pdfPageNumber);
+    if (pdfBoundingBox) {
+        writer.key(keyName(Key::pdfBoundingBox));
+        writer.beginArray();
+        for (double edge : *pdfBoundingBox) writer.value(edge);
+        writer.endArray();
+    }
+    w.putIfSet(Key::pdfExtractionConfidence, pdfExtractionConfidence);
+    if (parentLineItem) {
+        writer.key(keyName(Key::parentLineItem));
+        parentLineItem->writeJson(writer);
+    }
+    w.putLines(Key::childLineItems, childLineItems);
+    w.putLines(Key::dependencyLineItems, dependencyLineItems);
+    w.putIfSet(Key::tags, tags);
+    w.putIfSet(Key::priority, priority);
+    w.putIfSet(Key::customFieldValues, customFieldValues);
+    if (orderKey) {
+        w.put(Key::orderKey, *orderKey);
+    } else {
+        writer.key(keyName(Key::orderKey));
+        writer.null();
+    }
+    if (timeStart) w.put(Key::timeStart, formatCalendarDate(*timeStart));
+    if (timeEnd) w.put(Key::timeEnd, formatCalendarDate(*timeEnd));
+    w.putIfSet(Key::durationDays, durationDays);
+    w.putIfSet(Key::warningMessage, warningMessage);
+    w.putIfSet(Key::reviewStatus, reviewStatus);
+    w.putIfSet(Key::timeSpent, timeSpent);
+    w.putIfSet(Key::timeEstimated, timeEstimated);
+    w.putIfSet(Key::isTimerRunning, isTimerRunning);
+    w.putRecords(Key::assignedUser, assignedUser);
+    w.putRecords(Key::messages, messages);
+    w.putRecords(Key::attachments, attachments);
+    w.putRecords(Key::approvedBy, approvedBy);
+    w.putRecords(Key::modifiedBy, modifiedBy);
+    w.putList(Key::citations, citations, [&](const LineItemCitation& c) { c.writeJson(writer); });
+    w.putList(Key::measurements, measurements, [&](const AssessmentMeasurement& a) { writer.value(a.toJson()); });
+    if (lastChange) {
+        writer.key(keyName(Key::lastChange));
+        lastChange->writeJson(writer);
+    }
+    if (editState) w.put(Key::editState, editState->toJson());
+    w.putList(Key::findings, findings, [&](const LineItemFinding& f) { writer.value(f.toJson()); });
+    writer.endObject();
+}
+
+std::string LineItem::toJsonText() const {
+    std::string out;
+    JsonTextWriter writer(out);
+    writeJson(writer);
+    return out;
+}
+
+std::string LineItem::toJsonText(const std::vector<LineItemPtr>& items) {
+    std::string out;
+    JsonTextWriter writer(out);
+    writer.beginArray();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i]) {
+            items[i]->writeJson(writer);
+        } else {
+            writer.null();
+        }
+        // The lines of one list are much alike: once a few are written, grow
+        // the text to the size they project instead of doubling it, so a long
+        // list is copied once or twice, not at every doubling.
+        constexpr std::size_t kSample = 16;
+        if (i + 1 < kSample) continue;
+        const std::size_t average = out.size() / (i + 1);
+        if (out.capacity() - out.size() < 2 * average) {
+            out.reserve(std::max(average * items.size() / 16 * 17, out.capacity() / 2 * 3));
+        }
+    }
+    writer.endArray();
+    return out;
 }
 
 AnyMap LineItem::toMap() const {

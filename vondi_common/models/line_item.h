@@ -19,6 +19,8 @@
 
 namespace vondi {
 
+class JsonTextWriter;
+
 // One row of an estimate and one task of project management. Line items form
 // trees: a group holds children and a line may carry a copy of its parent.
 // Every field is public and may be replaced; list fields are never "null".
@@ -126,6 +128,12 @@ public:
     void updateFromJson(const Json& json) override;
     AnyMap toMap() const override;
     Json toJson() const override;
+    // The text of toJson() written straight out, without a value tree: the
+    // path for writing many lines. Invalid UTF-8 is replaced, as in Json::writeTo.
+    void writeJson(JsonTextWriter& writer) const;
+    std::string toJsonText() const;
+    // The lines as one JSON array; a null entry is written as null.
+    static std::string toJsonText(const std::vector<LineItemPtr>& items);
 
     // The effective cost: the sum of the non-product children's costs when
     // any has one, else the stored cost, else price × quantity × (1 − discount) ÷ (1 − margin).

@@ -3,6 +3,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/skeleton_model.h"
+#include "vondi_common/utils/json_text_writer.h"
 #include "vondi_common/utils/text.h"
 
 #include <glib.h>
@@ -144,6 +145,28 @@ Json LineItemCitation::toJson() const {
     return json;
 }
 
+void LineItemCitation::writeJson(JsonTextWriter& w) const {
+    w.beginObject();
+    if (!id.empty()) w.member("id", id);
+    w.memberIfSet("type", type);
+    w.memberIfSet("label", label);
+    w.memberIfSet("excerpt", excerpt);
+    w.memberIfSet("sourceUrl", sourceUrl);
+    w.memberIfSet("fileId", fileId);
+    w.memberIfSet("fileName", fileName);
+    w.memberIfSet("pageId", pageId);
+    w.memberIfSet("pageNumber", pageNumber);
+    w.memberIfSet("bimPageId", bimPageId);
+    w.memberIfSet("bimView", bimView);
+    w.memberIfSet("imageId", imageId);
+    w.memberIfSet("annotationId", annotationId);
+    w.memberIfSet("lineItemId", lineItemId);
+    w.memberIfSet("chunkNumber", chunkNumber);
+    w.memberIfSet("confidence", confidence);
+    if (sourceAnchor) w.member("sourceAnchor", sourceAnchor->toJson());
+    w.endObject();
+}
+
 std::optional<LineItemCitation> LineItemCitation::fromDeepLink(std::string_view link,
                                                                const std::optional<std::string>& label) {
     UriPtr uri = parseUri(link);
@@ -236,6 +259,28 @@ Json LineItemLastChange::toJson() const {
     return json;
 }
 
+void LineItemLastChange::writeJson(JsonTextWriter& w) const {
+    w.beginObject();
+    if (link) w.member("link", link->toJson());
+    w.memberIfSet("changedByName", changedByName);
+    w.memberIfSet("changedByKind", changedByKind);
+    w.memberIfSet("changedByUserId", changedByUserId);
+    w.memberIfSet("before", before);
+    w.memberIfSet("after", after);
+    w.memberIfSet("costBefore", costBefore);
+    w.memberIfSet("costAfter", costAfter);
+    if (!markIds.empty()) {
+        w.key("markIds");
+        w.beginArray();
+        for (const std::string& markId : markIds) w.value(markId);
+        w.endArray();
+    }
+    w.memberIfSet("source", source);
+    w.memberIfSet("at", SkeletonModel::formatDateTime(at));
+    w.member("seen", seen);
+    w.endObject();
+}
+
 // ---- LineItemEditState ----
 
 LineItemEditState LineItemEditState::fromJson(const Json& json) {
@@ -271,6 +316,13 @@ Json LineItemSupplier::toJson() const {
     json["id"] = id;
     json["name"] = name;
     return json;
+}
+
+void LineItemSupplier::writeJson(JsonTextWriter& w) const {
+    w.beginObject();
+    w.member("id", id);
+    w.member("name", name);
+    w.endObject();
 }
 
 // ---- InspectionEntryReference ----

@@ -16,6 +16,8 @@
 
 namespace vondi {
 
+class JsonTextWriter;
+
 // One source cited for a line: a document page, a building-model page, a
 // photo, a drawing mark, a web page or another line item.
 struct LineItemCitation {
@@ -43,6 +45,8 @@ struct LineItemCitation {
     static LineItemCitation fromJson(const Json& json);
     // "id" only when not empty, then every set field; an empty text is set.
     Json toJson() const;
+    // The same text as toJson, written straight out.
+    void writeJson(JsonTextWriter& writer) const;
 
     // A citation from an in-text link such as "citation:doc?file=F1&page=3".
     // Only the query is read; parameters are percent-decoded ("+" is a
@@ -85,6 +89,7 @@ struct LineItemLastChange {
     static LineItemLastChange fromJson(const Json& json);
     // Link and author first; "seen" always.
     Json toJson() const;
+    void writeJson(JsonTextWriter& writer) const;
 
     bool operator==(const LineItemLastChange&) const = default;
 };
@@ -114,6 +119,7 @@ struct LineItemSupplier {
 
     static LineItemSupplier fromJson(const Json& json);
     Json toJson() const;
+    void writeJson(JsonTextWriter& writer) const;
 
     bool operator==(const LineItemSupplier&) const = default;
 };

@@ -1,4 +1,5 @@
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/json_text_writer.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 
@@ -892,6 +893,79 @@ void Json::writeTo(std::string& out) const { Writer{out, -1, ' ', false, error_h
 
 std::ostream& operator<<(std::ostream& out, const Json& value) {
     return out << value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// --- Writing without a value tree: the same forms as writeTo ---
+
+void JsonTextWriter::beginObject() {
+    separate();
+    out_ += '{';
+    comma_ = false;
+}
+
+void JsonTextWriter::endObject() {
+    out_ += '}';
+    comma_ = true;
+}
+
+void JsonTextWriter::beginArray() {
+    separate();
+    out_ += '[';
+    comma_ = false;
+}
+
+void JsonTextWriter::endArray() {
+    out_ += ']';
+    comma_ = true;
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    separate();
+    appendString(out_, name, false, Json::error_handler_t::replace);
+    out_ += ':';
+    comma_ = false;
+}
+
+void JsonTextWriter::null() {
+    separate();
+    out_ += "null";
+    comma_ = true;
+}
+
+void JsonTextWriter::value(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+    comma_ = true;
+}
+
+void JsonTextWriter::value(std::int64_t value) {
+    separate();
+    appendInteger(out_, value);
+    comma_ = true;
+}
+
+void JsonTextWriter::value(std::uint64_t value) {
+    separate();
+    appendInteger(out_, value);
+    comma_ = true;
+}
+
+void JsonTextWriter::value(double value) {
+    separate();
+    appendReal(out_, value);
+    comma_ = true;
+}
+
+void JsonTextWriter::value(std::string_view text) {
+    separate();
+    appendString(out_, text, false, Json::error_handler_t::replace);
+    comma_ = true;
+}
+
+void JsonTextWriter::value(const Json& json) {
+    separate();
+    json.writeTo(out_);
+    comma_ = true;
 }
 
 // --- Parsing ---

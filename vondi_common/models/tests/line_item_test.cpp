@@ -3,10 +3,13 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/utils/json_text_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 using namespace vondi;
 
@@ -54,23 +57,26 @@ constexpr const char* kFull =
     R"("editState":{"locked":true,"source":"agent","byName":null,"byUserId":null,"at":null},)"
     R"("findings":[{"type":"LUMP_SUM_NOT_SPLIT","madeOf":["labour","materials"]}]})";
 
+// Nested line items and the order of the tree keys.
+constexpr const char* kTree =
+    R"({"id":"g","isChecked":true,"isSelected":false,"lineItemType":"GROUP","cost":150.0,)"
+    R"("parentLineItem":{"id":"p","isChecked":true,"isSelected":false,"orderKey":null},)"
+    R"("childLineItems":[{"id":"c1","isChecked":true,"isSelected":false,"cost":100.0,"orderKey":1},)"
+    R"({"id":"c2","isChecked":true,"isSelected":false,"cost":50.0,"orderKey":2}],)"
+    R"("dependencyLineItems":[{"id":"d","isChecked":true,"isSelected":false,"orderKey":null}],"orderKey":null})";
+
 TEST(LineItemRead, RoundTripIsByteExact) {
     EXPECT_EQ(roundTrip(kFull), Json::parse(kFull).dump());
-    // Nested line items and the order of the tree keys.
-    constexpr const char* tree =
-        R"({"id":"g","isChecked":true,"isSelected":false,"lineItemType":"GROUP","cost":150.0,)"
-        R"("parentLineItem":{"id":"p","isChecked":true,"isSelected":false,"orderKey":null},)"
-        R"("childLineItems":[{"id":"c1","isChecked":true,"isSelected":false,"cost":100.0,"orderKey":1},)"
-        R"({"id":"c2","isChecked":true,"isSelected":false,"cost":50.0,"orderKey":2}],)"
-        R"("dependencyLineItems":[{"id":"d","isChecked":true,"isSelected":false,"orderKey":null}],"orderKey":null})";
-    EXPECT_EQ(roundTrip(tree), Json::parse(tree).dump());
+    EXPECT_EQ(roundTrip(kTree), Json::parse(kTree).dump());
 }
 
+constexpr const char* kLoose =
+    R"({"quantity":3,"confidenceScore":"0.8","pdfExtractionConfidence":1,"pdfBoundingBox":[0,0.25,1,0.5],)"
+    R"("assessmentImage":{"location":"Kitchen"},"pdfPage":{"id":"p1"},"durationDays":2.9,)"
+    R"("costType":"nonsense","details":"not json","facts":[1],"costCode":"cc","lastChange":7})";
+
 TEST(LineItemRead, NumbersTextsAndOptionalObjects) {
-    LineItemPtr item = readLineItem(
-        R"({"quantity":3,"confidenceScore":"0.8","pdfExtractionConfidence":1,"pdfBoundingBox":[0,0.25,1,0.5],)"
-        R"("assessmentImage":{"location":"Kitchen"},"pdfPage":{"id":"p1"},"durationDays":2.9,)"
-        R"("costType":"nonsense","details":"not json","facts":[1],"costCode":"cc","lastChange":7})");
+    LineItemPtr item = readLineItem(kLoose);
     EXPECT_EQ(item->quantity, 3.0);
     EXPECT_EQ(item->confidenceScore, 0.8);
     EXPECT_EQ(item->pdfExtractionConfidence, 1.0);
@@ -93,11 +99,13 @@ TEST(LineItemRead, NumbersTextsAndOptionalObjects) {
     EXPECT_EQ(readLineItem(R"({"costType":"  LABOUR "})")->costType, CostType::labour);
 }
 
+constexpr const char* kFiltered =
+    R"({"assignedUser":[{"id":"u1","firstName":"Ann"},{"firstName":"no id"},{"id":null},"u3"],)"
+    R"("recordEntries":[{"id":"e1","record":{"id":"r1"}},{"id":""},{"id":5},{"name":"x"}],)"
+    R"("measurements":[{"id":"m1"},3,"x"],"findings":[null,{"type":"T"}]})";
+
 TEST(LineItemRead, ListsFilterDropOrFailAsEachKeyDoes) {
-    LineItemPtr item = readLineItem(
-        R"({"assignedUser":[{"id":"u1","firstName":"Ann"},{"firstName":"no id"},{"id":null},"u3"],)"
-        R"("recordEntries":[{"id":"e1","record":{"id":"r1"}},{"id":""},{"id":5},{"name":"x"}],)"
-        R"("measurements":[{"id":"m1"},3,"x"],"findings":[null,{"type":"T"}]})");
+    LineItemPtr item = readLineItem(kFiltered);
     ASSERT_EQ(item->assignedUser.size(), 1u);
     EXPECT_EQ(item->assignedUser[0]->id, "u1");
     ASSERT_EQ(item->recordEntries.size(), 1u);
@@ -185,29 +193,30 @@ TEST(LineItemRead, HostileInputFailsCleanlyOrReads) {
     EXPECT_EQ(big->name->size(), huge.size());
 }
 
+struct CostCase {
+    const char* json;
+    std::optional<double> expected;
+};
+const CostCase kCostCases[] = {
+    {R"({"unitPrice":10,"quantity":3,"discount":0.1,"margin":0.25})", 36.0},
+    {R"({"unitPrice":10,"quantity":3,"margin":1.0})", 0.0},
+    {R"({"unitPrice":10,"quantity":3,"margin":1.5})", 0.0},
+    {R"({"quantity":3,"margin":0.2})", std::nullopt},
+    {R"({"unitPrice":3})", std::nullopt},
+    {R"({"unitPrice":10,"quantity":3,"cost":5})", 5.0},
+    // Children win; product lines are not summed.
+    {R"({"unitPrice":1,"quantity":1,"cost":9,"childLineItems":[{"cost":100},{"unitPrice":25,"quantity":2},)"
+     R"({"lineItemType":"PRODUCT","cost":30}]})",
+     150.0},
+    // Children without a cost: the group's stored cost, then its own price.
+    {R"({"cost":9,"childLineItems":[{"name":"a"},{"lineItemType":"PRODUCT","cost":30}]})", 9.0},
+    {R"({"unitPrice":2,"quantity":4,"childLineItems":[{"name":"a"}]})", 8.0},
+    // Nested groups sum recursively.
+    {R"({"childLineItems":[{"childLineItems":[{"cost":1},{"cost":2}]},{"cost":4}]})", 7.0},
+};
+
 TEST(LineItemCost, Cases) {
-    struct Case {
-        const char* json;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        {R"({"unitPrice":10,"quantity":3,"discount":0.1,"margin":0.25})", 36.0},
-        {R"({"unitPrice":10,"quantity":3,"margin":1.0})", 0.0},
-        {R"({"unitPrice":10,"quantity":3,"margin":1.5})", 0.0},
-        {R"({"quantity":3,"margin":0.2})", std::nullopt},
-        {R"({"unitPrice":3})", std::nullopt},
-        {R"({"unitPrice":10,"quantity":3,"cost":5})", 5.0},
-        // Children win; product lines are not summed.
-        {R"({"unitPrice":1,"quantity":1,"cost":9,"childLineItems":[{"cost":100},{"unitPrice":25,"quantity":2},)"
-         R"({"lineItemType":"PRODUCT","cost":30}]})",
-         150.0},
-        // Children without a cost: the group's stored cost, then its own price.
-        {R"({"cost":9,"childLineItems":[{"name":"a"},{"lineItemType":"PRODUCT","cost":30}]})", 9.0},
-        {R"({"unitPrice":2,"quantity":4,"childLineItems":[{"name":"a"}]})", 8.0},
-        // Nested groups sum recursively.
-        {R"({"childLineItems":[{"childLineItems":[{"cost":1},{"cost":2}]},{"cost":4}]})", 7.0},
-    };
-    for (const Case& c : cases) {
+    for (const CostCase& c : kCostCases) {
         auto cost = readLineItem(c.json)->cost();
         ASSERT_EQ(cost.has_value(), c.expected.has_value()) << c.json;
         if (cost) {
@@ -247,11 +256,13 @@ TEST(LineItemMaps, ToMapKeysAndLookups) {
     EXPECT_TRUE(readLineItem("{}")->toMap().find("name")->isNull());
 }
 
+constexpr const char* kDropped =
+    R"({"id":"a","assessmentImage":{"location":"Hall"},"facts":{"why":"because"},)"
+    R"("createdBy":{"id":"u1"},"relatedAssessment":{"id":"as1"},"codeCompliances":[],)"
+    R"("unitPrice":2,"quantity":3})";
+
 TEST(LineItemMaps, RoundTripDropsWhatTheWireFormDoesNotCarry) {
-    LineItemPtr item = readLineItem(
-        R"({"id":"a","assessmentImage":{"location":"Hall"},"facts":{"why":"because"},)"
-        R"("createdBy":{"id":"u1"},"relatedAssessment":{"id":"as1"},"codeCompliances":[],)"
-        R"("unitPrice":2,"quantity":3})");
+    LineItemPtr item = readLineItem(kDropped);
     EXPECT_TRUE(item->location && item->facts && item->createdBy && item->relatedAssessment);
     EXPECT_TRUE(item->codeCompliances && item->codeCompliances->empty());
     LineItemPtr again = LineItem::fromJson(item->toJson());
@@ -259,6 +270,125 @@ TEST(LineItemMaps, RoundTripDropsWhatTheWireFormDoesNotCarry) {
     EXPECT_FALSE(again->codeCompliances.has_value());
     EXPECT_EQ(again->storedCost, 6.0);
     EXPECT_EQ(*item, *again);
+}
+
+TEST(LineItemText, DirectTextIsTheValueTreesTextForEveryFixture) {
+    std::vector<const char*> fixtures = {"{}", kFull, kTree, kLoose, kFiltered, kDropped};
+    for (const CostCase& c : kCostCases) fixtures.push_back(c.json);
+    for (const char* fixture : fixtures) {
+        LineItemPtr item = readLineItem(fixture);
+        EXPECT_EQ(item->toJsonText(), item->toJson().dump()) << fixture;
+    }
+}
+
+// Every member set, every nested record present, null entries in the lists.
+TEST(LineItemText, RichLineWithEveryMember) {
+    Json wire = Json::parse(kFull);
+    Json extra = Json::parse(
+        R"({"deletedAt":"2024-03-07T00:00:00.000Z","damageItem":{"id":"d1","name":"Stain","boundingBox":[0.1,0.2]},)"
+        R"("assessmentImage":{"id":"img","location":"Hall"},"assessmentFile":{"id":"af1","name":"a.pdf"},)"
+        R"("pdfPage":{"id":"p1"},)"
+        R"("details":{"version":1,"surface":"lineItem.details","widgetApiVersion":2,"compilerVersion":"1.0",)"
+        R"("source":"s","compiledBlob":"eHk=",)"
+        R"("compiledSHA256":"769a4e6d0003189c7e96c5d9b7e810a0d11c3a12832527ec94b0f86d277f51ca",)"
+        R"("bindings":["a"],"events":[],"widgets":["w"]},)"
+        R"("facts":{"why":"because"},"parentLineItem":{"id":"p","name":"Parent","orderKey":1},)"
+        R"("childLineItems":[{"id":"c1","cost":2,"supplier":{"id":"s","name":"S"},)"
+        R"("childLineItems":[{"id":"gc","unitPrice":1.5,"quantity":2}]},{"id":"c2","lineItemType":"PRODUCT","cost":1}],)"
+        R"("dependencyLineItems":[{"id":"d"}],"assignedUser":[{"id":"u1","firstName":"Ann"},{"id":"u2"}],)"
+        R"("createdBy":{"id":"u1"},"relatedAssessment":{"id":"as1"},"messages":[{"id":"msg1","text":"hi"}],)"
+        R"("attachments":[{"id":"af2"}],"approvedBy":[{"id":"log1","user":{"id":"u1"}}],)"
+        R"("modifiedBy":[{"id":"log2","createdAt":"2024-03-01T16:45:00.000Z"}],)"
+        R"("citations":[{"id":"c1","type":"pdf","label":"Drawings p.3","excerpt":"",)"
+        R"("sourceUrl":"https://example.com/drawings","fileId":"f1","fileName":"drawings.pdf","pageId":"p3",)"
+        R"("pageNumber":3,"bimPageId":"b1","bimView":"3d","imageId":"i1","annotationId":"a1","lineItemId":"l1",)"
+        R"("chunkNumber":7,"confidence":0.75,)"
+        R"("sourceAnchor":{"id":"s1","identityKey":"k","kind":"pdf_page","pdfPage":{"id":"p3"}}},{}],)"
+        R"("lastChange":{"link":{"plannedRowUid":"r1","measurementUids":["m1"]},"changedByName":"Ann",)"
+        R"("changedByKind":"person","changedByUserId":"u1","before":2.0,"after":3.5,"costBefore":10.0,)"
+        R"("costAfter":17.5,"markIds":["k1","k2"],"source":"link_rows_undo","at":"2024-03-05T04:07:09.120Z",)"
+        R"("seen":true}})");
+    for (const auto& [key, value] : extra.items()) wire[key] = value;
+    LineItemPtr item = LineItem::fromJson(wire);
+    ASSERT_TRUE(item->damageItem && item->assessmentImage && item->assessmentFile && item->pdfPage && item->details &&
+                item->parentLineItem && item->lastChange && item->lastChange->link && item->editState);
+    ASSERT_EQ(item->childLineItems.size(), 2u);
+    ASSERT_EQ(item->citations.size(), 2u);
+    item->childLineItems.push_back(nullptr);
+    item->assignedUser.push_back(nullptr);
+    EXPECT_EQ(item->toJsonText(), item->toJson().dump());
+}
+
+TEST(LineItemText, HostileValuesAreWrittenAsTheValueTreeWritesThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    LineItem item("\xFF id");
+    item.errorMessage = std::string("\0\x01\x1f\x7f\"\\\n\b/", 9);
+    item.name = "\xE2\x80\xA8 line separator";
+    item.description = "cut short \xE2\x82";
+    item.unit = "\xED\xA0\x80";
+    item.tags = "\xF4\x90\x80\x80\xC0\xAF";
+    item.customFieldValues = "{\"a\":\"\xFF\"}";
+    item.unitPrice = nan;
+    item.quantity = inf;
+    item.margin = -0.0;
+    item.discount = 1e21;
+    item.groupCost = 1e-7;
+    item.timeSpent = -inf;
+    item.timeEstimated = 5e-324;
+    item.costBeforeMargin = 123456789.123;
+    item.storedCost = nan;
+    item.orderKey = std::numeric_limits<std::int64_t>::min();
+    item.pdfPageNumber = std::numeric_limits<std::int64_t>::max();
+    item.pdfBoundingBox = std::vector<double>{nan, -0.0, 1e300, 0.1};
+    item.supplier = LineItemSupplier("\xC0\xAF", std::string("Acme \x01\0", 7));
+    LineItemCitation citation("\x80");
+    citation.label = "\t\xFF";
+    citation.confidence = nan;
+    citation.pageNumber = std::numeric_limits<std::int64_t>::min();
+    item.citations = {citation};
+    LineItemLastChange change;
+    change.before = inf;
+    change.markIds = {"\xFF", "ok\n"};
+    change.source = "\x1b[0m";
+    item.lastChange = change;
+    item.childLineItems = {readLineItem(R"({"id":"c","quantity":1e308})"), nullptr};
+    item.childLineItems[0]->name = "\xFE";
+    // Nested records written through their value tree meet the same rules.
+    item.assignedUser = {User::fromJson(Json{{"id", "u"}, {"firstName", "\xFF\x01"}})};
+
+    const std::string text = item.toJsonText();
+    EXPECT_EQ(text, treeText(item));
+    EXPECT_NE(text.find(R"("unitPrice":null,"quantity":null)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("orderKey":-9223372036854775808)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xFF"), std::string::npos);
+    EXPECT_NO_THROW(Json::parse(text));
+}
+
+TEST(LineItemText, ListsOfLines) {
+    const std::vector<LineItemPtr> lines = {readLineItem(kFull), nullptr, readLineItem(kTree)};
+    Json tree = Json::array({lines[0]->toJson(), nullptr, lines[2]->toJson()});
+    EXPECT_EQ(LineItem::toJsonText(lines), tree.dump());
+    EXPECT_EQ(LineItem::toJsonText({}), "[]");
+    // A long list whose lines grow far beyond the first ones' size.
+    std::vector<LineItemPtr> many;
+    Json manyTree = Json::array();
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(i % 50 == 49 ? nullptr : readLineItem(i < 100 ? "{}" : kFull));
+        if (many.back()) many.back()->description = std::string(static_cast<std::size_t>(i) * 40, 'x');
+        manyTree.push_back(many.back() ? many.back()->toJson() : Json());
+    }
+    EXPECT_EQ(LineItem::toJsonText(many), manyTree.dump());
+    // A line written inside other text takes its place as one value.
+    std::string out;
+    JsonTextWriter writer(out);
+    writer.beginObject();
+    writer.member("n", 1);
+    writer.key("line");
+    lines[2]->writeJson(writer);
+    writer.member("after", true);
+    writer.endObject();
+    EXPECT_EQ(out, R"({"n":1,"line":)" + lines[2]->toJson().dump() + R"(,"after":true})");
 }
 
 }  // namespace

@@ -190,4 +190,20 @@ TEST(LineItemUpdate, CopyingAFreshRecordKeepsWhatItLacks) {
     EXPECT_EQ(onScreen->childLineItems.size(), 1u);
 }
 
+TEST(LineItemUpdate, DirectTextFollowsEveryUpdate) {
+    LineItemPtr item = line();
+    EXPECT_EQ(item->toJsonText(), item->toJson().dump());
+    for (const char* change :
+         {R"({"quantity":"2.5","unitPrice":"3","timeSpent":"1.5"})",
+          R"({"quantity":null,"priority":null,"orderKey":3,"durationDays":2.7,"timeStart":"2024-03-05"})",
+          R"({"assignedUser":[{"id":"u2"},{"id":"u1"}],"codeCompliances":[{"id":"a","code":"B2"}]})",
+          R"({"parentLineItem":{"id":"p3"},"pdfPageId":"x","costType":"PLANT","details":"{broken"})",
+          R"({"isChecked":null,"isSelected":null,"recordEntries":null,"childLineItems":null,)"
+          R"("codeCompliances":null,"damageItem":null,"costCode":null,"supplier":null,"costType":null,)"
+          R"("pdfPage":null,"parentLineItem":null,"assessmentImage":null,"assignedUser":null})"}) {
+        update(*item, change);
+        EXPECT_EQ(item->toJsonText(), item->toJson().dump()) << change;
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/json_text_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,67 @@ TEST(JsonWriter, InvalidUtf8IsReplacedOrRefused) {
 TEST(JsonWriter, IndentedForm) {
     const Json value = Json::parse(R"({"a":[1,2],"b":{},"c":{"d":"e"}})");
     EXPECT_EQ(value.dump(2), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": \"e\"\n  }\n}");
+}
+
+// Walks a value with the text writer's own calls, not through writeTo.
+void writeByHand(vondi::JsonTextWriter& w, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object:
+            w.beginObject();
+            for (const auto& [key, member] : value.items()) {
+                w.key(key);
+                writeByHand(w, member);
+            }
+            w.endObject();
+            return;
+        case Json::value_t::array:
+            w.beginArray();
+            for (const Json& element : value) writeByHand(w, element);
+            w.endArray();
+            return;
+        case Json::value_t::string: w.value(value.get_ref<const std::string&>()); return;
+        case Json::value_t::boolean: w.value(value.get<bool>()); return;
+        case Json::value_t::number_integer: w.value(value.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: w.value(value.get<std::uint64_t>()); return;
+        case Json::value_t::number_float: w.value(value.get<double>()); return;
+        default: w.null(); return;
+    }
+}
+
+TEST(JsonTextWriter, WritesTheBytesOfTheValueTree) {
+    Json forms = Json::array({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                              std::numeric_limits<std::uint64_t>::max(), 5.0, 0.1, 1e21, 1e-7, -0.0, 123456789.123,
+                              1e15, 0.00001, std::nan(""), HUGE_VAL, -HUGE_VAL, true, false, nullptr});
+    forms.push_back(std::string("\x01\x1f\b\f\n\r\t\"\\/\x7f\0", 12));
+    for (const char* text : {"\xE2\x80\xA8", "a\x80z", "\xFF", "\xC3(", "\xC0\xAF", "\xED\xA0\x80", "ok\xE2\x82"}) {
+        forms.push_back(text);
+    }
+    Json document = Json::parse(R"({"a":[1,{"b":null}],"c":{},"d":[],"e":[[],[{}]],"f":"g"})");
+    document["forms"] = forms;
+    document["\xC3\xA9t\xC3\xA9 \xFF\n"] = Json::object();
+    std::string tree;
+    document.writeTo(tree);
+    for (const Json& value : {document, forms, Json(), Json::object(), Json::array(), Json(-0.0)}) {
+        std::string expected;
+        value.writeTo(expected);
+        std::string byHand;
+        vondi::JsonTextWriter w(byHand);
+        writeByHand(w, value);
+        EXPECT_EQ(byHand, expected);
+        // A tree handed over whole, between members written by hand.
+        std::string mixed;
+        vondi::JsonTextWriter m(mixed);
+        m.beginArray();
+        m.value(1);
+        m.value(value);
+        m.beginObject();
+        m.member("k", value);
+        m.memberIfSet("unset", std::optional<int>());
+        m.endObject();
+        m.endArray();
+        EXPECT_EQ(mixed, "[1," + expected + ",{\"k\":" + expected + "}]");
+    }
+    EXPECT_NE(tree.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST(JsonParser, KindsAndRanges) {
