@@ -91,7 +91,9 @@ struct Session {
                 chunk = fl_value_new_uint8_list(silence.data(), bytes);
             }
             pa_stream_drop(stream);
-            if (!over) fl_event_channel_send(events, chunk, nullptr, nullptr);
+            // Once a pause is confirmed, fragments the server had already sent go nowhere:
+            // a paused recording emits nothing.
+            if (!over && !paused) fl_event_channel_send(events, chunk, nullptr, nullptr);
         }
     }
 
