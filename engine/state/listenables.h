@@ -168,7 +168,7 @@ protected:
         return copy;
     }
     Override overrideBy(std::shared_ptr<const Core> replacement) const {
-        auto o = std::make_shared<TypedOverride<Core, Key>>();
+        auto o = std::make_shared<TypedOverride<Key>>();
         o->identity = core_;
         o->replacement = std::move(replacement);
         if constexpr (!std::is_same_v<Key, NoKey>) {

@@ -331,6 +331,76 @@ ContainerState::ContainerState(ProviderContainer& owner, std::vector<std::shared
 
 ContainerState::~ContainerState() { disposeAll(); }
 
+// --- tables and overrides ---
+
+TableBase::~TableBase() = default;
+OverrideBase::~OverrideBase() = default;
+
+ElementBase* Table<NoKey>::find(const void*) const { return single.get(); }
+void Table<NoKey>::insert(const void*, std::shared_ptr<ElementBase> element) { single = std::move(element); }
+void Table<NoKey>::erase(const void*, const ElementBase* element) {
+    if (single.get() == element) single.reset();
+}
+void Table<NoKey>::collect(std::vector<std::shared_ptr<ElementBase>>& out) const {
+    if (single) out.push_back(single);
+}
+
+template struct Table<std::string>;
+template struct TypedOverride<NoKey>;
+template struct TypedOverride<std::string>;
+
+ElementBase& ContainerState::obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,
+                                          const ElementFactory& factory) {
+    checkUsable();
+    auto& t = table(core, factory);
+    if (auto* found = t.find(key)) return *found;
+    std::shared_ptr<const CoreBase> builder = core;
+    if (!overrides_.empty()) {
+        if (auto replacement = findOverride(core.get(), key)) builder = std::move(replacement);
+    }
+    auto element = factory.create(*this, core, std::move(builder), key);
+    auto& made = *element;
+    t.insert(key, std::move(element));
+    if (core->autoDispose) scheduleDisposeCheck(made);
+    return made;
+}
+
+ElementBase* ContainerState::findErased(const CoreBase* core, const void* key) const {
+    auto it = tables_.find(core);
+    return it == tables_.end() ? nullptr : it->second->find(key);
+}
+
+void ContainerState::eraseErased(const CoreBase* core, const void* key, const ElementBase* element) {
+    auto it = tables_.find(core);
+    if (it != tables_.end()) it->second->erase(key, element);
+}
+
+TableBase& ContainerState::table(const std::shared_ptr<const CoreBase>& core, const ElementFactory& factory) {
+    if (core.get() == lastCore_) return *lastTable_;
+    auto& slot = tables_[core.get()];
+    if (!slot) {
+        slot = factory.makeTable();
+        slot->core = core;
+    }
+    lastCore_ = core.get();
+    lastTable_ = slot.get();
+    return *slot;
+}
+
+std::shared_ptr<const CoreBase> ContainerState::findOverride(const CoreBase* identity, const void* key) const {
+    auto it = overrides_.find(identity);
+    if (it == overrides_.end()) return nullptr;
+    std::shared_ptr<const CoreBase> whole;
+    for (const auto& o : it->second) {
+        if (!o->hasKey) {
+            whole = o->replacement;
+        } else if (o->matches(key)) {
+            return o->replacement;
+        }
+    }
+    return whole;
+}
+
 std::vector<std::shared_ptr<ElementBase>> ContainerState::membersOf(const CoreBase* core) const {
     std::vector<std::shared_ptr<ElementBase>> out;
     auto it = tables_.find(core);
