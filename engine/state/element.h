@@ -237,6 +237,10 @@ template <typename Key>
 std::unique_ptr<TableBase> makeTable() {
     return std::make_unique<Table<Key>>();
 }
+template <>
+std::unique_ptr<TableBase> makeTable<NoKey>();
+template <>
+std::unique_ptr<TableBase> makeTable<std::string>();
 
 struct OverrideBase {
     virtual ~OverrideBase();

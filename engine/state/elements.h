@@ -281,5 +281,8 @@ private:
     std::optional<Completer<S>> pending_;
 };
 
+extern template class SyncElement<bool>;
+extern template class SyncElement<int>;
+
 }  // namespace detail
 }  // namespace engine

@@ -108,7 +108,7 @@ public:
     explicit NotifierListenable(Handle handle) : handle_(std::move(handle)) {}
 
     Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
-    Value get(Element& element) const { return element.notifier(); }
+    Value get(Element& element) const { return std::static_pointer_cast<N>(element.notifier()); }
     // The notifier outlives rebuilds, so there is nothing to tell; watching keeps the provider alive.
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value>) const {
         return element.subscribeNone();

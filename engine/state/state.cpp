@@ -346,6 +346,15 @@ void Table<NoKey>::collect(std::vector<std::shared_ptr<ElementBase>>& out) const
 }
 
 template struct Table<std::string>;
+
+template <>
+std::unique_ptr<TableBase> makeTable<NoKey>() {
+    return std::make_unique<Table<NoKey>>();
+}
+template <>
+std::unique_ptr<TableBase> makeTable<std::string>() {
+    return std::make_unique<Table<std::string>>();
+}
 template struct TypedOverride<NoKey>;
 template struct TypedOverride<std::string>;
 
@@ -511,6 +520,12 @@ void ContainerState::disposeAll() {
     lastTable_ = nullptr;
     tables_.clear();
 }
+
+// The common instantiations that headers declare extern.
+template class SyncElement<bool>;
+template class SyncElement<int>;
+template class NotifierElement<bool, void>;
+template class NotifierElement<int, void>;
 
 }  // namespace detail
 
