@@ -81,6 +81,8 @@ public:
     void addOnDispose(std::function<void()> callback) { disposeCallbacks_.push_back(std::move(callback)); }
     // True when this target already watches element that way (kind 0 never matches).
     bool reuseWatch(ElementBase& element, int kind);
+    // False when the watch exists already; CircularDependencyError when element depends on this.
+    bool needsWatch(ElementBase& element, int kind);
     void addWatch(ElementBase& element, std::shared_ptr<ListenerNode> node, int kind);
     void addListen(ElementBase& element, std::shared_ptr<ListenerNode> node);
 
@@ -128,6 +130,9 @@ public:
     void addListenerNode(std::shared_ptr<ListenerNode> node);
     void removeListenerNode(const std::shared_ptr<ListenerNode>& node);
     std::shared_ptr<ListenerNode> subscribeNone();
+    std::shared_ptr<ListenerNode> subscribe(std::function<void(const Event&)> onEvent);
+    // Keeps this element alive (as a listener would) until the returned callback runs.
+    std::function<void()> holdUntilCalled();
     // Whether this element watches other, directly or through others.
     bool dependsOn(const ElementBase& other) const;
 

@@ -79,13 +79,7 @@ public:
     // Whoever takes a pending future keeps an auto-dispose provider until it completes.
     Value get(Element& element) const {
         Value future = element.future();
-        if (element.autoDispose() && !future.isDone()) {
-            auto hold = element.subscribeNone();
-            std::weak_ptr<ElementBase> weak = element.self();
-            future.onComplete([weak, hold] {
-                if (auto e = weak.lock()) e->removeListenerNode(hold);
-            });
-        }
+        if (element.autoDispose() && !future.isDone()) future.onComplete(element.holdUntilCalled());
         return future;
     }
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {

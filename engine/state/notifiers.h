@@ -65,12 +65,7 @@ public:
     // in the application's task scope, so it touches no widget of the view.
     template <typename T>
     void runToCompletion(const Future<T>& work) {
-        auto& e = element();
-        auto hold = e.subscribeNone();
-        std::weak_ptr<detail::ElementBase> weak = e.self();
-        work.onComplete([weak, hold] {
-            if (auto held = weak.lock()) held->removeListenerNode(hold);
-        });
+        work.onComplete(element().holdUntilCalled());
         applicationTasks().spawn(work);
     }
 
@@ -221,10 +216,16 @@ struct NotifierCoreOf : CoreBase {
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
                                            std::shared_ptr<const NotifierCoreOf> builder,
-                                           const ElementKey<K>& key) const {
-        return std::make_shared<Element>(c, identity, std::move(builder), key);
-    }
+                                           const ElementKey<K>& key) const;
 };
+
+template <template <typename, typename> class E, typename S, typename K, typename V, typename R>
+auto NotifierCoreOf<E, S, K, V, R>::createElement(ContainerState& c,
+                                                  const std::shared_ptr<const NotifierCoreOf>& identity,
+                                                  std::shared_ptr<const NotifierCoreOf> builder,
+                                                  const ElementKey<K>& key) const -> std::shared_ptr<Element> {
+    return std::make_shared<Element>(c, identity, std::move(builder), key);
+}
 
 template <typename S, typename K>
 using SyncNotifierCore = NotifierCoreOf<NotifierElement, S, K, S, S>;
@@ -269,6 +270,8 @@ private:
 // The elements of plain bool and int state (toggles, counters) are made once, in state.cpp.
 extern template class NotifierElement<bool, void>;
 extern template class NotifierElement<int, void>;
+extern template struct NotifierCoreOf<NotifierElement, bool, void, bool, bool>;
+extern template struct NotifierCoreOf<NotifierElement, int, void, int, int>;
 
 }  // namespace detail
 }  // namespace engine

@@ -159,6 +159,9 @@ private:
     Init init_;
 };
 
+extern template class StateController<bool>;
+extern template class StateController<int>;
+
 // A version counter: views watch it, changes bump it.
 class Counter : public StateController<int> {
 public:

@@ -19,6 +19,16 @@ std::string demangledTypeName(const std::type_info& type) {
     return text;
 }
 
+StateError::~StateError() = default;
+ProviderDisposedError::~ProviderDisposedError() = default;
+CircularDependencyError::~CircularDependencyError() = default;
+
+std::shared_ptr<detail::RefTarget> Ref::lock() const {
+    auto target = target_.lock();
+    if (!target || !target->alive()) throw ProviderDisposedError("Ref used after its provider or scope was disposed");
+    return target;
+}
+
 namespace detail {
 
 namespace {
@@ -72,6 +82,15 @@ bool RefTarget::reuseWatch(ElementBase& element, int kind) {
         }
     }
     return false;
+}
+
+bool RefTarget::needsWatch(ElementBase& element, int kind) {
+    if (reuseWatch(element, kind)) return false;
+    if (auto* self = asElement(); self && element.dependsOn(*self)) {
+        throw CircularDependencyError("circular dependency: " + element.toString() + " depends on " +
+                                      self->toString());
+    }
+    return true;
 }
 
 void RefTarget::addWatch(ElementBase& element, std::shared_ptr<ListenerNode> node, int kind) {
@@ -223,10 +242,22 @@ void ElementBase::removeListenerNode(const std::shared_ptr<ListenerNode>& node) 
 }
 
 std::shared_ptr<ListenerNode> ElementBase::subscribeNone() {
+    return subscribe([](const Event&) {});
+}
+
+std::shared_ptr<ListenerNode> ElementBase::subscribe(std::function<void(const Event&)> onEvent) {
     auto node = std::make_shared<ListenerNode>();
-    node->onEvent = [](const Event&) {};
+    node->onEvent = std::move(onEvent);
     addListenerNode(node);
     return node;
+}
+
+std::function<void()> ElementBase::holdUntilCalled() {
+    auto hold = subscribeNone();
+    std::weak_ptr<ElementBase> weak = self();
+    return [weak, hold] {
+        if (auto held = weak.lock()) held->removeListenerNode(hold);
+    };
 }
 
 bool ElementBase::dependsOn(const ElementBase& other) const {
@@ -526,6 +557,8 @@ template class SyncElement<bool>;
 template class SyncElement<int>;
 template class NotifierElement<bool, void>;
 template class NotifierElement<int, void>;
+template struct NotifierCoreOf<NotifierElement, bool, void, bool, bool>;
+template struct NotifierCoreOf<NotifierElement, int, void, int, int>;
 
 }  // namespace detail
 
@@ -669,5 +702,8 @@ std::uint64_t addGlobalContainerReplacedHook(std::function<void()> hook) {
 }
 
 void removeGlobalContainerReplacedHook(std::uint64_t id) { global().hooks.erase(id); }
+
+template class StateController<bool>;
+template class StateController<int>;
 
 }  // namespace engine
