@@ -185,7 +185,7 @@ private:
 
 // The members of one provider or family in a container. Lookups pass the key
 // type-erased, so only this small table is instantiated per key type (and the
-// common key types once, in state.cpp).
+// tables of unkeyed and string-keyed providers once, in state.cpp).
 struct TableBase {
     virtual ~TableBase();
     // Keeps the provider's address from being reused while its table exists.
@@ -236,8 +236,6 @@ struct Table<NoKey> final : TableBase {
     void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override;
 };
 
-extern template struct Table<std::string>;
-
 template <typename Key>
 std::unique_ptr<TableBase> makeTable() {
     return std::make_unique<Table<Key>>();
@@ -266,9 +264,6 @@ template <typename Key>
 bool TypedOverride<Key>::matches(const void* other) const {
     return key && keyEqual(*key, *static_cast<const Key*>(other));
 }
-
-extern template struct TypedOverride<NoKey>;
-extern template struct TypedOverride<std::string>;
 
 // Makes the element of a provider kind from its identity and build source (the
 // identity, or its override), both of type Core.

@@ -285,10 +285,6 @@ auto stateProviderFamily(std::string name, F init) {
                              [wrapped] { return std::make_shared<C>(wrapped); });
 }
 
-inline CounterProvider counterProvider(std::string name, int initial = 0) {
-    return notifierProvider<Counter>(std::move(name), [initial] {
-        return std::make_shared<Counter>([initial](Ref&, const NoKey&) { return initial; });
-    });
-}
+CounterProvider counterProvider(std::string name, int initial = 0);
 
 }  // namespace engine

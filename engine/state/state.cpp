@@ -376,7 +376,6 @@ void Table<NoKey>::collect(std::vector<std::shared_ptr<ElementBase>>& out) const
     if (single) out.push_back(single);
 }
 
-template struct Table<std::string>;
 
 template <>
 std::unique_ptr<TableBase> makeTable<NoKey>() {
@@ -386,8 +385,6 @@ template <>
 std::unique_ptr<TableBase> makeTable<std::string>() {
     return std::make_unique<Table<std::string>>();
 }
-template struct TypedOverride<NoKey>;
-template struct TypedOverride<std::string>;
 
 ElementBase& ContainerState::obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,
                                           const ElementFactory& factory) {
@@ -702,6 +699,12 @@ std::uint64_t addGlobalContainerReplacedHook(std::function<void()> hook) {
 }
 
 void removeGlobalContainerReplacedHook(std::uint64_t id) { global().hooks.erase(id); }
+
+CounterProvider counterProvider(std::string name, int initial) {
+    return notifierProvider<Counter>(std::move(name), [initial] {
+        return std::make_shared<Counter>([initial](Ref&, const NoKey&) { return initial; });
+    });
+}
 
 template class StateController<bool>;
 template class StateController<int>;
