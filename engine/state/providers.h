@@ -166,7 +166,7 @@ extern template class StateController<int>;
 class Counter : public StateController<int> {
 public:
     using StateController::StateController;
-    void increment(int by = 1) { setState(state() + by); }
+    void increment(int by = 1);
 };
 
 template <typename T, typename K = void>

@@ -700,6 +700,8 @@ std::uint64_t addGlobalContainerReplacedHook(std::function<void()> hook) {
 
 void removeGlobalContainerReplacedHook(std::uint64_t id) { global().hooks.erase(id); }
 
+void Counter::increment(int by) { setState(state() + by); }
+
 CounterProvider counterProvider(std::string name, int initial) {
     return notifierProvider<Counter>(std::move(name), [initial] {
         return std::make_shared<Counter>([initial](Ref&, const NoKey&) { return initial; });
