@@ -16,6 +16,7 @@ namespace engine {
 class StateError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
+    ~StateError() override;
 };
 
 // The state of an asynchronous provider: loading, data or error. A reload keeps

@@ -81,6 +81,8 @@ public:
     void addOnDispose(std::function<void()> callback) { disposeCallbacks_.push_back(std::move(callback)); }
     // True when this target already watches element that way (kind 0 never matches).
     bool reuseWatch(ElementBase& element, int kind);
+    // False when the watch exists already; CircularDependencyError when element depends on this.
+    bool needsWatch(ElementBase& element, int kind);
     void addWatch(ElementBase& element, std::shared_ptr<ListenerNode> node, int kind);
     void addListen(ElementBase& element, std::shared_ptr<ListenerNode> node);
 
@@ -128,6 +130,9 @@ public:
     void addListenerNode(std::shared_ptr<ListenerNode> node);
     void removeListenerNode(const std::shared_ptr<ListenerNode>& node);
     std::shared_ptr<ListenerNode> subscribeNone();
+    std::shared_ptr<ListenerNode> subscribe(std::function<void(const Event&)> onEvent);
+    // Keeps this element alive (as a listener would) until the returned callback runs.
+    std::function<void()> holdUntilCalled();
     // Whether this element watches other, directly or through others.
     bool dependsOn(const ElementBase& other) const;
 
@@ -178,40 +183,107 @@ private:
     bool delivering_ = false;
 };
 
+// The members of one provider or family in a container. Lookups pass the key
+// type-erased, so only this small table is instantiated per key type (and the
+// tables of unkeyed and string-keyed providers once, in state.cpp).
 struct TableBase {
-    virtual ~TableBase() = default;
+    virtual ~TableBase();
     // Keeps the provider's address from being reused while its table exists.
     std::shared_ptr<const CoreBase> core;
+    virtual ElementBase* find(const void* key) const = 0;
+    virtual void insert(const void* key, std::shared_ptr<ElementBase> element) = 0;
+    virtual void erase(const void* key, const ElementBase* element) = 0;
     virtual void collect(std::vector<std::shared_ptr<ElementBase>>& out) const = 0;
 };
 
 template <typename Key>
 struct Table final : TableBase {
     std::unordered_map<Key, std::shared_ptr<ElementBase>, KeyHasher, KeyEquality> members;
-    void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override {
-        for (const auto& entry : members) out.push_back(entry.second);
-    }
+    ElementBase* find(const void* key) const override;
+    void insert(const void* key, std::shared_ptr<ElementBase> element) override;
+    void erase(const void* key, const ElementBase* element) override;
+    void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override;
 };
+
+template <typename Key>
+ElementBase* Table<Key>::find(const void* key) const {
+    auto it = members.find(*static_cast<const Key*>(key));
+    return it == members.end() ? nullptr : it->second.get();
+}
+
+template <typename Key>
+void Table<Key>::insert(const void* key, std::shared_ptr<ElementBase> element) {
+    members.emplace(*static_cast<const Key*>(key), std::move(element));
+}
+
+template <typename Key>
+void Table<Key>::erase(const void* key, const ElementBase* element) {
+    auto it = members.find(*static_cast<const Key*>(key));
+    if (it != members.end() && it->second.get() == element) members.erase(it);
+}
+
+template <typename Key>
+void Table<Key>::collect(std::vector<std::shared_ptr<ElementBase>>& out) const {
+    for (const auto& entry : members) out.push_back(entry.second);
+}
 
 template <>
 struct Table<NoKey> final : TableBase {
     std::shared_ptr<ElementBase> single;
-    void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override {
-        if (single) out.push_back(single);
-    }
+    ElementBase* find(const void* key) const override;
+    void insert(const void* key, std::shared_ptr<ElementBase> element) override;
+    void erase(const void* key, const ElementBase* element) override;
+    void collect(std::vector<std::shared_ptr<ElementBase>>& out) const override;
 };
 
+template <typename Key>
+std::unique_ptr<TableBase> makeTable() {
+    return std::make_unique<Table<Key>>();
+}
+template <>
+std::unique_ptr<TableBase> makeTable<NoKey>();
+template <>
+std::unique_ptr<TableBase> makeTable<std::string>();
+
 struct OverrideBase {
-    virtual ~OverrideBase() = default;
+    virtual ~OverrideBase();
     std::shared_ptr<const CoreBase> identity;
+    std::shared_ptr<const CoreBase> replacement;  // a copy of the identity's core, of the same type
     bool hasKey = false;
+    // Whether this override is for that member (only asked when hasKey).
+    virtual bool matches(const void* key) const = 0;
+};
+
+template <typename Key>
+struct TypedOverride final : OverrideBase {
+    std::optional<Key> key;
+    bool matches(const void* other) const override;
+};
+
+template <typename Key>
+bool TypedOverride<Key>::matches(const void* other) const {
+    return key && keyEqual(*key, *static_cast<const Key*>(other));
+}
+
+// Makes the element of a provider kind from its identity and build source (the
+// identity, or its override), both of type Core.
+template <typename Core, typename Key>
+std::shared_ptr<ElementBase> createElementOf(ContainerState& container, const std::shared_ptr<const CoreBase>& identity,
+                                             std::shared_ptr<const CoreBase> builder, const void* key) {
+    auto typedBuilder = std::static_pointer_cast<const Core>(std::move(builder));
+    return typedBuilder->createElement(container, std::static_pointer_cast<const Core>(identity), typedBuilder,
+                                       *static_cast<const Key*>(key));
+}
+
+// How the container makes the table and the elements of one provider kind.
+struct ElementFactory {
+    std::unique_ptr<TableBase> (*makeTable)();
+    std::shared_ptr<ElementBase> (*create)(ContainerState&, const std::shared_ptr<const CoreBase>&,
+                                           std::shared_ptr<const CoreBase>, const void*);
 };
 
 template <typename Core, typename Key>
-struct TypedOverride final : OverrideBase {
-    std::shared_ptr<const Core> replacement;
-    std::optional<Key> key;
-};
+inline constexpr ElementFactory elementFactoryOf{&makeTable<Key>, &createElementOf<Core, Key>};
 
 class ContainerState : public std::enable_shared_from_this<ContainerState> {
 public:
@@ -228,54 +300,23 @@ public:
 
     template <typename Core, typename Key>
     typename Core::Element& obtain(const std::shared_ptr<const Core>& core, const Key& key) {
-        checkUsable();
-        auto& t = table<Key>(core);
-        if constexpr (std::is_same_v<Key, NoKey>) {
-            if (t.single) return static_cast<typename Core::Element&>(*t.single);
-        } else {
-            auto it = t.members.find(key);
-            if (it != t.members.end()) return static_cast<typename Core::Element&>(*it->second);
-        }
-        std::shared_ptr<const Core> builder = core;
-        if (!overrides_.empty()) {
-            if (auto replacement = findOverride<Core, Key>(core.get(), key)) builder = std::move(replacement);
-        }
-        auto element = builder->createElement(*this, core, builder, key);
-        auto& ref = *element;
-        if constexpr (std::is_same_v<Key, NoKey>) {
-            t.single = element;
-        } else {
-            t.members.emplace(key, element);
-        }
-        if (core->autoDispose) scheduleDisposeCheck(ref);
-        return ref;
+        return static_cast<typename Core::Element&>(obtainErased(core, &key, elementFactoryOf<Core, Key>));
     }
+    // The element of (core, key), made on first use; key points at the provider's key type.
+    ElementBase& obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,
+                              const ElementFactory& factory);
 
     template <typename Key>
     ElementBase* find(const CoreBase* core, const Key& key) const {
-        auto it = tables_.find(core);
-        if (it == tables_.end()) return nullptr;
-        auto& t = static_cast<Table<Key>&>(*it->second);
-        if constexpr (std::is_same_v<Key, NoKey>) {
-            return t.single.get();
-        } else {
-            auto m = t.members.find(key);
-            return m == t.members.end() ? nullptr : m->second.get();
-        }
+        return findErased(core, &key);
     }
+    ElementBase* findErased(const CoreBase* core, const void* key) const;
 
     template <typename Key>
     void erase(const CoreBase* core, const Key& key, const ElementBase* element) {
-        auto it = tables_.find(core);
-        if (it == tables_.end()) return;
-        auto& t = static_cast<Table<Key>&>(*it->second);
-        if constexpr (std::is_same_v<Key, NoKey>) {
-            if (t.single.get() == element) t.single.reset();
-        } else {
-            auto m = t.members.find(key);
-            if (m != t.members.end() && m->second.get() == element) t.members.erase(m);
-        }
+        eraseErased(core, &key, element);
     }
+    void eraseErased(const CoreBase* core, const void* key, const ElementBase* element);
 
     // Every live element of a provider or family.
     std::vector<std::shared_ptr<ElementBase>> membersOf(const CoreBase* core) const;
@@ -287,34 +328,8 @@ public:
     void disposeAll();
 
 private:
-    template <typename Key, typename Core>
-    Table<Key>& table(const std::shared_ptr<const Core>& core) {
-        if (core.get() == lastCore_) return static_cast<Table<Key>&>(*lastTable_);
-        auto& slot = tables_[core.get()];
-        if (!slot) {
-            slot = std::make_unique<Table<Key>>();
-            slot->core = core;
-        }
-        lastCore_ = core.get();
-        lastTable_ = slot.get();
-        return static_cast<Table<Key>&>(*slot);
-    }
-
-    template <typename Core, typename Key>
-    std::shared_ptr<const Core> findOverride(const CoreBase* identity, const Key& key) const {
-        auto it = overrides_.find(identity);
-        if (it == overrides_.end()) return nullptr;
-        std::shared_ptr<const Core> whole;
-        for (const auto& o : it->second) {
-            auto& typed = static_cast<const TypedOverride<Core, Key>&>(*o);
-            if (!typed.key) {
-                whole = typed.replacement;
-            } else if (keyEqual(*typed.key, key)) {
-                return typed.replacement;
-            }
-        }
-        return whole;
-    }
+    TableBase& table(const std::shared_ptr<const CoreBase>& core, const ElementFactory& factory);
+    std::shared_ptr<const CoreBase> findOverride(const CoreBase* identity, const void* key) const;
 
     void postPump();
     void pump();

@@ -28,10 +28,10 @@ std::string nameOrType(std::string name) {
     return name.empty() ? demangledTypeName(typeid(T)) : name;
 }
 
+// The type-erased event handler of a typed listener.
 template <typename V>
-std::shared_ptr<ListenerNode> makeNode(EventKind kind, Listener<V> listener) {
-    auto node = std::make_shared<ListenerNode>();
-    node->onEvent = [kind, listener = std::move(listener)](const Event& event) {
+std::function<void(const Event&)> eventHandler(EventKind kind, Listener<V> listener) {
+    return [kind, listener = std::move(listener)](const Event& event) {
         if (event.kind != kind) return;
         if (event.error) {
             if (listener.onError) listener.onError(event.error, event.stackText);
@@ -39,7 +39,6 @@ std::shared_ptr<ListenerNode> makeNode(EventKind kind, Listener<V> listener) {
         }
         listener.onChange(static_cast<const V*>(event.previous), *static_cast<const V*>(event.next));
     };
-    return node;
 }
 
 // The key, the name and the build source of an element.
@@ -92,9 +91,7 @@ public:
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<S> listener) {
-        auto node = makeNode(EventKind::state, std::move(listener));
-        addListenerNode(node);
-        return node;
+        return subscribe(eventHandler(EventKind::state, std::move(listener)));
     }
 
 protected:
@@ -194,14 +191,10 @@ public:
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<AsyncValue<S>> listener) {
-        auto node = makeNode(EventKind::state, std::move(listener));
-        addListenerNode(node);
-        return node;
+        return subscribe(eventHandler(EventKind::state, std::move(listener)));
     }
     std::shared_ptr<ListenerNode> subscribeFuture(Listener<Future<S>> listener) {
-        auto node = makeNode(EventKind::future, std::move(listener));
-        addListenerNode(node);
-        return node;
+        return subscribe(eventHandler(EventKind::future, std::move(listener)));
     }
 
 protected:
@@ -280,6 +273,9 @@ private:
     Future<S> future_;
     std::optional<Completer<S>> pending_;
 };
+
+extern template class SyncElement<bool>;
+extern template class SyncElement<int>;
 
 }  // namespace detail
 }  // namespace engine

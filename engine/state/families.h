@@ -32,7 +32,7 @@ public:
     Family retry(RetryPolicy policy) const { return Family(modified([&](Core& c) { c.retry = std::move(policy); })); }
     // Builds every member with build instead (a factory for notifier families).
     Override overrideWith(typename Core::BuildFn build) const {
-        auto o = std::make_shared<detail::TypedOverride<Core, Key>>();
+        auto o = std::make_shared<detail::TypedOverride<Key>>();
         o->identity = core_;
         o->replacement = modified([&](Core& c) { c.build = std::move(build); });
         return Override(std::move(o));

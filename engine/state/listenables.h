@@ -79,13 +79,7 @@ public:
     // Whoever takes a pending future keeps an auto-dispose provider until it completes.
     Value get(Element& element) const {
         Value future = element.future();
-        if (element.autoDispose() && !future.isDone()) {
-            auto hold = element.subscribeNone();
-            std::weak_ptr<ElementBase> weak = element.self();
-            future.onComplete([weak, hold] {
-                if (auto e = weak.lock()) e->removeListenerNode(hold);
-            });
-        }
+        if (element.autoDispose() && !future.isDone()) future.onComplete(element.holdUntilCalled());
         return future;
     }
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
@@ -108,7 +102,7 @@ public:
     explicit NotifierListenable(Handle handle) : handle_(std::move(handle)) {}
 
     Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
-    Value get(Element& element) const { return element.notifier(); }
+    Value get(Element& element) const { return std::static_pointer_cast<N>(element.notifier()); }
     // The notifier outlives rebuilds, so there is nothing to tell; watching keeps the provider alive.
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value>) const {
         return element.subscribeNone();
@@ -168,7 +162,7 @@ protected:
         return copy;
     }
     Override overrideBy(std::shared_ptr<const Core> replacement) const {
-        auto o = std::make_shared<TypedOverride<Core, Key>>();
+        auto o = std::make_shared<TypedOverride<Key>>();
         o->identity = core_;
         o->replacement = std::move(replacement);
         if constexpr (!std::is_same_v<Key, NoKey>) {

@@ -65,12 +65,7 @@ public:
     // in the application's task scope, so it touches no widget of the view.
     template <typename T>
     void runToCompletion(const Future<T>& work) {
-        auto& e = element();
-        auto hold = e.subscribeNone();
-        std::weak_ptr<detail::ElementBase> weak = e.self();
-        work.onComplete([weak, hold] {
-            if (auto held = weak.lock()) held->removeListenerNode(hold);
-        });
+        work.onComplete(element().holdUntilCalled());
         applicationTasks().spawn(work);
     }
 
@@ -133,28 +128,31 @@ private:
 
 namespace detail {
 
-struct NotifierAccess {
-    // What build() returns for notifier N.
+// A notifier as its element sees it: the instance, and the base that declares
+// its build. Elements depend only on the state and key types, not on the
+// notifier class, so every notifier with the same state shares them.
+template <typename R, typename K>
+struct NotifierParts {
+    NotifierParts() = default;
     template <typename N>
-    using BuildResult =
-        std::conditional_t<std::is_base_of_v<AsyncNotifier<typename N::StateType, typename N::KeyType>, N>,
-                           Future<typename N::StateType>, typename N::StateType>;
+    NotifierParts(std::shared_ptr<N> made)  // implicit: a factory returns the notifier itself
+        : keyed(made.get()), instance(std::move(made)) {}
 
-    template <typename N, typename Key>
-    static void attach(N& notifier, ElementBase& element, const Key& key) {
-        NotifierBase& base = notifier;
+    KeyedBuild<R, K>* keyed = nullptr;
+    std::shared_ptr<NotifierBase> instance;
+};
+
+struct NotifierAccess {
+    template <typename R, typename K, typename Key>
+    static void attach(NotifierBase& base, KeyedBuild<R, K>& keyed, ElementBase& element, const Key& key) {
         base.element_ = &element;
         base.ref_ = Ref(element.weak_from_this());
-        if constexpr (!std::is_same_v<Key, NoKey>) {
-            static_cast<KeyedBuild<BuildResult<N>, Key>&>(notifier).key_.emplace(key);
-        }
+        if constexpr (!std::is_void_v<K>) keyed.key_.emplace(key);
     }
     static void detach(NotifierBase& notifier) { notifier.element_ = nullptr; }
 
-    template <typename N>
-    static BuildResult<N> build(N& notifier) {
-        using K = typename N::KeyType;
-        auto& keyed = static_cast<KeyedBuild<BuildResult<N>, K>&>(notifier);
+    template <typename R, typename K>
+    static R build(KeyedBuild<R, K>& keyed) {
         if constexpr (std::is_void_v<K>) {
             return keyed.build();
         } else {
@@ -164,35 +162,36 @@ struct NotifierAccess {
 };
 
 // Creates the notifier on first build and keeps it through rebuilds.
-template <typename N, typename Base, typename Core, typename Key>
-class NotifierHolder : public MemberElement<Base, Core, Key> {
+template <typename R, typename K, typename Base, typename Core>
+class NotifierHolder : public MemberElement<Base, Core, ElementKey<K>> {
 public:
-    using MemberElement<Base, Core, Key>::MemberElement;
+    using MemberElement<Base, Core, ElementKey<K>>::MemberElement;
     ~NotifierHolder() override {
         if (notifier_) NotifierAccess::detach(*notifier_);
     }
 
-    std::shared_ptr<N> notifier() {
+    std::shared_ptr<NotifierBase> notifier() {
         if (notifier_) return notifier_;
         if (createError_) std::rethrow_exception(createError_);
         throw StateError(this->toString() + " has no notifier yet");
     }
 
 protected:
-    N& ensureNotifier() {
+    KeyedBuild<R, K>& ensureNotifier() {
         if (!notifier_) {
             try {
-                auto created = this->builder_->build();
-                if (!created) throw StateError(this->toString() + ": the notifier factory returned nothing");
-                NotifierAccess::attach(*created, *this, this->key_);
-                notifier_ = std::move(created);
+                NotifierParts<R, K> created = this->builder_->build();
+                if (!created.instance) throw StateError(this->toString() + ": the notifier factory returned nothing");
+                NotifierAccess::attach(*created.instance, *created.keyed, *this, this->key_);
+                notifier_ = std::move(created.instance);
+                keyed_ = created.keyed;
                 createError_ = nullptr;
             } catch (...) {
                 createError_ = std::current_exception();
                 throw;
             }
         }
-        return *notifier_;
+        return *keyed_;
     }
 
     void onDisposed() override {
@@ -200,38 +199,47 @@ protected:
         if (notifier_) NotifierAccess::detach(*notifier_);
     }
 
-    std::shared_ptr<N> notifier_;
+    std::shared_ptr<NotifierBase> notifier_;
+    KeyedBuild<R, K>* keyed_ = nullptr;
     std::exception_ptr createError_;
 };
 
-template <typename N> class NotifierElement;
-template <typename N> class AsyncNotifierElement;
+template <typename S, typename K> class NotifierElement;
+template <typename S, typename K> class AsyncNotifierElement;
 
-template <typename N, template <typename> class E, typename V>
+template <template <typename, typename> class E, typename S, typename K, typename V, typename R>
 struct NotifierCoreOf : CoreBase {
     using Value = V;
-    using Element = E<N>;
-    using BuildFn = std::function<std::shared_ptr<N>()>;
+    using Element = E<S, K>;
+    using BuildFn = std::function<NotifierParts<R, K>()>;
     BuildFn build;
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
                                            std::shared_ptr<const NotifierCoreOf> builder,
-                                           const ElementKey<typename N::KeyType>& key) const {
-        return std::make_shared<Element>(c, identity, std::move(builder), key);
-    }
+                                           const ElementKey<K>& key) const;
 };
 
-template <typename N>
-using NotifierCore = NotifierCoreOf<N, NotifierElement, typename N::StateType>;
-template <typename N>
-using AsyncNotifierCore = NotifierCoreOf<N, AsyncNotifierElement, AsyncValue<typename N::StateType>>;
+template <template <typename, typename> class E, typename S, typename K, typename V, typename R>
+auto NotifierCoreOf<E, S, K, V, R>::createElement(ContainerState& c,
+                                                  const std::shared_ptr<const NotifierCoreOf>& identity,
+                                                  std::shared_ptr<const NotifierCoreOf> builder,
+                                                  const ElementKey<K>& key) const -> std::shared_ptr<Element> {
+    return std::make_shared<Element>(c, identity, std::move(builder), key);
+}
 
+template <typename S, typename K>
+using SyncNotifierCore = NotifierCoreOf<NotifierElement, S, K, S, S>;
+template <typename S, typename K>
+using AsyncNotifierCoreOf = NotifierCoreOf<AsyncNotifierElement, S, K, AsyncValue<S>, Future<S>>;
 template <typename N>
-class NotifierElement final : public NotifierHolder<N, SyncElement<typename N::StateType>, NotifierCore<N>,
-                                                    ElementKey<typename N::KeyType>> {
+using NotifierCore = SyncNotifierCore<typename N::StateType, typename N::KeyType>;
+template <typename N>
+using AsyncNotifierCore = AsyncNotifierCoreOf<typename N::StateType, typename N::KeyType>;
+
+template <typename S, typename K>
+class NotifierElement final : public NotifierHolder<S, K, SyncElement<S>, SyncNotifierCore<S, K>> {
 public:
-    using NotifierHolder<N, SyncElement<typename N::StateType>, NotifierCore<N>,
-                         ElementKey<typename N::KeyType>>::NotifierHolder;
+    using NotifierHolder<S, K, SyncElement<S>, SyncNotifierCore<S, K>>::NotifierHolder;
 
 private:
     void performBuild() override {
@@ -239,12 +247,11 @@ private:
     }
 };
 
-template <typename N>
-class AsyncNotifierElement final : public NotifierHolder<N, AsyncElement<typename N::StateType>, AsyncNotifierCore<N>,
-                                                         ElementKey<typename N::KeyType>> {
+template <typename S, typename K>
+class AsyncNotifierElement final
+    : public NotifierHolder<Future<S>, K, AsyncElement<S>, AsyncNotifierCoreOf<S, K>> {
 public:
-    using NotifierHolder<N, AsyncElement<typename N::StateType>, AsyncNotifierCore<N>,
-                         ElementKey<typename N::KeyType>>::NotifierHolder;
+    using NotifierHolder<Future<S>, K, AsyncElement<S>, AsyncNotifierCoreOf<S, K>>::NotifierHolder;
 
 private:
     void performBuild() override {
@@ -252,14 +259,19 @@ private:
         std::shared_ptr<void> keepAlive;
         this->runBuild(
             [&] {
-                auto& notifier = this->ensureNotifier();
+                auto& keyed = this->ensureNotifier();
                 keepAlive = this->notifier_;
-                return NotifierAccess::build(notifier);
+                return NotifierAccess::build(keyed);
             },
             keepAlive);
     }
 };
 
+// The elements of plain bool and int state (toggles, counters) are made once, in state.cpp.
+extern template class NotifierElement<bool, void>;
+extern template class NotifierElement<int, void>;
+extern template struct NotifierCoreOf<NotifierElement, bool, void, bool, bool>;
+extern template struct NotifierCoreOf<NotifierElement, int, void, int, int>;
 
 }  // namespace detail
 }  // namespace engine

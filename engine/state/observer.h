@@ -23,12 +23,14 @@ using RetryPolicy = std::function<std::optional<Duration>(int retryCount, const 
 class ProviderDisposedError : public StateError {
 public:
     using StateError::StateError;
+    ~ProviderDisposedError() override;
 };
 
 // A provider that depends on itself, directly or through others.
 class CircularDependencyError : public StateError {
 public:
     using StateError::StateError;
+    ~CircularDependencyError() override;
 };
 
 // What observers learn of a provider.

@@ -159,11 +159,14 @@ private:
     Init init_;
 };
 
+extern template class StateController<bool>;
+extern template class StateController<int>;
+
 // A version counter: views watch it, changes bump it.
 class Counter : public StateController<int> {
 public:
     using StateController::StateController;
-    void increment(int by = 1) { setState(state() + by); }
+    void increment(int by = 1);
 };
 
 template <typename T, typename K = void>
@@ -282,10 +285,6 @@ auto stateProviderFamily(std::string name, F init) {
                              [wrapped] { return std::make_shared<C>(wrapped); });
 }
 
-inline CounterProvider counterProvider(std::string name, int initial = 0) {
-    return notifierProvider<Counter>(std::move(name), [initial] {
-        return std::make_shared<Counter>([initial](Ref&, const NoKey&) { return initial; });
-    });
-}
+CounterProvider counterProvider(std::string name, int initial = 0);
 
 }  // namespace engine

@@ -120,11 +120,7 @@ public:
         auto target = lock();
         auto& element = listenable.obtain(target->containerState());
         element.flush();
-        if (!target->reuseWatch(element, L::watchKind)) {
-            if (auto* self = target->asElement(); self && element.dependsOn(*self)) {
-                throw CircularDependencyError("circular dependency: " + element.toString() + " depends on " +
-                                              self->toString());
-            }
+        if (target->needsWatch(element, L::watchKind)) {
             auto* raw = target.get();
             auto changed = [raw] { raw->watchedChanged(); };
             using V = typename L::Value;
@@ -181,13 +177,7 @@ public:
     ProviderContainer& container() const { return lock()->containerState().owner(); }
 
 private:
-    std::shared_ptr<detail::RefTarget> lock() const {
-        auto target = target_.lock();
-        if (!target || !target->alive()) {
-            throw ProviderDisposedError("Ref used after its provider or scope was disposed");
-        }
-        return target;
-    }
+    std::shared_ptr<detail::RefTarget> lock() const;
 
     std::weak_ptr<detail::RefTarget> target_;
 };

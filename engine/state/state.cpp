@@ -19,6 +19,16 @@ std::string demangledTypeName(const std::type_info& type) {
     return text;
 }
 
+StateError::~StateError() = default;
+ProviderDisposedError::~ProviderDisposedError() = default;
+CircularDependencyError::~CircularDependencyError() = default;
+
+std::shared_ptr<detail::RefTarget> Ref::lock() const {
+    auto target = target_.lock();
+    if (!target || !target->alive()) throw ProviderDisposedError("Ref used after its provider or scope was disposed");
+    return target;
+}
+
 namespace detail {
 
 namespace {
@@ -72,6 +82,15 @@ bool RefTarget::reuseWatch(ElementBase& element, int kind) {
         }
     }
     return false;
+}
+
+bool RefTarget::needsWatch(ElementBase& element, int kind) {
+    if (reuseWatch(element, kind)) return false;
+    if (auto* self = asElement(); self && element.dependsOn(*self)) {
+        throw CircularDependencyError("circular dependency: " + element.toString() + " depends on " +
+                                      self->toString());
+    }
+    return true;
 }
 
 void RefTarget::addWatch(ElementBase& element, std::shared_ptr<ListenerNode> node, int kind) {
@@ -223,10 +242,22 @@ void ElementBase::removeListenerNode(const std::shared_ptr<ListenerNode>& node) 
 }
 
 std::shared_ptr<ListenerNode> ElementBase::subscribeNone() {
+    return subscribe([](const Event&) {});
+}
+
+std::shared_ptr<ListenerNode> ElementBase::subscribe(std::function<void(const Event&)> onEvent) {
     auto node = std::make_shared<ListenerNode>();
-    node->onEvent = [](const Event&) {};
+    node->onEvent = std::move(onEvent);
     addListenerNode(node);
     return node;
+}
+
+std::function<void()> ElementBase::holdUntilCalled() {
+    auto hold = subscribeNone();
+    std::weak_ptr<ElementBase> weak = self();
+    return [weak, hold] {
+        if (auto held = weak.lock()) held->removeListenerNode(hold);
+    };
 }
 
 bool ElementBase::dependsOn(const ElementBase& other) const {
@@ -330,6 +361,82 @@ ContainerState::ContainerState(ProviderContainer& owner, std::vector<std::shared
     : owner_(owner), observers_(std::move(observers)), defaultRetry_(std::move(retry)) {}
 
 ContainerState::~ContainerState() { disposeAll(); }
+
+// --- tables and overrides ---
+
+TableBase::~TableBase() = default;
+OverrideBase::~OverrideBase() = default;
+
+ElementBase* Table<NoKey>::find(const void*) const { return single.get(); }
+void Table<NoKey>::insert(const void*, std::shared_ptr<ElementBase> element) { single = std::move(element); }
+void Table<NoKey>::erase(const void*, const ElementBase* element) {
+    if (single.get() == element) single.reset();
+}
+void Table<NoKey>::collect(std::vector<std::shared_ptr<ElementBase>>& out) const {
+    if (single) out.push_back(single);
+}
+
+
+template <>
+std::unique_ptr<TableBase> makeTable<NoKey>() {
+    return std::make_unique<Table<NoKey>>();
+}
+template <>
+std::unique_ptr<TableBase> makeTable<std::string>() {
+    return std::make_unique<Table<std::string>>();
+}
+
+ElementBase& ContainerState::obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,
+                                          const ElementFactory& factory) {
+    checkUsable();
+    auto& t = table(core, factory);
+    if (auto* found = t.find(key)) return *found;
+    std::shared_ptr<const CoreBase> builder = core;
+    if (!overrides_.empty()) {
+        if (auto replacement = findOverride(core.get(), key)) builder = std::move(replacement);
+    }
+    auto element = factory.create(*this, core, std::move(builder), key);
+    auto& made = *element;
+    t.insert(key, std::move(element));
+    if (core->autoDispose) scheduleDisposeCheck(made);
+    return made;
+}
+
+ElementBase* ContainerState::findErased(const CoreBase* core, const void* key) const {
+    auto it = tables_.find(core);
+    return it == tables_.end() ? nullptr : it->second->find(key);
+}
+
+void ContainerState::eraseErased(const CoreBase* core, const void* key, const ElementBase* element) {
+    auto it = tables_.find(core);
+    if (it != tables_.end()) it->second->erase(key, element);
+}
+
+TableBase& ContainerState::table(const std::shared_ptr<const CoreBase>& core, const ElementFactory& factory) {
+    if (core.get() == lastCore_) return *lastTable_;
+    auto& slot = tables_[core.get()];
+    if (!slot) {
+        slot = factory.makeTable();
+        slot->core = core;
+    }
+    lastCore_ = core.get();
+    lastTable_ = slot.get();
+    return *slot;
+}
+
+std::shared_ptr<const CoreBase> ContainerState::findOverride(const CoreBase* identity, const void* key) const {
+    auto it = overrides_.find(identity);
+    if (it == overrides_.end()) return nullptr;
+    std::shared_ptr<const CoreBase> whole;
+    for (const auto& o : it->second) {
+        if (!o->hasKey) {
+            whole = o->replacement;
+        } else if (o->matches(key)) {
+            return o->replacement;
+        }
+    }
+    return whole;
+}
 
 std::vector<std::shared_ptr<ElementBase>> ContainerState::membersOf(const CoreBase* core) const {
     std::vector<std::shared_ptr<ElementBase>> out;
@@ -441,6 +548,14 @@ void ContainerState::disposeAll() {
     lastTable_ = nullptr;
     tables_.clear();
 }
+
+// The common instantiations that headers declare extern.
+template class SyncElement<bool>;
+template class SyncElement<int>;
+template class NotifierElement<bool, void>;
+template class NotifierElement<int, void>;
+template struct NotifierCoreOf<NotifierElement, bool, void, bool, bool>;
+template struct NotifierCoreOf<NotifierElement, int, void, int, int>;
 
 }  // namespace detail
 
@@ -584,5 +699,16 @@ std::uint64_t addGlobalContainerReplacedHook(std::function<void()> hook) {
 }
 
 void removeGlobalContainerReplacedHook(std::uint64_t id) { global().hooks.erase(id); }
+
+void Counter::increment(int by) { setState(state() + by); }
+
+CounterProvider counterProvider(std::string name, int initial) {
+    return notifierProvider<Counter>(std::move(name), [initial] {
+        return std::make_shared<Counter>([initial](Ref&, const NoKey&) { return initial; });
+    });
+}
+
+template class StateController<bool>;
+template class StateController<int>;
 
 }  // namespace engine
