@@ -57,16 +57,16 @@ public:
     void setContent(Gtk::Widget& child);
 
     template <typename R>
-    Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> spec) {
+    Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> dialog) {
         Completer<std::optional<R>> completer;
         std::vector<Choice> choices;
-        for (auto& button : spec.buttons) {
+        for (auto& button : dialog.buttons) {
             auto result = std::make_shared<R>(std::move(button.result));
             choices.push_back(Choice{button.label, button.name, [completer, result] {
                                          if (!completer.isCompleted()) completer.complete(*result);
                                      }});
         }
-        open(opener, spec.title, spec.message, spec.name, std::move(choices), [completer] {
+        open(opener, dialog.title, dialog.message, dialog.name, std::move(choices), [completer] {
             if (!completer.isCompleted()) completer.complete(std::nullopt);
         });
         return completer.future();
@@ -101,8 +101,8 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content);
 // Finds the nearest OverlayLayer above opener and shows the dialog there; a
 // dialog that finds no layer completes empty at once.
 template <typename R>
-Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> spec) {
-    if (auto* layer = OverlayLayer::of(opener)) return layer->showDialog(opener, std::move(spec));
+Future<std::optional<R>> showDialog(Gtk::Widget& opener, DialogSpec<R> dialog) {
+    if (auto* layer = OverlayLayer::of(opener)) return layer->showDialog(opener, std::move(dialog));
     return makeReadyFuture(std::optional<R>());
 }
 

@@ -113,22 +113,22 @@ FlMethodErrorResponse* onCancel(FlEventChannel* channel, FlValue* args, gpointer
 
 }  // namespace
 
-void registerLazyPlugin(FlPluginRegistrar* registrar, const LazyPlugin& spec) {
+void registerLazyPlugin(FlPluginRegistrar* registrar, const LazyPlugin& plugin) {
     auto* lazy = new Lazy{};
-    lazy->library = spec.library;
-    lazy->entry = spec.entry;
+    lazy->library = plugin.library;
+    lazy->entry = plugin.entry;
     const std::string folder = ownFolder();
-    lazy->path = folder.empty() ? std::string() : folder + "/" + spec.library;
+    lazy->path = folder.empty() ? std::string() : folder + "/" + plugin.library;
     lazy->registrar = FL_PLUGIN_REGISTRAR(g_object_ref(registrar));
 
     g_autoptr(FlMethodCodec) codec = FL_METHOD_CODEC(fl_standard_method_codec_new());
     FlBinaryMessenger* messenger = fl_plugin_registrar_get_messenger(registrar);
-    for (const char* name : spec.eventChannels) {
+    for (const char* name : plugin.eventChannels) {
         FlEventChannel* channel = fl_event_channel_new(messenger, name, codec);
         fl_event_channel_set_stream_handlers(channel, onListen, onCancel, lazy, nullptr);
         lazy->events.push_back(channel);
     }
-    g_autoptr(FlMethodChannel) channel = fl_method_channel_new(messenger, spec.methodChannel, codec);
+    g_autoptr(FlMethodChannel) channel = fl_method_channel_new(messenger, plugin.methodChannel, codec);
     // The messenger keeps the channel while the view lives; the plug-in goes with it.
     fl_method_channel_set_method_call_handler(channel, onMethodCall, lazy,
                                               [](gpointer data) { delete static_cast<Lazy*>(data); });
