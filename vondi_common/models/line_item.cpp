@@ -228,14 +228,109 @@ public:
         for (const T& value : values) elements.push_back(write(value));
         put(key, std::move(array));
     }
+    // The vocabulary the member walk shares with the text writer below.
+    template <typename R>
+    void putNested(Key key, const R& record) {
+        put(key, record.toJson());
+    }
+    template <typename T>
+    void putTrees(Key key, const std::vector<T>& values) {
+        putList(key, values, [](const T& value) { return value.toJson(); });
+    }
+    template <typename T>
+    void putNestedList(Key key, const std::vector<T>& values) {
+        putTrees(key, values);
+    }
+    template <typename P>
+    void putRecords(Key key, const std::vector<P>& records) {
+        putList(key, records, [](const P& record) { return record ? record->toJson() : Json(); });
+    }
+    void putLines(Key key, const std::vector<LineItemPtr>& lines) { putRecords(key, lines); }
+    void putNullable(Key key, const std::optional<std::int64_t>& value) { put(key, value ? Json(*value) : Json()); }
 
 private:
     Json::object_t& object_;
 };
 
-template <typename P>
-Json recordJson(const P& record) {
-    return record ? record->toJson() : Json();
+// A line's own members in their wire order, for the value tree and for the
+// direct text alike, so the two cannot drift apart.
+template <typename W>
+void putLineMembers(const LineItem& item, W& w) {
+    w.putIfSet(Key::workflowStatusId, item.workflowStatusId);
+    w.put(Key::isChecked, item.isChecked);
+    w.put(Key::isSelected, item.isSelected);
+    w.putIfSet(Key::name, item.name);
+    w.putIfSet(Key::lineItemType, item.lineItemType);
+    if (item.costType) w.put(Key::costType, std::string(item.costType->value()));
+    if (item.costCode) w.put(Key::costCode, item.costCode->toJson());
+    if (item.supplier) w.putNested(Key::supplier, *item.supplier);
+    w.putIfSet(Key::ledgerCategoryRef, item.ledgerCategoryRef);
+    w.putIfSet(Key::isLocked, item.isLocked);
+    w.putIfSet(Key::unitPrice, item.unitPrice);
+    w.putIfSet(Key::quantity, item.quantity);
+    w.putIfSet(Key::unit, item.unit);
+    w.putIfSet(Key::pricingMode, item.pricingMode);
+    w.putIfSet(Key::margin, item.margin);
+    w.putIfSet(Key::discount, item.discount);
+    w.putIfSet(Key::cost, item.cost());
+    w.putIfSet(Key::costBeforeMargin, item.costBeforeMargin);
+    if (item.codeCompliances) w.putTrees(Key::codeCompliances, *item.codeCompliances);
+    w.putIfSet(Key::explanation, item.explanation);
+    w.putIfSet(Key::inclusions, item.inclusions);
+    w.putIfSet(Key::exclusions, item.exclusions);
+    w.putIfSet(Key::costExplanation, item.costExplanation);
+    w.putIfSet(Key::detailsHtml, item.detailsHtml);
+    if (item.details) w.put(Key::details, item.details->toJson());
+    w.putIfSet(Key::detailsBodySHA256, item.detailsBodySha256);
+    w.putIfSet(Key::detailsUpdatedAt, SkeletonModel::formatDateTime(item.detailsUpdatedAt));
+    w.putIfSet(Key::qtyGrounding, item.qtyGrounding);
+    w.putIfSet(Key::costGrounding, item.costGrounding);
+    w.putIfSet(Key::costSource, item.costSource);
+    w.putIfSet(Key::qtySource, item.qtySource);
+    w.putIfSet(Key::sourceRef, item.sourceRef);
+    w.putIfSet(Key::locationRef, item.locationRef);
+    w.putIfSet(Key::groupCost, item.groupCost);
+    w.putIfSet(Key::description, item.description);
+    w.putIfSet(Key::confidenceScore, item.confidenceScore);
+    w.putIfSet(Key::materialName, item.materialName);
+    w.putIfSet(Key::brand, item.brand);
+    w.putIfSet(Key::sourceUrl, item.sourceUrl);
+    w.putIfSet(Key::sourceName, item.sourceName);
+    if (item.damageItem) w.put(Key::damageItem, item.damageItem->toJson());
+    w.putTrees(Key::recordEntries, item.recordEntries);
+    if (item.assessmentImage) w.put(Key::assessmentImage, item.assessmentImage->toJson());
+    if (item.assessmentFile) w.put(Key::assessmentFile, item.assessmentFile->toJson());
+    w.putIfSet(Key::pdfPageId, item.pdfPageId);
+    if (item.pdfPage) w.put(Key::pdfPage, item.pdfPage->toJson());
+    w.putIfSet(Key::extractedFromPdfPage, item.extractedFromPdfPage);
+    w.putIfSet(Key::pdfPageNumber, item.pdfPageNumber);
+    w.putIfSet(Key::pdfBoundingBox, item.pdfBoundingBox);
+    w.putIfSet(Key::pdfExtractionConfidence, item.pdfExtractionConfidence);
+    if (item.parentLineItem) w.putNested(Key::parentLineItem, *item.parentLineItem);
+    w.putLines(Key::childLineItems, item.childLineItems);
+    w.putLines(Key::dependencyLineItems, item.dependencyLineItems);
+    w.putIfSet(Key::tags, item.tags);
+    w.putIfSet(Key::priority, item.priority);
+    w.putIfSet(Key::customFieldValues, item.customFieldValues);
+    w.putNullable(Key::orderKey, item.orderKey);
+    if (item.timeStart) w.put(Key::timeStart, formatCalendarDate(*item.timeStart));
+    if (item.timeEnd) w.put(Key::timeEnd, formatCalendarDate(*item.timeEnd));
+    w.putIfSet(Key::durationDays, item.durationDays);
+    w.putIfSet(Key::warningMessage, item.warningMessage);
+    w.putIfSet(Key::reviewStatus, item.reviewStatus);
+    w.putIfSet(Key::timeSpent, item.timeSpent);
+    w.putIfSet(Key::timeEstimated, item.timeEstimated);
+    w.putIfSet(Key::isTimerRunning, item.isTimerRunning);
+    w.putRecords(Key::assignedUser, item.assignedUser);
+    w.putRecords(Key::messages, item.messages);
+    w.putRecords(Key::attachments, item.attachments);
+    w.putRecords(Key::approvedBy, item.approvedBy);
+    w.putRecords(Key::modifiedBy, item.modifiedBy);
+    w.putNestedList(Key::citations, item.citations);
+    w.putTrees(Key::measurements, item.measurements);
+    if (item.lastChange) w.putNested(Key::lastChange, *item.lastChange);
+    if (item.editState) w.put(Key::editState, item.editState->toJson());
+    w.putTrees(Key::findings, item.findings);
 }
 
 // Plain records hold no base; the map form keeps their wire form.
@@ -367,83 +462,7 @@ LineItemPtr LineItem::fromJson(const Json& json) {
 Json LineItem::toJson() const {
     Json json = BaseModelWithStatus::toJson();
     Writer w(json);
-    w.putIfSet(Key::workflowStatusId, workflowStatusId);
-    w.put(Key::isChecked, isChecked);
-    w.put(Key::isSelected, isSelected);
-    w.putIfSet(Key::name, name);
-    w.putIfSet(Key::lineItemType, lineItemType);
-    if (costType) w.put(Key::costType, costType->toJson());
-    if (costCode) w.put(Key::costCode, costCode->toJson());
-    if (supplier) w.put(Key::supplier, supplier->toJson());
-    w.putIfSet(Key::ledgerCategoryRef, ledgerCategoryRef);
-    w.putIfSet(Key::isLocked, isLocked);
-    w.putIfSet(Key::unitPrice, unitPrice);
-    w.putIfSet(Key::quantity, quantity);
-    w.putIfSet(Key::unit, unit);
-    w.putIfSet(Key::pricingMode, pricingMode);
-    w.putIfSet(Key::margin, margin);
-    w.putIfSet(Key::discount, discount);
-    w.putIfSet(Key::cost, cost());
-    w.putIfSet(Key::costBeforeMargin, costBeforeMargin);
-    if (codeCompliances) {
-        w.putList(Key::codeCompliances, *codeCompliances, [](const CodeCompliance& c) { return c.toJson(); });
-    }
-    w.putIfSet(Key::explanation, explanation);
-    w.putIfSet(Key::inclusions, inclusions);
-    w.putIfSet(Key::exclusions, exclusions);
-    w.putIfSet(Key::costExplanation, costExplanation);
-    w.putIfSet(Key::detailsHtml, detailsHtml);
-    if (details) w.put(Key::details, details->toJson());
-    w.putIfSet(Key::detailsBodySHA256, detailsBodySha256);
-    if (detailsUpdatedAt) w.put(Key::detailsUpdatedAt, *formatDateTime(detailsUpdatedAt));
-    w.putIfSet(Key::qtyGrounding, qtyGrounding);
-    w.putIfSet(Key::costGrounding, costGrounding);
-    w.putIfSet(Key::costSource, costSource);
-    w.putIfSet(Key::qtySource, qtySource);
-    w.putIfSet(Key::sourceRef, sourceRef);
-    w.putIfSet(Key::locationRef, locationRef);
-    w.putIfSet(Key::groupCost, groupCost);
-    w.putIfSet(Key::description, description);
-    w.putIfSet(Key::confidenceScore, confidenceScore);
-    w.putIfSet(Key::materialName, materialName);
-    w.putIfSet(Key::brand, brand);
-    w.putIfSet(Key::sourceUrl, sourceUrl);
-    w.putIfSet(Key::sourceName, sourceName);
-    if (damageItem) w.put(Key::damageItem, damageItem->toJson());
-    w.putList(Key::recordEntries, recordEntries, [](const InspectionEntryReference& e) { return e.toJson(); });
-    if (assessmentImage) w.put(Key::assessmentImage, assessmentImage->toJson());
-    if (assessmentFile) w.put(Key::assessmentFile, assessmentFile->toJson());
-    w.putIfSet(Key::pdfPageId, pdfPageId);
-    if (pdfPage) w.put(Key::pdfPage, pdfPage->toJson());
-    w.putIfSet(Key::extractedFromPdfPage, extractedFromPdfPage);
-    w.putIfSet(Key::pdfPageNumber, pdfPageNumber);
-    w.putIfSet(Key::pdfBoundingBox, pdfBoundingBox);
-    w.putIfSet(Key::pdfExtractionConfidence, pdfExtractionConfidence);
-    if (parentLineItem) w.put(Key::parentLineItem, parentLineItem->toJson());
-    w.putList(Key::childLineItems, childLineItems, recordJson<LineItemPtr>);
-    w.putList(Key::dependencyLineItems, dependencyLineItems, recordJson<LineItemPtr>);
-    w.putIfSet(Key::tags, tags);
-    w.putIfSet(Key::priority, priority);
-    w.putIfSet(Key::customFieldValues, customFieldValues);
-    w.put(Key::orderKey, orderKey ? Json(*orderKey) : Json());
-    if (timeStart) w.put(Key::timeStart, formatCalendarDate(*timeStart));
-    if (timeEnd) w.put(Key::timeEnd, formatCalendarDate(*timeEnd));
-    w.putIfSet(Key::durationDays, durationDays);
-    w.putIfSet(Key::warningMessage, warningMessage);
-    w.putIfSet(Key::reviewStatus, reviewStatus);
-    w.putIfSet(Key::timeSpent, timeSpent);
-    w.putIfSet(Key::timeEstimated, timeEstimated);
-    w.putIfSet(Key::isTimerRunning, isTimerRunning);
-    w.putList(Key::assignedUser, assignedUser, recordJson<UserPtr>);
-    w.putList(Key::messages, messages, recordJson<MessagePtr>);
-    w.putList(Key::attachments, attachments, recordJson<AssessmentFilePtr>);
-    w.putList(Key::approvedBy, approvedBy, recordJson<EditLogPtr>);
-    w.putList(Key::modifiedBy, modifiedBy, recordJson<EditLogPtr>);
-    w.putList(Key::citations, citations, [](const LineItemCitation& c) { return c.toJson(); });
-    w.putList(Key::measurements, measurements, [](const AssessmentMeasurement& a) { return a.toJson(); });
-    if (lastChange) w.put(Key::lastChange, lastChange->toJson());
-    if (editState) w.put(Key::editState, editState->toJson());
-    w.putList(Key::findings, findings, [](const LineItemFinding& f) { return f.toJson(); });
+    putLineMembers(*this, w);
     return json;
 }
 
@@ -490,7 +509,34 @@ public:
             }
         });
     }
-    JsonTextWriter& writer() { return w_; }
+    void putIfSet(Key key, const std::optional<std::vector<double>>& values) {
+        if (!values) return;
+        w_.key(keyName(key));
+        w_.beginArray();
+        for (double value : *values) w_.value(value);
+        w_.endArray();
+    }
+    template <typename R>
+    void putNested(Key key, const R& record) {
+        w_.key(keyName(key));
+        record.writeJson(w_);
+    }
+    template <typename T>
+    void putTrees(Key key, const std::vector<T>& values) {
+        putList(key, values, [this](const T& value) { w_.value(value.toJson()); });
+    }
+    template <typename T>
+    void putNestedList(Key key, const std::vector<T>& values) {
+        putList(key, values, [this](const T& value) { value.writeJson(w_); });
+    }
+    void putNullable(Key key, const std::optional<std::int64_t>& value) {
+        w_.key(keyName(key));
+        if (value) {
+            w_.value(*value);
+        } else {
+            w_.null();
+        }
+    }
 
 private:
     JsonTextWriter& w_;
@@ -509,106 +555,7 @@ void LineItem::writeJson(JsonTextWriter& writer) const {
     writer.memberIfSet("deletedAt", formatDateTime(deletedAt));
 
     LineTextWriter w(writer);
-    w.putIfSet(Key::workflowStatusId, workflowStatusId);
-    w.put(Key::isChecked, isChecked);
-    w.put(Key::isSelected, isSelected);
-    w.putIfSet(Key::name, name);
-    w.putIfSet(Key::lineItemType, lineItemType);
-    if (costType) w.put(Key::costType, costType->value());
-    if (costCode) w.put(Key::costCode, costCode->toJson());
-    if (supplier) {
-        writer.key(keyName(Key::supplier));
-        supplier->writeJson(writer);
-    }
-    w.putIfSet(Key::ledgerCategoryRef, ledgerCategoryRef);
-    w.putIfSet(Key::isLocked, isLocked);
-    w.putIfSet(Key::unitPrice, unitPrice);
-    w.putIfSet(Key::quantity, quantity);
-    w.putIfSet(Key::unit, unit);
-    w.putIfSet(Key::pricingMode, pricingMode);
-    w.putIfSet(Key::margin, margin);
-    w.putIfSet(Key::discount, discount);
-    w.putIfSet(Key::cost, cost());
-    w.putIfSet(Key::costBeforeMargin, costBeforeMargin);
-    if (codeCompliances) {
-        w.putList(Key::codeCompliances, *codeCompliances, [&](const CodeCompliance& c) { writer.value(c.toJson()); });
-    }
-    w.putIfSet(Key::explanation, explanation);
-    w.putIfSet(Key::inclusions, inclusions);
-    w.putIfSet(Key::exclusions, exclusions);
-    w.putIfSet(Key::costExplanation, costExplanation);
-    w.putIfSet(Key::detailsHtml, detailsHtml);
-    if (details) w.put(Key::details, details->toJson());
-    w.putIfSet(Key::detailsBodySHA256, detailsBodySha256);
-    w.putIfSet(Key::detailsUpdatedAt, formatDateTime(detailsUpdatedAt));
-    w.putIfSet(Key::qtyGrounding, qtyGrounding);
-    w.putIfSet(Key::costGrounding, costGrounding);
-    w.putIfSet(Key::costSource, costSource);
-    w.putIfSet(Key::qtySource, qtySource);
-    w.putIfSet(Key::sourceRef, sourceRef);
-    w.putIfSet(Key::locationRef, locationRef);
-    w.putIfSet(Key::groupCost, groupCost);
-    w.putIfSet(Key::description, description);
-    w.putIfSet(Key::confidenceScore, confidenceScore);
-    w.putIfSet(Key::materialName, materialName);
-    w.putIfSet(Key::brand, brand);
-    w.putIfSet(Key::sourceUrl, sourceUrl);
-    w.putIfSet(Key::sourceName, sourceName);
-    if (damageItem) w.put(Key::damageItem, damageItem->toJson());
-    w.putList(Key::recordEntries, recordEntries, [&](const InspectionEntryReference& e) {
-        writer.beginObject();
-        writer.member("id", e.id);
-        writer.endObject();
-    });
-    if (assessmentImage) w.put(Key::assessmentImage, assessmentImage->toJson());
-    if (assessmentFile) w.put(Key::assessmentFile, assessmentFile->toJson());
-    w.putIfSet(Key::pdfPageId, pdfPageId);
-    if (pdfPage) w.put(Key::pdfPage, pdfPage->toJson());
-    w.putIfSet(Key::extractedFromPdfPage, extractedFromPdfPage);
-    w.putIfSet(Key::pdfPageNumber, pdfPageNumber);
-    if (pdfBoundingBox) {
-        writer.key(keyName(Key::pdfBoundingBox));
-        writer.beginArray();
-        for (double edge : *pdfBoundingBox) writer.value(edge);
-        writer.endArray();
-    }
-    w.putIfSet(Key::pdfExtractionConfidence, pdfExtractionConfidence);
-    if (parentLineItem) {
-        writer.key(keyName(Key::parentLineItem));
-        parentLineItem->writeJson(writer);
-    }
-    w.putLines(Key::childLineItems, childLineItems);
-    w.putLines(Key::dependencyLineItems, dependencyLineItems);
-    w.putIfSet(Key::tags, tags);
-    w.putIfSet(Key::priority, priority);
-    w.putIfSet(Key::customFieldValues, customFieldValues);
-    if (orderKey) {
-        w.put(Key::orderKey, *orderKey);
-    } else {
-        writer.key(keyName(Key::orderKey));
-        writer.null();
-    }
-    if (timeStart) w.put(Key::timeStart, formatCalendarDate(*timeStart));
-    if (timeEnd) w.put(Key::timeEnd, formatCalendarDate(*timeEnd));
-    w.putIfSet(Key::durationDays, durationDays);
-    w.putIfSet(Key::warningMessage, warningMessage);
-    w.putIfSet(Key::reviewStatus, reviewStatus);
-    w.putIfSet(Key::timeSpent, timeSpent);
-    w.putIfSet(Key::timeEstimated, timeEstimated);
-    w.putIfSet(Key::isTimerRunning, isTimerRunning);
-    w.putRecords(Key::assignedUser, assignedUser);
-    w.putRecords(Key::messages, messages);
-    w.putRecords(Key::attachments, attachments);
-    w.putRecords(Key::approvedBy, approvedBy);
-    w.putRecords(Key::modifiedBy, modifiedBy);
-    w.putList(Key::citations, citations, [&](const LineItemCitation& c) { c.writeJson(writer); });
-    w.putList(Key::measurements, measurements, [&](const AssessmentMeasurement& a) { writer.value(a.toJson()); });
-    if (lastChange) {
-        writer.key(keyName(Key::lastChange));
-        lastChange->writeJson(writer);
-    }
-    if (editState) w.put(Key::editState, editState->toJson());
-    w.putList(Key::findings, findings, [&](const LineItemFinding& f) { writer.value(f.toJson()); });
+    putLineMembers(*this, w);
     writer.endObject();
 }
 
