@@ -55,7 +55,12 @@ static void my_application_activate(GApplication* application) {
     }
     gtk_window_set_default_size(window, 1280, 720);
 
-    // A missing or unreadable logo only costs the icon.
+    gtk_widget_show(GTK_WIDGET(window));
+    // The window maps now, while the plug-ins register and the application loads;
+    // its first paint still waits for the application.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
+
+    // Decoded once the window is on its way; a missing or unreadable logo only costs the icon.
     GError* icon_error = nullptr;
     GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(kIconPath, 128, 128, &icon_error);
     if (icon != nullptr) {
@@ -64,11 +69,6 @@ static void my_application_activate(GApplication* application) {
     } else {
         g_clear_error(&icon_error);
     }
-
-    gtk_widget_show(GTK_WIDGET(window));
-    // The window maps now, while the plug-ins register and the application loads;
-    // its first paint still waits for the application.
-    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
     FlEngineProject* project = fl_engine_project_new();
     fl_engine_project_set_entrypoint_arguments(project, self->entrypoint_arguments);
