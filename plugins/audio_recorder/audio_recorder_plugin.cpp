@@ -336,8 +336,6 @@ void onMethodCall(void* data, FlMethodCall* call) {
     }
 }
 
-FlMethodErrorResponse* acceptStream(void*, size_t, FlValue*) { return nullptr; }
-
 void* createPlugin(FlPluginRegistrar*, FlEventChannel* const* events) {
     auto* plugin = new Plugin;
     plugin->events = FL_EVENT_CHANNEL(g_object_ref(events[0]));
@@ -352,8 +350,8 @@ constexpr QuilloryPluginImplementation kImplementation = {
     .create = createPlugin,
     .destroy = destroyPlugin,
     .method_call = onMethodCall,
-    .listen = acceptStream,
-    .cancel = acceptStream,
+    .listen = nullptr,  // streams are accepted as they are
+    .cancel = nullptr,
 };
 
 }  // namespace

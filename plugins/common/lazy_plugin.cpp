@@ -101,6 +101,7 @@ size_t indexOf(const Lazy& lazy, FlEventChannel* channel) {
 FlMethodErrorResponse* onListen(FlEventChannel* channel, FlValue* args, gpointer data) {
     auto& lazy = *static_cast<Lazy*>(data);
     if (!lazy.load()) return fl_method_error_response_new(kPluginUnavailable, lazy.failure.c_str(), nullptr);
+    if (lazy.implementation->listen == nullptr) return nullptr;
     return lazy.implementation->listen(lazy.plugin, indexOf(lazy, channel), args);
 }
 
@@ -108,6 +109,7 @@ FlMethodErrorResponse* onCancel(FlEventChannel* channel, FlValue* args, gpointer
     auto& lazy = *static_cast<Lazy*>(data);
     // Nothing was loaded, so nothing listens: there is nothing to stop.
     if (lazy.plugin == nullptr) return nullptr;
+    if (lazy.implementation->cancel == nullptr) return nullptr;
     return lazy.implementation->cancel(lazy.plugin, indexOf(lazy, channel), args);
 }
 

@@ -545,8 +545,6 @@ void onMethodCall(void* data, FlMethodCall* call) {
     }
 }
 
-FlMethodErrorResponse* acceptStream(void*, size_t, FlValue*) { return nullptr; }
-
 void* createPlugin(FlPluginRegistrar* registrar, FlEventChannel* const* events) {
     auto* plugin = new Plugin{};
     plugin->registrar = FL_PLUGIN_REGISTRAR(g_object_ref(registrar));
@@ -561,8 +559,8 @@ constexpr QuilloryPluginImplementation kImplementation = {
     .create = createPlugin,
     .destroy = destroyPlugin,
     .method_call = onMethodCall,
-    .listen = acceptStream,
-    .cancel = acceptStream,
+    .listen = nullptr,  // streams are accepted as they are
+    .cancel = nullptr,
 };
 
 }  // namespace
