@@ -3,6 +3,7 @@
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
+#include "vondi_common/models/record_members.h"
 
 #include <unordered_set>
 
@@ -37,12 +38,6 @@ std::optional<std::string> flatOrNested(const Json& json, const std::string& fla
     std::optional<std::string> flat = optionalText(json, flatKey);
     if (flat || !nested) return flat;
     return optionalText(*nested, nestedKey);
-}
-
-Json idObject(const std::string& id) {
-    Json object = Json::object();
-    object["id"] = id;
-    return object;
 }
 
 Json textArray(const std::vector<std::string>& texts) {
@@ -108,38 +103,92 @@ SourceAnchor SourceAnchor::fromJson(const Json& json) {
     return a;
 }
 
+namespace {
+
+template <typename W>
+void putIdObject(W& w, std::string_view key, const std::string& id) {
+    w.putObject(key, [&id](auto& object) { object.put("id", id); });
+}
+
+template <typename W>
+void putSourceAnchorMembers(const SourceAnchor& a, W& w) {
+    w.put("id", a.id);
+    w.put("identityKey", a.identityKey);
+    if (a.kind) w.put("kind", a.kind->wireText());
+    w.putIfSet("sourceContentHash", a.sourceContentHash);
+    // A file name without a file id has nowhere to go in the nested form.
+    if (a.fileId) {
+        w.putObject("assessmentFile", [&a](auto& file) {
+            file.put("id", *a.fileId);
+            file.putIfSet("name", a.fileName);
+        });
+    }
+    if (a.pageId) putIdObject(w, "pdfPage", *a.pageId);
+    if (a.imageId) putIdObject(w, "assessmentImage", *a.imageId);
+    if (a.annotationId) putIdObject(w, "annotation", *a.annotationId);
+    w.putIfSet("pageNumber", a.pageNumber);
+    if (!a.normalizedBounds.empty()) w.putValues("normalizedBounds", a.normalizedBounds);
+    w.putIfSet("cadSheetNumber", a.cadSheetNumber);
+    w.putIfSet("cadSheetName", a.cadSheetName);
+    if (!a.cadEntityIds.empty()) w.putValues("cadEntityIds", a.cadEntityIds);
+    if (!a.cadLayers.empty()) w.putValues("cadLayers", a.cadLayers);
+    if (!a.bimGlobalIds.empty()) w.putValues("bimGlobalIds", a.bimGlobalIds);
+    w.putIfSet("normalizedQuery", a.normalizedQuery);
+    w.putIfSet("queryFingerprint", a.queryFingerprint);
+    w.putIfSet("colour", a.colour);
+    w.putIfSet("layer", a.layer);
+    w.putIfSet("origin", a.origin);
+}
+
+template <typename W>
+void putQuantityStepMembers(const QuantityStep& s, W& w) {
+    w.put("kind", s.kind);
+    w.putIfSet("op", s.op);
+    w.putIfSet("ref", s.ref);
+    w.putIfSet("label", s.label);
+    w.putIfSet("unit", s.unit);
+    w.putIfSet("tier", s.tier);
+    w.putIfSet("value", s.value);
+    w.putIfSet("running", s.running);
+    if (!s.steps.empty()) w.putRecords("steps", s.steps);
+}
+
+template <typename W>
+void putMeasurementMembers(const AssessmentMeasurement& m, W& w) {
+    w.put("id", m.id);
+    w.putIfSet("identityKey", m.identityKey);
+    w.put("label", m.label);
+    w.put("value", m.value);
+    w.put("unit", m.unit);
+    w.putIfSet("method", m.method);
+    w.putIfSet("measuredBy", m.measuredBy);
+    w.putIfSet("confidence", m.confidence);
+    w.putIfSet("tier", m.tier);
+    w.putIfSet("basis", m.basis);
+    w.putIfSet("gap", m.gap);
+    w.putIfSet("formula", m.formula);
+    w.putIfSet("clause", m.clause);
+    w.putIfSet("contextFact", m.contextFact);
+    if (!m.steps.empty()) w.putRecords("steps", m.steps);
+    if (!m.sourceAnchors.empty()) w.putRecords("sourceAnchors", m.sourceAnchors);
+    if (!m.derivedFromUIDs.empty()) w.putValues("derivedFromUIDs", m.derivedFromUIDs);
+    if (!m.derivedFrom.empty()) w.putRecords("derivedFrom", m.derivedFrom);
+}
+
+}  // namespace
+
 Json SourceAnchor::toJson() const {
     Json json = Json::object();
-    json["id"] = id;
-    json["identityKey"] = identityKey;
-    if (kind) json["kind"] = kind->toJson();
-    putIfSet(json, "sourceContentHash", sourceContentHash);
-    // A file name without a file id has nowhere to go in the nested form.
-    if (fileId) {
-        Json file = idObject(*fileId);
-        putIfSet(file, "name", fileName);
-        json["assessmentFile"] = std::move(file);
-    }
-    if (pageId) json["pdfPage"] = idObject(*pageId);
-    if (imageId) json["assessmentImage"] = idObject(*imageId);
-    if (annotationId) json["annotation"] = idObject(*annotationId);
-    putIfSet(json, "pageNumber", pageNumber);
-    if (!normalizedBounds.empty()) {
-        Json bounds = Json::array();
-        for (double b : normalizedBounds) bounds.push_back(b);
-        json["normalizedBounds"] = std::move(bounds);
-    }
-    putIfSet(json, "cadSheetNumber", cadSheetNumber);
-    putIfSet(json, "cadSheetName", cadSheetName);
-    if (!cadEntityIds.empty()) json["cadEntityIds"] = textArray(cadEntityIds);
-    if (!cadLayers.empty()) json["cadLayers"] = textArray(cadLayers);
-    if (!bimGlobalIds.empty()) json["bimGlobalIds"] = textArray(bimGlobalIds);
-    putIfSet(json, "normalizedQuery", normalizedQuery);
-    putIfSet(json, "queryFingerprint", queryFingerprint);
-    putIfSet(json, "colour", colour);
-    putIfSet(json, "layer", layer);
-    putIfSet(json, "origin", origin);
+    TreeMembers w(json);
+    putSourceAnchorMembers(*this, w);
     return json;
+}
+
+void SourceAnchor::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putSourceAnchorMembers(*this, w);
+    writer.endObject();
 }
 
 std::vector<QuantityStep> QuantityStep::listFromJson(const Json& value) {
@@ -170,20 +219,16 @@ QuantityStep QuantityStep::fromJson(const Json& json) {
 
 Json QuantityStep::toJson() const {
     Json json = Json::object();
-    json["kind"] = kind;
-    putIfSet(json, "op", op);
-    putIfSet(json, "ref", ref);
-    putIfSet(json, "label", label);
-    putIfSet(json, "unit", unit);
-    putIfSet(json, "tier", tier);
-    putIfSet(json, "value", value);
-    putIfSet(json, "running", running);
-    if (!steps.empty()) {
-        Json array = Json::array();
-        for (const QuantityStep& step : steps) array.push_back(step.toJson());
-        json["steps"] = std::move(array);
-    }
+    TreeMembers w(json);
+    putQuantityStepMembers(*this, w);
     return json;
+}
+
+void QuantityStep::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putQuantityStepMembers(*this, w);
+    writer.endObject();
 }
 
 AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
@@ -213,37 +258,16 @@ AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
 
 Json AssessmentMeasurement::toJson() const {
     Json json = Json::object();
-    json["id"] = id;
-    putIfSet(json, "identityKey", identityKey);
-    json["label"] = label;
-    json["value"] = value;
-    json["unit"] = unit;
-    putIfSet(json, "method", method);
-    putIfSet(json, "measuredBy", measuredBy);
-    putIfSet(json, "confidence", confidence);
-    putIfSet(json, "tier", tier);
-    putIfSet(json, "basis", basis);
-    putIfSet(json, "gap", gap);
-    putIfSet(json, "formula", formula);
-    putIfSet(json, "clause", clause);
-    putIfSet(json, "contextFact", contextFact);
-    if (!steps.empty()) {
-        Json array = Json::array();
-        for (const QuantityStep& step : steps) array.push_back(step.toJson());
-        json["steps"] = std::move(array);
-    }
-    if (!sourceAnchors.empty()) {
-        Json array = Json::array();
-        for (const SourceAnchor& anchor : sourceAnchors) array.push_back(anchor.toJson());
-        json["sourceAnchors"] = std::move(array);
-    }
-    if (!derivedFromUIDs.empty()) json["derivedFromUIDs"] = textArray(derivedFromUIDs);
-    if (!derivedFrom.empty()) {
-        Json array = Json::array();
-        for (const AssessmentMeasurement& source : derivedFrom) array.push_back(source.toJson());
-        json["derivedFrom"] = std::move(array);
-    }
+    TreeMembers w(json);
+    putMeasurementMembers(*this, w);
     return json;
+}
+
+void AssessmentMeasurement::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putMeasurementMembers(*this, w);
+    writer.endObject();
 }
 
 std::vector<AssessmentMeasurement> AssessmentMeasurement::chain() const {

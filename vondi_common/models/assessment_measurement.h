@@ -15,6 +15,8 @@
 
 namespace vondi {
 
+class JsonTextWriter;
+
 // What kind of source an anchor points into.
 class SourceAnchorKind {
 public:
@@ -82,6 +84,8 @@ struct SourceAnchor {
     static SourceAnchor fromJson(const Json& json);
     // The nested form only: file, page, photo and mark as objects holding "id".
     Json toJson() const;
+    // The same bytes as toJson().dump(), without the tree.
+    void writeJson(JsonTextWriter& writer) const;
 
     bool operator==(const SourceAnchor&) const = default;
 };
@@ -103,6 +107,7 @@ struct QuantityStep {
 
     static QuantityStep fromJson(const Json& json);
     Json toJson() const;
+    void writeJson(JsonTextWriter& writer) const;
     // Null gives no steps; an array gives one step per object element (others
     // skipped); any other value raises TypeError.
     static std::vector<QuantityStep> listFromJson(const Json& value);
@@ -138,6 +143,7 @@ struct AssessmentMeasurement {
 
     static AssessmentMeasurement fromJson(const Json& json);
     Json toJson() const;
+    void writeJson(JsonTextWriter& writer) const;
 
     // This measurement and everything it derives from, depth first, each
     // before its sources; a non-empty id appears once (empty ids never merge).

@@ -2,6 +2,7 @@
 #include "vondi_common/models/wire_names.h"
 
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/record_members.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/utils/errors.h"
 
@@ -64,19 +65,36 @@ CostCode CostCode::fromJson(const Json& json) {
     return code;
 }
 
+namespace {
+
+template <typename W>
+void putCostCodeMembers(const CostCode& c, W& w) {
+    w.put("id", c.id);
+    w.putIfSet("externalId", c.externalId);
+    w.put("code", c.code);
+    w.put("costType", c.costType ? c.costType->value() : std::string_view());
+    w.put("description", c.description);
+    w.putIfSet("generalLedgerAccount", c.generalLedgerAccount);
+    w.put("isTimeSheetCost", c.isTimeSheetCost);
+    w.put("active", c.active);
+    w.putTime("createdAt", c.createdAt);
+    w.putTime("updatedAt", c.updatedAt);
+}
+
+}  // namespace
+
 Json CostCode::toJson() const {
     Json json = Json::object();
-    json["id"] = id;
-    if (externalId) json["externalId"] = *externalId;
-    json["code"] = code;
-    json["costType"] = costType ? std::string(costType->value()) : std::string{};
-    json["description"] = description;
-    if (generalLedgerAccount) json["generalLedgerAccount"] = *generalLedgerAccount;
-    json["isTimeSheetCost"] = isTimeSheetCost;
-    json["active"] = active;
-    if (createdAt) json["createdAt"] = createdAt->toIso8601String();
-    if (updatedAt) json["updatedAt"] = updatedAt->toIso8601String();
+    TreeMembers w(json);
+    putCostCodeMembers(*this, w);
     return json;
+}
+
+void CostCode::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putCostCodeMembers(*this, w);
+    writer.endObject();
 }
 
 // ComplianceStatus

@@ -14,6 +14,8 @@
 
 namespace vondi {
 
+class JsonTextWriter;
+
 // An entry of the company's cost-code catalogue.
 struct CostCode {
     std::string id;
@@ -35,6 +37,7 @@ struct CostCode {
     static CostCode fromJson(const Json& json);
     // "costType" is written as "" when there is none; dates as held (not converted to UTC).
     Json toJson() const;
+    void writeJson(JsonTextWriter& writer) const;
 };
 
 class ComplianceStatus {

@@ -1,6 +1,7 @@
 #include "vondi_common/models/edit_log.h"
 
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/record_members.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/errors.h"
 
@@ -29,14 +30,31 @@ AnyMap EditLog::toMap() const {
     return map;
 }
 
+namespace {
+
+template <typename W>
+void putEditLogMembers(const EditLog& log, W& w) {
+    w.put("id", log.id);
+    if (log.user) w.putRecord("user", *log.user);
+    w.putTime("createdAt", log.createdAt);
+    w.putTime("updatedAt", log.updatedAt);
+    w.putTime("deletedAt", log.deletedAt);
+}
+
+}  // namespace
+
 Json EditLog::toJson() const {
     Json json = Json::object();
-    json["id"] = id;
-    if (user) json["user"] = user->toJson();
-    if (createdAt) json["createdAt"] = createdAt->toIso8601String();
-    if (updatedAt) json["updatedAt"] = updatedAt->toIso8601String();
-    if (deletedAt) json["deletedAt"] = deletedAt->toIso8601String();
+    TreeMembers w(json);
+    putEditLogMembers(*this, w);
     return json;
+}
+
+void EditLog::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putEditLogMembers(*this, w);
+    writer.endObject();
 }
 
 }  // namespace vondi

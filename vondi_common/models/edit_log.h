@@ -8,6 +8,8 @@
 
 namespace vondi {
 
+class JsonTextWriter;
+
 // One entry of a record's edit log: who changed it and when.
 class EditLog : public SkeletonModel {
 public:
@@ -28,6 +30,7 @@ public:
     AnyMap toMap() const override;
     // The times as held (not converted to UTC).
     Json toJson() const override;
+    void writeJson(JsonTextWriter& writer) const;
 };
 
 }  // namespace vondi

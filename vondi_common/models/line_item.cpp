@@ -247,6 +247,12 @@ public:
     }
     void putLines(Key key, const std::vector<LineItemPtr>& lines) { putRecords(key, lines); }
     void putNullable(Key key, const std::optional<std::int64_t>& value) { put(key, value ? Json(*value) : Json()); }
+    void putUtcTime(Key key, const std::optional<DateTime>& time) {
+        if (time) put(key, time->toUtc().toIso8601String());
+    }
+    void putCalendarDate(Key key, const std::optional<DateTime>& date) {
+        if (date) put(key, formatCalendarDate(*date));
+    }
 
 private:
     Json::object_t& object_;
@@ -261,8 +267,8 @@ void putLineMembers(const LineItem& item, W& w) {
     w.put(Key::isSelected, item.isSelected);
     w.putIfSet(Key::name, item.name);
     w.putIfSet(Key::lineItemType, item.lineItemType);
-    if (item.costType) w.put(Key::costType, std::string(item.costType->value()));
-    if (item.costCode) w.put(Key::costCode, item.costCode->toJson());
+    if (item.costType) w.put(Key::costType, item.costType->value());
+    if (item.costCode) w.putNested(Key::costCode, *item.costCode);
     if (item.supplier) w.putNested(Key::supplier, *item.supplier);
     w.putIfSet(Key::ledgerCategoryRef, item.ledgerCategoryRef);
     w.putIfSet(Key::isLocked, item.isLocked);
@@ -282,7 +288,7 @@ void putLineMembers(const LineItem& item, W& w) {
     w.putIfSet(Key::detailsHtml, item.detailsHtml);
     if (item.details) w.put(Key::details, item.details->toJson());
     w.putIfSet(Key::detailsBodySHA256, item.detailsBodySha256);
-    w.putIfSet(Key::detailsUpdatedAt, SkeletonModel::formatDateTime(item.detailsUpdatedAt));
+    w.putUtcTime(Key::detailsUpdatedAt, item.detailsUpdatedAt);
     w.putIfSet(Key::qtyGrounding, item.qtyGrounding);
     w.putIfSet(Key::costGrounding, item.costGrounding);
     w.putIfSet(Key::costSource, item.costSource);
@@ -313,8 +319,8 @@ void putLineMembers(const LineItem& item, W& w) {
     w.putIfSet(Key::priority, item.priority);
     w.putIfSet(Key::customFieldValues, item.customFieldValues);
     w.putNullable(Key::orderKey, item.orderKey);
-    if (item.timeStart) w.put(Key::timeStart, formatCalendarDate(*item.timeStart));
-    if (item.timeEnd) w.put(Key::timeEnd, formatCalendarDate(*item.timeEnd));
+    w.putCalendarDate(Key::timeStart, item.timeStart);
+    w.putCalendarDate(Key::timeEnd, item.timeEnd);
     w.putIfSet(Key::durationDays, item.durationDays);
     w.putIfSet(Key::warningMessage, item.warningMessage);
     w.putIfSet(Key::reviewStatus, item.reviewStatus);
@@ -327,7 +333,7 @@ void putLineMembers(const LineItem& item, W& w) {
     w.putRecords(Key::approvedBy, item.approvedBy);
     w.putRecords(Key::modifiedBy, item.modifiedBy);
     w.putNestedList(Key::citations, item.citations);
-    w.putTrees(Key::measurements, item.measurements);
+    w.putNestedList(Key::measurements, item.measurements);
     if (item.lastChange) w.putNested(Key::lastChange, *item.lastChange);
     if (item.editState) w.put(Key::editState, item.editState->toJson());
     w.putTrees(Key::findings, item.findings);
@@ -493,10 +499,12 @@ public:
     template <typename P>
     void putRecords(Key key, const std::vector<P>& records) {
         putList(key, records, [this](const P& record) {
-            if (record) {
-                w_.value(record->toJson());
-            } else {
+            if (!record) {
                 w_.null();
+            } else if constexpr (requires { record->writeJson(w_); }) {
+                record->writeJson(w_);
+            } else {
+                w_.value(record->toJson());
             }
         });
     }
@@ -537,6 +545,13 @@ public:
             w_.null();
         }
     }
+    // Formatted on the stack, not in a heap string.
+    void putUtcTime(Key key, const std::optional<DateTime>& time) {
+        if (time) w_.member(keyName(key), time->toUtc().toIso8601Text().view());
+    }
+    void putCalendarDate(Key key, const std::optional<DateTime>& date) {
+        if (date) w_.member(keyName(key), calendarDateText(*date).view());
+    }
 
 private:
     JsonTextWriter& w_;
@@ -547,14 +562,13 @@ private:
 void LineItem::writeJson(JsonTextWriter& writer) const {
     writer.beginObject();
     // BaseModelWithStatus::toJson's members.
-    writer.member("id", id);
-    if (status) writer.member("status", status->toJson());
-    writer.memberIfSet("errorMessage", errorMessage);
-    writer.memberIfSet("createdAt", formatDateTime(createdAt));
-    writer.memberIfSet("updatedAt", formatDateTime(updatedAt));
-    writer.memberIfSet("deletedAt", formatDateTime(deletedAt));
-
     LineTextWriter w(writer);
+    writer.member("id", id);
+    if (status) writer.member("status", status->wireText());
+    writer.memberIfSet("errorMessage", errorMessage);
+    w.putUtcTime(Key::createdAt, createdAt);
+    w.putUtcTime(Key::updatedAt, updatedAt);
+    w.putUtcTime(Key::deletedAt, deletedAt);
     putLineMembers(*this, w);
     writer.endObject();
 }

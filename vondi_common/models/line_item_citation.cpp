@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
+#include "vondi_common/models/record_members.h"
 #include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/utils/json_text_writer.h"
 #include "vondi_common/utils/text.h"
@@ -123,48 +124,43 @@ LineItemCitation LineItemCitation::fromJson(const Json& json) {
     return c;
 }
 
+namespace {
+
+template <typename W>
+void putCitationMembers(const LineItemCitation& c, W& w) {
+    if (!c.id.empty()) w.put("id", c.id);
+    w.putIfSet("type", c.type);
+    w.putIfSet("label", c.label);
+    w.putIfSet("excerpt", c.excerpt);
+    w.putIfSet("sourceUrl", c.sourceUrl);
+    w.putIfSet("fileId", c.fileId);
+    w.putIfSet("fileName", c.fileName);
+    w.putIfSet("pageId", c.pageId);
+    w.putIfSet("pageNumber", c.pageNumber);
+    w.putIfSet("bimPageId", c.bimPageId);
+    w.putIfSet("bimView", c.bimView);
+    w.putIfSet("imageId", c.imageId);
+    w.putIfSet("annotationId", c.annotationId);
+    w.putIfSet("lineItemId", c.lineItemId);
+    w.putIfSet("chunkNumber", c.chunkNumber);
+    w.putIfSet("confidence", c.confidence);
+    if (c.sourceAnchor) w.putRecord("sourceAnchor", *c.sourceAnchor);
+}
+
+}  // namespace
+
 Json LineItemCitation::toJson() const {
     Json json = Json::object();
-    if (!id.empty()) json["id"] = id;
-    putIfSet(json, "type", type);
-    putIfSet(json, "label", label);
-    putIfSet(json, "excerpt", excerpt);
-    putIfSet(json, "sourceUrl", sourceUrl);
-    putIfSet(json, "fileId", fileId);
-    putIfSet(json, "fileName", fileName);
-    putIfSet(json, "pageId", pageId);
-    putIfSet(json, "pageNumber", pageNumber);
-    putIfSet(json, "bimPageId", bimPageId);
-    putIfSet(json, "bimView", bimView);
-    putIfSet(json, "imageId", imageId);
-    putIfSet(json, "annotationId", annotationId);
-    putIfSet(json, "lineItemId", lineItemId);
-    putIfSet(json, "chunkNumber", chunkNumber);
-    putIfSet(json, "confidence", confidence);
-    if (sourceAnchor) json["sourceAnchor"] = sourceAnchor->toJson();
+    TreeMembers w(json);
+    putCitationMembers(*this, w);
     return json;
 }
 
-void LineItemCitation::writeJson(JsonTextWriter& w) const {
-    w.beginObject();
-    if (!id.empty()) w.member("id", id);
-    w.memberIfSet("type", type);
-    w.memberIfSet("label", label);
-    w.memberIfSet("excerpt", excerpt);
-    w.memberIfSet("sourceUrl", sourceUrl);
-    w.memberIfSet("fileId", fileId);
-    w.memberIfSet("fileName", fileName);
-    w.memberIfSet("pageId", pageId);
-    w.memberIfSet("pageNumber", pageNumber);
-    w.memberIfSet("bimPageId", bimPageId);
-    w.memberIfSet("bimView", bimView);
-    w.memberIfSet("imageId", imageId);
-    w.memberIfSet("annotationId", annotationId);
-    w.memberIfSet("lineItemId", lineItemId);
-    w.memberIfSet("chunkNumber", chunkNumber);
-    w.memberIfSet("confidence", confidence);
-    if (sourceAnchor) w.member("sourceAnchor", sourceAnchor->toJson());
-    w.endObject();
+void LineItemCitation::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putCitationMembers(*this, w);
+    writer.endObject();
 }
 
 std::optional<LineItemCitation> LineItemCitation::fromDeepLink(std::string_view link,
@@ -238,47 +234,38 @@ LineItemLastChange LineItemLastChange::fromJson(const Json& json) {
     return c;
 }
 
+namespace {
+
+template <typename W>
+void putLastChangeMembers(const LineItemLastChange& c, W& w) {
+    if (c.link) w.putTree("link", *c.link);
+    w.putIfSet("changedByName", c.changedByName);
+    w.putIfSet("changedByKind", c.changedByKind);
+    w.putIfSet("changedByUserId", c.changedByUserId);
+    w.putIfSet("before", c.before);
+    w.putIfSet("after", c.after);
+    w.putIfSet("costBefore", c.costBefore);
+    w.putIfSet("costAfter", c.costAfter);
+    if (!c.markIds.empty()) w.putValues("markIds", c.markIds);
+    w.putIfSet("source", c.source);
+    w.putUtcTime("at", c.at);
+    w.put("seen", c.seen);
+}
+
+}  // namespace
+
 Json LineItemLastChange::toJson() const {
     Json json = Json::object();
-    if (link) json["link"] = link->toJson();
-    putIfSet(json, "changedByName", changedByName);
-    putIfSet(json, "changedByKind", changedByKind);
-    putIfSet(json, "changedByUserId", changedByUserId);
-    putIfSet(json, "before", before);
-    putIfSet(json, "after", after);
-    putIfSet(json, "costBefore", costBefore);
-    putIfSet(json, "costAfter", costAfter);
-    if (!markIds.empty()) {
-        Json ids = Json::array();
-        for (const std::string& markId : markIds) ids.push_back(markId);
-        json["markIds"] = std::move(ids);
-    }
-    putIfSet(json, "source", source);
-    putIfSet(json, "at", SkeletonModel::formatDateTime(at));
-    json["seen"] = seen;
+    TreeMembers w(json);
+    putLastChangeMembers(*this, w);
     return json;
 }
 
-void LineItemLastChange::writeJson(JsonTextWriter& w) const {
-    w.beginObject();
-    if (link) w.member("link", link->toJson());
-    w.memberIfSet("changedByName", changedByName);
-    w.memberIfSet("changedByKind", changedByKind);
-    w.memberIfSet("changedByUserId", changedByUserId);
-    w.memberIfSet("before", before);
-    w.memberIfSet("after", after);
-    w.memberIfSet("costBefore", costBefore);
-    w.memberIfSet("costAfter", costAfter);
-    if (!markIds.empty()) {
-        w.key("markIds");
-        w.beginArray();
-        for (const std::string& markId : markIds) w.value(markId);
-        w.endArray();
-    }
-    w.memberIfSet("source", source);
-    w.memberIfSet("at", SkeletonModel::formatDateTime(at));
-    w.member("seen", seen);
-    w.endObject();
+void LineItemLastChange::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putLastChangeMembers(*this, w);
+    writer.endObject();
 }
 
 // ---- LineItemEditState ----
@@ -311,18 +298,28 @@ LineItemSupplier LineItemSupplier::fromJson(const Json& json) {
     return LineItemSupplier(optionalText(json, "id").value_or(""), optionalText(json, "name").value_or(""));
 }
 
+namespace {
+
+template <typename W>
+void putSupplierMembers(const LineItemSupplier& supplier, W& w) {
+    w.put("id", supplier.id);
+    w.put("name", supplier.name);
+}
+
+}  // namespace
+
 Json LineItemSupplier::toJson() const {
     Json json = Json::object();
-    json["id"] = id;
-    json["name"] = name;
+    TreeMembers w(json);
+    putSupplierMembers(*this, w);
     return json;
 }
 
-void LineItemSupplier::writeJson(JsonTextWriter& w) const {
-    w.beginObject();
-    w.member("id", id);
-    w.member("name", name);
-    w.endObject();
+void LineItemSupplier::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putSupplierMembers(*this, w);
+    writer.endObject();
 }
 
 // ---- InspectionEntryReference ----

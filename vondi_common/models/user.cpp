@@ -4,6 +4,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/policy.h"
+#include "vondi_common/models/record_members.h"
 
 #include <utility>
 
@@ -64,48 +65,63 @@ UserPtr User::fromJson(const Json& json) {
     return user;
 }
 
+namespace {
+
+// The wire members in order, for the value tree and the direct text alike.
+template <typename W>
+void putUserMembers(const User& u, W& w) {
+    w.put("id", u.id);
+    w.putIfSet("cognitoId", u.cognitoId);
+    w.putIfSet("email", u.email);
+    w.putIfSet("firstName", u.firstName);
+    w.putIfSet("lastName", u.lastName);
+    if (u.avatar) w.putTree("avatar", *u.avatar);
+    w.putIfSet("telephone", u.telephone);
+    w.putIfSet("address", u.address);
+    w.putIfSet("description", u.description);
+    w.putIfSet("legalName", u.legalName);
+    w.putIfSet("industry", u.industry);
+    w.putIfSet("companySize", u.companySize);
+    w.putIfSet("website", u.website);
+    w.putIfSet("labourRate", u.labourRate);
+    w.putIfSet("marginRate", u.marginRate);
+    w.putIfSet("materialRate", u.materialRate);
+    w.putIfSet("taxRate", u.taxRate);
+    w.putIfSet("taxName", u.taxName);
+    w.putIfSet("taxNumber", u.taxNumber);
+    w.putIfSet("currencySymbol", u.currencySymbol);
+    w.putIfSet("currency", u.currency);
+    w.putIfSet("country", u.country);
+    w.putIfSet("postCode", u.postCode);
+    w.putIfSet("weekStartsOn", u.weekStartsOn);
+    w.put("userType", u.userType.wireText());
+    if (!u.userRoles.empty()) w.putTrees("userRoles", u.userRoles);
+    if (!u.entityRoles.empty()) w.putTrees("entityRoles", u.entityRoles);
+    if (!u.usages.empty()) w.putTrees("usages", u.usages);
+    if (!u.activities.empty()) w.putTrees("activities", u.activities);
+    if (!u.policies.empty()) w.putTrees("policies", u.policies);
+    w.putIfSet("tutorialCompleted", u.tutorialCompleted);
+    if (u.allowedEmailDomains) w.putValues("allowedEmailDomains", *u.allowedEmailDomains);
+    if (!u.records.empty()) w.putTrees("records", u.records);
+    w.putUtcTime("createdAt", u.createdAt);
+    w.putUtcTime("updatedAt", u.updatedAt);
+    w.putUtcTime("deletedAt", u.deletedAt);
+}
+
+}  // namespace
+
 Json User::toJson() const {
     Json json = Json::object();
-    auto put = [&json](const char* key, const auto& value) {
-        if (value) json[key] = *value;
-    };
-    json["id"] = id;
-    put("cognitoId", cognitoId);
-    put("email", email);
-    put("firstName", firstName);
-    put("lastName", lastName);
-    if (avatar) json["avatar"] = avatar->toJson();
-    put("telephone", telephone);
-    put("address", address);
-    put("description", description);
-    put("legalName", legalName);
-    put("industry", industry);
-    put("companySize", companySize);
-    put("website", website);
-    put("labourRate", labourRate);
-    put("marginRate", marginRate);
-    put("materialRate", materialRate);
-    put("taxRate", taxRate);
-    put("taxName", taxName);
-    put("taxNumber", taxNumber);
-    put("currencySymbol", currencySymbol);
-    put("currency", currency);
-    put("country", country);
-    put("postCode", postCode);
-    put("weekStartsOn", weekStartsOn);
-    json["userType"] = userType.toJson();
-    if (!userRoles.empty()) json["userRoles"] = toJsonList(userRoles);
-    if (!entityRoles.empty()) json["entityRoles"] = toJsonList(entityRoles);
-    if (!usages.empty()) json["usages"] = toJsonList(usages);
-    if (!activities.empty()) json["activities"] = toJsonList(activities);
-    if (!policies.empty()) json["policies"] = toJsonList(policies);
-    put("tutorialCompleted", tutorialCompleted);
-    put("allowedEmailDomains", allowedEmailDomains);
-    if (!records.empty()) json["records"] = toJsonList(records);
-    put("createdAt", formatDateTime(createdAt));
-    put("updatedAt", formatDateTime(updatedAt));
-    put("deletedAt", formatDateTime(deletedAt));
+    TreeMembers w(json);
+    putUserMembers(*this, w);
     return json;
+}
+
+void User::writeJson(JsonTextWriter& writer) const {
+    writer.beginObject();
+    TextMembers w(writer);
+    putUserMembers(*this, w);
+    writer.endObject();
 }
 
 AnyMap User::toMap() const {

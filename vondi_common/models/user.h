@@ -21,6 +21,7 @@
 namespace vondi {
 
 class HttpClientWrapper;
+class JsonTextWriter;
 
 class User : public BaseModel, public std::enable_shared_from_this<User> {
 public:
@@ -69,6 +70,8 @@ public:
 
     static UserPtr fromJson(const Json& json);
     Json toJson() const override;
+    // The same bytes as toJson().dump(), without the tree.
+    void writeJson(JsonTextWriter& writer) const;
     // Every field but records, as held.
     AnyMap toMap() const override;
     // Present keys replace their fields; not atomic. "records" is not updated.

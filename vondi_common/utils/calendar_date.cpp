@@ -1,6 +1,6 @@
 #include "vondi_common/utils/calendar_date.h"
 
-#include <glib.h>
+#include <cstdio>
 
 namespace vondi {
 
@@ -23,14 +23,16 @@ std::optional<DateTime> parseCalendarDate(const std::optional<std::string>& text
     }
 }
 
-std::string formatCalendarDate(const DateTime& date) {
+std::string formatCalendarDate(const DateTime& date) { return std::string(calendarDateText(date).view()); }
+
+DateText calendarDateText(const DateTime& date) {
     const std::int64_t year = date.year();
-    std::string y = std::to_string(year < 0 ? -year : year);
-    if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
-    if (year < 0) y.insert(0, 1, '-');
-    char rest[8];
-    g_snprintf(rest, sizeof rest, "-%02d-%02d", date.month(), date.day());
-    return y + rest;
+    const unsigned long long digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year) : year;
+    DateText out;
+    const int n = std::snprintf(out.chars, sizeof out.chars, "%s%04llu-%02d-%02d", year < 0 ? "-" : "", digits,
+                                date.month(), date.day());
+    out.size = static_cast<std::size_t>(n);
+    return out;
 }
 
 }  // namespace vondi

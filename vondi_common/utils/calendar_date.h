@@ -13,5 +13,6 @@ std::optional<DateTime> parseCalendarDate(const std::optional<std::string>& text
 
 // "yyyy-MM-dd" of the value's own calendar day; the time of day is dropped.
 std::string formatCalendarDate(const DateTime& date);
+DateText calendarDateText(const DateTime& date);
 
 }  // namespace vondi

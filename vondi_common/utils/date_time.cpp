@@ -220,15 +220,26 @@ bool scanIso(std::string_view text, IsoFields& f) {
     return false;
 }
 
-std::string pad(std::int64_t value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-    return digits;
+// Digits of value, zero-padded to width, at the end of text.
+void appendPadded(DateText& text, std::int64_t value, int width) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i) text.chars[text.size++] = '0';
+    while (n > 0) text.chars[text.size++] = digits[--n];
 }
 
-std::string yearText(std::int64_t year) {
-    if (year >= -9999 && year <= 9999) return (year < 0 ? "-" : "") + pad(year < 0 ? -year : year, 4);
-    return (year < 0 ? "-" : "+") + pad(year < 0 ? -year : year, 6);
+void appendYear(DateText& text, std::int64_t year) {
+    const bool wide = year < -9999 || year > 9999;
+    if (year < 0) {
+        text.chars[text.size++] = '-';
+    } else if (wide) {
+        text.chars[text.size++] = '+';
+    }
+    appendPadded(text, year < 0 ? -year : year, wide ? 6 : 4);
 }
 
 }  // namespace
@@ -329,28 +340,31 @@ int DateTime::weekday() const {
 }
 int DateTime::timeZoneOffsetSeconds() const { return utc_ ? 0 : utcOffsetAt(micros_); }
 
-std::string DateTime::toIso8601String() const {
+std::string DateTime::toIso8601String() const { return std::string(toIso8601Text().view()); }
+
+DateText DateTime::toIso8601Text() const {
     const std::int64_t w = wallOf(micros_, utc_);
     const std::int64_t days = floorDiv(w, kMicrosPerDay);
     const Civil c = civilFromDays(days);
     const std::int64_t inDay = w - days * kMicrosPerDay;
     const std::int64_t secs = inDay / kMicrosPerSecond;
     const std::int64_t fraction = inDay % kMicrosPerSecond;
-    std::string out = yearText(c.year);
-    out += '-';
-    out += pad(c.month, 2);
-    out += '-';
-    out += pad(c.day, 2);
-    out += 'T';
-    out += pad(secs / 3600, 2);
-    out += ':';
-    out += pad(secs / 60 % 60, 2);
-    out += ':';
-    out += pad(secs % 60, 2);
-    out += '.';
-    out += pad(fraction / 1000, 3);
-    if (fraction % 1000 != 0) out += pad(fraction % 1000, 3);
-    if (utc_) out += 'Z';
+    DateText out;
+    appendYear(out, c.year);
+    out.chars[out.size++] = '-';
+    appendPadded(out, c.month, 2);
+    out.chars[out.size++] = '-';
+    appendPadded(out, c.day, 2);
+    out.chars[out.size++] = 'T';
+    appendPadded(out, secs / 3600, 2);
+    out.chars[out.size++] = ':';
+    appendPadded(out, secs / 60 % 60, 2);
+    out.chars[out.size++] = ':';
+    appendPadded(out, secs % 60, 2);
+    out.chars[out.size++] = '.';
+    appendPadded(out, fraction / 1000, 3);
+    if (fraction % 1000 != 0) appendPadded(out, fraction % 1000, 3);
+    if (utc_) out.chars[out.size++] = 'Z';
     return out;
 }
 

@@ -3,12 +3,20 @@
 #include "engine/async/clock.h"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vondi {
+
+// A date or time's text kept on the stack, for writers that need no heap string.
+struct DateText {
+    char chars[40];
+    std::size_t size = 0;
+    std::string_view view() const { return {chars, size}; }
+};
 
 // An instant with microsecond resolution that remembers whether it is meant
 // as UTC or as local time. Local fields come from the process's time zone
@@ -62,6 +70,7 @@ public:
     // ISO-8601 as held: UTC values end in "Z", local ones have no zone.
     // Milliseconds always, microseconds only when not zero.
     std::string toIso8601String() const;
+    DateText toIso8601Text() const;
 
     DateTime add(engine::Duration d) const { return {micros_ + d.count(), utc_}; }
     DateTime subtract(engine::Duration d) const { return {micros_ - d.count(), utc_}; }
