@@ -1,6 +1,7 @@
 #include "vondi_common/utils/calendar_date.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 namespace vondi {
 
@@ -26,12 +27,22 @@ std::optional<DateTime> parseCalendarDate(const std::optional<std::string>& text
 std::string formatCalendarDate(const DateTime& date) { return std::string(calendarDateText(date).view()); }
 
 DateText calendarDateText(const DateTime& date) {
-    const std::int64_t year = date.year();
-    const unsigned long long digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year) : year;
+    const DateTime::Day day = date.calendarDay();
     DateText out;
-    const int n = std::snprintf(out.chars, sizeof out.chars, "%s%04llu-%02d-%02d", year < 0 ? "-" : "", digits,
-                                date.month(), date.day());
-    out.size = static_cast<std::size_t>(n);
+    char* p = out.chars;
+    if (day.year < 0) *p++ = '-';
+    const unsigned long long year = day.year < 0 ? 0ULL - static_cast<unsigned long long>(day.year) : day.year;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, year).ptr;
+    for (auto width = end - digits; width < 4; ++width) *p++ = '0';
+    p = std::copy(static_cast<const char*>(digits), end, p);
+    const int parts[2] = {day.month, day.day};
+    for (int part : parts) {
+        *p++ = '-';
+        *p++ = static_cast<char>('0' + part / 10);
+        *p++ = static_cast<char>('0' + part % 10);
+    }
+    out.size = static_cast<std::size_t>(p - out.chars);
     return out;
 }
 

@@ -311,6 +311,11 @@ std::int64_t DateTime::year() const { return civilFromDays(floorDiv(wallOf(micro
 int DateTime::month() const { return civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay)).month; }
 int DateTime::day() const { return civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay)).day; }
 
+DateTime::Day DateTime::calendarDay() const {
+    const Civil c = civilFromDays(floorDiv(wallOf(micros_, utc_), kMicrosPerDay));
+    return {c.year, c.month, c.day};
+}
+
 int DateTime::hour() const {
     const std::int64_t w = wallOf(micros_, utc_);
     return static_cast<int>((w - floorDiv(w, kMicrosPerDay) * kMicrosPerDay) / (3600 * kMicrosPerSecond));

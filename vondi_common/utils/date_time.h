@@ -62,6 +62,13 @@ public:
     int second() const;
     int millisecond() const;
     int microsecond() const;
+    // year(), month() and day() with one zone lookup.
+    struct Day {
+        std::int64_t year;
+        int month;
+        int day;
+    };
+    Day calendarDay() const;
     // 1 = Monday … 7 = Sunday.
     int weekday() const;
     // Offset from UTC in seconds (0 for UTC values).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -651,6 +652,26 @@ int sequenceLength(unsigned char lead, unsigned char& low, unsigned char& high) 
 
 bool plainByte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
 
+// The end of the run of bytes written as they are, from i: eight bytes at a
+// time while none of them is a control, a quote, a backslash, non-ASCII (or
+// DEL when escaping to ASCII), then byte by byte.
+std::size_t plainRunEnd(const unsigned char* s, std::size_t i, std::size_t n, bool ensureAscii) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    // A high bit where a byte of x is zero (exact as to whether there is one).
+    auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x; };
+    while (i + 8 <= n) {
+        std::uint64_t x;
+        std::memcpy(&x, s + i, 8);
+        std::uint64_t special = x | ((x - kOnes * 0x20) & ~x) | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\'));
+        if (ensureAscii) special |= zeroByte(x ^ (kOnes * 0x7F));
+        if (special & kHighs) break;
+        i += 8;
+    }
+    while (i < n && plainByte(s[i]) && !(ensureAscii && s[i] == 0x7F)) ++i;
+    return i;
+}
+
 // Ill-formed UTF-8: each rejected run becomes one U+FFFD (or nothing, or an
 // error), and the byte that ended a broken sequence is read again.
 void appendString(std::string& out, std::string_view text, bool ensureAscii, Json::error_handler_t errors) {
@@ -672,8 +693,7 @@ void appendString(std::string& out, std::string_view text, bool ensureAscii, Jso
         }
     };
     while (i < n) {
-        std::size_t run = i;
-        while (run < n && plainByte(s[run]) && !(ensureAscii && s[run] == 0x7F)) ++run;
+        const std::size_t run = plainRunEnd(s, i, n, ensureAscii);
         out.append(text.data() + i, run - i);
         i = run;
         if (i == n) break;
@@ -738,17 +758,21 @@ void appendString(std::string& out, std::string_view text, bool ensureAscii, Jso
 }
 
 // The shortest digits that read back to the same real, laid out as
-// 5.0, 0.001, 123456789.123, 1e+21, 1e-07.
+// 5.0, 0.001, 123456789.123, 1e+21, 1e-07. Laid out on the stack and
+// appended once.
 void appendReal(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
         return;
     }
+    char text[48];
+    char* p = text;
     if (std::signbit(value)) {
-        out += '-';
+        *p++ = '-';
         value = -value;
     }
     if (value == 0) {
+        out.append(text, p);
         out += "0.0";
         return;
     }
@@ -757,43 +781,48 @@ void appendReal(std::string& out, double value) {
     const char* e = std::find(scientific, result.ptr, 'e');
     char digits[24];
     int k = 0;
-    for (const char* p = scientific; p < e; ++p) {
-        if (*p != '.') digits[k++] = *p;
+    for (const char* q = scientific; q < e; ++q) {
+        if (*q != '.') digits[k++] = *q;
     }
     int exponent = 0;
     std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), result.ptr, exponent);
     const int n = exponent + 1;  // position of the decimal point after the first digit
     constexpr int kMinExp = -4;
     constexpr int kMaxExp = 15;
+    auto put = [&p](const char* from, int count) {
+        std::memcpy(p, from, static_cast<std::size_t>(count));
+        p += count;
+    };
+    auto zeros = [&p](int count) {
+        std::memset(p, '0', static_cast<std::size_t>(count));
+        p += count;
+    };
     if (k <= n && n <= kMaxExp) {
-        out.append(digits, static_cast<std::size_t>(k));
-        out.append(static_cast<std::size_t>(n - k), '0');
-        out += ".0";
-        return;
+        put(digits, k);
+        zeros(n - k);
+        put(".0", 2);
+    } else if (0 < n && n <= kMaxExp) {
+        put(digits, n);
+        *p++ = '.';
+        put(digits + n, k - n);
+    } else if (kMinExp < n && n <= 0) {
+        put("0.", 2);
+        zeros(-n);
+        put(digits, k);
+    } else {
+        *p++ = digits[0];
+        if (k > 1) {
+            *p++ = '.';
+            put(digits + 1, k - 1);
+        }
+        *p++ = 'e';
+        int power = n - 1;
+        *p++ = power < 0 ? '-' : '+';
+        if (power < 0) power = -power;
+        if (power < 10) *p++ = '0';
+        p = std::to_chars(p, text + sizeof text, power).ptr;
     }
-    if (0 < n && n <= kMaxExp) {
-        out.append(digits, static_cast<std::size_t>(n));
-        out += '.';
-        out.append(digits + n, static_cast<std::size_t>(k - n));
-        return;
-    }
-    if (kMinExp < n && n <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-n), '0');
-        out.append(digits, static_cast<std::size_t>(k));
-        return;
-    }
-    out += digits[0];
-    if (k > 1) {
-        out += '.';
-        out.append(digits + 1, static_cast<std::size_t>(k - 1));
-    }
-    out += 'e';
-    int power = n - 1;
-    out += power < 0 ? '-' : '+';
-    if (power < 0) power = -power;
-    if (power < 10) out += '0';
-    out += std::to_string(power);
+    out.append(text, p);
 }
 
 template <typename Int>
