@@ -1,6 +1,10 @@
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/cost_code.h"
+#include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/tests/json_text.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/json_text_writer.h"
@@ -9,7 +13,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace vondi;
 
@@ -389,6 +396,228 @@ TEST(LineItemText, ListsOfLines) {
     writer.member("after", true);
     writer.endObject();
     EXPECT_EQ(out, R"({"n":1,"line":)" + lines[2]->toJson().dump() + R"(,"after":true})");
+}
+
+// The nested records a line writes straight to text, against their value trees.
+template <typename R>
+std::pair<std::string, std::string> bothTexts(const R& record) {
+    std::string direct;
+    JsonTextWriter writer(direct);
+    record.writeJson(writer);
+    return {direct, record.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+template <typename R>
+std::function<std::pair<std::string, std::string>(const Json&)> viaFromJson() {
+    return [](const Json& json) {
+        if constexpr (requires { *R::fromJson(json); }) {
+            return bothTexts(*R::fromJson(json));
+        } else {
+            return bothTexts(R::fromJson(json));
+        }
+    };
+}
+
+// Invalid UTF-8 (a stray byte, an overlong form, a surrogate, a cut
+// sequence), controls, DEL, quotes and backslashes, U+2028 and a NUL.
+const std::vector<std::string> kHostileTexts = {
+    "\xFF\xFE", "q\"\\ \x01\x1F\x7F", "line\xE2\x80\xA8sep", "\xC0\xAF\xED\xA0\x80", std::string("nul\0end", 7),
+    "ok then cut \xE2\x82", "\xF0\x9F\x98\x80 emoji", "\t\n\r\b\f",
+};
+
+const std::string& hostile(std::size_t n) { return kHostileTexts[n % kHostileTexts.size()]; }
+
+constexpr const char* kRichUser =
+    R"({"id":"u1","cognitoId":"c-1","email":"ann@example.com","firstName":"Ann","lastName":"Lee",)"
+    R"("avatar":{"id":"s1","bucket":"media","key":"avatars/u1.png","url":"https://cdn.example.com/u1.png"},)"
+    R"("telephone":"+6421000000","address":"1 Main St","description":"Builder","legalName":"Ann Lee Ltd",)"
+    R"("industry":"Construction","companySize":"2-10","website":"https://ann.example.com","labourRate":85.0,)"
+    R"("marginRate":0.2,"materialRate":1.1,"taxRate":0.15,"taxName":"GST","taxNumber":"123-456",)"
+    R"("currencySymbol":"$","currency":"NZD","country":"NZ","postCode":"1010","weekStartsOn":1,)"
+    R"("userType":"COMPANY","userRoles":[{"id":"r1","role":"OWNER","userRoleType":"ENTITY"}],)"
+    R"("entityRoles":[{"id":"r2","role":"USER","userRoleType":"PROPERTY"}],)"
+    R"("usages":[{"id":"us1","inputTokens":10}],"activities":[{"id":"a1","action":"USER_LOGGED_IN"}],)"
+    R"("policies":[{"id":"po1","name":"P-1"}],"tutorialCompleted":"2024-01-01",)"
+    R"("allowedEmailDomains":["example.com","acme.org"],"records":[{"id":"f1","name":"Memo","isChecked":null}],)"
+    R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z","deletedAt":"2024-03-07T00:00:00.000Z"})";
+
+constexpr const char* kRichMeasurement =
+    R"({"id":"m1","identityKey":"ik","label":"Wall area","value":12.5,"unit":"m2","method":"trace",)"
+    R"("measuredBy":"agent","confidence":80,"tier":"derived","basis":"drawing A1","gap":"height unknown",)"
+    R"("formula":"w*h","clause":"R1","contextFact":"north wall",)"
+    R"("steps":[{"kind":"group","label":"g","steps":[{"kind":"measurement","op":"+","ref":"a1","unit":"m",)"
+    R"("tier":"measured","value":5.0,"running":5.0}]},{"kind":"number","op":"*","value":2.5,"running":12.5}],)"
+    R"("sourceAnchors":[{"id":"s1","identityKey":"k1","kind":"pdf_annotation","sourceContentHash":"h",)"
+    R"("assessmentFile":{"id":"f1","name":"plan.pdf"},"pdfPage":{"id":"p1"},"assessmentImage":{"id":"i1"},)"
+    R"("annotation":{"id":"a1"},"pageNumber":3,"normalizedBounds":[0.1,0.2,0.5,1.0],"cadSheetNumber":2,)"
+    R"("cadSheetName":"S2","cadEntityIds":["e1"],"cadLayers":["L"],"bimGlobalIds":["g1"],)"
+    R"("normalizedQuery":"q","queryFingerprint":"fp","colour":"#ff0000","layer":"walls","origin":"agent"}],)"
+    R"("derivedFromUIDs":["m2"],"derivedFrom":[{"id":"m2","label":"Width","value":5.0,"unit":"m"}]})";
+
+constexpr const char* kRichCitation =
+    R"({"id":"c1","type":"pdf","label":"Drawings p.3","excerpt":"","sourceUrl":"https://example.com/drawings",)"
+    R"("fileId":"f1","fileName":"drawings.pdf","pageId":"p3","pageNumber":3,"bimPageId":"b1","bimView":"3d",)"
+    R"("imageId":"i1","annotationId":"a1","lineItemId":"l1","chunkNumber":7,"confidence":0.75,)"
+    R"("sourceAnchor":{"id":"s1","identityKey":"k","kind":"pdf_page","pdfPage":{"id":"p3"}}})";
+
+constexpr const char* kRichLastChange =
+    R"({"link":{"plannedRowUid":"r1","measurementUids":["m1"]},"changedByName":"Ann","changedByKind":"person",)"
+    R"("changedByUserId":"u1","before":2.0,"after":3.5,"costBefore":10.0,"costAfter":17.5,"markIds":["k1","k2"],)"
+    R"("source":"link_rows_undo","at":"2024-03-05T04:07:09.120Z","seen":true})";
+
+// Every text member hostile, every optional member set, awkward numbers and times.
+UserPtr hostileUser() {
+    UserPtr user = User::fromJson(Json::parse(kRichUser));
+    std::size_t n = 0;
+    for (auto* text : {&user->cognitoId, &user->email, &user->firstName, &user->lastName, &user->telephone,
+                       &user->address, &user->description, &user->legalName, &user->industry, &user->companySize,
+                       &user->website, &user->taxName, &user->taxNumber, &user->currencySymbol, &user->currency,
+                       &user->country, &user->postCode, &user->tutorialCompleted}) {
+        *text = hostile(n++);
+    }
+    user->id = hostile(n++);
+    user->labourRate = std::numeric_limits<double>::quiet_NaN();
+    user->marginRate = -0.0;
+    user->materialRate = 1e21;
+    user->taxRate = 1e-7;
+    user->weekStartsOn = std::numeric_limits<std::int64_t>::min();
+    user->allowedEmailDomains = kHostileTexts;
+    user->userRoles.push_back(nullptr);
+    user->createdAt = DateTime::utc(10000, 1, 2, 3, 4, 5, 6, 7);
+    user->updatedAt = DateTime::local(-12, 3, 4, 5, 6, 7);
+    return user;
+}
+
+SourceAnchor hostileAnchor() {
+    SourceAnchor anchor(hostile(0), hostile(1));
+    anchor.kind = SourceAnchorKind::bimQuery;
+    std::size_t n = 2;
+    for (auto* text : {&anchor.sourceContentHash, &anchor.fileId, &anchor.fileName, &anchor.pageId, &anchor.imageId,
+                       &anchor.annotationId, &anchor.cadSheetName, &anchor.normalizedQuery, &anchor.queryFingerprint,
+                       &anchor.colour, &anchor.layer, &anchor.origin}) {
+        *text = hostile(n++);
+    }
+    anchor.pageNumber = std::numeric_limits<std::int64_t>::max();
+    anchor.cadSheetNumber = -1;
+    anchor.normalizedBounds = {std::numeric_limits<double>::infinity(), -0.0, 123456789.123, 5e-324};
+    anchor.cadEntityIds = kHostileTexts;
+    anchor.cadLayers = {hostile(3)};
+    anchor.bimGlobalIds = {"", hostile(4)};
+    return anchor;
+}
+
+AssessmentMeasurement hostileMeasurement() {
+    AssessmentMeasurement m = AssessmentMeasurement::fromJson(Json::parse(kRichMeasurement));
+    m.id = hostile(0);
+    m.label = hostile(1);
+    m.unit = hostile(2);
+    m.value = std::numeric_limits<double>::quiet_NaN();
+    std::size_t n = 3;
+    for (auto* text : {&m.identityKey, &m.method, &m.measuredBy, &m.tier, &m.basis, &m.gap, &m.formula, &m.clause,
+                       &m.contextFact}) {
+        *text = hostile(n++);
+    }
+    m.confidence = std::numeric_limits<std::int64_t>::min();
+    m.steps[0].kind = hostile(5);
+    m.steps[0].steps[0].op = hostile(6);
+    m.steps[0].steps[0].running = 1e300;
+    m.sourceAnchors.push_back(hostileAnchor());
+    m.derivedFromUIDs = kHostileTexts;
+    m.derivedFrom[0].derivedFrom = {m.derivedFrom[0]};
+    return m;
+}
+
+TEST(RecordText, NestedRecordsWriteTheBytesOfTheirTrees) {
+    struct Case {
+        const char* what;
+        std::function<std::pair<std::string, std::string>(const Json&)> read;
+        const char* json;
+    };
+    const Case fromFixtures[] = {
+        {"user", viaFromJson<User>(), kRichUser},
+        {"user", viaFromJson<User>(), R"({"id":"u1"})"},
+        {"user", viaFromJson<User>(),
+         R"({"id":"u1","labourRate":85,"weekStartsOn":1.0,"userType":"company","allowedEmailDomains":[]})"},
+        {"edit log", viaFromJson<EditLog>(),
+         R"({"deletedAt":null,"user":{"id":"u1","email":"a@b.c"},"createdAt":"2024-05-06T07:08:09",)"
+         R"("updatedAt":"2024-05-06T07:08:09+02:00","id":"e1"})"},
+        {"edit log", viaFromJson<EditLog>(), R"({"id":"e1","user":{"id":null,"email":"x"}})"},
+        {"cost code", viaFromJson<CostCode>(),
+         R"({"id":"cc1","externalId":"x-9","code":"01-100","costType":"LABOUR","description":"Site labour",)"
+         R"("generalLedgerAccount":"5100","isTimeSheetCost":true,"active":false,)"
+         R"("createdAt":"2024-03-05T04:07:09.120Z","updatedAt":"2024-03-06T10:00:00.000"})"},
+        {"cost code", viaFromJson<CostCode>(), "{}"},
+        {"measurement", viaFromJson<AssessmentMeasurement>(), kRichMeasurement},
+        {"measurement", viaFromJson<AssessmentMeasurement>(), "{}"},
+        {"measurement", viaFromJson<AssessmentMeasurement>(), R"({"id":null,"label":null,"value":5,"confidence":87.9})"},
+        {"quantity step", viaFromJson<QuantityStep>(), R"({"value":2,"steps":null})"},
+        {"source anchor", viaFromJson<SourceAnchor>(),
+         R"({"id":"s","fileId":"f1","fileName":"a.pdf","pageId":"p1","imageId":"i1","annotationId":"a1",)"
+         R"("assessmentFile":{"id":"ignored","name":"ignored.pdf"},"pdfPage":{"id":"ignored"}})"},
+        {"source anchor", viaFromJson<SourceAnchor>(), R"({"fileName":"lost.pdf"})"},
+        {"citation", viaFromJson<LineItemCitation>(), kRichCitation},
+        {"citation", viaFromJson<LineItemCitation>(), "{}"},
+        {"last change", viaFromJson<LineItemLastChange>(), kRichLastChange},
+        {"last change", viaFromJson<LineItemLastChange>(),
+         R"({"before":2,"markIds":["k1",3,null,"k2"],"seen":null,"changedByName":"Bot","link":"x"})"},
+        {"supplier", viaFromJson<LineItemSupplier>(), R"({"id":"s1","name":"Acme"})"},
+    };
+    for (const Case& c : fromFixtures) {
+        const auto [direct, tree] = c.read(Json::parse(c.json));
+        EXPECT_EQ(direct, tree) << c.what << ": " << c.json;
+    }
+
+    const UserPtr user = hostileUser();
+    EditLog log(hostile(2), user);
+    log.createdAt = DateTime::local(2024, 5, 6, 7, 8, 9);
+    log.updatedAt = DateTime::utc(2024, 5, 6, 7, 8, 9, 10, 11);
+    log.deletedAt = DateTime::utc(-10000, 1, 1);
+    CostCode code(hostile(3));
+    code.externalId = hostile(4);
+    code.code = hostile(5);
+    code.description = hostile(6);
+    code.generalLedgerAccount = hostile(7);
+    code.createdAt = DateTime::local(2024, 1, 2, 3, 4, 5, 6, 7);
+    code.updatedAt = DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 999);
+    LineItemCitation citation = LineItemCitation::fromJson(Json::parse(kRichCitation));
+    citation.label = hostile(1);
+    citation.excerpt = hostile(2);
+    citation.confidence = -std::numeric_limits<double>::infinity();
+    citation.sourceAnchor = hostileAnchor();
+    LineItemLastChange change = LineItemLastChange::fromJson(Json::parse(kRichLastChange));
+    change.changedByName = hostile(0);
+    change.source = hostile(2);
+    change.markIds = kHostileTexts;
+    change.at = DateTime::local(2024, 3, 5, 4, 7, 9, 120, 456);
+    const LineItemSupplier supplier(hostile(3), hostile(4));
+
+    const std::pair<const char*, std::pair<std::string, std::string>> rich[] = {
+        {"user", bothTexts(*user)},
+        {"edit log", bothTexts(log)},
+        {"cost code", bothTexts(code)},
+        {"measurement", bothTexts(hostileMeasurement())},
+        {"source anchor", bothTexts(hostileAnchor())},
+        {"citation", bothTexts(citation)},
+        {"last change", bothTexts(change)},
+        {"supplier", bothTexts(supplier)},
+    };
+    for (const auto& [what, texts] : rich) {
+        EXPECT_EQ(texts.first, texts.second) << what;
+        EXPECT_NO_THROW(Json::parse(texts.first)) << what;
+        EXPECT_EQ(texts.first.find("\xFF"), std::string::npos) << what;
+    }
+    // A line holding them writes them the same way.
+    LineItem item("li");
+    item.assignedUser = {user, nullptr};
+    item.modifiedBy = {std::make_shared<EditLog>(log), nullptr};
+    item.costCode = code;
+    item.measurements = {hostileMeasurement()};
+    item.citations = {citation};
+    item.lastChange = change;
+    item.timeStart = DateTime::local(12345, 6, 7);
+    item.timeEnd = DateTime::local(-5, 1, 2);
+    item.detailsUpdatedAt = DateTime::local(2024, 3, 5, 4, 7, 9);
+    EXPECT_EQ(item.toJsonText(), treeText(item));
 }
 
 }  // namespace

@@ -76,6 +76,41 @@ TEST(JsonWriter, InvalidUtf8IsReplacedOrRefused) {
     }
 }
 
+// Plain runs are scanned several bytes at a time: each byte that needs care is
+// found wherever it falls, among neighbours just inside the plain range.
+TEST(JsonWriter, EscapesAreFoundAtEveryPlaceInLongTexts) {
+    struct Case {
+        char byte;
+        std::string written;
+        std::string writtenAscii;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {'\0', "\\u0000", "\\u0000"}, {'\x1F', "\\u001f", "\\u001f"}, {'"', "\\\"", "\\\""},
+        {'\\', "\\\\", "\\\\"},       {'\x7F', "\x7F", "\\u007f"},    {'\x80', fffd, "\\ufffd"},
+        {'\xFF', fffd, "\\ufffd"},    {' ', " ", " "},                {'~', "~", "~"},
+    };
+    const std::string filler = " !#[]~\x21\x5B";
+    for (const Case& c : cases) {
+        for (std::size_t length : {7u, 8u, 9u, 16u, 17u, 33u}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i) text += filler[i % filler.size()];
+                const std::string before = text.substr(0, at);
+                const std::string after = text.substr(at + 1);
+                text[at] = c.byte;
+                const Json value(text);
+                EXPECT_EQ(value.dump(-1, ' ', false, Json::error_handler_t::replace),
+                          "\"" + before + c.written + after + "\"")
+                    << int(static_cast<unsigned char>(c.byte)) << " at " << at << " of " << length;
+                EXPECT_EQ(value.dump(-1, ' ', true, Json::error_handler_t::replace),
+                          "\"" + before + c.writtenAscii + after + "\"")
+                    << int(static_cast<unsigned char>(c.byte)) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(JsonWriter, IndentedForm) {
     const Json value = Json::parse(R"({"a":[1,2],"b":{},"c":{"d":"e"}})");
     EXPECT_EQ(value.dump(2), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": {},\n  \"c\": {\n    \"d\": \"e\"\n  }\n}");

@@ -116,6 +116,8 @@ TEST_F(CalendarDate, ParsesToLocalMidnightOfTheDay) {
 TEST_F(CalendarDate, FormatsPaddedYearMonthDayAndDropsTheTime) {
     EXPECT_EQ(vondi::formatCalendarDate(DateTime::local(987, 1, 2, 23, 59)), "0987-01-02");
     EXPECT_EQ(vondi::formatCalendarDate(DateTime::local(2024, 11, 30, 0, 1)), "2024-11-30");
+    EXPECT_EQ(vondi::formatCalendarDate(DateTime::local(12345, 6, 7)), "12345-06-07");
+    EXPECT_EQ(vondi::formatCalendarDate(DateTime::local(-5, 1, 2)), "-0005-01-02");
 }
 
 }  // namespace
