@@ -655,26 +655,68 @@ bool plainByte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c
 // The end of the run of bytes written as they are, from i: eight bytes at a
 // time while none of them is a control, a quote, a backslash, non-ASCII (or
 // DEL when escaping to ASCII), then byte by byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Whether any of the eight bytes in x needs care.
+bool specialInBlock(std::uint64_t x, bool ensureAscii) {
+    // A high bit where a byte of y is zero (exact as to whether there is one).
+    auto zeroByte = [](std::uint64_t y) { return (y - kOnes) & ~y; };
+    std::uint64_t special = x | ((x - kOnes * 0x20) & ~x) | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\'));
+    if (ensureAscii) special |= zeroByte(x ^ (kOnes * 0x7F));
+    return (special & (kOnes * 0x80)) != 0;
+}
+
 std::size_t plainRunEnd(const unsigned char* s, std::size_t i, std::size_t n, bool ensureAscii) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    // A high bit where a byte of x is zero (exact as to whether there is one).
-    auto zeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x; };
     while (i + 8 <= n) {
         std::uint64_t x;
         std::memcpy(&x, s + i, 8);
-        std::uint64_t special = x | ((x - kOnes * 0x20) & ~x) | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\'));
-        if (ensureAscii) special |= zeroByte(x ^ (kOnes * 0x7F));
-        if (special & kHighs) break;
+        if (specialInBlock(x, ensureAscii)) break;
         i += 8;
     }
     while (i < n && plainByte(s[i]) && !(ensureAscii && s[i] == 0x7F)) ++i;
     return i;
 }
 
+// Whether text goes out as it is; the last bytes are read as one block too
+// (overlapping, or padded with blanks when the text is short).
+bool plainText(std::string_view text, bool ensureAscii) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::uint64_t x;
+    if (n < 8) {
+        x = kOnes * ' ';
+        if (n > 0) std::memcpy(&x, s, n);
+        return !specialInBlock(x, ensureAscii);
+    }
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&x, s + i, 8);
+        if (specialInBlock(x, ensureAscii)) return false;
+    }
+    std::memcpy(&x, s + n - 8, 8);
+    return !specialInBlock(x, ensureAscii);
+}
+
+// lead (when not 0), the quoted text and trail (when not 0), in one piece: the
+// text must be plain.
+void appendPlainString(std::string& out, std::string_view text, char lead, char trail) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2 + (lead != 0) + (trail != 0));
+    char* p = out.data() + at;
+    if (lead) *p++ = lead;
+    *p++ = '"';
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = '"';
+    if (trail) *p = trail;
+}
+
 // Ill-formed UTF-8: each rejected run becomes one U+FFFD (or nothing, or an
 // error), and the byte that ended a broken sequence is read again.
 void appendString(std::string& out, std::string_view text, bool ensureAscii, Json::error_handler_t errors) {
+    if (plainText(text, ensureAscii)) {
+        appendPlainString(out, text, 0, 0);
+        return;
+    }
     out += '"';
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -949,9 +991,13 @@ void JsonTextWriter::endArray() {
 }
 
 void JsonTextWriter::key(std::string_view name) {
-    separate();
-    appendString(out_, name, false, Json::error_handler_t::replace);
-    out_ += ':';
+    if (plainText(name, false)) {
+        appendPlainString(out_, name, comma_ ? ',' : 0, ':');
+    } else {
+        separate();
+        appendString(out_, name, false, Json::error_handler_t::replace);
+        out_ += ':';
+    }
     comma_ = false;
 }
 
@@ -986,8 +1032,12 @@ void JsonTextWriter::value(double value) {
 }
 
 void JsonTextWriter::value(std::string_view text) {
-    separate();
-    appendString(out_, text, false, Json::error_handler_t::replace);
+    if (plainText(text, false)) {
+        appendPlainString(out_, text, comma_ ? ',' : 0, 0);
+    } else {
+        separate();
+        appendString(out_, text, false, Json::error_handler_t::replace);
+    }
     comma_ = true;
 }
 
