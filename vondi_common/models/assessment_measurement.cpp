@@ -106,7 +106,7 @@ SourceAnchor SourceAnchor::fromJson(const Json& json) {
 namespace {
 
 template <typename W>
-void putIdObject(W& w, std::string_view key, const std::string& id) {
+void putIdObject(W& w, JsonName key, const std::string& id) {
     w.putObject(key, [&id](auto& object) { object.put("id", id); });
 }
 

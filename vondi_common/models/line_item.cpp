@@ -474,13 +474,23 @@ Json LineItem::toJson() const {
 
 namespace {
 
+// The wire names, looked at once for characters that need escaping.
+JsonName textName(Key key) {
+    static const auto table = [] {
+        std::array<JsonName, static_cast<std::size_t>(Key::count)> names;
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = JsonName::checked(keyName(static_cast<Key>(i)));
+        return names;
+    }();
+    return table[static_cast<std::size_t>(key)];
+}
+
 // The members toJson's Writer puts, in its order, straight to text.
 class LineTextWriter {
 public:
     explicit LineTextWriter(JsonTextWriter& writer) : w_(writer) {}
     template <typename T>
     void put(Key key, const T& value) {
-        w_.member(keyName(key), value);
+        w_.member(textName(key), value);
     }
     template <typename T>
     void putIfSet(Key key, const std::optional<T>& value) {
@@ -490,7 +500,7 @@ public:
     template <typename T, typename F>
     void putList(Key key, const std::vector<T>& values, F write) {
         if (values.empty()) return;
-        w_.key(keyName(key));
+        w_.key(textName(key));
         w_.beginArray();
         for (const T& value : values) write(value);
         w_.endArray();
@@ -519,14 +529,14 @@ public:
     }
     void putIfSet(Key key, const std::optional<std::vector<double>>& values) {
         if (!values) return;
-        w_.key(keyName(key));
+        w_.key(textName(key));
         w_.beginArray();
         for (double value : *values) w_.value(value);
         w_.endArray();
     }
     template <typename R>
     void putNested(Key key, const R& record) {
-        w_.key(keyName(key));
+        w_.key(textName(key));
         record.writeJson(w_);
     }
     template <typename T>
@@ -538,7 +548,7 @@ public:
         putList(key, values, [this](const T& value) { value.writeJson(w_); });
     }
     void putNullable(Key key, const std::optional<std::int64_t>& value) {
-        w_.key(keyName(key));
+        w_.key(textName(key));
         if (value) {
             w_.value(*value);
         } else {
@@ -547,10 +557,10 @@ public:
     }
     // Formatted on the stack, not in a heap string.
     void putUtcTime(Key key, const std::optional<DateTime>& time) {
-        if (time) w_.member(keyName(key), time->toUtc().toIso8601Text().view());
+        if (time) w_.member(textName(key), time->toUtc().toIso8601Text().view());
     }
     void putCalendarDate(Key key, const std::optional<DateTime>& date) {
-        if (date) w_.member(keyName(key), calendarDateText(*date).view());
+        if (date) w_.member(textName(key), calendarDateText(*date).view());
     }
 
 private:

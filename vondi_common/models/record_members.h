@@ -24,23 +24,23 @@ public:
     explicit TreeMembers(Json& object) : object_(object.get_ref<Json::object_t&>()) {}
 
     template <typename T>
-    void put(std::string_view key, const T& value) {
-        object_.emplace_back(std::string(key), Json(value));
+    void put(JsonName key, const T& value) {
+        object_.emplace_back(std::string(key.view()), Json(value));
     }
-    void put(std::string_view key, Json value) { object_.emplace_back(std::string(key), std::move(value)); }
+    void put(JsonName key, Json value) { object_.emplace_back(std::string(key.view()), std::move(value)); }
     template <typename T>
-    void putIfSet(std::string_view key, const std::optional<T>& value) {
+    void putIfSet(JsonName key, const std::optional<T>& value) {
         if (value) put(key, *value);
     }
     // A time as held, or in UTC (the records' formatDateTime form).
-    void putTime(std::string_view key, const std::optional<DateTime>& time) {
+    void putTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toIso8601String());
     }
-    void putUtcTime(std::string_view key, const std::optional<DateTime>& time) {
+    void putUtcTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toUtc().toIso8601String());
     }
     template <typename T>
-    void putValues(std::string_view key, const std::vector<T>& values) {
+    void putValues(JsonName key, const std::vector<T>& values) {
         Json array = Json::array();
         auto& elements = array.get_ref<Json::array_t&>();
         elements.reserve(values.size());
@@ -49,25 +49,25 @@ public:
     }
     // A record with a walk of its own (writeJson), or a pointer to one.
     template <typename R>
-    void putRecord(std::string_view key, const R& record) {
+    void putRecord(JsonName key, const R& record) {
         put(key, record.toJson());
     }
     template <typename T>
-    void putRecords(std::string_view key, const std::vector<T>& records) {
+    void putRecords(JsonName key, const std::vector<T>& records) {
         put(key, treeList(records));
     }
     // Records without a direct writer: the same as putRecord(s) in a tree.
     template <typename R>
-    void putTree(std::string_view key, const R& record) {
+    void putTree(JsonName key, const R& record) {
         putRecord(key, record);
     }
     template <typename T>
-    void putTrees(std::string_view key, const std::vector<T>& records) {
+    void putTrees(JsonName key, const std::vector<T>& records) {
         putRecords(key, records);
     }
     // An object written in place by walk(TreeMembers&).
     template <typename F>
-    void putObject(std::string_view key, F walk) {
+    void putObject(JsonName key, F walk) {
         Json object = Json::object();
         TreeMembers inner(object);
         walk(inner);
@@ -99,33 +99,33 @@ public:
     explicit TextMembers(JsonTextWriter& writer) : w_(writer) {}
 
     template <typename T>
-    void put(std::string_view key, const T& value) {
+    void put(JsonName key, const T& value) {
         w_.member(key, value);
     }
     template <typename T>
-    void putIfSet(std::string_view key, const std::optional<T>& value) {
+    void putIfSet(JsonName key, const std::optional<T>& value) {
         if (value) put(key, *value);
     }
-    void putTime(std::string_view key, const std::optional<DateTime>& time) {
+    void putTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toIso8601Text().view());
     }
-    void putUtcTime(std::string_view key, const std::optional<DateTime>& time) {
+    void putUtcTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toUtc().toIso8601Text().view());
     }
     template <typename T>
-    void putValues(std::string_view key, const std::vector<T>& values) {
+    void putValues(JsonName key, const std::vector<T>& values) {
         w_.key(key);
         w_.beginArray();
         for (const T& value : values) w_.value(value);
         w_.endArray();
     }
     template <typename R>
-    void putRecord(std::string_view key, const R& record) {
+    void putRecord(JsonName key, const R& record) {
         w_.key(key);
         record.writeJson(w_);
     }
     template <typename T>
-    void putRecords(std::string_view key, const std::vector<T>& records) {
+    void putRecords(JsonName key, const std::vector<T>& records) {
         w_.key(key);
         w_.beginArray();
         for (const T& record : records) {
@@ -142,11 +142,11 @@ public:
         w_.endArray();
     }
     template <typename R>
-    void putTree(std::string_view key, const R& record) {
+    void putTree(JsonName key, const R& record) {
         w_.member(key, record.toJson());
     }
     template <typename T>
-    void putTrees(std::string_view key, const std::vector<T>& records) {
+    void putTrees(JsonName key, const std::vector<T>& records) {
         w_.key(key);
         w_.beginArray();
         for (const T& record : records) {
@@ -163,7 +163,7 @@ public:
         w_.endArray();
     }
     template <typename F>
-    void putObject(std::string_view key, F walk) {
+    void putObject(JsonName key, F walk) {
         w_.key(key);
         w_.beginObject();
         walk(*this);

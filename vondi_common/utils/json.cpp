@@ -684,9 +684,10 @@ bool plainText(std::string_view text, bool ensureAscii) {
     const std::size_t n = text.size();
     std::uint64_t x;
     if (n < 8) {
-        x = kOnes * ' ';
-        if (n > 0) std::memcpy(&x, s, n);
-        return !specialInBlock(x, ensureAscii);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!plainByte(s[i]) || (ensureAscii && s[i] == 0x7F)) return false;
+        }
+        return true;
     }
     for (std::size_t i = 0; i + 8 < n; i += 8) {
         std::memcpy(&x, s + i, 8);
@@ -990,15 +991,39 @@ void JsonTextWriter::endArray() {
     comma_ = true;
 }
 
-void JsonTextWriter::key(std::string_view name) {
-    if (plainText(name, false)) {
-        appendPlainString(out_, name, comma_ ? ',' : 0, ':');
+void JsonTextWriter::key(JsonName name) {
+    if (name.plain() || plainText(name.view(), false)) {
+        appendPlainString(out_, name.view(), comma_ ? ',' : 0, ':');
     } else {
         separate();
-        appendString(out_, name, false, Json::error_handler_t::replace);
+        appendString(out_, name.view(), false, Json::error_handler_t::replace);
         out_ += ':';
     }
     comma_ = false;
+}
+
+void JsonTextWriter::textMember(JsonName name, std::string_view text) {
+    if (!(name.plain() || plainText(name.view(), false)) || !plainText(text, false)) {
+        key(name);
+        value(text);
+        return;
+    }
+    // ,"name":"text"
+    const std::string_view n = name.view();
+    const std::size_t at = out_.size();
+    out_.resize(at + comma_ + n.size() + text.size() + 5);
+    char* p = out_.data() + at;
+    if (comma_) *p++ = ',';
+    *p++ = '"';
+    if (!n.empty()) std::memcpy(p, n.data(), n.size());
+    p += n.size();
+    *p++ = '"';
+    *p++ = ':';
+    *p++ = '"';
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p = '"';
+    comma_ = true;
 }
 
 void JsonTextWriter::null() {

@@ -17,6 +17,39 @@ namespace vondi {
 
 class Json;
 
+// A member name. A literal is looked at once, at compile time: when it needs
+// no escaping (printable ASCII but quotes and backslashes) the writer copies
+// it as it is. Other names are checked and escaped as they are written, or
+// checked once by checked().
+class JsonName {
+public:
+    constexpr JsonName() = default;
+    consteval JsonName(const char* name) : name_(name), plain_(plain(name_)) {}
+    JsonName(std::string_view name) : name_(name) {}
+    JsonName(const std::string& name) : name_(name) {}
+    static JsonName checked(std::string_view name) {
+        JsonName out(name);
+        out.plain_ = plain(name);
+        return out;
+    }
+
+    std::string_view view() const { return name_; }
+    // Known to need no escaping.
+    bool plain() const { return plain_; }
+
+private:
+    static constexpr bool plain(std::string_view name) {
+        for (char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+
+    std::string_view name_;
+    bool plain_ = false;
+};
+
 class JsonTextWriter {
 public:
     explicit JsonTextWriter(std::string& out) : out_(out) {}
@@ -25,7 +58,7 @@ public:
     void endObject();
     void beginArray();
     void endArray();
-    void key(std::string_view name);
+    void key(JsonName name);
 
     void null();
     void value(bool value);
@@ -49,13 +82,19 @@ public:
     }
 
     template <typename T>
-    void member(std::string_view name, const T& v) {
-        key(name);
-        value(v);
+    void member(JsonName name, const T& v) {
+        if constexpr (std::same_as<T, std::string> || std::same_as<T, std::string_view>) {
+            textMember(name, v);
+        } else {
+            key(name);
+            value(v);
+        }
     }
+    // A member whose value is text: the common case, written in one piece.
+    void textMember(JsonName name, std::string_view text);
     // Nothing when unset, as the records' putIfSet.
     template <typename T>
-    void memberIfSet(std::string_view name, const std::optional<T>& v) {
+    void memberIfSet(JsonName name, const std::optional<T>& v) {
         if (v) member(name, *v);
     }
 
