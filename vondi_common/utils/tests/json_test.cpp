@@ -177,6 +177,31 @@ TEST(JsonTextWriter, WritesTheBytesOfTheValueTree) {
     EXPECT_NE(tree.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
+// Names that need escaping are escaped, whether literal, checked or given at run time.
+TEST(JsonTextWriter, NamesAreEscapedWhereverTheyComeFrom) {
+    std::string out;
+    vondi::JsonTextWriter w(out);
+    w.beginObject();
+    w.member("q\"uote", 1);
+    w.member("plain", std::string("x"));
+    w.member(std::string("\xFF"), std::string_view("\x01"));
+    w.key(vondi::JsonName::checked("tab\t"));
+    w.value(true);
+    w.textMember("\xC3\xA9", "v\"");
+    w.member(std::string_view("back\\slash"), std::string("\xE2\x80\xA8"));
+    w.endObject();
+    Json tree = Json::object();
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, Json>>{{"q\"uote", 1}, {"plain", "x"}, {"\xFF", "\x01"}, {"tab\t", true},
+                                                   {"\xC3\xA9", "v\""}, {"back\\slash", "\xE2\x80\xA8"}}) {
+        tree.get_ref<Json::object_t&>().emplace_back(name, value);
+    }
+    EXPECT_EQ(out, tree.dump(-1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_NE(out.find(R"("q\"uote":1)"), std::string::npos) << out;
+    EXPECT_FALSE(vondi::JsonName::checked("a\x7F").plain());
+    EXPECT_TRUE(vondi::JsonName("createdAt").plain());
+}
+
 TEST(JsonParser, KindsAndRanges) {
     EXPECT_TRUE(Json::parse("9223372036854775807").is_number_integer());
     EXPECT_FALSE(Json::parse("9223372036854775807").is_number_unsigned());
