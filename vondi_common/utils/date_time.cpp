@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -76,12 +77,21 @@ GTimeZone* cachedLocalZone = nullptr;
 std::string cachedLocalTz;
 bool cachedLocalTzSet = false;
 
-// A new reference to the zone local times use. Kept per value of TZ: with TZ
+// Recent offsets in the current zone: records hold few distinct times (a
+// list's dates are mostly the same days), and GLib finds each by a scan over
+// the zone's transitions. Emptied whenever the zone changes.
+struct CachedOffset {
+    std::int64_t seconds = 0;
+    int offset = 0;
+    bool set = false;
+};
+std::array<CachedOffset, 16> offsetCache;
+
+// The zone local times use; zoneMutex is held. Kept per value of TZ: with TZ
 // unset, g_time_zone_new_local reads the zone files again on every call,
 // which made every local-time field a handful of system calls.
-GTimeZone* localZone() {
-    std::lock_guard lock(zoneMutex);
-    if (zoneOverride) return g_time_zone_ref(zoneOverride);
+GTimeZone* currentZoneLocked() {
+    if (zoneOverride) return zoneOverride;
     const char* tz = g_getenv("TZ");
     const bool sameTz = tz ? cachedLocalTzSet && cachedLocalTz == tz : !cachedLocalTzSet;
     if (!cachedLocalZone || !sameTz) {
@@ -89,16 +99,20 @@ GTimeZone* localZone() {
         cachedLocalZone = g_time_zone_new_local();
         cachedLocalTzSet = tz != nullptr;
         cachedLocalTz = tz ? tz : "";
+        offsetCache.fill({});
     }
-    return g_time_zone_ref(cachedLocalZone);
+    return cachedLocalZone;
 }
 
 int utcOffsetAt(std::int64_t utcMicros) {
-    GTimeZone* tz = localZone();
     const std::int64_t seconds = floorDiv(utcMicros, kMicrosPerSecond);
+    std::lock_guard lock(zoneMutex);
+    GTimeZone* tz = currentZoneLocked();
+    CachedOffset& slot = offsetCache[(static_cast<std::uint64_t>(seconds) * 0x9E3779B97F4A7C15ULL) >> 60];
+    if (slot.set && slot.seconds == seconds) return slot.offset;
     const int interval = g_time_zone_find_interval(tz, G_TIME_TYPE_UNIVERSAL, seconds);
     const int offset = interval < 0 ? 0 : g_time_zone_get_offset(tz, interval);
-    g_time_zone_unref(tz);
+    slot = {seconds, offset, true};
     return offset;
 }
 
@@ -382,6 +396,7 @@ void DateTime::setLocalTimeZoneForTesting(std::optional<std::string> identifier)
     std::lock_guard lock(zoneMutex);
     if (zoneOverride) g_time_zone_unref(zoneOverride);
     zoneOverride = next;
+    offsetCache.fill({});
 }
 
 }  // namespace vondi

@@ -223,6 +223,19 @@ TEST_F(DateTimeTest, ParserAgreesWithTheRegexGrammar) {
     }
 }
 
+// Offsets are remembered per instant; a change of zone must not reuse them.
+TEST_F(DateTimeTest, TheSameInstantFollowsAChangeOfZone) {
+    const DateTime instant = DateTime::utc(2024, 3, 5, 12);
+    EXPECT_EQ(instant.toLocal().hour(), 13);
+    EXPECT_EQ(instant.toLocal().hour(), 13);
+    DateTime::setLocalTimeZoneForTesting("+05:30");
+    EXPECT_EQ(instant.toLocal().hour(), 17);
+    EXPECT_EQ(instant.toLocal().minute(), 30);
+    DateTime::setLocalTimeZoneForTesting("-03:00");
+    EXPECT_EQ(instant.toLocal().hour(), 9);
+    EXPECT_EQ(DateTime::local(2024, 3, 5, 9).toUtc().hour(), 12);
+}
+
 TEST_F(DateTimeTest, WritesIsoTextWithMillisecondsAndOptionalMicroseconds) {
     struct Case {
         DateTime value;
