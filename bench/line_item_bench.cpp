@@ -1,5 +1,6 @@
 // Line items: decoding a parsed reply of 10,000 lines into records, encoding
-// them back, and the same from and to text. BM_ParseOnly and BM_SerializeOnly
+// them back, and the same from and to text. Run the whole program at once: the
+// yardsticks depend on the heap's state, which the earlier benchmarks warm. BM_ParseOnly and BM_SerializeOnly
 // are Boost.JSON's bare parse and serialisation of the same text, the yardstick
 // for the two text benchmarks.
 
@@ -179,7 +180,29 @@ void BM_EncodeToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeToJson)->Unit(benchmark::kMillisecond);
 
+// A list reply is read element by element, as the clients read it.
+std::vector<LineItemPtr> decodeText(const std::string& text) {
+    std::vector<LineItemPtr> items;
+    Json::forEachElement(text, vondi::JsonLimits{},
+                         [&](const Json& element) { items.push_back(LineItem::fromJson(element)); });
+    return items;
+}
+
 void BM_TextToRecords(benchmark::State& state) {
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        auto items = decodeText(text);
+        benchmark::DoNotOptimize(items.data());
+        state.PauseTiming();
+        items.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
+
+// The whole reply parsed to one value tree first, then decoded.
+void BM_TextToRecordsWhole(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {
         auto items = decode(Json::parse(text));
@@ -190,7 +213,7 @@ void BM_TextToRecords(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToRecordsWhole)->Unit(benchmark::kMillisecond);
 
 // Written straight to text, without a value tree.
 void BM_RecordsToText(benchmark::State& state) {
