@@ -7,10 +7,12 @@
 #include "vondi_common/models/line_item.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,16 @@ void BM_RecordsToText(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsToText)->Unit(benchmark::kMillisecond);
 
+void BM_X_StreamNoop(benchmark::State& state) {
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        Json::forEachElement(text, vondi::JsonLimits{}, [&](const Json& e) { n += e.size(); });
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_X_StreamNoop)->Unit(benchmark::kMillisecond);
+
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {
@@ -251,4 +263,15 @@ BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Every benchmark starts from the same kind of heap: memory given back stays
+// with the process instead of going back to the system, so no benchmark pays
+// page faults for what the one before it freed, whatever the order.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1004,6 +1004,82 @@ struct JsonBuilder {
     void* context = nullptr;
     std::size_t delivered = 0;
     bool rootIsObject = false;
+    // An element's blocks, emptied once it has been handed over, build the
+    // next one: list elements mostly share their shape, so after the first
+    // few the builder hardly allocates.
+    std::vector<std::string*> spareTexts;
+    std::vector<Json::array_t*> spareLists;
+    std::vector<JsonObject*> spareObjects;
+
+    JsonBuilder(const JsonBuilder&) = delete;
+    JsonBuilder& operator=(const JsonBuilder&) = delete;
+    ~JsonBuilder() {
+        for (std::string* text : spareTexts) delete text;
+        for (Json::array_t* list : spareLists) delete list;
+        for (JsonObject* object : spareObjects) delete object;
+    }
+
+    template <typename T>
+    static void keep(std::vector<T*>& spares, T* block) noexcept {
+        try {
+            spares.push_back(block);
+        } catch (...) {
+            delete block;
+        }
+    }
+
+    // Takes value's blocks apart into the spares; value is left null. What the
+    // receiver moved out is simply not there any more.
+    void recycle(Json& value) noexcept {
+        if (value.big_) return;
+        switch (value.type_) {
+            case Json::value_t::string:
+                value.v_.s->clear();
+                keep(spareTexts, value.v_.s);
+                break;
+            case Json::value_t::array:
+                for (Json& element : *value.v_.a) recycle(element);
+                value.v_.a->clear();
+                keep(spareLists, value.v_.a);
+                break;
+            case Json::value_t::object:
+                for (auto& member : *value.v_.o) recycle(member.second);
+                value.v_.o->clear();
+                keep(spareObjects, value.v_.o);
+                break;
+            default: return;
+        }
+        value.type_ = Json::value_t::null;
+        value.v_.u = 0;
+    }
+
+    Json textValue(std::string_view s) {
+        if (spareTexts.empty()) return Json(s);
+        Json out;
+        std::string* block = spareTexts.back();
+        block->assign(s.data(), s.size());
+        spareTexts.pop_back();
+        out.type_ = Json::value_t::string;
+        out.v_.s = block;
+        return out;
+    }
+
+    Json container(bool object) {
+        if (object ? spareObjects.empty() : spareLists.empty()) {
+            return Json(object ? Json::value_t::object : Json::value_t::array);
+        }
+        Json out;
+        if (object) {
+            out.type_ = Json::value_t::object;
+            out.v_.o = spareObjects.back();
+            spareObjects.pop_back();
+        } else {
+            out.type_ = Json::value_t::array;
+            out.v_.a = spareLists.back();
+            spareLists.pop_back();
+        }
+        return out;
+    }
 
     void add(Json&& value) {
         if (stack.empty()) {
@@ -1012,6 +1088,7 @@ struct JsonBuilder {
             if (each && stack.size() == 1) {
                 ++delivered;
                 each(context, value);
+                recycle(value);
                 return;
             }
             elements.push_back(std::move(value));
@@ -1044,11 +1121,11 @@ struct JsonBuilder {
         stack.pop_back();
         Json value;
         if (frame.object) {
-            value = Json::object();
+            value = container(true);
             value.objectRef().assignFrom(members.data() + frame.start, members.data() + members.size());
             members.erase(members.begin() + static_cast<std::ptrdiff_t>(frame.start), members.end());
         } else {
-            value = Json::array();
+            value = container(false);
             Json::array_t& out = value.arrayRef();
             out.reserve(elements.size() - frame.start);
             for (std::size_t i = frame.start; i < elements.size(); ++i) out.push_back(std::move(elements[i]));
@@ -1075,7 +1152,7 @@ struct JsonBuilder {
         return true;
     }
     bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
-        if (text.empty()) return scalar(Json(std::string_view(s.data(), s.size())));
+        if (text.empty()) return scalar(textValue(std::string_view(s.data(), s.size())));
         text.append(s.data(), s.size());
         scalar(Json(std::move(text)));
         text.clear();

@@ -276,6 +276,18 @@ TEST(JsonParser, ArrayReadElementByElement) {
     EXPECT_THROW(Json::forEachElement("[1,2,3]", none, refuseSecond), std::runtime_error);
     EXPECT_EQ(seen.size(), 1u);
 
+    // What the receiver takes stays intact while later elements are read.
+    std::vector<Json> kept;
+    Json::forEachElement(R"([{"a":"first text, long enough to be on the heap","b":[1]},{"a":"x","b":[2,3]},"y"])",
+                         none, [&](Json& element) {
+                             if (element.is_object()) {
+                                 kept.push_back(std::move(element["a"]));
+                             } else {
+                                 kept.push_back(std::move(element));
+                             }
+                         });
+    EXPECT_EQ(Json(kept).dump(), R"(["first text, long enough to be on the heap","x","y"])");
+
     JsonLimits limits;
     limits.maxDepth = 3;
     limits.maxKeys = 1;
