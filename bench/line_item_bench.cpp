@@ -1,15 +1,18 @@
 // Line items: decoding a parsed reply of 10,000 lines into records, encoding
-// them back, and the same from and to text. BM_ParseOnly and BM_SerializeOnly
+// them back, and the same from and to text. Run the whole program at once: the
+// yardsticks depend on the heap's state, which the earlier benchmarks warm. BM_ParseOnly and BM_SerializeOnly
 // are Boost.JSON's bare parse and serialisation of the same text, the yardstick
 // for the two text benchmarks.
 
 #include "vondi_common/models/line_item.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,7 +182,29 @@ void BM_EncodeToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeToJson)->Unit(benchmark::kMillisecond);
 
+// A list reply is read element by element, as the clients read it.
+std::vector<LineItemPtr> decodeText(const std::string& text) {
+    std::vector<LineItemPtr> items;
+    Json::forEachElement(text, vondi::JsonLimits{},
+                         [&](const Json& element) { items.push_back(LineItem::fromJson(element)); });
+    return items;
+}
+
 void BM_TextToRecords(benchmark::State& state) {
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        auto items = decodeText(text);
+        benchmark::DoNotOptimize(items.data());
+        state.PauseTiming();
+        items.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
+
+// The whole reply parsed to one value tree first, then decoded.
+void BM_TextToRecordsWhole(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {
         auto items = decode(Json::parse(text));
@@ -190,7 +215,7 @@ void BM_TextToRecords(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToRecordsWhole)->Unit(benchmark::kMillisecond);
 
 // Written straight to text, without a value tree.
 void BM_RecordsToText(benchmark::State& state) {
@@ -202,6 +227,16 @@ void BM_RecordsToText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_RecordsToText)->Unit(benchmark::kMillisecond);
+
+void BM_X_StreamNoop(benchmark::State& state) {
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        Json::forEachElement(text, vondi::JsonLimits{}, [&](const Json& e) { n += e.size(); });
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_X_StreamNoop)->Unit(benchmark::kMillisecond);
 
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = replyText();
@@ -228,4 +263,15 @@ BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Every benchmark starts from the same kind of heap: memory given back stays
+// with the process instead of going back to the system, so no benchmark pays
+// page faults for what the one before it freed, whatever the order.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

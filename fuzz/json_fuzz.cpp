@@ -1,5 +1,6 @@
 // Arbitrary text through the JSON reader; whatever reads must write and read
-// back to the same value, and write the same text again.
+// back to the same value, and write the same text again. A list read element
+// by element gives the same elements.
 
 #include "vondi_common/utils/json.h"
 
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using vondi::Json;
 
@@ -35,5 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(again.dump() == text, "written twice, the text differs", text);
     const Json indented = Json::parse(value.dump(2));
     require(indented == value, "indented text reads back to another value", text);
+    if (value.is_array()) {
+        // Read element by element, taking some whole and copying others: the
+        // blocks reused from one element to the next must not show through.
+        std::vector<Json> seen;
+        const std::string_view input(reinterpret_cast<const char*>(data), size);
+        Json::forEachElement(input, vondi::JsonLimits{}, [&](Json& element) {
+            if (seen.size() % 2) {
+                seen.push_back(std::move(element));
+            } else {
+                seen.push_back(element);
+            }
+        });
+        require(Json(std::move(seen)) == value, "read element by element, the list differs", text);
+    }
     return 0;
 }

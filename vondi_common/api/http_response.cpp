@@ -104,19 +104,41 @@ std::string decodeBody(const Bytes& bytes, std::string_view contentType) {
     return out;
 }
 
+namespace {
+
+// Deeper nesting than any reply of ours would overflow the stack of whoever
+// copies or prints the value later, so it counts as unreadable. Objects with a
+// vast number of keys are refused too: they only cost memory.
+JsonLimits replyLimits() {
+    JsonLimits limits;
+    limits.maxDepth = 512;
+    limits.maxKeys = 20000;
+    return limits;
+}
+
+}  // namespace
+
 Json HttpResponse::json() const {
     if (body.empty()) return Json();
-    // Deeper nesting than any reply of ours would overflow the stack of whoever
-    // copies or prints the value later, so it counts as unreadable. Objects
-    // with a vast number of keys are refused too: they only cost memory.
-    constexpr int maxDepth = 512;
-    constexpr std::size_t maxKeysPerObject = 20000;
-    JsonLimits limits;
-    limits.maxDepth = maxDepth;
-    limits.maxKeys = maxKeysPerObject;
     try {
-        return Json::parse(body, limits);
+        return Json::parse(body, replyLimits());
     } catch (const Json::exception& e) {
+        throw FormatException(std::string("Invalid JSON reply: ") + e.what());
+    }
+}
+
+void HttpResponse::forEachJsonElement(void (*each)(void*, Json&), void* context) const {
+    bool inCallback = false;
+    auto guarded = [&](Json& element) {
+        inCallback = true;
+        each(context, element);
+        inCallback = false;
+    };
+    try {
+        if (body.empty()) throw Json::type_error(302, "[json.exception.type_error.302] type must be array, but is null");
+        Json::forEachElement(body, replyLimits(), guarded);
+    } catch (const Json::exception& e) {
+        if (inCallback) throw;
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }
 }

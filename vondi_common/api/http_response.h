@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct HttpResponse {
     // for a body that is not JSON, nests too deeply or has an object with too
     // many keys.
     Json json() const;
+    // A list body read element by element (Json::forEachElement), with json()'s
+    // limits: long lists never stand whole as a value tree. A body that is not
+    // a JSON list, empty included, throws FormatException; what `each` throws
+    // passes through unchanged.
+    template <typename F>
+    void forEachJsonElement(F&& each) const {
+        using Callable = std::remove_reference_t<F>;
+        forEachJsonElement([](void* f, Json& element) { (*static_cast<Callable*>(f))(element); },
+                           const_cast<void*>(static_cast<const void*>(&each)));
+    }
+    void forEachJsonElement(void (*each)(void*, Json&), void* context) const;
 
     // Builds the response from the HTTP layer's parts; throws FormatException
     // when the body does not decode.

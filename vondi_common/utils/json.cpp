@@ -1103,11 +1103,98 @@ struct JsonBuilder {
     std::string text;
     std::string number;
     const char* failure = nullptr;
+    // Set by forEachElement: the root array's elements go to `each` instead.
+    void (*each)(void*, Json&) = nullptr;
+    void* context = nullptr;
+    std::size_t delivered = 0;
+    bool rootIsObject = false;
+    // An element's blocks, emptied once it has been handed over, build the
+    // next one: list elements mostly share their shape, so after the first
+    // few the builder hardly allocates.
+    std::vector<std::string*> spareTexts;
+    std::vector<Json::array_t*> spareLists;
+    std::vector<JsonObject*> spareObjects;
+
+    JsonBuilder(const JsonBuilder&) = delete;
+    JsonBuilder& operator=(const JsonBuilder&) = delete;
+    ~JsonBuilder() {
+        for (std::string* text : spareTexts) delete text;
+        for (Json::array_t* list : spareLists) delete list;
+        for (JsonObject* object : spareObjects) delete object;
+    }
+
+    template <typename T>
+    static void keep(std::vector<T*>& spares, T* block) noexcept {
+        try {
+            spares.push_back(block);
+        } catch (...) {
+            delete block;
+        }
+    }
+
+    // Takes value's blocks apart into the spares; value is left null. What the
+    // receiver moved out is simply not there any more.
+    void recycle(Json& value) noexcept {
+        if (value.big_) return;
+        switch (value.type_) {
+            case Json::value_t::string:
+                value.v_.s->clear();
+                keep(spareTexts, value.v_.s);
+                break;
+            case Json::value_t::array:
+                for (Json& element : *value.v_.a) recycle(element);
+                value.v_.a->clear();
+                keep(spareLists, value.v_.a);
+                break;
+            case Json::value_t::object:
+                for (auto& member : *value.v_.o) recycle(member.second);
+                value.v_.o->clear();
+                keep(spareObjects, value.v_.o);
+                break;
+            default: return;
+        }
+        value.type_ = Json::value_t::null;
+        value.v_.u = 0;
+    }
+
+    Json textValue(std::string_view s) {
+        if (spareTexts.empty()) return Json(s);
+        Json out;
+        std::string* block = spareTexts.back();
+        block->assign(s.data(), s.size());
+        spareTexts.pop_back();
+        out.type_ = Json::value_t::string;
+        out.v_.s = block;
+        return out;
+    }
+
+    Json container(bool object) {
+        if (object ? spareObjects.empty() : spareLists.empty()) {
+            return Json(object ? Json::value_t::object : Json::value_t::array);
+        }
+        Json out;
+        if (object) {
+            out.type_ = Json::value_t::object;
+            out.v_.o = spareObjects.back();
+            spareObjects.pop_back();
+        } else {
+            out.type_ = Json::value_t::array;
+            out.v_.a = spareLists.back();
+            spareLists.pop_back();
+        }
+        return out;
+    }
 
     void add(Json&& value) {
         if (stack.empty()) {
             root = std::move(value);
         } else if (!stack.back().object) {
+            if (each && stack.size() == 1) {
+                ++delivered;
+                each(context, value);
+                recycle(value);
+                return;
+            }
             elements.push_back(std::move(value));
         } else {
             members.emplace_back(std::move(key), std::move(value));
@@ -1124,6 +1211,10 @@ struct JsonBuilder {
     bool begin(bool object, bj::error_code& ec) {
         const int depth = static_cast<int>(stack.size());
         if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
+        if (each && depth == 0 && object) {
+            rootIsObject = true;
+            return fail("not an array", ec);
+        }
         stack.push_back({object, object ? members.size() : elements.size(), 0, std::move(key)});
         key.clear();
         return true;
@@ -1134,11 +1225,11 @@ struct JsonBuilder {
         stack.pop_back();
         Json value;
         if (frame.object) {
-            value = Json::object();
+            value = container(true);
             value.objectRef().assignFrom(members.data() + frame.start, members.data() + members.size());
             members.erase(members.begin() + static_cast<std::ptrdiff_t>(frame.start), members.end());
         } else {
-            value = Json::array();
+            value = container(false);
             Json::array_t& out = value.arrayRef();
             out.reserve(elements.size() - frame.start);
             for (std::size_t i = frame.start; i < elements.size(); ++i) out.push_back(std::move(elements[i]));
@@ -1165,7 +1256,7 @@ struct JsonBuilder {
         return true;
     }
     bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
-        if (text.empty()) return scalar(Json(std::string_view(s.data(), s.size())));
+        if (text.empty()) return scalar(textValue(std::string_view(s.data(), s.size())));
         text.append(s.data(), s.size());
         scalar(Json(std::move(text)));
         text.clear();
@@ -1298,10 +1389,34 @@ std::string withoutDeepContainers(std::string_view text, int depth) {
 constexpr std::size_t kShallowLevels = 400;
 constexpr std::size_t kStackPerLevel = 1024;
 
-Json parseOnce(std::string_view text, const JsonLimits& limits, std::size_t levels, bool& tooDeep) {
+Json::type_error notAnArray(const char* kind) {
+    return Json::type_error(302, std::string("[json.exception.type_error.302] type must be array, but is ") + kind);
+}
+
+struct ElementSink {
+    void (*each)(void*, Json&);
+    void* context;
+    std::size_t delivered = 0;
+};
+
+Json parseOnce(std::string_view text, const JsonLimits& limits, std::size_t levels, bool& tooDeep,
+               ElementSink* sink = nullptr) {
     bj::parse_options options;
     options.max_depth = levels;
     bj::basic_parser<JsonBuilder> parser(options, limits);
+    auto& builder = const_cast<JsonBuilder&>(parser.handler());
+    if (sink) {
+        builder.each = sink->each;
+        builder.context = sink->context;
+    }
+    // Elements already handed over stay counted, whatever happens next.
+    struct Count {
+        ElementSink* sink;
+        const JsonBuilder& builder;
+        ~Count() {
+            if (sink) sink->delivered = builder.delivered;
+        }
+    } count{sink, builder};
     bj::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (!ec && used < text.size()) ec = bj::error::extra_data;
@@ -1309,13 +1424,14 @@ Json parseOnce(std::string_view text, const JsonLimits& limits, std::size_t leve
         tooDeep = true;
         return Json();
     }
+    if (ec && builder.rootIsObject) throw notAnArray("object");
     if (ec) {
         const char* why = parser.handler().failure;
         const std::string reason = why ? std::string(why) : ec.message();
         throw Json::parse_error(101, "[json.exception.parse_error.101] parse error at byte " + std::to_string(used + 1) +
                                          ": " + reason);
     }
-    return std::move(const_cast<JsonBuilder&>(parser.handler()).root);
+    return std::move(builder.root);
 }
 
 struct DeepParse {
@@ -1338,16 +1454,25 @@ void* runDeepParse(void* argument) {
     return nullptr;
 }
 
+// A byte order mark at the start is not part of the value.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+    return text;
+}
+
+// One more level than the limit, so that the builder's own check reports it.
+std::size_t allowedLevels(const JsonLimits& limits) {
+    return static_cast<std::size_t>(std::max(limits.maxDepth, 0)) + 1;
+}
+
 Json parseWith(std::string_view text, const JsonLimits& limits) {
     if (limits.skipDepth >= 0) {
         JsonLimits rest = limits;
         rest.skipDepth = -1;
         return parseWith(withoutDeepContainers(text, limits.skipDepth), rest);
     }
-    // A byte order mark at the start is not part of the value.
-    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
-    // One more level than the limit, so that the builder's own check reports it.
-    const std::size_t allowed = static_cast<std::size_t>(std::max(limits.maxDepth, 0)) + 1;
+    text = withoutByteOrderMark(text);
+    const std::size_t allowed = allowedLevels(limits);
     bool tooDeep = false;
     Json shallow = parseOnce(text, limits, std::min(allowed, kShallowLevels), tooDeep);
     if (!tooDeep) return shallow;
@@ -1372,6 +1497,28 @@ Json parseWith(std::string_view text, const JsonLimits& limits) {
 }  // namespace
 
 Json Json::parse(std::string_view text) { return parseWith(text, JsonLimits{}); }
+
+void Json::forEachElement(std::string_view text, const JsonLimits& limits, void (*each)(void*, Json&), void* context) {
+    if (limits.skipDepth >= 0) {
+        JsonLimits rest = limits;
+        rest.skipDepth = -1;
+        forEachElement(withoutDeepContainers(text, limits.skipDepth), rest, each, context);
+        return;
+    }
+    text = withoutByteOrderMark(text);
+    ElementSink sink{each, context};
+    bool tooDeep = false;
+    Json root = parseOnce(text, limits, std::min(allowedLevels(limits), kShallowLevels), tooDeep, &sink);
+    if (tooDeep) {
+        // Too deep for the caller's stack: the rest is read whole, elsewhere.
+        root = parseWith(text, limits);
+        if (!root.is_array()) throw notAnArray(root.type_name());
+        auto& elements = root.arrayRef();
+        for (std::size_t i = sink.delivered; i < elements.size(); ++i) each(context, elements[i]);
+        return;
+    }
+    if (!root.is_array()) throw notAnArray(root.type_name());
+}
 
 Json Json::parse(std::string_view text, const JsonLimits& limits) { return parseWith(text, limits); }
 

@@ -190,6 +190,19 @@ public:
     static Json parse(std::string_view text, std::nullptr_t, bool allowExceptions);
     // With limits for text from outside; throws parse_error like parse.
     static Json parse(std::string_view text, const JsonLimits& limits);
+    // Reads an array's text element by element: each element is handed to
+    // `each` as soon as it is complete and freed before the next one is read,
+    // so a long list never stands whole as a value tree. Limits and errors are
+    // those of parse; on an error, the elements before it have been handed
+    // over. Text whose value is not an array raises type_error.
+    template <typename F>
+    static void forEachElement(std::string_view text, const JsonLimits& limits, F&& each) {
+        using Callable = std::remove_reference_t<F>;
+        forEachElement(text, limits, [](void* f, Json& element) { (*static_cast<Callable*>(f))(element); },
+                       const_cast<void*>(static_cast<const void*>(&each)));
+    }
+    static void forEachElement(std::string_view text, const JsonLimits& limits, void (*each)(void*, Json&),
+                               void* context);
 
     // --- Writing ---
     std::string dump(int indent = -1, char indentChar = ' ', bool ensureAscii = false,

@@ -86,6 +86,27 @@ TEST(DecodeBody, FollowsTheDeclaredCharset) {
     }
 }
 
+TEST(HttpResponse, ListBodyReadElementByElement) {
+    auto read = [](std::string body) {
+        HttpResponse reply;
+        reply.body = std::move(body);
+        std::vector<std::string> seen;
+        reply.forEachJsonElement([&](const Json& element) { seen.push_back(element.dump()); });
+        return seen;
+    };
+    EXPECT_EQ(read(R"([{"id":"a"},2])"), (std::vector<std::string>{R"({"id":"a"})", "2"}));
+    // Not a list, not JSON, too deep: the reply is unreadable, as json() says.
+    for (const std::string& body : {std::string(), std::string(R"({"a":1})"), std::string("[1,"),
+                                    "[" + std::string(600, '[') + std::string(600, ']') + "]"}) {
+        EXPECT_THROW(read(body), FormatException) << body.substr(0, 20);
+    }
+    // The reader's own failures are its own, even when they are JSON errors.
+    HttpResponse reply;
+    reply.body = "[1]";
+    EXPECT_THROW(reply.forEachJsonElement([](const Json& element) { (void)element.get<std::string>(); }),
+                 Json::type_error);
+}
+
 TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {
     auto empty = HttpResponse::fromHttpResponse(204, {}, {});
     EXPECT_TRUE(empty.json().is_null());

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using vondi::Json;
@@ -306,6 +308,62 @@ TEST(JsonParser, LimitsForOutsideText) {
     const std::size_t depth = 200000;
     const Json deep = Json::parse(std::string(depth, '[') + std::string(depth, ']'));
     EXPECT_TRUE(deep.is_array());
+}
+
+TEST(JsonParser, ArrayReadElementByElement) {
+    const JsonLimits none;
+    auto collect = [&](std::string_view text, const JsonLimits& limits = JsonLimits{}) {
+        std::vector<std::string> seen;
+        Json::forEachElement(text, limits, [&](const Json& element) { seen.push_back(element.dump()); });
+        return seen;
+    };
+    EXPECT_EQ(collect("\xEF\xBB\xBF[1, {\"a\":[2,{}],\"a\":3}, [], \"x\", null]"),
+              (std::vector<std::string>{"1", R"({"a":3})", "[]", R"("x")", "null"}));
+    EXPECT_TRUE(collect(" [ ] ").empty());
+    EXPECT_THROW(collect(R"({"a":[1]})"), Json::type_error);
+    EXPECT_THROW(collect("7"), Json::type_error);
+
+    // Elements before a fault have been handed over; nothing after it.
+    std::vector<std::string> seen;
+    auto keep = [&](const Json& element) { seen.push_back(element.dump()); };
+    EXPECT_THROW(Json::forEachElement(R"([1,[2],{"a" 3},4])", none, keep), Json::parse_error);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "[2]"}));
+    seen.clear();
+    auto refuseSecond = [&](const Json& element) {
+        if (!seen.empty()) throw std::runtime_error("refused");
+        seen.push_back(element.dump());
+    };
+    EXPECT_THROW(Json::forEachElement("[1,2,3]", none, refuseSecond), std::runtime_error);
+    EXPECT_EQ(seen.size(), 1u);
+
+    // What the receiver takes stays intact while later elements are read.
+    std::vector<Json> kept;
+    Json::forEachElement(R"([{"a":"first text, long enough to be on the heap","b":[1]},{"a":"x","b":[2,3]},"y"])",
+                         none, [&](Json& element) {
+                             if (element.is_object()) {
+                                 kept.push_back(std::move(element["a"]));
+                             } else {
+                                 kept.push_back(std::move(element));
+                             }
+                         });
+    EXPECT_EQ(Json(kept).dump(), R"(["first text, long enough to be on the heap","x","y"])");
+
+    JsonLimits limits;
+    limits.maxDepth = 3;
+    limits.maxKeys = 1;
+    EXPECT_EQ(collect("[[[1]]]", limits).size(), 1u);
+    EXPECT_THROW(collect("[[[[1]]]]", limits), Json::parse_error);
+    EXPECT_THROW(collect(R"([{"a":1,"b":2}])", limits), Json::parse_error);
+    limits.skipDepth = 2;
+    EXPECT_EQ(collect(R"([[[1],"x"],2])", limits), (std::vector<std::string>{R"(["x"])", "2"}));
+
+    // An element too deep for one stack is still handed over once, in order.
+    const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+    const auto elements = collect("[1," + deep + ",2]");
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0], "1");
+    EXPECT_EQ(elements[1], deep);
+    EXPECT_EQ(elements[2], "2");
 }
 
 }  // namespace
