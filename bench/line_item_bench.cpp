@@ -228,15 +228,17 @@ void BM_RecordsToText(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsToText)->Unit(benchmark::kMillisecond);
 
-void BM_X_StreamNoop(benchmark::State& state) {
+// Our reader alone: the list read element by element, without records.
+void BM_ParseElementsOnly(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {
-        std::size_t n = 0;
-        Json::forEachElement(text, vondi::JsonLimits{}, [&](const Json& e) { n += e.size(); });
-        benchmark::DoNotOptimize(n);
+        std::size_t members = 0;
+        Json::forEachElement(text, vondi::JsonLimits{}, [&](const Json& element) { members += element.size(); });
+        benchmark::DoNotOptimize(members);
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_X_StreamNoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseElementsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = replyText();
