@@ -5,6 +5,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/edit_log.h"
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item_fields.h"
 #include "vondi_common/models/message.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace vondi {
 
@@ -34,14 +34,12 @@ const std::array<std::string, static_cast<std::size_t>(Key::count)>& names() {
     return table;
 }
 
-const std::unordered_map<std::string_view, Key>& keysByName() {
-    static const std::unordered_map<std::string_view, Key> table = [] {
-        std::unordered_map<std::string_view, Key> byName;
-        for (std::size_t i = 0; i < names().size(); ++i) byName.emplace(names()[i], static_cast<Key>(i));
-        return byName;
-    }();
-    return table;
-}
+constexpr std::string_view kKeyNames[] = {
+#define VONDI_LINE_ITEM_KEY_VIEW(k) #k,
+    VONDI_LINE_ITEM_KEYS(VONDI_LINE_ITEM_KEY_VIEW)
+#undef VONDI_LINE_ITEM_KEY_VIEW
+};
+constexpr auto kKeyTable = memberKeys(kKeyNames);
 
 // The shared readers take a map and a key; for the rare slow paths a
 // one-member map is cheaper than duplicating their parsing rules.
@@ -66,11 +64,10 @@ Members::Members(const Json& json) {
     if (!json.is_object()) {
         throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
     }
-    const auto& byName = keysByName();
     for (const auto& [name, value] : json.get_ref<const Json::object_t&>()) {
-        auto found = byName.find(name);
-        if (found == byName.end()) continue;
-        const Json*& slot = slots_[static_cast<std::size_t>(found->second)];
+        const std::size_t position = kKeyTable.find(name);
+        if (position == kKeyTable.size) continue;
+        const Json*& slot = slots_[position];
         if (!slot) slot = &value;
     }
 }
