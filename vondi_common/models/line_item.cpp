@@ -116,7 +116,10 @@ std::optional<std::int64_t> truncated(const Json* value, Key key) {
 std::optional<DateTime> dateTime(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    return SkeletonModel::parseDateTime(value->get_ref<const std::string&>());
+    // As SkeletonModel::parseDateTime, without copying the text.
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return DateTime::parse(text);
 }
 
 std::optional<DateTime> calendarDate(const Json* value, Key key) {
@@ -169,6 +172,7 @@ std::vector<T> readList(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
+    out.reserve(leadingObjectCount(elements));
     for (const Json& element : elements) out.push_back(read(objectElement(element, key)));
     return out;
 }
@@ -179,6 +183,7 @@ std::vector<T> readListSkipping(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
+    out.reserve(objectCount(elements));
     for (const Json& element : elements) {
         if (element.is_object()) out.push_back(read(element));
     }
@@ -431,6 +436,7 @@ LineItemPtr LineItem::fromJson(const Json& json) {
     item->timeEstimated = number(m[Key::timeEstimated], Key::timeEstimated);
     item->isTimerRunning = boolean(m[Key::isTimerRunning], Key::isTimerRunning);
     if (const Json* users = nonNull(m[Key::assignedUser])) {
+        item->assignedUser.reserve(objectCount(list(*users, Key::assignedUser)));
         for (const Json& user : list(*users, Key::assignedUser)) {
             if (user.is_object() && presentMember(user, "id")) item->assignedUser.push_back(User::fromJson(user));
         }
