@@ -41,14 +41,6 @@ constexpr std::string_view kKeyNames[] = {
 };
 constexpr auto kKeyTable = memberKeys(kKeyNames);
 
-// The shared readers take a map and a key; for the rare slow paths a
-// one-member map is cheaper than duplicating their parsing rules.
-Json single(const Json& value, Key key) {
-    Json map = Json::object();
-    map.get_ref<Json::object_t&>().emplace_back(keyName(key), value);
-    return map;
-}
-
 // Integers above the signed range stay unsigned in the parser; the shared
 // readers refuse them, and the fast paths here hand them over.
 bool fitsSigned(const Json& value) {
@@ -97,20 +89,20 @@ std::optional<double> number(const Json* value, Key key) {
 std::optional<std::int64_t> wholeNumber(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
-    if (!fitsSigned(*value)) return optionalInt(single(*value, key), keyName(key));
+    if (!fitsSigned(*value)) return optionalInt(MemberRef{value, keyName(key)});
     return value->get<std::int64_t>();
 }
 
 std::optional<double> numberOrText(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (value->is_number()) return value->get<double>();
-    return optionalDoubleOrText(single(*value, key), keyName(key));
+    return optionalDoubleOrText(MemberRef{value, keyName(key)});
 }
 
 std::optional<std::int64_t> truncated(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (value->is_number_integer() && fitsSigned(*value)) return value->get<std::int64_t>();
-    return optionalTruncatedInt(single(*value, key), keyName(key));
+    return optionalTruncatedInt(MemberRef{value, keyName(key)});
 }
 
 std::optional<DateTime> dateTime(const Json* value, Key key) {
@@ -130,7 +122,7 @@ std::optional<DateTime> calendarDate(const Json* value, Key key) {
 
 std::optional<std::vector<double>> numberList(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
-    return optionalDoubleList(single(*value, key), keyName(key));
+    return optionalDoubleList(MemberRef{value, keyName(key)});
 }
 
 const Json& list(const Json& value, Key key) {
