@@ -41,20 +41,6 @@ std::int64_t checkedInt(const Json& value) {
 
 void throwWrongType(const Json& value, const char* expected, std::string_view key) { wrongType(value, expected, key); }
 
-std::size_t leadingObjectCount(const Json& list) noexcept {
-    std::size_t count = 0;
-    for (const Json& element : list) {
-        if (!element.is_object()) break;
-        ++count;
-    }
-    return count;
-}
-
-std::size_t objectCount(const Json& list) noexcept {
-    std::size_t count = 0;
-    for (const Json& element : list) count += element.is_object() ? 1 : 0;
-    return count;
-}
 
 const Json* presentMember(MemberRef member) { return present(member); }
 const Json* presentMember(const Json& map, std::string_view key) { return present({map.findMember(key), key}); }

@@ -77,12 +77,6 @@ std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::stri
 
 [[noreturn]] void throwWrongType(const Json& value, const char* expected, std::string_view key);
 
-// Room to reserve for records read from a list: only as many as will be read
-// (the objects before the first non-object, or all objects), so that a long
-// list of non-objects cannot make a reader reserve room for as many records.
-std::size_t leadingObjectCount(const Json& list) noexcept;
-std::size_t objectCount(const Json& list) noexcept;
-
 // A reader's input must be a JSON object: TypeError otherwise (naming `what`
 // in the message when given).
 void requireObject(const Json& json);
@@ -186,7 +180,8 @@ std::vector<ReadResult<F>> readObjectList(MemberRef member, F read) {
     const Json* value = presentMember(member);
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
-    out.reserve(leadingObjectCount(*value));
+    // No reserve from the list's length: a long list of non-objects would
+    // reserve room for as many records before failing or skipping them.
     for (const Json& element : *value) {
         if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", member.key);
         out.push_back(read(element));
@@ -201,7 +196,6 @@ std::vector<ReadResult<F>> readObjectListSkipping(MemberRef member, F read) {
     const Json* value = presentMember(member);
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
-    out.reserve(objectCount(*value));
     for (const Json& element : *value) {
         if (element.is_object()) out.push_back(read(element));
     }
