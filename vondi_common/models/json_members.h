@@ -93,7 +93,7 @@ consteval MemberKeys<N> memberKeys(const std::string_view (&names)[N]) {
 
 // The members of one object by key: a member is absent when the object lacks
 // it (or is not an object at all); JSON null is handed on for the readers to
-// treat as absent. Objects have unique keys, so one walk finds each once.
+// treat as absent.
 template <const auto& Keys>
 class RecordMembers {
 public:
@@ -107,7 +107,8 @@ public:
         if (!json.is_object()) return;
         for (const auto& [name, value] : json.get_ref<const Json::object_t&>()) {
             const std::size_t position = Keys.find(name);
-            if (position < Keys.size) slots_[position] = &value;
+            // The first of a repeated key wins, as in a lookup by key.
+            if (position < Keys.size && !slots_[position]) slots_[position] = &value;
         }
     }
 
