@@ -1,6 +1,7 @@
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/models/wire_names.h"
 
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/record_members.h"
@@ -26,16 +27,15 @@ constexpr std::array<WireName, 8> kSourceAnchorKindNames = {{
 
 // A nested object of an anchor ("assessmentFile", "pdfPage", …): absent or
 // null gives none; anything but an object is a type error.
-const Json* nestedObject(const Json& json, const std::string& key) {
-    const Json* value = presentMember(json, key);
-    if (value && !value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
+const Json* nestedObject(MemberRef member) {
+    const Json* value = presentMember(member);
+    if (value && !value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", member.key);
     return value;
 }
 
 // The flat id when present, else the member of the nested object.
-std::optional<std::string> flatOrNested(const Json& json, const std::string& flatKey, const Json* nested,
-                                        const std::string& nestedKey) {
-    std::optional<std::string> flat = optionalText(json, flatKey);
+std::optional<std::string> flatOrNested(MemberRef flatMember, const Json* nested, std::string_view nestedKey) {
+    std::optional<std::string> flat = optionalText(flatMember);
     if (flat || !nested) return flat;
     return optionalText(*nested, nestedKey);
 }
@@ -71,35 +71,43 @@ const std::array<SourceAnchorKind, 8>& SourceAnchorKind::values() {
     return all;
 }
 
+constexpr auto kSourceAnchorKeys = memberKeys({
+    "assessmentFile", "pdfPage", "assessmentImage", "annotation", "id", "identityKey", "kind", "sourceContentHash",
+    "fileId", "fileName", "pageId", "imageId", "annotationId", "pageNumber", "normalizedBounds", "cadSheetNumber",
+    "cadSheetName", "cadEntityIds", "cadLayers", "bimGlobalIds", "normalizedQuery", "queryFingerprint", "colour",
+    "layer", "origin"
+});
+
 SourceAnchor SourceAnchor::fromJson(const Json& json) {
     requireObject(json, "SourceAnchor");
-    const Json* file = nestedObject(json, "assessmentFile");
-    const Json* page = nestedObject(json, "pdfPage");
-    const Json* image = nestedObject(json, "assessmentImage");
-    const Json* annotation = nestedObject(json, "annotation");
+    const RecordMembers<kSourceAnchorKeys> in(json);
+    const Json* file = nestedObject(in["assessmentFile"]);
+    const Json* page = nestedObject(in["pdfPage"]);
+    const Json* image = nestedObject(in["assessmentImage"]);
+    const Json* annotation = nestedObject(in["annotation"]);
 
     SourceAnchor a;
-    a.id = optionalText(json, "id").value_or("");
-    a.identityKey = optionalText(json, "identityKey").value_or("");
-    if (const Json* kind = presentMember(json, "kind")) a.kind = SourceAnchorKind::maybeFromJson(*kind);
-    a.sourceContentHash = optionalText(json, "sourceContentHash");
-    a.fileId = flatOrNested(json, "fileId", file, "id");
-    a.fileName = flatOrNested(json, "fileName", file, "name");
-    a.pageId = flatOrNested(json, "pageId", page, "id");
-    a.imageId = flatOrNested(json, "imageId", image, "id");
-    a.annotationId = flatOrNested(json, "annotationId", annotation, "id");
-    a.pageNumber = optionalTruncatedInt(json, "pageNumber");
-    a.normalizedBounds = optionalDoubleList(json, "normalizedBounds").value_or(std::vector<double>{});
-    a.cadSheetNumber = optionalTruncatedInt(json, "cadSheetNumber");
-    a.cadSheetName = optionalText(json, "cadSheetName");
-    a.cadEntityIds = textElements(json, "cadEntityIds");
-    a.cadLayers = textElements(json, "cadLayers");
-    a.bimGlobalIds = textElements(json, "bimGlobalIds");
-    a.normalizedQuery = optionalText(json, "normalizedQuery");
-    a.queryFingerprint = optionalText(json, "queryFingerprint");
-    a.colour = optionalText(json, "colour");
-    a.layer = optionalText(json, "layer");
-    a.origin = optionalText(json, "origin");
+    a.id = optionalText(in["id"]).value_or("");
+    a.identityKey = optionalText(in["identityKey"]).value_or("");
+    if (const Json* kind = presentMember(in["kind"])) a.kind = SourceAnchorKind::maybeFromJson(*kind);
+    a.sourceContentHash = optionalText(in["sourceContentHash"]);
+    a.fileId = flatOrNested(in["fileId"], file, "id");
+    a.fileName = flatOrNested(in["fileName"], file, "name");
+    a.pageId = flatOrNested(in["pageId"], page, "id");
+    a.imageId = flatOrNested(in["imageId"], image, "id");
+    a.annotationId = flatOrNested(in["annotationId"], annotation, "id");
+    a.pageNumber = optionalTruncatedInt(in["pageNumber"]);
+    a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
+    a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
+    a.cadSheetName = optionalText(in["cadSheetName"]);
+    a.cadEntityIds = textElements(in["cadEntityIds"]);
+    a.cadLayers = textElements(in["cadLayers"]);
+    a.bimGlobalIds = textElements(in["bimGlobalIds"]);
+    a.normalizedQuery = optionalText(in["normalizedQuery"]);
+    a.queryFingerprint = optionalText(in["queryFingerprint"]);
+    a.colour = optionalText(in["colour"]);
+    a.layer = optionalText(in["layer"]);
+    a.origin = optionalText(in["origin"]);
     return a;
 }
 
@@ -231,28 +239,34 @@ void QuantityStep::writeJson(JsonTextWriter& writer) const {
     writer.endObject();
 }
 
+constexpr auto kMeasurementKeys = memberKeys({
+    "id", "identityKey", "label", "value", "unit", "method", "measuredBy", "confidence", "tier", "basis", "gap",
+    "formula", "clause", "contextFact", "steps", "sourceAnchors", "derivedFromUIDs", "derivedFrom"
+});
+
 AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
+    const RecordMembers<kMeasurementKeys> in(json);
     AssessmentMeasurement m;
-    m.id = optionalText(json, "id").value_or("");
-    m.identityKey = optionalText(json, "identityKey");
-    m.label = optionalText(json, "label").value_or("");
-    m.value = optionalDouble(json, "value").value_or(0);
-    m.unit = optionalText(json, "unit").value_or("");
-    m.method = optionalText(json, "method");
-    m.measuredBy = optionalText(json, "measuredBy");
-    m.confidence = optionalTruncatedInt(json, "confidence");
-    m.tier = optionalText(json, "tier");
-    m.basis = optionalText(json, "basis");
-    m.gap = optionalText(json, "gap");
-    m.formula = optionalText(json, "formula");
-    m.clause = optionalText(json, "clause");
-    m.contextFact = optionalText(json, "contextFact");
-    if (const Json* steps = presentMember(json, "steps")) m.steps = QuantityStep::listFromJson(*steps);
-    m.sourceAnchors = readObjectListSkipping(json, "sourceAnchors", SourceAnchor::fromJson);
-    m.derivedFromUIDs = textElements(json, "derivedFromUIDs");
-    m.derivedFrom = readObjectListSkipping(json, "derivedFrom", AssessmentMeasurement::fromJson);
+    m.id = optionalText(in["id"]).value_or("");
+    m.identityKey = optionalText(in["identityKey"]);
+    m.label = optionalText(in["label"]).value_or("");
+    m.value = optionalDouble(in["value"]).value_or(0);
+    m.unit = optionalText(in["unit"]).value_or("");
+    m.method = optionalText(in["method"]);
+    m.measuredBy = optionalText(in["measuredBy"]);
+    m.confidence = optionalTruncatedInt(in["confidence"]);
+    m.tier = optionalText(in["tier"]);
+    m.basis = optionalText(in["basis"]);
+    m.gap = optionalText(in["gap"]);
+    m.formula = optionalText(in["formula"]);
+    m.clause = optionalText(in["clause"]);
+    m.contextFact = optionalText(in["contextFact"]);
+    if (const Json* steps = presentMember(in["steps"])) m.steps = QuantityStep::listFromJson(*steps);
+    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], SourceAnchor::fromJson);
+    m.derivedFromUIDs = textElements(in["derivedFromUIDs"]);
+    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], AssessmentMeasurement::fromJson);
     return m;
 }
 

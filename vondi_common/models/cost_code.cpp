@@ -1,6 +1,7 @@
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/wire_names.h"
 
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/record_members.h"
 #include "vondi_common/utils/text.h"
@@ -15,8 +16,8 @@ namespace vondi {
 namespace {
 
 // Any value's text form as a date; absent or unparseable gives none.
-std::optional<DateTime> lenientDateTime(const Json& json, const char* key) {
-    const Json* value = presentMember(json, key);
+std::optional<DateTime> lenientDateTime(MemberRef member) {
+    const Json* value = presentMember(member);
     if (!value) return std::nullopt;
     return DateTime::tryParse(detail::jsonTextForm(*value));
 }
@@ -48,20 +49,26 @@ std::string lowerCased(std::string_view text) {
 
 // CostCode
 
+constexpr auto kCostCodeKeys = memberKeys({
+    "id", "uid", "externalId", "generalLedgerAccount", "code", "description", "costType", "isTimeSheetCost",
+    "active", "createdAt", "updatedAt"
+});
+
 CostCode CostCode::fromJson(const Json& json) {
     requireObject(json);
+    const RecordMembers<kCostCodeKeys> in(json);
     CostCode code;
-    code.id = optionalText(json, "id").value_or(std::string{});
-    if (!presentMember(json, "id")) code.id = optionalText(json, "uid").value_or(std::string{});
-    code.externalId = optionalText(json, "externalId");
-    code.generalLedgerAccount = optionalText(json, "generalLedgerAccount");
-    code.code = optionalText(json, "code").value_or(std::string{});
-    code.description = optionalText(json, "description").value_or(std::string{});
-    if (const Json* type = presentMember(json, "costType")) code.costType = CostType::maybeFromJson(*type);
-    code.isTimeSheetCost = optionalBool(json, "isTimeSheetCost").value_or(false);
-    code.active = optionalBool(json, "active").value_or(true);
-    code.createdAt = lenientDateTime(json, "createdAt");
-    code.updatedAt = lenientDateTime(json, "updatedAt");
+    code.id = optionalText(in["id"]).value_or(std::string{});
+    if (!presentMember(in["id"])) code.id = optionalText(in["uid"]).value_or(std::string{});
+    code.externalId = optionalText(in["externalId"]);
+    code.generalLedgerAccount = optionalText(in["generalLedgerAccount"]);
+    code.code = optionalText(in["code"]).value_or(std::string{});
+    code.description = optionalText(in["description"]).value_or(std::string{});
+    if (const Json* type = presentMember(in["costType"])) code.costType = CostType::maybeFromJson(*type);
+    code.isTimeSheetCost = optionalBool(in["isTimeSheetCost"]).value_or(false);
+    code.active = optionalBool(in["active"]).value_or(true);
+    code.createdAt = lenientDateTime(in["createdAt"]);
+    code.updatedAt = lenientDateTime(in["updatedAt"]);
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include "vondi_common/models/edit_log.h"
 
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/record_members.h"
 #include "vondi_common/models/user.h"
@@ -7,16 +8,19 @@
 
 namespace vondi {
 
+constexpr auto kEditLogKeys = memberKeys({"id", "user", "createdAt", "updatedAt", "deletedAt"});
+
 EditLogPtr EditLog::fromJson(const Json& json) {
     ReadDepthGuard guard;
+    const RecordMembers<kEditLogKeys> in(json);
     if (!json.is_object()) {
         throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
     }
-    auto log = std::make_shared<EditLog>(optionalText(json, "id").value_or(""));
-    log->user = readIfIdPresent(json, "user", [](const Json& value) { return User::fromJson(value); });
-    log->createdAt = optionalDateTime(json, "createdAt");
-    log->updatedAt = optionalDateTime(json, "updatedAt");
-    log->deletedAt = optionalDateTime(json, "deletedAt");
+    auto log = std::make_shared<EditLog>(optionalText(in["id"]).value_or(""));
+    log->user = readIfIdPresent(in["user"], [](const Json& value) { return User::fromJson(value); });
+    log->createdAt = optionalDateTime(in["createdAt"]);
+    log->updatedAt = optionalDateTime(in["updatedAt"]);
+    log->deletedAt = optionalDateTime(in["deletedAt"]);
     return log;
 }
 

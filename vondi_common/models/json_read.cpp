@@ -23,10 +23,7 @@ namespace {
                     "\"");
 }
 
-const Json* member(const Json& map, std::string_view key) {
-    const Json* value = map.findMember(key);
-    return value && !value->is_null() ? value : nullptr;
-}
+const Json* present(MemberRef m) { return m.value && !m.value->is_null() ? m.value : nullptr; }
 
 thread_local int readDepth = 0;
 
@@ -44,7 +41,9 @@ std::int64_t checkedInt(const Json& value) {
 
 void throwWrongType(const Json& value, const char* expected, std::string_view key) { wrongType(value, expected, key); }
 
-const Json* presentMember(const Json& map, std::string_view key) { return member(map, key); }
+
+const Json* presentMember(MemberRef member) { return present(member); }
+const Json* presentMember(const Json& map, std::string_view key) { return present({map.findMember(key), key}); }
 
 void requireObject(const Json& json) {
     if (!json.is_object()) {
@@ -77,43 +76,49 @@ std::string jsonTypeName(const Json& value) {
     }
 }
 
-std::optional<std::string> optionalText(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<std::string> optionalText(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return value->get<std::string>();
 }
 
-std::string requiredText(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::string requiredText(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) throw TypeError("type 'Null' is not a subtype of type 'String' in \"" + std::string(key) + "\"");
     if (!value->is_string()) wrongType(*value, "String", key);
     return value->get<std::string>();
 }
 
-std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<std::int64_t> optionalInt(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
     return checkedInt(*value);
 }
 
-std::optional<double> optionalDouble(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<double> optionalDouble(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_number()) wrongType(*value, "num?", key);
     return value->get<double>();
 }
 
-std::optional<bool> optionalBool(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<bool> optionalBool(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_boolean()) wrongType(*value, "bool?", key);
     return value->get<bool>();
 }
 
-std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<double> optionalDoubleOrText(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (value->is_number()) return value->get<double>();
     if (!value->is_string()) wrongType(*value, "num?", key);
@@ -169,15 +174,20 @@ Json numberOrNull(const std::optional<double>& value) { return value ? Json(*val
 Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 std::optional<double> lenientDouble(const Json& map, std::string_view key, std::optional<double> fallback) {
+    return lenientDouble(MemberRef{map.findMember(key), key}, fallback);
+}
+
+std::optional<double> lenientDouble(MemberRef member, std::optional<double> fallback) {
     try {
-        return optionalDoubleOrText(map, key);
+        return optionalDoubleOrText(member);
     } catch (const FormatException&) {
         return fallback;
     }
 }
 
-std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<std::int64_t> optionalTruncatedInt(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (value->is_number_integer()) return checkedInt(*value);
     if (!value->is_number()) wrongType(*value, "num?", key);
@@ -189,22 +199,28 @@ std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_vi
     return static_cast<std::int64_t>(std::trunc(number));
 }
 
-std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<DateTime> optionalDateTime(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    return SkeletonModel::parseDateTime(value->get<std::string>());
+    // As SkeletonModel::parseDateTime, without copying the text.
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return DateTime::parse(text);
 }
 
-std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<DateTime> optionalCalendarDate(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return parseCalendarDate(value->get<std::string>());
 }
 
-std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<std::vector<std::string>> optionalTextList(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
     std::vector<std::string> out;
@@ -216,8 +232,9 @@ std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::s
     return out;
 }
 
-std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key) {
-    const Json* value = member(map, key);
+std::optional<std::vector<double>> optionalDoubleList(MemberRef m) {
+    const std::string_view key = m.key;
+    const Json* value = present(m);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
     std::vector<double> out;
@@ -228,6 +245,19 @@ std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::stri
     }
     return out;
 }
+
+// The same rules for a member looked up by key.
+std::optional<std::string> optionalText(const Json& map, std::string_view key) { return optionalText(MemberRef{map.findMember(key), key}); }
+std::string requiredText(const Json& map, std::string_view key) { return requiredText(MemberRef{map.findMember(key), key}); }
+std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key) { return optionalInt(MemberRef{map.findMember(key), key}); }
+std::optional<double> optionalDouble(const Json& map, std::string_view key) { return optionalDouble(MemberRef{map.findMember(key), key}); }
+std::optional<bool> optionalBool(const Json& map, std::string_view key) { return optionalBool(MemberRef{map.findMember(key), key}); }
+std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key) { return optionalDoubleOrText(MemberRef{map.findMember(key), key}); }
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key) { return optionalTruncatedInt(MemberRef{map.findMember(key), key}); }
+std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key) { return optionalDateTime(MemberRef{map.findMember(key), key}); }
+std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key) { return optionalCalendarDate(MemberRef{map.findMember(key), key}); }
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key) { return optionalTextList(MemberRef{map.findMember(key), key}); }
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key) { return optionalDoubleList(MemberRef{map.findMember(key), key}); }
 
 namespace {
 

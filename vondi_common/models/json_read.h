@@ -22,6 +22,28 @@ namespace vondi {
 // The JSON type's name as an error message shows it.
 std::string jsonTypeName(const Json& value);
 
+// One member as a record reader sees it: the value (null when absent; JSON
+// null counts as absent too) and the key that error messages name. The
+// readers below take one, or a map and a key to look up.
+struct MemberRef {
+    const Json* value;
+    std::string_view key;
+};
+
+std::optional<std::string> optionalText(MemberRef member);
+std::string requiredText(MemberRef member);
+std::optional<std::int64_t> optionalInt(MemberRef member);
+std::optional<double> optionalDouble(MemberRef member);
+std::optional<bool> optionalBool(MemberRef member);
+const Json* presentMember(MemberRef member);
+std::optional<double> optionalDoubleOrText(MemberRef member);
+std::optional<double> lenientDouble(MemberRef member, std::optional<double> fallback = std::nullopt);
+std::optional<std::int64_t> optionalTruncatedInt(MemberRef member);
+std::optional<DateTime> optionalDateTime(MemberRef member);
+std::optional<DateTime> optionalCalendarDate(MemberRef member);
+std::optional<std::vector<std::string>> optionalTextList(MemberRef member);
+std::optional<std::vector<double>> optionalDoubleList(MemberRef member);
+
 // The member's text; absent or null gives none; another type raises TypeError.
 std::optional<std::string> optionalText(const Json& map, std::string_view key);
 // The member's text; absent, null or another type raises TypeError.
@@ -122,46 +144,46 @@ Json textOrNull(const std::optional<std::string>& value);
 
 // A JSON object is read with `read`; any other value (null included) gives none.
 template <typename F>
-MaybeRecord<ReadResult<F>> readIfObject(const Json& map, std::string_view key, F read) {
-    const Json* value = presentMember(map, key);
+MaybeRecord<ReadResult<F>> readIfObject(MemberRef member, F read) {
+    const Json* value = presentMember(member);
     if (!value || !value->is_object()) return {};
     return read(*value);
 }
 
 // A nested object: null or absent gives none, any other non-object raises TypeError.
 template <typename F>
-MaybeRecord<ReadResult<F>> readObject(const Json& map, std::string_view key, F read) {
-    const Json* value = presentMember(map, key);
+MaybeRecord<ReadResult<F>> readObject(MemberRef member, F read) {
+    const Json* value = presentMember(member);
     if (!value) return {};
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", key);
+    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", member.key);
     return read(*value);
 }
 
 // Null, or an object whose "id" is null or absent, gives none; otherwise the
 // value must be an object (else TypeError) and is read with `read`.
 template <typename F>
-MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, std::string_view key, F read) {
-    const Json* value = presentMember(map, key);
+MaybeRecord<ReadResult<F>> readIfIdPresent(MemberRef member, F read) {
+    const Json* value = presentMember(member);
     if (!value) return {};
     if (value->is_object()) {
         if (!presentMember(*value, "id")) return {};
         return read(*value);
     }
-    throwWrongType(*value, "Map<String, dynamic>?", key);
+    throwWrongType(*value, "Map<String, dynamic>?", member.key);
 }
 
 // Null or absent gives an empty list; otherwise a list (else TypeError) whose
 // every element must be an object (else TypeError), read in order.
 template <typename F>
-std::vector<ReadResult<F>> readObjectList(const Json& map, std::string_view key, F read) {
+std::vector<ReadResult<F>> readObjectList(MemberRef member, F read) {
     std::vector<ReadResult<F>> out;
-    const Json* value = presentMember(map, key);
+    const Json* value = presentMember(member);
     if (!value) return out;
-    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
     // No reserve from the list's length: a long list of non-objects would
     // reserve room for as many records before failing or skipping them.
     for (const Json& element : *value) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", key);
+        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", member.key);
         out.push_back(read(element));
     }
     return out;
@@ -169,15 +191,36 @@ std::vector<ReadResult<F>> readObjectList(const Json& map, std::string_view key,
 
 // As readObjectList, but elements that are not objects are skipped.
 template <typename F>
-std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, std::string_view key, F read) {
+std::vector<ReadResult<F>> readObjectListSkipping(MemberRef member, F read) {
     std::vector<ReadResult<F>> out;
-    const Json* value = presentMember(map, key);
+    const Json* value = presentMember(member);
     if (!value) return out;
-    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
     for (const Json& element : *value) {
         if (element.is_object()) out.push_back(read(element));
     }
     return out;
+}
+
+template <typename F>
+MaybeRecord<ReadResult<F>> readIfObject(const Json& map, std::string_view key, F read) {
+    return readIfObject(MemberRef{map.findMember(key), key}, std::move(read));
+}
+template <typename F>
+MaybeRecord<ReadResult<F>> readObject(const Json& map, std::string_view key, F read) {
+    return readObject(MemberRef{map.findMember(key), key}, std::move(read));
+}
+template <typename F>
+MaybeRecord<ReadResult<F>> readIfIdPresent(const Json& map, std::string_view key, F read) {
+    return readIfIdPresent(MemberRef{map.findMember(key), key}, std::move(read));
+}
+template <typename F>
+std::vector<ReadResult<F>> readObjectList(const Json& map, std::string_view key, F read) {
+    return readObjectList(MemberRef{map.findMember(key), key}, std::move(read));
+}
+template <typename F>
+std::vector<ReadResult<F>> readObjectListSkipping(const Json& map, std::string_view key, F read) {
+    return readObjectListSkipping(MemberRef{map.findMember(key), key}, std::move(read));
 }
 
 }  // namespace vondi

@@ -5,6 +5,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/edit_log.h"
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item_fields.h"
 #include "vondi_common/models/message.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace vondi {
 
@@ -34,22 +34,12 @@ const std::array<std::string, static_cast<std::size_t>(Key::count)>& names() {
     return table;
 }
 
-const std::unordered_map<std::string_view, Key>& keysByName() {
-    static const std::unordered_map<std::string_view, Key> table = [] {
-        std::unordered_map<std::string_view, Key> byName;
-        for (std::size_t i = 0; i < names().size(); ++i) byName.emplace(names()[i], static_cast<Key>(i));
-        return byName;
-    }();
-    return table;
-}
-
-// The shared readers take a map and a key; for the rare slow paths a
-// one-member map is cheaper than duplicating their parsing rules.
-Json single(const Json& value, Key key) {
-    Json map = Json::object();
-    map.get_ref<Json::object_t&>().emplace_back(keyName(key), value);
-    return map;
-}
+constexpr std::string_view kKeyNames[] = {
+#define VONDI_LINE_ITEM_KEY_VIEW(k) #k,
+    VONDI_LINE_ITEM_KEYS(VONDI_LINE_ITEM_KEY_VIEW)
+#undef VONDI_LINE_ITEM_KEY_VIEW
+};
+constexpr auto kKeyTable = memberKeys(kKeyNames);
 
 // Integers above the signed range stay unsigned in the parser; the shared
 // readers refuse them, and the fast paths here hand them over.
@@ -66,11 +56,10 @@ Members::Members(const Json& json) {
     if (!json.is_object()) {
         throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
     }
-    const auto& byName = keysByName();
     for (const auto& [name, value] : json.get_ref<const Json::object_t&>()) {
-        auto found = byName.find(name);
-        if (found == byName.end()) continue;
-        const Json*& slot = slots_[static_cast<std::size_t>(found->second)];
+        const std::size_t position = kKeyTable.find(name);
+        if (position == kKeyTable.size) continue;
+        const Json*& slot = slots_[position];
         if (!slot) slot = &value;
     }
 }
@@ -100,26 +89,29 @@ std::optional<double> number(const Json* value, Key key) {
 std::optional<std::int64_t> wholeNumber(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
-    if (!fitsSigned(*value)) return optionalInt(single(*value, key), keyName(key));
+    if (!fitsSigned(*value)) return optionalInt(MemberRef{value, keyName(key)});
     return value->get<std::int64_t>();
 }
 
 std::optional<double> numberOrText(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (value->is_number()) return value->get<double>();
-    return optionalDoubleOrText(single(*value, key), keyName(key));
+    return optionalDoubleOrText(MemberRef{value, keyName(key)});
 }
 
 std::optional<std::int64_t> truncated(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (value->is_number_integer() && fitsSigned(*value)) return value->get<std::int64_t>();
-    return optionalTruncatedInt(single(*value, key), keyName(key));
+    return optionalTruncatedInt(MemberRef{value, keyName(key)});
 }
 
 std::optional<DateTime> dateTime(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    return SkeletonModel::parseDateTime(value->get_ref<const std::string&>());
+    // As SkeletonModel::parseDateTime, without copying the text.
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return DateTime::parse(text);
 }
 
 std::optional<DateTime> calendarDate(const Json* value, Key key) {
@@ -130,7 +122,7 @@ std::optional<DateTime> calendarDate(const Json* value, Key key) {
 
 std::optional<std::vector<double>> numberList(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
-    return optionalDoubleList(single(*value, key), keyName(key));
+    return optionalDoubleList(MemberRef{value, keyName(key)});
 }
 
 const Json& list(const Json& value, Key key) {

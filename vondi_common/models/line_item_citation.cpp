@@ -1,5 +1,6 @@
 #include "vondi_common/models/line_item_citation.h"
 
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/record_members.h"
@@ -101,26 +102,32 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
 
 // ---- LineItemCitation ----
 
+constexpr auto kCitationKeys = memberKeys({
+    "id", "type", "label", "excerpt", "sourceUrl", "fileId", "fileName", "pageId", "pageNumber", "bimPageId",
+    "bimView", "imageId", "annotationId", "lineItemId", "chunkNumber", "confidence", "sourceAnchor"
+});
+
 LineItemCitation LineItemCitation::fromJson(const Json& json) {
     requireObject(json, "LineItemCitation");
+    const RecordMembers<kCitationKeys> in(json);
     LineItemCitation c;
-    c.id = optionalText(json, "id").value_or("");
-    c.type = optionalText(json, "type");
-    c.label = optionalText(json, "label");
-    c.excerpt = optionalText(json, "excerpt");
-    c.sourceUrl = optionalText(json, "sourceUrl");
-    c.fileId = optionalText(json, "fileId");
-    c.fileName = optionalText(json, "fileName");
-    c.pageId = optionalText(json, "pageId");
-    c.pageNumber = optionalTruncatedInt(json, "pageNumber");
-    c.bimPageId = optionalText(json, "bimPageId");
-    c.bimView = optionalText(json, "bimView");
-    c.imageId = optionalText(json, "imageId");
-    c.annotationId = optionalText(json, "annotationId");
-    c.lineItemId = optionalText(json, "lineItemId");
-    c.chunkNumber = optionalTruncatedInt(json, "chunkNumber");
-    c.confidence = optionalDouble(json, "confidence");
-    c.sourceAnchor = readIfObject(json, "sourceAnchor", SourceAnchor::fromJson);
+    c.id = optionalText(in["id"]).value_or("");
+    c.type = optionalText(in["type"]);
+    c.label = optionalText(in["label"]);
+    c.excerpt = optionalText(in["excerpt"]);
+    c.sourceUrl = optionalText(in["sourceUrl"]);
+    c.fileId = optionalText(in["fileId"]);
+    c.fileName = optionalText(in["fileName"]);
+    c.pageId = optionalText(in["pageId"]);
+    c.pageNumber = optionalTruncatedInt(in["pageNumber"]);
+    c.bimPageId = optionalText(in["bimPageId"]);
+    c.bimView = optionalText(in["bimView"]);
+    c.imageId = optionalText(in["imageId"]);
+    c.annotationId = optionalText(in["annotationId"]);
+    c.lineItemId = optionalText(in["lineItemId"]);
+    c.chunkNumber = optionalTruncatedInt(in["chunkNumber"]);
+    c.confidence = optionalDouble(in["confidence"]);
+    c.sourceAnchor = readIfObject(in["sourceAnchor"], SourceAnchor::fromJson);
     return c;
 }
 
@@ -216,21 +223,27 @@ bool LineItemCitation::isJumpable() const {
 
 // ---- LineItemLastChange ----
 
+constexpr auto kLastChangeKeys = memberKeys({
+    "before", "after", "costBefore", "costAfter", "markIds", "source", "at", "seen", "link", "changedByName",
+    "changedByKind", "changedByUserId"
+});
+
 LineItemLastChange LineItemLastChange::fromJson(const Json& json) {
     requireObject(json, "LineItemLastChange");
+    const RecordMembers<kLastChangeKeys> in(json);
     LineItemLastChange c;
-    c.before = optionalDouble(json, "before");
-    c.after = optionalDouble(json, "after");
-    c.costBefore = optionalDouble(json, "costBefore");
-    c.costAfter = optionalDouble(json, "costAfter");
-    c.markIds = textElements(json, "markIds");
-    c.source = optionalText(json, "source");
-    c.at = optionalDateTime(json, "at");
-    c.seen = optionalBool(json, "seen").value_or(false);
-    c.link = readIfObject(json, "link", LineItemLink::fromJson);
-    c.changedByName = optionalText(json, "changedByName");
-    c.changedByKind = optionalText(json, "changedByKind");
-    c.changedByUserId = optionalText(json, "changedByUserId");
+    c.before = optionalDouble(in["before"]);
+    c.after = optionalDouble(in["after"]);
+    c.costBefore = optionalDouble(in["costBefore"]);
+    c.costAfter = optionalDouble(in["costAfter"]);
+    c.markIds = textElements(in["markIds"]);
+    c.source = optionalText(in["source"]);
+    c.at = optionalDateTime(in["at"]);
+    c.seen = optionalBool(in["seen"]).value_or(false);
+    c.link = readIfObject(in["link"], LineItemLink::fromJson);
+    c.changedByName = optionalText(in["changedByName"]);
+    c.changedByKind = optionalText(in["changedByKind"]);
+    c.changedByUserId = optionalText(in["changedByUserId"]);
     return c;
 }
 
@@ -293,9 +306,12 @@ Json LineItemEditState::toJson() const {
 
 // ---- LineItemSupplier ----
 
+constexpr auto kSupplierKeys = memberKeys({"id", "name"});
+
 LineItemSupplier LineItemSupplier::fromJson(const Json& json) {
     requireObject(json, "LineItemSupplier");
-    return LineItemSupplier(optionalText(json, "id").value_or(""), optionalText(json, "name").value_or(""));
+    const RecordMembers<kSupplierKeys> in(json);
+    return LineItemSupplier(optionalText(in["id"]).value_or(""), optionalText(in["name"]).value_or(""));
 }
 
 namespace {

@@ -40,8 +40,15 @@ constexpr std::array<CostTypeNames, 5> kCostTypeNames = {{
 
 std::optional<CostType> matchCostType(const Json& value) {
     if (value.is_null()) return std::nullopt;
-    const std::string text = detail::jsonTextForm(value);
+    // A text is matched in place, and as it stands before it is trimmed: the
+    // names have no blanks, and trimming costs more than the match.
+    const std::string converted = value.is_string() ? std::string() : detail::jsonTextForm(value);
+    const std::string_view text = value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : converted;
+    for (CostType type : CostType::values()) {
+        if (type.value() == text) return type;
+    }
     const std::string_view trimmed = trimWhitespace(text);
+    if (trimmed.size() == text.size()) return std::nullopt;
     for (CostType type : CostType::values()) {
         if (type.value() == trimmed) return type;
     }

@@ -5,10 +5,14 @@
 namespace vondi::measurement_read {
 
 std::vector<std::string> textElements(const Json& map, const std::string& key) {
+    return textElements(MemberRef{map.findMember(key), key});
+}
+
+std::vector<std::string> textElements(MemberRef member) {
     std::vector<std::string> out;
-    const Json* value = presentMember(map, key);
+    const Json* value = presentMember(member);
     if (!value) return out;
-    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", key);
+    if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
     for (const Json& element : *value) {
         if (element.is_string()) out.push_back(element.get<std::string>());
     }

@@ -20,9 +20,9 @@ const Json* nestedMember(const Json& json, const std::string& objectKey, const s
 
 // Reads `key`, or when it is missing or null the fallback member `memberKey`
 // of the object under `objectKey` (or of the map itself when objectKey is empty).
-template <typename R>
-auto withFallback(const Json& json, const std::string& key, const std::string& objectKey, const std::string& memberKey,
-                  R read) -> decltype(read(json, key)) {
+template <typename T>
+std::optional<T> withFallback(const Json& json, const std::string& key, const std::string& objectKey,
+                              const std::string& memberKey, std::optional<T> (*read)(const Json&, std::string_view)) {
     if (presentMember(json, key)) return read(json, key);
     if (objectKey.empty()) return read(json, memberKey);
     if (const Json* object = nestedMember(json, objectKey, memberKey)) return read(*object, memberKey);

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/activity.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/record_members.h"
@@ -13,10 +14,10 @@ namespace vondi {
 namespace {
 
 // Null or absent gives none; any other non-object raises TypeError.
-std::optional<S3Object> readAvatar(const Json& json) {
-    const Json* value = presentMember(json, "avatar");
+std::optional<S3Object> readAvatar(MemberRef avatar) {
+    const Json* value = presentMember(avatar);
     if (!value) return std::nullopt;
-    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", "avatar");
+    if (!value->is_object()) throwWrongType(*value, "Map<String, dynamic>?", avatar.key);
     return S3Object::fromJson(*value);
 }
 
@@ -25,43 +26,52 @@ using TextField = std::optional<std::string> User::*;
 
 }  // namespace
 
+constexpr auto kUserKeys = memberKeys({
+    "id", "email", "firstName", "lastName", "userType", "cognitoId", "avatar", "telephone", "address", "description",
+    "userRoles", "entityRoles", "usages", "policies", "activities", "tutorialCompleted", "legalName", "industry",
+    "companySize", "website", "labourRate", "marginRate", "materialRate", "taxRate", "taxName", "taxNumber",
+    "currencySymbol", "currency", "country", "postCode", "weekStartsOn", "allowedEmailDomains", "records",
+    "createdAt", "updatedAt", "deletedAt"
+});
+
 UserPtr User::fromJson(const Json& json) {
     ReadDepthGuard guard;
     requireObject(json);
-    auto user = std::make_shared<User>(requiredText(json, "id"), optionalText(json, "email"),
-                                       optionalText(json, "firstName"), optionalText(json, "lastName"),
-                                       UserType::fromString(optionalText(json, "userType")));
-    user->cognitoId = optionalText(json, "cognitoId");
-    user->avatar = readAvatar(json);
-    user->telephone = optionalText(json, "telephone");
-    user->address = optionalText(json, "address");
-    user->description = optionalText(json, "description");
-    user->userRoles = readObjectList(json, "userRoles", &UserRole::fromJson);
-    user->entityRoles = readObjectList(json, "entityRoles", &UserRole::fromJson);
-    user->usages = readObjectList(json, "usages", &Usage::fromJson);
-    user->policies = readObjectList(json, "policies", &Policy::fromJson);
-    user->activities = readObjectList(json, "activities", &Activity::fromJson);
-    user->tutorialCompleted = optionalText(json, "tutorialCompleted");
-    user->legalName = optionalText(json, "legalName");
-    user->industry = optionalText(json, "industry");
-    user->companySize = optionalText(json, "companySize");
-    user->website = optionalText(json, "website");
-    user->labourRate = optionalDouble(json, "labourRate");
-    user->marginRate = optionalDouble(json, "marginRate");
-    user->materialRate = optionalDouble(json, "materialRate");
-    user->taxRate = optionalDouble(json, "taxRate");
-    user->taxName = optionalText(json, "taxName");
-    user->taxNumber = optionalText(json, "taxNumber");
-    user->currencySymbol = optionalText(json, "currencySymbol");
-    user->currency = optionalText(json, "currency");
-    user->country = optionalText(json, "country");
-    user->postCode = optionalText(json, "postCode");
-    user->weekStartsOn = optionalTruncatedInt(json, "weekStartsOn");
-    user->allowedEmailDomains = optionalTextList(json, "allowedEmailDomains");
-    user->records = readObjectList(json, "records", &AssessmentFile::fromJson);
-    user->createdAt = optionalDateTime(json, "createdAt");
-    user->updatedAt = optionalDateTime(json, "updatedAt");
-    user->deletedAt = optionalDateTime(json, "deletedAt");
+    const RecordMembers<kUserKeys> in(json);
+    auto user = std::make_shared<User>(requiredText(in["id"]), optionalText(in["email"]),
+                                       optionalText(in["firstName"]), optionalText(in["lastName"]),
+                                       UserType::fromString(optionalText(in["userType"])));
+    user->cognitoId = optionalText(in["cognitoId"]);
+    user->avatar = readAvatar(in["avatar"]);
+    user->telephone = optionalText(in["telephone"]);
+    user->address = optionalText(in["address"]);
+    user->description = optionalText(in["description"]);
+    user->userRoles = readObjectList(in["userRoles"], &UserRole::fromJson);
+    user->entityRoles = readObjectList(in["entityRoles"], &UserRole::fromJson);
+    user->usages = readObjectList(in["usages"], &Usage::fromJson);
+    user->policies = readObjectList(in["policies"], &Policy::fromJson);
+    user->activities = readObjectList(in["activities"], &Activity::fromJson);
+    user->tutorialCompleted = optionalText(in["tutorialCompleted"]);
+    user->legalName = optionalText(in["legalName"]);
+    user->industry = optionalText(in["industry"]);
+    user->companySize = optionalText(in["companySize"]);
+    user->website = optionalText(in["website"]);
+    user->labourRate = optionalDouble(in["labourRate"]);
+    user->marginRate = optionalDouble(in["marginRate"]);
+    user->materialRate = optionalDouble(in["materialRate"]);
+    user->taxRate = optionalDouble(in["taxRate"]);
+    user->taxName = optionalText(in["taxName"]);
+    user->taxNumber = optionalText(in["taxNumber"]);
+    user->currencySymbol = optionalText(in["currencySymbol"]);
+    user->currency = optionalText(in["currency"]);
+    user->country = optionalText(in["country"]);
+    user->postCode = optionalText(in["postCode"]);
+    user->weekStartsOn = optionalTruncatedInt(in["weekStartsOn"]);
+    user->allowedEmailDomains = optionalTextList(in["allowedEmailDomains"]);
+    user->records = readObjectList(in["records"], &AssessmentFile::fromJson);
+    user->createdAt = optionalDateTime(in["createdAt"]);
+    user->updatedAt = optionalDateTime(in["updatedAt"]);
+    user->deletedAt = optionalDateTime(in["deletedAt"]);
     return user;
 }
 
@@ -181,7 +191,7 @@ void User::updateFromJson(const Json& json) {
     text("lastName", &User::lastName);
     text("telephone", &User::telephone);
     // A null avatar keeps the one held.
-    if (auto value = readAvatar(json)) avatar = std::move(value);
+    if (auto value = readAvatar({json.findMember("avatar"), "avatar"})) avatar = std::move(value);
     if (has("userRoles")) userRoles = readObjectList(json, "userRoles", &UserRole::fromJson);
     text("address", &User::address);
     text("description", &User::description);

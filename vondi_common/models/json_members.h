@@ -1,0 +1,121 @@
+#pragma once
+
+// A record reader's members found in one walk over the JSON object, so that
+// every key costs one lookup however many keys the record knows (most of
+// them absent in a given reply). A reader declares its keys once:
+//
+//     constexpr auto kKeys = memberKeys({"id", "email", ...});
+//     const RecordMembers<kKeys> m(json);
+//     user->email = optionalText(m["email"]);
+//
+// m["email"] is resolved while compiling; a name missing from the list does
+// not compile.
+
+#include "vondi_common/models/json_read.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vondi {
+
+namespace json_members_detail {
+
+constexpr std::size_t tableSize(std::size_t keys) {
+    std::size_t size = 8;
+    while (size < 2 * keys) size *= 2;
+    return size;
+}
+
+// Cheap on purpose: length and three bytes tell record keys apart well enough,
+// and a table at most half full keeps probing short for any name.
+constexpr std::size_t hashKey(std::string_view name) {
+    const std::size_t n = name.size();
+    if (n == 0) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+    std::size_t h = n * 0x9E3779B1u ^ byte(0) * 0x85EBCA77u ^ byte(n - 1) * 0xC2B2AE3Du ^ byte(n / 2) * 0x27D4EB2Fu;
+    return h ^ (h >> 15);
+}
+
+}  // namespace json_members_detail
+
+// The keys a record reads, with a lookup table from name to position built
+// while compiling.
+template <std::size_t N>
+class MemberKeys {
+public:
+    static_assert(N > 0 && N < 255, "a record reads between 1 and 254 keys");
+    static constexpr std::size_t size = N;
+
+    consteval explicit MemberKeys(const std::string_view (&names)[N]) {
+        for (std::size_t i = 0; i < N; ++i) {
+            names_[i] = names[i];
+            for (std::size_t j = 0; j < i; ++j) {
+                if (names_[j] == names_[i]) throw "a key is listed twice";
+            }
+            std::size_t slot = json_members_detail::hashKey(names_[i]) & (kTable - 1);
+            while (table_[slot] != 0) slot = (slot + 1) & (kTable - 1);
+            table_[slot] = static_cast<std::uint8_t>(i + 1);
+        }
+    }
+
+    // The key's position in the list, or size when it is not a key of the record.
+    constexpr std::size_t find(std::string_view name) const noexcept {
+        std::size_t slot = json_members_detail::hashKey(name) & (kTable - 1);
+        while (std::uint8_t entry = table_[slot]) {
+            const std::string_view key = names_[entry - 1];
+            if (key.size() == name.size() && key == name) return entry - 1;
+            slot = (slot + 1) & (kTable - 1);
+        }
+        return N;
+    }
+
+    consteval std::size_t position(std::string_view name) const {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (names_[i] == name) return i;
+        }
+        throw "not a key of this record";
+    }
+
+    constexpr std::string_view name(std::size_t position) const noexcept { return names_[position]; }
+
+private:
+    static constexpr std::size_t kTable = json_members_detail::tableSize(N);
+    std::array<std::string_view, N> names_{};
+    std::array<std::uint8_t, kTable> table_{};
+};
+
+template <std::size_t N>
+consteval MemberKeys<N> memberKeys(const std::string_view (&names)[N]) {
+    return MemberKeys<N>(names);
+}
+
+// The members of one object by key: a member is absent when the object lacks
+// it (or is not an object at all); JSON null is handed on for the readers to
+// treat as absent.
+template <const auto& Keys>
+class RecordMembers {
+public:
+    // A key of the record, checked while compiling.
+    struct Key {
+        std::size_t position;
+        consteval Key(const char* name) : position(Keys.position(name)) {}
+    };
+
+    explicit RecordMembers(const Json& json) noexcept {
+        if (!json.is_object()) return;
+        for (const auto& [name, value] : json.get_ref<const Json::object_t&>()) {
+            const std::size_t position = Keys.find(name);
+            // The first of a repeated key wins, as in a lookup by key.
+            if (position < Keys.size && !slots_[position]) slots_[position] = &value;
+        }
+    }
+
+    MemberRef operator[](Key key) const noexcept { return {slots_[key.position], Keys.name(key.position)}; }
+
+private:
+    std::array<const Json*, Keys.size> slots_{};
+};
+
+}  // namespace vondi

@@ -1,0 +1,53 @@
+#include "vondi_common/models/json_members.h"
+
+#include "vondi_common/utils/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vondi {
+namespace {
+
+// Keys sharing lengths, first and last bytes and prefixes, so the hash alone
+// cannot tell them apart.
+constexpr auto kTestKeys = memberKeys({"id", "ib", "uid", "costBefore", "costAfter", "cost", "costs", "a", "b",
+                                       "pageId", "pageIds", "pdfPageId", "x_id", "createdAt", "updatedAt"});
+
+TEST(MemberKeysTest, FindsEveryKeyAndNothingElse) {
+    const std::string_view keys[] = {"id",     "ib",      "uid",       "costBefore", "costAfter",
+                                     "cost",   "costs",   "a",         "b",          "pageId",
+                                     "pageIds", "pdfPageId", "x_id",   "createdAt",  "updatedAt"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(kTestKeys.find(keys[i]), i) << keys[i];
+    const std::string_view others[] = {"", "i", "d", "ID", "idd", "costAfte", "costBeforeX",
+                                       "c", "pageI", "updatedAt ", std::string_view("id\0", 3)};
+    for (std::string_view other : others) {
+        EXPECT_EQ(kTestKeys.find(other), kTestKeys.size) << other;
+    }
+}
+
+TEST(RecordMembersTest, HandsOnNullAndAbsentAndIgnoresUnknownKeys) {
+    const Json json = Json::parse(R"({"other":1,"id":"a","uid":null,"cost":5})");
+    const RecordMembers<kTestKeys> in(json);
+    EXPECT_EQ(optionalText(in["id"]), "a");
+    ASSERT_NE(in["uid"].value, nullptr);
+    EXPECT_TRUE(in["uid"].value->is_null());
+    EXPECT_EQ(optionalText(in["uid"]), std::nullopt);
+    EXPECT_EQ(in["pageId"].value, nullptr);
+    EXPECT_EQ(in["pageId"].key, "pageId");
+    EXPECT_EQ(optionalDouble(in["cost"]), 5.0);
+    // The key named in a type error is the record's key.
+    EXPECT_THROW(
+        try { optionalText(in["cost"]); } catch (const TypeError& error) {
+            EXPECT_NE(std::string(error.what()).find("in \"cost\""), std::string::npos) << error.what();
+            throw;
+        },
+        TypeError);
+
+    const Json list = Json::array({1, 2});
+    const RecordMembers<kTestKeys> none(list);
+    EXPECT_EQ(none["id"].value, nullptr);
+}
+
+}  // namespace
+}  // namespace vondi
