@@ -1,4 +1,5 @@
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/tests/record_fixtures.h"
 
 #include "vondi_common/utils/errors.h"
 
@@ -18,18 +19,7 @@ std::vector<std::string> ids(const std::vector<AssessmentMeasurement>& list) {
 }
 
 TEST(AssessmentMeasurement, FullRecordRoundTripsByteForByte) {
-    const std::string wire =
-        R"({"id":"m1","identityKey":"ik","label":"Wall area","value":12.5,"unit":"m2","method":"trace",)"
-        R"("measuredBy":"agent","confidence":80,"tier":"derived","basis":"drawing A1","gap":"height unknown",)"
-        R"("formula":"w*h","clause":"R1","contextFact":"north wall",)"
-        R"("steps":[{"kind":"group","label":"g","steps":[{"kind":"measurement","op":"+","ref":"a1","unit":"m",)"
-        R"("tier":"measured","value":5.0,"running":5.0}]},{"kind":"number","op":"*","value":2.5,"running":12.5}],)"
-        R"("sourceAnchors":[{"id":"s1","identityKey":"k1","kind":"pdf_annotation","sourceContentHash":"h",)"
-        R"("assessmentFile":{"id":"f1","name":"plan.pdf"},"pdfPage":{"id":"p1"},"assessmentImage":{"id":"i1"},)"
-        R"("annotation":{"id":"a1"},"pageNumber":3,"normalizedBounds":[0.1,0.2,0.5,1.0],"cadSheetNumber":2,)"
-        R"("cadSheetName":"S2","cadEntityIds":["e1"],"cadLayers":["L"],"bimGlobalIds":["g1"],)"
-        R"("normalizedQuery":"q","queryFingerprint":"fp","colour":"#ff0000","layer":"walls","origin":"agent"}],)"
-        R"("derivedFromUIDs":["m2"],"derivedFrom":[{"id":"m2","label":"Width","value":5.0,"unit":"m"}]})";
+    const std::string wire = kFullMeasurementText;
     AssessmentMeasurement m = AssessmentMeasurement::fromJson(Json::parse(wire));
     EXPECT_EQ(m.toJson().dump(), wire);
     ASSERT_EQ(m.sourceAnchors.size(), 1u);

@@ -3,6 +3,7 @@
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/tests/json_text.h"
+#include "vondi_common/models/tests/record_fixtures.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/pdf_page.h"
@@ -427,33 +428,6 @@ const std::vector<std::string> kHostileTexts = {
 
 const std::string& hostile(std::size_t n) { return kHostileTexts[n % kHostileTexts.size()]; }
 
-constexpr const char* kRichUser =
-    R"({"id":"u1","cognitoId":"c-1","email":"ann@example.com","firstName":"Ann","lastName":"Lee",)"
-    R"("avatar":{"id":"s1","bucket":"media","key":"avatars/u1.png","url":"https://cdn.example.com/u1.png"},)"
-    R"("telephone":"+6421000000","address":"1 Main St","description":"Builder","legalName":"Ann Lee Ltd",)"
-    R"("industry":"Construction","companySize":"2-10","website":"https://ann.example.com","labourRate":85.0,)"
-    R"("marginRate":0.2,"materialRate":1.1,"taxRate":0.15,"taxName":"GST","taxNumber":"123-456",)"
-    R"("currencySymbol":"$","currency":"NZD","country":"NZ","postCode":"1010","weekStartsOn":1,)"
-    R"("userType":"COMPANY","userRoles":[{"id":"r1","role":"OWNER","userRoleType":"ENTITY"}],)"
-    R"("entityRoles":[{"id":"r2","role":"USER","userRoleType":"PROPERTY"}],)"
-    R"("usages":[{"id":"us1","inputTokens":10}],"activities":[{"id":"a1","action":"USER_LOGGED_IN"}],)"
-    R"("policies":[{"id":"po1","name":"P-1"}],"tutorialCompleted":"2024-01-01",)"
-    R"("allowedEmailDomains":["example.com","acme.org"],"records":[{"id":"f1","name":"Memo","isChecked":null}],)"
-    R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z","deletedAt":"2024-03-07T00:00:00.000Z"})";
-
-constexpr const char* kRichMeasurement =
-    R"({"id":"m1","identityKey":"ik","label":"Wall area","value":12.5,"unit":"m2","method":"trace",)"
-    R"("measuredBy":"agent","confidence":80,"tier":"derived","basis":"drawing A1","gap":"height unknown",)"
-    R"("formula":"w*h","clause":"R1","contextFact":"north wall",)"
-    R"("steps":[{"kind":"group","label":"g","steps":[{"kind":"measurement","op":"+","ref":"a1","unit":"m",)"
-    R"("tier":"measured","value":5.0,"running":5.0}]},{"kind":"number","op":"*","value":2.5,"running":12.5}],)"
-    R"("sourceAnchors":[{"id":"s1","identityKey":"k1","kind":"pdf_annotation","sourceContentHash":"h",)"
-    R"("assessmentFile":{"id":"f1","name":"plan.pdf"},"pdfPage":{"id":"p1"},"assessmentImage":{"id":"i1"},)"
-    R"("annotation":{"id":"a1"},"pageNumber":3,"normalizedBounds":[0.1,0.2,0.5,1.0],"cadSheetNumber":2,)"
-    R"("cadSheetName":"S2","cadEntityIds":["e1"],"cadLayers":["L"],"bimGlobalIds":["g1"],)"
-    R"("normalizedQuery":"q","queryFingerprint":"fp","colour":"#ff0000","layer":"walls","origin":"agent"}],)"
-    R"("derivedFromUIDs":["m2"],"derivedFrom":[{"id":"m2","label":"Width","value":5.0,"unit":"m"}]})";
-
 constexpr const char* kRichCitation =
     R"({"id":"c1","type":"pdf","label":"Drawings p.3","excerpt":"","sourceUrl":"https://example.com/drawings",)"
     R"("fileId":"f1","fileName":"drawings.pdf","pageId":"p3","pageNumber":3,"bimPageId":"b1","bimView":"3d",)"
@@ -467,7 +441,7 @@ constexpr const char* kRichLastChange =
 
 // Every text member hostile, every optional member set, awkward numbers and times.
 UserPtr hostileUser() {
-    UserPtr user = User::fromJson(Json::parse(kRichUser));
+    UserPtr user = User::fromJson(Json::parse(kFullUserText));
     std::size_t n = 0;
     for (auto* text : {&user->cognitoId, &user->email, &user->firstName, &user->lastName, &user->telephone,
                        &user->address, &user->description, &user->legalName, &user->industry, &user->companySize,
@@ -507,7 +481,7 @@ SourceAnchor hostileAnchor() {
 }
 
 AssessmentMeasurement hostileMeasurement() {
-    AssessmentMeasurement m = AssessmentMeasurement::fromJson(Json::parse(kRichMeasurement));
+    AssessmentMeasurement m = AssessmentMeasurement::fromJson(Json::parse(kFullMeasurementText));
     m.id = hostile(0);
     m.label = hostile(1);
     m.unit = hostile(2);
@@ -534,7 +508,7 @@ TEST(RecordText, NestedRecordsWriteTheBytesOfTheirTrees) {
         const char* json;
     };
     const Case fromFixtures[] = {
-        {"user", viaFromJson<User>(), kRichUser},
+        {"user", viaFromJson<User>(), kFullUserText},
         {"user", viaFromJson<User>(), R"({"id":"u1"})"},
         {"user", viaFromJson<User>(),
          R"({"id":"u1","labourRate":85,"weekStartsOn":1.0,"userType":"company","allowedEmailDomains":[]})"},
@@ -547,7 +521,7 @@ TEST(RecordText, NestedRecordsWriteTheBytesOfTheirTrees) {
          R"("generalLedgerAccount":"5100","isTimeSheetCost":true,"active":false,)"
          R"("createdAt":"2024-03-05T04:07:09.120Z","updatedAt":"2024-03-06T10:00:00.000"})"},
         {"cost code", viaFromJson<CostCode>(), "{}"},
-        {"measurement", viaFromJson<AssessmentMeasurement>(), kRichMeasurement},
+        {"measurement", viaFromJson<AssessmentMeasurement>(), kFullMeasurementText},
         {"measurement", viaFromJson<AssessmentMeasurement>(), "{}"},
         {"measurement", viaFromJson<AssessmentMeasurement>(), R"({"id":null,"label":null,"value":5,"confidence":87.9})"},
         {"quantity step", viaFromJson<QuantityStep>(), R"({"value":2,"steps":null})"},

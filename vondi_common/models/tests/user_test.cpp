@@ -1,5 +1,6 @@
 // The user record: wire and map forms, partial update, derived values.
 #include "vondi_common/models/user.h"
+#include "vondi_common/models/tests/record_fixtures.h"
 
 #include "vondi_common/models/activity.h"
 #include "vondi_common/models/assessment_file.h"
@@ -13,28 +14,14 @@ namespace {
 
 UserPtr readUser(const char* json) { return User::fromJson(Json::parse(json)); }
 
-// Every key the writer knows, in its order.
-const char* const kFullUser =
-    R"({"id":"u1","cognitoId":"c-1","email":"ann@example.com","firstName":"Ann","lastName":"Lee",)"
-    R"("avatar":{"id":"s1","bucket":"media","key":"avatars/u1.png","url":"https://cdn.example.com/u1.png"},)"
-    R"("telephone":"+6421000000","address":"1 Main St","description":"Builder","legalName":"Ann Lee Ltd",)"
-    R"("industry":"Construction","companySize":"2-10","website":"https://ann.example.com","labourRate":85.0,)"
-    R"("marginRate":0.2,"materialRate":1.1,"taxRate":0.15,"taxName":"GST","taxNumber":"123-456",)"
-    R"("currencySymbol":"$","currency":"NZD","country":"NZ","postCode":"1010","weekStartsOn":1,)"
-    R"("userType":"COMPANY","userRoles":[{"id":"r1","role":"OWNER","userRoleType":"ENTITY"}],)"
-    R"("entityRoles":[{"id":"r2","role":"USER","userRoleType":"PROPERTY"}],)"
-    R"("usages":[{"id":"us1","inputTokens":10}],"activities":[{"id":"a1","action":"USER_LOGGED_IN"}],)"
-    R"("policies":[{"id":"po1","name":"P-1"}],"tutorialCompleted":"2024-01-01",)"
-    R"("allowedEmailDomains":["example.com","acme.org"],"records":[{"id":"f1","name":"Memo","isChecked":null}],)"
-    R"("createdAt":"2024-03-05T04:07:09.000Z","updatedAt":"2024-03-06T00:00:00.000Z","deletedAt":"2024-03-07T00:00:00.000Z"})";
 
 TEST(UserRecord, FullRoundTrip) {
-    UserPtr user = readUser(kFullUser);
+    UserPtr user = readUser(kFullUserText);
     EXPECT_EQ(user->userType, UserType::company);
     ASSERT_EQ(user->records.size(), 1u);
     ASSERT_EQ(user->usages.size(), 1u);
     EXPECT_EQ(user->activities.at(0)->action, ActivityAction::userLoggedIn);
-    EXPECT_EQ(user->toJson().dump(), kFullUser);
+    EXPECT_EQ(user->toJson().dump(), kFullUserText);
 }
 
 TEST(UserRecord, IdOnly) {
@@ -94,7 +81,7 @@ TEST(UserRecord, HostileNestingFailsCleanly) {
 }
 
 TEST(UserRecord, MapFormHoldsTheValues) {
-    UserPtr user = readUser(kFullUser);
+    UserPtr user = readUser(kFullUserText);
     AnyMap map = user->toMap();
     EXPECT_EQ(map.keys(),
               (std::vector<std::string>{"id", "cognitoId", "email", "firstName", "lastName", "avatar", "telephone",
@@ -117,7 +104,7 @@ TEST(UserRecord, MapFormHoldsTheValues) {
 }
 
 TEST(UserRecord, PartialUpdate) {
-    UserPtr user = readUser(kFullUser);
+    UserPtr user = readUser(kFullUserText);
     user->updateFromJson(Json::parse(
         R"({"avatar":null,"telephone":null,"userRoles":null,"email":"new@example.com","weekStartsOn":2.5,)"
         R"("allowedEmailDomains":null,"records":null,"taxRate":1,"updatedAt":null})"));
