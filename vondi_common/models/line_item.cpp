@@ -10,6 +10,7 @@
 #include "vondi_common/models/line_item_fields.h"
 #include "vondi_common/models/message.h"
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/models/record_members.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
@@ -201,134 +202,99 @@ const Json& nullJson() {
     return null;
 }
 
-// Appends without looking each key up: the keys written here are distinct by
-// construction.
-class Writer {
-public:
-    explicit Writer(Json& json) : object_(json.get_ref<Json::object_t&>()) {}
-    void put(Key key, Json value) { object_.emplace_back(keyName(key), std::move(value)); }
-    template <typename T>
-    void putIfSet(Key key, const std::optional<T>& value) {
-        if (value) put(key, *value);
-    }
-    template <typename T, typename F>
-    void putList(Key key, const std::vector<T>& values, F write) {
-        if (values.empty()) return;
-        Json array = Json::array();
-        auto& elements = array.get_ref<Json::array_t&>();
-        elements.reserve(values.size());
-        for (const T& value : values) elements.push_back(write(value));
-        put(key, std::move(array));
-    }
-    // The vocabulary the member walk shares with the text writer below.
-    template <typename R>
-    void putNested(Key key, const R& record) {
-        put(key, record.toJson());
-    }
-    template <typename T>
-    void putTrees(Key key, const std::vector<T>& values) {
-        putList(key, values, [](const T& value) { return value.toJson(); });
-    }
-    template <typename T>
-    void putNestedList(Key key, const std::vector<T>& values) {
-        putTrees(key, values);
-    }
-    template <typename P>
-    void putRecords(Key key, const std::vector<P>& records) {
-        putList(key, records, [](const P& record) { return record ? record->toJson() : Json(); });
-    }
-    void putLines(Key key, const std::vector<LineItemPtr>& lines) { putRecords(key, lines); }
-    void putNullable(Key key, const std::optional<std::int64_t>& value) { put(key, value ? Json(*value) : Json()); }
-    void putUtcTime(Key key, const std::optional<DateTime>& time) {
-        if (time) put(key, time->toUtc().toIso8601String());
-    }
-    void putCalendarDate(Key key, const std::optional<DateTime>& date) {
-        if (date) put(key, formatCalendarDate(*date));
-    }
-
-private:
-    Json::object_t& object_;
-};
+// The wire names, looked at once for characters that need escaping.
+JsonName memberName(Key key) {
+    static const auto table = [] {
+        std::array<JsonName, static_cast<std::size_t>(Key::count)> names;
+        for (std::size_t i = 0; i < names.size(); ++i) names[i] = JsonName::checked(keyName(static_cast<Key>(i)));
+        return names;
+    }();
+    return table[static_cast<std::size_t>(key)];
+}
 
 // A line's own members in their wire order, for the value tree and for the
 // direct text alike, so the two cannot drift apart.
 template <typename W>
 void putLineMembers(const LineItem& item, W& w) {
-    w.putIfSet(Key::workflowStatusId, item.workflowStatusId);
-    w.put(Key::isChecked, item.isChecked);
-    w.put(Key::isSelected, item.isSelected);
-    w.putIfSet(Key::name, item.name);
-    w.putIfSet(Key::lineItemType, item.lineItemType);
-    if (item.costType) w.put(Key::costType, item.costType->value());
-    if (item.costCode) w.putNested(Key::costCode, *item.costCode);
-    if (item.supplier) w.putNested(Key::supplier, *item.supplier);
-    w.putIfSet(Key::ledgerCategoryRef, item.ledgerCategoryRef);
-    w.putIfSet(Key::isLocked, item.isLocked);
-    w.putIfSet(Key::unitPrice, item.unitPrice);
-    w.putIfSet(Key::quantity, item.quantity);
-    w.putIfSet(Key::unit, item.unit);
-    w.putIfSet(Key::pricingMode, item.pricingMode);
-    w.putIfSet(Key::margin, item.margin);
-    w.putIfSet(Key::discount, item.discount);
-    w.putIfSet(Key::cost, item.cost());
-    w.putIfSet(Key::costBeforeMargin, item.costBeforeMargin);
-    if (item.codeCompliances) w.putTrees(Key::codeCompliances, *item.codeCompliances);
-    w.putIfSet(Key::explanation, item.explanation);
-    w.putIfSet(Key::inclusions, item.inclusions);
-    w.putIfSet(Key::exclusions, item.exclusions);
-    w.putIfSet(Key::costExplanation, item.costExplanation);
-    w.putIfSet(Key::detailsHtml, item.detailsHtml);
-    if (item.details) w.put(Key::details, item.details->toJson());
-    w.putIfSet(Key::detailsBodySHA256, item.detailsBodySha256);
-    w.putUtcTime(Key::detailsUpdatedAt, item.detailsUpdatedAt);
-    w.putIfSet(Key::qtyGrounding, item.qtyGrounding);
-    w.putIfSet(Key::costGrounding, item.costGrounding);
-    w.putIfSet(Key::costSource, item.costSource);
-    w.putIfSet(Key::qtySource, item.qtySource);
-    w.putIfSet(Key::sourceRef, item.sourceRef);
-    w.putIfSet(Key::locationRef, item.locationRef);
-    w.putIfSet(Key::groupCost, item.groupCost);
-    w.putIfSet(Key::description, item.description);
-    w.putIfSet(Key::confidenceScore, item.confidenceScore);
-    w.putIfSet(Key::materialName, item.materialName);
-    w.putIfSet(Key::brand, item.brand);
-    w.putIfSet(Key::sourceUrl, item.sourceUrl);
-    w.putIfSet(Key::sourceName, item.sourceName);
-    if (item.damageItem) w.put(Key::damageItem, item.damageItem->toJson());
-    w.putTrees(Key::recordEntries, item.recordEntries);
-    if (item.assessmentImage) w.put(Key::assessmentImage, item.assessmentImage->toJson());
-    if (item.assessmentFile) w.put(Key::assessmentFile, item.assessmentFile->toJson());
-    w.putIfSet(Key::pdfPageId, item.pdfPageId);
-    if (item.pdfPage) w.put(Key::pdfPage, item.pdfPage->toJson());
-    w.putIfSet(Key::extractedFromPdfPage, item.extractedFromPdfPage);
-    w.putIfSet(Key::pdfPageNumber, item.pdfPageNumber);
-    w.putIfSet(Key::pdfBoundingBox, item.pdfBoundingBox);
-    w.putIfSet(Key::pdfExtractionConfidence, item.pdfExtractionConfidence);
-    if (item.parentLineItem) w.putNested(Key::parentLineItem, *item.parentLineItem);
-    w.putLines(Key::childLineItems, item.childLineItems);
-    w.putLines(Key::dependencyLineItems, item.dependencyLineItems);
-    w.putIfSet(Key::tags, item.tags);
-    w.putIfSet(Key::priority, item.priority);
-    w.putIfSet(Key::customFieldValues, item.customFieldValues);
-    w.putNullable(Key::orderKey, item.orderKey);
-    w.putCalendarDate(Key::timeStart, item.timeStart);
-    w.putCalendarDate(Key::timeEnd, item.timeEnd);
-    w.putIfSet(Key::durationDays, item.durationDays);
-    w.putIfSet(Key::warningMessage, item.warningMessage);
-    w.putIfSet(Key::reviewStatus, item.reviewStatus);
-    w.putIfSet(Key::timeSpent, item.timeSpent);
-    w.putIfSet(Key::timeEstimated, item.timeEstimated);
-    w.putIfSet(Key::isTimerRunning, item.isTimerRunning);
-    w.putRecords(Key::assignedUser, item.assignedUser);
-    w.putRecords(Key::messages, item.messages);
-    w.putRecords(Key::attachments, item.attachments);
-    w.putRecords(Key::approvedBy, item.approvedBy);
-    w.putRecords(Key::modifiedBy, item.modifiedBy);
-    w.putNestedList(Key::citations, item.citations);
-    w.putNestedList(Key::measurements, item.measurements);
-    if (item.lastChange) w.putNested(Key::lastChange, *item.lastChange);
-    if (item.editState) w.put(Key::editState, item.editState->toJson());
-    w.putTrees(Key::findings, item.findings);
+    w.putIfSet(memberName(Key::workflowStatusId), item.workflowStatusId);
+    w.put(memberName(Key::isChecked), item.isChecked);
+    w.put(memberName(Key::isSelected), item.isSelected);
+    w.putIfSet(memberName(Key::name), item.name);
+    w.putIfSet(memberName(Key::lineItemType), item.lineItemType);
+    if (item.costType) w.put(memberName(Key::costType), item.costType->value());
+    if (item.costCode) w.putRecord(memberName(Key::costCode), *item.costCode);
+    if (item.supplier) w.putRecord(memberName(Key::supplier), *item.supplier);
+    w.putIfSet(memberName(Key::ledgerCategoryRef), item.ledgerCategoryRef);
+    w.putIfSet(memberName(Key::isLocked), item.isLocked);
+    w.putIfSet(memberName(Key::unitPrice), item.unitPrice);
+    w.putIfSet(memberName(Key::quantity), item.quantity);
+    w.putIfSet(memberName(Key::unit), item.unit);
+    w.putIfSet(memberName(Key::pricingMode), item.pricingMode);
+    w.putIfSet(memberName(Key::margin), item.margin);
+    w.putIfSet(memberName(Key::discount), item.discount);
+    w.putIfSet(memberName(Key::cost), item.cost());
+    w.putIfSet(memberName(Key::costBeforeMargin), item.costBeforeMargin);
+    if (item.codeCompliances && !item.codeCompliances->empty()) {
+        w.putTrees(memberName(Key::codeCompliances), *item.codeCompliances);
+    }
+    w.putIfSet(memberName(Key::explanation), item.explanation);
+    w.putIfSet(memberName(Key::inclusions), item.inclusions);
+    w.putIfSet(memberName(Key::exclusions), item.exclusions);
+    w.putIfSet(memberName(Key::costExplanation), item.costExplanation);
+    w.putIfSet(memberName(Key::detailsHtml), item.detailsHtml);
+    if (item.details) w.put(memberName(Key::details), item.details->toJson());
+    w.putIfSet(memberName(Key::detailsBodySHA256), item.detailsBodySha256);
+    w.putUtcTime(memberName(Key::detailsUpdatedAt), item.detailsUpdatedAt);
+    w.putIfSet(memberName(Key::qtyGrounding), item.qtyGrounding);
+    w.putIfSet(memberName(Key::costGrounding), item.costGrounding);
+    w.putIfSet(memberName(Key::costSource), item.costSource);
+    w.putIfSet(memberName(Key::qtySource), item.qtySource);
+    w.putIfSet(memberName(Key::sourceRef), item.sourceRef);
+    w.putIfSet(memberName(Key::locationRef), item.locationRef);
+    w.putIfSet(memberName(Key::groupCost), item.groupCost);
+    w.putIfSet(memberName(Key::description), item.description);
+    w.putIfSet(memberName(Key::confidenceScore), item.confidenceScore);
+    w.putIfSet(memberName(Key::materialName), item.materialName);
+    w.putIfSet(memberName(Key::brand), item.brand);
+    w.putIfSet(memberName(Key::sourceUrl), item.sourceUrl);
+    w.putIfSet(memberName(Key::sourceName), item.sourceName);
+    if (item.damageItem) w.put(memberName(Key::damageItem), item.damageItem->toJson());
+    if (!item.recordEntries.empty()) w.putTrees(memberName(Key::recordEntries), item.recordEntries);
+    if (item.assessmentImage) w.put(memberName(Key::assessmentImage), item.assessmentImage->toJson());
+    if (item.assessmentFile) w.put(memberName(Key::assessmentFile), item.assessmentFile->toJson());
+    w.putIfSet(memberName(Key::pdfPageId), item.pdfPageId);
+    if (item.pdfPage) w.put(memberName(Key::pdfPage), item.pdfPage->toJson());
+    w.putIfSet(memberName(Key::extractedFromPdfPage), item.extractedFromPdfPage);
+    w.putIfSet(memberName(Key::pdfPageNumber), item.pdfPageNumber);
+    if (item.pdfBoundingBox) w.putValues(memberName(Key::pdfBoundingBox), *item.pdfBoundingBox);
+    w.putIfSet(memberName(Key::pdfExtractionConfidence), item.pdfExtractionConfidence);
+    if (item.parentLineItem) w.putRecord(memberName(Key::parentLineItem), *item.parentLineItem);
+    if (!item.childLineItems.empty()) w.putRecords(memberName(Key::childLineItems), item.childLineItems);
+    if (!item.dependencyLineItems.empty()) {
+        w.putRecords(memberName(Key::dependencyLineItems), item.dependencyLineItems);
+    }
+    w.putIfSet(memberName(Key::tags), item.tags);
+    w.putIfSet(memberName(Key::priority), item.priority);
+    w.putIfSet(memberName(Key::customFieldValues), item.customFieldValues);
+    w.putNullable(memberName(Key::orderKey), item.orderKey);
+    w.putCalendarDate(memberName(Key::timeStart), item.timeStart);
+    w.putCalendarDate(memberName(Key::timeEnd), item.timeEnd);
+    w.putIfSet(memberName(Key::durationDays), item.durationDays);
+    w.putIfSet(memberName(Key::warningMessage), item.warningMessage);
+    w.putIfSet(memberName(Key::reviewStatus), item.reviewStatus);
+    w.putIfSet(memberName(Key::timeSpent), item.timeSpent);
+    w.putIfSet(memberName(Key::timeEstimated), item.timeEstimated);
+    w.putIfSet(memberName(Key::isTimerRunning), item.isTimerRunning);
+    if (!item.assignedUser.empty()) w.putRecords(memberName(Key::assignedUser), item.assignedUser);
+    if (!item.messages.empty()) w.putTrees(memberName(Key::messages), item.messages);
+    if (!item.attachments.empty()) w.putTrees(memberName(Key::attachments), item.attachments);
+    if (!item.approvedBy.empty()) w.putRecords(memberName(Key::approvedBy), item.approvedBy);
+    if (!item.modifiedBy.empty()) w.putRecords(memberName(Key::modifiedBy), item.modifiedBy);
+    if (!item.citations.empty()) w.putRecords(memberName(Key::citations), item.citations);
+    if (!item.measurements.empty()) w.putRecords(memberName(Key::measurements), item.measurements);
+    if (item.lastChange) w.putRecord(memberName(Key::lastChange), *item.lastChange);
+    if (item.editState) w.put(memberName(Key::editState), item.editState->toJson());
+    if (!item.findings.empty()) w.putTrees(memberName(Key::findings), item.findings);
 }
 
 // Plain records hold no base; the map form keeps their wire form.
@@ -459,118 +425,21 @@ LineItemPtr LineItem::fromJson(const Json& json) {
 
 Json LineItem::toJson() const {
     Json json = BaseModelWithStatus::toJson();
-    Writer w(json);
+    TreeMembers w(json);
     putLineMembers(*this, w);
     return json;
 }
 
-namespace {
-
-// The wire names, looked at once for characters that need escaping.
-JsonName textName(Key key) {
-    static const auto table = [] {
-        std::array<JsonName, static_cast<std::size_t>(Key::count)> names;
-        for (std::size_t i = 0; i < names.size(); ++i) names[i] = JsonName::checked(keyName(static_cast<Key>(i)));
-        return names;
-    }();
-    return table[static_cast<std::size_t>(key)];
-}
-
-// The members toJson's Writer puts, in its order, straight to text.
-class LineTextWriter {
-public:
-    explicit LineTextWriter(JsonTextWriter& writer) : w_(writer) {}
-    template <typename T>
-    void put(Key key, const T& value) {
-        w_.member(textName(key), value);
-    }
-    template <typename T>
-    void putIfSet(Key key, const std::optional<T>& value) {
-        if (value) put(key, *value);
-    }
-    // As Writer::putList: an empty list is left out.
-    template <typename T, typename F>
-    void putList(Key key, const std::vector<T>& values, F write) {
-        if (values.empty()) return;
-        w_.key(textName(key));
-        w_.beginArray();
-        for (const T& value : values) write(value);
-        w_.endArray();
-    }
-    // Records without a text writer go through their value tree; null as null.
-    template <typename P>
-    void putRecords(Key key, const std::vector<P>& records) {
-        putList(key, records, [this](const P& record) {
-            if (!record) {
-                w_.null();
-            } else if constexpr (requires { record->writeJson(w_); }) {
-                record->writeJson(w_);
-            } else {
-                w_.value(record->toJson());
-            }
-        });
-    }
-    void putLines(Key key, const std::vector<LineItemPtr>& lines) {
-        putList(key, lines, [this](const LineItemPtr& line) {
-            if (line) {
-                line->writeJson(w_);
-            } else {
-                w_.null();
-            }
-        });
-    }
-    void putIfSet(Key key, const std::optional<std::vector<double>>& values) {
-        if (!values) return;
-        w_.key(textName(key));
-        w_.beginArray();
-        for (double value : *values) w_.value(value);
-        w_.endArray();
-    }
-    template <typename R>
-    void putNested(Key key, const R& record) {
-        w_.key(textName(key));
-        record.writeJson(w_);
-    }
-    template <typename T>
-    void putTrees(Key key, const std::vector<T>& values) {
-        putList(key, values, [this](const T& value) { w_.value(value.toJson()); });
-    }
-    template <typename T>
-    void putNestedList(Key key, const std::vector<T>& values) {
-        putList(key, values, [this](const T& value) { value.writeJson(w_); });
-    }
-    void putNullable(Key key, const std::optional<std::int64_t>& value) {
-        w_.key(textName(key));
-        if (value) {
-            w_.value(*value);
-        } else {
-            w_.null();
-        }
-    }
-    // Formatted on the stack, not in a heap string.
-    void putUtcTime(Key key, const std::optional<DateTime>& time) {
-        if (time) w_.member(textName(key), time->toUtc().toIso8601Text().view());
-    }
-    void putCalendarDate(Key key, const std::optional<DateTime>& date) {
-        if (date) w_.member(textName(key), calendarDateText(*date).view());
-    }
-
-private:
-    JsonTextWriter& w_;
-};
-
-}  // namespace
-
 void LineItem::writeJson(JsonTextWriter& writer) const {
     writer.beginObject();
     // BaseModelWithStatus::toJson's members.
-    LineTextWriter w(writer);
+    TextMembers w(writer);
     writer.member("id", id);
     if (status) writer.member("status", status->wireText());
     writer.memberIfSet("errorMessage", errorMessage);
-    w.putUtcTime(Key::createdAt, createdAt);
-    w.putUtcTime(Key::updatedAt, updatedAt);
-    w.putUtcTime(Key::deletedAt, deletedAt);
+    w.putUtcTime(memberName(Key::createdAt), createdAt);
+    w.putUtcTime(memberName(Key::updatedAt), updatedAt);
+    w.putUtcTime(memberName(Key::deletedAt), deletedAt);
     putLineMembers(*this, w);
     writer.endObject();
 }

@@ -6,10 +6,12 @@
 //
 // Keys are appended without lookup: a walk writes each key once.
 
+#include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/json_text_writer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,13 @@ public:
     }
     void putUtcTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toUtc().toIso8601String());
+    }
+    void putCalendarDate(JsonName key, const std::optional<DateTime>& date) {
+        if (date) put(key, formatCalendarDate(*date));
+    }
+    // Always written: null when there is none.
+    void putNullable(JsonName key, const std::optional<std::int64_t>& value) {
+        put(key, value ? Json(*value) : Json());
     }
     template <typename T>
     void putValues(JsonName key, const std::vector<T>& values) {
@@ -111,6 +120,17 @@ public:
     }
     void putUtcTime(JsonName key, const std::optional<DateTime>& time) {
         if (time) put(key, time->toUtc().toIso8601Text().view());
+    }
+    void putCalendarDate(JsonName key, const std::optional<DateTime>& date) {
+        if (date) put(key, calendarDateText(*date).view());
+    }
+    void putNullable(JsonName key, const std::optional<std::int64_t>& value) {
+        w_.key(key);
+        if (value) {
+            w_.value(*value);
+        } else {
+            w_.null();
+        }
     }
     template <typename T>
     void putValues(JsonName key, const std::vector<T>& values) {
