@@ -86,6 +86,7 @@ void requireObject(const Json& json, const std::string& what);
 template <typename T>
 Json toJsonList(const std::vector<T>& records) {
     Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(records.size());
     for (const auto& record : records) {
         if constexpr (requires { record->toJson(); }) {
             out.push_back(record ? record->toJson() : Json());

@@ -6,6 +6,7 @@
 //
 // Keys are appended without lookup: a walk writes each key once.
 
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
@@ -63,7 +64,7 @@ public:
     }
     template <typename T>
     void putRecords(JsonName key, const std::vector<T>& records) {
-        put(key, treeList(records));
+        put(key, toJsonList(records));
     }
     // Records without a direct writer: the same as putRecord(s) in a tree.
     template <typename R>
@@ -85,22 +86,6 @@ public:
 
 private:
     Json::object_t& object_;
-
-    // A null record pointer as null.
-    template <typename T>
-    static Json treeList(const std::vector<T>& records) {
-        Json array = Json::array();
-        auto& elements = array.get_ref<Json::array_t&>();
-        elements.reserve(records.size());
-        for (const T& record : records) {
-            if constexpr (requires { record->toJson(); }) {
-                elements.push_back(record ? record->toJson() : Json());
-            } else {
-                elements.push_back(record.toJson());
-            }
-        }
-        return array;
-    }
 };
 
 class TextMembers {
