@@ -18,7 +18,8 @@ std::optional<DateTime> parseCalendarDate(const std::optional<std::string>& text
         const bool utcMidnight = value.isUtc() && value.hour() == 0 && value.minute() == 0 && value.second() == 0 &&
                                  value.millisecond() == 0 && value.microsecond() == 0;
         if (value.isUtc() && !utcMidnight) value = value.toLocal();
-        return DateTime::local(value.year(), value.month(), value.day());
+        const DateTime::Day day = value.calendarDay();
+        return DateTime::local(day.year, day.month, day.day);
     } catch (...) {
         return std::nullopt;
     }
