@@ -23,7 +23,7 @@ namespace {
                     "\"");
 }
 
-const Json* present(MemberRef m) { return m.value && !m.value->is_null() ? m.value : nullptr; }
+MemberRef lookUp(const Json& map, std::string_view key) { return {map.findMember(key), key}; }
 
 thread_local int readDepth = 0;
 
@@ -41,9 +41,8 @@ std::int64_t checkedInt(const Json& value) {
 
 void throwWrongType(const Json& value, const char* expected, std::string_view key) { wrongType(value, expected, key); }
 
-
-const Json* presentMember(MemberRef member) { return present(member); }
-const Json* presentMember(const Json& map, std::string_view key) { return present({map.findMember(key), key}); }
+const Json* presentMember(MemberRef m) { return m.value && !m.value->is_null() ? m.value : nullptr; }
+const Json* presentMember(const Json& map, std::string_view key) { return presentMember(lookUp(map, key)); }
 
 void requireObject(const Json& json) {
     if (!json.is_object()) {
@@ -78,7 +77,7 @@ std::string jsonTypeName(const Json& value) {
 
 std::optional<std::string> optionalText(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return value->get<std::string>();
@@ -86,7 +85,7 @@ std::optional<std::string> optionalText(MemberRef m) {
 
 std::string requiredText(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) throw TypeError("type 'Null' is not a subtype of type 'String' in \"" + std::string(key) + "\"");
     if (!value->is_string()) wrongType(*value, "String", key);
     return value->get<std::string>();
@@ -94,7 +93,7 @@ std::string requiredText(MemberRef m) {
 
 std::optional<std::int64_t> optionalInt(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_number_integer()) wrongType(*value, "int?", key);
     return checkedInt(*value);
@@ -102,7 +101,7 @@ std::optional<std::int64_t> optionalInt(MemberRef m) {
 
 std::optional<double> optionalDouble(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_number()) wrongType(*value, "num?", key);
     return value->get<double>();
@@ -110,7 +109,7 @@ std::optional<double> optionalDouble(MemberRef m) {
 
 std::optional<bool> optionalBool(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_boolean()) wrongType(*value, "bool?", key);
     return value->get<bool>();
@@ -118,7 +117,7 @@ std::optional<bool> optionalBool(MemberRef m) {
 
 std::optional<double> optionalDoubleOrText(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (value->is_number()) return value->get<double>();
     if (!value->is_string()) wrongType(*value, "num?", key);
@@ -174,7 +173,7 @@ Json numberOrNull(const std::optional<double>& value) { return value ? Json(*val
 Json textOrNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
 std::optional<double> lenientDouble(const Json& map, std::string_view key, std::optional<double> fallback) {
-    return lenientDouble(MemberRef{map.findMember(key), key}, fallback);
+    return lenientDouble(lookUp(map, key), fallback);
 }
 
 std::optional<double> lenientDouble(MemberRef member, std::optional<double> fallback) {
@@ -187,7 +186,7 @@ std::optional<double> lenientDouble(MemberRef member, std::optional<double> fall
 
 std::optional<std::int64_t> optionalTruncatedInt(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (value->is_number_integer()) return checkedInt(*value);
     if (!value->is_number()) wrongType(*value, "num?", key);
@@ -201,18 +200,15 @@ std::optional<std::int64_t> optionalTruncatedInt(MemberRef m) {
 
 std::optional<DateTime> optionalDateTime(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    // As SkeletonModel::parseDateTime, without copying the text.
-    const std::string& text = value->get_ref<const std::string&>();
-    if (text.empty()) return std::nullopt;
-    return DateTime::parse(text);
+    return SkeletonModel::parseDateTimeText(value->get_ref<const std::string&>());
 }
 
 std::optional<DateTime> optionalCalendarDate(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
     return parseCalendarDate(value->get<std::string>());
@@ -220,7 +216,7 @@ std::optional<DateTime> optionalCalendarDate(MemberRef m) {
 
 std::optional<std::vector<std::string>> optionalTextList(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
     std::vector<std::string> out;
@@ -234,7 +230,7 @@ std::optional<std::vector<std::string>> optionalTextList(MemberRef m) {
 
 std::optional<std::vector<double>> optionalDoubleList(MemberRef m) {
     const std::string_view key = m.key;
-    const Json* value = present(m);
+    const Json* value = presentMember(m);
     if (!value) return std::nullopt;
     if (!value->is_array()) wrongType(*value, "List<dynamic>?", key);
     std::vector<double> out;
@@ -247,17 +243,29 @@ std::optional<std::vector<double>> optionalDoubleList(MemberRef m) {
 }
 
 // The same rules for a member looked up by key.
-std::optional<std::string> optionalText(const Json& map, std::string_view key) { return optionalText(MemberRef{map.findMember(key), key}); }
-std::string requiredText(const Json& map, std::string_view key) { return requiredText(MemberRef{map.findMember(key), key}); }
-std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key) { return optionalInt(MemberRef{map.findMember(key), key}); }
-std::optional<double> optionalDouble(const Json& map, std::string_view key) { return optionalDouble(MemberRef{map.findMember(key), key}); }
-std::optional<bool> optionalBool(const Json& map, std::string_view key) { return optionalBool(MemberRef{map.findMember(key), key}); }
-std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key) { return optionalDoubleOrText(MemberRef{map.findMember(key), key}); }
-std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key) { return optionalTruncatedInt(MemberRef{map.findMember(key), key}); }
-std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key) { return optionalDateTime(MemberRef{map.findMember(key), key}); }
-std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key) { return optionalCalendarDate(MemberRef{map.findMember(key), key}); }
-std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key) { return optionalTextList(MemberRef{map.findMember(key), key}); }
-std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key) { return optionalDoubleList(MemberRef{map.findMember(key), key}); }
+std::optional<std::string> optionalText(const Json& map, std::string_view key) { return optionalText(lookUp(map, key)); }
+std::string requiredText(const Json& map, std::string_view key) { return requiredText(lookUp(map, key)); }
+std::optional<std::int64_t> optionalInt(const Json& map, std::string_view key) { return optionalInt(lookUp(map, key)); }
+std::optional<double> optionalDouble(const Json& map, std::string_view key) { return optionalDouble(lookUp(map, key)); }
+std::optional<bool> optionalBool(const Json& map, std::string_view key) { return optionalBool(lookUp(map, key)); }
+std::optional<double> optionalDoubleOrText(const Json& map, std::string_view key) {
+    return optionalDoubleOrText(lookUp(map, key));
+}
+std::optional<std::int64_t> optionalTruncatedInt(const Json& map, std::string_view key) {
+    return optionalTruncatedInt(lookUp(map, key));
+}
+std::optional<DateTime> optionalDateTime(const Json& map, std::string_view key) {
+    return optionalDateTime(lookUp(map, key));
+}
+std::optional<DateTime> optionalCalendarDate(const Json& map, std::string_view key) {
+    return optionalCalendarDate(lookUp(map, key));
+}
+std::optional<std::vector<std::string>> optionalTextList(const Json& map, std::string_view key) {
+    return optionalTextList(lookUp(map, key));
+}
+std::optional<std::vector<double>> optionalDoubleList(const Json& map, std::string_view key) {
+    return optionalDoubleList(lookUp(map, key));
+}
 
 namespace {
 

@@ -109,10 +109,7 @@ std::optional<std::int64_t> truncated(const Json* value, Key key) {
 std::optional<DateTime> dateTime(const Json* value, Key key) {
     if (!(value = nonNull(value))) return std::nullopt;
     if (!value->is_string()) wrongType(*value, "String?", key);
-    // As SkeletonModel::parseDateTime, without copying the text.
-    const std::string& text = value->get_ref<const std::string&>();
-    if (text.empty()) return std::nullopt;
-    return DateTime::parse(text);
+    return SkeletonModel::parseDateTimeText(value->get_ref<const std::string&>());
 }
 
 std::optional<DateTime> calendarDate(const Json* value, Key key) {

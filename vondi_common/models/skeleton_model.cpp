@@ -56,8 +56,13 @@ bool SkeletonModel::operator==(const Json& other) const {
 }
 
 std::optional<DateTime> SkeletonModel::parseDateTime(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    return DateTime::parse(*text);
+    if (!text) return std::nullopt;
+    return parseDateTimeText(*text);
+}
+
+std::optional<DateTime> SkeletonModel::parseDateTimeText(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    return DateTime::parse(text);
 }
 
 std::optional<DateTime> SkeletonModel::parseDateTimeJson(const Json& value) {
@@ -65,7 +70,7 @@ std::optional<DateTime> SkeletonModel::parseDateTimeJson(const Json& value) {
     if (!value.is_string()) {
         throw TypeError("type '" + jsonTypeName(value) + "' is not a subtype of type 'String?'");
     }
-    return parseDateTime(value.get<std::string>());
+    return parseDateTimeText(value.get_ref<const std::string&>());
 }
 
 void putFormattedTime(Json& json, const char* key, const std::optional<DateTime>& time) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vondi {
 
@@ -46,6 +47,8 @@ public:
 
     // Null or empty text gives none; otherwise ISO-8601, a malformed text raising FormatException.
     static std::optional<DateTime> parseDateTime(const std::optional<std::string>& text);
+    // The same for text held elsewhere, without copying it.
+    static std::optional<DateTime> parseDateTimeText(std::string_view text);
     // The same for a JSON member value, which must be text or null (else TypeError).
     static std::optional<DateTime> parseDateTimeJson(const Json& value);
     // UTC ISO-8601 with milliseconds (and microseconds when not zero) and "Z".
