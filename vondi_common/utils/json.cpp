@@ -1409,18 +1409,12 @@ Json parseOnce(std::string_view text, const JsonLimits& limits, std::size_t leve
         builder.each = sink->each;
         builder.context = sink->context;
     }
-    // Elements already handed over stay counted, whatever happens next.
-    struct Count {
-        ElementSink* sink;
-        const JsonBuilder& builder;
-        ~Count() {
-            if (sink) sink->delivered = builder.delivered;
-        }
-    } count{sink, builder};
     bj::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (!ec && used < text.size()) ec = bj::error::extra_data;
     if (ec == bj::error::too_deep) {
+        // The caller reads the rest elsewhere, after what was handed over.
+        if (sink) sink->delivered = builder.delivered;
         tooDeep = true;
         return Json();
     }
