@@ -24,6 +24,26 @@ const UserPoolTokens& UserPoolTokensResult::value() const {
     return *tokens_;
 }
 
+engine::Future<AuthUser> IdentityClient::getCurrentUser() {
+    return engine::makeErrorFuture<AuthUser>(IdentityClientMissing());
+}
+
+engine::Future<std::vector<AuthUserAttribute>> IdentityClient::fetchUserAttributes() {
+    return engine::makeErrorFuture<std::vector<AuthUserAttribute>>(IdentityClientMissing());
+}
+
+engine::Future<void> IdentityClient::signOut() { return engine::makeErrorFuture<void>(IdentityClientMissing()); }
+
+engine::Future<void> IdentityClient::updatePassword(std::string, std::string) {
+    return engine::makeErrorFuture<void>(IdentityClientMissing());
+}
+
+engine::Stream<AuthHubEvent> IdentityClient::authEvents() {
+    // A stream that never carries an event.
+    static const engine::StreamController<AuthHubEvent> none;
+    return none.stream();
+}
+
 std::shared_ptr<IdentityClient> IdentityClient::instance() {
     static const std::shared_ptr<IdentityClient> missing = std::make_shared<MissingIdentityClient>();
     const auto& client = installedIdentityClient();
