@@ -23,11 +23,11 @@ UncaughtErrorHandler& handlerSlot() {
 
 void setUncaughtErrorHandler(UncaughtErrorHandler handler) { handlerSlot() = std::move(handler); }
 
-void reportUncaughtError(std::exception_ptr error, const std::string& stackText) {
+void reportUncaughtError(std::exception_ptr error, const std::string& stackText, ErrorOrigin origin) {
     auto& handler = handlerSlot();
     if (handler) {
         try {
-            handler(error, stackText);
+            handler(error, stackText, origin);
             return;
         } catch (...) {
             // A failing handler must not take the loop down; fall back to stderr.
@@ -108,7 +108,8 @@ void installGlibExceptionHandler() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    Glib::add_exception_handler([] { reportUncaughtError(std::current_exception(), captureStackText(2)); });
+    Glib::add_exception_handler(
+        [] { reportUncaughtError(std::current_exception(), captureStackText(2), ErrorOrigin::toolkit); });
 }
 
 }  // namespace engine

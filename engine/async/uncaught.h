@@ -4,17 +4,35 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
 
+// Where an uncaught error escaped from: the toolkit (a gtkmm signal handler,
+// a page build), the platform side (a channel or messenger handler) or the
+// guarded zone (coroutines, timers, listeners: everything else).
+enum class ErrorOrigin { zone, toolkit, platform };
+
 // Receives every exception that escapes a coroutine nobody awaits, a timer, a
 // stream listener, a channel handler or a gtkmm signal handler. The logging
 // service installs the real one; the default prints to stderr.
-using UncaughtErrorHandler = std::function<void(std::exception_ptr error, const std::string& stackText)>;
+using UncaughtErrorHandler =
+    std::function<void(std::exception_ptr error, const std::string& stackText, ErrorOrigin origin)>;
 
 void setUncaughtErrorHandler(UncaughtErrorHandler handler);
-void reportUncaughtError(std::exception_ptr error, const std::string& stackText = {});
+// A handler that does not care where the error came from.
+template <typename F>
+    requires(std::is_invocable_v<F&, std::exception_ptr, const std::string&> &&
+             !std::is_invocable_v<F&, std::exception_ptr, const std::string&, ErrorOrigin>)
+void setUncaughtErrorHandler(F handler) {
+    setUncaughtErrorHandler(UncaughtErrorHandler(
+        [handler = std::move(handler)](std::exception_ptr error, const std::string& stackText, ErrorOrigin) mutable {
+            handler(std::move(error), stackText);
+        }));
+}
+void reportUncaughtError(std::exception_ptr error, const std::string& stackText = {},
+                         ErrorOrigin origin = ErrorOrigin::zone);
 
 // The text of the exception, for logs and messages ("<unknown exception>" when it is not a std::exception).
 std::string describeException(const std::exception_ptr& error);

@@ -64,7 +64,7 @@ struct EventChannel::Link : std::enable_shared_from_this<Link> {
             if (auto link = listener.lock()) {
                 link->controller.addError(failure);
             } else {
-                reportUncaughtError(failure);
+                reportUncaughtError(failure, {}, ErrorOrigin::platform);
             }
             return;
         }
@@ -109,13 +109,22 @@ struct EventChannel::Link : std::enable_shared_from_this<Link> {
         if (link && link->listening) {
             link->controller.addError(failure);
         } else {
-            reportUncaughtError(failure);
+            reportUncaughtError(failure, {}, ErrorOrigin::platform);
         }
     }
 
     static void onEvent(FlBinaryMessenger* messenger, const gchar*, GBytes* message,
                         FlBinaryMessengerResponseHandle* handle, gpointer data) {
+        // Answered first, so a failure below still counts as handled for the sender.
         fl_binary_messenger_send_response(messenger, handle, nullptr, nullptr);
+        try {
+            deliverEvent(message, data);
+        } catch (...) {
+            reportUncaughtError(std::current_exception(), captureStackText(), ErrorOrigin::platform);
+        }
+    }
+
+    static void deliverEvent(GBytes* message, gpointer data) {
         auto link = static_cast<std::weak_ptr<Link>*>(data)->lock();
         if (!link) return;
         if (g_bytes_get_size(message) == 0) {

@@ -57,7 +57,7 @@ public:
                     try {
                         entry->route->update(*child.widget, entry->state);
                     } catch (...) {
-                        reportUncaughtError(std::current_exception(), captureStackText());
+                        reportUncaughtError(std::current_exception(), captureStackText(), ErrorOrigin::toolkit);
                     }
                 }
             }
@@ -101,7 +101,7 @@ private:
             if (!widget) failure = "the page builder returned no widget";
         } catch (...) {
             failure = describeException(std::current_exception());
-            reportUncaughtError(std::current_exception(), captureStackText());
+            reportUncaughtError(std::current_exception(), captureStackText(), ErrorOrigin::toolkit);
         }
         if (!widget) widget = messagePage("router-page-failed", "This page could not be shown: " + failure);
         return widget;
@@ -132,7 +132,7 @@ private:
         try {
             frame = builder(ShellContext{*view_.router(), entry.state, entry.currentIndex, *container});
         } catch (...) {
-            reportUncaughtError(std::current_exception(), captureStackText());
+            reportUncaughtError(std::current_exception(), captureStackText(), ErrorOrigin::toolkit);
         }
         if (frame) return frame;
         // Without a frame the navigators still show.

@@ -81,6 +81,10 @@ private:
     int statusCode_;
 };
 
+// The text of the API gateway's own 404 page: the backend behind it is not
+// the one expected (misrouted, or without the endpoint).
+inline constexpr const char* kGatewayNotFoundText = "V1 API - Unified API Gateway";
+
 // Raised by the HTTP client provider when nobody is signed in or the signed-in
 // user changed. Not an ApiError.
 class AuthRequiredException : public std::runtime_error {

@@ -133,10 +133,39 @@ void HttpClientWrapper::dispose() {
     client_ = {};
 }
 
+void HttpClientWrapper::retire() {
+    retired_ = true;
+    dispose();
+    token_.reset();
+    cookies_ = StickyCookies();
+    tokenProvider_ = nullptr;
+    tokenRefresher_ = nullptr;
+}
+
+void HttpClientWrapper::checkNotRetired() const {
+    if (retired_) throw AuthRequiredException("Authenticated principal changed");
+}
+
+engine::Future<HttpResponse> HttpClientWrapper::unlessRetired(engine::Future<HttpResponse> running) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        co_return co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    checkNotRetired();
+    std::rethrow_exception(failure);
+}
+
 engine::Future<std::string> HttpClientWrapper::validToken() {
     auto self = shared_from_this();
     if (!token_ || token_->empty() || JwtUtils::isTokenExpired(*token_)) {
-        if (tokenProvider_) token_ = co_await tokenProvider_();
+        if (tokenProvider_) {
+            auto fetched = co_await tokenProvider_();
+            checkNotRetired();
+            token_ = std::move(fetched);
+        }
     }
     if (!token_ || token_->empty()) throw ApiError("No authentication token available", "NO_TOKEN");
     co_return *token_;
@@ -144,6 +173,7 @@ engine::Future<std::string> HttpClientWrapper::validToken() {
 
 engine::Future<HeaderList> HttpClientWrapper::buildHeaders(std::string url, bool jsonContentType, HeaderList extra) {
     auto self = shared_from_this();
+    checkNotRetired();
     bool trusted = isRestOrigin(url);
     HeaderList headers;
     if (trusted) {
@@ -176,7 +206,10 @@ engine::Future<void> HttpClientWrapper::onRetry(const ApiError& error, const std
     if (!RetryConfig::retryRejectedTokenOnly(error) || !isRestOrigin(url)) co_return;
     std::string failure;
     try {
-        if (tokenRefresher_) token_ = co_await tokenRefresher_();
+        if (tokenRefresher_) {
+            auto refreshed = co_await tokenRefresher_();
+            if (!retired_) token_ = std::move(refreshed);
+        }
     } catch (const ApiError& e) {
         failure = errorText(e);
     } catch (...) {
@@ -222,10 +255,11 @@ engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client
 
 engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig config) {
     auto self = shared_from_this();
+    if (retired_) return engine::makeErrorFuture<HttpResponse>(AuthRequiredException("Authenticated principal changed"));
     std::string url = attempt.url;
-    return ApiRetry::withRetry<HttpResponse>(
+    return unlessRetired(ApiRetry::withRetry<HttpResponse>(
         [self, attempt] { return self->sendOnce(attempt); }, std::move(config),
-        [self, url](const ApiError& error, int) { return self->onRetry(error, url); });
+        [self, url](const ApiError& error, int) { return self->onRetry(error, url); }));
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::get(std::string url, GetOptions options) {
@@ -316,11 +350,12 @@ engine::Future<HttpResponse> HttpClientWrapper::multipartPost(std::string url,
                                                               std::optional<std::string> operationName) {
     auto self = shared_from_this();
     std::string name = operationName.value_or(defaultOperationName("POST", url));
+    if (retired_) return engine::makeErrorFuture<HttpResponse>(AuthRequiredException("Authenticated principal changed"));
     RetryConfig config;
     config.shouldRetry = RetryConfig::retryRejectedTokenOnly;
-    return ApiRetry::withRetry<HttpResponse>(
+    return unlessRetired(ApiRetry::withRetry<HttpResponse>(
         [self, url, fields, files, name] { return self->sendMultipartOnce(url, fields, files, name); },
-        std::move(config), [self, url](const ApiError& error, int) { return self->onRetry(error, url); });
+        std::move(config), [self, url](const ApiError& error, int) { return self->onRetry(error, url); }));
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::postAbortable(std::string url, AbortTrigger trigger,

@@ -133,10 +133,18 @@ public:
     // Closes the platform client; the next request opens a new one. Cookies
     // and the cached token stay.
     void dispose();
+    // For good: closes the client and forgets token, cookies and token
+    // sources; every later call fails with AuthRequiredException
+    // "Authenticated principal changed" before anything is sent. Holders that
+    // kept this wrapper past a change of user can never send as that user.
+    void retire();
+    bool retired() const { return retired_; }
 
     const std::optional<std::string>& currentToken() const { return token_; }
     // The owner sets the token directly when the signed-in session's changes.
-    void setToken(std::optional<std::string> token) { token_ = std::move(token); }
+    void setToken(std::optional<std::string> token) {
+        if (!retired_) token_ = std::move(token);
+    }
     bool enableLogging() const { return enableLogging_; }
     const StickyCookies& stickyCookies() const { return cookies_; }
 
@@ -152,6 +160,10 @@ private:
     };
 
     engine::Future<HttpResponse> run(Attempt attempt, RetryConfig config);
+    // The retry layer turns every failure into an ApiError: once retired, the
+    // failure is the principal change again.
+    engine::Future<HttpResponse> unlessRetired(engine::Future<HttpResponse> running);
+    void checkNotRetired() const;
     engine::Future<HttpResponse> sendOnce(Attempt attempt);
     // Sends one request, writes the diagnostics line and stores the reply's
     // cookies; the status is left to the caller.
@@ -175,6 +187,7 @@ private:
     std::optional<std::string> token_;
     http_io::Session client_;
     StickyCookies cookies_;
+    bool retired_ = false;
 };
 
 class HttpClientFactory {

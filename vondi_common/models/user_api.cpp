@@ -71,7 +71,11 @@ engine::Future<UserPtr> User::getByEmail(std::string email, std::shared_ptr<Http
         GetOptions options{.operationName = "getUserByEmail"};
         response = co_await client->get(url, std::move(options));
     } catch (const ApiError& error) {
-        if (error.code() == "HTTP_404") co_return nullptr;
+        // The gateway's own 404 page means a misrouted backend, not an unknown
+        // user: answering "unknown" would make the caller create an account.
+        if (error.code() == "HTTP_404" && error.causeText().find(kGatewayNotFoundText) == std::string::npos) {
+            co_return nullptr;
+        }
         throw;
     }
     UserPtr user = fromJson(parsedReplyObject(*response));

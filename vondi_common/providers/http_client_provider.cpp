@@ -8,7 +8,10 @@ const engine::FutureProvider<std::shared_ptr<HttpClientWrapper>> httpClientProvi
     engine::futureProvider("httpClientProvider", [](engine::Ref&) -> engine::Future<std::shared_ptr<HttpClientWrapper>> {
         return engine::makeErrorFuture<std::shared_ptr<HttpClientWrapper>>(
             AuthRequiredException("Cannot create HTTP client: User not authenticated"));
-    });
+    })
+        .autoDispose()
+        // A failed build waits for the sign-in state to change; the container never retries it.
+        .retry([](int, const std::exception_ptr&) -> std::optional<engine::Duration> { return std::nullopt; });
 
 engine::Future<std::shared_ptr<HttpClientWrapper>> readSharedHttpClient() {
     engine::ProviderContainer& container = engine::requireGlobalProviderContainer();

@@ -1,8 +1,10 @@
 #pragma once
 
 // The signed-in user's HTTP client as the state container hands it out.
-// Until the sign-in session exists the provider has no user to build for and
-// fails with AuthRequiredException; tests override it with a client of their own.
+// Auto-dispose, never retried by the container. Its own build has no user to
+// build for and fails with AuthRequiredException; start-up overrides it with
+// the HTTP client controller's future (vondi_common/session), tests with a
+// client of their own.
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"

@@ -1,0 +1,114 @@
+#pragma once
+
+// The sign-in session: which user is signed in (as an identity of the user
+// pool and as the backend's User record), the access token every REST call
+// carries, sign-out, and the account operations on the signed-in account.
+
+#include "engine/async/future.h"
+#include "engine/async/subscription.h"
+#include "engine/state/state.h"
+#include "vondi_common/models/model_fwd.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vondi {
+
+class HttpClientWrapper;
+
+// The fields of a profile update; the three texts are always sent.
+struct ProfileUpdate {
+    std::string firstName;
+    std::string lastName;
+    std::string telephone;
+    std::optional<std::string> address{};
+    std::optional<std::string> description{};
+    std::optional<std::string> country{};
+    std::optional<std::string> postCode{};
+    std::optional<std::string> taxNumber{};
+    std::optional<std::string> taxName{};
+    std::optional<std::string> currency{};
+    std::optional<std::string> currencySymbol{};
+    std::optional<double> labourRate{};
+    std::optional<double> marginRate{};
+    std::optional<double> materialRate{};
+    std::optional<double> taxRate{};
+};
+
+// State: the signed-in User, or null when signed out.
+class AuthController : public engine::AsyncNotifier<UserPtr> {
+public:
+    using Callback = std::function<void()>;
+    using AsyncCallback = std::function<engine::Future<void>()>;
+
+    AuthController();
+    ~AuthController() override;
+
+    void setupAuthListener();
+    // Restores a user from the identity client's current session; never fails.
+    engine::Future<void> initializeFromSession();
+    // The cached access token while it has more than 10 minutes left, else a
+    // fresh one (up to 10 attempts). The identity client's SignedOutException
+    // passes through unchanged; other failures become "Failed to get access
+    // token: …". quiet: no warning or error records (the log relay).
+    engine::Future<std::string> getAccessToken(bool forceRefresh = false, bool quiet = false);
+    engine::Future<void> signOut();
+    void setLoginTrackingCallback(Callback callback);
+    // Awaited first whenever the signed-out state is cleared.
+    void setSignOutCleanupCallback(AsyncCallback callback);
+
+    bool isAuthenticated() const;
+    UserPtr currentUser() const;
+    bool hasAuthenticatedApiSession() const;
+    std::string name() const;
+    std::string firstName() const;
+    std::string lastName() const;
+
+    engine::Future<void> updateProfile(ProfileUpdate update);
+    engine::Future<void> changePassword(std::string currentPassword, std::string newPassword);
+    engine::Future<void> deleteOwnAccount();
+    // Whether the session's tokens name the "vondi_admin" group; never fails.
+    engine::Future<bool> isVondiAdmin();
+
+protected:
+    engine::Future<UserPtr> build() override;
+
+private:
+    engine::Future<std::string> fetchAccessToken(bool forceRefresh, bool quiet);
+    engine::Future<void> handleAuthEvent(std::string name);
+    engine::Future<void> refreshTokenForApiClients();
+    engine::Future<void> refreshUserFromCognito();
+    engine::Future<void> refreshUser();
+    engine::Future<void> recordSessionRestore();
+    engine::Future<void> clearSignedOutState();
+    void clearUserStateOnly();
+    void clearIdentityFields();
+    void cacheToken(const std::string& token);
+    std::optional<std::string> cachedValidToken() const;
+
+    std::optional<std::string> cognitoId_;
+    std::optional<std::string> email_;
+    std::optional<std::string> givenName_;
+    std::optional<std::string> familyName_;
+    std::optional<std::string> accessToken_;
+    std::optional<std::int64_t> accessTokenExpiryMicros_;
+    bool isRefreshingUser_ = false;
+    std::shared_ptr<engine::Subscription> hubSubscription_;
+    Callback loginTrackingCallback_;
+    AsyncCallback signOutCleanupCallback_;
+    std::shared_ptr<HttpClientWrapper> accountClient_;
+};
+
+extern const engine::AsyncNotifierProvider<AuthController> authControllerProvider;
+
+// Whether the signed-in identity is a maker's administrator; false while
+// signed out (without asking the identity client).
+extern const engine::FutureProvider<bool> vondiAdminStatusProvider;
+
+// An e-mail address as logs may carry it: its first character and its domain.
+std::string maskEmailForLog(const std::string& email);
+
+}  // namespace vondi
