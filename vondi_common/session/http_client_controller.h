@@ -23,6 +23,7 @@ public:
     // The wrapper of the current principal (tests look at it).
     const std::shared_ptr<HttpClientWrapper>& client() const { return client_; }
     const std::optional<std::string>& storedToken() const { return token_; }
+    std::uint64_t buildCount() const { return buildCount_; }
 
 protected:
     engine::Future<std::shared_ptr<HttpClientWrapper>> build() override;

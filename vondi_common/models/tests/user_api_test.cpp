@@ -164,6 +164,18 @@ TEST_F(UserApi, GetByEmailGivesNoneForAnUnknownAddress) {
     EXPECT_EQ(runUntilComplete(User::getByEmail("nobody@example.com", client)), nullptr);
 }
 
+TEST_F(UserApi, GetByEmailPassesTheGatewaysOwnNotFoundPageOn) {
+    backend.on("GET", "/go-api/users/by-email",
+               Reply::text(404, "<html><title>V1 API - Unified API Gateway</title>Not Found</html>", "text/html"));
+    auto lookup = User::getByEmail("ann@example.com", client);
+    try {
+        runUntilComplete(lookup);
+        FAIL() << "a misrouted backend must not read as an unknown user";
+    } catch (const ApiError& error) {
+        EXPECT_EQ(error.code(), "HTTP_404");
+    }
+}
+
 TEST_F(UserApi, GetByEmailFillsMissingTaxSettingsFromTheCountry) {
     backend.on("GET", "/go-api/users/by-email",
                Reply::json(200, {{"id", "u1"}, {"country", "NZ"}, {"taxRate", 0.1}, {"currency", "AUD"}}));
