@@ -77,6 +77,15 @@ engine::Future<std::optional<std::string>> HttpClientController::refresh(std::we
 }
 
 engine::Future<std::shared_ptr<HttpClientWrapper>> HttpClientController::build() {
+    // The rebuild waits for a reader; the old user's wrapper must not. (Told
+    // before the watch below, which ends this build's listeners.)
+    std::weak_ptr<engine::NotifierBase> weak = weak_from_this();
+    ref().listen(authControllerProvider, [weak](const engine::AsyncValue<UserPtr>& next) {
+        auto self = std::static_pointer_cast<HttpClientController>(weak.lock());
+        if (!self || !self->principal_) return;
+        const UserPtr* user = next.valueOrNull();
+        if (!user || !*user || (*user)->id != *self->principal_) self->clearPrincipal();
+    });
     const engine::AsyncValue<UserPtr>& auth = ref().watch(authControllerProvider);
     const std::uint64_t buildCount = ++buildCount_;
     const UserPtr* user = auth.valueOrNull();
