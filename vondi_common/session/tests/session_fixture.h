@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ protected:
     int createdUsers = 0;
     // The API gateway answers the user look-up with its own 404 page.
     bool gatewayNotFound = false;
+    // Replies of the log relay's endpoint, in order; then 200.
+    std::deque<Reply> relayReplies;
+    // When each relay POST arrived (virtual time).
+    std::vector<engine::Duration> relayTimes;
 
     void SetUp() override {
         Config::resetForTesting();
@@ -105,7 +110,13 @@ protected:
             Json body = Json::parse(request.body);
             return Reply::json(201, Json::object({{"id", "act-1"}, {"action", body["action"]}}));
         });
-        backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
+        backend.on("POST", "/go-api/logs/frontend", [this](const LoggedRequest&) {
+            relayTimes.push_back(engine::Clock::current().monotonicNow());
+            if (relayReplies.empty()) return Reply::json(200, Json::object());
+            Reply reply = relayReplies.front();
+            relayReplies.pop_front();
+            return reply;
+        });
     }
 
     static ScriptedAccount account(std::string userId, std::string email) {
@@ -176,6 +187,13 @@ protected:
             if (record.value("message", "").rfind(prefix, 0) == 0) return true;
         }
         return false;
+    }
+
+    // The records each relay POST carried, in order.
+    std::vector<Json> relayBatches() const {
+        std::vector<Json> out;
+        for (const auto& request : requests("POST", "/go-api/logs/frontend")) out.push_back(Json::parse(request.body));
+        return out;
     }
 
     // The "sub" claim of a bearer header's token.
