@@ -1,0 +1,4 @@
+# The sign-in session: a cached access token.
+quillory_bench(session_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/session_bench.cpp
+  DEPS vondi_session)
