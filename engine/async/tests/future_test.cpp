@@ -77,7 +77,11 @@ TEST(Future, ExceptionKeepsItsTypeAcrossAwaitsAndCarriesStackText) {
 
 TEST(Future, UnawaitedFailureReachesUncaughtHandler) {
     std::vector<std::string> seen;
-    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { seen.push_back(describeException(e)); });
+    std::vector<ErrorOrigin> origins;
+    setUncaughtErrorHandler(UncaughtErrorHandler([&](std::exception_ptr e, const std::string&, ErrorOrigin origin) {
+        seen.push_back(describeException(e));
+        origins.push_back(origin);
+    }));
     Completer<int> c;
     unawaited(throwsAfterAwait(c.future()));
     c.complete(1);
@@ -85,6 +89,7 @@ TEST(Future, UnawaitedFailureReachesUncaughtHandler) {
     setUncaughtErrorHandler(nullptr);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0].find("boom"), std::string::npos);
+    EXPECT_EQ(origins, std::vector<ErrorOrigin>{ErrorOrigin::zone});
 }
 
 TEST(Future, WhenAllKeepsOrderAndReportsFirstFailure) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace engine {
 namespace {
 
@@ -145,10 +147,15 @@ TEST_F(RouterViewTest, FailingBuilderShowsAMessageInsteadOfThePage) {
     config.routes = {
         Route{.path = "/", .builder = [](const RouteState&) -> Gtk::Widget* { throw std::runtime_error("no data"); }}};
     std::string reported;
-    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported = describeException(e); });
+    std::optional<ErrorOrigin> origin;
+    setUncaughtErrorHandler(UncaughtErrorHandler([&](std::exception_ptr e, const std::string&, ErrorOrigin o) {
+        reported = describeException(e);
+        origin = o;
+    }));
     RouterView failing(std::make_shared<Router>(std::move(config)));
     setUncaughtErrorHandler(nullptr);
     EXPECT_NE(reported.find("no data"), std::string::npos) << reported;
+    EXPECT_EQ(origin, ErrorOrigin::toolkit);  // a page build: the program goes on
     auto* message = dynamic_cast<Gtk::Label*>(findByName(failing, "router-page-failed"));
     ASSERT_TRUE(message);
     EXPECT_NE(std::string(message->get_text()).find("no data"), std::string::npos);
