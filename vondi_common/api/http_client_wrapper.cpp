@@ -162,7 +162,8 @@ engine::Future<std::string> HttpClientWrapper::validToken() {
     auto self = shared_from_this();
     if (!token_ || token_->empty() || JwtUtils::isTokenExpired(*token_)) {
         if (tokenProvider_) {
-            auto fetched = co_await tokenProvider_();
+            TokenSource provider = tokenProvider_;  // a retire meanwhile may drop the member
+            auto fetched = co_await provider();
             checkNotRetired();
             token_ = std::move(fetched);
         }
@@ -207,7 +208,8 @@ engine::Future<void> HttpClientWrapper::onRetry(const ApiError& error, const std
     std::string failure;
     try {
         if (tokenRefresher_) {
-            auto refreshed = co_await tokenRefresher_();
+            TokenSource refresher = tokenRefresher_;
+            auto refreshed = co_await refresher();
             if (!retired_) token_ = std::move(refreshed);
         }
     } catch (const ApiError& e) {

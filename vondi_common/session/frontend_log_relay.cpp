@@ -4,10 +4,12 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/http_client_controller.h"
 #include "vondi_common/session/session_errors.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 

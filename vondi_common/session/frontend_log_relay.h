@@ -5,16 +5,9 @@
 // "/go-api/logs/frontend" over a plain client of its own (no retry beyond the
 // service's, no sticky cookies, no log lines about its own calls).
 
-#include "engine/async/future.h"
 #include "engine/state/state.h"
-#include "vondi_common/logging/app_logging_service.h"
-
-#include <memory>
-#include <string>
 
 namespace vondi {
-
-class AuthController;
 
 // State: whether a sender is attached.
 class FrontendLogRelay : public engine::Notifier<bool> {
