@@ -386,6 +386,36 @@ TEST_F(HttpClientWrapperTest, DisposeClosesTheClientAndTheNextRequestOpensANewOn
     EXPECT_EQ(providerCalls, 1);
 }
 
+TEST_F(HttpClientWrapperTest, RetiredWrapperForgetsEverythingAndSendsNothingAgain) {
+    backend.on("GET", "/go-api/ping", Reply::empty(200).withHeader("Set-Cookie", "AWSALB=abc"));
+    backend.on("GET", "/go-api/slow", Reply::never());
+    auto client = makeClient();
+    runUntilComplete(client->get(url("/go-api/ping")));
+    auto inFlight = client->get(url("/go-api/slow"));
+    ASSERT_TRUE(backend.waitForRequests(2));
+
+    client->retire();
+    EXPECT_TRUE(client->retired());
+    EXPECT_FALSE(client->currentToken());
+    EXPECT_TRUE(client->stickyCookies().empty());
+    client->setToken(token);
+    EXPECT_FALSE(client->currentToken());
+    EXPECT_TRUE(failedWith<AuthRequiredException>(failureOf(inFlight)));
+    for (auto call : {client->get(url("/go-api/ping")), client->post(url("/go-api/ping")),
+                      client->del(url("/go-api/ping")),
+                      client->multipartPost(url("/go-api/ping"), {}, nullptr)}) {
+        auto failure = failureOf(call);
+        ASSERT_TRUE(failedWith<AuthRequiredException>(failure));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AuthRequiredException& e) {
+            EXPECT_EQ(e.message(), "Authenticated principal changed");
+        }
+    }
+    EXPECT_EQ(backend.requests().size(), 2u);
+    EXPECT_EQ(providerCalls, 1);
+}
+
 TEST_F(HttpClientWrapperTest, MultipartPostSendsFieldsAndFreshFilesPerAttempt) {
     int calls = 0;
     backend.on("POST", "/go-api/upload", [&](const LoggedRequest&) {
