@@ -2,6 +2,8 @@
 
 #include "vondi_common/identity/identity_crypto.h"
 
+#include <stdexcept>
+
 namespace vondi::identity {
 
 std::optional<std::string> CallbackRequest::queryValue(std::string_view name) const {

@@ -177,6 +177,13 @@ bool isAllowedIdentityUrl(const std::string& url) {
     return scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "::1");
 }
 
+std::shared_ptr<UserPoolClient> createUserPoolClientForCurrentEnvironment() {
+    const IdentityConfiguration configuration = Config::identityConfiguration();
+    auto store = std::make_shared<SecretServiceCredentialStore>(
+        credentialScope(configuration.pools.userPoolId, configuration.pools.appClientId));
+    return UserPoolClient::create(UserPoolClientSettings::fromConfiguration(configuration), std::move(store));
+}
+
 UserPoolClientSettings UserPoolClientSettings::fromConfiguration(const IdentityConfiguration& configuration) {
     UserPoolClientSettings out;
     out.serviceUrl = configuration.pools.serviceUrl;

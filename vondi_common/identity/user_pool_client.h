@@ -133,6 +133,10 @@ private:
     UserPoolClientSettings settings_;
 };
 
+// The program's client for the selected environment, its session in the
+// Secret Service under the pool's and app client's scope.
+std::shared_ptr<UserPoolClient> createUserPoolClientForCurrentEnvironment();
+
 // Whether url may carry credentials: https anywhere, plain http only to 127.0.0.1, ::1 or localhost.
 bool isAllowedIdentityUrl(const std::string& url);
 
