@@ -5,9 +5,13 @@
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/hosted_sign_in.h"
+#include "vondi_common/identity/identity_crypto.h"
 #include "vondi_common/utils/jwt_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace {
 
