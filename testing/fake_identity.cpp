@@ -725,6 +725,11 @@ struct FakeIdentity::Impl {
         const auto dot = target.rfind('.');
         const std::string operation = dot == std::string::npos ? target : target.substr(dot + 1);
         FakeIdentityCall call{operation, {}, {}, "ok"};
+        try {
+            const Json body = Json::parse(request.body);
+            call.detail = operation == "InitiateAuth" ? text(body, "AuthFlow") : text(body, "ChallengeName");
+        } catch (const std::exception&) {
+        }
         FakeIdentityFault fault;
         const bool faulted = takeFault(operation, fault);
         if (faulted && fault.kind != FakeIdentityFault::Kind::delay && fault.kind != FakeIdentityFault::Kind::zeroB) {

@@ -22,6 +22,16 @@ std::string pkceChallengeOf(const std::string& verifier) { return base64UrlEncod
 
 std::string makeOAuthState() { return base64UrlEncode(secureRandomBytes(32)); }
 
+std::string hostedPageProviderName(std::string_view socialProvider) {
+    std::string name;
+    for (char c : socialProvider) name.push_back(static_cast<char>(g_ascii_tolower(c)));
+    if (name == "google") return "Google";
+    if (name == "apple" || name == "sign_in_with_apple") return "SignInWithApple";
+    if (name == "facebook") return "Facebook";
+    if (name == "amazon" || name == "login_with_amazon") return "LoginWithAmazon";
+    return {};
+}
+
 namespace {
 
 // Plain pages: no scripts, nothing fetched.

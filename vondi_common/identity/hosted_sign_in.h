@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vondi::identity {
 
@@ -28,6 +29,10 @@ PkcePair makePkcePair();
 std::string pkceChallengeOf(const std::string& verifier);
 // 32 random bytes, base64url.
 std::string makeOAuthState();
+
+// The hosted page's identity_provider for a social provider of the identity
+// document ("GOOGLE" gives "Google", "APPLE" "SignInWithApple"); empty for none.
+std::string hostedPageProviderName(std::string_view socialProvider);
 
 // Listens on 127.0.0.1 only, for one callback carrying the expected state.
 // Requests with another state, another path or no code are answered with a

@@ -67,4 +67,11 @@ TEST(PkceTest, ChallengeIsTheS256OfTheVerifier) {
     EXPECT_NE(makeOAuthState(), makeOAuthState());
 }
 
+TEST(PkceTest, SocialProvidersMapToTheHostedPageNames) {
+    EXPECT_EQ(hostedPageProviderName("GOOGLE"), "Google");
+    EXPECT_EQ(hostedPageProviderName("APPLE"), "SignInWithApple");
+    EXPECT_EQ(hostedPageProviderName("login_with_amazon"), "LoginWithAmazon");
+    EXPECT_EQ(hostedPageProviderName("MYSPACE"), "");
+}
+
 }  // namespace

@@ -165,6 +165,7 @@ TEST_F(UserPoolClientTest, PlainFetchesKeepTheTokenUntilItExpiresAndForcedFetche
     const std::string first = accessToken();
     clock->advance(std::chrono::minutes(59));
     EXPECT_EQ(accessToken(), first);
+    EXPECT_EQ(idp.subjectOfBearer(first), annSub);
     EXPECT_EQ(idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH"), 0u);
 
     clock->advance(std::chrono::minutes(1));  // the hour is up
@@ -172,7 +173,12 @@ TEST_F(UserPoolClientTest, PlainFetchesKeepTheTokenUntilItExpiresAndForcedFetche
     EXPECT_NE(renewed, first);
     EXPECT_EQ(idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH"), 1u);
 
+    EXPECT_FALSE(idp.subjectOfBearer(first).has_value());  // expired for the backend too
+
+    // Shorter lifetimes apply to the tokens issued from then on.
+    idp.setTokenLifetimes(std::chrono::minutes(5), std::chrono::minutes(5));
     runUntilComplete(client->fetchAuthSession(true));
+    clock->advance(std::chrono::minutes(5));
     runUntilComplete(client->fetchAuthSession(true));
     EXPECT_EQ(idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH"), 3u);
     // The refreshed tokens are what a new start restores.
@@ -226,6 +232,18 @@ TEST_F(UserPoolClientTest, ServiceAndNetworkFailuresOfARefreshAreOrdinaryErrors)
         EXPECT_EQ(e.type(), "NetworkError");
     }
     EXPECT_TRUE(runUntilComplete(client->fetchAuthSession(true)).isSignedIn);
+
+    // A bare 503 is the service failing too; a delayed answer waits for the clock.
+    idp.injectFault("InitiateAuth", {.kind = FakeIdentityFault::Kind::status, .status = 503});
+    EXPECT_EQ(failureText(client->fetchAuthSession(true)),
+              "InternalErrorException: The identity service answered with status 503");
+    idp.injectFault("InitiateAuth", {.kind = FakeIdentityFault::Kind::delay, .delay = std::chrono::seconds(5)});
+    auto delayed = client->fetchAuthSession(true);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH") == 5; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(delayed.isDone());
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_TRUE(runUntilComplete(delayed).isSignedIn);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(events.empty());
 }
@@ -339,6 +357,18 @@ TEST_F(UserPoolClientTest, TheHostedPageSignsInThroughTheLoopbackCallback) {
     EXPECT_EQ(events, std::vector<std::string>{"SIGNED_IN"});
     EXPECT_EQ(idp.subjectOfBearer(accessToken()), annSub);
     EXPECT_EQ(idp.callCount("Token", "authorization_code"), 1u);
+
+    // The token endpoint also renews with the refresh token the sign-in stored.
+    const std::string refresh = vondi::Json::parse(store->entries().at("session"))["refreshToken"].get<std::string>();
+    const std::string body = "grant_type=refresh_token&client_id=" + std::string(FakeIdentity::appClientId) +
+                             "&refresh_token=" + percentEncode(refresh);
+    vondi::http_io::Request renew{"POST", idp.hostedDomain() + "/oauth2/token",
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                  vondi::Bytes(body.begin(), body.end()), std::nullopt, 0};
+    const auto renewed = runUntilComplete(vondi::http_io::send(browser->session, renew, {}));
+    ASSERT_EQ(renewed.status, 200);
+    const auto tokens = vondi::Json::parse(std::string(renewed.body.begin(), renewed.body.end()));
+    EXPECT_EQ(idp.subjectOfBearer(tokens["access_token"].get<std::string>()), annSub);
 }
 
 TEST_F(UserPoolClientTest, TheTokenEndpointRefusesAWrongVerifier) {
