@@ -195,7 +195,8 @@ UserPoolClientSettings UserPoolClientSettings::fromConfiguration(const IdentityC
     return out;
 }
 
-struct UserPoolClient::Impl {
+// Coroutines of Impl that can outlive their caller (a shared refresh) keep it alive themselves.
+struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl> {
     struct PendingChallenge {
         std::string name;
         std::string session;
@@ -216,6 +217,7 @@ struct UserPoolClient::Impl {
     engine::Duration hostedLimit = std::chrono::minutes(5);
 
     engine::Future<Json> call(std::string operation, Json body) {
+        auto keep = shared_from_this();
         http_io::Request request;
         request.method = "POST";
         request.url = settings.serviceUrl;
@@ -237,6 +239,7 @@ struct UserPoolClient::Impl {
     }
 
     engine::Future<Json> tokenEndpoint(std::vector<std::pair<std::string, std::string>> fields) {
+        auto keep = shared_from_this();
         http_io::Request request;
         request.method = "POST";
         request.url = withoutTrailingSlash(settings.hostedDomain) + "/oauth2/token";
@@ -259,6 +262,7 @@ struct UserPoolClient::Impl {
     }
 
     engine::Future<void> restore() {
+        auto keep = shared_from_this();
         auto text = co_await store->read(credentialSessionKey);
         if (!restored) {
             if (text) session = sessionFromText(*text);
@@ -274,13 +278,15 @@ struct UserPoolClient::Impl {
         co_await pendingRestore;
     }
 
-    engine::Future<void> persist(const StoredSession& s) {
+    engine::Future<void> persist(StoredSession s) {
+        auto keep = shared_from_this();
         co_await store->write(credentialVersionKey, credentialVersionValue);
         co_await store->write(credentialSessionKey, sessionText(s));
     }
 
     // Ends the session without a sign-out call: memory and store cleared, then the event.
     engine::Future<void> endSession(std::string eventName) {
+        auto keep = shared_from_this();
         ++generation;
         session.reset();
         pending.reset();
@@ -295,6 +301,7 @@ struct UserPoolClient::Impl {
     }
 
     engine::Future<StoredSession> runRefresh() {
+        auto keep = shared_from_this();
         if (!session) throw SignedOutException();
         const std::uint64_t startedAt = generation;
         const StoredSession current = *session;
@@ -345,7 +352,7 @@ struct UserPoolClient::Impl {
         co_return co_await refreshShared();
     }
 
-    engine::Future<SignInResult> storeTokens(const Json& result, std::string username) {
+    engine::Future<SignInResult> storeTokens(Json result, std::string username) {
         StoredSession s;
         s.accessToken = textMember(result, "AccessToken").value_or("");
         s.idToken = textMember(result, "IdToken").value_or("");
@@ -373,7 +380,7 @@ struct UserPoolClient::Impl {
         co_return SignInResult{true, SignInStep::done, {}, Json::object()};
     }
 
-    engine::Future<SignInResult> completeStep(const Json& reply, std::string username) {
+    engine::Future<SignInResult> completeStep(Json reply, std::string username) {
         if (const Json* result = reply.findMember("AuthenticationResult")) {
             co_return co_await storeTokens(*result, std::move(username));
         }
@@ -392,7 +399,7 @@ struct UserPoolClient::Impl {
 };
 
 UserPoolClient::UserPoolClient(UserPoolClientSettings settings, std::shared_ptr<CredentialStore> store)
-    : impl_(std::make_unique<Impl>()), settings_(std::move(settings)) {
+    : impl_(std::make_shared<Impl>()), settings_(std::move(settings)) {
     impl_->settings = settings_;
     impl_->store = std::move(store);
 }

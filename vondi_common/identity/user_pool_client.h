@@ -79,6 +79,13 @@ struct CodeDelivery {
     std::string attributeName;
 };
 
+// Failures are IdentityException: the service's own type and message
+// ("NotAuthorizedException", "TooManyRequestsException", …), or one of ours:
+// "NetworkError" (transport or time limit), "InvalidResponseException",
+// "SrpError" (a challenge refused before any claim is sent),
+// "CredentialStoreError", "CallbackListenerError". A lost session is
+// SignedOutException. The hosted page's cancel is engine::AbortedError and
+// its time limit engine::TimeoutError.
 class UserPoolClient : public IdentityClient, public std::enable_shared_from_this<UserPoolClient> {
 public:
     // Throws std::invalid_argument when an address is neither https nor http to loopback.
@@ -129,7 +136,7 @@ public:
 private:
     struct Impl;
     UserPoolClient(UserPoolClientSettings settings, std::shared_ptr<CredentialStore> store);
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
     UserPoolClientSettings settings_;
 };
 
