@@ -922,6 +922,10 @@ FakeIdentity::FakeIdentity() : impl_(std::make_shared<Impl>()) {
         self->revokeRefreshTokens(text(Json::parse(request.body), "email"));
         return Reply::empty(204);
     });
+    impl_->backend.on("POST", "/control/remove-user", [self](const LoggedRequest& request) {
+        self->removeUser(text(Json::parse(request.body), "email"));
+        return Reply::empty(204);
+    });
     impl_->backend.on("GET", "/control/code", [self](const LoggedRequest& request) {
         auto code = self->lastEmailedCode(request.queryValue("email").value_or(""));
         return code ? Reply::json(200, Json{{"code", *code}}) : Reply::json(404, Json{{"error", "no code"}});
@@ -976,6 +980,8 @@ void FakeIdentity::setTokenLifetimes(engine::Duration access, engine::Duration i
 }
 
 void FakeIdentity::revokeRefreshTokens(const std::string& email) { impl_->revokeUser(email); }
+
+void FakeIdentity::removeUser(const std::string& email) { impl_->users.erase(email); }
 
 std::optional<std::string> FakeIdentity::lastEmailedCode(const std::string& email) const {
     auto found = impl_->emailedCodes.find(email);

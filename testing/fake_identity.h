@@ -90,6 +90,8 @@ public:
     void setTokenLifetimes(engine::Duration access, engine::Duration id);
     // Revokes every refresh token of the user (and the access tokens issued with them).
     void revokeRefreshTokens(const std::string& email);
+    // Deletes the user (an account deleted elsewhere): its refresh gives UserNotFoundException.
+    void removeUser(const std::string& email);
     // The last sign-up or reset code "e-mailed" to the user.
     std::optional<std::string> lastEmailedCode(const std::string& email) const;
     void injectFault(const std::string& operation, FakeIdentityFault fault);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -196,17 +197,25 @@ TEST_F(UserPoolClientTest, ConcurrentForcedFetchesShareOneRefresh) {
 }
 
 TEST_F(UserPoolClientTest, ARejectedRefreshSignsOutEveryWaiterAndExpiresTheSessionOnce) {
-    signInAnn();
-    idp.revokeRefreshTokens(annEmail);
-    std::vector<engine::Future<vondi::AuthSession>> fetches;
-    for (int i = 0; i < 3; ++i) fetches.push_back(client->fetchAuthSession(true));
-    for (auto& f : fetches) EXPECT_THROW(runUntilComplete(f), vondi::SignedOutException);
-    testing_support::pumpUntilIdle();
-    EXPECT_EQ(events, std::vector<std::string>{"SESSION_EXPIRED"});
-    EXPECT_EQ(idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH"), 1u);
-    EXPECT_FALSE(store->entries().count("session"));
-    EXPECT_FALSE(runUntilComplete(client->fetchAuthSession()).isSignedIn);
-    EXPECT_THROW(runUntilComplete(client->getCurrentUser()), vondi::SignedOutException);
+    const std::vector<std::pair<std::string, std::function<void()>>> rejections = {
+        {"NotAuthorizedException", [&] { idp.revokeRefreshTokens(annEmail); }},
+        {"UserNotFoundException", [&] { idp.removeUser(annEmail); }},
+    };
+    for (const auto& [type, reject] : rejections) {
+        SCOPED_TRACE(type);
+        signInAnn();
+        reject();
+        std::vector<engine::Future<vondi::AuthSession>> fetches;
+        for (int i = 0; i < 3; ++i) fetches.push_back(client->fetchAuthSession(true));
+        for (auto& f : fetches) EXPECT_THROW(runUntilComplete(f), vondi::SignedOutException);
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(events, std::vector<std::string>{"SESSION_EXPIRED"});
+        ASSERT_EQ(idp.calls().size(), 1u);
+        EXPECT_EQ(idp.calls()[0].outcome, type);
+        EXPECT_FALSE(store->entries().count("session"));
+        EXPECT_FALSE(runUntilComplete(client->fetchAuthSession()).isSignedIn);
+        EXPECT_THROW(runUntilComplete(client->getCurrentUser()), vondi::SignedOutException);
+    }
 }
 
 TEST_F(UserPoolClientTest, ServiceAndNetworkFailuresOfARefreshAreOrdinaryErrors) {
