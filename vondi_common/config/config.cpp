@@ -114,6 +114,14 @@ DeploymentSettings DeploymentSettings::fromBuild() {
     s.prodBucket = QUILLORY_PROD_BUCKET;
     s.developerMachines = {{{QUILLORY_DEVBOX1_HOST}, {QUILLORY_DEVBOX2_HOST}, {QUILLORY_DEVBOX3_HOST}}};
     s.buildEnvironment = QUILLORY_BACKEND_ENVIRONMENT;
+    s.prodIdentity = {QUILLORY_PROD_IDENTITY_REGION,        QUILLORY_PROD_USER_POOL_ID,
+                      QUILLORY_PROD_APP_CLIENT_ID,          QUILLORY_PROD_IDENTITY_POOL_ID,
+                      QUILLORY_PROD_IDENTITY_SERVICE_URL,   QUILLORY_PROD_HOSTED_DOMAIN};
+    s.testIdentity = {QUILLORY_TEST_IDENTITY_REGION,        QUILLORY_TEST_USER_POOL_ID,
+                      QUILLORY_TEST_APP_CLIENT_ID,          QUILLORY_TEST_IDENTITY_POOL_ID,
+                      QUILLORY_TEST_IDENTITY_SERVICE_URL,   QUILLORY_TEST_HOSTED_DOMAIN};
+    s.customSchemeSignIn = QUILLORY_CUSTOM_SCHEME_SIGN_IN;
+    s.customSchemeSignOut = QUILLORY_CUSTOM_SCHEME_SIGN_OUT;
     return s;
 }
 
@@ -134,6 +142,38 @@ bool Config::isProduction() {
 bool Config::isDevelopment() { return !isProduction() && !isTest(); }
 
 std::string Config::bucket() { return isProduction() ? state().settings.prodBucket : state().settings.testBucket; }
+
+std::optional<std::string> IdentityConfiguration::loopbackCallback() const {
+    for (const auto& address : signInRedirects) {
+        if (address.starts_with("http://127.0.0.1:") && address.ends_with("/auth/callback")) return address;
+    }
+    return std::nullopt;
+}
+
+IdentityConfiguration Config::identityConfiguration() {
+    const auto& s = state().settings;
+    IdentityConfiguration out;
+    const std::string localWeb = fmt::format("http://127.0.0.1:{}", devWebAppPort);
+    out.signInRedirects = {s.customSchemeSignIn, localWeb, localWeb + "/auth/callback"};
+    out.signOutRedirects = {s.customSchemeSignOut, localWeb};
+    if (isProduction()) {
+        out.document = IdentityConfiguration::Document::production;
+        out.pools = s.prodIdentity;
+        out.socialProviders = {"GOOGLE", "APPLE"};
+        out.signInRedirects.push_back(s.prodWebAppUrl + "/auth/callback");
+        out.signOutRedirects.push_back(s.prodWebAppUrl);
+    } else if (isTest()) {
+        out.document = IdentityConfiguration::Document::test;
+        out.pools = s.testIdentity;
+        out.signInRedirects.push_back(s.testWebAppUrl + "/auth/callback");
+        out.signOutRedirects.push_back(s.testWebAppUrl);
+    } else {
+        out.document = IdentityConfiguration::Document::development;
+        out.pools = s.testIdentity;
+        out.socialProviders = {"GOOGLE", "APPLE"};
+    }
+    return out;
+}
 
 std::optional<ConfigEnvironment> Config::configuredBackend() {
     if (auto fixed = ConfigEnvironment::fromValue(state().settings.buildEnvironment)) return fixed;

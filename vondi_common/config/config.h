@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vondi {
 
@@ -33,6 +34,18 @@ private:
     Value v_;
 };
 
+// The identity service of one class of environment: its pools and addresses.
+struct IdentityDeployment {
+    std::string region;
+    std::string userPoolId;
+    std::string appClientId;
+    std::string identityPoolId;
+    // The user pool's JSON endpoint ("https://…/"); plain http only to loopback.
+    std::string serviceUrl;
+    // Origin of the hosted sign-in page (authorize and token endpoints).
+    std::string hostedDomain;
+};
+
 // The addresses that depend on the deployment, filled from the build's cache
 // variables (see config/CMakeLists.txt). Tests replace them to point every
 // environment at a loopback server.
@@ -50,8 +63,36 @@ struct DeploymentSettings {
     std::array<DeveloperMachine, 3> developerMachines;
     // The environment fixed when the program is built; empty in the standard build.
     std::string buildEnvironment;
+    // Production pools; the test pools serve the test, development and developer-machine environments.
+    IdentityDeployment prodIdentity;
+    IdentityDeployment testIdentity;
+    // The program's own redirect addresses of the hosted page (custom scheme).
+    std::string customSchemeSignIn;
+    std::string customSchemeSignOut;
 
     static DeploymentSettings fromBuild();
+};
+
+// The identity document of the selected environment.
+struct IdentityConfiguration {
+    enum class Document { production, test, development };
+
+    Document document = Document::production;
+    IdentityDeployment pools;
+    std::string authenticationFlow = "USER_SRP_AUTH";
+    std::string mfa = "OFF";
+    std::vector<std::string> mfaTypes{"SMS"};
+    int passwordMinLength = 8;
+    std::string usernameAttribute = "EMAIL";
+    std::string verification = "EMAIL";
+    std::vector<std::string> signInRedirects;
+    std::vector<std::string> signOutRedirects;
+    std::vector<std::string> scopes{"openid", "email", "profile", "aws.cognito.signin.user.admin"};
+    // "GOOGLE", "APPLE" where the document offers them.
+    std::vector<std::string> socialProviders;
+
+    // The loopback "/auth/callback" of the sign-in list, where the desktop program listens.
+    std::optional<std::string> loopbackCallback() const;
 };
 
 // Which backend environment is in use and its addresses. Class-level only.
@@ -73,6 +114,9 @@ public:
     static bool isProduction();
     static bool isDevelopment();
     static std::string bucket();
+    // Production document for production (or nothing configured), test for
+    // test-flagged environments, development otherwise.
+    static IdentityConfiguration identityConfiguration();
 
     // The build-time environment if it names one, else the override.
     static std::optional<ConfigEnvironment> configuredBackend();

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -145,6 +146,45 @@ TEST_F(ConfigTest, StoreFailuresReachTheCallerAndLeaveTheStateAlone) {
     Preferences::setInstance(std::make_shared<Preferences>(dir / "broken.json"));
     EXPECT_THROW(runUntilComplete(Config::loadBackendOverride()), vondi::PreferencesException);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(ConfigTest, EachClassOfEnvironmentGetsItsIdentityDocument) {
+    auto settings = Config::deploymentSettings();
+    settings.prodIdentity.userPoolId = "eu-west-2_Prod";
+    settings.testIdentity.userPoolId = "eu-west-2_Test";
+    Config::setDeploymentSettings(settings);
+    using Document = vondi::IdentityConfiguration::Document;
+    struct Case {
+        std::optional<ConfigEnvironment> selected;
+        Document document;
+        std::string pool;
+        std::vector<std::string> social;
+        std::optional<std::string> webCallback;
+    };
+    const std::vector<std::string> both{"GOOGLE", "APPLE"};
+    const Case cases[] = {
+        {std::nullopt, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback"},
+        {ConfigEnvironment::prod, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback"},
+        {ConfigEnvironment::test, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback"},
+        {ConfigEnvironment::devbox2, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback"},
+        {ConfigEnvironment::dev, Document::development, "eu-west-2_Test", both, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        runUntilComplete(Config::setBackendOverride(c.selected));
+        const auto document = Config::identityConfiguration();
+        SCOPED_TRACE(c.pool + (c.selected ? std::string(c.selected->value()) : "none"));
+        EXPECT_EQ(document.document, c.document);
+        EXPECT_EQ(document.pools.userPoolId, c.pool);
+        EXPECT_EQ(document.socialProviders, c.social);
+        EXPECT_EQ(document.loopbackCallback(), "http://127.0.0.1:48000/auth/callback");
+        const auto& redirects = document.signInRedirects;
+        EXPECT_NE(std::find(redirects.begin(), redirects.end(), settings.customSchemeSignIn), redirects.end());
+        EXPECT_EQ(redirects.size(), c.webCallback ? 4u : 3u);
+        if (c.webCallback) EXPECT_EQ(redirects.back(), *c.webCallback);
+        EXPECT_EQ(document.scopes,
+                  (std::vector<std::string>{"openid", "email", "profile", "aws.cognito.signin.user.admin"}));
+        EXPECT_EQ(document.passwordMinLength, 8);
+    }
 }
 
 TEST(ConfigEnvironmentValues, FromValueMatchesExactly) {
