@@ -9,6 +9,10 @@
 #include "app/services/api/api_refusal.h"
 #include "app/services/api/api_reply.h"
 #include "app/services/api/image_delete_conflict.h"
+#include "app/services/api/line_item_edit_service.h"
+#include "app/services/api/line_item_explain_api.h"
+#include "app/services/api/line_item_group_summary_api.h"
+#include "app/services/api/line_items_api.h"
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
@@ -53,6 +57,14 @@ void refusal(const HttpResponse& reply) {
 void imageDeleteConflict(const HttpResponse& reply) {
     (void)quillory::ImageDeleteConflict::fromJson(quillory::replyObject(reply));
 }
+void batchCreate(const HttpResponse& reply) { (void)quillory::LineItemsApi::decodeBatchCreate(reply); }
+void batchEdit(const HttpResponse& reply) { (void)quillory::LineItemEditService::decodeBatchEdit(reply); }
+void explanation(const HttpResponse& reply) {
+    (void)quillory::LineItemExplanation::fromJson(quillory::replyObject(reply));
+}
+void groupSummary(const HttpResponse& reply) {
+    (void)quillory::LineItemGroupSummary::fromJson(quillory::replyObject(reply));
+}
 
 const Decoder kDecoders[] = {
     {"replyObject", objectReply},
@@ -62,6 +74,10 @@ const Decoder kDecoders[] = {
     {"AnnotationMutationResult", mutationResult},
     {"ApiRefusal", refusal},
     {"ImageDeleteConflict", imageDeleteConflict},
+    {"LineItemsApi.batchCreate", batchCreate},
+    {"LineItemEditService.batchEditLineItems", batchEdit},
+    {"LineItemExplanation", explanation},
+    {"LineItemGroupSummary", groupSummary},
 };
 
 }  // namespace
