@@ -8,7 +8,9 @@
 #include "app/services/api/annotation_mutation_result.h"
 #include "app/services/api/api_refusal.h"
 #include "app/services/api/api_reply.h"
+#include "app/services/api/damage_items_api.h"
 #include "app/services/api/image_delete_conflict.h"
+#include "app/services/api/image_measurement_results_api.h"
 #include "app/services/api/line_item_edit_service.h"
 #include "app/services/api/line_item_explain_api.h"
 #include "app/services/api/line_item_group_summary_api.h"
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -65,6 +68,24 @@ void explanation(const HttpResponse& reply) {
 void groupSummary(const HttpResponse& reply) {
     (void)quillory::LineItemGroupSummary::fromJson(quillory::replyObject(reply));
 }
+void damageItems(const HttpResponse& reply) { (void)quillory::DamageItemsApi::decodeList(reply); }
+void measurementResults(const HttpResponse& reply) { (void)quillory::ImageMeasurementResultsApi::decodeList(reply); }
+void savedMeasurements(const HttpResponse& reply) {
+    auto saved = quillory::SavedMeasurements::fromReply(reply);
+    for (const auto& disagreement : saved.disagreements) {
+        try {
+            (void)disagreement.acceptanceInput("m1");
+        } catch (const vondi::StateError&) {
+        }
+    }
+}
+// The body as a disagreement's outline path.
+void drawingOutlinePath(const HttpResponse& reply) {
+    try {
+        (void)quillory::ImageMeasurementResultsApi::drawingOutlineUrl(reply.body);
+    } catch (const std::invalid_argument&) {
+    }
+}
 
 const Decoder kDecoders[] = {
     {"replyObject", objectReply},
@@ -78,6 +99,10 @@ const Decoder kDecoders[] = {
     {"LineItemEditService.batchEditLineItems", batchEdit},
     {"LineItemExplanation", explanation},
     {"LineItemGroupSummary", groupSummary},
+    {"DamageItemsApi.listAssessmentDamageItems", damageItems},
+    {"ImageMeasurementResultsApi.listForAssessmentImage", measurementResults},
+    {"SavedMeasurements", savedMeasurements},
+    {"ImageMeasurementResultsApi.drawingOutlineUrl", drawingOutlinePath},
 };
 
 }  // namespace
