@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
+#include "vondi_common/project_management/api/assessments_api.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,9 @@ void drawingOutlinePath(const HttpResponse& reply) {
     } catch (const std::invalid_argument&) {
     }
 }
+void assessment(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeAssessment(reply); }
+void teamAssessments(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeTeamAssessments(reply); }
+void snapshotPage(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeSnapshotPage(reply); }
 
 const Decoder kDecoders[] = {
     {"replyObject", objectReply},
@@ -103,6 +107,9 @@ const Decoder kDecoders[] = {
     {"ImageMeasurementResultsApi.listForAssessmentImage", measurementResults},
     {"SavedMeasurements", savedMeasurements},
     {"ImageMeasurementResultsApi.drawingOutlineUrl", drawingOutlinePath},
+    {"AssessmentsApi.getAssessment", assessment},
+    {"AssessmentsApi.getTeamAssessments", teamAssessments},
+    {"AssessmentsApi.listSnapshots", snapshotPage},
 };
 
 }  // namespace
