@@ -4,18 +4,24 @@
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
+#include "vondi_common/api/http_client_io.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/identity/credential_store.h"
+#include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/session/frontend_log_relay.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vondi;
@@ -32,6 +38,24 @@ constexpr const char* annEmail = "ann@example.test";
 constexpr const char* annPassword = "Correct-horse-1";
 constexpr const char* bobEmail = "bob@example.test";
 constexpr const char* bobPassword = "Battery-staple-2";
+
+// Plays the browser on the hosted page: follows the authorize redirect to the loopback callback.
+class HostedPageBrowser : public identity::UrlOpener, public std::enable_shared_from_this<HostedPageBrowser> {
+public:
+    engine::Future<void> open(std::string url) override {
+        engine::unawaited(follow(shared_from_this(), std::move(url)));
+        return engine::makeReadyFuture();
+    }
+
+    static engine::Future<void> follow(std::shared_ptr<HostedPageBrowser> self, std::string url) {
+        http_io::Request authorize{"GET", url, {}, std::nullopt, std::nullopt, 0};
+        const auto redirect = co_await http_io::send(self->session, authorize, {});
+        http_io::Request callback{"GET", redirect.headers.at("location"), {}, std::nullopt, std::nullopt, 0};
+        co_await http_io::send(self->session, callback, {});
+    }
+
+    http_io::Session session = http_io::createPlatformClient();
+};
 
 class IdentityIntegration : public SessionTest {
 protected:
@@ -108,11 +132,13 @@ protected:
         return Json::parse(it->second).value("accessToken", "");
     }
 
-    // Every secret that crossed the wire so far: tokens, SRP values and claims,
-    // passwords; identifiers and the pool's own names left out.
+    // Every secret that crossed the wire so far or is stored: tokens, SRP values
+    // and claims, passwords, the hosted page's code and verifier; identifiers
+    // and the pool's own names left out.
     std::set<std::string> secretsSeen() {
         std::set<std::string> out;
-        const std::set<std::string> plain = {"USERNAME", "TIMESTAMP", "AuthFlow", "ChallengeName", "ClientId"};
+        const std::set<std::string> plain = {"USERNAME", "username", "TIMESTAMP", "AuthFlow", "ChallengeName",
+                                             "ClientId"};
         std::function<void(const Json&, const std::string&)> walk = [&](const Json& value, const std::string& key) {
             if (value.is_object()) {
                 for (auto it = value.begin(); it != value.end(); ++it) walk(it.value(), it.key());
@@ -122,11 +148,26 @@ protected:
             }
         };
         for (const auto& request : idp.backend().requests()) {
+            if (request.path == "/oauth2/token") {  // a form: the code and the PKCE verifier
+                std::string_view rest = request.body;
+                while (!rest.empty()) {
+                    const std::string_view field = rest.substr(0, rest.find('&'));
+                    rest.remove_prefix(std::min(rest.size(), field.size() + 1));
+                    const auto eq = field.find('=');
+                    const std::string_view key = field.substr(0, eq);
+                    if (eq != std::string_view::npos && (key == "code" || key == "code_verifier")) {
+                        out.insert(std::string(field.substr(eq + 1)));
+                    }
+                }
+                continue;
+            }
             try {
                 walk(Json::parse(request.body), "");
             } catch (const std::exception&) {
             }
         }
+        auto stored = credentials->entries().find(identity::credentialSessionKey);
+        if (stored != credentials->entries().end()) walk(Json::parse(stored->second), "");
         for (const auto& request : backend.requests()) {
             const std::string bearer = request.header("Authorization").value_or("");
             if (bearer.rfind("Bearer ", 0) == 0) out.insert(bearer.substr(7));
@@ -280,7 +321,8 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
     EXPECT_EQ(Json::parse(activities[0].body),
               Json::object({{"action", "USER_LOGGED_OUT"}, {"description", "User logged out"}}));
     EXPECT_EQ(verifiedSubject(activities[0]), annSub);
-    EXPECT_FALSE(credentials->entries().count(identity::credentialSessionKey));
+    // No credential is left; only the store's format marker stays.
+    EXPECT_EQ(credentials->entries(), (std::map<std::string, std::string>{{"version", "v1"}}));
     EXPECT_EQ(idp.callCount("RevokeToken"), 1u);
     EXPECT_EQ(auth()->currentUser(), nullptr);
     EXPECT_EQ(events, (std::vector<std::string>{"SIGNED_IN", "SIGNED_OUT"}));
@@ -293,8 +335,11 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
     pumpUntilIdle();
     EXPECT_EQ(requests("POST", "/go-api/logs/frontend").size(), posted);
 
-    // The next sign-in posts what waited (the sign-out's own records among them).
-    signInAs(annEmail, annPassword);
+    // The next sign-in, through the hosted page this time, posts what waited (the sign-out's own records among them).
+    idp.setHostedPageUser(annEmail);
+    ASSERT_TRUE(runUntilComplete(client->signInWithHostedPage("", std::make_shared<HostedPageBrowser>())).isSignedIn);
+    ASSERT_TRUE(pumpUntil([&] { return auth()->currentUser() != nullptr; }));
+    EXPECT_EQ(idp.callCount("Token", "authorization_code"), 1u);
     flushLogs();
     std::string relayed;
     for (const auto& request : requests("POST", "/go-api/logs/frontend")) relayed += request.body + "\n";
