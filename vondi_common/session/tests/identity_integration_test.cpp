@@ -367,4 +367,31 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
     }
 }
 
+
+TEST_F(IdentityIntegration, ASignInWhileTheFirstUsersLoadIsPendingEndsWithTheSecondUser) {
+    knowUser("u-ann", annEmail);
+    knowUser("u-bob", bobEmail);
+    // Ann's load waits on her attributes while Bob signs in.
+    idp.injectFault("GetUser", {.kind = FakeIdentityFault::Kind::delay, .delay = engine::seconds(5)});
+    ASSERT_TRUE(runUntilComplete(client->signIn(annEmail, annPassword)).isSignedIn);
+    ASSERT_TRUE(pumpUntil([&] { return idp.callCount("GetUser") == 1; }));
+    ASSERT_TRUE(runUntilComplete(client->signIn(bobEmail, bobPassword)).isSignedIn);
+    const std::size_t switchedAt = backend.requests().size();
+    pumpUntilIdle();
+
+    clock->advance(engine::seconds(5));
+    ASSERT_TRUE(pumpUntil([&] {
+        UserPtr user = auth()->currentUser();
+        return user && user->id == "u-bob";
+    })) << "the session kept " << (auth()->currentUser() ? auth()->currentUser()->id : "nobody");
+    runUntilComplete(pingWith(currentClient()));
+    EXPECT_EQ(verifiedSubject(requests("GET", "/go-api/ping").back()), bobSub);
+    flushLogs();
+    EXPECT_EQ(auth()->currentUser()->id, "u-bob");
+    for (std::size_t i = switchedAt; i < backend.requests().size(); ++i) {
+        const auto& request = backend.requests()[i];
+        EXPECT_NE(subjectOf(request.header("Authorization")), annSub) << request.method << " " << request.path;
+    }
+}
+
 }  // namespace
