@@ -368,29 +368,51 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
 }
 
 
-TEST_F(IdentityIntegration, ASignInWhileTheFirstUsersLoadIsPendingEndsWithTheSecondUser) {
+TEST_F(IdentityIntegration, ASignInOrSignOutWhileTheFirstUsersLoadIsPendingOvertakesIt) {
     knowUser("u-ann", annEmail);
     knowUser("u-bob", bobEmail);
-    // Ann's load waits on her attributes while Bob signs in.
-    idp.injectFault("GetUser", {.kind = FakeIdentityFault::Kind::delay, .delay = engine::seconds(5)});
-    ASSERT_TRUE(runUntilComplete(client->signIn(annEmail, annPassword)).isSignedIn);
-    ASSERT_TRUE(pumpUntil([&] { return idp.callCount("GetUser") == 1; }));
-    ASSERT_TRUE(runUntilComplete(client->signIn(bobEmail, bobPassword)).isSignedIn);
-    const std::size_t switchedAt = backend.requests().size();
-    pumpUntilIdle();
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::optional<std::string> endsWith;  // the user id; none: signed out
+        std::optional<std::string> subject;   // whom the shared client's token names
+    };
+    const std::vector<Case> cases = {
+        {"Bob signs in",
+         [&] { ASSERT_TRUE(runUntilComplete(client->signIn(bobEmail, bobPassword)).isSignedIn); }, "u-bob", bobSub},
+        {"Ann signs out", [&] { runUntilComplete(auth()->signOut()); }, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Ann's load waits on her attributes meanwhile.
+        idp.clearCalls();
+        idp.injectFault("GetUser", {.kind = FakeIdentityFault::Kind::delay, .delay = engine::seconds(5)});
+        ASSERT_TRUE(runUntilComplete(client->signIn(annEmail, annPassword)).isSignedIn);
+        ASSERT_TRUE(pumpUntil([&] { return idp.callCount("GetUser") == 1; }));
+        c.meanwhile();
+        const std::size_t switchedAt = backend.requests().size();
+        pumpUntilIdle();
 
-    clock->advance(engine::seconds(5));
-    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::seconds(5));
+        pumpUntil([&] {
+            UserPtr user = auth()->currentUser();
+            return c.endsWith ? user && user->id == *c.endsWith : user != nullptr;
+        }, std::chrono::milliseconds(c.endsWith ? 10000 : 1000));
+        flushLogs();
         UserPtr user = auth()->currentUser();
-        return user && user->id == "u-bob";
-    })) << "the session kept " << (auth()->currentUser() ? auth()->currentUser()->id : "nobody");
-    runUntilComplete(pingWith(currentClient()));
-    EXPECT_EQ(verifiedSubject(requests("GET", "/go-api/ping").back()), bobSub);
-    flushLogs();
-    EXPECT_EQ(auth()->currentUser()->id, "u-bob");
-    for (std::size_t i = switchedAt; i < backend.requests().size(); ++i) {
-        const auto& request = backend.requests()[i];
-        EXPECT_NE(subjectOf(request.header("Authorization")), annSub) << request.method << " " << request.path;
+        EXPECT_EQ(user ? std::optional<std::string>(user->id) : std::nullopt, c.endsWith);
+        if (c.subject) {
+            runUntilComplete(pingWith(currentClient()));
+            EXPECT_EQ(verifiedSubject(requests("GET", "/go-api/ping").back()), c.subject);
+        } else {
+            EXPECT_THROW(runUntilComplete(container->read(httpClientProvider.future())), AuthRequiredException);
+        }
+        for (std::size_t i = switchedAt; i < backend.requests().size(); ++i) {
+            const auto& request = backend.requests()[i];
+            EXPECT_NE(subjectOf(request.header("Authorization")), annSub) << request.method << " " << request.path;
+        }
+        runUntilComplete(client->signOut());
+        pumpUntilIdle();
     }
 }
 
