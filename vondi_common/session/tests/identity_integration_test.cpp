@@ -357,7 +357,7 @@ TEST_F(IdentityIntegration, SignOutRecordsTheActivityEmptiesTheStoreAndTheRelayN
     ASSERT_GT(secrets.size(), 5u);
     for (const auto& secret : secrets) {
         EXPECT_EQ(relayed.find(secret), std::string::npos) << secret;
-        // A JWT's payload or a long value's middle, should a record hold only a piece of it.
+        // A JWT's payload or a long value's middle, should a record hold only a fragment of it.
         const auto dot = secret.find('.');
         if (dot != std::string::npos && secret.size() > dot + 21) {
             EXPECT_EQ(relayed.find(secret.substr(dot + 1, 20)), std::string::npos) << secret;
