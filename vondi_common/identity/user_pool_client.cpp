@@ -211,6 +211,7 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
     bool restored = false;
     std::optional<engine::Future<void>> restoring;
     std::optional<engine::Future<StoredSession>> refreshing;
+    std::uint64_t refreshingGeneration = 0;
     std::optional<PendingChallenge> pending;
     // Bumped whenever the session is replaced or ended, so a late refresh reply cannot revive it.
     std::uint64_t generation = 0;
@@ -338,8 +339,13 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
     }
 
     engine::Future<StoredSession> refreshShared() {
-        if (refreshing && refreshing->isDone()) refreshing.reset();
-        if (!refreshing) refreshing = runRefresh();
+        // Shared within one session only: a new sign-in never waits on the old one's refresh, which ends
+        // in SignedOutException.
+        if (refreshing && (refreshing->isDone() || refreshingGeneration != generation)) refreshing.reset();
+        if (!refreshing) {
+            refreshingGeneration = generation;
+            refreshing = runRefresh();
+        }
         auto shared = *refreshing;
         co_return co_await shared;
     }

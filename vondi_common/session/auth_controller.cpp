@@ -22,6 +22,7 @@
 #include <cctype>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -58,6 +59,22 @@ bool groupsName(const std::optional<Json>& claims, const char* group) {
         if (entry.is_string() && entry.get<std::string>() == group) return true;
     }
     return false;
+}
+
+// A load overtaken by another sign-in or a sign-out: it ends quietly.
+class SupersededUserLoad : public std::runtime_error {
+public:
+    SupersededUserLoad() : std::runtime_error("The user load was overtaken by another sign-in") {}
+};
+
+bool isSupersededLoad(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SupersededUserLoad&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::string lowered(std::string text) {
@@ -198,6 +215,7 @@ engine::Future<void> AuthController::handleAuthEvent(std::string name) {
     auto self = shared_from_this();
     if (name == "SIGNED_IN") {
         logInfo("User signed in via Hub event");
+        ++userLoadEpoch_;
         co_await refreshUserFromCognito();
         if (!mounted()) co_return;
         if (isAuthenticated()) {
@@ -276,8 +294,12 @@ engine::Future<void> AuthController::recordSessionRestore() {
 
 engine::Future<void> AuthController::refreshUserFromCognito() {
     auto self = shared_from_this();
-    if (isRefreshingUser_) co_return;
+    if (isRefreshingUser_) {
+        reloadUser_ = true;
+        co_return;
+    }
     isRefreshingUser_ = true;
+    const std::uint64_t epoch = userLoadEpoch_;
     auto identity = IdentityClient::instance();
     std::exception_ptr failure;
     try {
@@ -305,6 +327,7 @@ engine::Future<void> AuthController::refreshUserFromCognito() {
         }
         if (first) std::rethrow_exception(first);
         if (!mounted()) throw engine::ProviderDisposedError("the sign-in session was disposed");
+        if (userLoadEpoch_ != epoch) throw SupersededUserLoad();
         if (!session->userPoolTokens) throw std::runtime_error("The session holds no user-pool tokens");
         if (session->userPoolTokens->isError()) std::rethrow_exception(session->userPoolTokens->error());
         cacheToken(session->userPoolTokens->value().accessToken.raw);
@@ -327,7 +350,7 @@ engine::Future<void> AuthController::refreshUserFromCognito() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && mounted()) {
+    if (failure && mounted() && !isSupersededLoad(failure)) {
         if (isSignedOutError(failure)) {
             // A stale session: end it locally, whatever the service says.
             try {
@@ -342,14 +365,20 @@ engine::Future<void> AuthController::refreshUserFromCognito() {
         }
     }
     isRefreshingUser_ = false;
+    if (std::exchange(reloadUser_, false) && mounted()) co_await refreshUserFromCognito();
 }
 
 engine::Future<void> AuthController::refreshUser() {
     auto self = shared_from_this();
     if (!email_) throw std::runtime_error("No email available");
+    const std::uint64_t epoch = userLoadEpoch_;
+    auto current = [&] {
+        if (userLoadEpoch_ != epoch) throw SupersededUserLoad();
+    };
     std::exception_ptr failure;
     try {
         const std::string token = co_await getAccessToken();
+        current();
         std::weak_ptr<NotifierBase> weak = weak_from_this();
         TokenSource refresher = [weak]() -> engine::Future<std::optional<std::string>> {
             auto owner = std::static_pointer_cast<AuthController>(weak.lock());
@@ -362,8 +391,10 @@ engine::Future<void> AuthController::refreshUser() {
         auto bootstrap = HttpClientFactory::createRefreshableClient(Config::isDevelopment(), refresher, token);
         const std::string email = *email_;
         UserPtr user = co_await User::getByEmail(email, bootstrap);
+        current();
         if (!user) {
             auto attributes = co_await IdentityClient::instance()->fetchUserAttributes();
+            current();
             std::map<std::string, std::string> byKey;
             for (const auto& attribute : attributes) byKey[lowered(attribute.key)] = attribute.value;
             Json body = Json::object();
@@ -380,6 +411,7 @@ engine::Future<void> AuthController::refreshUser() {
             user = co_await User::create(body, bootstrap);
         }
         if (!mounted()) throw engine::ProviderDisposedError("the sign-in session was disposed");
+        current();
         logInfo("User data loaded successfully",
                 Json::object({{"user_id", user->id},
                               {"email", user->email ? maskEmailForLog(*user->email) : std::string("unknown")}}));
@@ -388,6 +420,7 @@ engine::Future<void> AuthController::refreshUser() {
         failure = std::current_exception();
     }
     if (failure) {
+        if (isSupersededLoad(failure)) std::rethrow_exception(failure);
         logError("Error refreshing user: " + errorText(failure), Json::object({{"error_type", errorTypeOf(failure)}}));
         if (mounted()) setError(failure);
         std::rethrow_exception(failure);
@@ -440,6 +473,7 @@ void AuthController::clearIdentityFields() {
 }
 
 void AuthController::clearUserStateOnly() {
+    ++userLoadEpoch_;
     signedUrlCache().clear();
     if (accountClient_) accountClient_->retire();
     accountClient_.reset();
@@ -485,6 +519,7 @@ engine::Future<void> AuthController::updateProfile(ProfileUpdate update) {
         stackText = engine::detail::stackTextForCurrentException();
     }
     if (failure) {
+        if (isSupersededLoad(failure)) std::rethrow_exception(failure);
         logError("Error updating profile: " + errorText(failure) + ", " + stackText);
         std::exception_ptr apiError = asApiError(failure);
         if (mounted()) setError(apiError);

@@ -96,6 +96,10 @@ private:
     std::optional<std::string> accessToken_;
     std::optional<std::int64_t> accessTokenExpiryMicros_;
     bool isRefreshingUser_ = false;
+    // A sign-in that arrived while a load ran: load again once it ends.
+    bool reloadUser_ = false;
+    // Bumped by every sign-in and clear; a load begun before it sets nothing and sends no more.
+    std::uint64_t userLoadEpoch_ = 0;
     std::shared_ptr<engine::Subscription> hubSubscription_;
     Callback loginTrackingCallback_;
     AsyncCallback signOutCleanupCallback_;
