@@ -8,6 +8,7 @@
 #include "engine/async/async.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "testing/jwt_text.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -19,22 +20,10 @@ namespace {
 
 constexpr int kRequests = 1000;
 
-std::string base64Url(const std::string& text) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-    std::string out = encoded;
-    g_free(encoded);
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    return out;
-}
-
 // A token that stays valid for a day, so the wrapper never asks for another.
 std::string dayToken() {
     vondi::Json payload{{"sub", "bench"}, {"exp", static_cast<long long>(std::time(nullptr)) + 86400}};
-    return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(payload.dump()) + ".c2ln";
+    return testing_support::unsignedJwt(payload);
 }
 
 // One backend for the whole run, answering like a small REST endpoint.

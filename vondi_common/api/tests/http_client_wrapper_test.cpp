@@ -7,8 +7,8 @@
 #include "engine/async/async.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "testing/jwt_text.h"
 
-#include <glib.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -22,22 +22,10 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-std::string base64Url(const std::string& text) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-    std::string out = encoded;
-    g_free(encoded);
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    return out;
-}
-
 // A token that stays valid for a year of virtual time.
 std::string makeToken(const std::string& subject) {
     Json payload{{"sub", subject}, {"exp", 1767225600 + 365 * 86400}};
-    return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(payload.dump()) + ".c2lnbmF0dXJl";
+    return testing_support::unsignedJwt(payload);
 }
 
 class HttpClientWrapperTest : public ::testing::Test {
@@ -324,7 +312,7 @@ TEST_F(HttpClientWrapperTest, ExpiringTokenIsFetchedAgainFromTheProvider) {
             ++providerCalls;
             return engine::makeReadyFuture(std::optional<std::string>(token));
         },
-        base64Url("{}") + "." + base64Url(payload.dump()) + ".x");
+        testing_support::base64Url("{}") + "." + testing_support::base64Url(payload.dump()) + ".x");
     runUntilComplete(client->get(url("/go-api/me")));
     EXPECT_EQ(providerCalls, 1);
     EXPECT_EQ(backend.requests()[0].header("Authorization"), "Bearer " + token);

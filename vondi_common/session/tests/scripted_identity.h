@@ -12,8 +12,8 @@
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/jwt_utils.h"
+#include "testing/jwt_text.h"
 
-#include <glib.h>
 
 #include <deque>
 #include <memory>
@@ -42,21 +42,9 @@ struct ScriptedStore {
     std::string refreshToken;
 };
 
-inline std::string base64Url(const std::string& text) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-    std::string out = encoded;
-    g_free(encoded);
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    return out;
-}
-
 // A token text of the JWT form; the signature is not checked by the client.
 inline std::string makeJwt(const Json& claims) {
-    return base64Url(R"({"alg":"RS256","typ":"JWT"})") + "." + base64Url(claims.dump()) + ".c2lnbmF0dXJl";
+    return testing_support::unsignedJwt(claims);
 }
 
 class ScriptedIdentity : public IdentityClient {

@@ -12,8 +12,8 @@
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "testing/jwt_text.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,21 +65,9 @@ public:
     }
 };
 
-std::string base64Url(const std::string& text) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-    std::string out(encoded);
-    g_free(encoded);
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    return out;
-}
-
 std::string makeToken() {
     Json payload{{"sub", "user-1"}, {"exp", 1767225600 + 365 * 86400}};
-    return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(payload.dump()) + ".c2lnbmF0dXJl";
+    return testing_support::unsignedJwt(payload);
 }
 
 class ObjectStoreTest : public ::testing::Test {

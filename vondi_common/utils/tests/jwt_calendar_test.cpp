@@ -1,7 +1,7 @@
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/jwt_utils.h"
+#include "testing/jwt_text.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 using vondi::DateTime;
@@ -9,19 +9,7 @@ using vondi::JwtUtils;
 
 namespace {
 
-std::string base64Url(const std::string& bytes) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string text(encoded);
-    g_free(encoded);
-    for (char& c : text) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    return text;
-}
-
-std::string token(const std::string& payload) { return "eyJhbGciOiJSUzI1NiJ9." + base64Url(payload) + ".c2ln"; }
+std::string token(const std::string& payload) { return "eyJhbGciOiJSUzI1NiJ9." + testing_support::base64Url(payload) + ".c2ln"; }
 
 // The virtual clock starts at 2026-01-01T00:00:00Z.
 constexpr std::int64_t kClockStart = 1767225600;
@@ -40,9 +28,9 @@ TEST(JwtUtils, ParseTokenGivesThePayloadOrNone) {
         "two.parts",
         "a.b.c.d",
         "head.***.sig",                    // not base64url
-        "head." + base64Url("not json") + ".sig",
-        "head." + base64Url("[1,2]") + ".sig",  // JSON, but not an object
-        "head." + base64Url("\xff\xfe{}") + ".sig",  // not UTF-8
+        "head." + testing_support::base64Url("not json") + ".sig",
+        "head." + testing_support::base64Url("[1,2]") + ".sig",  // JSON, but not an object
+        "head." + testing_support::base64Url("\xff\xfe{}") + ".sig",  // not UTF-8
         "head.a.sig",                      // a lone base64 digit cannot decode
     };
     for (const auto& t : bad) {
