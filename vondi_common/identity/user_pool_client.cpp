@@ -217,14 +217,9 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
     std::uint64_t generation = 0;
     engine::Duration hostedLimit = std::chrono::minutes(5);
 
-    engine::Future<Json> call(std::string operation, Json body) {
+    // A transport failure comes out as the identity client's error.
+    engine::Future<http_io::Reply> send(http_io::Request request) {
         auto keep = shared_from_this();
-        http_io::Request request;
-        request.method = "POST";
-        request.url = settings.serviceUrl;
-        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", targetPrefix + operation}};
-        const std::string text = body.dump();
-        request.body = Bytes(text.begin(), text.end());
         http_io::Options options;
         options.timeout = requestLimit;
         std::exception_ptr failure;
@@ -235,6 +230,18 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
             failure = asIdentityError(std::current_exception());
         }
         if (failure) std::rethrow_exception(failure);
+        co_return reply;
+    }
+
+    engine::Future<Json> call(std::string operation, Json body) {
+        auto keep = shared_from_this();
+        http_io::Request request;
+        request.method = "POST";
+        request.url = settings.serviceUrl;
+        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", targetPrefix + operation}};
+        const std::string text = body.dump();
+        request.body = Bytes(text.begin(), text.end());
+        const http_io::Reply reply = co_await send(std::move(request));
         co_return decodeServiceReply(reply.status, reply.headers,
                                      std::string_view(reinterpret_cast<const char*>(reply.body.data()), reply.body.size()));
     }
@@ -248,16 +255,7 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
         std::string text = formBody(fields);
         request.body = Bytes(text.begin(), text.end());
         OPENSSL_cleanse(text.data(), text.size());
-        http_io::Options options;
-        options.timeout = requestLimit;
-        std::exception_ptr failure;
-        http_io::Reply reply;
-        try {
-            reply = co_await http_io::send(http, std::move(request), std::move(options));
-        } catch (...) {
-            failure = asIdentityError(std::current_exception());
-        }
-        if (failure) std::rethrow_exception(failure);
+        const http_io::Reply reply = co_await send(std::move(request));
         co_return decodeTokenReply(reply.status,
                                    std::string_view(reinterpret_cast<const char*>(reply.body.data()), reply.body.size()));
     }
