@@ -1,0 +1,108 @@
+#include "app/services/api/tests/api_table.h"
+
+#include "testing/loop.h"
+#include "vondi_common/config/config.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace quillory::api_testing {
+
+std::string nastyId(const std::string& prefix) { return prefix + kNastyId; }
+std::string nastySegment(const std::string& prefix) { return prefix + kNastySegment; }
+
+ApiTableTest::ApiTableTest() : next_(std::make_shared<Reply>(Reply::json(200, vondi::Json::object()))) {
+    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>(kToken)); };
+    http = std::make_shared<HttpClientWrapper>(token, token, /*enableLogging=*/true);
+}
+
+ApiTableTest::~ApiTableTest() = default;
+
+void ApiTableTest::SetUp() {
+    vondi::Config::resetForTesting();
+    auto settings = vondi::Config::deploymentSettings();
+    settings.prodRestUrl = backend.baseUrl();
+    vondi::Config::setDeploymentSettings(settings);
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        backend.on(method, "/*", [reply = next_](const LoggedRequest&) { return *reply; });
+    }
+    handler_ = g_log_set_handler(
+        "Quillory-HTTP", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+            captureLabel(domain, level, message, self);
+        },
+        this);
+}
+
+void ApiTableTest::TearDown() {
+    g_log_remove_handler("Quillory-HTTP", handler_);
+    vondi::Config::resetForTesting();
+}
+
+// "[HTTP] <label>: <method> <url> -> <status> (<n> ms)"
+void ApiTableTest::captureLabel(const char*, int, const char* message, void* self) {
+    std::string text = message ? message : "";
+    const std::string prefix = "[HTTP] ";
+    if (text.rfind(prefix, 0) != 0) return;
+    std::size_t end = text.find(": ", prefix.size());
+    if (end == std::string::npos) return;
+    static_cast<ApiTableTest*>(self)->labels_.push_back(text.substr(prefix.size(), end - prefix.size()));
+}
+
+void ApiTableTest::answerAll(Reply reply) { *next_ = std::move(reply); }
+
+const LoggedRequest& ApiTableTest::lastRequest() const {
+    if (backend.requests().empty()) throw std::logic_error("no request arrived");
+    return backend.requests().back();
+}
+
+void ApiTableTest::runRows(const std::vector<ApiCallRow>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operation);
+        answerAll(row.reply);
+        const std::size_t before = backend.requests().size();
+        const std::size_t labelsBefore = labels_.size();
+        try {
+            testing_support::runUntilComplete(row.call(http));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the call failed: " << e.what();
+            continue;
+        }
+        ASSERT_EQ(backend.requests().size(), before + 1) << "one request per call";
+        const LoggedRequest& request = backend.requests().back();
+        EXPECT_EQ(request.method, row.method);
+        EXPECT_EQ(request.path, row.path);
+
+        auto sortedQuery = request.query;
+        auto expectedQuery = row.query;
+        std::sort(sortedQuery.begin(), sortedQuery.end());
+        std::sort(expectedQuery.begin(), expectedQuery.end());
+        EXPECT_EQ(sortedQuery, expectedQuery) << "raw query: " << request.rawQuery;
+
+        if (row.body) {
+            EXPECT_EQ(request.body, *row.body);
+        } else {
+            EXPECT_EQ(request.body, "") << "no body at all";
+            const auto length = request.header("Content-Length");
+            EXPECT_TRUE(!length || *length == "0") << "Content-Length: " << *length;
+        }
+
+        EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + kToken);
+        ASSERT_EQ(labels_.size(), labelsBefore + 1) << "one label per call";
+        EXPECT_EQ(labels_.back(), row.label);
+        for (const auto& [name, value] : request.headers.entries()) {
+            EXPECT_EQ(value.find(row.label), std::string::npos) << "header " << name << " carries the label";
+            EXPECT_EQ(name.find(row.label), std::string::npos) << "a header is named after the label";
+        }
+
+        if (row.callWithEmptyId) {
+            const std::size_t sent = backend.requests().size();
+            EXPECT_THROW(testing_support::runUntilComplete(row.callWithEmptyId(http)), std::invalid_argument);
+            EXPECT_EQ(backend.requests().size(), sent) << "an empty id sends nothing";
+        }
+    }
+}
+
+}  // namespace quillory::api_testing
