@@ -3,7 +3,7 @@
 #include "app/services/api/assessment_pages_api.h"
 #include "app/services/api/review_items_api.h"
 #include "app/services/api/tests/api_table.h"
-#include "app/services/api/tests/retry_timing.h"
+#include "app/services/api/tests/client_test_helpers.h"
 
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"

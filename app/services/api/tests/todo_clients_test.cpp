@@ -4,6 +4,7 @@
 #include "app/services/api/properties_api.h"
 #include "app/services/api/resource_schedule_api.h"
 #include "app/services/api/tests/api_table.h"
+#include "app/services/api/tests/client_test_helpers.h"
 
 #include "testing/loop.h"
 #include "vondi_common/models/assessment_file.h"
@@ -24,8 +25,6 @@ const std::string kTodos = std::string("/go-api/assessments/") + kNastySegment +
 const std::string kTodo = kTodos + "/" + nastySegment("todo-");
 const std::string kClarifications = std::string("/go-api/assessment/") + kNastySegment + "/clarifications";
 const std::string kProperty = std::string("/go-api/properties/") + kNastySegment;
-
-Reply jsonText(const char* text) { return Reply::text(200, text, "application/json"); }
 
 const char* kClarification =
     R"({"clarification":{"id":"c1","kind":"info_request","status":"answered","title":"Roof?",)"

@@ -1,16 +1,24 @@
 #pragma once
 
-// Lets virtual time pass the way the HTTP client's retries wait.
+// What the client tests share beyond the request table: JSON text replies and
+// virtual time passing the way the HTTP client's retries wait.
 
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
+#include "testing/fake_backend.h"
 #include "testing/loop.h"
 
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <string>
 
 namespace quillory::api_testing {
+
+// A reply of exactly this JSON text (which need not be valid JSON).
+inline testing_support::Reply jsonText(std::string text, int status = 200) {
+    return testing_support::Reply::text(status, std::move(text), "application/json");
+}
 
 // Waits until the next timer is due `after` from now (the attempt has ended
 // and its retry wait is scheduled), then lets that time pass.
