@@ -195,7 +195,11 @@ engine::Future<std::int64_t> AssessmentMeasurementsApi::editLayers(std::shared_p
                                                                    std::string operationName) {
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "annotation-layers"});
     HttpResponse reply = co_await http->patch(url, std::move(body), {.operationName = std::move(operationName)});
-    co_return vondi::optionalInt(replyObject(reply), "updated").value_or(0);
+    co_return decodeUpdated(reply);
+}
+
+std::int64_t AssessmentMeasurementsApi::decodeUpdated(const HttpResponse& reply) {
+    return vondi::optionalInt(replyObject(reply), "updated").value_or(0);
 }
 
 }  // namespace quillory

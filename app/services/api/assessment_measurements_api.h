@@ -77,6 +77,8 @@ public:
 
     // The list reply's measurements (envelope "objects", lenient).
     static std::vector<AssessmentMeasurementListItem> decodeList(const vondi::HttpResponse& reply);
+    // "updated" of a layer edit's reply object: the number of marks changed.
+    static std::int64_t decodeUpdated(const vondi::HttpResponse& reply);
     // "#aarrggbb" in lower case.
     static std::string colourText(std::uint32_t colour);
 

@@ -16,20 +16,12 @@ void requireBody(const HttpResponse& reply) {
     if (reply.body.empty()) throw vondi::FormatException("Unexpected end of input: the clarifications reply is empty");
 }
 
-Clarification answeredClarification(const HttpResponse& reply) {
-    requireBody(reply);
-    const Json object = replyObject(reply);
-    const Json* clarification = object.findMember("clarification");
-    if (!clarification) vondi::throwWrongType(Json(), "Map<String, dynamic>", "clarification");
-    return Clarification::fromJson(*clarification);
-}
-
 engine::Future<Clarification> postAnswer(std::shared_ptr<HttpClientWrapper> http, std::string assessmentId,
                                          std::string clarificationId, Json body, const char* operationName) {
     const std::string url =
         vondi::apiUrl({"assessment", assessmentId, "clarifications", clarificationId, "answer"});
     HttpResponse reply = co_await http->post(url, {.body = std::move(body), .operationName = operationName});
-    co_return answeredClarification(reply);
+    co_return ClarificationsApi::decodeAnswer(reply);
 }
 
 }  // namespace
@@ -40,8 +32,20 @@ engine::Future<std::vector<Clarification>> ClarificationsApi::list(std::string a
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"assessment", assessmentId, "clarifications"});
     HttpResponse reply = co_await http->get(url, {.operationName = "listClarifications"});
+    co_return decodeList(reply);
+}
+
+std::vector<Clarification> ClarificationsApi::decodeList(const HttpResponse& reply) {
     requireBody(reply);
-    co_return replyEnvelope(reply, "clarifications", ListStyle::strict, Clarification::fromJson);
+    return replyEnvelope(reply, "clarifications", ListStyle::strict, Clarification::fromJson);
+}
+
+Clarification ClarificationsApi::decodeAnswer(const HttpResponse& reply) {
+    requireBody(reply);
+    const Json object = replyObject(reply);
+    const Json* clarification = object.findMember("clarification");
+    if (!clarification) vondi::throwWrongType(Json(), "Map<String, dynamic>", "clarification");
+    return Clarification::fromJson(*clarification);
 }
 
 engine::Future<Clarification> ClarificationsApi::answer(std::string assessmentId, std::string clarificationId,

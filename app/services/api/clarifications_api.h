@@ -11,6 +11,7 @@
 
 namespace vondi {
 class HttpClientWrapper;
+struct HttpResponse;
 }
 
 namespace quillory {
@@ -25,6 +26,10 @@ public:
                                          std::string answer) const;
     engine::Future<Clarification> answerMulti(std::string assessmentId, std::string clarificationId,
                                               std::vector<std::string> answers) const;
+
+    static std::vector<Clarification> decodeList(const vondi::HttpResponse& reply);
+    // The clarification under "clarification" of an answer's reply.
+    static Clarification decodeAnswer(const vondi::HttpResponse& reply);
 
 private:
     std::shared_ptr<vondi::HttpClientWrapper> http_;

@@ -44,7 +44,11 @@ engine::Future<std::vector<UncountedMark>> MarkFilingApi::uncountedMarks(std::st
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "uncounted-marks"});
     HttpResponse reply = co_await http->get(url, {.operationName = "listUncountedMarks"});
-    co_return replyEnvelope(reply, "marks", ListStyle::strict, UncountedMark::fromJson);
+    co_return decodeUncountedMarks(reply);
+}
+
+std::vector<UncountedMark> MarkFilingApi::decodeUncountedMarks(const HttpResponse& reply) {
+    return replyEnvelope(reply, "marks", ListStyle::strict, UncountedMark::fromJson);
 }
 
 engine::Future<void> MarkFilingApi::decideOxasFiling(bool approve, std::string projectId,
@@ -56,6 +60,10 @@ engine::Future<void> MarkFilingApi::decideOxasFiling(bool approve, std::string p
     Json body = {{"decisions", std::move(decisions)}};
     HttpResponse reply = co_await http->post(
         url, {.body = std::move(body), .operationName = approve ? "approveOxasFiling" : "discardOxasFiling"});
+    checkDecisions(reply);
+}
+
+void MarkFilingApi::checkDecisions(const HttpResponse& reply) {
     const Json decided = replyObject(reply);
     forEachListObject(decided.findMember("results"), "results", ListStyle::strict, [](const Json& result) {
         std::optional<std::string> error = vondi::optionalText(result, "error");

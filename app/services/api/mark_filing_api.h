@@ -15,6 +15,7 @@
 
 namespace vondi {
 class HttpClientWrapper;
+struct HttpResponse;
 }
 
 namespace quillory {
@@ -43,6 +44,10 @@ public:
     engine::Future<std::vector<UncountedMark>> uncountedMarks(std::string assessmentId) const;
     // Fails with ValidationError carrying the first per-proposal error of the reply.
     engine::Future<void> decideOxasFiling(bool approve, std::string projectId, std::string proposalId) const;
+
+    static std::vector<UncountedMark> decodeUncountedMarks(const vondi::HttpResponse& reply);
+    // The decisions reply of the agent's filing: ValidationError at the first result with an error.
+    static void checkDecisions(const vondi::HttpResponse& reply);
 
 private:
     std::shared_ptr<vondi::HttpClientWrapper> http_;

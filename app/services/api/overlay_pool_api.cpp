@@ -121,14 +121,7 @@ engine::Future<MeasurementChangeSubmissionResult> OverlayPoolApi::stageMeasureme
 
     MeasurementChangeSubmissionResult result;
     if (!failure) {
-        const Json staged = replyJson(*reply);
-        const Json* proposals = staged.is_object() ? staged.findMember("proposals") : nullptr;
-        if (proposals && proposals->is_array()) {
-            for (const Json& proposal : *proposals) {
-                const Json* id = proposal.is_object() ? proposal.findMember("id") : nullptr;
-                if (id && id->is_string()) result.proposalIds.push_back(id->stringRef());
-            }
-        }
+        result.proposalIds = decodeStagedProposalIds(*reply);
         co_return result;
     }
     std::optional<ApiRefusal> refusal = ApiRefusal::from(failure);
@@ -148,9 +141,25 @@ engine::Future<std::optional<MeasurementOverlayRevision>> OverlayPoolApi::overla
     const std::string url =
         vondi::apiUrl({"assessments", assessmentId, "measurement-overlays", overlayId, "state"});
     HttpResponse reply = co_await http->get(url, {.operationName = "measurementOverlayState"});
+    co_return decodeOverlayState(reply);
+}
+
+std::vector<std::string> OverlayPoolApi::decodeStagedProposalIds(const HttpResponse& reply) {
+    std::vector<std::string> ids;
+    const Json staged = replyJson(reply);
+    const Json* proposals = staged.is_object() ? staged.findMember("proposals") : nullptr;
+    if (!proposals || !proposals->is_array()) return ids;
+    for (const Json& proposal : *proposals) {
+        const Json* id = proposal.is_object() ? proposal.findMember("id") : nullptr;
+        if (id && id->is_string()) ids.push_back(id->stringRef());
+    }
+    return ids;
+}
+
+std::optional<MeasurementOverlayRevision> OverlayPoolApi::decodeOverlayState(const HttpResponse& reply) {
     const Json state = replyJson(reply);
-    if (!state.is_object()) co_return std::nullopt;
-    co_return MeasurementOverlayRevision::fromJson(state);
+    if (!state.is_object()) return std::nullopt;
+    return MeasurementOverlayRevision::fromJson(state);
 }
 
 engine::Future<OverlayPoolApplyResult> OverlayPoolApi::applyProposalIds(std::string projectId,

@@ -95,6 +95,9 @@ public:
                                                    std::vector<PooledOverlayChange> changes) const;
 
     static std::vector<PooledOverlayChange> decodePool(const vondi::HttpResponse& reply);
+    // The ids of the proposals a staging created; none for an empty body.
+    static std::vector<std::string> decodeStagedProposalIds(const vondi::HttpResponse& reply);
+    static std::optional<MeasurementOverlayRevision> decodeOverlayState(const vondi::HttpResponse& reply);
 
 private:
     static engine::Future<OverlayPoolApplyResult> decide(std::shared_ptr<vondi::HttpClientWrapper> http,
