@@ -8,7 +8,13 @@
 #include "app/services/api/annotation_mutation_result.h"
 #include "app/services/api/api_refusal.h"
 #include "app/services/api/api_reply.h"
+#include "app/services/api/damage_items_api.h"
 #include "app/services/api/image_delete_conflict.h"
+#include "app/services/api/image_measurement_results_api.h"
+#include "app/services/api/line_item_edit_service.h"
+#include "app/services/api/line_item_explain_api.h"
+#include "app/services/api/line_item_group_summary_api.h"
+#include "app/services/api/line_items_api.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "app/services/api/assessment_pages_api.h"
 #include "app/services/api/assessment_todos_api.h"
@@ -25,9 +31,11 @@
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
+#include "vondi_common/project_management/api/assessments_api.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -66,6 +74,35 @@ void refusal(const HttpResponse& reply) {
 void imageDeleteConflict(const HttpResponse& reply) {
     (void)quillory::ImageDeleteConflict::fromJson(quillory::replyObject(reply));
 }
+void batchCreate(const HttpResponse& reply) { (void)quillory::LineItemsApi::decodeBatchCreate(reply); }
+void batchEdit(const HttpResponse& reply) { (void)quillory::LineItemEditService::decodeBatchEdit(reply); }
+void explanation(const HttpResponse& reply) {
+    (void)quillory::LineItemExplanation::fromJson(quillory::replyObject(reply));
+}
+void groupSummary(const HttpResponse& reply) {
+    (void)quillory::LineItemGroupSummary::fromJson(quillory::replyObject(reply));
+}
+void damageItems(const HttpResponse& reply) { (void)quillory::DamageItemsApi::decodeList(reply); }
+void measurementResults(const HttpResponse& reply) { (void)quillory::ImageMeasurementResultsApi::decodeList(reply); }
+void savedMeasurements(const HttpResponse& reply) {
+    auto saved = quillory::SavedMeasurements::fromReply(reply);
+    for (const auto& disagreement : saved.disagreements) {
+        try {
+            (void)disagreement.acceptanceInput("m1");
+        } catch (const vondi::StateError&) {
+        }
+    }
+}
+// The body as a disagreement's outline path.
+void drawingOutlinePath(const HttpResponse& reply) {
+    try {
+        (void)quillory::ImageMeasurementResultsApi::drawingOutlineUrl(reply.body);
+    } catch (const std::invalid_argument&) {
+    }
+}
+void assessment(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeAssessment(reply); }
+void teamAssessments(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeTeamAssessments(reply); }
+void snapshotPage(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeSnapshotPage(reply); }
 
 // Measurement list, layer, page and review clients.
 void measurementList(const HttpResponse& reply) {
@@ -138,6 +175,17 @@ const Decoder kDecoders[] = {
     {"AnnotationMutationResult", mutationResult},
     {"ApiRefusal", refusal},
     {"ImageDeleteConflict", imageDeleteConflict},
+    {"LineItemsApi.batchCreate", batchCreate},
+    {"LineItemEditService.batchEditLineItems", batchEdit},
+    {"LineItemExplanation", explanation},
+    {"LineItemGroupSummary", groupSummary},
+    {"DamageItemsApi.listAssessmentDamageItems", damageItems},
+    {"ImageMeasurementResultsApi.listForAssessmentImage", measurementResults},
+    {"SavedMeasurements", savedMeasurements},
+    {"ImageMeasurementResultsApi.drawingOutlineUrl", drawingOutlinePath},
+    {"AssessmentsApi.getAssessment", assessment},
+    {"AssessmentsApi.getTeamAssessments", teamAssessments},
+    {"AssessmentsApi.listSnapshots", snapshotPage},
     {"AssessmentMeasurementsApi.list", measurementList},
     {"AssessmentMeasurementsApi layer edit", layerEdit},
     {"AssessmentPage", assessmentPage},

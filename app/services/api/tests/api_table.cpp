@@ -2,6 +2,7 @@
 
 #include "testing/loop.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/utils/errors.h"
 
 #include <glib.h>
 
@@ -9,6 +10,24 @@
 #include <stdexcept>
 
 namespace quillory::api_testing {
+
+Outcome outcomeOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const vondi::TypeError&) {
+        return Outcome::typeError;
+    } catch (const vondi::FormatException&) {
+        return Outcome::formatError;
+    }
+    return Outcome::ok;
+}
+
+vondi::HttpResponse replyWith(std::string body) {
+    vondi::HttpResponse reply;
+    reply.statusCode = 200;
+    reply.body = std::move(body);
+    return reply;
+}
 
 std::string nastyId(const std::string& prefix) { return prefix + kNastyId; }
 std::string nastySegment(const std::string& prefix) { return prefix + kNastySegment; }

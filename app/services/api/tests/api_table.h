@@ -51,6 +51,12 @@ struct ApiCallRow {
     std::function<engine::Future<void>(const Http&)> callWithEmptyId{};
 };
 
+// How a decoder treated a reply.
+enum class Outcome { ok, typeError, formatError };
+Outcome outcomeOf(const std::function<void()>& run);
+// A 200 reply with this body, for decoders that take the reply alone.
+vondi::HttpResponse replyWith(std::string body);
+
 template <typename T>
 engine::Future<void> ignoreValue(engine::Future<T> future) {
     co_await future;

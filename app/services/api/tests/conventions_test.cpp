@@ -20,28 +20,9 @@ using vondi::TypeError;
 
 namespace {
 
-HttpResponse replyWith(std::string body) {
-    HttpResponse reply;
-    reply.statusCode = 200;
-    reply.body = std::move(body);
-    return reply;
-}
 
 std::string idOf(const Json& json) { return json.value("id", ""); }
 
-enum class Outcome { ok, typeError, formatError };
-
-template <typename F>
-Outcome outcomeOf(F run) {
-    try {
-        run();
-    } catch (const TypeError&) {
-        return Outcome::typeError;
-    } catch (const FormatException&) {
-        return Outcome::formatError;
-    }
-    return Outcome::ok;
-}
 
 TEST(ReplyRules, ShapesOfReplies) {
     struct Case {
