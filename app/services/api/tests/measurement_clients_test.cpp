@@ -1,5 +1,6 @@
 // The measurement list, layer, page and review clients against a loopback backend.
 #include "app/services/api/assessment_measurements_api.h"
+#include "app/services/api/api_reply.h"
 #include "app/services/api/assessment_pages_api.h"
 #include "app/services/api/review_items_api.h"
 #include "app/services/api/tests/api_table.h"
@@ -303,6 +304,60 @@ TEST(ReviewAnswerRecord, DecodingEdgeCases) {
     for (const char* bad : {R"({"preview":"no"})", R"({"failed":1.5})", R"({"results":[{"annotationId":1}]})",
                             R"({"results":[{"filing":{"notes":[1]}}]})"}) {
         EXPECT_THROW(ReviewAnswerResult::fromJson(Json::parse(bad)), vondi::TypeError) << bad;
+    }
+}
+
+// The list is read element by element from its place in the body; every body
+// must come out as the whole-value read of the envelope gives it.
+TEST(MeasurementListReply, ReadsLikeTheWholeEnvelope) {
+    const char* bodies[] = {
+        "",
+        "null",
+        "[]",
+        "not json",
+        "{}",
+        R"({"objects":null})",
+        R"({"objects":"x"})",
+        R"({"objects":{}})",
+        R"({"objects":[{"id":"a"},7,"t",{"id":"b"}],"total":2})",
+        R"( { "total" : 2 , "objects" : [ {"id":"a","label":"[{\"]}"} , {"id":"b","objects":[1]} ] } )",
+        R"({"objects":[{"id":"first"}],"objects":[{"id":"second"}]})",
+        R"({"objects":1,"objects":[{"id":"second"}]})",
+        R"({"obj\u0065cts":[{"id":"escaped"}]})",
+        R"({"objects":[{"id":"a"}],"total":})",
+        R"({"objects":[{"id":"a"},]})",
+        R"({"objects":[{"id":"a"}]} trailing)",
+        (R"({"objects":[{"id":"a"}]})" "\n"),
+        R"({"objects":[{"id":"a"}])",
+        R"({"objects":[{"id":"a"}}})",
+        R"({"objects":[{"id":3}]})",
+        R"({"objects":[{"id":"a"}],"x":"\ud800"})",
+        R"({"objects":[{"id":"a\"}]})",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        HttpResponse reply;
+        reply.statusCode = 200;
+        reply.body = body;
+        std::string streamed, whole;
+        try {
+            for (const auto& item : AssessmentMeasurementsApi::decodeList(reply)) streamed += item.id + ";";
+        } catch (const vondi::TypeError&) {
+            streamed = "TypeError";
+        } catch (const vondi::FormatException&) {
+            streamed = "FormatException";
+        }
+        try {
+            for (const auto& item :
+                 replyEnvelope(reply, "objects", ListStyle::lenient, AssessmentMeasurementListItem::fromJson)) {
+                whole += item.id + ";";
+            }
+        } catch (const vondi::TypeError&) {
+            whole = "TypeError";
+        } catch (const vondi::FormatException&) {
+            whole = "FormatException";
+        }
+        EXPECT_EQ(streamed, whole);
     }
 }
 
