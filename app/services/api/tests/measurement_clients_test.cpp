@@ -16,6 +16,7 @@ using namespace quillory;
 using namespace quillory::api_testing;
 using namespace std::chrono_literals;
 using testing_support::runUntilComplete;
+using vondi::Json;
 
 namespace {
 
