@@ -7,7 +7,6 @@
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 
-#include <cmath>
 #include <cstdio>
 #include <set>
 
