@@ -15,7 +15,20 @@
 #include "app/services/api/line_item_explain_api.h"
 #include "app/services/api/line_item_group_summary_api.h"
 #include "app/services/api/line_items_api.h"
+#include "app/services/api/assessment_measurements_api.h"
+#include "app/services/api/assessment_pages_api.h"
+#include "app/services/api/assessment_todos_api.h"
+#include "app/services/api/clarifications_api.h"
+#include "app/services/api/mark_filing_api.h"
+#include "app/services/api/overlay_pool_api.h"
+#include "app/services/api/properties_api.h"
+#include "app/services/api/resource_schedule_api.h"
+#include "app/services/api/review_items_api.h"
 #include "fuzz/fuzz_guard.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/models/property.h"
+#include "vondi_common/models/user_role.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/project_management/api/assessments_api.h"
@@ -91,6 +104,69 @@ void assessment(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decode
 void teamAssessments(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeTeamAssessments(reply); }
 void snapshotPage(const HttpResponse& reply) { (void)vondi::AssessmentsApi::decodeSnapshotPage(reply); }
 
+// Measurement list, layer, page and review clients.
+void measurementList(const HttpResponse& reply) {
+    for (const auto& item : quillory::AssessmentMeasurementsApi::decodeList(reply)) {
+        (void)item.color();
+        (void)item.markIds();
+        (void)item.primaryAnchor();
+    }
+}
+void layerEdit(const HttpResponse& reply) { (void)quillory::AssessmentMeasurementsApi::decodeUpdated(reply); }
+void assessmentPage(const HttpResponse& reply) {
+    (void)quillory::AssessmentPage::fromJson(quillory::replyObject(reply));
+}
+void reviewItems(const HttpResponse& reply) {
+    (void)quillory::replyEnvelope(reply, "items", ListStyle::strict, quillory::ReviewItem::fromJson);
+}
+void reviewAnswer(const HttpResponse& reply) {
+    (void)quillory::ReviewAnswerResult::fromJson(quillory::replyObject(reply));
+}
+// To-do, clarification, resource schedule and property clients.
+void todosPage(const HttpResponse& reply) {
+    (void)quillory::AssessmentTodosPage::fromJson(quillory::replyObject(reply));
+}
+void todo(const HttpResponse& reply) {
+    auto read = quillory::AssessmentTodo::fromJson(quillory::replyObject(reply));
+    (void)quillory::AssessmentTodoGuidance::fromTask(*read.task);
+}
+// The body as a task's custom values.
+void todoGuidance(const HttpResponse& reply) {
+    vondi::LineItem task("t");
+    task.customFieldValues = reply.body;
+    (void)quillory::AssessmentTodoGuidance::fromTask(task);
+}
+void todoItems(const HttpResponse& reply) { (void)quillory::TodoItemsPage::fromJson(quillory::replyObject(reply)); }
+void todoAttachment(const HttpResponse& reply) { (void)vondi::AssessmentFile::fromJson(quillory::replyObject(reply)); }
+void clarifications(const HttpResponse& reply) { (void)quillory::ClarificationsApi::decodeList(reply); }
+void clarificationAnswer(const HttpResponse& reply) { (void)quillory::ClarificationsApi::decodeAnswer(reply); }
+void materialSchedule(const HttpResponse& reply) {
+    (void)quillory::MaterialSchedule::fromJson(quillory::replyObject(reply));
+}
+void labourSummary(const HttpResponse& reply) { (void)vondi::LabourSummary::fromJson(quillory::replyObject(reply)); }
+void propertyRoles(const HttpResponse& reply) {
+    (void)quillory::replyEnvelope(reply, "userRoles", ListStyle::lenient, vondi::UserRole::fromJson);
+}
+void property(const HttpResponse& reply) { (void)vondi::Property::fromJson(quillory::replyObject(reply)); }
+void createdPropertyRole(const HttpResponse& reply) { (void)vondi::UserRole::fromJson(quillory::replyObject(reply)); }
+// Overlay pool and mark filing clients.
+void overlayPool(const HttpResponse& reply) { (void)quillory::OverlayPoolApi::decodePool(reply); }
+void stagedProposals(const HttpResponse& reply) { (void)quillory::OverlayPoolApi::decodeStagedProposalIds(reply); }
+void overlayState(const HttpResponse& reply) {
+    if (auto state = quillory::OverlayPoolApi::decodeOverlayState(reply)) (void)state->pageSource();
+}
+void poolDecisions(const HttpResponse& reply) {
+    (void)quillory::OverlayPoolApplyResult::fromReply(quillory::replyJson(reply));
+}
+void markFiling(const HttpResponse& reply) { (void)quillory::MarkFilingResult::fromJson(quillory::replyObject(reply)); }
+void uncountedMarks(const HttpResponse& reply) { (void)quillory::MarkFilingApi::decodeUncountedMarks(reply); }
+void oxasFilingDecision(const HttpResponse& reply) {
+    try {
+        quillory::MarkFilingApi::checkDecisions(reply);
+    } catch (const vondi::ValidationError&) {
+    }
+}
+
 const Decoder kDecoders[] = {
     {"replyObject", objectReply},
     {"replyList lenient", lenientList},
@@ -110,6 +186,30 @@ const Decoder kDecoders[] = {
     {"AssessmentsApi.getAssessment", assessment},
     {"AssessmentsApi.getTeamAssessments", teamAssessments},
     {"AssessmentsApi.listSnapshots", snapshotPage},
+    {"AssessmentMeasurementsApi.list", measurementList},
+    {"AssessmentMeasurementsApi layer edit", layerEdit},
+    {"AssessmentPage", assessmentPage},
+    {"ReviewItemsApi.list", reviewItems},
+    {"ReviewAnswerResult", reviewAnswer},
+    {"AssessmentTodosPage", todosPage},
+    {"AssessmentTodo", todo},
+    {"AssessmentTodoGuidance", todoGuidance},
+    {"TodoItemsPage", todoItems},
+    {"AssessmentTodosApi.createAttachment", todoAttachment},
+    {"ClarificationsApi.list", clarifications},
+    {"ClarificationsApi.answer", clarificationAnswer},
+    {"MaterialSchedule", materialSchedule},
+    {"LabourSummary", labourSummary},
+    {"PropertiesApi roles", propertyRoles},
+    {"Property", property},
+    {"PropertiesApi.create", createdPropertyRole},
+    {"OverlayPoolApi.list", overlayPool},
+    {"OverlayPoolApi staged ids", stagedProposals},
+    {"OverlayPoolApi.overlayState", overlayState},
+    {"OverlayPoolApplyResult", poolDecisions},
+    {"MarkFilingResult", markFiling},
+    {"MarkFilingApi.uncountedMarks", uncountedMarks},
+    {"MarkFilingApi decisions", oxasFilingDecision},
 };
 
 }  // namespace

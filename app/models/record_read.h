@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading rules the product's own records share, beside the common ones in
+// vondi_common/models/json_read.h.
+
+#include "vondi_common/utils/json.h"
+
+#include <string>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+// The text elements of a list member, in order; other elements are skipped.
+// A member that is absent, null or not a list gives an empty list.
+std::vector<std::string> textElements(const vondi::Json& map, std::string_view key);
+
+// Members the record does not keep but whose type it vouches for: each must
+// be absent, null or of the named kind, else TypeError.
+void checkTexts(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+void checkNumbers(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+void checkBools(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+void checkLists(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+void checkObjects(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+
+// A real that must be a number when present; absent or null gives 0.
+double numberOr0(const vondi::Json& map, std::string_view key);
+// A text that must be a text when present; absent or null gives "".
+std::string textOrEmpty(const vondi::Json& map, std::string_view key);
+
+}  // namespace quillory

@@ -1,0 +1,310 @@
+#include "app/services/api/assessment_measurements_api.h"
+
+#include "app/models/record_read.h"
+#include "app/services/api/api_reply.h"
+#include "vondi_common/api/api_url.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/models/json_members.h"
+#include "vondi_common/models/json_read.h"
+
+#include <cstdio>
+#include <set>
+
+namespace quillory {
+
+using vondi::HttpClientWrapper;
+using vondi::MemberRef;
+
+namespace {
+
+constexpr auto kItemKeys = vondi::memberKeys({"id", "label", "value", "unit", "sourceFileUID", "sourcePage", "method",
+                                              "layer", "disputed", "disputeReason", "sourceAnchors", "lineItemIds",
+                                              "derivedFromIds", "status", "annotationId", "origin", "colour",
+                                              "bounds", "editState", "measuredBy", "confidence"});
+
+const Json* listMember(MemberRef member) {
+    const Json* value = vondi::presentMember(member);
+    if (value && !value->is_array()) vondi::throwWrongType(*value, "List<dynamic>?", member.key);
+    return value;
+}
+
+std::vector<std::string> texts(MemberRef member) {
+    std::vector<std::string> out;
+    if (const Json* list = listMember(member)) {
+        for (const Json& element : *list) {
+            if (element.is_string()) out.push_back(element.stringRef());
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// A full page of measurements is several megabytes: its list is read element
+// by element rather than as one value tree. The scan below only finds where
+// the list lies in the body; both parts are still parsed with the reply's own
+// rules, so a malformed body fails as it would whole.
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipJsonSpace(std::string_view text, std::size_t i) {
+    while (i < text.size() && isJsonSpace(text[i])) ++i;
+    return i;
+}
+
+// Past the closing quote of the string opening at i; npos when unterminated.
+std::size_t skipJsonString(std::string_view text, std::size_t i, bool& escaped) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            escaped = true;
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Past the value starting at i (brackets balanced, strings skipped); npos when unsure.
+std::size_t skipJsonValue(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return std::string_view::npos;
+    bool escaped = false;
+    if (text[i] == '"') return skipJsonString(text, i, escaped);
+    if (text[i] != '[' && text[i] != '{') {
+        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !isJsonSpace(text[i])) ++i;
+        return i;
+    }
+    std::size_t depth = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            i = skipJsonString(text, i, escaped);
+            if (i == std::string_view::npos) return i;
+            --i;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Where the list under `key` of a root object lies, when the body plainly is
+// such an object; none when it is not, or when in doubt.
+std::optional<TextSpan> envelopeListSpan(std::string_view text, std::string_view key) {
+    std::size_t i = skipJsonSpace(text, 0);
+    if (i >= text.size() || text[i] != '{') return std::nullopt;
+    i = skipJsonSpace(text, i + 1);
+    std::optional<TextSpan> found;
+    bool seen = false;
+    while (i < text.size() && text[i] == '"') {
+        bool escaped = false;
+        const std::size_t keyEnd = skipJsonString(text, i, escaped);
+        // An escaped key might spell `key`: leave that to the whole read.
+        if (keyEnd == std::string_view::npos || escaped) return std::nullopt;
+        const std::string_view name = text.substr(i + 1, keyEnd - i - 2);
+        i = skipJsonSpace(text, keyEnd);
+        if (i >= text.size() || text[i] != ':') return std::nullopt;
+        const std::size_t value = skipJsonSpace(text, i + 1);
+        const std::size_t valueEnd = skipJsonValue(text, value);
+        if (valueEnd == std::string_view::npos) return std::nullopt;
+        if (name == key) {
+            // Which of a repeated key counts is the whole read's business.
+            if (seen) return std::nullopt;
+            seen = true;
+            if (text[value] == '[') found = TextSpan{value, valueEnd};
+        }
+        i = skipJsonSpace(text, valueEnd);
+        if (i < text.size() && text[i] == ',') {
+            i = skipJsonSpace(text, i + 1);
+            continue;
+        }
+        if (i < text.size() && text[i] == '}') return found;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+AssessmentMeasurementListItem AssessmentMeasurementListItem::fromJson(const Json& json) {
+    vondi::requireObject(json);
+    const vondi::RecordMembers<kItemKeys> m(json);
+    AssessmentMeasurementListItem out;
+    out.id = vondi::optionalText(m["id"]).value_or("");
+    out.label = vondi::optionalText(m["label"]).value_or("");
+    if (const Json* value = vondi::presentMember(m["value"])) {
+        if (!value->is_number()) vondi::throwWrongType(*value, "num?", "value");
+        out.value = value->get<double>();
+        out.hasValue = true;
+    }
+    out.unit = vondi::optionalText(m["unit"]).value_or("");
+    out.sourceFileUID = vondi::optionalText(m["sourceFileUID"]);
+    out.sourcePage = vondi::optionalTruncatedInt(m["sourcePage"]);
+    out.method = vondi::optionalText(m["method"]);
+    out.layer = vondi::optionalText(m["layer"]);
+    out.disputed = vondi::optionalBool(m["disputed"]).value_or(false);
+    out.disputeReason = vondi::optionalText(m["disputeReason"]);
+    if (const Json* anchors = listMember(m["sourceAnchors"])) {
+        for (const Json& anchor : *anchors) {
+            if (anchor.is_object()) out.sourceAnchors.push_back(vondi::SourceAnchor::fromJson(anchor));
+        }
+    }
+    out.lineItemIds = texts(m["lineItemIds"]);
+    out.derivedFromIds = texts(m["derivedFromIds"]);
+    out.status = vondi::optionalText(m["status"]);
+    out.storedAnnotationId = vondi::optionalText(m["annotationId"]);
+    out.origin = vondi::optionalText(m["origin"]);
+    out.colour = vondi::optionalText(m["colour"]);
+    if (const Json* bounds = listMember(m["bounds"])) {
+        for (const Json& element : *bounds) {
+            if (element.is_number()) out.bounds.push_back(element.get<double>());
+        }
+    }
+    if (const Json* editState = vondi::presentMember(m["editState"]); editState && editState->is_object()) {
+        out.editState = vondi::LineItemEditState::fromJson(*editState);
+    }
+    vondi::optionalText(m["measuredBy"]);
+    vondi::optionalDouble(m["confidence"]);
+    return out;
+}
+
+std::optional<std::uint32_t> AssessmentMeasurementListItem::color() const {
+    if (!colour || colour->size() != 7 || (*colour)[0] != '#') return std::nullopt;
+    std::uint32_t rgb = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+        const int digit = hexDigit((*colour)[i]);
+        if (digit < 0) return std::nullopt;
+        rgb = rgb << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return 0xFF000000u | rgb;
+}
+
+std::optional<std::string> AssessmentMeasurementListItem::annotationId() const {
+    if (nonEmpty(storedAnnotationId)) return storedAnnotationId;
+    for (const auto& anchor : sourceAnchors) {
+        if (nonEmpty(anchor.annotationId)) return anchor.annotationId;
+    }
+    return std::nullopt;
+}
+
+bool AssessmentMeasurementListItem::isPlaceholder() const { return status == "to_measure" || !hasValue; }
+
+std::vector<std::string> AssessmentMeasurementListItem::markIds() const {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    const auto add = [&](const std::optional<std::string>& id) {
+        if (nonEmpty(id) && seen.insert(*id).second) out.push_back(*id);
+    };
+    add(storedAnnotationId);
+    for (const auto& anchor : sourceAnchors) add(anchor.annotationId);
+    return out;
+}
+
+std::optional<vondi::SourceAnchor> AssessmentMeasurementListItem::primaryAnchor() const {
+    if (nonEmpty(storedAnnotationId)) {
+        const vondi::SourceAnchor* first = sourceAnchors.empty() ? nullptr : &sourceAnchors.front();
+        if (first && first->annotationId == storedAnnotationId) return *first;
+        vondi::SourceAnchor anchor(id, "measurement:" + id + ":" + *storedAnnotationId);
+        anchor.kind = vondi::SourceAnchorKind::pdfAnnotation;
+        anchor.fileId = first && first->fileId ? first->fileId : sourceFileUID;
+        if (first) {
+            anchor.fileName = first->fileName;
+            anchor.pageId = first->pageId;
+        }
+        anchor.annotationId = storedAnnotationId;
+        anchor.pageNumber = first && first->pageNumber ? first->pageNumber : sourcePage;
+        anchor.normalizedBounds = bounds;
+        return anchor;
+    }
+    if (!sourceAnchors.empty()) return sourceAnchors.front();
+    if (!nonEmpty(sourceFileUID)) return std::nullopt;
+    vondi::SourceAnchor anchor(id, "measurement:" + id);
+    anchor.kind = vondi::SourceAnchorKind::pdfPage;
+    anchor.fileId = sourceFileUID;
+    anchor.pageNumber = sourcePage && *sourcePage >= 1 ? *sourcePage : 1;
+    return anchor;
+}
+
+AssessmentMeasurementsApi::AssessmentMeasurementsApi(std::shared_ptr<HttpClientWrapper> http)
+    : http_(std::move(http)) {}
+
+std::vector<AssessmentMeasurementListItem> AssessmentMeasurementsApi::decodeList(const HttpResponse& reply) {
+    constexpr std::string_view key = "objects";
+    const std::optional<TextSpan> span = envelopeListSpan(reply.body, key);
+    if (!span) return replyEnvelope(reply, key, ListStyle::lenient, AssessmentMeasurementListItem::fromJson);
+
+    // The rest of the reply, with the list emptied, must be JSON too.
+    HttpResponse rest;
+    rest.body.reserve(reply.body.size() - (span->end - span->begin) + 2);
+    rest.body.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
+    (void)rest.json();
+
+    HttpResponse list;
+    list.body.assign(reply.body, span->begin, span->end - span->begin);
+    std::vector<AssessmentMeasurementListItem> out;
+    list.forEachJsonElement([&](Json& element) {
+        if (element.is_object()) out.push_back(AssessmentMeasurementListItem::fromJson(element));
+    });
+    return out;
+}
+
+engine::Future<std::vector<AssessmentMeasurementListItem>> AssessmentMeasurementsApi::list(
+    std::string assessmentId) const {
+    std::shared_ptr<HttpClientWrapper> http = http_;
+    const std::string url = vondi::apiUrl({"assessments", assessmentId, "objects", "measurements"},
+                                          {{"limit", std::to_string(listLimit)}});
+    HttpResponse reply = co_await http->get(url, {.operationName = "listAssessmentMeasurements"});
+    co_return decodeList(reply);
+}
+
+std::string AssessmentMeasurementsApi::colourText(std::uint32_t colour) {
+    char text[10];
+    std::snprintf(text, sizeof text, "#%08x", colour);
+    return text;
+}
+
+engine::Future<std::int64_t> AssessmentMeasurementsApi::recolourLayer(std::string assessmentId, std::uint32_t colour,
+                                                                      std::string layerName) const {
+    Json body = {{"op", "recolour"}, {"layer", std::move(layerName)}, {"colour", colourText(colour)}};
+    return editLayers(http_, std::move(assessmentId), std::move(body), "recolourAnnotationLayer");
+}
+
+engine::Future<std::int64_t> AssessmentMeasurementsApi::renameLayer(std::string assessmentId, std::string layerName,
+                                                                    std::string newName) const {
+    Json body = {{"op", "rename"}, {"layer", std::move(layerName)}, {"newName", std::move(newName)}};
+    return editLayers(http_, std::move(assessmentId), std::move(body), "renameAnnotationLayer");
+}
+
+engine::Future<std::int64_t> AssessmentMeasurementsApi::moveToLayer(std::string assessmentId,
+                                                                    std::vector<std::string> markIds,
+                                                                    std::string layerName) const {
+    Json body = {{"op", "move"}, {"layer", std::move(layerName)}, {"annotationIds", Json(markIds)}};
+    return editLayers(http_, std::move(assessmentId), std::move(body), "moveMarksToLayer");
+}
+
+engine::Future<std::int64_t> AssessmentMeasurementsApi::editLayers(std::shared_ptr<HttpClientWrapper> http,
+                                                                   std::string assessmentId, Json body,
+                                                                   std::string operationName) {
+    const std::string url = vondi::apiUrl({"assessments", assessmentId, "annotation-layers"});
+    HttpResponse reply = co_await http->patch(url, std::move(body), {.operationName = std::move(operationName)});
+    co_return decodeUpdated(reply);
+}
+
+std::int64_t AssessmentMeasurementsApi::decodeUpdated(const HttpResponse& reply) {
+    return vondi::optionalInt(replyObject(reply), "updated").value_or(0);
+}
+
+}  // namespace quillory
