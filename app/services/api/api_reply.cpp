@@ -66,16 +66,7 @@ void forEachEnvelopeObject(const HttpResponse& reply, std::string_view key, List
     Json value = reply.json();
     if (value.is_null()) return;
     requireReplyObject(value);
-    Json* list = value.findMember(key);
-    if (!list || list->is_null()) return;
-    if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", key);
-    for (const Json& element : *list) {
-        if (element.is_object()) {
-            each(element);
-        } else if (style == ListStyle::strict) {
-            wrongListElement(element, key);
-        }
-    }
+    forEachListObject(value.findMember(key), key, style, each);
 }
 
 }  // namespace quillory
