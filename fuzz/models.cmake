@@ -3,7 +3,8 @@
 # libraries below them are linked as they are.
 # The JSON layer is compiled in too: its object wins over the library's copy.
 file(GLOB fuzz_model_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vondi_common/models/*.cpp)
-list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp)
+list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/utils/json_scan.cpp)
 set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
 add_library(records_fuzz_models OBJECT ${fuzz_model_sources})
 # Batched in another order than the library's, the records' file-local helpers

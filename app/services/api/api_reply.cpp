@@ -1,6 +1,7 @@
 #include "app/services/api/api_reply.h"
 
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json_scan.h"
 
 namespace quillory {
 
@@ -63,6 +64,24 @@ void forEachListObject(const Json* list, std::string_view key, ListStyle style,
 
 void forEachEnvelopeObject(const HttpResponse& reply, std::string_view key, ListStyle style,
                            const std::function<void(const Json&)>& each) {
+    // A long list (a full page of measurements is megabytes) is read element by element.
+    if (const auto span = vondi::findRootListMember(reply.body, key)) {
+        // The rest of the reply, with the list emptied, must be JSON too.
+        HttpResponse rest;
+        rest.body.reserve(reply.body.size() - (span->end - span->begin) + 2);
+        rest.body.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
+        (void)rest.json();
+        HttpResponse list;
+        list.body.assign(reply.body, span->begin, span->end - span->begin);
+        list.forEachJsonElement([&](Json& element) {
+            if (element.is_object()) {
+                each(element);
+            } else if (style == ListStyle::strict) {
+                wrongListElement(element, key);
+            }
+        });
+        return;
+    }
     Json value = reply.json();
     if (value.is_null()) return;
     requireReplyObject(value);

@@ -47,96 +47,6 @@ int hexDigit(char c) {
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-// A full page of measurements is several megabytes: its list is read element
-// by element rather than as one value tree. The scan below only finds where
-// the list lies in the body; both parts are still parsed with the reply's own
-// rules, so a malformed body fails as it would whole.
-struct TextSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::size_t skipJsonSpace(std::string_view text, std::size_t i) {
-    while (i < text.size() && isJsonSpace(text[i])) ++i;
-    return i;
-}
-
-// Past the closing quote of the string opening at i; npos when unterminated.
-std::size_t skipJsonString(std::string_view text, std::size_t i, bool& escaped) {
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            escaped = true;
-            ++i;
-        } else if (text[i] == '"') {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// Past the value starting at i (brackets balanced, strings skipped); npos when unsure.
-std::size_t skipJsonValue(std::string_view text, std::size_t i) {
-    if (i >= text.size()) return std::string_view::npos;
-    bool escaped = false;
-    if (text[i] == '"') return skipJsonString(text, i, escaped);
-    if (text[i] != '[' && text[i] != '{') {
-        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !isJsonSpace(text[i])) ++i;
-        return i;
-    }
-    std::size_t depth = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            i = skipJsonString(text, i, escaped);
-            if (i == std::string_view::npos) return i;
-            --i;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if ((c == ']' || c == '}') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// Where the list under `key` of a root object lies, when the body plainly is
-// such an object; none when it is not, or when in doubt.
-std::optional<TextSpan> envelopeListSpan(std::string_view text, std::string_view key) {
-    std::size_t i = skipJsonSpace(text, 0);
-    if (i >= text.size() || text[i] != '{') return std::nullopt;
-    i = skipJsonSpace(text, i + 1);
-    std::optional<TextSpan> found;
-    bool seen = false;
-    while (i < text.size() && text[i] == '"') {
-        bool escaped = false;
-        const std::size_t keyEnd = skipJsonString(text, i, escaped);
-        // An escaped key might spell `key`: leave that to the whole read.
-        if (keyEnd == std::string_view::npos || escaped) return std::nullopt;
-        const std::string_view name = text.substr(i + 1, keyEnd - i - 2);
-        i = skipJsonSpace(text, keyEnd);
-        if (i >= text.size() || text[i] != ':') return std::nullopt;
-        const std::size_t value = skipJsonSpace(text, i + 1);
-        const std::size_t valueEnd = skipJsonValue(text, value);
-        if (valueEnd == std::string_view::npos) return std::nullopt;
-        if (name == key) {
-            // Which of a repeated key counts is the whole read's business.
-            if (seen) return std::nullopt;
-            seen = true;
-            if (text[value] == '[') found = TextSpan{value, valueEnd};
-        }
-        i = skipJsonSpace(text, valueEnd);
-        if (i < text.size() && text[i] == ',') {
-            i = skipJsonSpace(text, i + 1);
-            continue;
-        }
-        if (i < text.size() && text[i] == '}') return found;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 AssessmentMeasurementListItem AssessmentMeasurementListItem::fromJson(const Json& json) {
@@ -242,23 +152,7 @@ AssessmentMeasurementsApi::AssessmentMeasurementsApi(std::shared_ptr<HttpClientW
     : http_(std::move(http)) {}
 
 std::vector<AssessmentMeasurementListItem> AssessmentMeasurementsApi::decodeList(const HttpResponse& reply) {
-    constexpr std::string_view key = "objects";
-    const std::optional<TextSpan> span = envelopeListSpan(reply.body, key);
-    if (!span) return replyEnvelope(reply, key, ListStyle::lenient, AssessmentMeasurementListItem::fromJson);
-
-    // The rest of the reply, with the list emptied, must be JSON too.
-    HttpResponse rest;
-    rest.body.reserve(reply.body.size() - (span->end - span->begin) + 2);
-    rest.body.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
-    (void)rest.json();
-
-    HttpResponse list;
-    list.body.assign(reply.body, span->begin, span->end - span->begin);
-    std::vector<AssessmentMeasurementListItem> out;
-    list.forEachJsonElement([&](Json& element) {
-        if (element.is_object()) out.push_back(AssessmentMeasurementListItem::fromJson(element));
-    });
-    return out;
+    return replyEnvelope(reply, "objects", ListStyle::lenient, AssessmentMeasurementListItem::fromJson);
 }
 
 engine::Future<std::vector<AssessmentMeasurementListItem>> AssessmentMeasurementsApi::list(
