@@ -309,7 +309,7 @@ TEST(ReviewAnswerRecord, DecodingEdgeCases) {
 }
 
 // The list is read element by element from its place in the body; every body
-// must come out as the whole-value read of the envelope gives it.
+// must come out as reading the reply whole as one value gives it.
 TEST(MeasurementListReply, ReadsLikeTheWholeEnvelope) {
     const char* bodies[] = {
         "",
@@ -349,9 +349,13 @@ TEST(MeasurementListReply, ReadsLikeTheWholeEnvelope) {
             streamed = "FormatException";
         }
         try {
-            for (const auto& item :
-                 replyEnvelope(reply, "objects", ListStyle::lenient, AssessmentMeasurementListItem::fromJson)) {
-                whole += item.id + ";";
+            const Json value = reply.json();
+            if (!value.is_null()) {
+                quillory::requireReplyObject(value);
+                for (const auto& item :
+                     memberList(value, "objects", ListStyle::lenient, AssessmentMeasurementListItem::fromJson)) {
+                    whole += item.id + ";";
+                }
             }
         } catch (const vondi::TypeError&) {
             whole = "TypeError";
