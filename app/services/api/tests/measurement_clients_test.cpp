@@ -62,7 +62,9 @@ TEST_F(MeasurementClients, EveryOperationSendsItsRequest) {
          .label = "renameAnnotationLayer",
          .call = [](const Http& http) -> engine::Future<void> {
              EXPECT_EQ(co_await AssessmentMeasurementsApi(http).renameLayer(kNastyId, "Walls", "Internal walls"), 0);
-         }},
+         },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(AssessmentMeasurementsApi(http).renameLayer("", "a", "b")); }},
         {.operation = "moveToLayer",
          .method = "PATCH",
          .path = kAssessments + "/annotation-layers",
@@ -71,7 +73,9 @@ TEST_F(MeasurementClients, EveryOperationSendsItsRequest) {
          .reply = Reply::json(200, {{"updated", 2}}),
          .call = [](const Http& http) -> engine::Future<void> {
              EXPECT_EQ(co_await AssessmentMeasurementsApi(http).moveToLayer(kNastyId, {"0x1", "0x2"}, "Roof"), 2);
-         }},
+         },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(AssessmentMeasurementsApi(http).moveToLayer("", {"0x1"}, "Roof")); }},
         {.operation = "getById",
          .method = "GET",
          .path = std::string("/go-api/assessment-pages/") + kNastySegment,

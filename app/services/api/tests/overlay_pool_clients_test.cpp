@@ -108,14 +108,17 @@ TEST_F(OverlayPoolClients, EveryOperationSendsItsRequest) {
          .label = "applyOverlayPool",
          .call = [](const Http& http) {
              return ignoreValue(OverlayPoolApi(http).apply(kNastyId, {pooled("p1"), pooled("p2")}, {{"p2", "12.5"}}));
-         }},
+         },
+         .callWithEmptyId = [](const Http& http) { return ignoreValue(OverlayPoolApi(http).apply("", {pooled("p1")})); }},
         {.operation = "discard",
          .method = "POST",
          .path = kProject + "/decisions",
          .body = R"({"decisions":[{"proposalId":"p1","gesture":"REJECT"}]})",
          .label = "applyOverlayPool",
          .reply = Reply::empty(200),
-         .call = [](const Http& http) { return ignoreValue(OverlayPoolApi(http).discard(kNastyId, {pooled("p1")})); }},
+         .call = [](const Http& http) { return ignoreValue(OverlayPoolApi(http).discard(kNastyId, {pooled("p1")})); },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(OverlayPoolApi(http).discard("", {pooled("p1")})); }},
         {.operation = "file mark",
          .method = "POST",
          .path = kAssessment + "/marks/" + nastySegment("0x") + "/file",

@@ -95,7 +95,9 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
          .body = R"({"status":"IN_PROGRESS"})",
          .label = "updateAssessmentTodoStatus",
          .reply = jsonText(R"({"id":"t1"})"),
-         .call = [todoId](const Http& http) { return ignoreValue(AssessmentTodosApi(http).updateStatus(kNastyId, todoId)); }},
+         .call = [todoId](const Http& http) { return ignoreValue(AssessmentTodosApi(http).updateStatus(kNastyId, todoId)); },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(AssessmentTodosApi(http).updateStatus(kNastyId, "")); }},
         {.operation = "todo message",
          .method = "POST",
          .path = kTodo + "/messages",
@@ -104,7 +106,9 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
          .reply = jsonText(R"({"id":"t1"})"),
          .call = [todoId](const Http& http) {
              return ignoreValue(AssessmentTodosApi(http).addMessage(kNastyId, todoId, "Done \u00fc"));
-         }},
+         },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(AssessmentTodosApi(http).addMessage("", "t", "x")); }},
         {.operation = "todo attachment",
          .method = "POST",
          .path = kTodo + "/attachments",
@@ -115,7 +119,11 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
              auto file = co_await AssessmentTodosApi(http).createAttachment(
                  kNastyId, todoId, Json{{"name", "site.jpg"}, {"file", {{"id", "s1"}}}});
              EXPECT_EQ(file->id, "af1");
-         }},
+         },
+         .callWithEmptyId =
+             [](const Http& http) {
+                 return ignoreValue(AssessmentTodosApi(http).createAttachment(kNastyId, "", Json::object()));
+             }},
         {.operation = "todo checks refresh",
          .method = "POST",
          .path = kTodos + "/checks/refresh",
@@ -151,7 +159,9 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
          .reply = jsonText(kClarification),
          .call = [](const Http& http) {
              return ignoreValue(ClarificationsApi(http).answerMulti(kNastyId, nastyId("c-"), {"Tile", "Metal"}));
-         }},
+         },
+         .callWithEmptyId =
+             [](const Http& http) { return ignoreValue(ClarificationsApi(http).answerMulti("", "c", {"Tile"})); }},
         {.operation = "material schedule",
          .method = "GET",
          .path = std::string("/go-api/assessments/") + kNastySegment + "/resource-schedule",
@@ -164,7 +174,8 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
          .path = std::string("/go-api/assessments/") + kNastySegment + "/resource-schedule",
          .query = {{"kind", "labour"}},
          .label = "getAssessmentLabourSummary",
-         .call = [](const Http& http) { return ignoreValue(ResourceScheduleApi(http).labour(kNastyId)); }},
+         .call = [](const Http& http) { return ignoreValue(ResourceScheduleApi(http).labour(kNastyId)); },
+         .callWithEmptyId = [](const Http& http) { return ignoreValue(ResourceScheduleApi(http).labour("")); }},
         {.operation = "own property roles",
          .method = "GET",
          .path = "/go-api/properties",
@@ -214,7 +225,8 @@ TEST_F(TodoClients, EveryOperationSendsItsRequest) {
          .reply = jsonText(R"({"cost":1200})"),
          .call = [](const Http& http) -> engine::Future<void> {
              EXPECT_EQ(co_await PropertiesApi(http).getCost(kNastyId), 1200.0);
-         }},
+         },
+         .callWithEmptyId = [](const Http& http) { return ignoreValue(PropertiesApi(http).getCost("")); }},
         {.operation = "property document add",
          .method = "POST",
          .path = kProperty + "/documents",
