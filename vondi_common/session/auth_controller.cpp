@@ -215,7 +215,15 @@ engine::Future<void> AuthController::handleAuthEvent(std::string name) {
     auto self = shared_from_this();
     if (name == "SIGNED_IN") {
         logInfo("User signed in via Hub event");
-        ++userLoadEpoch_;
+        // A sign-in over a held user is another session: the old user, its
+        // token and its HTTP client go before the new identity's token is
+        // cached, so neither a failed load nor the wait for it leaves the old
+        // user holding the new token.
+        if (isAuthenticated()) {
+            clearUserStateOnly();
+        } else {
+            ++userLoadEpoch_;
+        }
         co_await refreshUserFromCognito();
         if (!mounted()) co_return;
         if (isAuthenticated()) {
