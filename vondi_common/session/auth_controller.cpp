@@ -87,8 +87,12 @@ std::string lowered(std::string text) {
 std::string maskEmailForLog(const std::string& email) {
     const auto at = email.rfind('@');
     if (email.empty()) return email;
-    if (at == std::string::npos || at == 0) return email.substr(0, 1) + "***";
-    return email.substr(0, 1) + "***" + email.substr(at);
+    // The first character, not its first byte: a split one would end up as U+FFFD.
+    const auto lead = static_cast<unsigned char>(email[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string first = email.substr(0, std::min(length, at == 0 ? std::size_t{1} : at));
+    if (at == std::string::npos || at == 0) return first + "***";
+    return first + "***" + email.substr(at);
 }
 
 AuthController::AuthController() : signOutCleanupCallback_(&PushNotificationService::deregisterAndReset) {}
@@ -215,7 +219,15 @@ engine::Future<void> AuthController::handleAuthEvent(std::string name) {
     auto self = shared_from_this();
     if (name == "SIGNED_IN") {
         logInfo("User signed in via Hub event");
-        ++userLoadEpoch_;
+        // A sign-in over a held user is another session: the old user, its
+        // token and its HTTP client go before the new identity's token is
+        // cached, so neither a failed load nor the wait for it leaves the old
+        // user holding the new token.
+        if (isAuthenticated()) {
+            clearUserStateOnly();
+        } else {
+            ++userLoadEpoch_;
+        }
         co_await refreshUserFromCognito();
         if (!mounted()) co_return;
         if (isAuthenticated()) {

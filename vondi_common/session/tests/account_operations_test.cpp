@@ -39,6 +39,14 @@ TEST_F(AccountOperations, ProfileUpdateSendsOnlyWhatIsGiven) {
         {"tax rate without tax name",
          {.firstName = "Ann", .lastName = "Lee", .telephone = "", .country = "NZ", .taxRate = 0.15},
          R"({"firstName":"Ann","lastName":"Lee","telephone":"","country":"NZ","taxRate":0.15})"},
+        {"every field, in the update's key order",
+         {.firstName = "Ann", .lastName = "Lee", .telephone = "+6421555", .address = "1 Queen St",
+          .description = "Builder", .country = "NZ", .postCode = "1010", .taxNumber = "123", .taxName = "GST",
+          .currency = "NZD", .currencySymbol = "$", .labourRate = 80, .marginRate = 0.2, .materialRate = 0.1,
+          .taxRate = 0.15},
+         R"({"firstName":"Ann","lastName":"Lee","telephone":"+6421555","address":"1 Queen St",)"
+         R"("description":"Builder","country":"NZ","postCode":"1010","taxNumber":"123","labourRate":80.0,)"
+         R"("marginRate":0.2,"materialRate":0.1,"taxRate":0.15,"taxName":"GST","currency":"NZD","currencySymbol":"$"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

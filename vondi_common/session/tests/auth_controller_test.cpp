@@ -249,6 +249,8 @@ TEST_F(Auth, FailedIdentitySignOutKeepsTheSession) {
 TEST(EmailMask, KeepsTheFirstCharacterAndTheDomain) {
     EXPECT_EQ(maskEmailForLog("ann@example.com"), "a***@example.com");
     EXPECT_EQ(maskEmailForLog("x@y.nz"), "x***@y.nz");
+    EXPECT_EQ(maskEmailForLog("\u00e9lise@example.fr"), "\u00e9***@example.fr");  // a whole character
+    EXPECT_EQ(maskEmailForLog("\u6771\u4eac@example.jp"), "\u6771***@example.jp");
     EXPECT_EQ(maskEmailForLog("no-at-sign"), "n***");
     EXPECT_EQ(maskEmailForLog(""), "");
 }

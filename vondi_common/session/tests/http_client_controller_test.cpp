@@ -80,8 +80,8 @@ TEST_F(HttpClientProvision, AnotherUserWhileTheFirstWaitsForItsTokenRetiresTheFi
     gate->complete();
     auto bobClient = sharedClient();
     EXPECT_NE(bobClient, annClient);
-    // Ann's overtaken build never hands out her wrapper: the load ends with Bob's.
-    EXPECT_EQ(settle(annBuild), bobClient);
+    // Ann's overtaken build never hands out her wrapper: Ann's session ended when Bob's began.
+    EXPECT_THROW(settle(annBuild), AuthRequiredException);
     EXPECT_EQ(httpController()->storedToken(), store->accessToken);
     EXPECT_TRUE(annClient->retired());
     EXPECT_EQ(failureOf(ping(annClient)), "Authenticated principal changed");
@@ -90,6 +90,23 @@ TEST_F(HttpClientProvision, AnotherUserWhileTheFirstWaitsForItsTokenRetiresTheFi
         EXPECT_NE(subjectOf(backend.requests()[i].header("Authorization")), "cognito-ann") << backend.requests()[i].path;
     }
     EXPECT_EQ(subjectOf(requests("GET", "/go-api/ping").back().header("Authorization")), "cognito-bob");
+}
+
+TEST_F(HttpClientProvision, AnotherUserSigningInOverTheFirstNeverGetsTheFirstUsersWrapper) {
+    signIn(account("cognito-ann", "ann@example.com"));
+    auto annClient = sharedClient();
+    auto keep = container->listen(httpClientProvider, [](const auto&) {});
+    gatewayNotFound = true;  // Bob's load fails
+    identity->signIn(account("cognito-bob", "bob@example.com"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(authControllerProvider).hasError(); }));
+    EXPECT_EQ(auth()->currentUser(), nullptr);  // not Ann with Bob's token
+    EXPECT_TRUE(annClient->retired());
+    EXPECT_THROW(settle(container->read(httpClientProvider.future())), AuthRequiredException);
+    for (const auto& request : requests("GET", "/go-api/users/by-email")) {
+        if (request.queryValue("email") == "bob@example.com") {
+            EXPECT_EQ(subjectOf(request.header("Authorization")), "cognito-bob");
+        }
+    }
 }
 
 TEST_F(HttpClientProvision, RestCallInTheLastTenMinutesRefreshesOnceAndCarriesTheNewToken) {
