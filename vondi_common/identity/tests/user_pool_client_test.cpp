@@ -406,10 +406,20 @@ TEST_F(UserPoolClientTest, TheTokenEndpointRefusesAWrongVerifier) {
 }
 
 TEST_F(UserPoolClientTest, AHostedSignInEndsOnCancelOrTimeLimit) {
-    auto idle = std::make_shared<TestBrowser>();
     struct NoBrowser : UrlOpener {
-        engine::Future<void> open(std::string) override { return engine::makeReadyFuture(); }
+        engine::Future<void> open(std::string) override {
+            ++opens;
+            return engine::makeReadyFuture();
+        }
+        int opens = 0;
     };
+    // Cancelled before it starts: the browser is not opened.
+    engine::AbortController early;
+    early.abort("cancelled early");
+    auto unopened = std::make_shared<NoBrowser>();
+    EXPECT_THROW(runUntilComplete(client->signInWithHostedPage("", unopened, early.signal())), engine::AbortedError);
+    EXPECT_EQ(unopened->opens, 0);
+
     engine::AbortController cancel;
     auto cancelled = client->signInWithHostedPage("", std::make_shared<NoBrowser>(), cancel.signal());
     testing_support::pumpUntilIdle();
