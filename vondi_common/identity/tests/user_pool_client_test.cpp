@@ -289,6 +289,7 @@ TEST_F(UserPoolClientTest, AccountOperationsRoundTripThroughTheService) {
     EXPECT_EQ(failureText(client->signUp(email, "First-pass-1", {})), "UsernameExistsException: User already exists");
     EXPECT_EQ(failureText(client->signUp("x@example.test", "short", {})),
               "InvalidPasswordException: Password did not conform with policy: Password not long enough");
+    EXPECT_EQ(runUntilComplete(client->signUp("no-at-sign", "First-pass-1", {})).nextStep, SignUpStep::confirmSignUp);
 
     const std::string firstCode = idp.lastEmailedCode(email).value();
     runUntilComplete(client->resendSignUpCode(email));
