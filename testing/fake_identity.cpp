@@ -369,7 +369,8 @@ struct FakeIdentity::Impl {
         return buffer;
     }
     static Json delivery(const std::string& email) {
-        std::string masked = email.empty() ? "" : email.substr(0, 1) + "***" + email.substr(email.find('@'));
+        const auto at = email.find('@');
+        std::string masked = email.empty() ? "" : email.substr(0, 1) + "***" + (at == std::string::npos ? "" : email.substr(at));
         return Json{{"Destination", masked}, {"DeliveryMedium", "EMAIL"}, {"AttributeName", "email"}};
     }
 

@@ -584,6 +584,7 @@ engine::Future<SignInResult> UserPoolClient::signInWithHostedPage(std::string pr
     if (settings_.hostedDomain.empty() || settings_.redirectUri.empty()) {
         throw IdentityException("InvalidStateException", "No hosted sign-in page is configured");
     }
+    cancel.throwIfAborted();  // cancelled already: no listener, no browser page that cannot complete
     const PkcePair pkce = makePkcePair();
     const std::string state = makeOAuthState();
     auto listener = LoopbackCallbackListener::start(portOf(settings_.redirectUri), state);

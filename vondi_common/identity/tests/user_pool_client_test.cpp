@@ -289,6 +289,7 @@ TEST_F(UserPoolClientTest, AccountOperationsRoundTripThroughTheService) {
     EXPECT_EQ(failureText(client->signUp(email, "First-pass-1", {})), "UsernameExistsException: User already exists");
     EXPECT_EQ(failureText(client->signUp("x@example.test", "short", {})),
               "InvalidPasswordException: Password did not conform with policy: Password not long enough");
+    EXPECT_EQ(runUntilComplete(client->signUp("no-at-sign", "First-pass-1", {})).nextStep, SignUpStep::confirmSignUp);
 
     const std::string firstCode = idp.lastEmailedCode(email).value();
     runUntilComplete(client->resendSignUpCode(email));
@@ -406,10 +407,20 @@ TEST_F(UserPoolClientTest, TheTokenEndpointRefusesAWrongVerifier) {
 }
 
 TEST_F(UserPoolClientTest, AHostedSignInEndsOnCancelOrTimeLimit) {
-    auto idle = std::make_shared<TestBrowser>();
     struct NoBrowser : UrlOpener {
-        engine::Future<void> open(std::string) override { return engine::makeReadyFuture(); }
+        engine::Future<void> open(std::string) override {
+            ++opens;
+            return engine::makeReadyFuture();
+        }
+        int opens = 0;
     };
+    // Cancelled before it starts: the browser is not opened.
+    engine::AbortController early;
+    early.abort("cancelled early");
+    auto unopened = std::make_shared<NoBrowser>();
+    EXPECT_THROW(runUntilComplete(client->signInWithHostedPage("", unopened, early.signal())), engine::AbortedError);
+    EXPECT_EQ(unopened->opens, 0);
+
     engine::AbortController cancel;
     auto cancelled = client->signInWithHostedPage("", std::make_shared<NoBrowser>(), cancel.signal());
     testing_support::pumpUntilIdle();
