@@ -5,6 +5,11 @@
 file(GLOB fuzz_model_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vondi_common/models/*.cpp)
 list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/utils/json_scan.cpp)
+# Kept out of this directory's unity batches (other targets here compile
+# json.cpp too), which would otherwise drop them from this library and pull
+# the JSON library's copy in beside the object here.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/utils/json_scan.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
 add_library(records_fuzz_models OBJECT ${fuzz_model_sources})
 # Batched in another order than the library's, the records' file-local helpers

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <exception>
 #include <vector>
 
 namespace vondi {
@@ -128,19 +129,24 @@ Json HttpResponse::json() const {
 }
 
 void HttpResponse::forEachJsonElement(void (*each)(void*, Json&), void* context) const {
-    bool inCallback = false;
+    // The reader's failure waits until the whole body is read: a body that is
+    // not JSON is a FormatException whatever its first elements held.
+    std::exception_ptr failed;
     auto guarded = [&](Json& element) {
-        inCallback = true;
-        each(context, element);
-        inCallback = false;
+        if (failed) return;
+        try {
+            each(context, element);
+        } catch (...) {
+            failed = std::current_exception();
+        }
     };
     try {
         if (body.empty()) throw Json::type_error(302, "[json.exception.type_error.302] type must be array, but is null");
         Json::forEachElement(body, replyLimits(), guarded);
     } catch (const Json::exception& e) {
-        if (inCallback) throw;
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }
+    if (failed) std::rethrow_exception(failed);
 }
 
 HttpResponse HttpResponse::fromHttpResponse(int statusCode, std::map<std::string, std::string> headers,

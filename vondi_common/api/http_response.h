@@ -33,7 +33,8 @@ struct HttpResponse {
     // A list body read element by element (Json::forEachElement), with json()'s
     // limits: long lists never stand whole as a value tree. A body that is not
     // a JSON list, empty included, throws FormatException; what `each` throws
-    // passes through unchanged.
+    // passes through unchanged once the body has been read to its end, and no
+    // element is handed over after it.
     template <typename F>
     void forEachJsonElement(F&& each) const {
         using Callable = std::remove_reference_t<F>;

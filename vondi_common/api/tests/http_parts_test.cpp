@@ -105,6 +105,16 @@ TEST(HttpResponse, ListBodyReadElementByElement) {
     reply.body = "[1]";
     EXPECT_THROW(reply.forEachJsonElement([](const Json& element) { (void)element.get<std::string>(); }),
                  Json::type_error);
+    // ...but a body that is not JSON is a format error first, and nothing is
+    // handed over after the reader failed.
+    reply.body = "[1,2,";
+    int handed = 0;
+    EXPECT_THROW(reply.forEachJsonElement([&](const Json& element) {
+        ++handed;
+        (void)element.get<std::string>();
+    }),
+                 FormatException);
+    EXPECT_EQ(handed, 1);
 }
 
 TEST(HttpResponse, JsonOfEmptyBodyIsNullAndBadJsonThrows) {

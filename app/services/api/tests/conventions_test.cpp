@@ -46,6 +46,11 @@ TEST(ReplyRules, ShapesOfReplies) {
          Outcome::typeError, 2, 0},
         {"[]", Outcome::typeError, Outcome::ok, Outcome::ok, Outcome::typeError, 0, 0},
         {"42", Outcome::typeError, Outcome::typeError, Outcome::typeError, Outcome::typeError, 0, 0},
+        // Not JSON, whatever the elements read before the fault held.
+        {R"([7, {"id":"a"},)", Outcome::formatError, Outcome::formatError, Outcome::formatError, Outcome::formatError,
+         0, 0},
+        {R"({"items": [7, {"id":"a"},]})", Outcome::formatError, Outcome::formatError, Outcome::formatError,
+         Outcome::formatError, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -61,6 +66,8 @@ TEST(ReplyRules, ShapesOfReplies) {
     // A strict envelope fails on the number a lenient one skips.
     EXPECT_THROW(replyEnvelope(replyWith(R"({"items": [{"id":"a"}, 7]})"), "items", ListStyle::strict, idOf),
                  TypeError);
+    EXPECT_THROW(replyEnvelope(replyWith(R"({"items": [7, {"id":"a"},]})"), "items", ListStyle::strict, idOf),
+                 FormatException);
     EXPECT_EQ(replyList(replyWith(R"([{"id":"a"},{"id":"b"}])"), ListStyle::strict, idOf),
               (std::vector<std::string>{"a", "b"}));
 }

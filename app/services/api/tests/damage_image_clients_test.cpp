@@ -109,6 +109,9 @@ TEST_F(DamageImageClients, EveryOperationOnTheWire) {
          .reply = Reply::json(200, {{"id", "i1"}}),
          .call = [](const Http& http) {
              return ignoreValue(AssessmentImagesApi(http).update(kNastyId, {{"caption", "North face"}}));
+         },
+         .callWithEmptyId = [](const Http& http) {
+             return ignoreValue(AssessmentImagesApi(http).update("", Json::object()));
          }},
         {.operation = "delete image",
          .method = "DELETE",
@@ -135,6 +138,10 @@ TEST_F(DamageImageClients, EveryOperationOnTheWire) {
              [](const Http& http) {
                  return AssessmentImagesApi(http).triggerMetadataAnalysis(kNastyId, 87.5, "Make: Acme", "roof.jpg",
                                                                           "Roof claim");
+             },
+         .callWithEmptyId =
+             [](const Http& http) {
+                 return AssessmentImagesApi(http).triggerMetadataAnalysis("", std::nullopt, std::nullopt, "roof.jpg");
              }},
         {.operation = "triggerMetadataAnalysis with the file name only",
          .method = "POST",
@@ -179,6 +186,9 @@ TEST_F(DamageImageClients, EveryOperationOnTheWire) {
          .reply = Reply::json(200, saved),
          .call = [](const Http& http) {
              return ignoreValue(ImageMeasurementResultsApi(http).update(kNastyId, {{"annotations", Json::array()}}));
+         },
+         .callWithEmptyId = [](const Http& http) {
+             return ignoreValue(ImageMeasurementResultsApi(http).update("", Json::object()));
          }},
         {.operation = "updateAnnotation",
          .method = "PATCH",
@@ -200,6 +210,9 @@ TEST_F(DamageImageClients, EveryOperationOnTheWire) {
          .call = [](const Http& http) -> engine::Future<void> {
              auto result = co_await ImageMeasurementResultsApi(http).deleteAnnotation(kNastyId);
              EXPECT_EQ(result.summary(), "Rates missing");
+         },
+         .callWithEmptyId = [](const Http& http) {
+             return ignoreValue(ImageMeasurementResultsApi(http).deleteAnnotation(""));
          }},
         {.operation = "triggerMeasurementAnalysis",
          .method = "POST",
@@ -211,7 +224,9 @@ TEST_F(DamageImageClients, EveryOperationOnTheWire) {
              [](const Http& http) {
                  return ImageMeasurementResultsApi(http).triggerMeasurementAnalysis(
                      kNastyId, Json{{"object", "door"}, {"heightMM", 2040}}, "Measure the door");
-             }},
+             },
+         .callWithEmptyId =
+             [](const Http& http) { return ImageMeasurementResultsApi(http).triggerMeasurementAnalysis(""); }},
         {.operation = "triggerMeasurementAnalysis with nothing",
          .method = "POST",
          .path = "/go-api/assessment-images/i1/analyze-measurement",
@@ -295,6 +310,7 @@ TEST_F(DamageImageClients, ImageDeleteConflicts) {
     answerAll(Reply::json(404, {{"error", "gone"}}));
     try {
         runUntilComplete(AssessmentImagesApi(http).del("i1"));
+        ADD_FAILURE() << "a 404 passed as success";
     } catch (const vondi::ApiError& e) {
         EXPECT_EQ(e.code(), "HTTP_404");
     }

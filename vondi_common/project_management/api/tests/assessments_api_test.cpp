@@ -49,6 +49,8 @@ TEST(AssessmentsReplies, TeamAssessments) {
         SCOPED_TRACE(body);
         EXPECT_TRUE(typeErrorFrom([&] { AssessmentsApi::decodeTeamAssessments(replyWith(body)); }));
     }
+    // A wrong element before the text breaks off: the body is still not JSON.
+    EXPECT_THROW(AssessmentsApi::decodeTeamAssessments(replyWith(R"([3, {"id": "a1"},)")), FormatException);
 }
 
 TEST(AssessmentsReplies, SnapshotPages) {
