@@ -11,25 +11,7 @@ list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
 set_source_files_properties(${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/utils/json_scan.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
-add_library(records_fuzz_models OBJECT ${fuzz_model_sources})
-# Batched in another order than the library's, the records' file-local helpers
-# would meet in one unit.
-set_target_properties(records_fuzz_models PROPERTIES UNITY_BUILD OFF)
-target_include_directories(records_fuzz_models PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(records_fuzz_models PRIVATE ${fuzz_model_deps})
-target_compile_options(records_fuzz_models PRIVATE
-  -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-# clang 14 fails on coroutines instrumented for coverage, address and
-# undefined behaviour at once ("Cannot represent a difference across
-# sections"). Those sources are the REST calls, not the readers: they go
-# without the undefined-behaviour checks.
-foreach(source ${fuzz_model_sources})
-  file(STRINGS ${source} coroutine_lines REGEX "co_await|co_return")
-  if(coroutine_lines)
-    set_source_files_properties(${source} TARGET_DIRECTORY records_fuzz_models
-      PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
-  endif()
-endforeach()
+quillory_fuzz_objects(records_fuzz_models SOURCES ${fuzz_model_sources} DEPS ${fuzz_model_deps})
 quillory_fuzz(records_fuzz
   SOURCES records_fuzz.cpp $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_model_deps})
