@@ -80,6 +80,24 @@ struct Call {
     std::string value;
 };
 
+// Settles a failed call (from memory once the service is known to be absent,
+// else with the store's error) and says whether it failed; a success marks
+// the service present.
+template <typename T, typename FromMemory>
+bool settleFailure(Call<T>& call, GError* error, FromMemory fromMemory) {
+    if (!error) {
+        call.state->mode = SecretServiceCredentialStore::State::Mode::secretService;
+        return false;
+    }
+    const std::string message = takeMessage(error);
+    if (call.state->fallBack(message)) {
+        fromMemory();
+    } else {
+        call.completer.completeError(storeError(message));
+    }
+    return true;
+}
+
 }  // namespace
 
 SecretServiceCredentialStore::SecretServiceCredentialStore(std::string scope) : state_(std::make_shared<State>()) {
@@ -100,16 +118,7 @@ engine::Future<std::optional<std::string>> SecretServiceCredentialStore::read(st
             std::unique_ptr<Call<std::optional<std::string>>> call(static_cast<Call<std::optional<std::string>>*>(data));
             GError* error = nullptr;
             gchar* secret = secret_password_lookup_finish(result, &error);
-            if (error) {
-                const std::string message = takeMessage(error);
-                if (call->state->fallBack(message)) {
-                    call->completer.complete(std::nullopt);
-                } else {
-                    call->completer.completeError(storeError(message));
-                }
-                return;
-            }
-            call->state->mode = State::Mode::secretService;
+            if (settleFailure(*call, error, [&] { call->completer.complete(std::nullopt); })) return;
             std::optional<std::string> value;
             if (secret) {
                 value.emplace(secret);
@@ -132,16 +141,7 @@ engine::Future<void> SecretServiceCredentialStore::write(std::string key, std::s
             std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
             GError* error = nullptr;
             secret_password_store_finish(result, &error);
-            if (error) {
-                const std::string message = takeMessage(error);
-                if (call->state->fallBack(message)) {
-                    call->completer.completeFrom(call->state->memory.write(call->key, call->value));
-                } else {
-                    call->completer.completeError(storeError(message));
-                }
-                return;
-            }
-            call->state->mode = State::Mode::secretService;
+            if (settleFailure(*call, error, [&] { call->completer.completeFrom(call->state->memory.write(call->key, call->value)); })) return;
             call->completer.complete();
         },
         call, "scope", state_->scope.c_str(), "key", call->key.c_str(), nullptr);
@@ -158,16 +158,7 @@ engine::Future<void> SecretServiceCredentialStore::remove(std::string key) {
             std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
             GError* error = nullptr;
             secret_password_clear_finish(result, &error);
-            if (error) {
-                const std::string message = takeMessage(error);
-                if (call->state->fallBack(message)) {
-                    call->completer.completeFrom(call->state->memory.remove(call->key));
-                } else {
-                    call->completer.completeError(storeError(message));
-                }
-                return;
-            }
-            call->state->mode = State::Mode::secretService;
+            if (settleFailure(*call, error, [&] { call->completer.completeFrom(call->state->memory.remove(call->key)); })) return;
             call->completer.complete();
         },
         call, "scope", state_->scope.c_str(), "key", call->key.c_str(), nullptr);
