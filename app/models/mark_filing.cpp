@@ -81,7 +81,7 @@ MarkFilingRemoved MarkFilingRemoved::fromJson(const Json& json) {
     vondi::requireObject(json);
     MarkFilingRemoved out;
     out.item = textOrEmpty(json, "item");
-    out.value = numberOr0(json, "value");
+    out.value = vondi::numberOrZero(json, "value");
     out.unit = textOrEmpty(json, "unit");
     out.lineItemNames = markFilingStrings(json, "lineItemNames");
     return out;

@@ -42,8 +42,6 @@ void checkObjects(const Json& map, std::initializer_list<std::string_view> keys)
     }
 }
 
-double numberOr0(const Json& map, std::string_view key) { return vondi::optionalDouble(map, key).value_or(0.0); }
-
 std::string textOrEmpty(const Json& map, std::string_view key) {
     return vondi::optionalText(map, key).value_or(std::string{});
 }

@@ -24,8 +24,6 @@ void checkBools(const vondi::Json& map, std::initializer_list<std::string_view> 
 void checkLists(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 void checkObjects(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 
-// A real that must be a number when present; absent or null gives 0.
-double numberOr0(const vondi::Json& map, std::string_view key);
 // A text that must be a text when present; absent or null gives "".
 std::string textOrEmpty(const vondi::Json& map, std::string_view key);
 

@@ -68,8 +68,8 @@ ReviewLine ReviewLine::fromJson(const Json& json) {
     ReviewLine out;
     out.item = textOrEmpty(json, "item");
     out.unit = textOrEmpty(json, "unit");
-    out.quantity = numberOr0(json, "quantity");
-    out.cost = numberOr0(json, "cost");
+    out.quantity = vondi::numberOrZero(json, "quantity");
+    out.cost = vondi::numberOrZero(json, "cost");
     out.unitPrice = vondi::optionalDouble(json, "unitPrice");
     checkTexts(json, {"lineItemId"});
     return out;
@@ -83,7 +83,7 @@ ReviewItem ReviewItem::fromJson(const Json& json) {
     out.questionId = textOrEmpty(json, "questionId");
     out.question = textOrEmpty(json, "question");
     out.reason = vondi::optionalText(json, "reason");
-    out.cost = numberOr0(json, "cost");
+    out.cost = vondi::numberOrZero(json, "cost");
     out.facts = vondi::readObjectList(json, "facts", ReviewFact::fromJson);
     out.marks = vondi::readObjectList(json, "marks", ReviewMark::fromJson);
     out.alternatives = vondi::readObjectList(json, "alternatives", ReviewMark::fromJson);

@@ -151,12 +151,7 @@ const Json& memberOrNull(const Json& map, const std::string& key) {
     return it == map.end() ? null : *it;
 }
 
-double numberOrZero(const Json& map, const std::string& key) {
-    const Json& value = memberOrNull(map, key);
-    if (value.is_null()) return 0;
-    if (!value.is_number()) throwWrongType(value, "num?", key);
-    return value.get<double>();
-}
+double numberOrZero(const Json& map, std::string_view key) { return optionalDouble(map, key).value_or(0.0); }
 
 std::string preferredText(const Json& json, const std::string& first, const std::string& second) {
     if (auto text = optionalText(json, first)) return *text;

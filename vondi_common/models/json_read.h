@@ -127,7 +127,7 @@ using ReadResult = std::decay_t<std::invoke_result_t<F&, const Json&>>;
 // The member, or a JSON null when it is absent or map is not an object.
 const Json& memberOrNull(const Json& map, const std::string& key);
 // A number, or 0 for null or absent; another type is a TypeError.
-double numberOrZero(const Json& map, const std::string& key);
+double numberOrZero(const Json& map, std::string_view key);
 // The first of the two keys that holds a value; both must be texts.
 std::string preferredText(const Json& json, const std::string& first, const std::string& second);
 // "uid", else "id", as optional text; "id" is only looked at when "uid" is missing.

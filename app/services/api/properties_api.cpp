@@ -54,7 +54,7 @@ engine::Future<double> PropertiesApi::getCost(std::string propertyId) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"properties", propertyId, "cost"});
     HttpResponse reply = co_await http->get(url, {.operationName = "getPropertyCost"});
-    co_return numberOr0(replyObject(reply), "cost");
+    co_return vondi::numberOrZero(replyObject(reply), "cost");
 }
 
 engine::Future<void> PropertiesApi::addDocument(std::string propertyId, std::string documentId) const {

@@ -14,7 +14,7 @@ MaterialSchedule MaterialSchedule::fromJson(const Json& json) {
     vondi::requireObject(json);
     MaterialSchedule out;
     out.groups = vondi::readObjectListSkipping(json, "groups", vondi::MaterialListGroup::fromJson);
-    out.materialCost = numberOr0(json, "materialCost");
+    out.materialCost = vondi::numberOrZero(json, "materialCost");
     out.findings = vondi::readObjectListSkipping(json, "findings", [](const Json& finding) { return finding; });
     out.merchants = vondi::readObjectListSkipping(json, "merchants", vondi::MaterialMerchant::fromJson);
     checkNumbers(json, {"groupCost", "costDelta"});
