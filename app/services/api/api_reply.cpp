@@ -19,6 +19,16 @@ bool startsAsList(const std::string& body) {
     return false;
 }
 
+// One element of a list: objects go to `each`; a strict list refuses anything else.
+void visitListElement(const Json& element, std::string_view key, ListStyle style,
+                      const std::function<void(const Json&)>& each) {
+    if (element.is_object()) {
+        each(element);
+    } else if (style == ListStyle::strict) {
+        wrongListElement(element, key);
+    }
+}
+
 }  // namespace
 
 Json replyJson(const HttpResponse& reply) { return reply.json(); }
@@ -32,15 +42,8 @@ Json replyObject(const HttpResponse& reply) {
 }
 
 void forEachReplyObject(const HttpResponse& reply, ListStyle style, const std::function<void(const Json&)>& each) {
-    auto visit = [&](Json& element) {
-        if (element.is_object()) {
-            each(element);
-        } else if (style == ListStyle::strict) {
-            wrongListElement(element, "");
-        }
-    };
     if (startsAsList(reply.body)) {
-        reply.forEachJsonElement(visit);
+        reply.forEachJsonElement([&](Json& element) { visitListElement(element, "", style, each); });
         return;
     }
     // Not a list: read it whole to tell a malformed body from a wrong kind.
@@ -53,13 +56,7 @@ void forEachListObject(const Json* list, std::string_view key, ListStyle style,
                        const std::function<void(const Json&)>& each) {
     if (!list || list->is_null()) return;
     if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", key);
-    for (const Json& element : *list) {
-        if (element.is_object()) {
-            each(element);
-        } else if (style == ListStyle::strict) {
-            wrongListElement(element, key);
-        }
-    }
+    for (const Json& element : *list) visitListElement(element, key, style, each);
 }
 
 void forEachEnvelopeObject(const HttpResponse& reply, std::string_view key, ListStyle style,
@@ -73,13 +70,7 @@ void forEachEnvelopeObject(const HttpResponse& reply, std::string_view key, List
         (void)rest.json();
         HttpResponse list;
         list.body.assign(reply.body, span->begin, span->end - span->begin);
-        list.forEachJsonElement([&](Json& element) {
-            if (element.is_object()) {
-                each(element);
-            } else if (style == ListStyle::strict) {
-                wrongListElement(element, key);
-            }
-        });
+        list.forEachJsonElement([&](Json& element) { visitListElement(element, key, style, each); });
         return;
     }
     Json value = reply.json();
