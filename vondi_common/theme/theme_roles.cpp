@@ -1,0 +1,63 @@
+#include "vondi_common/theme/theme_roles.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace vondi {
+
+namespace {
+
+constexpr const char* kDefaultCss =
+    ".theme-primary-container { background-color: #d6e3ff; color: #001b3e; }\n"
+    ".theme-secondary-container { background-color: #dae2f9; color: #131c2b; }\n"
+    ".theme-tertiary-container { background-color: #fad8fd; color: #28132e; }\n"
+    ".theme-error-container { background-color: #ffdad6; color: #410002; }\n"
+    ".theme-surface-container { background-color: #ededf4; }\n"
+    ".theme-surface-container-high { background-color: #e7e8ee; }\n"
+    ".theme-on-surface-variant { color: #44474e; }\n"
+    ".theme-error { color: #ba1a1a; }\n";
+
+// One provider for the whole program, installed on the default screen the
+// first time a role is applied; replacing its text restyles every widget.
+GtkCssProvider* roleProvider() {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, kDefaultCss, -1, nullptr);
+        if (GdkScreen* screen = gdk_screen_get_default()) {
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
+        return css;
+    }();
+    return provider;
+}
+
+}  // namespace
+
+const char* themeRoleClass(ThemeRole role) {
+    switch (role) {
+        case ThemeRole::primaryContainer: return "theme-primary-container";
+        case ThemeRole::secondaryContainer: return "theme-secondary-container";
+        case ThemeRole::tertiaryContainer: return "theme-tertiary-container";
+        case ThemeRole::errorContainer: return "theme-error-container";
+        case ThemeRole::surfaceContainer: return "theme-surface-container";
+        case ThemeRole::surfaceContainerHigh: return "theme-surface-container-high";
+        case ThemeRole::onSurfaceVariant: return "theme-on-surface-variant";
+        case ThemeRole::error: return "theme-error";
+    }
+    return "";
+}
+
+void applyThemeRole(GtkWidget* widget, ThemeRole role) {
+    roleProvider();
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), themeRoleClass(role));
+}
+
+const char* defaultThemeRoleStylesheet() { return kDefaultCss; }
+
+void setThemeRoleStylesheet(const char* css) {
+    gtk_css_provider_load_from_data(roleProvider(), css, -1, nullptr);
+}
+
+}  // namespace vondi
