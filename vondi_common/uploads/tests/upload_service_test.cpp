@@ -1,0 +1,231 @@
+#include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/uploads/file_upload_service.h"
+
+#include "vondi_common/api/api_error.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/uploads/tests/client_fixture.h"
+
+#include <algorithm>
+
+using namespace vondi;
+using namespace vondi::client_testing;
+
+namespace {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// SHA-256 of "plan bytes".
+const std::string kPlanHash = BaseUploadService::computeSha256Hex(bytesOf("plan bytes"));
+
+TEST(BaseUploadServiceTest, ContentTypeOfEachExtensionIgnoresCase) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pdf", "application/pdf"},
+        {"PDF", "application/pdf"},
+        {"dwg", "image/vnd.dwg"},
+        {"dxf", "image/vnd.dxf"},
+        {"ifc", "application/ifc"},
+        {"ifcxml", "application/ifc+xml"},
+        {"ifczip", "application/ifc+zip"},
+        {"jpg", "image/jpeg"},
+        {"Jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
+        {"bmp", "image/bmp"},
+        {"tiff", "image/tiff"},
+        {"heic", "image/heic"},
+        {"heif", "image/heif"},
+        {"SVG", "image/svg+xml"},
+        {"svg", "image/svg+xml"},
+        {"mp3", "audio/mpeg"},
+        {"wav", "audio/wav"},
+        {"flac", "audio/flac"},
+        {"ogg", "audio/ogg"},
+        {"oga", "audio/ogg"},
+        {"opus", "audio/opus"},
+        {"m4a", "audio/mp4"},
+        {"aac", "audio/aac"},
+        {"amr", "audio/amr"},
+        {"3gp", "audio/3gpp"},
+        {"3gpp", "audio/3gpp"},
+        {"aif", "audio/aiff"},
+        {"aiff", "audio/aiff"},
+        {"caf", "audio/x-caf"},
+        {"wma", "audio/x-ms-wma"},
+        {"mp4", "video/mp4"},
+        {"webm", "audio/webm"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"csv", "text/csv"},
+        {"txt", "text/plain"},
+        {"md", "text/markdown"},
+        {"html", "text/html"},
+        {"rtf", "application/rtf"},
+        {"msg", "application/vnd.ms-outlook"},
+        {"zip", "application/zip"},
+        {"7z", "application/x-7z-compressed"},
+        {"gz", "application/gzip"},
+        {"tgz", "application/gzip"},
+        {"tar", "application/x-tar"},
+        {"rar", "application/vnd.rar"},
+        {"tif", "application/octet-stream"},
+        {"htm", "application/octet-stream"},
+        {"", "application/octet-stream"},
+        {".pdf", "application/octet-stream"},
+    };
+    for (const auto& [extension, type] : cases) {
+        EXPECT_EQ(BaseUploadService::getContentType(extension), type) << extension;
+    }
+}
+
+TEST(BaseUploadServiceTest, Sha256MatchesKnownDigests) {
+    EXPECT_EQ(BaseUploadService::computeSha256Hex({}),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(BaseUploadService::computeSha256Hex(bytesOf("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(BaseUploadService::computeSha256Hex(Bytes(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+class FileUploadServiceTest : public ClientTest {
+protected:
+    int indexReplies = 200;
+    int intentStatus = 200;
+    Reply registration = Reply::json(201, Json::object({{"assessment_file_uid", "file-9"}}));
+
+    void SetUp() override {
+        ClientTest::SetUp();
+        // The broker takes the bytes by proxy.
+        backend.on("POST", "/go-api/s3-objects/upload-intent", [this](const LoggedRequest& request) {
+            if (intentStatus != 200) return Reply::json(intentStatus, Json::object({{"error", "refused"}}));
+            Json intent = Json::parse(request.body);
+            return Reply::json(200, Json::object({{"bucket", "broker-bucket"},
+                                                  {"key", "content/sha256/" + intent["fileHash"].get<std::string>()},
+                                                  {"mode", "proxy"}}));
+        });
+        backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
+        backend.on("POST", "/go-api/user/files", [this](const LoggedRequest&) { return registration; });
+        backend.on("POST", "/*", [this](const LoggedRequest&) {
+            return indexReplies == 200 ? Reply::json(200, Json::object())
+                                       : Reply::json(indexReplies, Json::object({{"error", "no index"}}));
+        });
+    }
+
+    static PlatformFilePtr plan(std::string name = "site plan.pdf") {
+        return LocalPlatformFile::fromBytes(bytesOf("plan bytes"), std::move(name));
+    }
+};
+
+TEST_F(FileUploadServiceTest, UserFileGoesToTheBrokerIsRegisteredAndIndexed) {
+    auto id = settle(FileUploadService::uploadUserFile(http, plan(), std::string("Plans")));
+    EXPECT_EQ(id, std::optional<std::string>("file-9"));
+
+    auto intents = requests("POST", "/go-api/s3-objects/upload-intent");
+    ASSERT_EQ(intents.size(), 1u);
+    Json intent = Json::parse(intents[0].body);
+    EXPECT_EQ(intent["fileHash"], kPlanHash);
+    EXPECT_EQ(intent["contentType"], "application/pdf");
+    auto puts = requests("PUT", "/go-api/s3-objects/upload-proxy/" + kPlanHash);
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].body, "plan bytes");
+    // No stored-object record on this path.
+    for (const auto& request : backend.requests()) {
+        EXPECT_EQ(request.path.rfind("/go-api/s3-objects/by-hash", 0), std::string::npos);
+        EXPECT_FALSE(request.method == "POST" && request.path == "/go-api/s3-objects");
+    }
+
+    auto registrations = requests("POST", "/go-api/user/files");
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].body,
+              R"({"name":"site plan.pdf","s3_bucket":"broker-bucket","s3_key":"content/sha256/)" + kPlanHash +
+                  R"(","content_type":"application/pdf","file_size":10,"folder":"Plans"})");
+    auto indexing = requests("POST", "/go-api/files/file-9/index");
+    ASSERT_EQ(indexing.size(), 1u);
+    EXPECT_EQ(Json::parse(indexing[0].body),
+              Json::parse(R"({"extractLineItems":true,"extractMeasurements":true,"ocrText":true})"));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "registerUserFile"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "indexFile"), labels.end());
+}
+
+TEST_F(FileUploadServiceTest, EmptyOrMissingFolderSendsNoFolderKey) {
+    settle(FileUploadService::uploadUserFile(http, plan(), std::string("")));
+    settle(FileUploadService::uploadUserFile(http, plan()));
+    auto registrations = requests("POST", "/go-api/user/files");
+    ASSERT_EQ(registrations.size(), 2u);
+    for (const auto& request : registrations) EXPECT_FALSE(Json::parse(request.body).contains("folder"));
+}
+
+TEST_F(FileUploadServiceTest, FileWithoutKnownExtensionIsOctetStream) {
+    settle(FileUploadService::uploadUserFile(http, plan("README")));
+    auto registrations = requests("POST", "/go-api/user/files");
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(Json::parse(registrations[0].body)["content_type"], "application/octet-stream");
+}
+
+TEST_F(FileUploadServiceTest, RegistrationThatIsNotA201GivesNoneAndSkipsIndexing) {
+    registration = Reply::json(200, Json::object({{"assessment_file_uid", "file-9"}}));
+    EXPECT_EQ(settle(FileUploadService::uploadUserFile(http, plan())), std::nullopt);
+    EXPECT_TRUE(requests("POST", "/go-api/files/file-9/index").empty());
+    EXPECT_TRUE(record(R"(FileUploadService: registerUserFile HTTP 200: {"assessment_file_uid":"file-9"})"));
+    EXPECT_TRUE(record("FileUploadService: register returned null for site plan.pdf"));
+}
+
+TEST_F(FileUploadServiceTest, FailedRegistrationIsLoggedAndGivesNone) {
+    registration = Reply::json(500, Json::object({{"error", "boom"}}));
+    EXPECT_EQ(settle(FileUploadService::uploadUserFile(http, plan())), std::nullopt);
+    auto errors = messages("error");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].rfind("FileUploadService: registerUserFile error for site plan.pdf: ", 0), 0u) << errors[0];
+    EXPECT_EQ(backend.requestsTo("/go-api/files/file-9/index").size(), 0u);
+}
+
+TEST_F(FileUploadServiceTest, IndexingFailureStillGivesTheId) {
+    indexReplies = 400;
+    EXPECT_EQ(settle(FileUploadService::uploadUserFile(http, plan())), std::optional<std::string>("file-9"));
+    auto warnings = messages("warn");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("FileUploadService: indexing failed for file-9 \u2014 ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(" \u2014 "), std::string::npos);
+    EXPECT_EQ(warnings[0].substr(warnings[0].size() - 19), " (upload succeeded)");
+}
+
+TEST_F(FileUploadServiceTest, IndexPathWithAndWithoutAssessment) {
+    settle(FileUploadService::indexFile(std::string("as/1"), http, "f 2"));
+    settle(FileUploadService::indexFile(std::string(""), http, "f3"));
+    settle(FileUploadService::indexFile(std::nullopt, http, "f4"));
+    ASSERT_EQ(backend.requests().size(), 3u);
+    EXPECT_EQ(backend.requests()[0].path, "/go-api/assessment/as%2F1/file/f%202/index");
+    EXPECT_EQ(backend.requests()[1].path, "/go-api/files/f3/index");
+    EXPECT_EQ(backend.requests()[2].path, "/go-api/files/f4/index");
+    EXPECT_THROW(settle(FileUploadService::indexFile(std::nullopt, http, "..")), std::invalid_argument);
+    EXPECT_EQ(backend.requests().size(), 3u);
+}
+
+TEST_F(FileUploadServiceTest, CustomRegistrationStepGetsTheStoredObject) {
+    std::optional<UploadedFileData> seen;
+    auto id = settle(FileUploadService::uploadAndIndexFile(
+        std::string("as-1"), http, plan("photo.JPG"),
+        [&](UploadedFileData data) {
+            seen = data;
+            return engine::makeReadyFuture(std::optional<std::string>("f-7"));
+        }));
+    EXPECT_EQ(id, std::optional<std::string>("f-7"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->name, "photo.JPG");
+    EXPECT_EQ(seen->bucket, "broker-bucket");
+    EXPECT_EQ(seen->key, "content/sha256/" + kPlanHash);
+    EXPECT_EQ(seen->contentType, "image/jpeg");
+    EXPECT_EQ(seen->size, 10);
+    EXPECT_EQ(seen->fileHash, kPlanHash);
+    EXPECT_EQ(requests("POST", "/go-api/assessment/as-1/file/f-7/index").size(), 1u);
+}
+
+TEST_F(FileUploadServiceTest, StoreFailurePassesOnAndRegistersNothing) {
+    intentStatus = 400;
+    EXPECT_THROW(settle(FileUploadService::uploadUserFile(http, plan())), ApiError);
+    EXPECT_TRUE(requests("POST", "/go-api/user/files").empty());
+}
+
+}  // namespace
