@@ -1,6 +1,5 @@
 #include "vondi_common/session/user_files_providers.h"
 
-#include "engine/async/uncaught.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
@@ -88,7 +87,7 @@ engine::Future<void> SignedInFilesNotifier<S>::refreshUnder(Stamp started) {
     }
     if (!stillCurrent(started)) co_return;
     if (failure) {
-        this->setState(engine::AsyncValue<S>::error(failure, engine::describeException(failure)));
+        this->setState(engine::AsyncValue<S>::error(failure));
         std::rethrow_exception(failure);
     }
     this->setData(std::move(*fetched));

@@ -1,6 +1,6 @@
 #include "vondi_common/uploads/file_upload_service.h"
 
-#include "engine/async/uncaught.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -47,7 +47,7 @@ engine::Future<std::optional<std::string>> FileUploadService::uploadAndIndexFile
     }
     if (indexFailure) {
         logWarning("FileUploadService: indexing failed for " + *fileId + " \u2014 " +
-                   engine::describeException(indexFailure) + " (upload succeeded)");
+                   errorText(indexFailure) + " (upload succeeded)");
     }
     co_return fileId;
 }
@@ -94,7 +94,7 @@ engine::Future<std::optional<std::string>> FileUploadService::registerUserFile(U
         failure = std::current_exception();
     }
     logError("FileUploadService: registerUserFile error for " + registration.name + ": " +
-             engine::describeException(failure));
+             errorText(failure));
     co_return std::nullopt;
 }
 
