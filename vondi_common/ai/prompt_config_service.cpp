@@ -81,7 +81,9 @@ AIServiceConfig PromptConfigService::buildServiceConfig(const Prompt& prompt) {
         throw ArgumentError("Prompt \"" + prompt.name + "\" must have a modelSetting configured");
     }
     std::string model = logicalModelName(*prompt.modelSetting);
-    if (model.empty()) throw ArgumentError("Prompt \"" + prompt.name + "\" modelSetting must have a logical model name");
+    if (model.empty()) {
+        throw ArgumentError("Prompt \"" + prompt.name + "\" modelSetting must have a logical model name");
+    }
     AIServiceConfig config;
     config.provider = "v1";
     config.model = std::move(model);

@@ -68,8 +68,8 @@ engine::Future<std::optional<std::string>> FileUploadService::uploadUserFile(std
     return uploadAndIndexFile(std::nullopt, std::move(client), std::move(file), std::move(registerFile));
 }
 
-engine::Future<std::optional<std::string>> FileUploadService::registerUserFile(UserFileRegistration registration,
-                                                                               std::shared_ptr<HttpClientWrapper> client) {
+engine::Future<std::optional<std::string>> FileUploadService::registerUserFile(
+    UserFileRegistration registration, std::shared_ptr<HttpClientWrapper> client) {
     std::exception_ptr failure;
     try {
         Json body = Json::object();

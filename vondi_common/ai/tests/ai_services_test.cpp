@@ -89,7 +89,8 @@ TEST_F(AiServicesTest, ConfigurationFromThePromptsModelSettingAndTemperature) {
         double temperature;
     };
     const std::vector<Case> cases = {
-        {"blank name, model name trimmed", promptJson("p1", "a", setting("  ", "  gpt-x  "), std::nullopt), "gpt-x", 1.0},
+        {"blank name, model name trimmed", promptJson("p1", "a", setting("  ", "  gpt-x  "), std::nullopt), "gpt-x",
+         1.0},
         {"logical name wins", promptJson("p2", "a", setting(" fast ", "gpt-x"), 0.3), "fast", 0.3},
         {"zero kept", promptJson("p3", "a", setting("fast", ""), 0.0), "fast", 0.0},
     };

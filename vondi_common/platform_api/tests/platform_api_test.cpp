@@ -28,7 +28,8 @@ TEST(BimPreviewViewTest, WireTextsAndLabelsInOrder) {
 
 TEST_F(PlatformApiTest, PreviewSendsViewAloneOrWithGlobalIdsAndGivesTheBytes) {
     backend.on("GET", "/go-api/assessment-files/:id/bim-preview", Reply::text(200, "PNGDATA", "image/png"));
-    EXPECT_EQ(settle(BimPreviewsApi(http).getPreview("f/1", BimPreviewView::north)), (Bytes{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+    EXPECT_EQ(settle(BimPreviewsApi(http).getPreview("f/1", BimPreviewView::north)),
+              (Bytes{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
     settle(BimPreviewsApi(http).getPreview("f2", BimPreviewView::iso, {"a", "b"}));
     ASSERT_EQ(backend.requests().size(), 2u);
     EXPECT_EQ(backend.requests()[0].path, "/go-api/assessment-files/f%2F1/bim-preview");
@@ -39,9 +40,14 @@ TEST_F(PlatformApiTest, PreviewSendsViewAloneOrWithGlobalIdsAndGivesTheBytes) {
     EXPECT_EQ(backend.requests().size(), 2u);
 }
 
-TEST_F(PlatformApiTest, PreviewWaitsUpTo120Seconds) {
-    backend.on("GET", "/go-api/assessment-files/:id/bim-preview", Reply::text(200, "late", "image/png").after(std::chrono::seconds(100)));
-    EXPECT_EQ(settle(BimPreviewsApi(http).getPreview("f1", BimPreviewView::top)).size(), 4u);
+TEST_F(PlatformApiTest, PreviewWaitsUpTo120SecondsPerAttempt) {
+    backend.on("GET", "/go-api/assessment-files/slow/bim-preview",
+               Reply::text(200, "late", "image/png").after(std::chrono::seconds(110)));
+    backend.on("GET", "/go-api/assessment-files/stuck/bim-preview",
+               Reply::text(200, "late", "image/png").after(std::chrono::seconds(130)));
+    EXPECT_EQ(settle(BimPreviewsApi(http).getPreview("slow", BimPreviewView::top)).size(), 4u);
+    EXPECT_NE(failureOf(BimPreviewsApi(http).getPreview("stuck", BimPreviewView::top)).find("(code: TIMEOUT)"),
+              std::string::npos);
 }
 
 TEST_F(PlatformApiTest, AddressSearchDecodesAddressesAndLogsNoTypedText) {
@@ -61,7 +67,9 @@ TEST_F(PlatformApiTest, AddressSearchDecodesAddressesAndLogsNoTypedText) {
     EXPECT_EQ((*starting)["queryLength"], std::to_string(typed.size()));
     std::vector<std::string> counts;
     for (const Json& r : logs->bufferedRecords()) {
-        if (r.value("message", "") == "Address search completed successfully") counts.push_back(r.value("resultCount", ""));
+        if (r.value("message", "") == "Address search completed successfully") {
+            counts.push_back(r.value("resultCount", ""));
+        }
     }
     EXPECT_EQ(counts, (std::vector<std::string>{"2", "0"}));
     EXPECT_FALSE(anyRecordHolds("Secret"));
@@ -75,7 +83,8 @@ TEST_F(PlatformApiTest, RejectedTokenEveryTimeRefreshesBeforeEachRetryAndRecords
     EXPECT_EQ(tokenRefreshes, 2);
     bool recorded = false;
     for (const Json& r : logs->bufferedRecords()) {
-        if (r.value("errorCode", "") == "TOKEN_EXPIRED" && r.value("endpoint", "") == backend.baseUrl() + "/go-api/addresses/search") {
+        if (r.value("errorCode", "") == "TOKEN_EXPIRED" &&
+            r.value("endpoint", "") == backend.baseUrl() + "/go-api/addresses/search") {
             recorded = true;
         }
     }
@@ -93,7 +102,8 @@ TEST_F(PlatformApiTest, AddressReplyOfTheWrongShapeIsATypeErrorRecordedAndRaised
 
 TEST_F(PlatformApiTest, CreateActivityPostsTheBodyAndDecodesTheReply) {
     backend.onSequence("POST", "/go-api/account/activities",
-                       {Reply::json(201, Json::parse(R"({"id":"act-1","action":"USER_LOGGED_IN"})")), Reply::empty(201)});
+                       {Reply::json(201, Json::parse(R"({"id":"act-1","action":"USER_LOGGED_IN"})")),
+                        Reply::empty(201)});
     Json body = Json::object({{"action", "USER_LOGGED_IN"}, {"description", "Signed in"}});
     ActivityPtr activity = settle(AccountDataApi(http).createActivity(body));
     ASSERT_TRUE(activity);
