@@ -118,6 +118,14 @@ ProfileDialog::ProfileDialog(engine::Ref ref, engine::AsyncValue<UserPtr> user, 
     pack_start(*buildFooter(), false, false);
     refreshButtons();
 
+    // Escape dismisses it like its close button.
+    signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape) return false;
+            close();
+            return true;
+        },
+        false);
     phoneNumber_->signal_inserted_text().connect([this](guint, const gchar*, guint) { phoneEdited_ = true; });
     phoneNumber_->signal_deleted_text().connect([this](guint, guint) { phoneEdited_ = true; });
 }

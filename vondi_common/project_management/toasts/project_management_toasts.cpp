@@ -2,6 +2,9 @@
 
 #include "engine/ui/toast_layer.h"
 #include "vondi_common/logging/user_notification_logger.h"
+#include "vondi_common/theme/theme_roles.h"
+
+#include <gtkmm/widget.h>
 
 namespace vondi {
 
@@ -15,6 +18,9 @@ void showProjectToast(Gtk::Widget& context, const std::string& message, UserNoti
     engine::ui::Toast toast;
     toast.text = message;
     toast.errorStyle = severity == UserNotificationSeverity::error;
+    if (toast.errorStyle) {
+        toast.decorate = [](Gtk::Widget& widget) { applyThemeRole(widget.gobj(), ThemeRole::errorFill); };
+    }
     layer->show(std::move(toast));
 }
 

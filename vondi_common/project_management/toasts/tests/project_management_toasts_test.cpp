@@ -6,6 +6,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/theme_roles.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -69,6 +70,9 @@ TEST_F(ProjectToasts, ErrorIsRecordedAndInfoIsNotBothShow) {
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_FALSE(toasts[0]->get_style_context()->has_class("error"));
     EXPECT_TRUE(toasts[1]->get_style_context()->has_class("error"));
+    // The error colour comes from the theme.
+    EXPECT_FALSE(toasts[0]->get_style_context()->has_class(themeRoleClass(ThemeRole::errorFill)));
+    EXPECT_TRUE(toasts[1]->get_style_context()->has_class(themeRoleClass(ThemeRole::errorFill)));
 
     // Floating, not persistent: both go by themselves.
     clock->advance(std::chrono::seconds(5));
