@@ -70,6 +70,7 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
     box->set_name("toast");
     box->get_style_context()->add_class("app-notification");
     if (entry->toast.errorStyle) box->get_style_context()->add_class("error");
+    if (entry->toast.decorate) entry->toast.decorate(*box);
     auto* text = Gtk::manage(new Gtk::Label(entry->toast.text));
     text->set_name("toast-text");
     text->set_line_wrap(true);

@@ -21,6 +21,8 @@ struct Toast {
     // How long it shows; none keeps it until dismissed.
     std::optional<Duration> duration = std::chrono::seconds(4);
     bool errorStyle = false;
+    // Called with the toast's widget when it shows, to style it (theme roles).
+    std::function<void(Gtk::Widget& toast)> decorate{};
     // An optional action: the button's label and what it does (called once, then the toast goes).
     std::string actionLabel{};
     std::function<void()> action{};

@@ -16,7 +16,8 @@ constexpr const char* kDefaultCss =
     ".theme-surface-container { background-color: #ededf4; }\n"
     ".theme-surface-container-high { background-color: #e7e8ee; }\n"
     ".theme-on-surface-variant { color: #44474e; }\n"
-    ".theme-error { color: #ba1a1a; }\n";
+    ".theme-error { color: #ba1a1a; }\n"
+    ".theme-error-fill { background-color: #ba1a1a; color: #ffffff; }\n";
 
 // One provider for the whole program, installed on the default screen the
 // first time a role is applied; replacing its text restyles every widget.
@@ -45,6 +46,7 @@ const char* themeRoleClass(ThemeRole role) {
         case ThemeRole::surfaceContainerHigh: return "theme-surface-container-high";
         case ThemeRole::onSurfaceVariant: return "theme-on-surface-variant";
         case ThemeRole::error: return "theme-error";
+        case ThemeRole::errorFill: return "theme-error-fill";
     }
     return "";
 }

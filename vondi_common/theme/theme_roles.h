@@ -17,6 +17,7 @@ enum class ThemeRole {
     surfaceContainerHigh,
     onSurfaceVariant,    // muted text
     error,               // error text
+    errorFill,           // the error colour as a background, with its on-colour
 };
 
 // The style class of a role, e.g. "theme-error-container".

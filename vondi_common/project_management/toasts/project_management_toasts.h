@@ -1,0 +1,23 @@
+#pragma once
+
+// Short messages of the project-management views (and the profile dialog):
+// each is recorded as shown to the user, then floats on the nearest toast
+// layer above the widget.
+
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vondi {
+
+struct ProjectManagementBuildContextExtensions {
+    static constexpr const char* kToastSource = "project_management.toast";
+
+    static void showInfoToast(Gtk::Widget& context, const std::string& message);
+    // In the error style.
+    static void showErrorToast(Gtk::Widget& context, const std::string& message);
+};
+
+}  // namespace vondi

@@ -1,0 +1,374 @@
+#include "vondi_common/widgets/files/cached_s3_image.h"
+
+#include "engine/async/task_scope.h"
+#include "engine/async/uncaught.h"
+#include "engine/async/worker.h"
+#include "engine/ui/image_loader.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/widgets/files/shared_s3_image_cache.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/image.h>
+#include <gtkmm/spinner.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vondi {
+
+namespace {
+
+bool hasBytes(const std::shared_ptr<const Bytes>& bytes) { return bytes && !bytes->empty(); }
+
+bool sameObject(const std::optional<S3Object>& a, const std::optional<S3Object>& b) {
+    if (!a || !b) return !a && !b;
+    return a->id == b->id && a->key == b->key && a->bucket == b->bucket;
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height, const CornerRadius& r) {
+    const double pi = M_PI;
+    cr->begin_new_sub_path();
+    cr->arc(width - r.topRight, r.topRight, r.topRight, -pi / 2, 0);
+    cr->arc(width - r.bottomRight, height - r.bottomRight, r.bottomRight, 0, pi / 2);
+    cr->arc(r.bottomLeft, height - r.bottomLeft, r.bottomLeft, pi / 2, pi);
+    cr->arc(r.topLeft, r.topLeft, r.topLeft, pi, 3 * pi / 2);
+    cr->close_path();
+}
+
+}  // namespace
+
+// Draws one decoded picture into the box with the fit, clipped to the corners.
+class CachedS3Image::Picture : public Gtk::DrawingArea {
+public:
+    explicit Picture(const CachedS3ImageParams& params) : params_(&params) { set_name("cached-s3-image-picture"); }
+
+    void setImage(engine::ui::DecodedImage image) {
+        image_.emplace(std::move(image));
+        queue_resize();
+        queue_draw();
+    }
+    void clear() { image_.reset(); }
+    bool hasImage() const { return image_.has_value(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = params_->width.value_or(image_ ? image_->width() : 0);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = params_->height.value_or(image_ ? image_->height() : 0);
+    }
+
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        if (!image_ || image_->width() <= 0 || image_->height() <= 0) return true;
+        const double width = get_allocated_width();
+        const double height = get_allocated_height();
+        const double iw = image_->width();
+        const double ih = image_->height();
+        double sx = width / iw;
+        double sy = height / ih;
+        switch (params_->fit) {
+            case ImageFit::cover: sx = sy = std::max(sx, sy); break;
+            case ImageFit::contain: sx = sy = std::min(sx, sy); break;
+            case ImageFit::fill: break;
+        }
+        if (params_->borderRadius) {
+            roundedRect(cr, width, height, *params_->borderRadius);
+            cr->clip();
+        } else {
+            cr->rectangle(0, 0, width, height);
+            cr->clip();
+        }
+        cr->translate((width - iw * sx) / 2, (height - ih * sy) / 2);
+        cr->scale(sx, sy);
+        gdk_cairo_set_source_pixbuf(cr->cobj(), image_->pixbuf(), 0, 0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    const CachedS3ImageParams* params_;
+    std::optional<engine::ui::DecodedImage> image_;
+};
+
+CachedS3Image::CachedS3Image(CachedS3ImageParams params)
+    : params_(std::move(params)),
+      picture_(std::make_unique<Picture>(params_)),
+      tasks_(std::make_unique<engine::TaskScope>()) {
+    set_name("cached-s3-image");
+    loadImage();
+}
+
+CachedS3Image::~CachedS3Image() {
+    cancelSizeReport();
+    tasks_->close();
+}
+
+std::shared_ptr<engine::ui::ImageLoader> CachedS3Image::sharedImageLoader() {
+    // Signed addresses carry their own authority: no bearer token goes with them.
+    static auto* loader = new std::shared_ptr<engine::ui::ImageLoader>(
+        std::make_shared<engine::ui::ImageLoader>(engine::ui::ImageLoaderOptions{}));
+    return *loader;
+}
+
+std::optional<std::string> CachedS3Image::cacheKey() const {
+    if (!params_.s3Object) return std::nullopt;
+    return SharedS3ImageCache::keyFor(*params_.s3Object, params_.assessmentFileId.value_or(""));
+}
+
+void CachedS3Image::update(CachedS3ImageParams params) {
+    const bool sameBytes = params.bytes == params_.bytes;
+    const bool sameScope = params.assessmentFileId == params_.assessmentFileId;
+    if (sameBytes && sameScope && sameObject(params.s3Object, params_.s3Object)) {
+        // Same picture: only how it is drawn may change.
+        params_ = std::move(params);
+        picture_->queue_resize();
+        return;
+    }
+    if (sameBytes) {
+        if (auto oldKey = cacheKey()) SharedS3ImageCache::remove(*oldKey);
+    }
+    params_ = std::move(params);
+    loadImage();
+}
+
+void CachedS3Image::loadImage() {
+    std::shared_ptr<const Bytes> given = params_.bytes;
+    if (!given && params_.s3Object) {
+        if (auto held = params_.s3Object->cachedBytes()) given = std::make_shared<const Bytes>(std::move(*held));
+    }
+    if (hasBytes(given)) {
+        bytes_ = std::move(given);
+        url_.reset();
+        error_.reset();
+        loading_ = false;
+        render();
+        return;
+    }
+    if (!params_.s3Object) {
+        bytes_.reset();
+        url_.reset();
+        error_.reset();
+        loading_ = false;
+        render();
+        return;
+    }
+    const std::string key = *cacheKey();
+    if (key == loadedKey_ && (bytes_ || url_)) return;
+    if (auto hit = SharedS3ImageCache::get(key)) {
+        bytes_ = std::move(hit);
+        url_.reset();
+        error_.reset();
+        loading_ = false;
+        loadedKey_ = key;
+        render();
+        return;
+    }
+    loading_ = true;
+    error_.reset();
+    render();
+    tasks_->spawn(fetch(key, *params_.s3Object, static_cast<bool>(params_.onImageSize)));
+}
+
+engine::Future<void> CachedS3Image::fetch(std::string key, S3Object object, bool wantBytes) {
+    std::exception_ptr failure;
+    try {
+        if (wantBytes) {
+            Bytes raw = co_await object.getBinary();
+            auto bytes = std::make_shared<const Bytes>(std::move(raw));
+            SharedS3ImageCache::put(key, bytes);
+            if (cacheKey() != key) co_return;
+            bytes_ = std::move(bytes);
+            url_.reset();
+        } else {
+            S3PreviewUrlOptions options;
+            options.assessmentFileId = params_.assessmentFileId;
+            SignedReadUrl signedUrl = co_await object.previewUrl(std::move(options));
+            if (cacheKey() != key) co_return;
+            url_ = signedUrl.url;
+            bytes_.reset();
+        }
+        error_.reset();
+        loading_ = false;
+        loadedKey_ = key;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A load for an object no longer shown changes nothing.
+        if (cacheKey() != key) co_return;
+        error_ = engine::describeException(failure);
+        loading_ = false;
+    }
+    render();
+}
+
+bool CachedS3Image::pictureShown() const { return child_ == picture_.get() && picture_->hasImage(); }
+
+void CachedS3Image::render() {
+    const bool hasSource = params_.s3Object || hasBytes(params_.bytes);
+    if (hasSource && loading_) {
+        present(Shown::loading);
+        return;
+    }
+    if (hasSource && error_) {
+        logError("Error loading S3 image: " + *error_);
+        present(Shown::error);
+        return;
+    }
+    if (hasSource && (url_ || bytes_)) {
+        const bool sameSource = url_ ? (pictureUrl_ == url_) : (pictureBytes_ == bytes_ && !pictureUrl_);
+        if (!sameSource) {
+            pictureBytes_ = url_ ? nullptr : bytes_;
+            pictureUrl_ = url_;
+            pictureReady_ = false;
+            pictureFailed_ = false;
+            tasks_->spawn(showPicture(++pictureGeneration_, pictureBytes_, pictureUrl_));
+        }
+        // The previous frame stays while a new picture decodes.
+        if (pictureFailed_) {
+            present(Shown::error);
+        } else if (picture_->hasImage()) {
+            present(Shown::picture);
+        } else {
+            present(Shown::loading);
+        }
+        return;
+    }
+    present(Shown::placeholder);
+}
+
+engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::shared_ptr<const Bytes> bytes,
+                                                std::optional<std::string> url) {
+    std::exception_ptr failure;
+    std::optional<engine::ui::DecodedImage> image;
+    try {
+        if (url) {
+            auto loader = params_.imageLoader ? params_.imageLoader : sharedImageLoader();
+            image.emplace(co_await loader->load(*url, tasks_->signal()));
+        } else {
+            image.emplace(co_await engine::runOnWorker(
+                [bytes] { return engine::ui::decodeImage(std::string(bytes->begin(), bytes->end())); }));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (generation != pictureGeneration_) co_return;
+    if (failure) {
+        logError(std::string(url ? "Error displaying S3 image: " : "Error displaying image: ") +
+                 engine::describeException(failure));
+        picture_->clear();
+        pictureFailed_ = true;
+        present(Shown::error);
+        co_return;
+    }
+    const int width = image->width();
+    const int height = image->height();
+    picture_->setImage(std::move(*image));
+    pictureReady_ = true;
+    if (!loading_ && !error_) present(Shown::picture);
+    if (!url && params_.onImageSize) reportSizeAfterFrame(width, height);
+}
+
+void CachedS3Image::reportSizeAfterFrame(int width, int height) {
+    cancelSizeReport();
+    struct Report {
+        CachedS3Image* view;
+        int width;
+        int height;
+    };
+    sizeTick_ = gtk_widget_add_tick_callback(
+        GTK_WIDGET(gobj()),
+        [](GtkWidget*, GdkFrameClock*, gpointer raw) -> gboolean {
+            auto* report = static_cast<Report*>(raw);
+            CachedS3Image* view = report->view;
+            view->sizeTick_ = 0;
+            try {
+                if (view->params_.onImageSize) view->params_.onImageSize(report->width, report->height);
+            } catch (...) {
+                engine::reportUncaughtError(std::current_exception(), engine::captureStackText());
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Report{this, width, height}, [](gpointer raw) { delete static_cast<Report*>(raw); });
+}
+
+void CachedS3Image::cancelSizeReport() {
+    if (sizeTick_ == 0) return;
+    gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), sizeTick_);
+    sizeTick_ = 0;
+}
+
+void CachedS3Image::present(Shown kind) {
+    if (kind == shown_ && child_) return;
+    shown_ = kind;
+    switch (kind) {
+        case Shown::placeholder: return setChild(placeholderView());
+        case Shown::loading: return setChild(loadingView());
+        case Shown::error: return setChild(errorView());
+        case Shown::picture: return setChild(picture_.get());
+    }
+}
+
+void CachedS3Image::setChild(Gtk::Widget* child) {
+    if (child == child_) return;
+    if (child_) remove(*child_);
+    child_ = child;
+    pack_start(*child, true, true);
+    child->show_all();
+}
+
+Gtk::Widget* CachedS3Image::builtIn(const char* icon, bool spinner) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    box->set_size_request(params_.width.value_or(-1), params_.height.value_or(-1));
+    applyThemeRole(GTK_WIDGET(box->gobj()), spinner ? ThemeRole::surfaceContainer : ThemeRole::surfaceContainerHigh);
+    if (spinner) {
+        auto* progress = Gtk::manage(new Gtk::Spinner());
+        progress->set_valign(Gtk::ALIGN_CENTER);
+        progress->set_halign(Gtk::ALIGN_CENTER);
+        progress->set_vexpand(true);
+        progress->start();
+        box->pack_start(*progress, true, true);
+    } else {
+        auto* image = Gtk::manage(new Gtk::Image());
+        image->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
+        image->set_pixel_size(params_.width ? static_cast<int>(*params_.width * 0.3) : 40);
+        image->set_valign(Gtk::ALIGN_CENTER);
+        image->set_vexpand(true);
+        applyThemeRole(GTK_WIDGET(image->gobj()), ThemeRole::onSurfaceVariant);
+        box->pack_start(*image, true, true);
+    }
+    return box;
+}
+
+Gtk::Widget* CachedS3Image::placeholderView() {
+    if (params_.placeholder) {
+        if (Gtk::Widget* custom = params_.placeholder()) return custom;
+    }
+    auto* view = builtIn("image-x-generic", false);
+    view->set_name("cached-s3-image-placeholder");
+    return view;
+}
+
+Gtk::Widget* CachedS3Image::loadingView() {
+    if (params_.placeholder) {
+        if (Gtk::Widget* custom = params_.placeholder()) return custom;
+    }
+    auto* view = builtIn(nullptr, true);
+    view->set_name("cached-s3-image-loading");
+    return view;
+}
+
+Gtk::Widget* CachedS3Image::errorView() {
+    if (params_.errorView) {
+        if (Gtk::Widget* custom = params_.errorView()) return custom;
+    }
+    auto* view = builtIn("image-missing", false);
+    view->set_name("cached-s3-image-error");
+    return view;
+}
+
+}  // namespace vondi

@@ -1,0 +1,112 @@
+#pragma once
+
+// The one view that draws a picture kept in object storage (avatars, logos,
+// tiles, thumbnails). It shows given bytes at once; otherwise the shared
+// image cache, else the object's signed read address, or its bytes when the
+// caller wants the picture's size. Only the outcome of the load matching the
+// current object is applied, so a quick A -> B -> A never ends on B.
+
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/theme/tokens/app_shape.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+class TaskScope;
+}
+namespace engine::ui {
+class ImageLoader;
+class DecodedImage;
+}
+
+namespace vondi {
+
+enum class ImageFit { cover, contain, fill };
+
+// Makes a fresh managed widget each time it is called.
+using WidgetBuilder = std::function<Gtk::Widget*()>;
+
+struct CachedS3ImageParams {
+    std::optional<S3Object> s3Object{};
+    std::optional<std::string> assessmentFileId{};
+    // Bytes the caller already holds; empty ones count as none.
+    std::shared_ptr<const Bytes> bytes{};
+    std::optional<int> width{};
+    std::optional<int> height{};
+    ImageFit fit = ImageFit::cover;
+    // Shown when there is nothing to draw, and while loading.
+    WidgetBuilder placeholder{};
+    // Shown when loading or decoding fails.
+    WidgetBuilder errorView{};
+    std::optional<CornerRadius> borderRadius{};
+    // The decoded picture's size in pixels, after the frame that showed it.
+    std::function<void(int width, int height)> onImageSize{};
+    // Where signed addresses load from; none: the process's loader (no token sent).
+    std::shared_ptr<engine::ui::ImageLoader> imageLoader{};
+};
+
+class CachedS3Image : public Gtk::Box {
+public:
+    explicit CachedS3Image(CachedS3ImageParams params);
+    ~CachedS3Image() override;
+
+    // The view rebuilt with new parameters.
+    void update(CachedS3ImageParams params);
+
+    // What is shown, for tests.
+    bool loading() const { return loading_; }
+    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& signedUrl() const { return url_; }
+    const std::shared_ptr<const Bytes>& loadedBytes() const { return bytes_; }
+    // The picture is drawn (decoded from the bytes or loaded from the address).
+    bool pictureShown() const;
+    // The widget shown now (the picture, a placeholder, loading or error view).
+    Gtk::Widget* shownChild() const { return child_; }
+
+    // The process's network image loader for stored objects.
+    static std::shared_ptr<engine::ui::ImageLoader> sharedImageLoader();
+
+private:
+    class Picture;
+    void loadImage();
+    std::optional<std::string> cacheKey() const;
+    engine::Future<void> fetch(std::string key, S3Object object, bool wantBytes);
+    engine::Future<void> showPicture(std::uint64_t generation, std::shared_ptr<const Bytes> bytes,
+                                     std::optional<std::string> url);
+    enum class Shown { placeholder, loading, error, picture };
+    void render();
+    void present(Shown kind);
+    void setChild(Gtk::Widget* child);
+    Gtk::Widget* builtIn(const char* icon, bool spinner);
+    Gtk::Widget* placeholderView();
+    Gtk::Widget* loadingView();
+    Gtk::Widget* errorView();
+    void reportSizeAfterFrame(int width, int height);
+    void cancelSizeReport();
+
+    CachedS3ImageParams params_;
+    std::shared_ptr<const Bytes> bytes_;
+    std::optional<std::string> url_;
+    bool loading_ = false;
+    std::optional<std::string> error_;
+    std::optional<std::string> loadedKey_;
+
+    std::unique_ptr<Picture> picture_;
+    // What the picture shows or is decoding; the same source is not decoded twice.
+    std::shared_ptr<const Bytes> pictureBytes_;
+    std::optional<std::string> pictureUrl_;
+    std::uint64_t pictureGeneration_ = 0;
+    bool pictureReady_ = false;
+    bool pictureFailed_ = false;
+    Gtk::Widget* child_ = nullptr;
+    Shown shown_ = Shown::placeholder;
+    unsigned sizeTick_ = 0;
+    std::unique_ptr<engine::TaskScope> tasks_;
+};
+
+}  // namespace vondi
