@@ -1,0 +1,13 @@
+#include "vondi_common/system_notifications/reply_body.h"
+
+#include "vondi_common/api/http_response.h"
+
+namespace vondi {
+
+Json decodeReplyBody(std::string body) {
+    HttpResponse reply;
+    reply.body = std::move(body);
+    return reply.json();
+}
+
+}  // namespace vondi
