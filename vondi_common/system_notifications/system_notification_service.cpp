@@ -9,6 +9,8 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/preferences.h"
 
+#include "engine/async/scheduler.h"
+
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
@@ -189,7 +191,13 @@ engine::Future<void> SystemNotificationController::refresh() {
 }
 
 std::set<std::string> SystemNotificationIdSetController::build() {
-    engine::unawaited(load());
+    // Loads once the build is done: the state must exist before it merges in.
+    std::weak_ptr<engine::NotifierBase> weak = weak_from_this();
+    engine::postTask([weak] {
+        if (auto self = std::static_pointer_cast<SystemNotificationIdSetController>(weak.lock())) {
+            engine::unawaited(self->load());
+        }
+    });
     return {};
 }
 
@@ -197,6 +205,7 @@ engine::Future<void> SystemNotificationIdSetController::load() {
     auto self = shared_from_this();
     std::optional<std::vector<std::string>> stored = co_await Preferences::instance()->getStringList(key_);
     if (!mounted()) co_return;
+    // Ids added before the load finished stay.
     std::set<std::string> ids = state();
     if (stored) ids.insert(stored->begin(), stored->end());
     setState(std::move(ids));
