@@ -146,6 +146,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
 }
 
 void SystemNotificationStreamService::handleLine(const std::string& endpoint, const std::string& line) {
+    ++linesReceived_;
     if (isConnected_) startHeartbeat();
     EventBuffer& buffer = buffers_[endpoint];
     const std::string_view text = line;

@@ -53,6 +53,9 @@ public:
     bool isConnected() const { return isConnected_; }
     bool isConnecting() const { return isConnecting_; }
     int reconnectAttempts() const { return reconnectAttempts_; }
+    bool reconnectPending() const { return reconnectTimer_.isActive(); }
+    // Lines read over every connection so far.
+    std::size_t linesReceived() const { return linesReceived_; }
     // The delay the next reconnect would wait.
     engine::Duration reconnectDelay() const;
 
@@ -87,6 +90,7 @@ private:
     bool shouldConnect_ = false;
     bool isDisposed_ = false;
     int reconnectAttempts_ = 0;
+    std::size_t linesReceived_ = 0;
     // Bumped whenever connections are dropped, so late callbacks of an
     // earlier attempt or connection do nothing.
     std::uint64_t generation_ = 0;
