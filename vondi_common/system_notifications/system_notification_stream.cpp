@@ -27,13 +27,6 @@ std::string failureText(const std::exception_ptr& error) {
     }
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 bool isChangeEvent(const std::string& name) {
     return name == "system_notifications_changed" || name == "user_notifications_changed";
 }
@@ -107,7 +100,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
                 throw std::runtime_error("System notification stream failed with status " + std::to_string(status));
             }
             connections_.push_back(connection);
-            buffers_[endpoint] = EventBuffer{};
+            buffers_.insert_or_assign(endpoint, SseEventBuffer(maxEventDataBytes));
             std::weak_ptr<SystemNotificationStreamService> weak = self;
             subscriptions_.push_back(utf8Lines(connection->response().stream, maxLineBytes)
                                          .listen(
@@ -148,36 +141,13 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
 void SystemNotificationStreamService::handleLine(const std::string& endpoint, const std::string& line) {
     ++linesReceived_;
     if (isConnected_) startHeartbeat();
-    EventBuffer& buffer = buffers_[endpoint];
-    const std::string_view text = line;
-    if (text.empty()) {
-        const std::string name = std::move(buffer.eventName);
-        const bool dropped = buffer.overlong;
-        buffer = EventBuffer{};
-        if (!dropped && isChangeEvent(name) && onNotificationsChanged_) {
-            try {
-                engine::unawaited(onNotificationsChanged_());
-            } catch (...) {
-                engine::reportUncaughtError(std::current_exception(), engine::captureStackText());
-            }
-        }
-        return;
-    }
-    if (text.starts_with("event:")) {
-        buffer.eventName = std::string(trimmed(text.substr(6)));
-    } else if (text.starts_with("data:")) {
-        if (buffer.overlong) return;
-        const std::string_view data = trimmed(text.substr(5));
-        const std::size_t added = data.size() + (buffer.data.empty() ? 0 : 1);
-        if (buffer.data.size() + added > maxEventDataBytes) {
-            // The event is dropped at its end; the stream goes on.
-            buffer.overlong = true;
-            buffer.data.clear();
-            buffer.data.shrink_to_fit();
-            return;
-        }
-        if (!buffer.data.empty()) buffer.data += '\n';
-        buffer.data.append(data);
+    auto it = buffers_.try_emplace(endpoint, maxEventDataBytes).first;
+    const std::optional<std::string> ended = it->second.addLine(line);
+    if (!ended || !isChangeEvent(*ended) || !onNotificationsChanged_) return;
+    try {
+        engine::unawaited(onNotificationsChanged_());
+    } catch (...) {
+        engine::reportUncaughtError(std::current_exception(), engine::captureStackText());
     }
 }
 

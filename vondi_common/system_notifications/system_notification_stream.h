@@ -10,6 +10,7 @@
 #include "engine/async/subscription.h"
 #include "engine/async/timer.h"
 #include "engine/state/state.h"
+#include "vondi_common/system_notifications/sse_event_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,12 +61,6 @@ public:
     engine::Duration reconnectDelay() const;
 
 private:
-    struct EventBuffer {
-        std::string eventName;
-        std::string data;
-        bool overlong = false;
-    };
-
     engine::Future<void> establishConnection();
     void handleLine(const std::string& endpoint, const std::string& line);
     void handleDisconnect();
@@ -82,7 +77,7 @@ private:
     engine::StreamController<Status> statusController_;
     std::vector<engine::Subscription> subscriptions_;
     std::vector<std::shared_ptr<HttpStreamingConnection>> connections_;
-    std::map<std::string, EventBuffer> buffers_;
+    std::map<std::string, SseEventBuffer> buffers_;
     engine::Timer heartbeatTimer_;
     engine::Timer reconnectTimer_;
     bool isConnecting_ = false;

@@ -13,6 +13,39 @@ namespace {
 constexpr const char* kStreamPath = "/go-api/notifications/me/stream";
 constexpr const char* kChange = "event: user_notifications_changed\ndata: {}\n\n";
 
+TEST(SseEventBuffer, EventsFromLines) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> ended;
+    };
+    const Case cases[] = {
+        {{"event: user_notifications_changed", "data: {}", ""}, {"user_notifications_changed"}},
+        {{"event:  x  ", "", ""}, {"x"}},
+        {{"data: a", "data: b", ""}, {}},
+        {{"event:   ", "data: a", ""}, {}},
+        {{": comment", "id: 3", "retry: 10", "event: y", "eventually", ""}, {"y"}},
+        // The name is cleared at the end of each event.
+        {{"event: a", "", "data: x", ""}, {"a"}},
+        // Ten bytes of data at most, the newline between data lines counted.
+        {{"event: big", "data: 123456", "data: 1234", ""}, {}},
+        {{"event: fits", "data: 12345", "data: 1234", ""}, {"fits"}},
+        {{"event: big", "data: 12345678901", "", "event: next", ""}, {"next"}},
+    };
+    for (const Case& c : cases) {
+        SseEventBuffer buffer(10);
+        std::vector<std::string> ended;
+        for (const std::string& line : c.lines) {
+            if (auto name = buffer.addLine(line)) ended.push_back(*name);
+        }
+        EXPECT_EQ(ended, c.ended) << ::testing::PrintToString(c.lines);
+        EXPECT_TRUE(buffer.data().empty());
+    }
+    SseEventBuffer buffer(10);
+    buffer.addLine("data:  a ");
+    buffer.addLine("data: b");
+    EXPECT_EQ(buffer.data(), "a\nb");
+}
+
 class SystemNotificationStreamTest : public NotificationTest {
 protected:
     // Virtual times at which the stream was asked for.
