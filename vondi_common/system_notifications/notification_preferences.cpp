@@ -5,7 +5,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/system_notifications/reply_body.h"
+#include "vondi_common/system_notifications/reply_support.h"
 #include "vondi_common/utils/errors.h"
 
 #include <algorithm>
@@ -19,16 +19,6 @@ namespace {
 bool isTrue(const Json& json, std::string_view key) {
     const Json* value = json.findMember(key);
     return value && value->is_boolean() && value->get<bool>();
-}
-
-std::string preferenceFailureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 std::vector<NotificationPreferenceSource> readSources(const std::string& body) {
@@ -65,13 +55,7 @@ NotificationPreferenceSource NotificationPreferenceSource::fromJson(const Json& 
     s.source = SystemNotificationSource::fromString(optionalText(json, "source"));
     s.label = optionalText(json, "label").value_or("");
     s.description = optionalText(json, "description").value_or("");
-    if (const Json* channels = json.findMember("channels"); channels && channels->is_array()) {
-        for (const Json& element : *channels) {
-            if (!element.is_string()) continue;
-            auto channel = SystemNotificationChannel::fromString(element.get<std::string>());
-            if (channel != SystemNotificationChannel::unknown) s.channels.push_back(channel);
-        }
-    }
+    s.channels = knownChannels(json.findMember("channels"));
     s.inApp = isTrue(json, "inApp");
     s.push = isTrue(json, "push");
     s.email = isTrue(json, "email");
@@ -160,7 +144,7 @@ engine::Future<void> NotificationPreferencesController::load() {
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = preferenceFailureText(failure);
+    const std::string text = failureMessage(failure);
     logWarning("Notification preferences load failed: " + text);
     setState(state().copyWith(std::nullopt, false, std::nullopt, text));
 }
@@ -194,7 +178,7 @@ engine::Future<void> NotificationPreferencesController::setChannel(SystemNotific
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = preferenceFailureText(failure);
+    const std::string text = failureMessage(failure);
     logWarning("Notification preference update failed: " + text);
     NotificationPreferencesState rolledBack;
     rolledBack.sources = previous;

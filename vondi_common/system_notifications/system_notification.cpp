@@ -136,19 +136,22 @@ NotificationDeliveryStatus NotificationDeliveryStatus::fromString(const std::opt
     return i ? Value(*i) : unknown;
 }
 
+std::vector<SystemNotificationChannel> knownChannels(const Json* list) {
+    std::vector<SystemNotificationChannel> channels;
+    if (!list || !list->is_array()) return channels;
+    for (const Json& element : *list) {
+        if (!element.is_string()) continue;
+        auto channel = SystemNotificationChannel::fromString(element.get_ref<const std::string&>());
+        if (channel != SystemNotificationChannel::unknown) channels.push_back(channel);
+    }
+    return channels;
+}
+
 namespace {
 
 // A missing or unusable list stands as in-app alone.
 std::vector<SystemNotificationChannel> readChannels(const Json& json) {
-    std::vector<SystemNotificationChannel> channels;
-    const Json* value = json.findMember("channels");
-    if (value && value->is_array()) {
-        for (const Json& element : *value) {
-            if (!element.is_string()) continue;
-            auto channel = SystemNotificationChannel::fromString(element.get<std::string>());
-            if (channel != SystemNotificationChannel::unknown) channels.push_back(channel);
-        }
-    }
+    std::vector<SystemNotificationChannel> channels = knownChannels(json.findMember("channels"));
     if (channels.empty()) channels.push_back(SystemNotificationChannel::inApp);
     return channels;
 }

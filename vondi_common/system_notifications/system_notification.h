@@ -55,6 +55,10 @@ VONDI_NOTIFICATION_ENUM(NotificationDeliveryStatus, pending, delivered, read, di
 
 #undef VONDI_NOTIFICATION_ENUM
 
+// The recognised channels of a JSON list, in order: non-texts skipped and
+// unknown texts dropped; anything but a list (none included) gives none.
+std::vector<SystemNotificationChannel> knownChannels(const Json* list);
+
 // One system notification. The server's blocksApp, timezone and maintenance
 // window are carried as sent; nothing here decides on them.
 class SystemNotification : public BaseModel {

@@ -5,7 +5,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/system_notifications/reply_body.h"
+#include "vondi_common/system_notifications/reply_support.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -19,16 +19,6 @@
 namespace vondi {
 
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // UTC: the window includes its start and excludes its end.
 bool isDisplayActive(const SystemNotification& notification, const DateTime& now) {
@@ -97,7 +87,7 @@ engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fet
     } catch (...) {
         failure = std::current_exception();
     }
-    logWarning("Targeted system notification refresh failed: " + errorText(failure));
+    logWarning("Targeted system notification refresh failed: " + failureMessage(failure));
     co_return std::vector<NotificationDelivery>{};
 }
 
@@ -185,7 +175,7 @@ engine::Future<void> SystemNotificationController::refresh() {
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = errorText(failure);
+    const std::string text = failureMessage(failure);
     logWarning("System notification refresh failed: " + text);
     setState(state().copyWith(text));
 }

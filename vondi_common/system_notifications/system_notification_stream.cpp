@@ -5,6 +5,7 @@
 #include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/system_notifications/reply_support.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@
 namespace vondi {
 
 namespace {
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 bool isChangeEvent(const std::string& name) {
     return name == "system_notifications_changed" || name == "user_notifications_changed";
@@ -111,7 +102,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
                                              [weak, attempt](std::exception_ptr error) {
                                                  auto s = weak.lock();
                                                  if (!s || !s->current(attempt)) return;
-                                                 logWarning("System notification stream error: " + failureText(error));
+                                                 logWarning("System notification stream error: " + failureMessage(error));
                                                  s->handleDisconnect();
                                              },
                                              [weak, attempt] {
@@ -134,7 +125,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
     if (!current(attempt)) co_return;
     isConnecting_ = false;
     if (!shouldConnect_) co_return;
-    logWarning("System notification stream connection failed: " + failureText(failure));
+    logWarning("System notification stream connection failed: " + failureMessage(failure));
     handleDisconnect();
 }
 
