@@ -4,8 +4,8 @@
 #include "engine/async/stream.h"
 #include "vondi_common/api/http_response.h"
 
-#include <map>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
