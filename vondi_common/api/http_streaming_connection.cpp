@@ -33,6 +33,17 @@ void checkUtf8(const std::string& line) {
 
 }  // namespace
 
+void Utf8LineSplitter::append(std::string_view part) {
+    if (overlong_) return;
+    if (maxLineBytes_ && pending_.size() + part.size() > *maxLineBytes_) {
+        overlong_ = true;
+        pending_.clear();
+        pending_.shrink_to_fit();
+        return;
+    }
+    pending_.append(part);
+}
+
 std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -43,9 +54,14 @@ std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
     for (std::size_t i = start; i < chunk.size(); ++i) {
         char c = chunk[i];
         if (c != '\n' && c != '\r') continue;
-        pending_.append(chunk.substr(start, i - start));
-        checkUtf8(pending_);
-        lines.push_back(std::move(pending_));
+        append(chunk.substr(start, i - start));
+        if (overlong_) {
+            overlong_ = false;
+            ++droppedLines_;
+        } else {
+            checkUtf8(pending_);
+            lines.push_back(std::move(pending_));
+        }
         pending_.clear();
         if (c == '\r') {
             if (i + 1 < chunk.size()) {
@@ -56,12 +72,17 @@ std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
         }
         start = i + 1;
     }
-    if (start < chunk.size()) pending_.append(chunk.substr(start));
+    if (start < chunk.size()) append(chunk.substr(start));
     return lines;
 }
 
 std::vector<std::string> Utf8LineSplitter::close() {
     skipLineFeed_ = false;
+    if (overlong_) {
+        overlong_ = false;
+        ++droppedLines_;
+        return {};
+    }
     if (pending_.empty()) return {};
     std::string last = std::move(pending_);
     pending_.clear();
@@ -69,7 +90,7 @@ std::vector<std::string> Utf8LineSplitter::close() {
     return {std::move(last)};
 }
 
-engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes) {
+engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes, std::optional<std::size_t> maxLineBytes) {
     struct Pipe {
         engine::StreamController<std::string> out;
         engine::Stream<Bytes> source;
@@ -87,6 +108,7 @@ engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes) {
     };
     auto pipe = std::make_shared<Pipe>();
     pipe->source = bytes;
+    pipe->splitter = Utf8LineSplitter(maxLineBytes);
     std::weak_ptr<Pipe> weak = pipe;
     pipe->out.setOnListen([pipe] {
         if (pipe->ended || pipe->subscription.active()) return;

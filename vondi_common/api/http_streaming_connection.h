@@ -4,8 +4,10 @@
 #include "engine/async/stream.h"
 #include "vondi_common/api/http_response.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,12 @@ private:
 
 // Splits UTF-8 text arriving in chunks into lines at "\n", "\r\n" or "\r",
 // as a line reader of an event stream needs. Lines carry no terminator.
+// With a cap, a line longer than maxLineBytes is dropped whole (never
+// buffered past the cap, never validated) and the lines after it go on.
 class Utf8LineSplitter {
 public:
+    explicit Utf8LineSplitter(std::optional<std::size_t> maxLineBytes = std::nullopt) : maxLineBytes_(maxLineBytes) {}
+
     // The lines these bytes complete. Throws FormatException when a line is
     // not valid UTF-8.
     std::vector<std::string> add(std::string_view chunk);
@@ -62,15 +68,23 @@ public:
     }
     // The unterminated last line, if any.
     std::vector<std::string> close();
+    // Lines dropped for their length so far.
+    std::size_t droppedLines() const { return droppedLines_; }
 
 private:
+    void append(std::string_view part);
+
+    std::optional<std::size_t> maxLineBytes_;
     std::string pending_;
     bool skipLineFeed_ = false;  // the last chunk ended in "\r"
+    bool overlong_ = false;      // the current line passed the cap
+    std::size_t droppedLines_ = 0;
 };
 
 // The body stream as lines. Listens to bytes with its first listener and
 // cancels it with its last, which ends the lines; a decoding failure is
-// delivered as an error and ends the lines.
-engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes);
+// delivered as an error and ends the lines. maxLineBytes as in Utf8LineSplitter.
+engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes,
+                                      std::optional<std::size_t> maxLineBytes = std::nullopt);
 
 }  // namespace vondi

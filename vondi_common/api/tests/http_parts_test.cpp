@@ -162,6 +162,35 @@ TEST(Utf8LineSplitter, SplitsAtEveryLineBreakAcrossChunks) {
     EXPECT_THROW(splitAll({"tail \xC3"}), FormatException);
 }
 
+TEST(Utf8LineSplitter, CapDropsOverlongLinesAndGoesOn) {
+    using Lines = std::vector<std::string>;
+    auto capped = [](const std::vector<std::string>& chunks, std::size_t cap) {
+        Utf8LineSplitter splitter(cap);
+        Lines lines;
+        for (const auto& chunk : chunks) {
+            for (auto& line : splitter.add(chunk)) lines.push_back(line);
+        }
+        for (auto& line : splitter.close()) lines.push_back(line);
+        return std::make_pair(lines, splitter.droppedLines());
+    };
+    EXPECT_EQ(capped({"abcd\nabcde\nab\n"}, 4), std::make_pair(Lines{"abcd", "ab"}, std::size_t{1}));
+    // Across chunks and line-break forms; the dropped line's bytes are never checked.
+    EXPECT_EQ(capped({"ab", "cd", "e\xFF\r", "\nok\r", "toolong"}, 4), std::make_pair(Lines{"ok"}, std::size_t{2}));
+    EXPECT_EQ(capped({"123456\n\n"}, 4), std::make_pair(Lines{""}, std::size_t{1}));
+    // Without a cap nothing changes.
+    EXPECT_EQ(splitAll({std::string(100000, 'x') + "\n"}), Lines{std::string(100000, 'x')});
+
+    engine::StreamController<Bytes> bytes;
+    std::vector<std::string> seen;
+    bool done = false;
+    auto subscription = utf8Lines(bytes.stream(), 3).listen([&](const std::string& line) { seen.push_back(line); },
+                                                           nullptr, [&] { done = true; });
+    bytes.add(Bytes{'l', 'o', 'n', 'g', '\n', 'o', 'k', '\n'});
+    bytes.close();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return done; }));
+    EXPECT_EQ(seen, Lines{"ok"});
+}
+
 TEST(Utf8Lines, TurnsAByteStreamIntoLines) {
     engine::StreamController<Bytes> bytes;
     auto lines = utf8Lines(bytes.stream());
