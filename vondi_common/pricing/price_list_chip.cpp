@@ -29,7 +29,7 @@ Glib::RefPtr<Gtk::CssProvider> badgeStyle() {
 
 Pango::AttrList smallLabel() {
     Pango::AttrList attributes;
-    auto size = Pango::Attribute::create_attr_size(11 * PANGO_SCALE);
+    auto size = Pango::Attribute::create_attr_size_absolute(11 * PANGO_SCALE);
     attributes.insert(size);
     return attributes;
 }
