@@ -179,4 +179,14 @@ TEST_F(BrandLogos, AMutationInFlightIsMarkedAndAFailureLeavesTheList) {
     EXPECT_EQ(ids(state().logos), (std::vector<std::string>{"l1:One", "l2:Two"}));
 }
 
+TEST_F(BrandLogos, BeforeTheFirstListAMutationStillRunsButPublishesNothing) {
+    backend.on("GET", "/go-api/user/brand-logos", Reply::never());
+    backend.on("POST", "/go-api/user/brand-logos", Reply::json(201, logo("l3", "Three")));
+    auto watching = container->listen(brandLogosProvider, [](const auto&) {});
+    ASSERT_TRUE(backend.waitForRequests(1));
+    EXPECT_EQ(runUntilComplete(notifier()->createBrandLogo("img-3", "Three")).id, "l3");
+    EXPECT_TRUE(container->read(brandLogosProvider).isLoading());
+    EXPECT_FALSE(container->read(brandLogosProvider).hasValue());
+}
+
 }  // namespace
