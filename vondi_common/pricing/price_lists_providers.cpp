@@ -9,13 +9,15 @@
 #include "engine/async/uncaught.h"
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace vondi {
 
 namespace {
 
-engine::Future<std::shared_ptr<PriceListsApi>> priceListsApiOn(engine::Future<std::shared_ptr<HttpClientWrapper>> client) {
+engine::Future<std::shared_ptr<PriceListsApi>> priceListsApiOn(
+    engine::Future<std::shared_ptr<HttpClientWrapper>> client) {
     co_return std::make_shared<PriceListsApi>(co_await client);
 }
 
@@ -99,7 +101,8 @@ engine::Future<T> PriceListsController::write(std::string word, std::function<en
 }
 
 engine::Future<PriceList> PriceListsController::create(Json body) {
-    return write<PriceList>("create", [self = shared_from_this(), body = std::move(body)] { return self->sendCreate(body); });
+    return write<PriceList>("create",
+                            [self = shared_from_this(), body = std::move(body)] { return self->sendCreate(body); });
 }
 
 engine::Future<PriceList> PriceListsController::update(std::string id, Json body) {
@@ -136,6 +139,8 @@ engine::Future<void> PriceListsController::sendDelete(std::string id) {
 }
 
 void PriceListsController::invalidateReads(std::optional<std::string> id) {
+    // A write that ends after its container was replaced has no reads left to drop.
+    if (!ref_.mounted()) return;
     ref_.invalidate(priceListsProvider);
     if (id) ref_.invalidate(priceListDetailProvider(*id));
 }
