@@ -6,12 +6,12 @@
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "testing/fake_backend.h"
+#include "testing/http_operations.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,18 +52,9 @@ protected:
         return std::make_shared<HttpClientWrapper>(source, source, /*enableLogging=*/true);
     }
 
-    // The operation names of the requests the clients made, from their diagnostics lines.
-    std::vector<std::string> operations;
-    guint httpLogHandler_ = g_log_set_handler(
-        "Quillory-HTTP", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK),
-        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
-            // "[HTTP] <operation>: <method> <url> -> <status> (<n> ms)"
-            std::string line(message);
-            const std::size_t begin = line.find(' ') + 1;
-            static_cast<std::vector<std::string>*>(data)->push_back(line.substr(begin, line.find(':') - begin));
-        },
-        &operations);
-    ~PricingTest() override { g_log_remove_handler("Quillory-HTTP", httpLogHandler_); }
+    // The operation names of the requests the clients made.
+    testing_support::HttpOperationLog httpLog;
+    const std::vector<std::string>& operations = httpLog.operations();
 
     // Records of the given level whose message starts with prefix.
     std::vector<Json> loggedStartingWith(const std::string& level, const std::string& prefix) const {

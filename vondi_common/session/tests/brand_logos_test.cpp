@@ -4,6 +4,7 @@
 #include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
+#include "testing/http_operations.h"
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -35,6 +36,7 @@ class BrandLogos : public ::testing::Test {
 protected:
     engine::ScopedVirtualClock clock;
     FakeBackend backend;
+    testing_support::HttpOperationLog httpLog;
     std::shared_ptr<engine::ProviderContainer> container;
 
     void SetUp() override {
@@ -44,7 +46,7 @@ protected:
         Config::setDeploymentSettings(settings);
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("t-1")); };
         container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {httpClientProvider.overrideWithValue(std::make_shared<HttpClientWrapper>(token, token))}});
+            .overrides = {httpClientProvider.overrideWithValue(std::make_shared<HttpClientWrapper>(token, token, true))}});
         engine::initializeGlobalProviderContainer(container);
     }
     void TearDown() override {
@@ -95,6 +97,8 @@ TEST_F(BrandLogos, TheFourCallsHaveTheirPathsVerbsAndBodies) {
         EXPECT_EQ(request.body, expected[i].body);
         EXPECT_EQ(request.header("Authorization"), "Bearer t-1");
     }
+    EXPECT_EQ(httpLog.operations(),
+              (std::vector<std::string>{"listBrandLogos", "createBrandLogo", "cropBrandLogo", "deleteBrandLogo"}));
 }
 
 TEST_F(BrandLogos, ListRepliesAndMalformedReplies) {
