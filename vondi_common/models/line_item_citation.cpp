@@ -85,19 +85,6 @@ std::optional<std::map<std::string, std::string>> queryParameters(const char* qu
     return out;
 }
 
-std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
-    text = trimWhitespace(text);
-    // from_chars takes a "-" but no "+"; a second sign is no number.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 // ---- LineItemCitation ----

@@ -3,6 +3,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/skeleton_model.h"
 
+#include <functional>
 #include <tuple>
 
 namespace vondi {
@@ -147,6 +148,14 @@ QueryParameters PriceListFilters::toQueryParams() const {
     QueryParameters params;
     if (customer && !customer->empty()) params.emplace_back("customer", *customer);
     return params;
+}
+
+std::size_t PriceListFilters::hash() const {
+    return customer ? std::hash<std::string>{}(*customer) + 1 : 0;
+}
+
+std::string PriceListFilters::toString() const {
+    return "PriceListFilters(customer: " + customer.value_or("null") + ")";
 }
 
 }  // namespace vondi

@@ -8,6 +8,7 @@
 #include "vondi_common/utils/json.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -122,6 +123,10 @@ struct PriceListFilters {
     // "customer" when the customer is set and not empty; otherwise nothing.
     QueryParameters toQueryParams() const;
     bool operator==(const PriceListFilters& other) const = default;
+    // Agrees with ==, so equal filters share one family member.
+    std::size_t hash() const;
+    // "PriceListFilters(customer: c-1)", null when there is no customer.
+    std::string toString() const;
 };
 
 }  // namespace vondi

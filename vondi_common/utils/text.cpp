@@ -1,5 +1,7 @@
 #include "vondi_common/utils/text.h"
 
+#include <charconv>
+
 #include <glib.h>
 
 namespace vondi {
@@ -34,6 +36,19 @@ std::string_view trimWhitespace(std::string_view text) {
     while (std::size_t n = leadingSpace(text)) text.remove_prefix(n);
     while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
     return text;
+}
+
+std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
+    text = trimWhitespace(text);
+    // from_chars takes a "-" but no "+"; a second sign is no number.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::string upperCaseForMatching(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,11 @@ std::string upperCaseForMatching(std::string_view text);
 // ASCII white space and the Unicode spaces (no-break, ideographic, the
 // U+2000 range, line and paragraph separators, byte-order mark).
 std::string_view trimWhitespace(std::string_view text);
+
+// A whole number written as text: white space around it (as trimWhitespace),
+// one optional sign and decimal digits; anything else, a decimal point or an
+// out-of-range value included, gives none.
+std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 
 // ASCII letters lower-cased, every other byte as it is.
 std::string lowerAscii(std::string_view text);

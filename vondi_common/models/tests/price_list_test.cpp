@@ -179,3 +179,14 @@ TEST(PriceList, WrongTypesFailTheWholeRead) {
 }
 
 }  // namespace
+
+TEST(PriceListFilters, HashAgreesWithEqualityAndNamesTheCustomer) {
+    const PriceListFilters a{.customer = std::string("c-1")};
+    const PriceListFilters b{.customer = std::string("c-1")};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_NE(a, PriceListFilters{});
+    EXPECT_NE(PriceListFilters{.customer = std::string()}, PriceListFilters{});
+    EXPECT_EQ(a.toString(), "PriceListFilters(customer: c-1)");
+    EXPECT_EQ(PriceListFilters{}.toString(), "PriceListFilters(customer: null)");
+}
