@@ -1,5 +1,6 @@
 #include "vondi_common/ai/ai_service.h"
 
+#include "engine/state/container.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -75,6 +76,9 @@ engine::Future<AIResponse> OpenAIChatService::getChatResponse(std::vector<AIMess
     request["model"] = model_;
     request["messages"] = buildMessages(history, systemPrompt, userMessage);
     request["temperature"] = temperature_;
+    // No process-wide container is a set-up fault, not a failed request: its
+    // state error reaches the caller as it is.
+    engine::requireGlobalProviderContainer();
 
     std::exception_ptr failure;
     try {

@@ -84,6 +84,7 @@ public:
 
     // The HTTP client is read from the process-wide container at call time,
     // so the service outlives any screen or container it was made for.
+    // Without that container it fails with the container's StateError.
     engine::Future<AIResponse> getChatResponse(std::vector<AIMessage> history, std::string systemPrompt,
                                                std::string userMessage) override;
 

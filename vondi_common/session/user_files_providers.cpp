@@ -67,6 +67,11 @@ bool SignedInFilesNotifier<S>::stillCurrent(const Stamp& stamp) const {
 }
 
 template <typename S>
+bool SignedInFilesNotifier<S>::sameUser(const Stamp& stamp) const {
+    return this->mounted() && signedInUserId() == stamp.userId;
+}
+
+template <typename S>
 engine::Future<void> SignedInFilesNotifier<S>::refresh() {
     return refreshUnder(stamp());
 }
@@ -119,7 +124,8 @@ engine::Future<int> UserFilesNotifier::uploadFiles(std::vector<std::shared_ptr<c
     int successes = 0;
     for (const auto& file : files) {
         // Another user's session: the rest of this user's files are not sent.
-        if (!stillCurrent(started)) co_return successes;
+        // A rebuild for the same user (a reloaded user record) goes on.
+        if (!sameUser(started)) co_return successes;
         std::optional<std::string> id = co_await FileUploadService::uploadUserFile(client, file, folder);
         if (!id) {
             logWarning("UserFilesNotifier: upload failed for " + file->name());
@@ -127,7 +133,9 @@ engine::Future<int> UserFilesNotifier::uploadFiles(std::vector<std::shared_ptr<c
             ++successes;
         }
     }
-    co_await refreshUnder(started);
+    // A reload begun by a rebuild mid-way may predate the last uploads.
+    if (!sameUser(started)) co_return successes;
+    co_await refresh();
     co_return successes;
 }
 

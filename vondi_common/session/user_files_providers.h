@@ -54,6 +54,8 @@ protected:
     };
     Stamp stamp() const;
     bool stillCurrent(const Stamp& stamp) const;
+    // The same user is still signed in (a rebuild in between does not matter).
+    bool sameUser(const Stamp& stamp) const;
     engine::Future<void> refreshUnder(Stamp stamp);
 
 private:

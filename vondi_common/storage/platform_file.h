@@ -46,7 +46,7 @@ public:
     engine::Future<Bytes> readAsBytes() const override;
 
 private:
-    // Shared, so reading hands out the bytes without copying them per reader.
+    // Shared between copies of the record; each read hands out a copy.
     std::shared_ptr<const Bytes> bytes_;
     std::string name_;
     std::optional<std::string> path_;

@@ -1,5 +1,6 @@
 #include "vondi_common/ai/prompt_config_service.h"
 
+#include "engine/state/async_value.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
@@ -207,16 +208,20 @@ TEST_F(AiServicesTest, ServiceOutlivesTheScreenAndContainerItWasMadeFor) {
     EXPECT_NE(rebuilt, service);
     EXPECT_EQ(requests("GET", "/go-api/prompts/claim_summary").size(), 2u);
 
-    // No container at all: the state error, wrapped as the chat error.
+    // No container at all: the container's own state error, not a chat error.
     endContainer();
     const std::size_t sent = backend.requests().size();
+    const std::size_t errorsBefore = messages("error").size();
     try {
         settle(service->getChatResponse({}, "", "hi"));
         ADD_FAILURE();
     } catch (const OpenAIServiceError& e) {
-        EXPECT_NE(e.message().find(engine::kGlobalContainerMissingMessage), std::string::npos) << e.message();
+        ADD_FAILURE() << e.what();
+    } catch (const engine::StateError& e) {
+        EXPECT_STREQ(e.what(), engine::kGlobalContainerMissingMessage);
     }
     EXPECT_EQ(backend.requests().size(), sent);
+    EXPECT_EQ(messages("error").size(), errorsBefore);
 }
 
 TEST_F(AiServicesTest, PromptFetchInFlightAcrossAContainerSwitchIsNotCached) {

@@ -3,6 +3,7 @@
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/storage/platform_file.h"
 
@@ -32,6 +33,7 @@ protected:
     bool holdAnn = false;
     bool failLibrary = false;
     std::set<std::string> unregistered;
+    std::set<std::string> heldRegistrations;
     std::vector<engine::Subscription> keep;
 
     void SetUp() override {
@@ -60,10 +62,16 @@ protected:
         backend.on("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::empty(200));
         backend.on("POST", "/go-api/user/files", [this](const LoggedRequest& request) {
             const std::string name = Json::parse(request.body)["name"].get<std::string>();
+            if (heldRegistrations.count(name)) return Reply::never();
             if (unregistered.count(name)) return Reply::json(200, Json::object());
             return Reply::json(201, Json::object({{"assessment_file_uid", "new-" + name}}));
         });
         backend.on("POST", "/go-api/files/:id/index", Reply::json(200, Json::object()));
+        backend.on("PATCH", "/go-api/users/u-ann", [](const LoggedRequest& request) {
+            Json reply = Json::parse(request.body);
+            reply["id"] = "u-ann";
+            return Reply::json(200, reply);
+        });
     }
 
     void watchAll() {
@@ -133,6 +141,36 @@ TEST_F(UserFilesProviders, UploadsCountRegisteredFilesWarnForTheOthersAndRefresh
     }
     EXPECT_EQ(uploadWarnings, (std::vector<std::string>{"UserFilesNotifier: upload failed for two.pdf"}));
     EXPECT_EQ(requests("GET", "/go-api/user/files").size(), listingsBefore + 1);
+}
+
+TEST_F(UserFilesProviders, UserRecordReloadedMidBatchStillUploadsEveryFileAndRefreshesAfterTheLast) {
+    signIn(account("cognito-ann", "ann@example.com"));
+    watchAll();
+    libraryWhen([](const LibraryFiles& f) { return !f.files.empty(); });
+
+    heldRegistrations.insert("one.pdf");
+    auto uploading = files()->uploadFiles({fileNamed("one.pdf"), fileNamed("two.pdf"), fileNamed("three.pdf")});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    // A profile update reloads her record: the providers rebuild for the same user.
+    const std::size_t listingsBefore = requests("GET", "/go-api/user/files").size();
+    settle(auth()->updateProfile({.firstName = "Ann", .lastName = "Lee", .telephone = "+6421555"}));
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        return requests("GET", "/go-api/user/files").size() == listingsBefore + 1 &&
+               !container->read(userFilesProvider).isLoading();
+    }));
+
+    backend.releasePending(Reply::json(201, Json::object({{"assessment_file_uid", "new-one.pdf"}})));
+    EXPECT_EQ(settle(uploading), 3);
+    EXPECT_EQ(requests("POST", "/go-api/user/files").size(), 3u);
+    EXPECT_EQ(requests("GET", "/go-api/user/files").size(), listingsBefore + 2);
+    // The refresh came after the last registration.
+    std::size_t lastRegistration = 0, lastListing = 0;
+    for (std::size_t i = 0; i < backend.requests().size(); ++i) {
+        const auto& request = backend.requests()[i];
+        if (request.path != "/go-api/user/files") continue;
+        (request.method == "POST" ? lastRegistration : lastListing) = i;
+    }
+    EXPECT_GT(lastListing, lastRegistration);
 }
 
 TEST_F(UserFilesProviders, DeleteDropsEveryEntryWithTheIdAndKeepsThePhotos) {
