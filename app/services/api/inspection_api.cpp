@@ -140,11 +140,11 @@ RecordEntry capturedEntry(const InspectionRecord& record, const std::string& cap
 InspectionApi::InspectionApi(std::shared_ptr<HttpClientWrapper> http, std::shared_ptr<InspectionRecordCache> cache)
     : http_(std::move(http)), cache_(std::move(cache)) {}
 
-InspectionRecord InspectionApi::keep(const Json& object) const {
+InspectionRecord InspectionApi::keep(const std::shared_ptr<InspectionRecordCache>& cache, const Json& object) {
     requireReplyObject(object);
     InspectionRecord record = InspectionRecord::fromJson(object);
     // The copy is written on; the caller does not wait for it.
-    if (cache_) (void)cache_->put(record.id, object);
+    if (cache) (void)cache->put(record.id, object);
     return record;
 }
 
@@ -208,30 +208,34 @@ engine::Future<std::vector<InspectionSummary>> InspectionApi::listForAssessment(
 }
 
 engine::Future<InspectionRecord> InspectionApi::getById(std::string recordId) const {
+    std::shared_ptr<InspectionRecordCache> cache = cache_;
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"inspections", recordId}));
-    co_return keep(replyObject(reply));
+    co_return keep(cache, replyObject(reply));
 }
 
 engine::Future<std::optional<InspectionRecord>> InspectionApi::forAssessment(std::string assessmentId) const {
+    std::shared_ptr<InspectionRecordCache> cache = cache_;
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"assessments", assessmentId, "inspection"}));
     const Json body = replyJson(reply);
     if (body.is_null() || (body.is_object() && body.empty())) co_return std::nullopt;
-    co_return keep(body);
+    co_return keep(cache, body);
 }
 
 engine::Future<InspectionRecord> InspectionApi::start(std::string assessmentId, Json body) const {
+    std::shared_ptr<InspectionRecordCache> cache = cache_;
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "inspection"});
     HttpResponse reply = co_await http->post(url, {.body = std::move(body)});
-    co_return keep(replyObject(reply));
+    co_return keep(cache, replyObject(reply));
 }
 
 engine::Future<InspectionRecord> InspectionApi::startStandalone(Json body) const {
+    std::shared_ptr<InspectionRecordCache> cache = cache_;
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->post(vondi::apiUrl({"inspections"}), {.body = std::move(body)});
-    co_return keep(replyObject(reply));
+    co_return keep(cache, replyObject(reply));
 }
 
 engine::Future<InspectionRecord> InspectionApi::action(std::string recordId, std::string actionName,
@@ -286,13 +290,15 @@ engine::Future<InspectionRecord> InspectionApi::updateEntry(std::string recordId
 
 engine::Future<void> InspectionApi::abandonAudio(std::string entryId, std::optional<std::string> assessmentId,
                                                  std::optional<std::string> recordId) const {
+    // This object may be a temporary: the calls after a wait go through a copy.
+    const InspectionApi self = *this;
     std::optional<std::string> target = std::move(recordId);
     if (!target && assessmentId) {
-        auto record = co_await forAssessment(*assessmentId);
+        auto record = co_await self.forAssessment(*assessmentId);
         if (record) target = record->id;
     }
     if (!target) co_return;
-    co_await action(*target, "abandon_audio", Json{{"entryId", entryId}});
+    co_await self.action(*target, "abandon_audio", Json{{"entryId", entryId}});
 }
 
 engine::Future<InspectionRecordExport> InspectionApi::exportRecord(std::string recordId) const {
@@ -326,6 +332,7 @@ engine::Future<InspectionRecord> InspectionApi::detach(std::string recordId, std
                                                        bool confirmCitedLineItems) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"inspections", recordId, "detach"});
+    std::shared_ptr<InspectionRecordCache> cache = cache_;
     Json body = Json::object();
     body["assessmentId"] = assessmentId;
     if (confirmCitedLineItems) body["confirmCitedLineItems"] = true;
@@ -339,7 +346,7 @@ engine::Future<InspectionRecord> InspectionApi::detach(std::string recordId, std
     const Json object = replyObject(*reply);
     const Json* record = object.findMember("record");
     if (!record || !record->is_object()) vondi::throwWrongType(record ? *record : Json(), "Map<String, dynamic>", "record");
-    co_return keep(*record);
+    co_return keep(cache, *record);
 }
 
 engine::Future<std::vector<UserRolePtr>> InspectionApi::shares(std::string recordId) const {

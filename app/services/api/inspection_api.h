@@ -166,7 +166,8 @@ public:
 
 private:
     // The record rule: decoded, and handed to the offline cache without waiting.
-    vondi::InspectionRecord keep(const vondi::Json& object) const;
+    static vondi::InspectionRecord keep(const std::shared_ptr<InspectionRecordCache>& cache,
+                                        const vondi::Json& object);
 
     std::shared_ptr<vondi::HttpClientWrapper> http_;
     std::shared_ptr<InspectionRecordCache> cache_;

@@ -115,11 +115,13 @@ engine::Future<void> ReportsApi::deleteReport(std::string reportId) const {
 
 engine::Future<ReportPtr> ReportsApi::convertToNewFormat(std::string reportId) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
+    // This object may be a temporary: the read after the wait goes through a copy.
+    const ReportsApi self = *this;
     const std::string url = vondi::apiUrl({"reports", reportId, "convert-format"});
     HttpResponse reply =
         co_await http->post(url, {.operationName = "convertReportFormat", .timeout = kConvertTimeout});
     if (!replyJson(reply).is_object()) throw vondi::FormatException("Convert response must be an object");
-    ReportPtr report = co_await getReport(reportId);
+    ReportPtr report = co_await self.getReport(reportId);
     if (!report) throw vondi::StateError("Report " + reportId + " disappeared during conversion");
     if (report->contentFormat != vondi::ContentFormat::html) {
         throw vondi::StateError("Report " + reportId + " was not converted");
