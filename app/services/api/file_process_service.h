@@ -4,6 +4,7 @@
 // supplier summary and the rate book spreadsheet (template and upload).
 
 #include "engine/async/future.h"
+#include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/utils/json.h"
 

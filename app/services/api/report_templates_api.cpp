@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 
@@ -25,13 +26,6 @@ std::string asText(const Json& value) {
     return value.dump();
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 const Json* firstPresent(const Json& object, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         if (const Json* value = vondi::presentMember(object, key)) return value;
@@ -41,7 +35,7 @@ const Json* firstPresent(const Json& object, std::initializer_list<const char*> 
 
 std::string presentText(const Json& object, std::initializer_list<const char*> keys) {
     const Json* value = firstPresent(object, keys);
-    return value ? trimmed(asText(*value)) : std::string();
+    return value ? std::string(vondi::trimWhitespace(asText(*value))) : std::string();
 }
 
 std::vector<ReportTemplateSection> readSections(const Json& json) {
@@ -90,7 +84,7 @@ std::optional<vondi::S3Object> readTemplateObject(const Json* value) {
 
 Json readMetadata(const Json* value) {
     if (value && value->is_object()) return *value;
-    if (value && value->is_string() && !trimmed(value->get<std::string>()).empty()) {
+    if (value && value->is_string() && !vondi::trimWhitespace(value->get_ref<const std::string&>()).empty()) {
         try {
             auto parsed = vondi::parseBoundedJson(value->get<std::string>(), kPackedDepth, kPackedEntries);
             if (parsed && parsed->is_object()) return *parsed;

@@ -3,6 +3,7 @@
 #include "app/services/api/api_reply.h"
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/api/secret_segments.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/json_read.h"
@@ -38,7 +39,7 @@ ReportsApi::ReportsApi(std::shared_ptr<HttpClientWrapper> http) : http_(std::mov
 
 std::string ReportsApi::pdfFileName(const std::optional<std::string>& header) {
     if (!header) return defaultPdfName;
-    std::string name = trimmedSecret(*header);
+    std::string name = std::string(vondi::trimWhitespace(*header));
     const auto slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name = name.substr(slash + 1);
     std::string clean;
@@ -46,7 +47,7 @@ std::string ReportsApi::pdfFileName(const std::optional<std::string>& header) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte != 0x7F) clean.push_back(c);
     }
-    clean = trimmedSecret(clean);
+    clean = std::string(vondi::trimWhitespace(clean));
     if (clean.empty() || clean == "." || clean == "..") return defaultPdfName;
     return clean;
 }
@@ -173,7 +174,7 @@ engine::Future<ReportRenderPayload> ReportsApi::getHtmlRenderPayload(std::string
 
 engine::Future<ReportRenderPayload> ReportsApi::getPublicRenderPayload(std::string token) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
-    const std::string trimmed = trimmedSecret(token);
+    const std::string trimmed = std::string(vondi::trimWhitespace(token));
     if (trimmed.empty()) throw InvalidArgumentError("token", "must not be empty", token);
     const std::string url = vondi::apiUrl({"public", "reports", trimmed, "render-payload"});
     HttpResponse reply = co_await http->get(
