@@ -23,6 +23,7 @@
 
 using namespace quillory;
 using namespace quillory::api_testing;
+using testing_support::runUntilComplete;
 using vondi::Json;
 
 namespace {
