@@ -4,7 +4,11 @@
 file(GLOB fuzz_rest_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/models/*.cpp
   ${CMAKE_SOURCE_DIR}/app/services/api/*.cpp
-  ${CMAKE_SOURCE_DIR}/vondi_common/project_management/api/*.cpp)
+  ${CMAKE_SOURCE_DIR}/vondi_common/project_management/api/*.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/settings/api/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/services/report_renderer/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/services/inspection/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/screens/reports/*.cpp)
 quillory_fuzz_objects(rest_replies_fuzz_clients SOURCES ${fuzz_rest_sources} DEPS ${fuzz_model_deps})
 quillory_fuzz(rest_replies_fuzz
   SOURCES rest_replies_fuzz.cpp $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>

@@ -228,17 +228,19 @@ engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
                              attempt.maxRedirects};
     http_io::Options options;
     options.timeout = attempt.timeout;
-    auto exchanging = exchange(platformClient(), std::move(request), std::move(options), attempt.operationName);
+    auto exchanging =
+        exchange(platformClient(), std::move(request), std::move(options), attempt.operationName, attempt.loggedUrl);
     HttpResponse response = co_await exchanging;
     if (auto error = errorForStatus(response.statusCode, response.body)) error->raise();
     co_return response;
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client, http_io::Request request,
-                                                         http_io::Options options, std::string operationName) {
+                                                         http_io::Options options, std::string operationName,
+                                                         std::optional<std::string> loggedUrl) {
     auto self = shared_from_this();
     std::string method = request.method;
-    std::string url = request.url;
+    std::string url = loggedUrl ? *loggedUrl : request.url;
     auto started = engine::Clock::current().monotonicNow();
     std::optional<http_io::Reply> reply;
     std::exception_ptr failure;
@@ -266,7 +268,7 @@ engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig
 
 engine::Future<HttpResponse> HttpClientWrapper::get(std::string url, GetOptions options) {
     Attempt attempt{"GET", url, std::nullopt, {}, options.timeout.value_or(defaultTimeout), 5,
-                    options.operationName.value_or(defaultOperationName("GET", url))};
+                    options.operationName.value_or(defaultOperationName("GET", url)), options.loggedUrl};
     return run(std::move(attempt), options.retryConfig.value_or(RetryConfig{}));
 }
 

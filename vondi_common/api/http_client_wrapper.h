@@ -34,6 +34,9 @@ struct GetOptions {
     std::optional<std::string> operationName{};
     std::optional<RetryConfig> retryConfig{};
     std::optional<engine::Duration> timeout{};
+    // What the diagnostics line shows in place of the URL, for an address
+    // that itself carries a secret (a public share token in the path).
+    std::optional<std::string> loggedUrl{};
 };
 
 struct PostOptions {
@@ -157,6 +160,7 @@ private:
         engine::Duration timeout = defaultTimeout;
         int maxRedirects = 0;
         std::string operationName;
+        std::optional<std::string> loggedUrl{};
     };
 
     engine::Future<HttpResponse> run(Attempt attempt, RetryConfig config);
@@ -168,7 +172,8 @@ private:
     // Sends one request, writes the diagnostics line and stores the reply's
     // cookies; the status is left to the caller.
     engine::Future<HttpResponse> exchange(http_io::Session client, http_io::Request request,
-                                          http_io::Options options, std::string operationName);
+                                          http_io::Options options, std::string operationName,
+                                          std::optional<std::string> loggedUrl = std::nullopt);
     engine::Future<HttpResponse> sendMultipartOnce(std::string url, std::map<std::string, std::string> fields,
                                                    MultipartFilesBuilder files, std::string operationName);
     engine::Future<void> onRetry(const ApiError& error, const std::string& url);
