@@ -434,6 +434,8 @@ engine::Future<void> ProfileDialog::saveProfile() {
         failure = std::current_exception();
     }
     isSaving_ = false;
+    // Closed while saving: the outcome is no longer this dialog's to show.
+    if (closed_) co_return;
     if (!failure) {
         ProjectManagementBuildContextExtensions::showInfoToast(*this, "Profile updated successfully!");
         close();

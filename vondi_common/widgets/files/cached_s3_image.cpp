@@ -269,6 +269,9 @@ engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::s
     const int height = image->height();
     picture_->setImage(std::move(*image));
     pictureReady_ = true;
+    // The view may have let go of this source meanwhile (nothing to draw now).
+    const bool stillShown = url ? url_ == url : bytes_ == bytes;
+    if (!stillShown) co_return;
     if (!loading_ && !error_) present(Shown::picture);
     if (!url && params_.onImageSize) reportSizeAfterFrame(width, height);
 }

@@ -36,6 +36,8 @@ protected:
     std::unique_ptr<engine::ListenerScope> scope;
     ProfileDialog* dialog = nullptr;
     int closes = 0;
+    // A host that keeps the closed dialog alive (hidden, or fading out).
+    bool keepOnClose = false;
     int patchStatus = 200;
     bool holdPatch = false;
     // Defaults the backend has, and how long each takes to answer (virtual time).
@@ -86,7 +88,7 @@ protected:
         closeDialog();
         dialog = Gtk::manage(new ProfileDialog(scope->ref(), std::move(user), [this] {
             ++closes;
-            closeDialog();
+            if (!keepOnClose) closeDialog();
         }));
         content.pack_start(*dialog, true, true);
         dialog->show_all();
@@ -318,6 +320,30 @@ TEST_F(ProfileDialogTest, SecondSaveWhileSavingDoesNothingAndClosingDropsTheOutc
         [&] { return requests("GET", "/go-api/users/by-email").size() > lookupsBefore; }));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(toastTexts().empty());
+}
+
+TEST_F(ProfileDialogTest, ASaveEndingAfterCloseShowsNothingWhenTheHostKeepsTheDialog) {
+    keepOnClose = true;
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    for (const Case& c : {Case{"success", Reply::json(200, Json::object({{"id", "u1"}}))},
+                          {"failure", Reply::json(422, Json::object({{"message", "Phone refused"}}))}}) {
+        SCOPED_TRACE(c.name);
+        open(Json::object({{"country", "NZ"}}));
+        holdPatch = true;
+        click(saveButton());
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+        click(static_cast<Gtk::Button&>(named("profile-dialog-close")));
+        const int closesAfterClose = closes;
+        backend.releasePending(c.reply);
+        testing_support::pumpUntil([&] { return !dialog->isSaving(); }, 2s);
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(toastTexts().empty());
+        EXPECT_FALSE(loggedStartingWith("User-visible error: Failed to update profile"));
+        EXPECT_EQ(closes, closesAfterClose);
+    }
 }
 
 TEST_F(ProfileDialogTest, CountryDefaultsLoadForThePickedCountryOnly) {

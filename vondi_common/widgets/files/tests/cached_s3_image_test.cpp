@@ -218,6 +218,20 @@ TEST_F(StoredImage, SizeIsNeverReportedOnceTheViewIsGone) {
     EXPECT_EQ(reports, 0);
 }
 
+TEST_F(StoredImage, ALateDecodeOfBytesNoLongerGivenShowsNothing) {
+    int reports = 0;
+    auto& view = mount({.bytes = std::make_shared<const Bytes>(png.begin(), png.end()),
+                        .placeholder = labelled("empty"),
+                        .onImageSize = [&](int, int) { ++reports; }});
+    // The bytes go before their decode ends: the placeholder stays.
+    view.update({.placeholder = labelled("empty"), .onImageSize = [&](int, int) { ++reports; }});
+    testing_support::pumpUntil([] { return false; }, 300ms);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(view.shownChild()->get_name(), "empty");
+    EXPECT_FALSE(view.pictureShown());
+    EXPECT_EQ(reports, 0);
+}
+
 TEST_F(StoredImage, SwitchingAToBAndBackBeforeALoadsShowsA) {
     signingDelay["a"] = 500ms;
     signingDelay["b"] = 1000ms;
