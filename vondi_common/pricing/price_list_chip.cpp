@@ -89,8 +89,9 @@ PriceListChip::PriceListChip(PriceList priceList, std::optional<DateTime> asOf, 
     body_.set_name("price-list-chip-body");
     body_.set_relief(Gtk::RELIEF_NONE);
     body_.add(row_);
+    // The callbacks run from copies: an owner may delete this chip from them.
     body_.signal_clicked().connect([this] {
-        if (onTap_) onTap_();
+        if (auto tap = onTap_) tap();
     });
     pack_start(body_, Gtk::PACK_SHRINK);
 
@@ -100,7 +101,10 @@ PriceListChip::PriceListChip(PriceList priceList, std::optional<DateTime> asOf, 
         remove_->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
         remove_->set_relief(Gtk::RELIEF_NONE);
         remove_->set_tooltip_text("Remove " + priceList_.name);
-        remove_->signal_clicked().connect([this] { onRemove_(); });
+        remove_->signal_clicked().connect([this] {
+            auto remove = onRemove_;
+            remove();
+        });
         pack_start(*remove_, Gtk::PACK_SHRINK);
     }
     show_all();

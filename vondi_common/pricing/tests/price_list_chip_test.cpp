@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,42 @@ TEST(PriceListChip, ShowsNameBadgesAndStateAsOfTheGivenDay) {
             testing_support::click(chip, "price-list-chip-remove");
             EXPECT_EQ(removed, 1);
         }
+    }
+}
+
+// Owners rebuild their chips when a list is removed or picked, so a callback
+// may delete the chip that runs it; what it captured must live to its end.
+TEST(PriceListChip, ACallbackMayDeleteItsChip) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    for (const char* button : {"price-list-chip-remove", "price-list-chip-body"}) {
+        SCOPED_TRACE(button);
+        // Static, so the callback reaches them without captures of its own.
+        static Gtk::Window* window;
+        static std::unique_ptr<PriceListChip> chip;
+        static std::weak_ptr<int> watch;
+        static bool capturesAlive;
+        Gtk::Window shown;
+        window = &shown;
+        capturesAlive = false;
+        auto probe = std::make_shared<int>(0);
+        watch = probe;
+        std::function<void()> onRemove;
+        std::function<void()> onTap;
+        (std::string(button) == "price-list-chip-remove" ? onRemove : onTap) = [probe] {
+            window->remove();
+            chip.reset();
+            capturesAlive = !watch.expired();
+        };
+        probe.reset();
+        chip = std::make_unique<PriceListChip>(PriceList("pl1"), std::nullopt, std::move(onRemove), std::move(onTap));
+        shown.add(*chip);
+        shown.show_all();
+        testing_support::pumpUntilIdle();
+
+        testing_support::click(*chip, button);
+        EXPECT_EQ(chip, nullptr);
+        EXPECT_TRUE(capturesAlive);
+        testing_support::pumpUntilIdle();
     }
 }
 
