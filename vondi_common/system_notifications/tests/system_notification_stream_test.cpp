@@ -153,8 +153,12 @@ TEST_F(SystemNotificationStreamTest, FailedAttemptsBackOffAndASuccessStartsAgain
                  Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n"}}, true), Reply::empty(204)});
     runUntilComplete(controller()->connect());
     settle();
-    advanceSeconds(95);
-    ASSERT_GE(streamTimes.size(), 8u);
+    advanceSeconds(90);
+    ASSERT_EQ(streamTimes.size(), 7u);
+    // The seventh attempt's close comes over the socket, not with the virtual clock.
+    ASSERT_TRUE(pumpUntil([&] { return service()->reconnectPending(); }));
+    advanceSeconds(2);
+    ASSERT_EQ(streamTimes.size(), 8u);
     std::vector<long long> gaps;
     for (std::size_t i = 1; i < 8; ++i) {
         gaps.push_back(std::chrono::duration_cast<std::chrono::seconds>(streamTimes[i] - streamTimes[i - 1]).count());
