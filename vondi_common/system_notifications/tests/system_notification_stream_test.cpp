@@ -233,6 +233,21 @@ TEST_F(SystemNotificationStreamTest, AfterDisposeNothingIsPublishedOrSent) {
     EXPECT_FALSE(s->isConnected());
 }
 
+TEST_F(SystemNotificationStreamTest, ARebuiltServiceEndsTheOldOneForGood) {
+    serveStream({openStream()});
+    runUntilComplete(controller()->connect());
+    waitForLines(1);
+    auto old = service();
+    // A new HTTP client rebuilds the service and with it the controller.
+    container->invalidate(systemNotificationStreamServiceProvider);
+    EXPECT_NE(service(), old);
+    EXPECT_FALSE(old->isConnected());
+    EXPECT_EQ(container->read(systemNotificationStreamControllerProvider), Status::disconnected);
+    runUntilComplete(old->connect());
+    advanceSeconds(70);
+    EXPECT_EQ(gets(kStreamPath), 1u);
+}
+
 TEST_F(SystemNotificationStreamTest, OverlongLinesAndEventsAreDroppedAndTheStreamGoesOn) {
     serveStream({openStream()});
     runUntilComplete(controller()->connect());
