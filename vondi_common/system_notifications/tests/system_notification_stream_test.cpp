@@ -5,6 +5,7 @@
 using namespace vondi;
 using namespace vondi::notification_testing;
 using testing_support::pumpUntil;
+using testing_support::EventStream;
 using testing_support::StreamChunk;
 using Status = SystemNotificationStreamConnectionStatus;
 
@@ -214,6 +215,30 @@ TEST_F(SystemNotificationStreamTest, DisconnectCancelsAPendingReconnect) {
     EXPECT_EQ(gets(kStreamPath), 2u);
     EXPECT_EQ(std::vector<Status>(published.begin() + 3, published.end()),
               (std::vector<Status>{Status::reconnecting, Status::connected}));
+}
+
+TEST_F(SystemNotificationStreamTest, AnAttemptOvertakenByDisconnectAndConnectClosesItsLateStream) {
+    serveStream({openStream(": late\n").after(engine::seconds(5)), openStream()});
+    auto first = controller()->connect();
+    ASSERT_TRUE(backend.waitForRequests(1));
+    controller()->disconnect();
+    runUntilComplete(controller()->connect());
+    waitForLines(1);
+    ASSERT_EQ(gets(kStreamPath), 2u);
+    // The first attempt's reply comes after the second attempt connected.
+    clock->advance(engine::seconds(5));
+    runUntilComplete(first);
+    ASSERT_EQ(backend.streams().size(), 2u);
+    // The server finds a closed connection when it next writes.
+    EventStream& late = *backend.streams()[1];
+    ASSERT_TRUE(pumpUntil([&] {
+        if (late.isOpen()) late.push(": ping\n");
+        return !late.isOpen();
+    }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.streams()[0]->isOpen());
+    EXPECT_EQ(service()->linesReceived(), 1u);
+    EXPECT_TRUE(service()->isConnected());
 }
 
 TEST_F(SystemNotificationStreamTest, AfterDisposeNothingIsPublishedOrSent) {
