@@ -198,6 +198,7 @@ engine::Future<void> SystemNotificationIdSetController::load() {
     // Ids added before the load finished stay.
     std::set<std::string> ids = state();
     if (stored) ids.insert(stored->begin(), stored->end());
+    loaded_ = true;
     setState(std::move(ids));
 }
 
@@ -209,8 +210,14 @@ engine::Future<void> SystemNotificationIdSetController::add(std::vector<std::str
         if (!id.empty()) next.insert(std::move(id));
     }
     setState(next);
+    // Written before the stored ids are read in, the set would replace them.
+    if (!loaded_) {
+        co_await load();
+        if (!mounted()) co_return;
+    }
     // A set iterates in ascending order.
-    co_await Preferences::instance()->setStringList(key_, std::vector<std::string>(next.begin(), next.end()));
+    const std::set<std::string>& all = state();
+    co_await Preferences::instance()->setStringList(key_, std::vector<std::string>(all.begin(), all.end()));
 }
 
 const engine::Provider<std::string> systemNotificationActiveEndpointProvider = engine::provider(

@@ -98,6 +98,7 @@ protected:
 
 private:
     std::string key_;
+    bool loaded_ = false;
 };
 
 class SystemNotificationReadController : public SystemNotificationIdSetController {

@@ -223,6 +223,20 @@ TEST_F(SystemNotificationServiceTest, UnreadSetLocalReadsAndDeliveries) {
     EXPECT_EQ(container->read(unreadSystemNotificationIdsProvider), std::set<std::string>{"delivered"});
 }
 
+TEST_F(SystemNotificationServiceTest, IdsAddedBeforeTheLoadKeepTheStoredOnes) {
+    // The holder is first asked for by the mark itself: its stored set has not been read yet.
+    runUntilComplete(preferences->setStringList("system_notification_read_ids", {"old"}));
+    runUntilComplete(preferences->setStringList("system_notification_dismissed_ids", {"gone"}));
+    runUntilComplete(container->read(systemNotificationReadControllerProvider.notifier())->markRead({"new"}));
+    runUntilComplete(container->read(systemNotificationDismissControllerProvider.notifier())->dismissAll({"more"}));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(container->read(systemNotificationReadControllerProvider), (std::set<std::string>{"new", "old"}));
+    EXPECT_EQ(runUntilComplete(preferences->getStringList("system_notification_read_ids")),
+              (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(runUntilComplete(preferences->getStringList("system_notification_dismissed_ids")),
+              (std::vector<std::string>{"gone", "more"}));
+}
+
 TEST_F(SystemNotificationServiceTest, ClearAllDismissesLocallyAndAlwaysOnTheServer) {
     serve(activeReply({{.id = "a1"}, {.id = "a2", .type = "maintenance"}, {.id = "dash", .type = "dashboard"}}));
     refresh();

@@ -5,6 +5,7 @@
 using namespace vondi;
 using namespace vondi::notification_testing;
 using testing_support::pumpUntil;
+using testing_support::EventStream;
 using testing_support::StreamChunk;
 using Status = SystemNotificationStreamConnectionStatus;
 
@@ -153,8 +154,12 @@ TEST_F(SystemNotificationStreamTest, FailedAttemptsBackOffAndASuccessStartsAgain
                  Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n"}}, true), Reply::empty(204)});
     runUntilComplete(controller()->connect());
     settle();
-    advanceSeconds(95);
-    ASSERT_GE(streamTimes.size(), 8u);
+    advanceSeconds(90);
+    ASSERT_EQ(streamTimes.size(), 7u);
+    // The seventh attempt's close comes over the socket, not with the virtual clock.
+    ASSERT_TRUE(pumpUntil([&] { return service()->reconnectPending(); }));
+    advanceSeconds(2);
+    ASSERT_EQ(streamTimes.size(), 8u);
     std::vector<long long> gaps;
     for (std::size_t i = 1; i < 8; ++i) {
         gaps.push_back(std::chrono::duration_cast<std::chrono::seconds>(streamTimes[i] - streamTimes[i - 1]).count());
@@ -212,6 +217,30 @@ TEST_F(SystemNotificationStreamTest, DisconnectCancelsAPendingReconnect) {
               (std::vector<Status>{Status::reconnecting, Status::connected}));
 }
 
+TEST_F(SystemNotificationStreamTest, AnAttemptOvertakenByDisconnectAndConnectClosesItsLateStream) {
+    serveStream({openStream(": late\n").after(engine::seconds(5)), openStream()});
+    auto first = controller()->connect();
+    ASSERT_TRUE(backend.waitForRequests(1));
+    controller()->disconnect();
+    runUntilComplete(controller()->connect());
+    waitForLines(1);
+    ASSERT_EQ(gets(kStreamPath), 2u);
+    // The first attempt's reply comes after the second attempt connected.
+    clock->advance(engine::seconds(5));
+    runUntilComplete(first);
+    ASSERT_EQ(backend.streams().size(), 2u);
+    // The server finds a closed connection when it next writes.
+    EventStream& late = *backend.streams()[1];
+    ASSERT_TRUE(pumpUntil([&] {
+        if (late.isOpen()) late.push(": ping\n");
+        return !late.isOpen();
+    }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.streams()[0]->isOpen());
+    EXPECT_EQ(service()->linesReceived(), 1u);
+    EXPECT_TRUE(service()->isConnected());
+}
+
 TEST_F(SystemNotificationStreamTest, AfterDisposeNothingIsPublishedOrSent) {
     serveStream({openStream()});
     listenToStatuses();
@@ -227,6 +256,21 @@ TEST_F(SystemNotificationStreamTest, AfterDisposeNothingIsPublishedOrSent) {
     EXPECT_EQ(published.size(), before);
     EXPECT_EQ(gets(kStreamPath), 1u);
     EXPECT_FALSE(s->isConnected());
+}
+
+TEST_F(SystemNotificationStreamTest, ARebuiltServiceEndsTheOldOneForGood) {
+    serveStream({openStream()});
+    runUntilComplete(controller()->connect());
+    waitForLines(1);
+    auto old = service();
+    // A new HTTP client rebuilds the service and with it the controller.
+    container->invalidate(systemNotificationStreamServiceProvider);
+    EXPECT_NE(service(), old);
+    EXPECT_FALSE(old->isConnected());
+    EXPECT_EQ(container->read(systemNotificationStreamControllerProvider), Status::disconnected);
+    runUntilComplete(old->connect());
+    advanceSeconds(70);
+    EXPECT_EQ(gets(kStreamPath), 1u);
 }
 
 TEST_F(SystemNotificationStreamTest, OverlongLinesAndEventsAreDroppedAndTheStreamGoesOn) {
