@@ -8,6 +8,7 @@
 #include <poppler.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -89,8 +90,10 @@ std::optional<PdfPageRenderResult> PdfPageService::renderPage(const PdfDocumentR
         const double width = std::round(widthPt * scale);
         const double height = std::round(heightPt * scale);
         if (!(width >= 1 && height >= 1) || width * height > static_cast<double>(maxPixels)) {
-            throw std::runtime_error("page size " + std::to_string(widthPt) + " x " + std::to_string(heightPt) +
-                                     " points exceeds the pixel limit");
+            char text[160];
+            std::snprintf(text, sizeof text, "a page of %g x %g points would need more than %lld pixels", widthPt,
+                          heightPt, static_cast<long long>(maxPixels));
+            throw std::runtime_error(text);
         }
         const int w = static_cast<int>(width);
         const int h = static_cast<int>(height);
