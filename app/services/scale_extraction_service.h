@@ -4,9 +4,11 @@
 // call carries the caller's own access token and goes out once: no retry,
 // no cookies, no refresh.
 
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "vondi_common/utils/json.h"
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
