@@ -9,7 +9,9 @@ file(GLOB fuzz_rest_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/services/report_renderer/*.cpp
   ${CMAKE_SOURCE_DIR}/app/services/inspection/*.cpp
   ${CMAKE_SOURCE_DIR}/app/screens/reports/*.cpp)
-quillory_fuzz_objects(rest_replies_fuzz_clients SOURCES ${fuzz_rest_sources} DEPS ${fuzz_model_deps})
+# The run dispatch draws request ids and writes delivery records.
+set(fuzz_rest_deps ${fuzz_model_deps} vondi_models_chat vondi_services_chat)
+quillory_fuzz_objects(rest_replies_fuzz_clients SOURCES ${fuzz_rest_sources} DEPS ${fuzz_rest_deps})
 quillory_fuzz(rest_replies_fuzz
   SOURCES rest_replies_fuzz.cpp $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>
-  DEPS ${fuzz_model_deps})
+  DEPS ${fuzz_rest_deps})

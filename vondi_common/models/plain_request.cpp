@@ -16,19 +16,20 @@ engine::Future<std::string> identityAccessToken() {
 }
 
 engine::Future<http_io::Reply> sendWithBearer(std::string method, std::string url, std::string token,
-                                              std::optional<Json> body) {
+                                              std::optional<Json> body, BearerRequestOptions options) {
     http_io::Request request;
     request.method = std::move(method);
     request.url = std::move(url);
     request.headers.emplace_back("Authorization", "Bearer " + token);
-    request.headers.emplace_back("Content-Type", "application/json");
+    if (options.jsonContentType) request.headers.emplace_back("Content-Type", "application/json");
     if (body) {
         const std::string text = body->dump();
         request.body = Bytes(text.begin(), text.end());
     }
-    http_io::Options options;
+    http_io::Options limits;
+    limits.timeout = options.timeout;
     http_io::Session session = http_io::createPlatformClient();
-    http_io::Reply reply = co_await http_io::send(session, std::move(request), options);
+    http_io::Reply reply = co_await http_io::send(session, std::move(request), limits);
     co_return reply;
 }
 

@@ -19,11 +19,19 @@ namespace vondi {
 // when it holds no tokens, and the identity client's own errors.
 engine::Future<std::string> identityAccessToken();
 
-// Sends method to url once with "Authorization: Bearer <token>" and
-// "Content-Type: application/json" (also without a body: the backend's
-// calls of this kind all name it), and the JSON body when given.
+struct BearerRequestOptions {
+    // Off: "Authorization" is the only header the call sets.
+    bool jsonContentType = true;
+    // None: no limit of its own. Passing it fails with engine::TimeoutError.
+    std::optional<engine::Duration> timeout{};
+};
+
+// Sends method to url once with "Authorization: Bearer <token>" and, by
+// default, "Content-Type: application/json" (also without a body: the
+// record calls of this kind all name it), and the JSON body when given.
 // Redirects come back as the 3xx reply. Fails only when no reply arrives.
 engine::Future<http_io::Reply> sendWithBearer(std::string method, std::string url, std::string token,
-                                              std::optional<Json> body = std::nullopt);
+                                              std::optional<Json> body = std::nullopt,
+                                              BearerRequestOptions options = {});
 
 }  // namespace vondi

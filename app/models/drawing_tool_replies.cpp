@@ -1,0 +1,260 @@
+#include "app/models/drawing_tool_replies.h"
+
+#include "app/models/record_read.h"
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
+
+namespace quillory {
+
+using vondi::Json;
+using vondi::numberOrZero;
+using vondi::optionalBool;
+using vondi::optionalText;
+using vondi::optionalTruncatedInt;
+using vondi::presentMember;
+using vondi::readObjectList;
+using vondi::readObjectListSkipping;
+using vondi::requireObject;
+
+namespace {
+
+std::string trimmedToolText(const Json& json, std::string_view key) { return std::string(vondi::trimWhitespace(textOrEmpty(json, key))); }
+
+bool toolFlag(const Json& json, std::string_view key) { return optionalBool(json, key).value_or(false); }
+
+}  // namespace
+
+MarkPoint pagePointOf(const Json& value) {
+    if (value.is_array() && value.size() >= 2) {
+        if (!value[0].is_number()) vondi::throwWrongType(value[0], "num", "x");
+        if (!value[1].is_number()) vondi::throwWrongType(value[1], "num", "y");
+        return {value[0].get<double>(), value[1].get<double>()};
+    }
+    if (!value.is_object()) return {};
+    return {numberOrZero(value, "x"), numberOrZero(value, "y")};
+}
+
+std::vector<MarkPoint> pagePointList(const Json& map, std::string_view key) {
+    std::vector<MarkPoint> out;
+    const Json* list = presentMember(map, key);
+    if (!list) return out;
+    if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", key);
+    for (const Json& element : *list) {
+        if (element.is_object() || element.is_array()) out.push_back(pagePointOf(element));
+    }
+    return out;
+}
+
+SheetScale SheetScale::fromJson(const Json& json) {
+    requireObject(json);
+    SheetScale out;
+    const Json* found = json.findMember("found");
+    out.found = found && found->is_boolean() && found->get<bool>();
+    out.scaleDenominator = numberOrZero(json, "scaleDenominator");
+    if (auto format = optionalText(json, "paperFormat")) out.paperFormat = std::move(*format);
+    out.regions = readObjectList(json, "regions", [](const Json& region) {
+                      checkNumbers(region, {"scaleDenominator", "scaleConfidence"});
+                      checkTexts(region, {"verdict", "explanation"});
+                      checkLists(region, {"region"});
+                      return 0;
+                  }).size();
+    out.message = textOrEmpty(json, "message");
+    checkNumbers(json, {"scaleConfidence", "pageWidth", "pageHeight"});
+    checkTexts(json, {"verdict", "explanation"});
+    return out;
+}
+
+DrawingCandidate DrawingCandidate::fromJson(const Json& json) {
+    requireObject(json);
+    DrawingCandidate out;
+    out.id = vondi::requiredText(json, "id");
+    out.kind = vondi::requiredText(json, "kind");
+    out.chain = pagePointList(json, "chain");
+    out.ring = pagePointList(json, "ring");
+    out.lengthM = numberOrZero(json, "lengthM");
+    out.areaM2 = numberOrZero(json, "areaM2");
+    checkLists(json, {"labels", "lettering"});
+    out.labels = textElements(json, "labels");
+    out.lettering = textElements(json, "lettering");
+    return out;
+}
+
+DrawingCandidatesResult DrawingCandidatesResult::fromJson(const Json& json) {
+    requireObject(json);
+    DrawingCandidatesResult out;
+    const auto page = optionalTruncatedInt(json, "pageNumber");
+    if (!page) vondi::throwWrongType(json["pageNumber"], "num", "pageNumber");
+    out.pageNumber = *page;
+    out.scaleDenominator = numberOrZero(json, "scaleDenominator");
+    out.message = textOrEmpty(json, "message");
+    out.candidates = readObjectList(json, "candidates", DrawingCandidate::fromJson);
+    out.chains = readObjectList(json, "chains", [](const Json& chain) { return chain; });
+    return out;
+}
+
+PageSpace PageSpace::fromJson(const Json& json) {
+    requireObject(json);
+    PageSpace out;
+    out.index = optionalTruncatedInt(json, "index").value_or(0);
+    out.points = pagePointList(json, "points");
+    out.areaM2 = numberOrZero(json, "areaM2");
+    checkLists(json, {"labels"});
+    for (std::string& label : textElements(json, "labels")) {
+        if (!label.empty()) out.labels.push_back(std::move(label));
+    }
+    return out;
+}
+
+PageSpacesResult PageSpacesResult::fromJson(const Json& json) {
+    requireObject(json);
+    PageSpacesResult out;
+    out.success = toolFlag(json, "success");
+    out.spaces = readObjectList(json, "cells", PageSpace::fromJson);
+    out.message = textOrEmpty(json, "message");
+    return out;
+}
+
+OutlinedCornersResult OutlinedCornersResult::fromJson(const Json& json) {
+    requireObject(json);
+    OutlinedCornersResult out;
+    out.success = toolFlag(json, "success");
+    out.points = pagePointList(json, "points");
+    out.corners = readObjectListSkipping(json, "corners", [](const Json& corner) {
+        checkNumbers(corner, {"movedMM"});
+        return optionalText(corner, "kind").value_or("none");
+    });
+    for (bool along : readObjectListSkipping(json, "sides", [](const Json& side) { return toolFlag(side, "alongInk"); })) {
+        out.sides.push_back(along);
+    }
+    out.areaM2 = numberOrZero(json, "areaM2");
+    out.alongInkFraction = numberOrZero(json, "alongInkFraction");
+    out.message = textOrEmpty(json, "message");
+    checkNumbers(json, {"lengthM", "scaleDenominator"});
+    checkTexts(json, {"geometrySource"});
+    return out;
+}
+
+FrameMember FrameMember::fromJson(const Json& json) {
+    requireObject(json);
+    FrameMember out;
+    if (const Json* ring = presentMember(json, "ring")) {
+        if (!ring->is_array()) vondi::throwWrongType(*ring, "List<dynamic>?", "ring");
+        for (const Json& point : *ring) out.ring.push_back(pagePointOf(point));
+    }
+    out.lengthMm = numberOrZero(json, "length_mm");
+    out.nearby = trimmedToolText(json, "nearby");
+    out.componentId = trimmedToolText(json, "component_id");
+    if (const Json* point = presentMember(json, "point")) pagePointOf(*point);
+    checkNumbers(json, {"thickness_mm"});
+    return out;
+}
+
+FrameRun FrameRun::fromJson(const Json& json) {
+    requireObject(json);
+    FrameRun out;
+    out.members = readObjectList(json, "members", FrameMember::fromJson);
+    out.layer = trimmedToolText(json, "layer");
+    out.totalLengthMm = numberOrZero(json, "total_length_mm");
+    out.spacingMm = numberOrZero(json, "spacing_mm");
+    checkLists(json, {"witnesses", "shares_ink_with"});
+    for (const std::string& witness : textElements(json, "witnesses")) {
+        std::string trimmed(vondi::trimWhitespace(witness));
+        if (!trimmed.empty()) out.witnesses.push_back(std::move(trimmed));
+    }
+    out.name = trimmedToolText(json, "name");
+    checkTexts(json, {"class_id", "identity", "drawn_as"});
+    checkNumbers(json, {"count"});
+    if (const Json* shares = presentMember(json, "shares_ink_with")) {
+        for (const Json& index : *shares) {
+            if (!index.is_number()) vondi::throwWrongType(index, "num", "shares_ink_with");
+        }
+    }
+    return out;
+}
+
+PageFrame PageFrame::fromJson(const Json& json) {
+    requireObject(json);
+    PageFrame out;
+    out.runs = readObjectList(json, "runs", FrameRun::fromJson);
+    out.picked = optionalTruncatedInt(json, "picked").value_or(-1);
+    out.message = trimmedToolText(json, "message");
+    checkBools(json, {"success"});
+    checkNumbers(json, {"memberCount", "totalLengthMM", "scaleDenominator"});
+    return out;
+}
+
+TracedRegionCovering TracedRegionCovering::fromJson(const Json& json) {
+    requireObject(json);
+    TracedRegionCovering out;
+    out.kind = textOrEmpty(json, "kind");
+    checkLists(json, {"directions"});
+    if (const Json* directions = presentMember(json, "directions")) {
+        for (const Json& direction : *directions) {
+            if (direction.is_number()) out.directions.push_back(direction.get<double>());
+        }
+    }
+    out.pitchMM = numberOrZero(json, "pitchMM");
+    out.tone = numberOrZero(json, "tone");
+    out.layer = textOrEmpty(json, "layer");
+    return out;
+}
+
+TracedRegionEdge TracedRegionEdge::fromJson(const Json& json) {
+    requireObject(json);
+    return {toolFlag(json, "fitted"), toolFlag(json, "opening"), toolFlag(json, "added"), numberOrZero(json, "widthMM")};
+}
+
+TracedRegion TracedRegion::fromJson(const Json& json) {
+    requireObject(json);
+    vondi::ReadDepthGuard depth;
+    TracedRegion out;
+    out.polylineIndex = optionalTruncatedInt(json, "polylineIndex").value_or(-1);
+    out.points = pagePointList(json, "points");
+    checkLists(json, {"holes", "curves"});
+    if (const Json* holes = presentMember(json, "holes")) {
+        for (const Json& hole : *holes) {
+            if (!hole.is_array()) vondi::throwWrongType(hole, "List<dynamic>", "holes");
+            std::vector<MarkPoint> ring;
+            for (const Json& point : hole) {
+                if (point.is_object() || point.is_array()) ring.push_back(pagePointOf(point));
+            }
+            if (ring.size() > 2) out.holes.push_back(std::move(ring));
+        }
+    }
+    out.curves = readObjectList(json, "curves", [](const Json&) { return 0; }).size();
+    out.areaM2 = numberOrZero(json, "areaM2");
+    out.derived = toolFlag(json, "derived");
+    out.gapClosedMM = numberOrZero(json, "gapClosedMM");
+    out.edges = readObjectList(json, "edges", TracedRegionEdge::fromJson);
+    out.layer = textOrEmpty(json, "layer");
+    out.covering = vondi::readIfObject(json, "covering", TracedRegionCovering::fromJson);
+    out.source = textOrEmpty(json, "source");
+    return out;
+}
+
+SnappedMeasurementPoint SnappedMeasurementPoint::fromJson(const Json& json) {
+    requireObject(json);
+    SnappedMeasurementPoint out;
+    if (const Json* point = presentMember(json, "point")) out.point = pagePointOf(*point);
+    const std::string kind = textOrEmpty(json, "kind");
+    out.kind = kind == "vertex" ? SnapKind::vertex : kind == "edge" ? SnapKind::edge : SnapKind::none;
+    out.movedMM = numberOrZero(json, "movedMM");
+    return out;
+}
+
+SnappedMeasurementEdge SnappedMeasurementEdge::fromJson(const Json& json) {
+    requireObject(json);
+    SnappedMeasurementEdge out;
+    out.from = optionalTruncatedInt(json, "from").value_or(0);
+    out.to = optionalTruncatedInt(json, "to").value_or(0);
+    out.lengthMM = numberOrZero(json, "lengthMM");
+    out.confirmation = vondi::readObject(json, "confirmation", [](const Json& c) {
+        return PrintedDimensionConfirmation{textOrEmpty(c, "text"), numberOrZero(c, "printedMM"),
+                                            numberOrZero(c, "measuredMM"), numberOrZero(c, "deltaMM"),
+                                            toolFlag(c, "agrees")};
+    });
+    return out;
+}
+
+}  // namespace quillory
