@@ -43,7 +43,7 @@ void cadDrawing(const HttpResponse& reply) {
     }
 }
 void summary(const HttpResponse& reply) {
-    (void)quillory::AssessmentSummaryResponse::fromReply(reply, [](const Json& payload) { return payload; });
+    (void)quillory::AssessmentSummaryResponse::fromReply(reply);
 }
 
 const Decoder kDecoders[] = {

@@ -9,8 +9,7 @@
 
 namespace quillory {
 
-std::optional<AssessmentSummaryResponse> AssessmentSummaryResponse::fromReply(const HttpResponse& reply,
-                                                                              const SummaryPayloadValidator& validate) {
+std::optional<AssessmentSummaryResponse> AssessmentSummaryResponse::fromReply(const HttpResponse& reply) {
     if (reply.statusCode != 200) return std::nullopt;
     Json json = replyJson(reply);
     if (json.is_null()) throw vondi::FormatException("An assessment summary reply is empty");
@@ -29,7 +28,7 @@ std::optional<AssessmentSummaryResponse> AssessmentSummaryResponse::fromReply(co
     out.document = vondi::tryParseRemoteUiDocument(nested ? *nested : vondi::memberOrNull(json, "document"));
 
     const Json& payload = vondi::memberOrNull(json, "htmlRenderPayload");
-    if (payload.is_object()) out.htmlRenderPayload = validate(payload);
+    if (payload.is_object()) out.htmlRenderPayload = SummaryHtmlRenderPayload::fromJson(payload);
 
     out.contentFormat = vondi::optionalText(json, "contentFormat");
     out.bodySHA256 = vondi::optionalText(json, "bodySHA256");
@@ -44,10 +43,10 @@ std::optional<AssessmentSummaryResponse> AssessmentSummaryResponse::fromReply(co
 }
 
 engine::Future<std::optional<AssessmentSummaryResponse>> fetchAssessmentSummary(
-    std::shared_ptr<vondi::HttpClientWrapper> http, std::string assessmentId, SummaryPayloadValidator validate) {
+    std::shared_ptr<vondi::HttpClientWrapper> http, std::string assessmentId) {
     auto reply = co_await http->get(vondi::apiUrl({"assessment", assessmentId, "summary"}),
                                     {.operationName = "getAssessmentSummary"});
-    co_return AssessmentSummaryResponse::fromReply(reply, validate);
+    co_return AssessmentSummaryResponse::fromReply(reply);
 }
 
 }  // namespace quillory

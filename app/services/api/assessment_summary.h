@@ -4,12 +4,12 @@
 // with that document's data, the validated HTML render payload and the
 // bookkeeping around them.
 
+#include "app/services/report_renderer/render_payloads.h"
 #include "engine/async/future.h"
 #include "vondi_common/models/remote_ui_document.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,14 +21,9 @@ struct HttpResponse;
 
 namespace quillory {
 
-// Validates a summary's HTML render payload and gives it back; a payload that
-// breaks the renderer's rules is a FormatException. The report renderer owns
-// the rules, so callers hand its validator in.
-using SummaryPayloadValidator = std::function<vondi::Json(const vondi::Json& payload)>;
-
 struct AssessmentSummaryResponse {
     std::string summary;
-    std::optional<vondi::Json> htmlRenderPayload;
+    std::optional<SummaryHtmlRenderPayload> htmlRenderPayload;
     std::optional<vondi::RemoteUiDocument> document;
     std::optional<vondi::Json> data;
     std::optional<std::string> contentFormat;
@@ -37,13 +32,12 @@ struct AssessmentSummaryResponse {
     std::optional<std::string> boundProgrammeProjectId;
 
     // None when "summary" is missing or null. A broken document gives no
-    // document; a payload the validator refuses fails the read.
-    static std::optional<AssessmentSummaryResponse> fromReply(const vondi::HttpResponse& reply,
-                                                              const SummaryPayloadValidator& validate);
+    // document; a payload the renderer's rules refuse fails the read.
+    static std::optional<AssessmentSummaryResponse> fromReply(const vondi::HttpResponse& reply);
 };
 
 // GET the summary: none for a status other than 200 or a reply without one.
 engine::Future<std::optional<AssessmentSummaryResponse>> fetchAssessmentSummary(
-    std::shared_ptr<vondi::HttpClientWrapper> http, std::string assessmentId, SummaryPayloadValidator validate);
+    std::shared_ptr<vondi::HttpClientWrapper> http, std::string assessmentId);
 
 }  // namespace quillory

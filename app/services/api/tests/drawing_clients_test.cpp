@@ -8,6 +8,7 @@
 #include "app/services/api/pdf_pages_api.h"
 #include "app/services/api/tests/api_table.h"
 #include "app/services/api/tests/client_test_helpers.h"
+#include "app/services/report_renderer/tests/stand_in_rules.h"
 #include "app/services/scale_extraction_service.h"
 
 #include "testing/loop.h"
@@ -405,11 +406,11 @@ TEST_F(DrawingClients, CadPreviewFilingTakeoffAndRunClientsOnTheWire) {
          .label = "getAssessmentSummary",
          .reply = jsonReply(R"({"summary":"x"})"),
          .call = [](const Http& http) -> engine::Future<void> {
-             auto summary = co_await fetchAssessmentSummary(http, kA, [](const Json& p) { return p; });
+             auto summary = co_await fetchAssessmentSummary(http, kA);
              EXPECT_TRUE(summary && summary->summary == "x");
          },
          .callWithEmptyId =
-             [](const Http& http) { return ignoreValue(fetchAssessmentSummary(http, "", [](const Json& p) { return p; })); }},
+             [](const Http& http) { return ignoreValue(fetchAssessmentSummary(http, "")); }},
     });
 }
 
@@ -759,18 +760,12 @@ TEST(AssessmentSummaryReplies, DecodingEdgeCases) {
         R"("compiledBlob":"Y29tcGlsZWQgY29tcG9uZW50IGxpYnJhcnk=",)"
         R"("compiledSHA256":"532e2f52d1e7a470a5933d363641205055ca2964f91abb1a015805890a3b2379",)"
         R"("bindings":[],"events":[],"widgets":["w"]})";
-    // The renderer's rules stand in here: one key is supported.
-    const SummaryPayloadValidator validate = [](const Json& payload) {
-        for (const auto& item : payload.items()) {
-            if (item.key() != "html") throw vondi::FormatException("Summary HTML render payload has unsupported fields");
-        }
-        return payload;
-    };
+    const quillory::render_testing::ScopedStandInRules rules;
     auto read = [&](int status, const std::string& body) {
         vondi::HttpResponse reply;
         reply.statusCode = status;
         reply.body = body;
-        return AssessmentSummaryResponse::fromReply(reply, validate);
+        return AssessmentSummaryResponse::fromReply(reply);
     };
     EXPECT_EQ(read(204, ""), std::nullopt);
     EXPECT_EQ(read(200, "{}"), std::nullopt);
