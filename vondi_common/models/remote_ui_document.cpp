@@ -5,10 +5,9 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 
-#include <openssl/evp.h>
+#include "vondi_common/utils/sha256.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <utility>
 
@@ -62,26 +61,6 @@ int base64Value(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
-}
-
-std::string lowerHex(const unsigned char* bytes, unsigned int length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0f]);
-    }
-    return out;
-}
-
-std::string sha256Hex(const std::vector<std::uint8_t>& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32) {
-        throw StateError("SHA-256 digest failed");
-    }
-    return lowerHex(digest.data(), length);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/async/future.h"
 #include "engine/async/uncaught.h"
 #include "vondi_common/providers/identity_client.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <exception>
 #include <optional>
@@ -12,16 +13,7 @@
 
 namespace vondi::session_detail {
 
-// The error's own text (what()), as the session's log lines show it.
-inline std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return engine::describeException(error);
-    }
-}
+using vondi::errorText;
 
 // Whether the identity client reports the session as gone.
 inline bool isSignedOutError(const std::exception_ptr& error) {

@@ -144,7 +144,7 @@ engine::Future<void> NotificationPreferencesController::load() {
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = failureMessage(failure);
+    const std::string text = errorText(failure);
     logWarning("Notification preferences load failed: " + text);
     setState(state().copyWith(std::nullopt, false, std::nullopt, text));
 }
@@ -178,7 +178,7 @@ engine::Future<void> NotificationPreferencesController::setChannel(SystemNotific
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = failureMessage(failure);
+    const std::string text = errorText(failure);
     logWarning("Notification preference update failed: " + text);
     NotificationPreferencesState rolledBack;
     rolledBack.sources = previous;

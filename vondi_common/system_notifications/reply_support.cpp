@@ -10,14 +10,4 @@ Json decodeReplyBody(std::string body) {
     return reply.json();
 }
 
-std::string failureMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace vondi

@@ -87,7 +87,7 @@ engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fet
     } catch (...) {
         failure = std::current_exception();
     }
-    logWarning("Targeted system notification refresh failed: " + failureMessage(failure));
+    logWarning("Targeted system notification refresh failed: " + errorText(failure));
     co_return std::vector<NotificationDelivery>{};
 }
 
@@ -175,7 +175,7 @@ engine::Future<void> SystemNotificationController::refresh() {
         failure = std::current_exception();
     }
     if (!mounted()) co_return;
-    const std::string text = failureMessage(failure);
+    const std::string text = errorText(failure);
     logWarning("System notification refresh failed: " + text);
     setState(state().copyWith(text));
 }

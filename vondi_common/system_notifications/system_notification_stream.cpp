@@ -102,7 +102,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
                                              [weak, attempt](std::exception_ptr error) {
                                                  auto s = weak.lock();
                                                  if (!s || !s->current(attempt)) return;
-                                                 logWarning("System notification stream error: " + failureMessage(error));
+                                                 logWarning("System notification stream error: " + errorText(error));
                                                  s->handleDisconnect();
                                              },
                                              [weak, attempt] {
@@ -125,7 +125,7 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
     if (!current(attempt)) co_return;
     isConnecting_ = false;
     if (!shouldConnect_) co_return;
-    logWarning("System notification stream connection failed: " + failureMessage(failure));
+    logWarning("System notification stream connection failed: " + errorText(failure));
     handleDisconnect();
 }
 

@@ -3,7 +3,7 @@
 #include "engine/async/worker.h"
 #include "vondi_common/storage/platform_file.h"
 
-#include <openssl/evp.h>
+#include "vondi_common/utils/sha256.h"
 
 #include <stdexcept>
 #include <utility>
@@ -84,20 +84,7 @@ std::string BaseUploadService::getContentType(std::string_view extension) {
     return std::string(kOctetStream);
 }
 
-std::string BaseUploadService::computeSha256Hex(const Bytes& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != 32) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex(64, '0');
-    for (unsigned int i = 0; i < 32; ++i) {
-        hex[2 * i] = kHex[digest[i] >> 4];
-        hex[2 * i + 1] = kHex[digest[i] & 0x0f];
-    }
-    return hex;
-}
+std::string BaseUploadService::computeSha256Hex(const Bytes& bytes) { return sha256Hex(bytes); }
 
 engine::Future<std::string> BaseUploadService::computeSha256HexOffLoop(std::shared_ptr<const Bytes> bytes) {
     return engine::runOnWorker([bytes = std::move(bytes)] { return computeSha256Hex(*bytes); });
