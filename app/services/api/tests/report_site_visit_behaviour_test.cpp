@@ -1,6 +1,7 @@
 // What the report, site-visit, rate library and sharing clients do beyond
 // their requests: time-outs, raw calls, uploads, downloads, empty replies,
 // offline copies, conflicts, decoding and the library providers.
+#include "app/screens/reports/report_snippet_kinds.h"
 #include "app/services/api/dashboard_api.h"
 #include "app/services/api/file_process_service.h"
 #include "app/services/api/inspection_api.h"
@@ -394,6 +395,11 @@ TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
     EXPECT_EQ(whatOf<vondi::StateError>(ReportsApi(http).convertToNewFormat("r2")),
                  "Report r2 disappeared during conversion");
     EXPECT_EQ(runUntilComplete(ReportsApi(http).convertToNewFormat("r2"))->id, "r2");
+    // The conversion is labelled and bodiless; the read again is the plain report read.
+    ASSERT_GE(labels().size(), 2u);
+    EXPECT_EQ(labels()[labels().size() - 2], "convertReportFormat");
+    EXPECT_EQ(labels().back(), "GET /go-api/reports/r2");
+    EXPECT_EQ(converting.requestsTo("/go-api/reports/r2/convert-format").back().body, "");
     settings.prodRestUrl = ownBase;
     vondi::Config::setDeploymentSettings(settings);
 
@@ -517,17 +523,26 @@ TEST_F(ReportSiteVisitBehaviour, ReplyDecoding) {
     EXPECT_TRUE(record.audio && record.audio->signedUrl.empty());
     EXPECT_THROW(PublicRecord::fromJson(Json::parse(R"({"htmlRenderPayload":{"bad":1}})")), vondi::FormatException);
     EXPECT_TRUE(RecordsSpeakerLabelsApi::decodeLabels(Json::object()).empty());
+    // Of the keys a link state does not keep, only "expiresAt" has a type to check.
+    const std::pair<const char*, Outcome> linkStates[] = {
+        {R"({"active":true,"shareRef":5,"expiresAt":null})", Outcome::ok},
+        {R"({"expiresAt":5})", Outcome::typeError},
+    };
+    for (const auto& [body, outcome] : linkStates) {
+        EXPECT_EQ(outcomeOf([&] { PublicShareLinkState::fromJson(Json::parse(body)); }), outcome) << body;
+    }
 
     auto snippet = ReportSnippet::fromJson(Json::parse(R"({"kind":"  site \t notes ","updatedAt":"2025-03-01T10:00:00Z"})"));
     EXPECT_EQ(snippet.kind, "SITE NOTES");
     ASSERT_TRUE(snippet.updatedAt);
     EXPECT_FALSE(snippet.updatedAt->isUtc());
     EXPECT_FALSE(ReportSnippet::fromJson(Json::parse(R"({"updatedAt":"yesterday"})")).updatedAt);
+    EXPECT_EQ(ReportSnippetKinds::normalize("\u00a0site\u3000 \tnotes\u2028"), "SITE NOTES");
     EXPECT_EQ(outcomeOf([] { ReportLibraryMediaApi::decodeList(replyWith("{}")); }), Outcome::typeError);
 
-    // Site-visit rows: lenient counts and flags, strict ids.
+    // Site-visit rows: lenient titles, counts and flags, strict ids.
     auto row = InspectionSummary::fromJson(Json::parse(
-        R"({"id":"v1","status":"SIGNED_OFF","entryCount":4.8,"photoCount":"x","mine":"true","assessments":[{"id":"a1","name":"A"},{"name":"no id"}]})"));
+        R"({"id":"v1","title":7,"status":"SIGNED_OFF","entryCount":4.8,"photoCount":"x","mine":"true","assessments":[{"id":"a1","name":"A"},{"name":"no id"}]})"));
     EXPECT_EQ(row.status, vondi::InspectionStatus::signedOff);
     EXPECT_EQ(row.entryCount, 4);
     EXPECT_EQ(row.photoCount, 0);
