@@ -19,6 +19,7 @@
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -49,6 +50,7 @@ class ScopedLogs {
 public:
     ScopedLogs() : previous_(vondi::AppLoggingService::replaceInstanceForTesting(logs_)) { logs_->initialize("test"); }
     ~ScopedLogs() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
+    std::size_t count() const { return logs_->bufferedRecords().size(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const Json& record : logs_->bufferedRecords()) out.push_back(record.value("message", ""));
@@ -369,6 +371,23 @@ TEST_F(ReportSiteVisitBehaviour, ConflictsOfSiteVisits) {
     auto missing = failedAs<vondi::StateError>(InspectionApi(http).fileCaptured("v1", Json{{"captureKey", "k1"}}));
     ASSERT_NE(missing, nullptr);
     EXPECT_STREQ(missing->what(), "The server did not file observation k1");
+
+    // Routed through the error handler, each conflict is reported once: the
+    // client records nothing of its own.
+    ScopedLogs logs;
+    const std::pair<const char*, std::function<engine::Future<void>()>> routed[] = {
+        {R"({"entry":{"id":"e1"}})",
+         [&] { return ignoreValue(InspectionApi(http).action("v1", "delete_entry", Json::object())); }},
+        {R"({"citedLineItems":2})", [&] { return ignoreValue(InspectionApi(http).attach("a1", {"v1"})); }},
+        {R"({"citedLineItems":2})", [&] { return ignoreValue(InspectionApi(http).detach("v1", "a1", true)); }},
+    };
+    for (const auto& [body, call] : routed) {
+        answerAll(jsonText(body, 409));
+        const std::size_t recorded = logs.count();
+        auto handled = vondi::CentralizedErrorHandler::instance().executeWithErrorHandlingAsync<void>(call, "siteVisit");
+        EXPECT_TRUE(failureOf(handled)) << body;
+        EXPECT_EQ(logs.count(), recorded + 1) << body;
+    }
 }
 
 TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
