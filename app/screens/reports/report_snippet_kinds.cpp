@@ -1,32 +1,34 @@
 #include "app/screens/reports/report_snippet_kinds.h"
 
-#include <glib.h>
+#include "vondi_common/utils/text.h"
 
-#include <cctype>
+#include <glib.h>
 
 namespace quillory {
 
 std::string ReportSnippetKinds::normalize(std::string_view kind) {
+    // Character by character, so the Unicode spaces count as white space too;
+    // invalid UTF-8 goes byte by byte.
+    const bool utf8 = g_utf8_validate(kind.data(), static_cast<gssize>(kind.size()), nullptr);
     std::string collapsed;
     collapsed.reserve(kind.size());
     bool pendingBlank = false;
-    for (char c : kind) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
+    const char* p = kind.data();
+    const char* const end = p + kind.size();
+    while (p < end) {
+        const char* next = utf8 ? g_utf8_next_char(p) : p + 1;
+        const std::string_view character(p, static_cast<std::size_t>(next - p));
+        p = next;
+        if (vondi::trimWhitespace(character).empty()) {
             pendingBlank = !collapsed.empty();
             continue;
         }
         if (pendingBlank) collapsed.push_back(' ');
         pendingBlank = false;
-        collapsed.push_back(c);
+        collapsed.append(character);
     }
-    if (!g_utf8_validate(collapsed.data(), static_cast<gssize>(collapsed.size()), nullptr)) {
-        for (char& c : collapsed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return collapsed;
-    }
-    gchar* upper = g_utf8_strup(collapsed.data(), static_cast<gssize>(collapsed.size()));
-    std::string out(upper);
-    g_free(upper);
-    return out;
+    // The same in every locale: a Turkish one must not turn "i" into a dotted capital.
+    return vondi::upperCaseForMatching(collapsed);
 }
 
 }  // namespace quillory

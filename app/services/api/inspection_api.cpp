@@ -59,7 +59,8 @@ InspectionSummary InspectionSummary::fromJson(const Json& json) {
     vondi::requireObject(json, "InspectionSummary");
     InspectionSummary row;
     row.id = vondi::requiredText(json, "id");
-    row.title = vondi::optionalText(json, "title").value_or("");
+    // A row with an unusable title still lists; only the id is required.
+    if (const Json* title = json.findMember("title"); title && title->is_string()) row.title = title->get<std::string>();
     if (const Json* status = json.findMember("status"); status && status->is_string()) {
         row.status = vondi::InspectionStatus::fromString(status->get<std::string>());
     }

@@ -13,7 +13,6 @@ PublicShareLinkState PublicShareLinkState::fromJson(const vondi::Json& json) {
     PublicShareLinkState state;
     state.active = vondi::optionalBool(json, "active").value_or(false);
     state.link = vondi::optionalText(json, "link");
-    (void)vondi::optionalText(json, "shareRef");
     (void)vondi::optionalText(json, "expiresAt");
     return state;
 }

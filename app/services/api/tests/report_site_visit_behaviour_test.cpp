@@ -1,6 +1,7 @@
 // What the report, site-visit, rate library and sharing clients do beyond
 // their requests: time-outs, raw calls, uploads, downloads, empty replies,
 // offline copies, conflicts, decoding and the library providers.
+#include "app/screens/reports/report_snippet_kinds.h"
 #include "app/services/api/dashboard_api.h"
 #include "app/services/api/file_process_service.h"
 #include "app/services/api/inspection_api.h"
@@ -18,6 +19,7 @@
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -48,6 +50,7 @@ class ScopedLogs {
 public:
     ScopedLogs() : previous_(vondi::AppLoggingService::replaceInstanceForTesting(logs_)) { logs_->initialize("test"); }
     ~ScopedLogs() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
+    std::size_t count() const { return logs_->bufferedRecords().size(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const Json& record : logs_->bufferedRecords()) out.push_back(record.value("message", ""));
@@ -368,6 +371,23 @@ TEST_F(ReportSiteVisitBehaviour, ConflictsOfSiteVisits) {
     auto missing = failedAs<vondi::StateError>(InspectionApi(http).fileCaptured("v1", Json{{"captureKey", "k1"}}));
     ASSERT_NE(missing, nullptr);
     EXPECT_STREQ(missing->what(), "The server did not file observation k1");
+
+    // Routed through the error handler, each conflict is reported once: the
+    // client records nothing of its own.
+    ScopedLogs logs;
+    const std::pair<const char*, std::function<engine::Future<void>()>> routed[] = {
+        {R"({"entry":{"id":"e1"}})",
+         [&] { return ignoreValue(InspectionApi(http).action("v1", "delete_entry", Json::object())); }},
+        {R"({"citedLineItems":2})", [&] { return ignoreValue(InspectionApi(http).attach("a1", {"v1"})); }},
+        {R"({"citedLineItems":2})", [&] { return ignoreValue(InspectionApi(http).detach("v1", "a1", true)); }},
+    };
+    for (const auto& [body, call] : routed) {
+        answerAll(jsonText(body, 409));
+        const std::size_t recorded = logs.count();
+        auto handled = vondi::CentralizedErrorHandler::instance().executeWithErrorHandlingAsync<void>(call, "siteVisit");
+        EXPECT_TRUE(failureOf(handled)) << body;
+        EXPECT_EQ(logs.count(), recorded + 1) << body;
+    }
 }
 
 TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
@@ -394,6 +414,11 @@ TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
     EXPECT_EQ(whatOf<vondi::StateError>(ReportsApi(http).convertToNewFormat("r2")),
                  "Report r2 disappeared during conversion");
     EXPECT_EQ(runUntilComplete(ReportsApi(http).convertToNewFormat("r2"))->id, "r2");
+    // The conversion is labelled and bodiless; the read again is the plain report read.
+    ASSERT_GE(labels().size(), 2u);
+    EXPECT_EQ(labels()[labels().size() - 2], "convertReportFormat");
+    EXPECT_EQ(labels().back(), "GET /go-api/reports/r2");
+    EXPECT_EQ(converting.requestsTo("/go-api/reports/r2/convert-format").back().body, "");
     settings.prodRestUrl = ownBase;
     vondi::Config::setDeploymentSettings(settings);
 
@@ -517,17 +542,26 @@ TEST_F(ReportSiteVisitBehaviour, ReplyDecoding) {
     EXPECT_TRUE(record.audio && record.audio->signedUrl.empty());
     EXPECT_THROW(PublicRecord::fromJson(Json::parse(R"({"htmlRenderPayload":{"bad":1}})")), vondi::FormatException);
     EXPECT_TRUE(RecordsSpeakerLabelsApi::decodeLabels(Json::object()).empty());
+    // Of the keys a link state does not keep, only "expiresAt" has a type to check.
+    const std::pair<const char*, Outcome> linkStates[] = {
+        {R"({"active":true,"shareRef":5,"expiresAt":null})", Outcome::ok},
+        {R"({"expiresAt":5})", Outcome::typeError},
+    };
+    for (const auto& [body, outcome] : linkStates) {
+        EXPECT_EQ(outcomeOf([&] { PublicShareLinkState::fromJson(Json::parse(body)); }), outcome) << body;
+    }
 
     auto snippet = ReportSnippet::fromJson(Json::parse(R"({"kind":"  site \t notes ","updatedAt":"2025-03-01T10:00:00Z"})"));
     EXPECT_EQ(snippet.kind, "SITE NOTES");
     ASSERT_TRUE(snippet.updatedAt);
     EXPECT_FALSE(snippet.updatedAt->isUtc());
     EXPECT_FALSE(ReportSnippet::fromJson(Json::parse(R"({"updatedAt":"yesterday"})")).updatedAt);
+    EXPECT_EQ(ReportSnippetKinds::normalize("\u00a0site\u3000 \tnotes\u2028"), "SITE NOTES");
     EXPECT_EQ(outcomeOf([] { ReportLibraryMediaApi::decodeList(replyWith("{}")); }), Outcome::typeError);
 
-    // Site-visit rows: lenient counts and flags, strict ids.
+    // Site-visit rows: lenient titles, counts and flags, strict ids.
     auto row = InspectionSummary::fromJson(Json::parse(
-        R"({"id":"v1","status":"SIGNED_OFF","entryCount":4.8,"photoCount":"x","mine":"true","assessments":[{"id":"a1","name":"A"},{"name":"no id"}]})"));
+        R"({"id":"v1","title":7,"status":"SIGNED_OFF","entryCount":4.8,"photoCount":"x","mine":"true","assessments":[{"id":"a1","name":"A"},{"name":"no id"}]})"));
     EXPECT_EQ(row.status, vondi::InspectionStatus::signedOff);
     EXPECT_EQ(row.entryCount, 4);
     EXPECT_EQ(row.photoCount, 0);
