@@ -8,6 +8,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/logging/log_utils.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/services/chat/request_id.h"
 
 #include <chrono>
@@ -111,5 +112,16 @@ engine::Future<AssessmentRunDispatch> AgentService::runAssessmentInChat(std::str
     vondi::CentralizedErrorHandler::instance().handleApiError(url, failure, {.duration = elapsed()});
     std::rethrow_exception(failure);
 }
+
+namespace {
+
+engine::Future<std::shared_ptr<AgentService>> agentServiceOn(engine::Future<std::shared_ptr<HttpClientWrapper>> client) {
+    co_return std::make_shared<AgentService>(co_await client);
+}
+
+}  // namespace
+
+const engine::FutureProvider<std::shared_ptr<AgentService>> agentServiceProvider = engine::futureProvider(
+    "agentServiceProvider", [](engine::Ref& ref) { return agentServiceOn(ref.watch(vondi::httpClientProvider.future())); });
 
 }  // namespace quillory

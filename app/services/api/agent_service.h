@@ -4,6 +4,7 @@
 // after a delay, or once every file of the assessment has been indexed.
 
 #include "engine/async/future.h"
+#include "engine/state/providers.h"
 #include "vondi_common/models/chat/chat_delivery_selection.h"
 #include "vondi_common/utils/json.h"
 
@@ -52,5 +53,9 @@ public:
 private:
     std::shared_ptr<vondi::HttpClientWrapper> http_;
 };
+
+// The state container's one AgentService, on its shared HTTP client. It
+// watches that client, so a new client gives a new service.
+extern const engine::FutureProvider<std::shared_ptr<AgentService>> agentServiceProvider;
 
 }  // namespace quillory

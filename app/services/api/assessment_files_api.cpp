@@ -81,9 +81,10 @@ ComponentSectionEditResult ComponentSectionEditResult::fromJson(const Json& json
     if (const Json* rows = vondi::presentMember(json, "notRederived")) {
         for (const Json& row : *rows) {
             if (!row.is_object()) continue;
-            std::optional<std::string> item = vondi::optionalText(row, "item");
-            if (item && !vondi::trimWhitespace(*item).empty()) {
-                out.notRederived.push_back(std::move(*item));
+            // An "item" that is not text falls back like a blank one.
+            const Json* item = row.findMember("item");
+            if (item && item->is_string() && !vondi::trimWhitespace(item->stringRef()).empty()) {
+                out.notRederived.push_back(item->stringRef());
             } else {
                 out.notRederived.push_back(textOrEmpty(row, "measurementUid"));
             }

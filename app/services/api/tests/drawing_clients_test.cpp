@@ -11,12 +11,14 @@
 #include "app/services/report_renderer/tests/stand_in_rules.h"
 #include "app/services/scale_extraction_service.h"
 
+#include "engine/state/state.h"
 #include "testing/loop.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -517,11 +519,11 @@ protected:
         }
         return n;
     }
-    bool logged(const std::string& message) const {
+    std::optional<Json> logged(const std::string& message) const {
         for (const Json& record : logs->bufferedRecords()) {
-            if (record.value("message", "") == message) return true;
+            if (record.value("message", "") == message) return record;
         }
-        return false;
+        return std::nullopt;
     }
     Json sentBody(std::size_t index) const { return Json::parse(backend.requests().at(index).body); }
 };
@@ -542,7 +544,25 @@ TEST_F(RunDispatch, AFileIndexRunAlreadyFinishedStartsAtOnceUnderTheSameId) {
     EXPECT_EQ(second["request_id"].get<std::string>(), id);
     EXPECT_EQ(id.size(), 22u);
     EXPECT_TRUE(logged("Assessment run: file indexing already finished, starting now"));
+    const auto dispatched = logged("Assessment run in chat dispatched");
+    ASSERT_TRUE(dispatched);
+    EXPECT_EQ(dispatched->value("scheduled", ""), "false");
+    EXPECT_EQ(dispatched->value("triggerId", "absent"), "");
     EXPECT_EQ(errorHandlerRecords(), 0u);
+}
+
+TEST_F(RunDispatch, OneServicePerContainerOnItsHttpClient) {
+    engine::ProviderContainer container({.overrides = {vondi::httpClientProvider.overrideWithValue(http)}});
+    auto service = runUntilComplete(container.read(agentServiceProvider.future()));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(runUntilComplete(container.read(agentServiceProvider.future())), service);
+    engine::ProviderContainer other({.overrides = {vondi::httpClientProvider.overrideWithValue(http)}});
+    EXPECT_NE(runUntilComplete(other.read(agentServiceProvider.future())), service);
+
+    *script = {Reply::json(200, {{"session_id", "s1"}})};
+    EXPECT_EQ(runUntilComplete(service->runAssessmentInChat("a1", "summary")).sessionId, "s1");
+    ASSERT_EQ(backend.requests().size(), 1u);
+    EXPECT_EQ(sentBody(0).value("kind", ""), "summary");
 }
 
 TEST_F(RunDispatch, Other409sFailOnceReported) {
@@ -662,10 +682,10 @@ TEST(AssessmentFileReplies, DecodingEdgeCases) {
     EXPECT_TRUE(files.isEmpty());
 
     auto edit = ComponentSectionEditResult::fromJson(Json::parse(
-        R"({"notRederived":[{"item":"  "},{"measurementUid":"m1"},{},{"item":" a "},5],"skippedOverrides":["x",1],
+        R"({"notRederived":[{"item":"  "},{"measurementUid":"m1"},{},{"item":" a "},5,{"item":7,"measurementUid":"m2"}],"skippedOverrides":["x",1],
             "rederived":[{"kind":"LINE_ITEM","status":"UPDATED"},{"kind":"LINE_ITEM","status":"LOCKED"},
             {"kind":"DERIVED_MEASUREMENT","status":"UPDATED"},7]})"));
-    EXPECT_EQ(edit.notRederived, (std::vector<std::string>{"", "m1", "", " a "}));
+    EXPECT_EQ(edit.notRederived, (std::vector<std::string>{"", "m1", "", " a ", "m2"}));
     EXPECT_EQ(edit.skippedOverrides, std::vector<std::string>{"x"});
     EXPECT_EQ(edit.rowsMoved(), 1);
     EXPECT_EQ(edit.lineItemsMoved(), 1);
