@@ -674,6 +674,14 @@ std::vector<LoggedRequest> FakeBackend::requestsTo(std::string_view path) const 
     return found;
 }
 
+std::vector<LoggedRequest> FakeBackend::requestsTo(std::string_view method, std::string_view path) const {
+    std::vector<LoggedRequest> found;
+    for (const auto& request : impl_->log) {
+        if (request.method == method && request.path == path) found.push_back(request);
+    }
+    return found;
+}
+
 bool FakeBackend::waitForRequests(std::size_t count, std::chrono::milliseconds limit) {
     return pumpUntil([&] { return impl_->log.size() >= count; }, limit);
 }

@@ -149,6 +149,7 @@ public:
     const std::deque<LoggedRequest>& requests() const;
     // Requests whose raw path equals path.
     std::vector<LoggedRequest> requestsTo(std::string_view path) const;
+    std::vector<LoggedRequest> requestsTo(std::string_view method, std::string_view path) const;
     // Pumps the main loop until count requests have arrived; false when the
     // real-time limit passes first.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -45,4 +45,27 @@ std::string failureText(const engine::Future<T>& future) {
     return "<no failure>";
 }
 
+// Runs the loop, moving virtual time on to the next timer whenever nothing
+// else happens (a few hundred timers at most); returns the future's value or
+// rethrows its error.
+template <typename T>
+T settleOnVirtualClock(engine::VirtualClock& clock, const engine::Future<T>& future) {
+    for (int i = 0; i < 400 && !future.isDone(); ++i) {
+        if (pumpUntil([&] { return future.isDone(); }, std::chrono::milliseconds(20))) break;
+        clock.advanceToNextTimer();
+    }
+    return runUntilComplete(future, std::chrono::milliseconds(100));
+}
+
+// The message of the settled future's failure, or "<no failure>".
+template <typename T>
+std::string settledFailureText(engine::VirtualClock& clock, const engine::Future<T>& future) {
+    try {
+        settleOnVirtualClock(clock, future);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
 }  // namespace testing_support

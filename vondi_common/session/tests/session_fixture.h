@@ -145,28 +145,14 @@ protected:
     // Runs the loop, moving virtual time on whenever nothing else happens.
     template <typename T>
     T settle(const engine::Future<T>& future) {
-        for (int i = 0; i < 400 && !future.isDone(); ++i) {
-            if (testing_support::pumpUntil([&] { return future.isDone(); }, std::chrono::milliseconds(20))) break;
-            clock->advanceToNextTimer();
-        }
-        return testing_support::runUntilComplete(future, std::chrono::milliseconds(100));
+        return testing_support::settleOnVirtualClock(*clock, future);
     }
     template <typename T>
     std::string failureOf(const engine::Future<T>& future) {
-        try {
-            settle(future);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "<no failure>";
+        return testing_support::settledFailureText(*clock, future);
     }
-
     std::vector<LoggedRequest> requests(const std::string& method, const std::string& path) const {
-        std::vector<LoggedRequest> out;
-        for (const auto& request : backend.requests()) {
-            if (request.method == method && request.path == path) out.push_back(request);
-        }
-        return out;
+        return backend.requestsTo(method, path);
     }
 
     std::vector<Json> records(const std::string& level) const {
