@@ -4,8 +4,6 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/utils/errors.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -47,28 +45,15 @@ void ApiTableTest::SetUp() {
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         backend.on(method, "/*", [reply = next_](const LoggedRequest&) { return *reply; });
     }
-    handler_ = g_log_set_handler(
-        "Quillory-HTTP", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-        [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
-            captureLabel(domain, level, message, self);
-        },
-        this);
+    operations_ = std::make_unique<testing_support::HttpOperationLog>();
 }
 
 void ApiTableTest::TearDown() {
-    g_log_remove_handler("Quillory-HTTP", handler_);
+    operations_.reset();
     vondi::Config::resetForTesting();
 }
 
-// "[HTTP] <label>: <method> <url> -> <status> (<n> ms)"
-void ApiTableTest::captureLabel(const char*, int, const char* message, void* self) {
-    std::string text = message ? message : "";
-    const std::string prefix = "[HTTP] ";
-    if (text.rfind(prefix, 0) != 0) return;
-    std::size_t end = text.find(": ", prefix.size());
-    if (end == std::string::npos) return;
-    static_cast<ApiTableTest*>(self)->labels_.push_back(text.substr(prefix.size(), end - prefix.size()));
-}
+const std::vector<std::string>& ApiTableTest::labels() const { return operations_->operations(); }
 
 void ApiTableTest::answerAll(Reply reply) { *next_ = std::move(reply); }
 
@@ -82,7 +67,7 @@ void ApiTableTest::runRows(const std::vector<ApiCallRow>& rows) {
         SCOPED_TRACE(row.operation);
         answerAll(row.reply);
         const std::size_t before = backend.requests().size();
-        const std::size_t labelsBefore = labels_.size();
+        const std::size_t labelsBefore = labels().size();
         try {
             testing_support::runUntilComplete(row.call(http));
         } catch (const std::exception& e) {
@@ -109,8 +94,8 @@ void ApiTableTest::runRows(const std::vector<ApiCallRow>& rows) {
         }
 
         EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + kToken);
-        ASSERT_EQ(labels_.size(), labelsBefore + 1) << "one label per call";
-        EXPECT_EQ(labels_.back(), row.label);
+        ASSERT_EQ(labels().size(), labelsBefore + 1) << "one label per call";
+        EXPECT_EQ(labels().back(), row.label);
         for (const auto& [name, value] : request.headers.entries()) {
             EXPECT_EQ(value.find(row.label), std::string::npos) << "header " << name << " carries the label";
             EXPECT_EQ(name.find(row.label), std::string::npos) << "a header is named after the label";

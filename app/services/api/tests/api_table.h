@@ -7,6 +7,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "testing/fake_backend.h"
+#include "testing/http_operations.h"
 #include "vondi_common/api/http_client_wrapper.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ protected:
     // Runs each row against the backend and checks everything it states.
     void runRows(const std::vector<ApiCallRow>& rows);
     // The labels the HTTP layer logged, in order.
-    const std::vector<std::string>& labels() const { return labels_; }
+    const std::vector<std::string>& labels() const;
     const LoggedRequest& lastRequest() const;
     // Scripts one reply for every method and path until the next call.
     void answerAll(Reply reply);
@@ -82,11 +83,8 @@ protected:
     Http http;
 
 private:
-    static void captureLabel(const char* domain, int level, const char* message, void* self);
-
-    std::vector<std::string> labels_;
+    std::unique_ptr<testing_support::HttpOperationLog> operations_;
     std::shared_ptr<Reply> next_;
-    unsigned handler_ = 0;
 };
 
 }  // namespace quillory::api_testing

@@ -26,7 +26,6 @@
 #include "vondi_common/settings/api/company_account_api.h"
 #include "vondi_common/utils/errors.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -434,17 +433,14 @@ TEST_F(ReportSiteVisitBehaviour, ReportOutcomes) {
     EXPECT_EQ(backend.requests().size(), sent);
 
     std::vector<std::string> lines;
-    const guint handler = g_log_set_handler(
-        "Quillory-HTTP", G_LOG_LEVEL_MASK,
-        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer out) {
-            static_cast<std::vector<std::string>*>(out)->push_back(message);
-        },
-        &lines);
-    answerAll(jsonText(R"({"html":"x"})"));
-    runUntilComplete(ReportsApi(http).getPublicRenderPayload("pub-secret-1"));
-    answerAll(jsonText(R"({"audio":{"signedUrl":"https://s3/secret-sig"}})"));
-    runUntilComplete(PublicRecordsApi(http).getRecord("pub-secret-2"));
-    g_log_remove_handler("Quillory-HTTP", handler);
+    {
+        const testing_support::HttpOperationLog log;
+        answerAll(jsonText(R"({"html":"x"})"));
+        runUntilComplete(ReportsApi(http).getPublicRenderPayload("pub-secret-1"));
+        answerAll(jsonText(R"({"audio":{"signedUrl":"https://s3/secret-sig"}})"));
+        runUntilComplete(PublicRecordsApi(http).getRecord("pub-secret-2"));
+        lines = log.lines();
+    }
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("pub-secret"), std::string::npos) << line;
