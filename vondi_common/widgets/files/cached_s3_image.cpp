@@ -224,7 +224,6 @@ void CachedS3Image::render() {
         if (!sameSource) {
             pictureBytes_ = url_ ? nullptr : bytes_;
             pictureUrl_ = url_;
-            pictureReady_ = false;
             pictureFailed_ = false;
             tasks_->spawn(showPicture(++pictureGeneration_, pictureBytes_, pictureUrl_));
         }
@@ -268,7 +267,6 @@ engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::s
     const int width = image->width();
     const int height = image->height();
     picture_->setImage(std::move(*image));
-    pictureReady_ = true;
     // The view may have let go of this source meanwhile (nothing to draw now).
     const bool stillShown = url ? url_ == url : bytes_ == bytes;
     if (!stillShown) co_return;

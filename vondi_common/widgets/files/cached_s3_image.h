@@ -101,7 +101,6 @@ private:
     std::shared_ptr<const Bytes> pictureBytes_;
     std::optional<std::string> pictureUrl_;
     std::uint64_t pictureGeneration_ = 0;
-    bool pictureReady_ = false;
     bool pictureFailed_ = false;
     Gtk::Widget* child_ = nullptr;
     Shown shown_ = Shown::placeholder;
