@@ -11,13 +11,11 @@
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/phone_number_field.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/grid.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
