@@ -39,7 +39,7 @@ std::vector<BrandLogo> BrandLogo::readListReply(const HttpResponse& reply) {
 
 BrandLogo BrandLogo::readLogoReply(const HttpResponse& reply) {
     const Json body = reply.json();
-    if (!body.is_object()) throwWrongType(body, "Map<String, dynamic>", "brand logo");
+    requireObject(body, "brand logo");
     return fromJson(body);
 }
 

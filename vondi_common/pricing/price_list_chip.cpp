@@ -39,19 +39,18 @@ Pango::AttrList smallLabel() {
 PriceListChip::PriceListChip(PriceList priceList, std::optional<DateTime> asOf, std::function<void()> onRemove,
                              std::function<void()> onTap)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
-      priceList_(std::move(priceList)),
       onRemove_(std::move(onRemove)),
       onTap_(std::move(onTap)),
       row_(Gtk::ORIENTATION_HORIZONTAL, 4) {
     const DateTime moment = asOf.value_or(DateTime::now());
-    const bool expired = priceList_.isExpiredOn(moment);
-    const bool deleted = priceList_.deleted;
-    const bool notYetValid = !deleted && !expired && !priceList_.isValidOn(moment);
+    const bool expired = priceList.isExpiredOn(moment);
+    const bool deleted = priceList.deleted;
+    const bool notYetValid = !deleted && !expired && !priceList.isValidOn(moment);
 
     set_name("price-list-chip");
     applyThemeRole(GTK_WIDGET(gobj()), ThemeRole::surfaceContainer);
 
-    name_.set_text(priceList_.name);
+    name_.set_text(priceList.name);
     name_.set_name("price-list-chip-name");
     name_.set_ellipsize(Pango::ELLIPSIZE_END);
     name_.set_single_line_mode(true);
@@ -67,15 +66,15 @@ PriceListChip::PriceListChip(PriceList priceList, std::optional<DateTime> asOf, 
     if (deleted || expired) applyThemeRole(GTK_WIDGET(name_.gobj()), ThemeRole::onSurfaceVariant);
     row_.pack_start(name_, Gtk::PACK_SHRINK);
 
-    priority_.set_text("#" + std::to_string(priceList_.priority));
+    priority_.set_text("#" + std::to_string(priceList.priority));
     priority_.set_name("price-list-chip-priority");
     Pango::AttrList small = smallLabel();
     priority_.set_attributes(small);
     applyThemeRole(GTK_WIDGET(priority_.gobj()), ThemeRole::onSurfaceVariant);
     row_.pack_start(priority_, Gtk::PACK_SHRINK);
 
-    if (priceList_.priceBasis == PriceBasis::sell) addBadge("SELL", ThemeRole::tertiaryContainer);
-    if (priceList_.enforcement == PriceEnforcement::required) {
+    if (priceList.priceBasis == PriceBasis::sell) addBadge("SELL", ThemeRole::tertiaryContainer);
+    if (priceList.enforcement == PriceEnforcement::required) {
         addBadge("REQUIRED", ThemeRole::primaryContainer);
     }
     if (deleted) {
@@ -100,7 +99,7 @@ PriceListChip::PriceListChip(PriceList priceList, std::optional<DateTime> asOf, 
         remove_->set_name("price-list-chip-remove");
         remove_->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
         remove_->set_relief(Gtk::RELIEF_NONE);
-        remove_->set_tooltip_text("Remove " + priceList_.name);
+        remove_->set_tooltip_text("Remove " + priceList.name);
         remove_->signal_clicked().connect([this] {
             auto remove = onRemove_;
             remove();

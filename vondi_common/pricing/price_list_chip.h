@@ -29,7 +29,6 @@ public:
 private:
     void addBadge(const char* text, ThemeRole role);
 
-    PriceList priceList_;
     std::function<void()> onRemove_;
     std::function<void()> onTap_;
     Gtk::Button body_;

@@ -14,7 +14,7 @@ constexpr const char* kPriceListsSegment = "price-lists";
 // The reply as a JSON object; empty, null or another kind is a TypeError.
 Json priceListsReplyObject(const HttpResponse& reply) {
     Json body = reply.json();
-    if (!body.is_object()) throwWrongType(body, "Map<String, dynamic>", "reply");
+    requireObject(body, "reply");
     return body;
 }
 
@@ -31,7 +31,7 @@ PriceList PriceListsApi::readListObjectReply(const HttpResponse& reply) {
     const Json body = priceListsReplyObject(reply);
     const Json* list = presentMember(body, "priceList");
     if (!list) throw TypeError("Price list reply has no \"priceList\" object");
-    if (!list->is_object()) throwWrongType(*list, "Map<String, dynamic>", "priceList");
+    requireObject(*list, "priceList");
     return PriceList::fromJson(*list);
 }
 

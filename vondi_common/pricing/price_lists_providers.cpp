@@ -1,6 +1,5 @@
 #include "vondi_common/pricing/price_lists_providers.h"
 
-#include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -32,12 +31,10 @@ engine::Future<PriceList> fetchPriceList(engine::Future<std::shared_ptr<PriceLis
     co_return co_await lists->get(std::move(id));
 }
 
-// The error as its own class names itself, for the log line.
+// The error's own text for the log line (an ApiError's names its class).
 std::string priceListErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        return e.toString();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -23,8 +23,9 @@ engine::Future<BrandLogosState> BrandLogosNotifier::build() {
 }
 
 template <typename T>
-engine::Future<T> BrandLogosNotifier::mutate(std::function<engine::Future<T>()> call,
-                                             std::function<ListChange(const T&)> change) {
+engine::Future<T> BrandLogosNotifier::mutate(
+    std::function<engine::Future<T>()> call,
+    std::function<std::vector<BrandLogo>(const T&, const std::vector<BrandLogo>&)> change) {
     auto self = shared_from_this();
     if (mounted() && state().hasValue()) setData(state().value().copyWith(true));
     std::exception_ptr failure;
@@ -41,7 +42,7 @@ engine::Future<T> BrandLogosNotifier::mutate(std::function<engine::Future<T>()> 
         if (failure) {
             setData(current.copyWith(false));
         } else {
-            setData(current.copyWith(false, change(*result)(current.logos)));
+            setData(current.copyWith(false, change(*result, current.logos)));
         }
     }
     if (failure) std::rethrow_exception(failure);
@@ -51,38 +52,33 @@ engine::Future<T> BrandLogosNotifier::mutate(std::function<engine::Future<T>()> 
 engine::Future<BrandLogo> BrandLogosNotifier::createBrandLogo(std::string imageId, std::string name) {
     return mutate<BrandLogo>(
         [imageId = std::move(imageId), name = std::move(name)] { return BrandLogo::create(imageId, name); },
-        [](const BrandLogo& created) -> ListChange {
-            return [created](const std::vector<BrandLogo>& logos) {
-                std::vector<BrandLogo> out{created};
-                out.insert(out.end(), logos.begin(), logos.end());
-                return out;
-            };
+        [](const BrandLogo& created, const std::vector<BrandLogo>& logos) {
+            std::vector<BrandLogo> out{created};
+            out.insert(out.end(), logos.begin(), logos.end());
+            return out;
         });
 }
 
 engine::Future<BrandLogo> BrandLogosNotifier::cropBrandLogo(BrandLogoCropRect rect, std::string logoId) {
     return mutate<BrandLogo>([rect, logoId] { return BrandLogo::crop(rect, logoId); },
-                             [logoId](const BrandLogo& cropped) -> ListChange {
-                                 return [logoId, cropped](const std::vector<BrandLogo>& logos) {
-                                     std::vector<BrandLogo> out = logos;
-                                     for (BrandLogo& logo : out) {
-                                         if (logo.id == logoId) logo = cropped;
-                                     }
-                                     return out;
-                                 };
+                             [logoId](const BrandLogo& cropped, const std::vector<BrandLogo>& logos) {
+                                 std::vector<BrandLogo> out = logos;
+                                 for (BrandLogo& logo : out) {
+                                     if (logo.id == logoId) logo = cropped;
+                                 }
+                                 return out;
                              });
 }
 
 engine::Future<void> BrandLogosNotifier::deleteBrandLogo(std::string logoId) {
-    co_await mutate<bool>([logoId] { return deleteBrandLogoConfirmed(logoId); }, [logoId](const bool&) -> ListChange {
-        return [logoId](const std::vector<BrandLogo>& logos) {
-            std::vector<BrandLogo> out;
-            for (const BrandLogo& logo : logos) {
-                if (logo.id != logoId) out.push_back(logo);
-            }
-            return out;
-        };
-    });
+    co_await mutate<bool>([logoId] { return deleteBrandLogoConfirmed(logoId); },
+                          [logoId](const bool&, const std::vector<BrandLogo>& logos) {
+                              std::vector<BrandLogo> out;
+                              for (const BrandLogo& logo : logos) {
+                                  if (logo.id != logoId) out.push_back(logo);
+                              }
+                              return out;
+                          });
 }
 
 }  // namespace vondi

@@ -41,12 +41,13 @@ protected:
     engine::Future<BrandLogosState> build() override;
 
 private:
-    using ListChange = std::function<std::vector<BrandLogo>(const std::vector<BrandLogo>&)>;
     // Marks the state mutating while call runs, then applies change (on
-    // success) and clears the mark; a failure leaves the list and is raised.
+    // success: the call's result and the list as it is then give the new
+    // list) and clears the mark; a failure leaves the list and is raised.
     // Without a loaded list the call still runs but nothing is published.
     template <typename T>
-    engine::Future<T> mutate(std::function<engine::Future<T>()> call, std::function<ListChange(const T&)> change);
+    engine::Future<T> mutate(std::function<engine::Future<T>()> call,
+                             std::function<std::vector<BrandLogo>(const T&, const std::vector<BrandLogo>&)> change);
 };
 
 // Auto-dispose: the list is fetched again the next time a screen needs it.

@@ -2,11 +2,22 @@
 
 #include "vondi_common/utils/text.h"
 
+#include <array>
+#include <cstddef>
 #include <iterator>
+#include <utility>
 
 namespace vondi {
 
 namespace {
+
+// Every value in declaration order, which is the order of the rows.
+template <typename T, std::size_t N>
+constexpr std::array<T, N> valuesInRowOrder() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<T, N>{T(static_cast<typename T::Value>(I))...};
+    }(std::make_index_sequence<N>());
+}
 
 struct CountryRow {
     std::string_view name;
@@ -58,49 +69,7 @@ constexpr CountryRow kCountries[] = {
     {"vn", "VN", "Vietnam"},
 };
 
-constexpr Country kCountryValues[] = {
-    Country::au,
-    Country::nz,
-    Country::us,
-    Country::ca,
-    Country::ar,
-    Country::at,
-    Country::be,
-    Country::br,
-    Country::cl,
-    Country::co,
-    Country::cz,
-    Country::dk,
-    Country::eg,
-    Country::fj,
-    Country::fi,
-    Country::fr,
-    Country::de,
-    Country::id,
-    Country::ie,
-    Country::il,
-    Country::it,
-    Country::jp,
-    Country::my,
-    Country::mx,
-    Country::nl,
-    Country::ng,
-    Country::no,
-    Country::pe,
-    Country::ph,
-    Country::pl,
-    Country::sa,
-    Country::sg,
-    Country::za,
-    Country::kr,
-    Country::es,
-    Country::se,
-    Country::ch,
-    Country::th,
-    Country::ae,
-    Country::uk,
-    Country::vn,
-};
+constexpr auto kCountryValues = valuesInRowOrder<Country, std::size(kCountries)>();
 
 struct CallingCodeRow {
     std::string_view name;
@@ -151,48 +120,7 @@ constexpr CallingCodeRow kCallingCodes[] = {
     {"il", "+972", "Israel"},
 };
 
-constexpr CountryCallingCode kCallingCodeValues[] = {
-    CountryCallingCode::us,
-    CountryCallingCode::eg,
-    CountryCallingCode::za,
-    CountryCallingCode::nl,
-    CountryCallingCode::be,
-    CountryCallingCode::fr,
-    CountryCallingCode::es,
-    CountryCallingCode::it,
-    CountryCallingCode::ch,
-    CountryCallingCode::at,
-    CountryCallingCode::uk,
-    CountryCallingCode::dk,
-    CountryCallingCode::se,
-    CountryCallingCode::no,
-    CountryCallingCode::pl,
-    CountryCallingCode::de,
-    CountryCallingCode::pe,
-    CountryCallingCode::mx,
-    CountryCallingCode::ar,
-    CountryCallingCode::br,
-    CountryCallingCode::cl,
-    CountryCallingCode::co,
-    CountryCallingCode::my,
-    CountryCallingCode::au,
-    CountryCallingCode::id,
-    CountryCallingCode::ph,
-    CountryCallingCode::nz,
-    CountryCallingCode::sg,
-    CountryCallingCode::th,
-    CountryCallingCode::jp,
-    CountryCallingCode::kr,
-    CountryCallingCode::vn,
-    CountryCallingCode::ng,
-    CountryCallingCode::ie,
-    CountryCallingCode::fi,
-    CountryCallingCode::cz,
-    CountryCallingCode::fj,
-    CountryCallingCode::sa,
-    CountryCallingCode::ae,
-    CountryCallingCode::il,
-};
+constexpr auto kCallingCodeValues = valuesInRowOrder<CountryCallingCode, std::size(kCallingCodes)>();
 
 struct CurrencyRow {
     std::string_view name;
@@ -346,154 +274,12 @@ constexpr CurrencyRow kCurrencies[] = {
     {"imp", "IMP", "Isle of Man Pound", "£"},
 };
 
-constexpr Currency kCurrencyValues[] = {
-    Currency::usd,
-    Currency::eur,
-    Currency::gbp,
-    Currency::jpy,
-    Currency::chf,
-    Currency::cad,
-    Currency::aud,
-    Currency::nzd,
-    Currency::cny,
-    Currency::hkd,
-    Currency::sgd,
-    Currency::krw,
-    Currency::twd,
-    Currency::thb,
-    Currency::myr,
-    Currency::idr,
-    Currency::php,
-    Currency::vnd,
-    Currency::inr,
-    Currency::aed,
-    Currency::sar,
-    Currency::qar,
-    Currency::kwd,
-    Currency::bhd,
-    Currency::omr,
-    Currency::ils,
-    Currency::egp,
-    Currency::zar,
-    Currency::ngn,
-    Currency::kes,
-    Currency::nok,
-    Currency::sek,
-    Currency::dkk,
-    Currency::pln,
-    Currency::czk,
-    Currency::huf,
-    Currency::ron,
-    Currency::bgn,
-    Currency::hrk,
-    Currency::rub,
-    Currency::uah,
-    Currency::try_,
-    Currency::brl,
-    Currency::mxn,
-    Currency::ars,
-    Currency::clp,
-    Currency::cop,
-    Currency::pen,
-    Currency::uyu,
-    Currency::rmb,
-    Currency::xau,
-    Currency::xag,
-    Currency::xpd,
-    Currency::xpt,
-    Currency::btc,
-    Currency::eth,
-    Currency::isk,
-    Currency::lkr,
-    Currency::pkr,
-    Currency::bdt,
-    Currency::npr,
-    Currency::mmk,
-    Currency::lak,
-    Currency::khr,
-    Currency::bnd,
-    Currency::fjd,
-    Currency::top,
-    Currency::wst,
-    Currency::vuv,
-    Currency::sbd,
-    Currency::pgk,
-    Currency::mad,
-    Currency::tnd,
-    Currency::dzd,
-    Currency::lyd,
-    Currency::sdg,
-    Currency::etb,
-    Currency::ugx,
-    Currency::tzs,
-    Currency::rwf,
-    Currency::bif,
-    Currency::djf,
-    Currency::sos,
-    Currency::mzn,
-    Currency::zmw,
-    Currency::mwk,
-    Currency::bwp,
-    Currency::nad,
-    Currency::szl,
-    Currency::lsl,
-    Currency::mur,
-    Currency::scr,
-    Currency::gmd,
-    Currency::sll,
-    Currency::lrd,
-    Currency::ghs,
-    Currency::cve,
-    Currency::stn,
-    Currency::ang,
-    Currency::aoa,
-    Currency::kzt,
-    Currency::uzs,
-    Currency::kgs,
-    Currency::tjs,
-    Currency::tmt,
-    Currency::afn,
-    Currency::xcd,
-    Currency::bbd,
-    Currency::bmd,
-    Currency::bzd,
-    Currency::kyd,
-    Currency::jmd,
-    Currency::ttd,
-    Currency::xpf,
-    Currency::xdr,
-    Currency::all,
-    Currency::bam,
-    Currency::mkd,
-    Currency::rsd,
-    Currency::mdl,
-    Currency::gel,
-    Currency::amd,
-    Currency::azn,
-    Currency::byn,
-    Currency::gtq,
-    Currency::hnl,
-    Currency::nio,
-    Currency::crc,
-    Currency::pab,
-    Currency::dop,
-    Currency::htg,
-    Currency::cup,
-    Currency::bob,
-    Currency::pyg,
-    Currency::gyd,
-    Currency::srd,
-    Currency::fkp,
-    Currency::gip,
-    Currency::shp,
-    Currency::jep,
-    Currency::ggp,
-    Currency::imp,
-};
+constexpr auto kCurrencyValues = valuesInRowOrder<Currency, std::size(kCurrencies)>();
 
-static_assert(std::size(kCountries) == std::size(kCountryValues));
-static_assert(std::size(kCallingCodes) == std::size(kCallingCodeValues));
-static_assert(std::size(kCurrencies) == std::size(kCurrencyValues));
+// One row for every value: the last value names the last row.
+static_assert(std::size(kCountries) == Country::vn + 1);
+static_assert(std::size(kCallingCodes) == CountryCallingCode::il + 1);
+static_assert(std::size(kCurrencies) == Currency::imp + 1);
 
 }  // namespace
 

@@ -11,13 +11,11 @@
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/phone_number_field.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/grid.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -93,6 +91,12 @@ Gtk::Entry* entryFor(const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::st
     return entry;
 }
 
+// The user once the session's value has settled on one; none while it loads or failed.
+const User* loadedUser(const engine::AsyncValue<UserPtr>& user) {
+    if (user.isLoading() || user.hasError() || !user.hasValue()) return nullptr;
+    return user.value().get();
+}
+
 Gtk::Widget* initialsTile(const std::optional<std::string>& name) {
     auto* tile = Gtk::manage(new Gtk::Label(ProfileDialog::initialsFor(name)));
     tile->set_name("profile-avatar-initials");
@@ -109,9 +113,8 @@ ProfileDialog::ProfileDialog(engine::Ref ref, engine::AsyncValue<UserPtr> user, 
     set_name("profile-dialog");
     set_size_request(600, -1);
     shapeAs(*this, "profile-dialog");
-    const bool loaded = !user_.isLoading() && !user_.hasError() && user_.hasValue() && user_.value();
     // Filled once: later changes of the user value do not refill the inputs.
-    if (loaded) fillFromUser(*user_.value());
+    if (const User* user = loadedUser(user_)) fillFromUser(*user);
 
     pack_start(*buildHeader(), false, false);
     pack_start(*buildBody(), true, true);
@@ -180,12 +183,12 @@ Gtk::Widget* ProfileDialog::buildAvatar() {
     frame->set_valign(Gtk::ALIGN_START);
     applyThemeRole(GTK_WIDGET(frame->gobj()), ThemeRole::onSurfaceVariant);
     shapeAs(*frame, "profile-avatar");
-    const bool loaded = !user_.isLoading() && !user_.hasError() && user_.hasValue() && user_.value();
+    const User* loaded = loadedUser(user_);
     if (!loaded) {
         frame->pack_start(*initialsTile(std::nullopt), true, true);
         return frame;
     }
-    const User& user = *user_.value();
+    const User& user = *loaded;
     const std::optional<std::string> name = user.name();
     if (!user.avatar) {
         frame->pack_start(*initialsTile(name), true, true);
@@ -291,8 +294,8 @@ Gtk::Widget* ProfileDialog::buildBody() {
     descriptionScroller->add(*description);
     grid->attach(*captioned("Description", false, *descriptionScroller, "profile-description"), 0, 4, 6, 1);
 
-    const bool loaded = !user_.isLoading() && !user_.hasError() && user_.hasValue() && user_.value();
-    auto* userId = Gtk::manage(new Gtk::Label(loaded ? user_.value()->id : std::string()));
+    const User* loaded = loadedUser(user_);
+    auto* userId = Gtk::manage(new Gtk::Label(loaded ? loaded->id : std::string()));
     userId->set_name("profile-user-id");
     userId->set_selectable(true);
     userId->set_halign(Gtk::ALIGN_START);

@@ -77,11 +77,10 @@ protected:
         }
         if (params_->borderRadius) {
             roundedRect(cr, width, height, *params_->borderRadius);
-            cr->clip();
         } else {
             cr->rectangle(0, 0, width, height);
-            cr->clip();
         }
+        cr->clip();
         cr->translate((width - iw * sx) / 2, (height - ih * sy) / 2);
         cr->scale(sx, sy);
         gdk_cairo_set_source_pixbuf(cr->cobj(), image_->pixbuf(), 0, 0);
@@ -140,37 +139,26 @@ void CachedS3Image::loadImage() {
     if (!given && params_.s3Object) {
         if (auto held = params_.s3Object->cachedBytes()) given = std::make_shared<const Bytes>(std::move(*held));
     }
-    if (hasBytes(given)) {
-        bytes_ = std::move(given);
-        url_.reset();
-        error_.reset();
-        loading_ = false;
-        render();
-        return;
-    }
-    if (!params_.s3Object) {
-        bytes_.reset();
-        url_.reset();
-        error_.reset();
-        loading_ = false;
-        render();
-        return;
-    }
+    if (hasBytes(given)) return showBytes(std::move(given));
+    if (!params_.s3Object) return showBytes(nullptr);
     const std::string key = *cacheKey();
     if (key == loadedKey_ && (bytes_ || url_)) return;
     if (auto hit = SharedS3ImageCache::get(key)) {
-        bytes_ = std::move(hit);
-        url_.reset();
-        error_.reset();
-        loading_ = false;
         loadedKey_ = key;
-        render();
-        return;
+        return showBytes(std::move(hit));
     }
     loading_ = true;
     error_.reset();
     render();
     tasks_->spawn(fetch(key, *params_.s3Object, static_cast<bool>(params_.onImageSize)));
+}
+
+void CachedS3Image::showBytes(std::shared_ptr<const Bytes> bytes) {
+    bytes_ = std::move(bytes);
+    url_.reset();
+    error_.reset();
+    loading_ = false;
+    render();
 }
 
 engine::Future<void> CachedS3Image::fetch(std::string key, S3Object object, bool wantBytes) {
@@ -224,7 +212,6 @@ void CachedS3Image::render() {
         if (!sameSource) {
             pictureBytes_ = url_ ? nullptr : bytes_;
             pictureUrl_ = url_;
-            pictureReady_ = false;
             pictureFailed_ = false;
             tasks_->spawn(showPicture(++pictureGeneration_, pictureBytes_, pictureUrl_));
         }
@@ -268,7 +255,6 @@ engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::s
     const int width = image->width();
     const int height = image->height();
     picture_->setImage(std::move(*image));
-    pictureReady_ = true;
     // The view may have let go of this source meanwhile (nothing to draw now).
     const bool stillShown = url ? url_ == url : bytes_ == bytes;
     if (!stillShown) co_return;

@@ -74,6 +74,8 @@ public:
 private:
     class Picture;
     void loadImage();
+    // Shows these bytes (none: nothing to draw), done loading and without error.
+    void showBytes(std::shared_ptr<const Bytes> bytes);
     std::optional<std::string> cacheKey() const;
     engine::Future<void> fetch(std::string key, S3Object object, bool wantBytes);
     engine::Future<void> showPicture(std::uint64_t generation, std::shared_ptr<const Bytes> bytes,
@@ -101,7 +103,6 @@ private:
     std::shared_ptr<const Bytes> pictureBytes_;
     std::optional<std::string> pictureUrl_;
     std::uint64_t pictureGeneration_ = 0;
-    bool pictureReady_ = false;
     bool pictureFailed_ = false;
     Gtk::Widget* child_ = nullptr;
     Shown shown_ = Shown::placeholder;
