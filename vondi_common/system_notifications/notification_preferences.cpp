@@ -26,12 +26,7 @@ std::vector<NotificationPreferenceSource> readSources(const std::string& body) {
     requireObject(json, "Preferences response");
     const Json* sources = json.findMember("sources");
     if (!sources || !sources->is_array()) throw FormatException("Preferences response missing sources.");
-    std::vector<NotificationPreferenceSource> out;
-    for (const Json& element : *sources) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "sources");
-        out.push_back(NotificationPreferenceSource::fromJson(element));
-    }
-    return out;
+    return readObjectList(json, "sources", &NotificationPreferenceSource::fromJson);
 }
 
 engine::Future<std::string> getPreferencesBody(engine::Ref ref, std::string url) {

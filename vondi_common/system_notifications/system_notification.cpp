@@ -301,10 +301,7 @@ ActiveSystemNotificationResponse ActiveSystemNotificationResponse::fromJson(cons
     auto time = SkeletonModel::parseDateTimeText(serverTime->get_ref<const std::string&>());
     if (!time) throw FormatException("Active notifications missing serverTime.");
     ActiveSystemNotificationResponse response{time->toUtc(), {}, std::nullopt};
-    for (const Json& element : *notifications) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "notifications");
-        response.notifications.push_back(SystemNotification::fromJson(element));
-    }
+    response.notifications = readObjectList(json, "notifications", &SystemNotification::fromJson);
     response.blockingMaintenance = readObject(json, "blockingMaintenance", [](const Json& value) {
         return SystemNotification::fromJson(value);
     });

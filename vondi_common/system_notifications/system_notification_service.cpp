@@ -71,12 +71,7 @@ engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fet
     requireObject(json, "User notifications");
     const Json* list = json.findMember("notifications");
     if (!list || !list->is_array()) throw FormatException("User notifications missing notifications.");
-    std::vector<NotificationDelivery> deliveries;
-    for (const Json& element : *list) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "notifications");
-        deliveries.push_back(NotificationDelivery::fromJson(element));
-    }
-    co_return deliveries;
+    co_return readObjectList(json, "notifications", &NotificationDelivery::fromJson);
 }
 
 engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fetchMineOrEmpty() {
