@@ -5,8 +5,8 @@
 #include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/system_notifications/reply_support.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <algorithm>
 #include <exception>
