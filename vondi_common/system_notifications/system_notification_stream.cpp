@@ -91,7 +91,6 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
                 throw std::runtime_error("System notification stream failed with status " + std::to_string(status));
             }
             connections_.push_back(connection);
-            buffers_.insert_or_assign(endpoint, SseEventBuffer(maxEventDataBytes));
             std::weak_ptr<SystemNotificationStreamService> weak = self;
             subscriptions_.push_back(utf8Lines(connection->response().stream, maxLineBytes)
                                          .listen(
