@@ -338,13 +338,9 @@ engine::Future<void> clearAllSystemNotifications(const engine::Ref& ref) {
     std::shared_ptr<SystemNotificationDismissController> dismissIds =
         ref.read(systemNotificationDismissControllerProvider.notifier());
     const SystemNotificationState state = ref.read(systemNotificationControllerProvider);
-    std::set<std::string> delivered;
-    for (const NotificationDelivery& d : state.deliveries) {
-        if (d.notification) delivered.insert(d.notification->id);
-    }
     std::vector<std::string> local;
     for (std::string& id : activeSystemNotificationIds(state)) {
-        if (!delivered.contains(id)) local.push_back(std::move(id));
+        if (!deliveryForNotification(state, id)) local.push_back(std::move(id));
     }
     if (!local.empty()) co_await dismissIds->dismissAll(std::move(local));
     std::shared_ptr<SystemNotificationService> service = controller->service();
