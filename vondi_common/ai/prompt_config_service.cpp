@@ -85,11 +85,8 @@ AIServiceConfig PromptConfigService::buildServiceConfig(const Prompt& prompt) {
         throw ArgumentError("Prompt \"" + prompt.name + "\" modelSetting must have a logical model name");
     }
     AIServiceConfig config;
-    config.provider = "v1";
     config.model = std::move(model);
     config.temperature = prompt.temperature.value_or(1.0);
-    // Derived for the usage records; nothing here consumes it yet.
-    (void)usageTaskTypeForPrompt(prompt.name);
     caches.configs[key] = config;
     return config;
 }

@@ -44,8 +44,7 @@ engine::Future<std::vector<Address>> GoApiService::addressSearch(std::string que
                              reply.statusCode);
         Json body = reply.json();
         requireObject(body);
-        std::vector<Address> addresses =
-            readObjectList(MemberRef{presentMember(body, "addresses"), "addresses"}, &Address::fromJson);
+        std::vector<Address> addresses = readObjectList(body, "addresses", &Address::fromJson);
         const auto durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
         logInfo("Address search completed successfully",
                 Json::object({{"queryLength", queryLength},

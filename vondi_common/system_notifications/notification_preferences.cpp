@@ -6,6 +6,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/system_notifications/reply_support.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
 #include <algorithm>
@@ -26,18 +27,7 @@ std::vector<NotificationPreferenceSource> readSources(const std::string& body) {
     requireObject(json, "Preferences response");
     const Json* sources = json.findMember("sources");
     if (!sources || !sources->is_array()) throw FormatException("Preferences response missing sources.");
-    std::vector<NotificationPreferenceSource> out;
-    for (const Json& element : *sources) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "sources");
-        out.push_back(NotificationPreferenceSource::fromJson(element));
-    }
-    return out;
-}
-
-engine::Future<std::string> getPreferencesBody(engine::Ref ref, std::string url) {
-    std::shared_ptr<HttpClientWrapper> http = co_await ref.read(httpClientProvider.future());
-    HttpResponse reply = co_await http->get(std::move(url), {.operationName = std::string("fetchNotificationPreferences")});
-    co_return std::move(reply.body);
+    return readObjectList(json, "sources", &NotificationPreferenceSource::fromJson);
 }
 
 engine::Future<std::string> putPreferencesBody(engine::Ref ref, std::string url, Json body) {
@@ -195,7 +185,8 @@ const engine::Provider<std::shared_ptr<NotificationPreferencesService>> notifica
         std::string endpoint = ref.watch(notificationPreferencesEndpointProvider);
         engine::Ref held = ref;
         return std::make_shared<NotificationPreferencesService>(
-            std::move(endpoint), [held](std::string url) { return getPreferencesBody(held, std::move(url)); },
+            std::move(endpoint),
+            [held](std::string url) { return getReplyBody(held, std::move(url), "fetchNotificationPreferences"); },
             [held](std::string url, Json body) { return putPreferencesBody(held, std::move(url), std::move(body)); });
     });
 

@@ -19,9 +19,7 @@ public:
     // at every empty line.
     std::optional<std::string> addLine(std::string_view line);
 
-    const std::string& eventName() const { return eventName_; }
     const std::string& data() const { return data_; }
-    bool overlong() const { return overlong_; }
     void clear();
 
 private:

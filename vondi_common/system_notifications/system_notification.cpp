@@ -79,62 +79,28 @@ bool isMissingOrEmpty(const std::optional<std::string>& text) { return !text || 
 
 }  // namespace
 
-#define VONDI_NOTIFICATION_ENUM_TEXTS(Type, table, enumName)                                             \
+// whenMissing: the value for none or "" (unknown where nothing else is said).
+#define VONDI_NOTIFICATION_ENUM_TEXTS(Type, table, enumName, whenMissing)                                \
     std::string_view Type::wireText() const { return table[static_cast<std::size_t>(v_)].wire; }        \
     std::string_view Type::name() const { return table[static_cast<std::size_t>(v_)].name; }            \
-    std::string Type::toString() const { return std::string(enumName ".") + std::string(name()); }
+    std::string Type::toString() const { return std::string(enumName ".") + std::string(name()); }      \
+    Type Type::fromString(const std::optional<std::string>& text) {                                      \
+        if (isMissingOrEmpty(text)) return whenMissing;                                                  \
+        auto i = matchWire(table, text);                                                                 \
+        return i ? Value(*i) : unknown;                                                                  \
+    }
 
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationType, kTypeTexts, "SystemNotificationType")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationSeverity, kSeverityTexts, "SystemNotificationSeverity")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationAudienceType, kAudienceTexts, "SystemNotificationAudienceType")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationStatus, kStatusTexts, "SystemNotificationStatus")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationIcon, kIconTexts, "SystemNotificationIcon")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationBarSize, kBarSizeTexts, "SystemNotificationBarSize")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationChannel, kChannelTexts, "SystemNotificationChannel")
-VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationSource, kSourceTexts, "SystemNotificationSource")
-VONDI_NOTIFICATION_ENUM_TEXTS(NotificationDeliveryStatus, kDeliveryStatusTexts, "NotificationDeliveryStatus")
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationType, kTypeTexts, "SystemNotificationType", unknown)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationSeverity, kSeverityTexts, "SystemNotificationSeverity", unknown)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationAudienceType, kAudienceTexts, "SystemNotificationAudienceType", global)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationStatus, kStatusTexts, "SystemNotificationStatus", unknown)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationIcon, kIconTexts, "SystemNotificationIcon", unknown)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationBarSize, kBarSizeTexts, "SystemNotificationBarSize", small)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationChannel, kChannelTexts, "SystemNotificationChannel", unknown)
+VONDI_NOTIFICATION_ENUM_TEXTS(SystemNotificationSource, kSourceTexts, "SystemNotificationSource", adminManual)
+VONDI_NOTIFICATION_ENUM_TEXTS(NotificationDeliveryStatus, kDeliveryStatusTexts, "NotificationDeliveryStatus", unknown)
 
 #undef VONDI_NOTIFICATION_ENUM_TEXTS
-
-SystemNotificationType SystemNotificationType::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kTypeTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationSeverity SystemNotificationSeverity::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kSeverityTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationAudienceType SystemNotificationAudienceType::fromString(const std::optional<std::string>& text) {
-    if (isMissingOrEmpty(text)) return global;
-    auto i = matchWire(kAudienceTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationStatus SystemNotificationStatus::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kStatusTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationIcon SystemNotificationIcon::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kIconTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationBarSize SystemNotificationBarSize::fromString(const std::optional<std::string>& text) {
-    if (isMissingOrEmpty(text)) return small;
-    auto i = matchWire(kBarSizeTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationChannel SystemNotificationChannel::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kChannelTexts, text);
-    return i ? Value(*i) : unknown;
-}
-SystemNotificationSource SystemNotificationSource::fromString(const std::optional<std::string>& text) {
-    if (isMissingOrEmpty(text)) return adminManual;
-    auto i = matchWire(kSourceTexts, text);
-    return i ? Value(*i) : unknown;
-}
-NotificationDeliveryStatus NotificationDeliveryStatus::fromString(const std::optional<std::string>& text) {
-    auto i = matchWire(kDeliveryStatusTexts, text);
-    return i ? Value(*i) : unknown;
-}
 
 std::vector<SystemNotificationChannel> knownChannels(const Json* list) {
     std::vector<SystemNotificationChannel> channels;
@@ -335,10 +301,7 @@ ActiveSystemNotificationResponse ActiveSystemNotificationResponse::fromJson(cons
     auto time = SkeletonModel::parseDateTimeText(serverTime->get_ref<const std::string&>());
     if (!time) throw FormatException("Active notifications missing serverTime.");
     ActiveSystemNotificationResponse response{time->toUtc(), {}, std::nullopt};
-    for (const Json& element : *notifications) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "notifications");
-        response.notifications.push_back(SystemNotification::fromJson(element));
-    }
+    response.notifications = readObjectList(json, "notifications", &SystemNotification::fromJson);
     response.blockingMaintenance = readObject(json, "blockingMaintenance", [](const Json& value) {
         return SystemNotification::fromJson(value);
     });

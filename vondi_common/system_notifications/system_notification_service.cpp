@@ -6,6 +6,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/system_notifications/reply_support.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -34,12 +35,6 @@ bool isVisibleDelivery(const NotificationDelivery& delivery) {
     return delivery.channel == SystemNotificationChannel::inApp &&
            delivery.status != NotificationDeliveryStatus::dismissed &&
            delivery.status != NotificationDeliveryStatus::failed;
-}
-
-engine::Future<std::string> getBody(engine::Ref ref, std::string url, std::string operationName) {
-    std::shared_ptr<HttpClientWrapper> http = co_await ref.read(httpClientProvider.future());
-    HttpResponse reply = co_await http->get(std::move(url), {.operationName = std::move(operationName)});
-    co_return std::move(reply.body);
 }
 
 engine::Future<void> postWithoutBody(engine::Ref ref, std::string url) {
@@ -71,12 +66,7 @@ engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fet
     requireObject(json, "User notifications");
     const Json* list = json.findMember("notifications");
     if (!list || !list->is_array()) throw FormatException("User notifications missing notifications.");
-    std::vector<NotificationDelivery> deliveries;
-    for (const Json& element : *list) {
-        if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", "notifications");
-        deliveries.push_back(NotificationDelivery::fromJson(element));
-    }
-    co_return deliveries;
+    co_return readObjectList(json, "notifications", &NotificationDelivery::fromJson);
 }
 
 engine::Future<std::vector<NotificationDelivery>> SystemNotificationService::fetchMineOrEmpty() {
@@ -233,8 +223,8 @@ const engine::Provider<std::shared_ptr<SystemNotificationService>> systemNotific
         // The HTTP client is read at call time, so a new one is used at once.
         engine::Ref held = ref;
         return std::make_shared<SystemNotificationService>(
-            [held](std::string url) { return getBody(held, std::move(url), "fetchActiveSystemNotifications"); },
-            [held](std::string url) { return getBody(held, std::move(url), "fetchUserNotifications"); },
+            [held](std::string url) { return getReplyBody(held, std::move(url), "fetchActiveSystemNotifications"); },
+            [held](std::string url) { return getReplyBody(held, std::move(url), "fetchUserNotifications"); },
             [held](std::string url) { return postWithoutBody(held, std::move(url)); }, std::move(active),
             std::move(user));
     });
@@ -348,13 +338,9 @@ engine::Future<void> clearAllSystemNotifications(const engine::Ref& ref) {
     std::shared_ptr<SystemNotificationDismissController> dismissIds =
         ref.read(systemNotificationDismissControllerProvider.notifier());
     const SystemNotificationState state = ref.read(systemNotificationControllerProvider);
-    std::set<std::string> delivered;
-    for (const NotificationDelivery& d : state.deliveries) {
-        if (d.notification) delivered.insert(d.notification->id);
-    }
     std::vector<std::string> local;
     for (std::string& id : activeSystemNotificationIds(state)) {
-        if (!delivered.contains(id)) local.push_back(std::move(id));
+        if (!deliveryForNotification(state, id)) local.push_back(std::move(id));
     }
     if (!local.empty()) co_await dismissIds->dismissAll(std::move(local));
     std::shared_ptr<SystemNotificationService> service = controller->service();

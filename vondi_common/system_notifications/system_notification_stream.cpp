@@ -5,8 +5,8 @@
 #include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/system_notifications/reply_support.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <algorithm>
 #include <exception>
@@ -91,7 +91,6 @@ engine::Future<void> SystemNotificationStreamService::establishConnection() {
                 throw std::runtime_error("System notification stream failed with status " + std::to_string(status));
             }
             connections_.push_back(connection);
-            buffers_.insert_or_assign(endpoint, SseEventBuffer(maxEventDataBytes));
             std::weak_ptr<SystemNotificationStreamService> weak = self;
             subscriptions_.push_back(utf8Lines(connection->response().stream, maxLineBytes)
                                          .listen(

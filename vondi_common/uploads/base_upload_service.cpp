@@ -2,10 +2,9 @@
 
 #include "engine/async/worker.h"
 #include "vondi_common/storage/platform_file.h"
-
 #include "vondi_common/utils/sha256.h"
+#include "vondi_common/utils/text.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace vondi {
@@ -74,10 +73,7 @@ constexpr std::string_view kOctetStream = "application/octet-stream";
 }  // namespace
 
 std::string BaseUploadService::getContentType(std::string_view extension) {
-    std::string lower(extension);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = lowerAscii(extension);
     for (const auto& entry : kContentTypes) {
         if (entry.extension == lower) return std::string(entry.contentType);
     }

@@ -33,7 +33,7 @@ Json listingObject(const HttpResponse& reply) {
 }
 
 std::vector<AssessmentFilePtr> fileList(const Json& body, const char* key) {
-    return readObjectListSkipping(MemberRef{presentMember(body, key), key}, &AssessmentFile::fromJson);
+    return readObjectListSkipping(body, key, &AssessmentFile::fromJson);
 }
 
 }  // namespace
@@ -46,8 +46,7 @@ engine::Future<UserFileLibrary> UserFilesApi::listLibrary() {
     Json body = listingObject(reply);
     UserFileLibrary library;
     library.files = fileList(body, "files");
-    library.images =
-        readObjectListSkipping(MemberRef{presentMember(body, "images"), "images"}, &AssessmentImage::fromJson);
+    library.images = readObjectListSkipping(body, "images", &AssessmentImage::fromJson);
     co_return library;
 }
 
