@@ -38,6 +38,7 @@ engine::Future<std::vector<Address>> GoApiService::addressSearch(std::string que
     try {
         GetOptions options;
         options.operationName = "addressSearch";
+        options.loggedUrl = endpoint;  // the typed address stays out of the client's own line too
         HttpResponse reply = co_await http->get(std::move(url), std::move(options));
         const engine::Duration elapsed = engine::Clock::current().monotonicNow() - started;
         LogUtils::logApiCall(endpoint, "GET", elapsed, reply.statusCode >= 200 && reply.statusCode <= 299,

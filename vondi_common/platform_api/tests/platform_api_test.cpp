@@ -74,6 +74,7 @@ TEST_F(PlatformApiTest, AddressSearchDecodesAddressesAndLogsNoTypedText) {
     EXPECT_EQ(counts, (std::vector<std::string>{"2", "0"}));
     EXPECT_FALSE(anyRecordHolds("Secret"));
     EXPECT_FALSE(anyRecordHolds("Hobart"));
+    for (const auto& line : httpLog.lines()) EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
 }
 
 TEST_F(PlatformApiTest, RejectedTokenEveryTimeRefreshesBeforeEachRetryAndRecordsTokenExpired) {

@@ -7,13 +7,13 @@
 #include "engine/async/clock.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
+#include "testing/http_operations.h"
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,8 +40,9 @@ protected:
     int tokenRefreshes = 0;
     std::shared_ptr<HttpClientWrapper> http;
     std::shared_ptr<engine::ProviderContainer> container;
-    // What each call handed the HTTP layer as its operation name, in order.
-    std::vector<std::string> labels;
+    // The HTTP layer's diagnostics lines, and the operation name each call handed it, in order.
+    testing_support::HttpOperationLog httpLog;
+    const std::vector<std::string>& labels = httpLog.operations();
 
     void SetUp() override {
         Config::resetForTesting();
@@ -59,16 +60,9 @@ protected:
             },
             /*enableLogging=*/true);
         startContainer();
-        labelHandler_ = g_log_set_handler(
-            "Quillory-HTTP", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
-                static_cast<ClientTest*>(self)->captureLabel(message ? message : "");
-            },
-            this);
     }
 
     void TearDown() override {
-        g_log_remove_handler("Quillory-HTTP", labelHandler_);
         endContainer();
         AppLoggingService::replaceInstanceForTesting(previousLogs);
         Config::resetForTesting();
@@ -121,17 +115,6 @@ protected:
         }
         return false;
     }
-
-private:
-    // "[HTTP] <label>: <method> <url> -> <status> (<n> ms)"
-    void captureLabel(const std::string& text) {
-        const std::string prefix = "[HTTP] ";
-        if (text.rfind(prefix, 0) != 0) return;
-        const std::size_t end = text.find(": ", prefix.size());
-        if (end != std::string::npos) labels.push_back(text.substr(prefix.size(), end - prefix.size()));
-    }
-
-    guint labelHandler_ = 0;
 };
 
 }  // namespace vondi::client_testing
