@@ -99,10 +99,7 @@ PageSpace PageSpace::fromJson(const Json& json) {
     out.index = optionalTruncatedInt(json, "index").value_or(0);
     out.points = pagePointList(json, "points");
     out.areaM2 = numberOrZero(json, "areaM2");
-    checkLists(json, {"labels"});
-    for (std::string& label : textElements(json, "labels")) {
-        if (!label.empty()) out.labels.push_back(std::move(label));
-    }
+    out.labels = nonEmptyTextElements(json, "labels");
     return out;
 }
 
@@ -165,11 +162,7 @@ FrameRun FrameRun::fromJson(const Json& json) {
     out.name = trimmedToolText(json, "name");
     checkTexts(json, {"class_id", "identity", "drawn_as"});
     checkNumbers(json, {"count"});
-    if (const Json* shares = presentMember(json, "shares_ink_with")) {
-        for (const Json& index : *shares) {
-            if (!index.is_number()) vondi::throwWrongType(index, "num", "shares_ink_with");
-        }
-    }
+    vondi::optionalDoubleList(json, "shares_ink_with");
     return out;
 }
 

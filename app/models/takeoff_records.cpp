@@ -17,16 +17,6 @@ namespace {
 
 std::int64_t wholeOrZero(const Json& json, std::string_view key) { return optionalTruncatedInt(json, key).value_or(0); }
 
-// Non-empty text elements; a member that is not a list is a TypeError.
-std::vector<std::string> idList(const Json& json, std::string_view key) {
-    checkLists(json, {key});
-    std::vector<std::string> out;
-    for (std::string& id : textElements(json, key)) {
-        if (!id.empty()) out.push_back(std::move(id));
-    }
-    return out;
-}
-
 }  // namespace
 
 TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) {
@@ -84,8 +74,8 @@ TakeoffScheduleMark TakeoffScheduleMark::fromJson(const Json& json) {
     out.unit = textOrEmpty(json, "unit");
     checkBools(json, {"disputed"});
     out.componentId = textOrEmpty(json, "componentId");
-    out.lineItemIds = idList(json, "lineItemIds");
-    idList(json, "measurementIds");
+    out.lineItemIds = nonEmptyTextElements(json, "lineItemIds");
+    nonEmptyTextElements(json, "measurementIds");
     checkNumbers(json, {"drawingAreaM2"});
     readObjectList(json, "derived", [](const Json&) { return 0; });
     readObjectList(json, "repeats", [](const Json&) { return 0; });
@@ -110,12 +100,8 @@ TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {
     requireObject(json);
     TakeoffSchedule out;
     out.layers = readObjectList(json, "layers", TakeoffScheduleLayer::fromJson);
-    checkLists(json, {"pages"});
-    if (const Json* pages = vondi::presentMember(json, "pages")) {
-        for (const Json& page : *pages) {
-            if (!page.is_number()) vondi::throwWrongType(page, "num", "pages");
-            out.pages.push_back(static_cast<std::int64_t>(page.get<double>()));
-        }
+    if (auto pages = vondi::optionalDoubleList(json, "pages")) {
+        for (double page : *pages) out.pages.push_back(static_cast<std::int64_t>(page));
     }
     out.marks = wholeOrZero(json, "marks");
     out.disputed = wholeOrZero(json, "disputed");
@@ -135,12 +121,7 @@ TakeoffType TakeoffType::fromJson(const Json& json) {
     out.mark = textOrEmpty(json, "mark");
     out.widthMM = numberOrZero(json, "widthMM");
     out.heightMM = numberOrZero(json, "heightMM");
-    checkLists(json, {"leaves"});
-    if (const Json* leaves = vondi::presentMember(json, "leaves")) {
-        for (const Json& leaf : *leaves) {
-            if (!leaf.is_object()) vondi::throwWrongType(leaf, "Map<String, dynamic>", "leaves");
-        }
-    }
+    readObjectList(json, "leaves", [](const Json&) { return 0; });
     return out;
 }
 
