@@ -150,13 +150,11 @@ InspectionRecord InspectionApi::keep(const std::shared_ptr<InspectionRecordCache
 }
 
 std::vector<InspectionSummary> InspectionApi::decodeSummaries(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "records", ListStyle::strict, InspectionSummary::fromJson);
+    return memberList(replyObject(reply), "records", ListStyle::strict, InspectionSummary::fromJson);
 }
 
 std::vector<UserRolePtr> InspectionApi::decodeRoles(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "userRoles", ListStyle::strict, vondi::UserRole::fromJson);
+    return memberList(replyObject(reply), "userRoles", ListStyle::strict, vondi::UserRole::fromJson);
 }
 
 InspectionRecordExport InspectionApi::decodeExport(const HttpResponse& reply) {

@@ -169,8 +169,7 @@ engine::Future<std::vector<RecordSummaryPrompt>> RecordSummaryPromptsApi::listSu
     std::shared_ptr<HttpClientWrapper> http = http_;
     vondi::HttpResponse reply =
         co_await http->get(vondi::apiUrl({"records", "summary-prompts"}), {.operationName = "listRecordSummaryPrompts"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "prompts", ListStyle::lenient, [](const Json& prompt) {
+    co_return memberList(replyObject(reply), "prompts", ListStyle::lenient, [](const Json& prompt) {
         return RecordSummaryPrompt{vondi::optionalText(prompt, "name").value_or(""),
                                    vondi::optionalText(prompt, "title").value_or(""),
                                    vondi::optionalText(prompt, "description").value_or("")};

@@ -29,8 +29,7 @@ Json idObjects(const std::vector<std::string>& ids) {
 }
 
 std::vector<UserRolePtr> userRoles(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "userRoles", ListStyle::lenient, vondi::UserRole::fromJson);
+    return memberList(replyObject(reply), "userRoles", ListStyle::lenient, vondi::UserRole::fromJson);
 }
 
 }  // namespace
@@ -64,8 +63,7 @@ engine::Future<std::vector<ReportPtr>> ReportsApi::listAssessmentReports(std::st
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "reports"});
     HttpResponse reply = co_await http->get(url, {.operationName = "listAssessmentReports"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "reports", ListStyle::lenient, vondi::Report::fromJson);
+    co_return memberList(replyObject(reply), "reports", ListStyle::lenient, vondi::Report::fromJson);
 }
 
 engine::Future<std::vector<UserRolePtr>> ReportsApi::listCurrentUserReportRoles() const {
@@ -187,8 +185,7 @@ engine::Future<std::vector<ReportStyle>> ReportsApi::listReportStyles() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply =
         co_await http->get(vondi::apiUrl({"reports", "report-styles"}), {.operationName = "listReportStyles"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "styles", ListStyle::lenient, ReportStyle::fromJson);
+    co_return memberList(replyObject(reply), "styles", ListStyle::lenient, ReportStyle::fromJson);
 }
 
 engine::Future<void> ReportsApi::attachExistingFiles(std::string reportId,
