@@ -48,6 +48,21 @@ std::optional<Json> conflictBody(const ApiError& error) {
     return std::nullopt;
 }
 
+// A list the reply must carry: absent or null is a TypeError, as is a non-object element.
+template <typename F>
+auto requiredObjectList(const Json& object, std::string_view key, F read) {
+    if (!vondi::presentMember(object, key)) vondi::throwWrongType(Json(), "List<dynamic>", key);
+    return vondi::readObjectList(object, key, read);
+}
+
+// The fields naming an entry and the version the change was made against.
+Json entryFields(const RecordEntry& entry) {
+    Json fields = Json::object();
+    fields["entryId"] = entry.id;
+    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    return fields;
+}
+
 std::string citedText(std::int64_t count) {
     if (count == 1) return "1 line item cites this site visit and would lose the citation";
     return std::to_string(count) + " line items cite this site visit and would lose the citation";
@@ -264,9 +279,7 @@ engine::Future<RecordEntry> InspectionApi::fileCaptured(std::string recordId, Js
 
 engine::Future<InspectionRecord> InspectionApi::entryAction(std::string recordId, std::string actionName,
                                                             RecordEntry entry, Json extra) const {
-    Json fields = Json::object();
-    fields["entryId"] = entry.id;
-    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    Json fields = entryFields(entry);
     if (extra.is_object()) {
         for (const auto& [key, value] : extra.items()) fields[key] = value;
     }
@@ -275,9 +288,7 @@ engine::Future<InspectionRecord> InspectionApi::entryAction(std::string recordId
 
 engine::Future<InspectionRecord> InspectionApi::updateEntry(std::string recordId, RecordEntry entry,
                                                             Json changes) const {
-    Json fields = Json::object();
-    fields["entryId"] = entry.id;
-    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    Json fields = entryFields(entry);
     Json names = Json::array();
     if (changes.is_object()) {
         for (const auto& [key, value] : changes.items()) names.push_back(key);
@@ -385,8 +396,7 @@ engine::Future<std::vector<SavedSection>> InspectionApi::savedSections() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"inspection", "saved-sections"}));
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "sections")) vondi::throwWrongType(Json(), "List<dynamic>", "sections");
-    co_return vondi::readObjectList(object, "sections", SavedSection::fromJson);
+    co_return requiredObjectList(object, "sections", SavedSection::fromJson);
 }
 
 engine::Future<void> InspectionApi::updateSaved(std::string sectionId, Json changes) const {
@@ -399,8 +409,7 @@ engine::Future<std::vector<Json>> InspectionApi::suggestions(std::string recordI
     const std::string url = vondi::apiUrl({"inspections", recordId, "suggestions"});
     HttpResponse reply = co_await http->post(url, {.body = Json::object()});
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "suggestions")) vondi::throwWrongType(Json(), "List<dynamic>", "suggestions");
-    co_return vondi::readObjectList(object, "suggestions", [](const Json& element) { return element; });
+    co_return requiredObjectList(object, "suggestions", [](const Json& element) { return element; });
 }
 
 engine::Future<std::vector<RoomGap>> InspectionApi::roomGaps(std::string recordId, std::string sectionId) const {
@@ -408,8 +417,7 @@ engine::Future<std::vector<RoomGap>> InspectionApi::roomGaps(std::string recordI
     const std::string url = vondi::apiUrl({"inspections", recordId, "sections", sectionId, "gaps"});
     HttpResponse reply = co_await http->post(url, {.body = Json::object()});
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "items")) vondi::throwWrongType(Json(), "List<dynamic>", "items");
-    co_return vondi::readObjectList(object, "items", RoomGap::fromJson);
+    co_return requiredObjectList(object, "items", RoomGap::fromJson);
 }
 
 engine::Future<void> InspectionApi::retryTranscript(std::string recordId, std::string entryId,
