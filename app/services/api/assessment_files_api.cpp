@@ -111,15 +111,7 @@ std::optional<TwinFace> TwinFace::fromEvent(const Json& value) {
 }
 
 Json ComponentSectionEdit::toJson() const {
-    Json body = Json::object();
-    if (selector) {
-        if (selector->isType()) {
-            body["kind"] = selector->kind;
-            body["mark"] = selector->mark;
-        } else {
-            body["annotationIds"] = Json(selector->annotationIds);
-        }
-    }
+    Json body = selector ? selector->toJson() : Json::object();
     if (!openings.empty()) {
         Json list = Json::array();
         for (const ComponentOpeningEdit& opening : openings) list.push_back(opening.toJson("person", reason));
