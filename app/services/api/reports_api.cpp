@@ -172,8 +172,7 @@ engine::Future<ReportRenderPayload> ReportsApi::getHtmlRenderPayload(std::string
 
 engine::Future<ReportRenderPayload> ReportsApi::getPublicRenderPayload(std::string token) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
-    const std::string trimmed = std::string(vondi::trimWhitespace(token));
-    if (trimmed.empty()) throw InvalidArgumentError("token", "must not be empty", token);
+    const std::string trimmed = nonBlankArgument("token", token);
     const std::string url = vondi::apiUrl({"public", "reports", trimmed, "render-payload"});
     HttpResponse reply = co_await http->get(
         url, {.operationName = "getPublicReportRenderPayload",
