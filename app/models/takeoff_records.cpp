@@ -40,6 +40,10 @@ TakeoffComponentNature TakeoffComponentNature::fromJson(const Json& json) {
     return {textOrEmpty(json, "element"), textOrEmpty(json, "side"), textOrEmpty(json, "from"), textOrEmpty(json, "to")};
 }
 
+Json TakeoffComponentNature::toJson() const {
+    return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
+}
+
 TakeoffComponentSection TakeoffComponentSection::fromJson(const Json& json) {
     requireObject(json);
     TakeoffComponentSection out;
@@ -133,10 +137,6 @@ FiledComponent FiledComponent::fromJson(const Json& json) {
     out.name = requiredText(json, "name");
     out.annotationId = textOrEmpty(json, "annotationId");
     return out;
-}
-
-Json WallNature::toJson() const {
-    return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
 }
 
 std::vector<TwinFaceOpening> TwinFaceOpening::listFromEvent(const Json& value) {

@@ -128,10 +128,7 @@ Json ComponentSectionEdit::toJson() const {
         if (!reason.empty()) z["reason"] = reason;
         body["z"] = std::move(z);
     }
-    if (nature) {
-        body["nature"] = Json::object(
-            {{"element", nature->element}, {"side", nature->side}, {"from", nature->from}, {"to", nature->to}});
-    }
+    if (nature) body["nature"] = nature->toJson();
     if (frame) {
         Json f = Json::object();
         if (frame->widthMm > 0) f["widthMM"] = frame->widthMm;
