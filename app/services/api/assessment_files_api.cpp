@@ -42,13 +42,23 @@ Json ComponentSectionSelector::toJson() const {
     return Json::object({{"annotationIds", Json(annotationIds)}});
 }
 
-Json ComponentOpeningEdit::toJson(const std::string& basis, const std::string& reason) const {
+namespace {
+
+// The "z" of an edit: height and base when given, with their basis and reason.
+Json verticalExtentJson(const std::optional<double>& heightMM, const std::optional<double>& baseMM,
+                        const std::string& basis, const std::string& reason) {
     Json z = Json::object();
     if (heightMM) z["heightMM"] = *heightMM;
     if (baseMM) z["baseMM"] = *baseMM;
     z["basis"] = basis;
     if (!reason.empty()) z["reason"] = reason;
-    return Json::object({{"annotationId", annotationId}, {"z", std::move(z)}});
+    return z;
+}
+
+}  // namespace
+
+Json ComponentOpeningEdit::toJson(const std::string& basis, const std::string& reason) const {
+    return Json::object({{"annotationId", annotationId}, {"z", verticalExtentJson(heightMM, baseMM, basis, reason)}});
 }
 
 RederivedRow RederivedRow::fromJson(const Json& json) {
@@ -120,14 +130,7 @@ Json ComponentSectionEdit::toJson() const {
     if (widthMm) body["widthMM"] = *widthMm;
     if (layers) body["layers"] = vondi::toJsonList(*layers);
     if (widthMm || layers) body["basis"] = "person";
-    if (heightMm || baseMm) {
-        Json z = Json::object();
-        if (heightMm) z["heightMM"] = *heightMm;
-        if (baseMm) z["baseMM"] = *baseMm;
-        z["basis"] = "person";
-        if (!reason.empty()) z["reason"] = reason;
-        body["z"] = std::move(z);
-    }
+    if (heightMm || baseMm) body["z"] = verticalExtentJson(heightMm, baseMm, "person", reason);
     if (nature) body["nature"] = nature->toJson();
     if (frame) {
         Json f = Json::object();
