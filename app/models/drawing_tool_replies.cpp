@@ -49,8 +49,7 @@ std::vector<MarkPoint> pagePointList(const Json& map, std::string_view key) {
 SheetScale SheetScale::fromJson(const Json& json) {
     requireObject(json);
     SheetScale out;
-    const Json* found = json.findMember("found");
-    out.found = found && found->is_boolean() && found->get<bool>();
+    out.found = memberIsTrue(json, "found");
     out.scaleDenominator = numberOrZero(json, "scaleDenominator");
     if (auto format = optionalText(json, "paperFormat")) out.paperFormat = std::move(*format);
     out.regions = readObjectList(json, "regions", [](const Json& region) {

@@ -25,6 +25,11 @@ std::vector<std::string> nonEmptyTextElements(const Json& map, std::string_view 
     return out;
 }
 
+bool memberIsTrue(const Json& map, std::string_view key) {
+    const Json* value = map.findMember(key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 void checkTexts(const Json& map, std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) vondi::optionalText(map, key);
 }

@@ -26,6 +26,9 @@ void checkBools(const vondi::Json& map, std::initializer_list<std::string_view> 
 void checkLists(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 void checkObjects(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 
+// True only for a member that is the boolean true; anything else, of any type, is false.
+bool memberIsTrue(const vondi::Json& map, std::string_view key);
+
 // A text that must be a text when present; absent or null gives "".
 std::string textOrEmpty(const vondi::Json& map, std::string_view key);
 

@@ -114,8 +114,7 @@ std::optional<TwinFace> TwinFace::fromEvent(const Json& value) {
     face.grossM2 = vondi::optionalDouble(value, "grossM2");
     if (const Json* openings = value.findMember("openings")) face.openings = TwinFaceOpening::listFromEvent(*openings);
     face.topZWitness = vondi::optionalText(value, "topZWitness");
-    const Json* provisional = value.findMember("provisional");
-    face.provisional = provisional && provisional->is_boolean() && provisional->get<bool>();
+    face.provisional = memberIsTrue(value, "provisional");
     checkTexts(value, {"topZBasis"});
     return face;
 }

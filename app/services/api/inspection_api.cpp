@@ -1,5 +1,6 @@
 #include "app/services/api/inspection_api.h"
 
+#include "app/models/record_read.h"
 #include "app/services/api/api_reply.h"
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/api/reply_times.h"
@@ -28,11 +29,6 @@ std::int64_t countOrZero(const Json& json, std::string_view key) {
     } catch (const std::exception&) {
         return 0;
     }
-}
-
-bool isTrue(const Json& json, std::string_view key) {
-    const Json* value = json.findMember(key);
-    return value && value->is_boolean() && value->get<bool>();
 }
 
 // The 409 body as an object, or null.
@@ -85,7 +81,7 @@ InspectionSummary InspectionSummary::fromJson(const Json& json) {
     row.entryCount = countOrZero(json, "entryCount");
     row.photoCount = countOrZero(json, "photoCount");
     row.clipCount = countOrZero(json, "clipCount");
-    row.mine = isTrue(json, "mine");
+    row.mine = memberIsTrue(json, "mine");
     row.createdAt = lenientTime(json, "createdAt");
     row.startedAt = lenientTime(json, "startedAt");
     return row;
@@ -105,8 +101,8 @@ SavedSection SavedSection::fromJson(const Json& json) {
     SavedSection section;
     section.id = vondi::requiredText(json, "id");
     section.title = vondi::requiredText(json, "title");
-    section.sensitive = isTrue(json, "sensitive");
-    section.alwaysSuggest = isTrue(json, "alwaysSuggest");
+    section.sensitive = memberIsTrue(json, "sensitive");
+    section.alwaysSuggest = memberIsTrue(json, "alwaysSuggest");
     section.items = vondi::optionalTextList(json, "items").value_or(std::vector<std::string>{});
     section.useCount = vondi::optionalInt(json, "useCount").value_or(0);
     section.lastUsedAt = lenientTime(json, "lastUsedAt");
