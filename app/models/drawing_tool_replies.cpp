@@ -49,8 +49,7 @@ std::vector<MarkPoint> pagePointList(const Json& map, std::string_view key) {
 SheetScale SheetScale::fromJson(const Json& json) {
     requireObject(json);
     SheetScale out;
-    const Json* found = json.findMember("found");
-    out.found = found && found->is_boolean() && found->get<bool>();
+    out.found = memberIsTrue(json, "found");
     out.scaleDenominator = numberOrZero(json, "scaleDenominator");
     if (auto format = optionalText(json, "paperFormat")) out.paperFormat = std::move(*format);
     out.regions = readObjectList(json, "regions", [](const Json& region) {
@@ -99,10 +98,7 @@ PageSpace PageSpace::fromJson(const Json& json) {
     out.index = optionalTruncatedInt(json, "index").value_or(0);
     out.points = pagePointList(json, "points");
     out.areaM2 = numberOrZero(json, "areaM2");
-    checkLists(json, {"labels"});
-    for (std::string& label : textElements(json, "labels")) {
-        if (!label.empty()) out.labels.push_back(std::move(label));
-    }
+    out.labels = nonEmptyTextElements(json, "labels");
     return out;
 }
 
@@ -165,11 +161,7 @@ FrameRun FrameRun::fromJson(const Json& json) {
     out.name = trimmedToolText(json, "name");
     checkTexts(json, {"class_id", "identity", "drawn_as"});
     checkNumbers(json, {"count"});
-    if (const Json* shares = presentMember(json, "shares_ink_with")) {
-        for (const Json& index : *shares) {
-            if (!index.is_number()) vondi::throwWrongType(index, "num", "shares_ink_with");
-        }
-    }
+    vondi::optionalDoubleList(json, "shares_ink_with");
     return out;
 }
 

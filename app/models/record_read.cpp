@@ -16,6 +16,20 @@ std::vector<std::string> textElements(const Json& map, std::string_view key) {
     return out;
 }
 
+std::vector<std::string> nonEmptyTextElements(const Json& map, std::string_view key) {
+    checkLists(map, {key});
+    std::vector<std::string> out;
+    for (std::string& text : textElements(map, key)) {
+        if (!text.empty()) out.push_back(std::move(text));
+    }
+    return out;
+}
+
+bool memberIsTrue(const Json& map, std::string_view key) {
+    const Json* value = map.findMember(key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 void checkTexts(const Json& map, std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) vondi::optionalText(map, key);
 }

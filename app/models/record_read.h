@@ -15,6 +15,8 @@ namespace quillory {
 // The text elements of a list member, in order; other elements are skipped.
 // A member that is absent, null or not a list gives an empty list.
 std::vector<std::string> textElements(const vondi::Json& map, std::string_view key);
+// The non-empty text elements of a list member; a member that is not a list is a TypeError.
+std::vector<std::string> nonEmptyTextElements(const vondi::Json& map, std::string_view key);
 
 // Members the record does not keep but whose type it vouches for: each must
 // be absent, null or of the named kind, else TypeError.
@@ -23,6 +25,9 @@ void checkNumbers(const vondi::Json& map, std::initializer_list<std::string_view
 void checkBools(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 void checkLists(const vondi::Json& map, std::initializer_list<std::string_view> keys);
 void checkObjects(const vondi::Json& map, std::initializer_list<std::string_view> keys);
+
+// True only for a member that is the boolean true; anything else, of any type, is false.
+bool memberIsTrue(const vondi::Json& map, std::string_view key);
 
 // A text that must be a text when present; absent or null gives "".
 std::string textOrEmpty(const vondi::Json& map, std::string_view key);

@@ -17,16 +17,6 @@ namespace {
 
 std::int64_t wholeOrZero(const Json& json, std::string_view key) { return optionalTruncatedInt(json, key).value_or(0); }
 
-// Non-empty text elements; a member that is not a list is a TypeError.
-std::vector<std::string> idList(const Json& json, std::string_view key) {
-    checkLists(json, {key});
-    std::vector<std::string> out;
-    for (std::string& id : textElements(json, key)) {
-        if (!id.empty()) out.push_back(std::move(id));
-    }
-    return out;
-}
-
 }  // namespace
 
 TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) {
@@ -48,6 +38,10 @@ Json TakeoffSectionLayer::toJson() const {
 TakeoffComponentNature TakeoffComponentNature::fromJson(const Json& json) {
     requireObject(json);
     return {textOrEmpty(json, "element"), textOrEmpty(json, "side"), textOrEmpty(json, "from"), textOrEmpty(json, "to")};
+}
+
+Json TakeoffComponentNature::toJson() const {
+    return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
 }
 
 TakeoffComponentSection TakeoffComponentSection::fromJson(const Json& json) {
@@ -84,8 +78,8 @@ TakeoffScheduleMark TakeoffScheduleMark::fromJson(const Json& json) {
     out.unit = textOrEmpty(json, "unit");
     checkBools(json, {"disputed"});
     out.componentId = textOrEmpty(json, "componentId");
-    out.lineItemIds = idList(json, "lineItemIds");
-    idList(json, "measurementIds");
+    out.lineItemIds = nonEmptyTextElements(json, "lineItemIds");
+    nonEmptyTextElements(json, "measurementIds");
     checkNumbers(json, {"drawingAreaM2"});
     readObjectList(json, "derived", [](const Json&) { return 0; });
     readObjectList(json, "repeats", [](const Json&) { return 0; });
@@ -110,12 +104,8 @@ TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {
     requireObject(json);
     TakeoffSchedule out;
     out.layers = readObjectList(json, "layers", TakeoffScheduleLayer::fromJson);
-    checkLists(json, {"pages"});
-    if (const Json* pages = vondi::presentMember(json, "pages")) {
-        for (const Json& page : *pages) {
-            if (!page.is_number()) vondi::throwWrongType(page, "num", "pages");
-            out.pages.push_back(static_cast<std::int64_t>(page.get<double>()));
-        }
+    if (auto pages = vondi::optionalDoubleList(json, "pages")) {
+        for (double page : *pages) out.pages.push_back(static_cast<std::int64_t>(page));
     }
     out.marks = wholeOrZero(json, "marks");
     out.disputed = wholeOrZero(json, "disputed");
@@ -135,12 +125,7 @@ TakeoffType TakeoffType::fromJson(const Json& json) {
     out.mark = textOrEmpty(json, "mark");
     out.widthMM = numberOrZero(json, "widthMM");
     out.heightMM = numberOrZero(json, "heightMM");
-    checkLists(json, {"leaves"});
-    if (const Json* leaves = vondi::presentMember(json, "leaves")) {
-        for (const Json& leaf : *leaves) {
-            if (!leaf.is_object()) vondi::throwWrongType(leaf, "Map<String, dynamic>", "leaves");
-        }
-    }
+    readObjectList(json, "leaves", [](const Json&) { return 0; });
     return out;
 }
 
@@ -152,10 +137,6 @@ FiledComponent FiledComponent::fromJson(const Json& json) {
     out.name = requiredText(json, "name");
     out.annotationId = textOrEmpty(json, "annotationId");
     return out;
-}
-
-Json WallNature::toJson() const {
-    return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
 }
 
 std::vector<TwinFaceOpening> TwinFaceOpening::listFromEvent(const Json& value) {

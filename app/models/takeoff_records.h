@@ -36,6 +36,8 @@ struct TakeoffComponentNature {
     std::string to;
 
     static TakeoffComponentNature fromJson(const vondi::Json& json);
+    // {"element", "side", "from", "to"}, empty texts included.
+    vondi::Json toJson() const;
 };
 
 struct TakeoffComponentFrame {
@@ -127,15 +129,8 @@ struct FiledComponent {
     static FiledComponent fromJson(const vondi::Json& json);
 };
 
-struct WallNature {
-    std::string element;
-    std::string side;
-    std::string from;
-    std::string to;
-
-    // {"element", "side", "from", "to"}, empty texts included.
-    vondi::Json toJson() const;
-};
+// What a wall filing sends is the nature the schedule reads.
+using WallNature = TakeoffComponentNature;
 
 struct TwinFaceOpening {
     double areaM2 = 0;

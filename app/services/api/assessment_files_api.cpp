@@ -42,13 +42,23 @@ Json ComponentSectionSelector::toJson() const {
     return Json::object({{"annotationIds", Json(annotationIds)}});
 }
 
-Json ComponentOpeningEdit::toJson(const std::string& basis, const std::string& reason) const {
+namespace {
+
+// The "z" of an edit: height and base when given, with their basis and reason.
+Json verticalExtentJson(const std::optional<double>& heightMM, const std::optional<double>& baseMM,
+                        const std::string& basis, const std::string& reason) {
     Json z = Json::object();
     if (heightMM) z["heightMM"] = *heightMM;
     if (baseMM) z["baseMM"] = *baseMM;
     z["basis"] = basis;
     if (!reason.empty()) z["reason"] = reason;
-    return Json::object({{"annotationId", annotationId}, {"z", std::move(z)}});
+    return z;
+}
+
+}  // namespace
+
+Json ComponentOpeningEdit::toJson(const std::string& basis, const std::string& reason) const {
+    return Json::object({{"annotationId", annotationId}, {"z", verticalExtentJson(heightMM, baseMM, basis, reason)}});
 }
 
 RederivedRow RederivedRow::fromJson(const Json& json) {
@@ -104,22 +114,13 @@ std::optional<TwinFace> TwinFace::fromEvent(const Json& value) {
     face.grossM2 = vondi::optionalDouble(value, "grossM2");
     if (const Json* openings = value.findMember("openings")) face.openings = TwinFaceOpening::listFromEvent(*openings);
     face.topZWitness = vondi::optionalText(value, "topZWitness");
-    const Json* provisional = value.findMember("provisional");
-    face.provisional = provisional && provisional->is_boolean() && provisional->get<bool>();
+    face.provisional = memberIsTrue(value, "provisional");
     checkTexts(value, {"topZBasis"});
     return face;
 }
 
 Json ComponentSectionEdit::toJson() const {
-    Json body = Json::object();
-    if (selector) {
-        if (selector->isType()) {
-            body["kind"] = selector->kind;
-            body["mark"] = selector->mark;
-        } else {
-            body["annotationIds"] = Json(selector->annotationIds);
-        }
-    }
+    Json body = selector ? selector->toJson() : Json::object();
     if (!openings.empty()) {
         Json list = Json::array();
         for (const ComponentOpeningEdit& opening : openings) list.push_back(opening.toJson("person", reason));
@@ -128,18 +129,8 @@ Json ComponentSectionEdit::toJson() const {
     if (widthMm) body["widthMM"] = *widthMm;
     if (layers) body["layers"] = vondi::toJsonList(*layers);
     if (widthMm || layers) body["basis"] = "person";
-    if (heightMm || baseMm) {
-        Json z = Json::object();
-        if (heightMm) z["heightMM"] = *heightMm;
-        if (baseMm) z["baseMM"] = *baseMm;
-        z["basis"] = "person";
-        if (!reason.empty()) z["reason"] = reason;
-        body["z"] = std::move(z);
-    }
-    if (nature) {
-        body["nature"] = Json::object(
-            {{"element", nature->element}, {"side", nature->side}, {"from", nature->from}, {"to", nature->to}});
-    }
+    if (heightMm || baseMm) body["z"] = verticalExtentJson(heightMm, baseMm, "person", reason);
+    if (nature) body["nature"] = nature->toJson();
     if (frame) {
         Json f = Json::object();
         if (frame->widthMm > 0) f["widthMM"] = frame->widthMm;

@@ -98,7 +98,7 @@ engine::Future<vondi::Bytes> FileProcessService::downloadRateBookTemplate() cons
 engine::Future<Json> FileProcessService::uploadRateBook(RateBookFile file, std::optional<std::string> priceListId) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     vondi::QueryParameters query;
-    if (priceListId && !priceListId->empty()) query.emplace_back("priceListId", *priceListId);
+    addIfGiven(query, "priceListId", priceListId);
     const std::string url = vondi::apiUrl({"file", "rate-book-parser"}, query);
     auto bytes = std::make_shared<const vondi::Bytes>(readWholeFile(file.path));
     std::string name = file.name;

@@ -1,5 +1,6 @@
 #include "app/services/api/inspection_api.h"
 
+#include "app/models/record_read.h"
 #include "app/services/api/api_reply.h"
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/api/reply_times.h"
@@ -30,11 +31,6 @@ std::int64_t countOrZero(const Json& json, std::string_view key) {
     }
 }
 
-bool isTrue(const Json& json, std::string_view key) {
-    const Json* value = json.findMember(key);
-    return value && value->is_boolean() && value->get<bool>();
-}
-
 // The 409 body as an object, or null.
 std::optional<Json> conflictBody(const ApiError& error) {
     if (error.code() != std::optional<std::string>("HTTP_409")) return std::nullopt;
@@ -46,6 +42,21 @@ std::optional<Json> conflictBody(const ApiError& error) {
     } catch (const std::exception&) {
     }
     return std::nullopt;
+}
+
+// A list the reply must carry: absent or null is a TypeError, as is a non-object element.
+template <typename F>
+auto requiredObjectList(const Json& object, std::string_view key, F read) {
+    if (!vondi::presentMember(object, key)) vondi::throwWrongType(Json(), "List<dynamic>", key);
+    return vondi::readObjectList(object, key, read);
+}
+
+// The fields naming an entry and the version the change was made against.
+Json entryFields(const RecordEntry& entry) {
+    Json fields = Json::object();
+    fields["entryId"] = entry.id;
+    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    return fields;
 }
 
 std::string citedText(std::int64_t count) {
@@ -70,7 +81,7 @@ InspectionSummary InspectionSummary::fromJson(const Json& json) {
     row.entryCount = countOrZero(json, "entryCount");
     row.photoCount = countOrZero(json, "photoCount");
     row.clipCount = countOrZero(json, "clipCount");
-    row.mine = isTrue(json, "mine");
+    row.mine = memberIsTrue(json, "mine");
     row.createdAt = lenientTime(json, "createdAt");
     row.startedAt = lenientTime(json, "startedAt");
     return row;
@@ -90,8 +101,8 @@ SavedSection SavedSection::fromJson(const Json& json) {
     SavedSection section;
     section.id = vondi::requiredText(json, "id");
     section.title = vondi::requiredText(json, "title");
-    section.sensitive = isTrue(json, "sensitive");
-    section.alwaysSuggest = isTrue(json, "alwaysSuggest");
+    section.sensitive = memberIsTrue(json, "sensitive");
+    section.alwaysSuggest = memberIsTrue(json, "alwaysSuggest");
     section.items = vondi::optionalTextList(json, "items").value_or(std::vector<std::string>{});
     section.useCount = vondi::optionalInt(json, "useCount").value_or(0);
     section.lastUsedAt = lenientTime(json, "lastUsedAt");
@@ -150,13 +161,11 @@ InspectionRecord InspectionApi::keep(const std::shared_ptr<InspectionRecordCache
 }
 
 std::vector<InspectionSummary> InspectionApi::decodeSummaries(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "records", ListStyle::strict, InspectionSummary::fromJson);
+    return memberList(replyObject(reply), "records", ListStyle::strict, InspectionSummary::fromJson);
 }
 
 std::vector<UserRolePtr> InspectionApi::decodeRoles(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "userRoles", ListStyle::strict, vondi::UserRole::fromJson);
+    return memberList(replyObject(reply), "userRoles", ListStyle::strict, vondi::UserRole::fromJson);
 }
 
 InspectionRecordExport InspectionApi::decodeExport(const HttpResponse& reply) {
@@ -266,9 +275,7 @@ engine::Future<RecordEntry> InspectionApi::fileCaptured(std::string recordId, Js
 
 engine::Future<InspectionRecord> InspectionApi::entryAction(std::string recordId, std::string actionName,
                                                             RecordEntry entry, Json extra) const {
-    Json fields = Json::object();
-    fields["entryId"] = entry.id;
-    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    Json fields = entryFields(entry);
     if (extra.is_object()) {
         for (const auto& [key, value] : extra.items()) fields[key] = value;
     }
@@ -277,9 +284,7 @@ engine::Future<InspectionRecord> InspectionApi::entryAction(std::string recordId
 
 engine::Future<InspectionRecord> InspectionApi::updateEntry(std::string recordId, RecordEntry entry,
                                                             Json changes) const {
-    Json fields = Json::object();
-    fields["entryId"] = entry.id;
-    if (entry.updatedAt) fields["expectedEntryUpdatedAt"] = *entry.updatedAt;
+    Json fields = entryFields(entry);
     Json names = Json::array();
     if (changes.is_object()) {
         for (const auto& [key, value] : changes.items()) names.push_back(key);
@@ -387,8 +392,7 @@ engine::Future<std::vector<SavedSection>> InspectionApi::savedSections() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"inspection", "saved-sections"}));
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "sections")) vondi::throwWrongType(Json(), "List<dynamic>", "sections");
-    co_return vondi::readObjectList(object, "sections", SavedSection::fromJson);
+    co_return requiredObjectList(object, "sections", SavedSection::fromJson);
 }
 
 engine::Future<void> InspectionApi::updateSaved(std::string sectionId, Json changes) const {
@@ -401,8 +405,7 @@ engine::Future<std::vector<Json>> InspectionApi::suggestions(std::string recordI
     const std::string url = vondi::apiUrl({"inspections", recordId, "suggestions"});
     HttpResponse reply = co_await http->post(url, {.body = Json::object()});
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "suggestions")) vondi::throwWrongType(Json(), "List<dynamic>", "suggestions");
-    co_return vondi::readObjectList(object, "suggestions", [](const Json& element) { return element; });
+    co_return requiredObjectList(object, "suggestions", [](const Json& element) { return element; });
 }
 
 engine::Future<std::vector<RoomGap>> InspectionApi::roomGaps(std::string recordId, std::string sectionId) const {
@@ -410,8 +413,7 @@ engine::Future<std::vector<RoomGap>> InspectionApi::roomGaps(std::string recordI
     const std::string url = vondi::apiUrl({"inspections", recordId, "sections", sectionId, "gaps"});
     HttpResponse reply = co_await http->post(url, {.body = Json::object()});
     const Json object = replyObject(reply);
-    if (!vondi::presentMember(object, "items")) vondi::throwWrongType(Json(), "List<dynamic>", "items");
-    co_return vondi::readObjectList(object, "items", RoomGap::fromJson);
+    co_return requiredObjectList(object, "items", RoomGap::fromJson);
 }
 
 engine::Future<void> InspectionApi::retryTranscript(std::string recordId, std::string entryId,

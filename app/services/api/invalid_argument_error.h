@@ -5,6 +5,7 @@
 
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/text.h"
 
 #include <string>
 
@@ -27,5 +28,12 @@ private:
     std::string message_;
     vondi::Json value_;
 };
+
+// The argument trimmed of white space; a blank one is refused, naming it.
+inline std::string nonBlankArgument(std::string name, const std::string& value) {
+    std::string trimmed(vondi::trimWhitespace(value));
+    if (trimmed.empty()) throw InvalidArgumentError(std::move(name), "must not be empty", value);
+    return trimmed;
+}
 
 }  // namespace quillory

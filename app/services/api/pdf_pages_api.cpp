@@ -5,6 +5,7 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/models/annotation.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/utils/errors.h"
@@ -22,11 +23,9 @@ namespace {
 constexpr auto kToolTimeout = std::chrono::seconds(60);
 constexpr auto kLongToolTimeout = std::chrono::seconds(180);
 
-Json pointJson(const MarkPoint& point) { return Json::object({{"x", point.x}, {"y", point.y}}); }
-
 Json polylineJson(const Polyline& line) {
     Json out = Json::array();
-    for (const MarkPoint& point : line) out.push_back(pointJson(point));
+    for (const MarkPoint& point : line) out.push_back(vondi::markPointJson(point));
     return out;
 }
 
@@ -40,7 +39,7 @@ std::vector<std::string> pageSegments(const std::string& assessmentId, const std
 }
 
 Json pointBody(const MarkPoint& point, const std::optional<MarkRect>& within) {
-    Json body = Json::object({{"point", pointJson(point)}});
+    Json body = Json::object({{"point", vondi::markPointJson(point)}});
     if (within) body["within"] = rectJson(*within);
     return body;
 }
@@ -124,7 +123,7 @@ SnappedMeasurement SnappedMeasurement::fromJson(const Json& json) {
 
 Json PdfPagesApi::traceRegionBody(const std::vector<Polyline>& boundaries, const TraceRegionOptions& options) {
     Json body = Json::object();
-    if (options.point) body["point"] = pointJson(*options.point);
+    if (options.point) body["point"] = vondi::markPointJson(*options.point);
     if (options.path && !options.path->empty()) body["path"] = polylineJson(*options.path);
     if (!boundaries.empty()) {
         Json lines = Json::array();

@@ -4,7 +4,6 @@
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/api/reply_times.h"
 #include "app/services/api/secret_segments.h"
-#include "vondi_common/utils/text.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
@@ -86,8 +85,7 @@ std::string PublicRecordsApi::publicRecordUrl(const std::string& restBase, const
 
 engine::Future<PublicRecord> PublicRecordsApi::getRecord(std::string token) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
-    const std::string trimmedToken = std::string(vondi::trimWhitespace(token));
-    if (trimmedToken.empty()) throw InvalidArgumentError("token", "must not be empty", token);
+    const std::string trimmedToken = nonBlankArgument("token", token);
     if (trimmedToken == "." || trimmedToken == "..") throw InvalidArgumentError("token", "must not be a dot segment");
     const std::string base = vondi::Config::goRestUrl();
     const std::string url = publicRecordUrl(base, trimmedToken);
@@ -98,8 +96,7 @@ engine::Future<PublicRecord> PublicRecordsApi::getRecord(std::string token) cons
 
 engine::Future<PublicRecord> PublicRecordsApi::getAuthenticatedRecord(std::string recordId) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
-    const std::string id = std::string(vondi::trimWhitespace(recordId));
-    if (id.empty()) throw InvalidArgumentError("recordId", "must not be empty", recordId);
+    const std::string id = nonBlankArgument("recordId", recordId);
     vondi::HttpResponse reply =
         co_await http->get(vondi::apiUrl({"records", id, "share-view"}), {.operationName = "getRecordShareView"});
     co_return PublicRecord::fromJson(replyObject(reply));
@@ -169,8 +166,7 @@ engine::Future<std::vector<RecordSummaryPrompt>> RecordSummaryPromptsApi::listSu
     std::shared_ptr<HttpClientWrapper> http = http_;
     vondi::HttpResponse reply =
         co_await http->get(vondi::apiUrl({"records", "summary-prompts"}), {.operationName = "listRecordSummaryPrompts"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "prompts", ListStyle::lenient, [](const Json& prompt) {
+    co_return memberList(replyObject(reply), "prompts", ListStyle::lenient, [](const Json& prompt) {
         return RecordSummaryPrompt{vondi::optionalText(prompt, "name").value_or(""),
                                    vondi::optionalText(prompt, "title").value_or(""),
                                    vondi::optionalText(prompt, "description").value_or("")};

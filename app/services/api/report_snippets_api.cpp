@@ -39,8 +39,7 @@ ReportLibraryMedia ReportLibraryMedia::fromJson(const Json& json) {
 ReportSnippetsApi::ReportSnippetsApi(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
 
 ReportSnippetLibrary ReportSnippetsApi::decodeLibrary(const HttpResponse& reply) {
-    replyObject(reply);
-    return {replyEnvelope(reply, "snippets", ListStyle::lenient, ReportSnippet::fromJson)};
+    return {memberList(replyObject(reply), "snippets", ListStyle::lenient, ReportSnippet::fromJson)};
 }
 
 engine::Future<ReportSnippetLibrary> ReportSnippetsApi::listReportSnippets() const {

@@ -187,13 +187,11 @@ ReportTemplate ReportTemplate::fromJson(const Json& json) {
 ReportTemplatesApi::ReportTemplatesApi(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
 
 std::vector<ReportTemplate> ReportTemplatesApi::decodeTemplates(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "templates", ListStyle::lenient, ReportTemplate::fromJson);
+    return memberList(replyObject(reply), "templates", ListStyle::lenient, ReportTemplate::fromJson);
 }
 
 std::vector<RenderTemplateInfo> ReportTemplatesApi::decodeRenderTemplates(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "renderTemplates", ListStyle::lenient, [](const Json& info) {
+    return memberList(replyObject(reply), "renderTemplates", ListStyle::lenient, [](const Json& info) {
         return RenderTemplateInfo{vondi::optionalText(info, "id").value_or(""),
                                   vondi::optionalText(info, "label").value_or(""),
                                   vondi::optionalText(info, "description").value_or("")};

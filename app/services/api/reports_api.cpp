@@ -29,8 +29,7 @@ Json idObjects(const std::vector<std::string>& ids) {
 }
 
 std::vector<UserRolePtr> userRoles(const HttpResponse& reply) {
-    replyObject(reply);
-    return replyEnvelope(reply, "userRoles", ListStyle::lenient, vondi::UserRole::fromJson);
+    return memberList(replyObject(reply), "userRoles", ListStyle::lenient, vondi::UserRole::fromJson);
 }
 
 }  // namespace
@@ -64,8 +63,7 @@ engine::Future<std::vector<ReportPtr>> ReportsApi::listAssessmentReports(std::st
     std::shared_ptr<HttpClientWrapper> http = http_;
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "reports"});
     HttpResponse reply = co_await http->get(url, {.operationName = "listAssessmentReports"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "reports", ListStyle::lenient, vondi::Report::fromJson);
+    co_return memberList(replyObject(reply), "reports", ListStyle::lenient, vondi::Report::fromJson);
 }
 
 engine::Future<std::vector<UserRolePtr>> ReportsApi::listCurrentUserReportRoles() const {
@@ -174,8 +172,7 @@ engine::Future<ReportRenderPayload> ReportsApi::getHtmlRenderPayload(std::string
 
 engine::Future<ReportRenderPayload> ReportsApi::getPublicRenderPayload(std::string token) const {
     std::shared_ptr<HttpClientWrapper> http = http_;
-    const std::string trimmed = std::string(vondi::trimWhitespace(token));
-    if (trimmed.empty()) throw InvalidArgumentError("token", "must not be empty", token);
+    const std::string trimmed = nonBlankArgument("token", token);
     const std::string url = vondi::apiUrl({"public", "reports", trimmed, "render-payload"});
     HttpResponse reply = co_await http->get(
         url, {.operationName = "getPublicReportRenderPayload",
@@ -187,8 +184,7 @@ engine::Future<std::vector<ReportStyle>> ReportsApi::listReportStyles() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply =
         co_await http->get(vondi::apiUrl({"reports", "report-styles"}), {.operationName = "listReportStyles"});
-    replyObject(reply);
-    co_return replyEnvelope(reply, "styles", ListStyle::lenient, ReportStyle::fromJson);
+    co_return memberList(replyObject(reply), "styles", ListStyle::lenient, ReportStyle::fromJson);
 }
 
 engine::Future<void> ReportsApi::attachExistingFiles(std::string reportId,

@@ -6,6 +6,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/plain_request.h"
+#include "vondi_common/utils/error_text.h"
 
 namespace quillory {
 
@@ -27,7 +28,7 @@ engine::Future<std::optional<std::string>> registerUserFile(std::string accessTo
         vondi::logWarning("[registerUserFile] No access token — skipping");
         co_return std::nullopt;
     }
-    std::string failure;
+    std::exception_ptr failure;
     try {
         Json body = Json::object();
         body["name"] = displayName;
@@ -45,12 +46,10 @@ engine::Future<std::optional<std::string>> registerUserFile(std::string accessTo
         const Json object = Json::parse(text);
         vondi::requireObject(object);
         co_return vondi::optionalText(object, "assessment_file_uid");
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
-        failure = "unknown error";
+        failure = std::current_exception();
     }
-    vondi::logError("[registerUserFile] Error registering " + key + ": " + failure);
+    vondi::logError("[registerUserFile] Error registering " + key + ": " + vondi::errorText(failure));
     co_return std::nullopt;
 }
 
