@@ -1,0 +1,436 @@
+#include "app/services/providers/assessment_todos_providers.h"
+
+#include "app/services/api/assessment_todos_api.h"
+#include "app/services/api/clarifications_api.h"
+#include "app/services/providers/line_item_tree_standins.h"
+#include "engine/async/scheduler.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/error/centralized_error_handler.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
+#include "vondi_common/session/user_files_providers.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/uploads/file_upload_service.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
+
+#include <exception>
+#include <set>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kMaxTodoPages = 100;
+const std::string kNoTodoId;
+
+// Ends a load that a rebuild or another user's sign-in overtook.
+struct StaleTodosLoad {};
+
+std::optional<std::string> todosUserIdOf(const engine::AsyncValue<vondi::UserPtr>& signedIn) {
+    const vondi::UserPtr* user = signedIn.valueOrNull();
+    if (!user || !*user) return std::nullopt;
+    return (*user)->id;
+}
+
+std::vector<AssessmentTodo> todosBySettlement(const std::vector<AssessmentTodo>& todos, bool settled,
+                                       std::optional<TodoType> type) {
+    std::vector<AssessmentTodo> out;
+    for (const auto& todo : todos) {
+        if (isSettledTodo(todo) != settled) continue;
+        if (type && todo.todoType != *type) continue;
+        out.push_back(todo);
+    }
+    return out;
+}
+
+engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::string context) {
+    try {
+        co_await work;
+    } catch (...) {
+        vondi::CentralizedErrorHandler::instance().handleException(std::current_exception(), context);
+    }
+}
+
+}  // namespace
+
+bool isSettledTodo(const AssessmentTodo& todo) {
+    if (todo.resolution) return true;
+    return todo.status == "SUCCEEDED" || todo.status == "CANCELLED" || todo.status == "APPROVED";
+}
+
+const std::string& todoId(const AssessmentTodo& todo) { return todo.task ? todo.task->id : kNoTodoId; }
+
+// --- state ---
+
+AssessmentTodosState AssessmentTodosState::copyWith(std::optional<std::vector<AssessmentTodo>> replaced) const {
+    AssessmentTodosState out = *this;
+    if (replaced) out.todos = std::move(*replaced);
+    return out;
+}
+
+std::vector<AssessmentTodo> AssessmentTodosState::open(std::optional<TodoType> type) const {
+    return todosBySettlement(todos, false, type);
+}
+
+std::vector<AssessmentTodo> AssessmentTodosState::done(std::optional<TodoType> type) const {
+    return todosBySettlement(todos, true, type);
+}
+
+std::int64_t AssessmentTodosState::openCount(std::optional<TodoType> type) const {
+    if (!type) return remainingTotal;
+    if (auto it = typeCounts.find(*type); it != typeCounts.end()) return it->second.open;
+    return static_cast<std::int64_t>(open(type).size());
+}
+
+std::int64_t AssessmentTodosState::doneCount(std::optional<TodoType> type) const {
+    if (!type) return completedTotal;
+    if (auto it = typeCounts.find(*type); it != typeCounts.end()) return it->second.done;
+    return static_cast<std::int64_t>(done(type).size());
+}
+
+void TodoPageMerge::add(AssessmentTodosPage page) {
+    for (auto& todo : page.todos) {
+        const std::string& id = todoId(todo);
+        if (auto it = positions_.find(id); it != positions_.end()) {
+            state_.todos[it->second] = std::move(todo);
+        } else {
+            positions_.emplace(id, state_.todos.size());
+            state_.todos.push_back(std::move(todo));
+        }
+    }
+    // The counts of the last page fetched stand.
+    state_.allTotal = page.allTotal;
+    state_.completedTotal = page.completedTotal;
+    state_.remainingTotal = page.remainingTotal;
+    state_.needsInputTotal = page.needsInputTotal;
+    state_.typeCounts = std::move(page.typeCounts);
+}
+
+AssessmentTodosState TodoPageMerge::finish() && { return std::move(state_); }
+
+// --- the notifier ---
+
+engine::Future<AssessmentTodosState> AssessmentTodosNotifier::build(const std::string&) {
+    ++generation_;
+    std::weak_ptr<engine::NotifierBase> weak = weak_from_this();
+    ref().onDispose([weak] {
+        if (auto self = std::static_pointer_cast<AssessmentTodosNotifier>(weak.lock())) ++self->generation_;
+    });
+    // Signing out does not replace the container: the member follows the user.
+    ref().watch(vondi::authControllerProvider.select(todosUserIdOf));
+    const Stamp started = stamp();
+    const bool otherUsersValue = state().hasValue() && valueUser_ != started.userId;
+    if (otherUsersValue) {
+        // Nothing of the previous user's to-dos may show while this user's load.
+        valueUser_.reset();
+        setState(engine::AsyncValue<AssessmentTodosState>::loading());
+    }
+    return load(false, started);
+}
+
+std::optional<std::string> AssessmentTodosNotifier::signedInUserId() const {
+    if (!mounted()) return std::nullopt;
+    return todosUserIdOf(ref().read(vondi::authControllerProvider));
+}
+
+auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{generation_, signedInUserId()}; }
+
+bool AssessmentTodosNotifier::current(const Stamp& stamp) const {
+    // A rebuild for the same user does not stop an operation; another user does.
+    return mounted() && signedInUserId() == stamp.userId;
+}
+
+engine::Future<AssessmentTodosState> AssessmentTodosNotifier::load(bool includeCompleted, Stamp started) {
+    auto self = shared_from_this();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    if (!current(started)) throw StaleTodosLoad{};
+    AssessmentTodosApi api(std::move(client));
+    TodoPageMerge merge(includeCompleted);
+    for (int page = 1; page <= kMaxTodoPages; ++page) {
+        AssessmentTodosPage fetched = co_await api.list(assessmentId, includeCompleted, page);
+        if (!current(started)) throw StaleTodosLoad{};
+        const bool more = fetched.hasMore && !fetched.todos.empty();
+        merge.add(std::move(fetched));
+        if (!more) break;
+    }
+    valueUser_ = started.userId;
+    co_return std::move(merge).finish();
+}
+
+engine::Future<void> AssessmentTodosNotifier::reload(bool includeCompleted, Stamp started) {
+    auto self = shared_from_this();
+    std::optional<AssessmentTodosState> before;
+    if (const AssessmentTodosState* held = state().valueOrNull()) before = *held;
+    std::optional<AssessmentTodosState> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await load(includeCompleted, started);
+    } catch (const StaleTodosLoad&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current(started)) {
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    if (failure) {
+        // The old value stays; only without one does the failure become the state.
+        if (!state().hasValue()) {
+            if (before) {
+                setData(std::move(*before));
+            } else {
+                setState(engine::AsyncValue<AssessmentTodosState>::error(failure));
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    setData(std::move(*loaded));
+}
+
+engine::Future<void> AssessmentTodosNotifier::refresh() {
+    const AssessmentTodosState* held = state().valueOrNull();
+    return reload(held && held->includeCompleted, stamp());
+}
+
+engine::Future<void> AssessmentTodosNotifier::setIncludeCompleted() {
+    const AssessmentTodosState* held = state().valueOrNull();
+    if (held && held->includeCompleted) return engine::makeReadyFuture();
+    if (includingCompleted_ && !includingCompleted_->isDone()) return *includingCompleted_;
+    includingCompleted_ = reload(true, stamp());
+    return *includingCompleted_;
+}
+
+void AssessmentTodosNotifier::replace(const AssessmentTodo& returned) {
+    const AssessmentTodosState* held = state().valueOrNull();
+    if (!held) return;
+    std::vector<AssessmentTodo> todos = held->todos;
+    for (auto& todo : todos) {
+        if (todoId(todo) == todoId(returned)) todo = returned;
+    }
+    setData(held->copyWith(std::move(todos)));
+}
+
+void AssessmentTodosNotifier::invalidateFigures() {
+    const std::string& assessmentId = key();
+    ref().invalidate(assessmentMaterialListProvider(assessmentId));
+    ref().invalidate(assessmentLabourSummaryProvider(assessmentId));
+    ref().invalidate(clarificationsProvider(assessmentId));
+}
+
+namespace {
+
+// An operation begun for one user never sends with the next user's client.
+void requireSameUser(bool same) {
+    if (!same) throw engine::StateError("The signed-in user changed; the to-do operation was not sent");
+}
+
+}  // namespace
+
+engine::Future<AssessmentTodo> AssessmentTodosNotifier::resolve(AssessmentTodo todo, TodoResolution resolution,
+                                                               std::vector<std::string> coveredRefs,
+                                                               std::string note) {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    AssessmentTodo returned = co_await AssessmentTodosApi(std::move(client))
+                                  .resolve(assessmentId, todoId(todo), resolution, std::move(note),
+                                           std::move(coveredRefs));
+    if (!current(started)) co_return returned;
+    replace(returned);
+    const AssessmentTodosState* held = state().valueOrNull();
+    co_await reload(held && held->includeCompleted, started);
+    if (current(started)) invalidateFigures();
+    co_return returned;
+}
+
+engine::Future<AssessmentTodo> AssessmentTodosNotifier::updateStatus(AssessmentTodo todo) {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    AssessmentTodo returned = co_await AssessmentTodosApi(std::move(client)).updateStatus(assessmentId, todoId(todo));
+    if (!current(started)) co_return returned;
+    replace(returned);
+    const AssessmentTodosState* held = state().valueOrNull();
+    co_await reload(held && held->includeCompleted, started);
+    co_return returned;
+}
+
+engine::Future<void> AssessmentTodosNotifier::addMessage(AssessmentTodo todo, std::string text) {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    AssessmentTodo returned =
+        co_await AssessmentTodosApi(std::move(client)).addMessage(assessmentId, todoId(todo), std::move(text));
+    if (current(started)) replace(returned);
+}
+
+engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo todo,
+                                                               std::shared_ptr<const vondi::PlatformFile> file) {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    const std::string id = todoId(todo);
+    vondi::RegisterUploadedFile registerAttachment =
+        [client, assessmentId, id](vondi::UploadedFileData data) -> engine::Future<std::optional<std::string>> {
+        vondi::Json fields = vondi::Json::object();
+        fields["name"] = data.name;
+        fields["bucket"] = data.bucket;
+        fields["key"] = data.key;
+        fields["contentType"] = data.contentType;
+        fields["size"] = data.size;
+        fields["fileHash"] = data.fileHash;
+        vondi::AssessmentFilePtr created =
+            co_await AssessmentTodosApi(client).createAttachment(assessmentId, id, std::move(fields));
+        if (!created || created->id.empty()) co_return std::nullopt;
+        co_return created->id;
+    };
+    std::optional<std::string> fileId =
+        co_await vondi::FileUploadService::uploadAndIndexFile(assessmentId, client, std::move(file),
+                                                              std::move(registerAttachment));
+    if (!fileId) throw engine::StateError("The file upload did not produce an assessment file.");
+    if (!current(started)) co_return;
+    const AssessmentTodosState* held = state().valueOrNull();
+    co_await reload(held && held->includeCompleted, started);
+    if (current(started)) ref().invalidate(vondi::userFilesProvider);
+}
+
+engine::Future<void> AssessmentTodosNotifier::answerQuestion(std::string clarificationId, std::string answer) {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    co_await ClarificationsApi(std::move(client)).answer(assessmentId, std::move(clarificationId), std::move(answer));
+    if (!current(started)) co_return;
+    const AssessmentTodosState* held = state().valueOrNull();
+    co_await reload(held && held->includeCompleted, started);
+    if (current(started)) invalidateFigures();
+}
+
+engine::Future<void> AssessmentTodosNotifier::refreshChecks() {
+    auto self = shared_from_this();
+    const Stamp started = stamp();
+    const std::string assessmentId = key();
+    auto client = co_await ref().read(vondi::httpClientProvider.future());
+    requireSameUser(current(started));
+    co_await AssessmentTodosApi(std::move(client)).refreshChecks(assessmentId);
+    if (!current(started)) co_return;
+    const AssessmentTodosState* held = state().valueOrNull();
+    co_await reload(held && held->includeCompleted, started);
+}
+
+const engine::AsyncNotifierFamily<AssessmentTodosNotifier> assessmentTodosProvider =
+    engine::asyncNotifierFamily<AssessmentTodosNotifier>("assessmentTodosProvider");
+
+// --- the other holders ---
+
+const engine::FutureProviderFamily<AssessmentTodo, std::pair<std::string, std::string>> assessmentTodoProvider =
+    engine::futureProviderFamily<std::pair<std::string, std::string>>(
+        "assessmentTodoProvider",
+        [](engine::Ref& ref, const std::pair<std::string, std::string>& key) -> engine::Future<AssessmentTodo> {
+            const auto ids = key;
+            auto client = co_await ref.watch(vondi::httpClientProvider.future());
+            co_return co_await AssessmentTodosApi(std::move(client)).get(ids.first, ids.second);
+        })
+        .autoDispose();
+
+const engine::FutureProviderFamily<LineItemTodos, std::string> lineItemTodosProvider =
+    engine::futureProviderFamily<std::string>(
+        "lineItemTodosProvider",
+        [](engine::Ref& ref, const std::string& key) -> engine::Future<LineItemTodos> {
+            const std::string assessmentId = key;
+            const engine::Ref handle = ref;
+            ref.watch(assessmentTodosProvider(assessmentId));
+            engine::Future<AssessmentTodosState> loaded = ref.read(assessmentTodosProvider(assessmentId).future());
+            const AssessmentTodosState todos = co_await loaded;
+            if (!todos.includeCompleted) {
+                engine::postTask([handle, assessmentId] {
+                    if (!handle.mounted()) return;
+                    auto notifier = handle.read(assessmentTodosProvider(assessmentId).notifier());
+                    engine::unawaited(logSettledTodosFailure(notifier->setIncludeCompleted(),
+                                                     "lineItemTodosProvider: settled to-dos for " + assessmentId));
+                });
+            }
+            LineItemTodos byLineItem;
+            for (const auto& todo : todos.todos) {
+                if (todo.todoType == TodoType::check) continue;
+                for (const auto& target : todo.targetLineItems) byLineItem[target].push_back(todo);
+            }
+            co_return byLineItem;
+        })
+        .autoDispose();
+
+std::vector<AssessmentTodo> todosCoveringSubtree(const LineItemTodos& byLineItem, const vondi::LineItem& item) {
+    std::vector<AssessmentTodo> out;
+    std::set<std::string> visited;
+    std::set<std::string> collected;
+    // Depth-first, parents before children, with an explicit stack: trees come from the server.
+    std::vector<const vondi::LineItem*> stack = {&item};
+    while (!stack.empty()) {
+        const vondi::LineItem* current = stack.back();
+        stack.pop_back();
+        if (!current || !visited.insert(current->id).second) continue;
+        if (auto it = byLineItem.find(current->id); it != byLineItem.end()) {
+            for (const auto& todo : it->second) {
+                if (collected.insert(todoId(todo)).second) out.push_back(todo);
+            }
+        }
+        const auto& children = current->childLineItems;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push_back(child->get());
+    }
+    return out;
+}
+
+const engine::FutureProviderFamily<std::vector<Clarification>, std::string> clarificationsProvider =
+    engine::futureProviderFamily<std::string>(
+        "clarificationsProvider",
+        [](engine::Ref& ref, const std::string& key) -> engine::Future<std::vector<Clarification>> {
+            const std::string assessmentId = key;
+            vondi::logInfo("clarificationsProvider: fetching for " + assessmentId);
+            engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client =
+                ref.watch(vondi::httpClientProvider.future());
+            std::exception_ptr failure;
+            try {
+                auto http = co_await client;
+                co_return co_await ClarificationsApi(std::move(http)).list(assessmentId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            vondi::logError("clarificationsProvider: error for " + assessmentId + ": " + vondi::errorText(failure));
+            std::rethrow_exception(failure);
+        })
+        .autoDispose();
+
+void FocusedClarification::focus(const std::string& clarificationId) {
+    std::string trimmed(vondi::trimWhitespace(clarificationId));
+    if (trimmed.empty()) {
+        setState(std::nullopt);
+    } else {
+        setState(std::move(trimmed));
+    }
+}
+
+const engine::NotifierFamily<FocusedClarification> focusedClarificationProvider =
+    engine::notifierFamily<FocusedClarification>("focusedClarificationProvider");
+
+void notifyClarificationsChanged(const engine::Ref& ref, const std::string& assessmentId) {
+    ref.invalidate(clarificationsProvider(assessmentId));
+}
+
+}  // namespace quillory

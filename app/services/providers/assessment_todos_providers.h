@@ -1,0 +1,148 @@
+#pragma once
+
+// The agent's to-dos of an assessment as one loaded list with the server's
+// counts, the decisions on them, the to-dos per targeted line item, and the
+// clarification questions with the one a screen should bring into view.
+
+#include "app/models/assessment_todo.h"
+#include "app/models/clarification.h"
+#include "engine/async/future.h"
+#include "engine/state/providers.h"
+#include "vondi_common/models/model_fwd.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vondi {
+class PlatformFile;
+}
+
+namespace quillory {
+
+struct AssessmentTodosPage;
+
+// Settled: a resolution, or a status of SUCCEEDED, CANCELLED or APPROVED.
+bool isSettledTodo(const AssessmentTodo& todo);
+// The to-do's id: that of the task record it wraps ("" without one).
+const std::string& todoId(const AssessmentTodo& todo);
+
+struct AssessmentTodosState {
+    // Every loaded to-do once, in the order first received.
+    std::vector<AssessmentTodo> todos;
+    std::int64_t allTotal = 0;
+    std::int64_t completedTotal = 0;
+    std::int64_t remainingTotal = 0;
+    bool includeCompleted = false;
+    // A type may be missing.
+    std::map<TodoType::Value, TodoTypeCount> typeCounts;
+    std::int64_t needsInputTotal = 0;
+
+    // Replaces the list only; every count is carried over.
+    AssessmentTodosState copyWith(std::optional<std::vector<AssessmentTodo>> todos = std::nullopt) const;
+
+    std::vector<AssessmentTodo> open(std::optional<TodoType> type = std::nullopt) const;
+    std::vector<AssessmentTodo> done(std::optional<TodoType> type = std::nullopt) const;
+    // The server's counts, else the loaded list's.
+    std::int64_t openCount(std::optional<TodoType> type = std::nullopt) const;
+    std::int64_t doneCount(std::optional<TodoType> type = std::nullopt) const;
+};
+
+// Reads one page; the step that turns pages into a state.
+class TodoPageMerge {
+public:
+    explicit TodoPageMerge(bool includeCompleted) { state_.includeCompleted = includeCompleted; }
+    // A new id is appended; a known one keeps its place and takes the newer record.
+    void add(AssessmentTodosPage page);
+    AssessmentTodosState finish() &&;
+
+private:
+    AssessmentTodosState state_;
+    std::map<std::string, std::size_t> positions_;
+};
+
+// Keyed by assessment id; kept for the container's life. It follows the
+// signed-in user: another user (or none) rebuilds it without the previous
+// user's to-dos, and replies for the previous user are dropped.
+class AssessmentTodosNotifier : public engine::AsyncNotifier<AssessmentTodosState, std::string> {
+public:
+    // Reloads with the current includeCompleted (false without a value). The
+    // old value stays visible; a failure puts it back (or becomes the error
+    // state when there was none) and is raised.
+    engine::Future<void> refresh();
+    // Reloads with settled to-dos unless the value already has them; calls
+    // made while one such reload runs share it.
+    engine::Future<void> setIncludeCompleted();
+    // Completes only after the reload; then the figures refetch.
+    engine::Future<AssessmentTodo> resolve(AssessmentTodo todo, TodoResolution resolution,
+                                           std::vector<std::string> coveredRefs, std::string note);
+    // Marks the to-do in progress; completes after the reload.
+    engine::Future<AssessmentTodo> updateStatus(AssessmentTodo todo);
+    // Replaces the to-do with the reply; no reload.
+    engine::Future<void> addMessage(AssessmentTodo todo, std::string text);
+    // Uploads and indexes the file as an attachment of the to-do, then
+    // reloads and drops the user's cached file library.
+    engine::Future<void> uploadAttachment(AssessmentTodo todo, std::shared_ptr<const vondi::PlatformFile> file);
+    engine::Future<void> answerQuestion(std::string clarificationId, std::string answer);
+    engine::Future<void> refreshChecks();
+
+protected:
+    engine::Future<AssessmentTodosState> build(const std::string& assessmentId) override;
+
+private:
+    // Which build (and so which signed-in user) an operation began under.
+    struct Stamp {
+        std::uint64_t generation = 0;
+        std::optional<std::string> userId;
+    };
+    Stamp stamp() const;
+    bool current(const Stamp& stamp) const;
+    std::optional<std::string> signedInUserId() const;
+
+    engine::Future<AssessmentTodosState> load(bool includeCompleted, Stamp stamp);
+    engine::Future<void> reload(bool includeCompleted, Stamp stamp);
+    void replace(const AssessmentTodo& returned);
+    void invalidateFigures();
+
+    std::uint64_t generation_ = 0;
+    // The user the held value belongs to.
+    std::optional<std::string> valueUser_;
+    std::optional<engine::Future<void>> includingCompleted_;
+};
+
+extern const engine::AsyncNotifierFamily<AssessmentTodosNotifier> assessmentTodosProvider;
+
+// One to-do, keyed by (assessment id, to-do id); disposed when unwatched.
+extern const engine::FutureProviderFamily<AssessmentTodo, std::pair<std::string, std::string>> assessmentTodoProvider;
+
+// Line item id to the to-dos targeting it (checks never listed), keyed by
+// assessment id; disposed when unwatched. Asks the to-dos once for settled ones.
+using LineItemTodos = std::map<std::string, std::vector<AssessmentTodo>>;
+extern const engine::FutureProviderFamily<LineItemTodos, std::string> lineItemTodosProvider;
+
+// The to-dos that target the item or any descendant, each once, in discovery order.
+std::vector<AssessmentTodo> todosCoveringSubtree(const LineItemTodos& byLineItem, const vondi::LineItem& item);
+
+// Keyed by assessment id; disposed when unwatched.
+extern const engine::FutureProviderFamily<std::vector<Clarification>, std::string> clarificationsProvider;
+
+// The question a screen should bring into view, keyed by assessment id; kept.
+class FocusedClarification : public engine::Notifier<std::optional<std::string>, std::string> {
+public:
+    // Trimmed; an empty result clears the focus.
+    void focus(const std::string& clarificationId);
+
+protected:
+    std::optional<std::string> build(const std::string&) override { return std::nullopt; }
+};
+
+extern const engine::NotifierFamily<FocusedClarification> focusedClarificationProvider;
+
+// The questions strip calls this after an answer.
+void notifyClarificationsChanged(const engine::Ref& ref, const std::string& assessmentId);
+
+}  // namespace quillory
