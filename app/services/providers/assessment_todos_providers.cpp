@@ -117,11 +117,6 @@ AssessmentTodosState TodoPageMerge::finish() && { return std::move(state_); }
 // --- the notifier ---
 
 engine::Future<AssessmentTodosState> AssessmentTodosNotifier::build(const std::string&) {
-    ++generation_;
-    std::weak_ptr<engine::NotifierBase> weak = weak_from_this();
-    ref().onDispose([weak] {
-        if (auto self = std::static_pointer_cast<AssessmentTodosNotifier>(weak.lock())) ++self->generation_;
-    });
     // Signing out does not replace the container: the member follows the user.
     ref().watch(vondi::authControllerProvider.select(todosUserIdOf));
     const Stamp started = stamp();
@@ -139,12 +134,13 @@ std::optional<std::string> AssessmentTodosNotifier::signedInUserId() const {
     return todosUserIdOf(ref().read(vondi::authControllerProvider));
 }
 
-auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{generation_, signedInUserId()}; }
+auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{ref().currentBuild(), signedInUserId()}; }
 
-bool AssessmentTodosNotifier::current(const Stamp& stamp) const {
-    // A rebuild for the same user does not stop an operation; another user does.
+bool AssessmentTodosNotifier::sameUser(const Stamp& stamp) const {
     return mounted() && signedInUserId() == stamp.userId;
 }
+
+bool AssessmentTodosNotifier::current(const Stamp& stamp) const { return stamp.build.current() && sameUser(stamp); }
 
 engine::Future<AssessmentTodosState> AssessmentTodosNotifier::load(bool includeCompleted, Stamp started) {
     auto self = shared_from_this();
@@ -195,10 +191,12 @@ engine::Future<void> AssessmentTodosNotifier::reload(bool includeCompleted, Stam
     setData(std::move(*loaded));
 }
 
-engine::Future<void> AssessmentTodosNotifier::refresh() {
+engine::Future<void> AssessmentTodosNotifier::reloadHeld(Stamp started) {
     const AssessmentTodosState* held = state().valueOrNull();
-    return reload(held && held->includeCompleted, stamp());
+    return reload(held && held->includeCompleted, std::move(started));
 }
+
+engine::Future<void> AssessmentTodosNotifier::refresh() { return reloadHeld(stamp()); }
 
 engine::Future<void> AssessmentTodosNotifier::setIncludeCompleted() {
     const AssessmentTodosState* held = state().valueOrNull();
@@ -241,15 +239,17 @@ engine::Future<AssessmentTodo> AssessmentTodosNotifier::resolve(AssessmentTodo t
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     AssessmentTodo returned = co_await AssessmentTodosApi(std::move(client))
                                   .resolve(assessmentId, todoId(todo), resolution, std::move(note),
                                            std::move(coveredRefs));
-    if (!current(started)) co_return returned;
-    replace(returned);
-    const AssessmentTodosState* held = state().valueOrNull();
-    co_await reload(held && held->includeCompleted, started);
-    if (current(started)) invalidateFigures();
+    if (!sameUser(started)) co_return returned;
+    // A rebuild since the request began reloads by itself.
+    if (current(started)) {
+        replace(returned);
+        co_await reloadHeld(started);
+    }
+    if (sameUser(started)) invalidateFigures();
     co_return returned;
 }
 
@@ -258,12 +258,12 @@ engine::Future<AssessmentTodo> AssessmentTodosNotifier::updateStatus(AssessmentT
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     AssessmentTodo returned = co_await AssessmentTodosApi(std::move(client)).updateStatus(assessmentId, todoId(todo));
-    if (!current(started)) co_return returned;
-    replace(returned);
-    const AssessmentTodosState* held = state().valueOrNull();
-    co_await reload(held && held->includeCompleted, started);
+    if (current(started)) {
+        replace(returned);
+        co_await reloadHeld(started);
+    }
     co_return returned;
 }
 
@@ -272,7 +272,7 @@ engine::Future<void> AssessmentTodosNotifier::addMessage(AssessmentTodo todo, st
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     AssessmentTodo returned =
         co_await AssessmentTodosApi(std::move(client)).addMessage(assessmentId, todoId(todo), std::move(text));
     if (current(started)) replace(returned);
@@ -284,7 +284,7 @@ engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo to
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     const std::string id = todoId(todo);
     vondi::RegisterUploadedFile registerAttachment =
         [client, assessmentId, id](vondi::UploadedFileData data) -> engine::Future<std::optional<std::string>> {
@@ -304,10 +304,9 @@ engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo to
         co_await vondi::FileUploadService::uploadAndIndexFile(assessmentId, client, std::move(file),
                                                               std::move(registerAttachment));
     if (!fileId) throw engine::StateError("The file upload did not produce an assessment file.");
-    if (!current(started)) co_return;
-    const AssessmentTodosState* held = state().valueOrNull();
-    co_await reload(held && held->includeCompleted, started);
-    if (current(started)) ref().invalidate(vondi::userFilesProvider);
+    if (!sameUser(started)) co_return;
+    if (current(started)) co_await reloadHeld(started);
+    if (sameUser(started)) ref().invalidate(vondi::userFilesProvider);
 }
 
 engine::Future<void> AssessmentTodosNotifier::answerQuestion(std::string clarificationId, std::string answer) {
@@ -315,12 +314,11 @@ engine::Future<void> AssessmentTodosNotifier::answerQuestion(std::string clarifi
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     co_await ClarificationsApi(std::move(client)).answer(assessmentId, std::move(clarificationId), std::move(answer));
-    if (!current(started)) co_return;
-    const AssessmentTodosState* held = state().valueOrNull();
-    co_await reload(held && held->includeCompleted, started);
-    if (current(started)) invalidateFigures();
+    if (!sameUser(started)) co_return;
+    if (current(started)) co_await reloadHeld(started);
+    if (sameUser(started)) invalidateFigures();
 }
 
 engine::Future<void> AssessmentTodosNotifier::refreshChecks() {
@@ -328,11 +326,9 @@ engine::Future<void> AssessmentTodosNotifier::refreshChecks() {
     const Stamp started = stamp();
     const std::string assessmentId = key();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
-    requireSameUser(current(started));
+    requireSameUser(sameUser(started));
     co_await AssessmentTodosApi(std::move(client)).refreshChecks(assessmentId);
-    if (!current(started)) co_return;
-    const AssessmentTodosState* held = state().valueOrNull();
-    co_await reload(held && held->includeCompleted, started);
+    if (current(started)) co_await reloadHeld(started);
 }
 
 const engine::AsyncNotifierFamily<AssessmentTodosNotifier> assessmentTodosProvider =

@@ -94,21 +94,25 @@ protected:
     engine::Future<AssessmentTodosState> build(const std::string& assessmentId) override;
 
 private:
-    // Which build (and so which signed-in user) an operation began under.
+    // Which build, and which signed-in user, an operation began under.
     struct Stamp {
-        std::uint64_t generation = 0;
+        engine::BuildCheck build;
         std::optional<std::string> userId;
     };
     Stamp stamp() const;
+    // The same user is signed in: requests may go on.
+    bool sameUser(const Stamp& stamp) const;
+    // And the same build holds the value: results may be published.
     bool current(const Stamp& stamp) const;
     std::optional<std::string> signedInUserId() const;
 
     engine::Future<AssessmentTodosState> load(bool includeCompleted, Stamp stamp);
     engine::Future<void> reload(bool includeCompleted, Stamp stamp);
+    // Reloads with the held includeCompleted.
+    engine::Future<void> reloadHeld(Stamp stamp);
     void replace(const AssessmentTodo& returned);
     void invalidateFigures();
 
-    std::uint64_t generation_ = 0;
     // The user the held value belongs to.
     std::optional<std::string> valueUser_;
     std::optional<engine::Future<void>> includingCompleted_;
