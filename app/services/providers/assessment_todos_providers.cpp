@@ -27,7 +27,6 @@ namespace quillory {
 namespace {
 
 constexpr int kMaxTodoPages = 100;
-const std::string kNoTodoId;
 
 // Ends a load that a rebuild or another user's sign-in overtook.
 struct StaleTodosLoad {};
@@ -36,17 +35,6 @@ std::optional<std::string> todosUserIdOf(const engine::AsyncValue<vondi::UserPtr
     const vondi::UserPtr* user = signedIn.valueOrNull();
     if (!user || !*user) return std::nullopt;
     return (*user)->id;
-}
-
-std::vector<AssessmentTodo> todosBySettlement(const std::vector<AssessmentTodo>& todos, bool settled,
-                                       std::optional<TodoType> type) {
-    std::vector<AssessmentTodo> out;
-    for (const auto& todo : todos) {
-        if (isSettledTodo(todo) != settled) continue;
-        if (type && todo.todoType != *type) continue;
-        out.push_back(todo);
-    }
-    return out;
 }
 
 engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::string context) {
@@ -58,61 +46,6 @@ engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::stri
 }
 
 }  // namespace
-
-bool isSettledTodo(const AssessmentTodo& todo) {
-    if (todo.resolution) return true;
-    return todo.status == "SUCCEEDED" || todo.status == "CANCELLED" || todo.status == "APPROVED";
-}
-
-const std::string& todoId(const AssessmentTodo& todo) { return todo.task ? todo.task->id : kNoTodoId; }
-
-// --- state ---
-
-AssessmentTodosState AssessmentTodosState::copyWith(std::optional<std::vector<AssessmentTodo>> replaced) const {
-    AssessmentTodosState out = *this;
-    if (replaced) out.todos = std::move(*replaced);
-    return out;
-}
-
-std::vector<AssessmentTodo> AssessmentTodosState::open(std::optional<TodoType> type) const {
-    return todosBySettlement(todos, false, type);
-}
-
-std::vector<AssessmentTodo> AssessmentTodosState::done(std::optional<TodoType> type) const {
-    return todosBySettlement(todos, true, type);
-}
-
-std::int64_t AssessmentTodosState::openCount(std::optional<TodoType> type) const {
-    if (!type) return remainingTotal;
-    if (auto it = typeCounts.find(*type); it != typeCounts.end()) return it->second.open;
-    return static_cast<std::int64_t>(open(type).size());
-}
-
-std::int64_t AssessmentTodosState::doneCount(std::optional<TodoType> type) const {
-    if (!type) return completedTotal;
-    if (auto it = typeCounts.find(*type); it != typeCounts.end()) return it->second.done;
-    return static_cast<std::int64_t>(done(type).size());
-}
-
-void TodoPageMerge::add(AssessmentTodosPage page) {
-    for (auto& todo : page.todos) {
-        const std::string& id = todoId(todo);
-        if (auto it = positions_.find(id); it != positions_.end()) {
-            state_.todos[it->second] = std::move(todo);
-        } else {
-            positions_.emplace(id, state_.todos.size());
-            state_.todos.push_back(std::move(todo));
-        }
-    }
-    // The counts of the last page fetched stand.
-    state_.allTotal = page.allTotal;
-    state_.completedTotal = page.completedTotal;
-    state_.remainingTotal = page.remainingTotal;
-    state_.needsInputTotal = page.needsInputTotal;
-    state_.typeCounts = std::move(page.typeCounts);
-}
-
-AssessmentTodosState TodoPageMerge::finish() && { return std::move(state_); }
 
 // --- the notifier ---
 
