@@ -458,6 +458,19 @@ TEST_F(QuoteHolders, AMalformedReplyInvalidatesOnlyWhatComesBeforeItsCheck) {
     }
 }
 
+TEST_F(QuoteHolders, ContactReadsDropTheDetailOnlyOfTheContactNamed) {
+    watchReads();
+    log.clear();
+    auto contacts = container->read(vondi::contactsControllerProvider.notifier());
+    contacts->invalidateReads();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"contacts", "funnel", "tags"}));
+    log.clear();
+    contacts->invalidateReads("c2");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"contacts", "funnel", "tags", "contact c2"}));
+}
+
 TEST_F(QuoteHolders, AnEmptyIdNeverReachesARequest) {
     const std::vector<Call> calls = {
         [](engine::Ref ref) { return ignoreValue(createQuoteRequest(ref, {.assessmentId = "", .title = "T"})); },
