@@ -1,6 +1,5 @@
 #include "app/services/providers/commercial_documents_providers.h"
 
-#include "app/models/record_read.h"
 #include "app/services/api/api_reply.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"

@@ -5,19 +5,15 @@
 // review, with the write operations on supplier invoices. Amounts are
 // integer cents.
 
-#include "engine/async/future.h"
 #include "app/services/providers/commercial_document_replies.h"
+#include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/utils/date_time.h"
-#include "vondi_common/utils/json.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quillory {
 

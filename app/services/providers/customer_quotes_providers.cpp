@@ -4,7 +4,6 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/providers/http_client_provider.h"
 
 #include <utility>

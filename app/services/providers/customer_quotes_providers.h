@@ -4,17 +4,13 @@
 // them. Each write takes the calling screen's handle, sends one request and,
 // only after it succeeded, invalidates the reads it changed, in a fixed order.
 
-#include "engine/async/future.h"
 #include "app/services/providers/customer_quote_replies.h"
+#include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/customer_quote.h"
-#include "vondi_common/utils/date_time.h"
-#include "vondi_common/utils/json.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 

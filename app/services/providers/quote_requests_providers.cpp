@@ -1,6 +1,5 @@
 #include "app/services/providers/quote_requests_providers.h"
 
-#include "app/models/record_read.h"
 #include "app/services/api/api_reply.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "app/services/providers/line_item_tree_standins.h"

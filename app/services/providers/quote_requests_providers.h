@@ -5,13 +5,11 @@
 // handle, sends one request and, only after it succeeded, invalidates the
 // reads it changed, in a fixed order.
 
-#include "engine/async/future.h"
 #include "app/services/providers/quote_request_replies.h"
+#include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/contractor_quote.h"
 #include "vondi_common/models/quote_request.h"
-#include "vondi_common/utils/date_time.h"
-#include "vondi_common/utils/json.h"
 
 #include <optional>
 #include <string>
