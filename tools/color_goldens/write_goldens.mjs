@@ -47,8 +47,8 @@ const seeds = [
   // Extremes: black, white, greys, pure primaries and secondaries.
   [0xFF000000, 'black'], [0xFFFFFFFF, 'white'], [0xFF0A0A0A, 'grey04'], [0xFF404040, 'grey25'],
   [0xFF808080, 'grey50'], [0xFFC0C0C0, 'grey75'], [0xFFF5F5F5, 'grey96'],
-  [0xFFFF0000, 'red'], [0xFF00FF00, 'green'], [0xFF0000FF, 'blue'],
-  [0xFFFFFF00, 'yellow'], [0xFF00FFFF, 'cyan'], [0xFFFF00FF, 'magenta'],
+  [0xFFFF0000, 'pureRed'], [0xFF00FF00, 'pureGreen'], [0xFF0000FF, 'pureBlue'],
+  [0xFFFFFF00, 'pureYellow'], [0xFF00FFFF, 'pureCyan'], [0xFFFF00FF, 'pureMagenta'],
 ];
 
 // Fixed pseudo-random seeds (mulberry32 from a constant), so the table is reproducible.
