@@ -109,15 +109,22 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
 }  // namespace
 
 bool registerIconFonts(const std::string& fontsDir) {
+    // Each file once per run: fontconfig would list a file added twice twice.
+    static std::mutex mutex;
+    static std::set<std::string> registered;
+    std::lock_guard lock(mutex);
     FcConfig* config = FcConfigGetCurrent();
     bool added = true;
     for (const char* file : kIconFontFiles) {
         const std::string path = fontsDir + "/" + file;
+        if (registered.contains(path)) continue;
         if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) ||
             !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
             logWarning("[MaterialIcons] Could not add the icon font " + path);
             added = false;
+            continue;
         }
+        registered.insert(path);
     }
     // A font map that already read fontconfig must see the new fonts too.
     PangoFontMap* fontMap = pango_cairo_font_map_get_default();

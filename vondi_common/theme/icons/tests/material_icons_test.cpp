@@ -122,15 +122,16 @@ TEST_F(MaterialIconsTest, NameTableHoldsEveryIconOfTheFontsListAndDrawsOutlinedN
 
 TEST_F(MaterialIconsTest, RegistersTheBundledFontWithFontconfigAndRefusesAMissingFolder) {
     FcFontSet* appFonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
-    bool bundled = false;
+    // Once, though every test of this program registered it again.
+    int bundled = 0;
     for (int i = 0; appFonts && i < appFonts->nfont; ++i) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(appFonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
             std::string(reinterpret_cast<char*>(file)) == std::string(ICON_FONTS_DIR) + "/MaterialIcons-Regular.ttf") {
-            bundled = true;
+            ++bundled;
         }
     }
-    EXPECT_TRUE(bundled);
+    EXPECT_EQ(bundled, 1);
     EXPECT_FALSE(registerIconFonts("/nonexistent/fonts"));
 }
 
