@@ -84,7 +84,7 @@ TonalPalette TonalPalette::fromHueAndChroma(double hue, double chroma) {
 std::uint32_t TonalPalette::tone(double tone) const {
     // Yellows at 99 would turn greenish; the average of 98 and 100 stays yellow.
     if (tone == 99 && Hct::isYellow(hue_)) return averageArgb(this->tone(98), this->tone(100));
-    return Hct::from(hue_, chroma_, tone).toInt();
+    return solveHctToInt(hue_, chroma_, tone);
 }
 
 }  // namespace vondi::color
