@@ -37,12 +37,6 @@ const engine::NotifierFamily<SelectedLineItemNotifier> selectedLineItemIdProvide
 
 namespace {
 
-// Stand-in for the engine's update filter until it lands: notifies on every build.
-template <typename Family, typename F>
-Family updateShouldNotifyShim(Family family, F) {
-    return family;
-}
-
 LineItemPtr selectedItemIn(engine::Ref& ref, const std::string& assessmentId) {
     const std::optional<std::string> id = ref.watch(selectedLineItemIdProvider(assessmentId));
     if (!id) return nullptr;
@@ -55,8 +49,8 @@ LineItemPtr selectedItemIn(engine::Ref& ref, const std::string& assessmentId) {
 }  // namespace
 
 const engine::ProviderFamily<LineItemPtr, std::string> selectedLineItemProvider =
-    updateShouldNotifyShim(engine::providerFamily<std::string>("selectedLineItemProvider", selectedItemIn),
-                           [](const LineItemPtr& previous, const LineItemPtr& next) { return previous != next; });
+    engine::providerFamily<std::string>("selectedLineItemProvider", selectedItemIn)
+        .updateShouldNotify([](const LineItemPtr& previous, const LineItemPtr& next) { return previous != next; });
 
 const engine::StateProviderFamily<LineItemScope, std::string> lineItemScopeProvider =
     engine::stateProviderFamily<std::string>("lineItemScopeProvider",

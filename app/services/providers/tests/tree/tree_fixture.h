@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string_view>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ protected:
     // The tree reply of each assessment id; a missing id answers 404.
     std::map<std::string, Json> trees;
     std::vector<engine::Override> extraOverrides;
+    // The HTTP client the container hands out; a fixed one unless a test sets another.
+    std::optional<engine::Override> clientOverride;
 
     void SetUp() override {
         vondi::Config::resetForTesting();
@@ -83,7 +86,8 @@ protected:
     engine::ProviderContainer& c() {
         if (!container) {
             std::vector<engine::Override> overrides = extraOverrides;
-            overrides.push_back(vondi::httpClientProvider.overrideWithValue(newClient()));
+            overrides.push_back(clientOverride ? *clientOverride
+                                               : vondi::httpClientProvider.overrideWithValue(newClient()));
             container = std::make_shared<engine::ProviderContainer>(
                 engine::ProviderContainerOptions{.overrides = std::move(overrides)});
         }
