@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (selector % 3) {
         case 0:
             fuzzing::guarded("tree reply", [&] {
-                LineItemsGroupedData tree = LineItemsGroupedData::fromJson(reply.json());
+                LineItemsGroupedData tree = LineItemsGroupedData::fromReply(reply);
                 quillory::recomputeLineItemTree(tree);
             });
             break;

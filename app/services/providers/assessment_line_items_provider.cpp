@@ -43,7 +43,7 @@ engine::Future<LineItemsGroupedData> AssessmentLineItems::build(const std::strin
             throw std::runtime_error("Failed to fetch line items tree: " + std::to_string(reply.statusCode) + " " +
                                      reply.body);
         }
-        co_return LineItemsGroupedData::fromJson(replyObject(reply));
+        co_return LineItemsGroupedData::fromReply(reply);
     } catch (...) {
         vondi::logError("Error fetching line items: " + vondi::errorText(std::current_exception()));
         throw;

@@ -1,7 +1,9 @@
 #include "app/services/providers/line_item_tree.h"
 
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/utils/json_scan.h"
 #include "vondi_common/utils/text.h"
 
 #include <array>
@@ -327,8 +329,11 @@ NodeFigures recomputeNode(LineItem& item, std::int64_t& count) {
     return {itemCost, std::isfinite(itemBeforeMargin) ? itemBeforeMargin : 0.0};
 }
 
-// Items by id, the first in depth-first order (parents first) winning.
-void indexTree(const std::vector<LineItemPtr>& items, std::unordered_map<std::string, LineItem*>& index) {
+// Items by id, the first in depth-first order (parents first) winning. The
+// keys are views of the items' ids, which nothing here changes.
+using ItemIndex = std::unordered_map<std::string_view, LineItem*>;
+
+void indexTree(const std::vector<LineItemPtr>& items, ItemIndex& index) {
     for (const LineItemPtr& item : items) {
         if (!item) continue;
         index.try_emplace(item->id, item.get());
@@ -345,6 +350,28 @@ LineItem* findInTree(const std::vector<LineItemPtr>& items, const std::string& i
     return nullptr;
 }
 
+// LineItem::cost() without its children: the stored cost, else the price formula.
+std::optional<double> ownCost(const LineItem& item) {
+    if (item.storedCost) return item.storedCost;
+    if (!item.unitPrice || !item.quantity) return std::nullopt;
+    const double keep = 1 - item.margin.value_or(0);
+    if (!(keep > 0)) return 0.0;
+    return *item.unitPrice * *item.quantity * (1 - item.discount.value_or(0)) / keep;
+}
+
+// The cost rule from the children's costs, worked out bottom-up in one walk
+// instead of once per item.
+struct CostSum {
+    double sum = 0;
+    bool contributed = false;
+    void add(const LineItemPtr& child, const std::optional<double>& cost) {
+        if (!isCostable(child) || !cost) return;
+        sum += *cost;
+        contributed = true;
+    }
+    std::optional<double> costOf(const LineItem& item) const { return contributed ? sum : ownCost(item); }
+};
+
 using FieldValues = std::array<ComparableValue, kJournaledFieldCount>;
 
 FieldValues comparableValues(const LineItem& item) {
@@ -355,38 +382,106 @@ FieldValues comparableValues(const LineItem& item) {
     return values;
 }
 
-// The journaled values of every item before an edit, by id (the first in
-// depth-first order): all the journal compares, so no copy of the tree.
-using TreeSnapshot = std::unordered_map<std::string, FieldValues>;
+constexpr std::size_t kFirstNumber = keyOf(LineItemField::unitPrice);
+constexpr std::size_t kNumberCount = kJournaledFieldCount - kFirstNumber;  // unitPrice ... cost
 
-void snapshotTree(const std::vector<LineItemPtr>& items, TreeSnapshot& snapshot) {
-    for (const LineItemPtr& item : items) {
-        if (!item) continue;
-        if (!snapshot.contains(item->id)) snapshot.emplace(item->id, comparableValues(*item));
-        snapshotTree(item->childLineItems, snapshot);
+// What an edit can move on an item other than the edited one: the numbers,
+// the cost and the pricing mode. Texts and the cost type change only on the
+// edited item, which is recorded whole.
+struct MovableFigures {
+    std::array<std::optional<double>, kNumberCount> numbers;
+    std::optional<std::string> pricingMode;
+
+    ComparableValue value(LineItemField field) const {
+        if (field == LineItemField::pricingMode) {
+            if (pricingMode) return *pricingMode;
+            return std::monostate{};
+        }
+        const std::optional<double>& number = numbers[keyOf(field) - kFirstNumber];
+        if (number) return *number;
+        return std::monostate{};
     }
+};
+
+bool isMovable(std::size_t key) { return key >= kFirstNumber || key == keyOf(LineItemField::pricingMode); }
+
+MovableFigures movableFigures(const LineItem& item, const std::optional<double>& cost) {
+    MovableFigures figures;
+    figures.numbers = {item.unitPrice, item.quantity, item.margin, item.discount, item.costBeforeMargin, cost};
+    figures.pricingMode = item.pricingMode;
+    return figures;
+}
+
+// The journaled values before an edit, found by id (the first in depth-first
+// order): all the journal compares, without copying the tree.
+struct TreeSnapshot {
+    std::vector<MovableFigures> figures;
+    std::unordered_map<std::string_view, std::size_t> byId;
+    std::string editedId;
+    FieldValues edited;
+
+    ComparableValue before(const std::string& id, LineItemField field) const {
+        if (id == editedId) return edited[keyOf(field)];
+        return figures[byId.at(id)].value(field);
+    }
+};
+
+std::optional<double> snapshotNode(const LineItem& item, TreeSnapshot& snapshot) {
+    const auto [slot, first] = snapshot.byId.try_emplace(item.id, snapshot.figures.size());
+    const std::size_t index = slot->second;
+    if (first) snapshot.figures.emplace_back();
+    CostSum costs;
+    for (const LineItemPtr& child : item.childLineItems) {
+        if (child) costs.add(child, snapshotNode(*child, snapshot));
+    }
+    const std::optional<double> cost = costs.costOf(item);
+    if (first) snapshot.figures[index] = movableFigures(item, cost);
+    return cost;
 }
 
 using Journal = std::map<std::string, std::map<LineItemField, OptimisticFieldChange>>;
 
-void journalDifferences(const std::vector<LineItemPtr>& items, const TreeSnapshot& snapshot, Journal& journal) {
-    for (const LineItemPtr& item : items) {
-        if (!item) continue;
-        if (auto it = snapshot.find(item->id); it != snapshot.end()) {
-            for (std::size_t i = 0; i < kJournaledFieldCount; ++i) {
-                const auto field = static_cast<LineItemField>(i);
-                ComparableValue now = comparableValue(*item, field);
-                if (now != it->second[i]) journal[item->id][field] = {it->second[i], std::move(now)};
-            }
-        }
-        journalDifferences(item->childLineItems, snapshot, journal);
+void record(Journal& journal, const std::string& id, LineItemField field, ComparableValue before, ComparableValue after) {
+    journal[id][field] = {std::move(before), std::move(after)};
+}
+
+// Every field whose value moved, item by item; returns the item's cost.
+std::optional<double> journalNode(const LineItem& item, const TreeSnapshot& snapshot, Journal& journal) {
+    CostSum costs;
+    for (const LineItemPtr& child : item.childLineItems) {
+        if (child) costs.add(child, journalNode(*child, snapshot, journal));
     }
+    const std::optional<double> cost = costs.costOf(item);
+    auto slot = snapshot.byId.find(item.id);
+    if (slot == snapshot.byId.end()) return cost;
+    if (item.id == snapshot.editedId) {
+        for (std::size_t i = 0; i < kJournaledFieldCount; ++i) {
+            const auto field = static_cast<LineItemField>(i);
+            ComparableValue now = field == LineItemField::cost ? (cost ? ComparableValue(*cost) : ComparableValue())
+                                                               : comparableValue(item, field);
+            if (now != snapshot.edited[i]) record(journal, item.id, field, snapshot.edited[i], std::move(now));
+        }
+        return cost;
+    }
+    const MovableFigures& before = snapshot.figures[slot->second];
+    const MovableFigures after = movableFigures(item, cost);
+    for (std::size_t i = 0; i < kNumberCount; ++i) {
+        if (after.numbers[i] != before.numbers[i]) {
+            const auto field = static_cast<LineItemField>(kFirstNumber + i);
+            record(journal, item.id, field, before.value(field), after.value(field));
+        }
+    }
+    if (after.pricingMode != before.pricingMode) {
+        record(journal, item.id, LineItemField::pricingMode, before.value(LineItemField::pricingMode),
+               after.value(LineItemField::pricingMode));
+    }
+    return cost;
 }
 
 void journalField(const LineItem& item, LineItemField field, const TreeSnapshot& snapshot, Journal& journal) {
-    auto it = snapshot.find(item.id);
-    if (it == snapshot.end()) return;
-    journal[item.id][field] = {it->second[keyOf(field)], comparableValue(item, field)};
+    if (!snapshot.byId.contains(item.id)) return;
+    if (item.id != snapshot.editedId && !isMovable(keyOf(field))) return;
+    record(journal, item.id, field, snapshot.before(item.id, field), comparableValue(item, field));
 }
 
 // A margin edit claims the margin figures of the item and its costable descendants.
@@ -465,15 +560,11 @@ ComparableValue comparableValue(const LineItem& item, LineItemField field) {
     return std::monostate{};
 }
 
-LineItemsGroupedData LineItemsGroupedData::fromJson(const Json& json) {
-    vondi::requireObject(json);
+namespace {
+
+LineItemsGroupedData withEnvelope(const Json& json, std::vector<LineItemPtr> items) {
     LineItemsGroupedData data;
-    if (const Json* items = vondi::presentMember(json, "allItems")) {
-        if (!items->is_array()) vondi::throwWrongType(*items, "List<dynamic>?", "allItems");
-        const auto& list = items->get_ref<const Json::array_t&>();
-        data.allItems.reserve(list.size());
-        for (const Json& item : list) data.allItems.push_back(LineItem::fromJson(item));
-    }
+    data.allItems = std::move(items);
     data.totalCount = vondi::optionalTruncatedInt(json, "totalCount")
                           .value_or(static_cast<std::int64_t>(data.allItems.size()));
     data.totalCost = vondi::numberOrZero(json, "totalCost");
@@ -482,6 +573,38 @@ LineItemsGroupedData LineItemsGroupedData::fromJson(const Json& json) {
         data.quantitySources = std::make_shared<const QuantitySourceMap>(QuantitySource::mapFromJson(*sources));
     }
     return data;
+}
+
+}  // namespace
+
+LineItemsGroupedData LineItemsGroupedData::fromJson(const Json& json) {
+    vondi::requireObject(json);
+    std::vector<LineItemPtr> items;
+    if (const Json* list = vondi::presentMember(json, "allItems")) {
+        if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", "allItems");
+        items.reserve(list->size());
+        for (const Json& item : list->get_ref<const Json::array_t&>()) items.push_back(LineItem::fromJson(item));
+    }
+    return withEnvelope(json, std::move(items));
+}
+
+LineItemsGroupedData LineItemsGroupedData::fromReply(const vondi::HttpResponse& reply) {
+    const std::optional<vondi::JsonTextSpan> span = vondi::findRootListMember(reply.body, "allItems");
+    if (!span) {
+        const Json json = reply.json();
+        return fromJson(json);
+    }
+    // The rest of the reply, with the list emptied, holds the totals.
+    vondi::HttpResponse rest;
+    rest.body.reserve(reply.body.size() - (span->end - span->begin) + 2);
+    rest.body.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
+    const Json envelope = rest.json();
+    vondi::requireObject(envelope);
+    vondi::HttpResponse list;
+    list.body.assign(reply.body, span->begin, span->end - span->begin);
+    std::vector<LineItemPtr> items;
+    list.forEachJsonElement([&](Json& element) { items.push_back(LineItem::fromJson(element)); });
+    return withEnvelope(envelope, std::move(items));
 }
 
 void recomputeLineItemTree(LineItemsGroupedData& data) {
@@ -501,15 +624,20 @@ void recomputeLineItemTree(LineItemsGroupedData& data) {
 
 void mergeLineItems(LineItemsGroupedData& data, const std::vector<Json>& items) {
     if (items.empty()) return;
-    std::unordered_map<std::string, LineItem*> index;
-    indexTree(data.allItems, index);
+    // A few maps (the usual reply) are found by a walk each; more through an index.
+    ItemIndex index;
+    if (items.size() > 4) indexTree(data.allItems, index);
     for (const Json& map : items) {
         if (!map.is_object()) continue;
         const std::string id = mergeKey(map);
         if (id.empty()) continue;
-        auto it = index.find(id);
-        if (it == index.end()) continue;
-        applyFieldMap(*it->second, map);
+        LineItem* item = nullptr;
+        if (index.empty()) {
+            item = findInTree(data.allItems, id);
+        } else if (auto it = index.find(id); it != index.end()) {
+            item = it->second;
+        }
+        if (item) applyFieldMap(*item, map);
     }
     recomputeLineItemTree(data);
 }
@@ -526,14 +654,21 @@ std::optional<LineItemOptimisticMutation> LineItemTreeJournal::applyOptimisticUp
     if (!item) return std::nullopt;
 
     TreeSnapshot snapshot;
-    snapshot.reserve(static_cast<std::size_t>(std::max<std::int64_t>(data.totalCount, 16)));
-    snapshotTree(data.allItems, snapshot);
+    snapshot.figures.reserve(static_cast<std::size_t>(std::max<std::int64_t>(data.totalCount, 16)));
+    snapshot.byId.reserve(snapshot.figures.capacity());
+    for (const LineItemPtr& top : data.allItems) {
+        if (top) snapshotNode(*top, snapshot);
+    }
+    snapshot.editedId = item->id;
+    snapshot.edited = comparableValues(*item);
 
     const KeySet applied = hasCostableChild(*item) ? applyToGroup(*item, fields) : applyToLeaf(*item, fields);
     recomputeLineItemTree(data);
 
     Journal journal;
-    journalDifferences(data.allItems, snapshot, journal);
+    for (const LineItemPtr& top : data.allItems) {
+        if (top) journalNode(*top, snapshot, journal);
+    }
     // Fields the edit wrote are claimed even when unchanged; so is every
     // margin figure under a margin edit.
     for (std::size_t key = 0; key < kJournaledFieldCount; ++key) {
@@ -564,7 +699,7 @@ void LineItemTreeJournal::complete(const LineItemOptimisticMutation& mutation) {
 }
 
 bool LineItemTreeJournal::restore(LineItemsGroupedData& data, const LineItemOptimisticMutation& mutation) {
-    std::unordered_map<std::string, LineItem*> index;
+    ItemIndex index;
     indexTree(data.allItems, index);
     bool wroteBack = false;
     for (const auto& [id, changes] : mutation.changes) {

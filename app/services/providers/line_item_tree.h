@@ -20,6 +20,10 @@
 #include <variant>
 #include <vector>
 
+namespace vondi {
+struct HttpResponse;
+}
+
 namespace quillory {
 
 using QuantitySourceMap = std::map<std::string, QuantitySource>;
@@ -37,6 +41,9 @@ struct LineItemsGroupedData {
     // The tree reply. A member of the wrong type is a TypeError, a count
     // outside the integer range a FormatException.
     static LineItemsGroupedData fromJson(const vondi::Json& json);
+    // The same from the reply's text, the items read one top-level item at a
+    // time so the whole reply never stands as one value tree.
+    static LineItemsGroupedData fromReply(const vondi::HttpResponse& reply);
 };
 
 // The fourteen fields whose values an optimistic edit records.
