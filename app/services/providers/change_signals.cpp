@@ -1,11 +1,8 @@
 #include "app/services/providers/change_signals.h"
 
-#include "app/services/api/invalid_argument_error.h"
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_list_providers.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 namespace quillory {
 
@@ -71,16 +68,5 @@ void notifyFilesChangedFromWidget(const engine::Ref& ref, const std::string& ass
 }
 
 void notifyDamageItemsChanged(const engine::Ref& ref) { bump(ref, damageItemsVersionProvider); }
-
-const engine::FutureProviderFamily<std::optional<AssessmentSummaryResponse>, std::string> assessmentSummaryProvider =
-    engine::futureProviderFamily<std::string>(
-        "assessmentSummaryProvider",
-        [](engine::Ref& ref, const std::string& assessmentId) -> engine::Future<std::optional<AssessmentSummaryResponse>> {
-            const std::string id = assessmentId;
-            engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client =
-                ref.watch(vondi::httpClientProvider.future());
-            if (id.empty()) throw InvalidArgumentError("assessmentId", "must not be empty");
-            co_return co_await fetchAssessmentSummary(co_await client, id);
-        });
 
 }  // namespace quillory

@@ -6,10 +6,8 @@
 // then bumps its counter, in that order; it never waits and never fails.
 // The FromWidget forms take a view's ref and behave the same.
 
-#include "app/services/api/assessment_summary.h"
 #include "engine/state/state.h"
 
-#include <optional>
 #include <string>
 
 namespace quillory {
@@ -33,9 +31,5 @@ void notifyLineItemEntityChanged(const engine::Ref& ref, const std::string& asse
 void notifyFilesChanged(const engine::Ref& ref, const std::string& assessmentId);
 void notifyFilesChangedFromWidget(const engine::Ref& ref, const std::string& assessmentId);
 void notifyDamageItemsChanged(const engine::Ref& ref);
-
-// An assessment's summary, none when the server has none; kept until invalidated.
-extern const engine::FutureProviderFamily<std::optional<AssessmentSummaryResponse>, std::string>
-    assessmentSummaryProvider;
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/assessment_list_providers.h"
+#include "app/services/providers/assessment_summary_provider.h"
 #include "app/services/providers/change_signals.h"
 
 #include <functional>
