@@ -50,6 +50,23 @@ TEST(KeepAliveLink, ALinkOfADisposedContainerClosesQuietly) {
     }
     link.close();
     EXPECT_FALSE(link.open());
+
+    // Closed by a listener of the member after it destroyed the container: the
+    // member is still being told, its container is gone.
+    const auto told = stateProvider<int>("told", [&](Ref& ref) {
+        link = ref.keepAlive();
+        return 1;
+    }).autoDispose();
+    auto container = std::make_shared<ProviderContainer>();
+    auto notifier = container->read(told.notifier());
+    auto sub = container->listen(told, [&](const int&) {
+        container.reset();
+        link.close();
+    });
+    notifier->setState(2);
+    EXPECT_EQ(container, nullptr);
+    EXPECT_FALSE(link.open());
+    pumpUntilIdle();
 }
 
 TEST(BuildCheck, TurnsFalseOnRebuildInvalidationAndDisposalButMountedStays) {
