@@ -7,6 +7,7 @@
 
 #include "vondi_common/theme/color/color_scheme.h"
 #include "vondi_common/theme/extensions/theme_extension.h"
+#include "vondi_common/theme/tokens/app_colors.h"
 #include "vondi_common/theme/tokens/app_style.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 
@@ -20,8 +21,6 @@
 namespace vondi {
 
 class AppDecorations;
-struct AppSemanticColors;
-struct AppAgentUiColors;
 
 inline constexpr Argb kDefaultSeedColor = 0xFF39BF97u;
 
