@@ -21,13 +21,14 @@ const AppThemeData& fallbackTheme() {
     return theme;
 }
 
-// A provider on the default screen, created on first use.
-GtkCssProvider* screenProvider(GtkCssProvider*& slot) {
+// A provider on the default screen, created on first use. Scoped sheets sit
+// one step above the screen-wide one: between providers of equal priority the
+// order of creation, not specificity, would decide.
+GtkCssProvider* screenProvider(GtkCssProvider*& slot, guint priority) {
     if (!slot) {
         slot = gtk_css_provider_new();
         if (GdkScreen* screen = gdk_screen_get_default()) {
-            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot),
-                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot), priority);
         }
     }
     return slot;
@@ -70,13 +71,14 @@ std::shared_ptr<const AppDecorations> dec(const Gtk::Widget& widget) { return de
 
 void installAppTheme(const AppThemeData& theme) {
     static GtkCssProvider* provider = nullptr;
-    loadSheet(screenProvider(provider), themeStylesheet(theme));
+    loadSheet(screenProvider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION), themeStylesheet(theme));
     setThemeRoleStylesheet(themeRoleStylesheet(theme).c_str());
 }
 
 void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass) {
     static std::map<std::string, GtkCssProvider*> providers;
-    loadSheet(screenProvider(providers[styleClass]), themeStylesheet(theme, styleClass));
+    loadSheet(screenProvider(providers[styleClass], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1),
+              themeStylesheet(theme, styleClass));
     gtk_style_context_add_class(gtk_widget_get_style_context(root.gobj()), styleClass.c_str());
     provideAppTheme(root, theme);
 }
