@@ -138,7 +138,7 @@ struct Sample {
 
 TEST(ThemeStylesheet, WidgetsReadBackTheTheme) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
-    for (AppStyle style : {AppStyle::material, AppStyle::cupertino}) {
+    for (AppStyle style : {AppStyle::material, AppStyle::cupertino, AppStyle::neumorphic}) {
         for (bool dark : {false, true}) {
             for (double factor : {1.0, 1.25}) {
                 SCOPED_TRACE(std::string(appStyleName(style)) + (dark ? " dark " : " light ") + std::to_string(factor));
