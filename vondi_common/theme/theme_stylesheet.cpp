@@ -379,6 +379,26 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
                                         kReset, cssColor(ab.background), cssColor(ab.foreground)));
     sheet.rule("headerbar .title", fontCss(ab.title));
 
+    // Banners on info bars (warnings and errors keep their own colours).
+    const BannerSettings& bn = t.banner;
+    sheet.rule("infobar.info > revealer > box, infobar.question > revealer > box, infobar.other > revealer > box",
+               fmt::format("{}background-color: {}; color: {}; border-bottom: 1px solid {}; padding: {}; {}", kReset,
+                           cssColor(bn.background), cssColor(s.onSurface), cssColor(bn.divider),
+                           paddingCss(bn.padding), fontCss(bn.content)));
+    sheet.rule("infobar.info label, infobar.question label, infobar.other label",
+               fmt::format("color: {}; ", cssColor(s.onSurface)));
+
+    // The calendar: the date picker's days.
+    const DatePickerSettings& dp = t.datePicker;
+    sheet.rule("calendar", fmt::format("background-color: {}; color: {}; border: 0 solid transparent; {}",
+                                       cssColor(dp.surface.background), cssColor(dp.dayText), fontCss(dp.days)));
+    sheet.rule("calendar:selected", fmt::format("background-color: {}; color: {}; border-radius: 9999px; ",
+                                                cssColor(dp.selectedDayBackground), cssColor(dp.selectedDayText)));
+    sheet.rule("calendar.header", fmt::format("background-color: {}; color: {}; border: 0 solid transparent; ",
+                                              cssColor(dp.headerBackground), cssColor(dp.headerForeground)));
+    sheet.rule("calendar.highlight", textCss(dp.weekdays));
+    sheet.rule("calendar:indeterminate", fmt::format("color: {}; ", cssColor(dp.disabledDayText)));
+
     // Toplevels: dialogs, and what no subtree reaches (menus, popovers, tooltips).
     const DialogSettings& dg = t.dialog;
     if (!sheet.scoped()) {

@@ -116,6 +116,15 @@ Gtk::Widget& controls() {
     list->set_size_request(200, -1);
     grid->attach(section("List", *list), 1, 3, 1, 1);
 
+    auto* calendar = Gtk::manage(new Gtk::Calendar());
+    calendar->select_month(2, 2026);
+    calendar->select_day(17);
+    grid->attach(section("Calendar", *calendar), 2, 0, 1, 4);
+    auto* banner = Gtk::manage(new Gtk::InfoBar());
+    banner->set_message_type(Gtk::MESSAGE_INFO);
+    static_cast<Gtk::Container*>(banner->get_content_area())->add(*Gtk::manage(new Gtk::Label("3 quotes are waiting")));
+    grid->attach(section("Banner", *banner), 2, 4, 1, 2);
+
     auto* roles = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     for (ThemeRole role : {ThemeRole::primaryContainer, ThemeRole::secondaryContainer, ThemeRole::errorContainer,
                            ThemeRole::surfaceContainerHigh, ThemeRole::errorFill}) {
@@ -214,7 +223,7 @@ int main(int argc, char** argv) {
 
     Gtk::Window window;
     window.set_title(std::string("theme: ") + std::string(appStyleName(style)) + (dark ? " dark" : " light"));
-    window.set_default_size(1100, 820);
+    window.set_default_size(1380, 860);
     Gtk::Box page(Gtk::ORIENTATION_VERTICAL, 16);
     page.set_border_width(16);
     provideAppTheme(page, theme);
