@@ -28,6 +28,9 @@ public:
         // The loading state carries the record being saved, so a setter called
         // during the save builds on this change instead of undoing it.
         this->setState(engine::AsyncValue<R>::data(preferences).asLoading());
+        // A listener of that state may have started a newer update, built on
+        // this record: writing this one after it would undo that change.
+        if (generation != updates_) co_return;
         std::exception_ptr failure;
         try {
             co_await saveStoredPreferences(preferences.toJson());
