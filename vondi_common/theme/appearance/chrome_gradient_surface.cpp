@@ -97,7 +97,8 @@ bool ChromeGradientSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& context
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
 
-    if (!scope_->gradient.colors.empty()) {
+    // No room below the band (it covers the whole window): nothing fades in.
+    if (!scope_->gradient.colors.empty() && windowHeight_ > header) {
         // Below the band the first colour fades in towards the window's bottom edge.
         const std::uint32_t first = scope_->gradient.colors.front();
         const LinearGradient fade{Alignment::topCenter(), Alignment::bottomCenter(),
