@@ -22,6 +22,7 @@ ColorPickerDialog::ColorPickerDialog(Gtk::Widget& opener, const std::string& tit
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
+    picker_.set_halign(Gtk::ALIGN_CENTER);
     scroller->add(picker_);
     get_content_area()->pack_start(*scroller, true, true);
     get_content_area()->set_border_width(12);
