@@ -29,6 +29,8 @@ public:
         set_tooltip_text(tooltip);
         set_name(std::string("accent_quick_") + entry.name);
         appearance::addPanelClass(*this, appearance::kPlainButton);
+        set_halign(Gtk::ALIGN_START);
+        set_valign(Gtk::ALIGN_START);
         box_.set_size_request(40, 40);
         overlay_.add(box_);
         check_ = appearance::makeIcon("check", 20, {appearance::kOnSwatch});
@@ -95,7 +97,7 @@ AccentColorPicker::AccentColorPicker(std::uint32_t color, std::function<void(std
     flow->set_column_spacing(12);
     flow->set_max_children_per_line(32);
     flow->set_homogeneous(false);
-    flow->set_halign(Gtk::ALIGN_START);
+    flow->set_halign(Gtk::ALIGN_FILL);
     for (const AccentPaletteEntry& entry : accentPalette()) {
         auto* swatch = Gtk::manage(new QuickColorSwatch(entry, [this](std::uint32_t picked) {
             if (onChanged_) onChanged_(picked);

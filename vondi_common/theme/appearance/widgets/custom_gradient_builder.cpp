@@ -82,7 +82,7 @@ CustomGradientBuilder::CustomGradientBuilder(std::optional<GradientConfig> initi
     chips_.set_row_spacing(12 - kBadgeReach);
     chips_.set_column_spacing(12 - kBadgeReach);
     chips_.set_max_children_per_line(16);
-    chips_.set_halign(Gtk::ALIGN_START);
+    chips_.set_halign(Gtk::ALIGN_FILL);
     chips_.set_margin_top(12 - kBadgeReach);
     content_.pack_start(chips_, false, false);
 
@@ -149,6 +149,8 @@ void CustomGradientBuilder::rebuild() {
     for (std::size_t i = 0; i < colors_.size(); ++i) {
         // Room above and to the right for the badge that reaches beyond the chip.
         auto* cell = Gtk::manage(new Gtk::Overlay());
+        cell->set_halign(Gtk::ALIGN_START);
+        cell->set_valign(Gtk::ALIGN_START);
         auto* chip = Gtk::manage(new Gtk::Button());
         chip->set_name("gradient_chip_" + std::to_string(i));
         appearance::addPanelClass(*chip, appearance::kPlainButton);
@@ -195,6 +197,7 @@ void CustomGradientBuilder::rebuild() {
         add->set_margin_top(kBadgeReach);
         add->set_margin_end(kBadgeReach);
         add->set_valign(Gtk::ALIGN_START);
+        add->set_halign(Gtk::ALIGN_START);
         auto* face = Gtk::manage(new Gtk::Overlay());
         auto* box = Gtk::manage(new PaintedBox(BoxPaint{.fillRole = ThemeRole::surfaceContainerHighest,
                                                         .radius = AppShape::smBorder.topLeft,

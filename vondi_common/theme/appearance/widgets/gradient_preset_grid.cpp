@@ -59,8 +59,6 @@ public:
         box_.setPaint(paint);
         badge_.set_visible(selected);
     }
-    void setSide(int side) { box_.set_size_request(-1, side); }
-
     const GradientConfig& preset() const { return preset_; }
     bool selected() const { return selected_; }
 
@@ -101,14 +99,42 @@ std::vector<std::string> GradientPresetGrid::highlightedNames() const {
     return names;
 }
 
+int GradientPresetGrid::sideFor(int width) { return std::max(1, (width - (kColumns - 1) * kSpacing) / kColumns); }
+
+int GradientPresetGrid::heightFor(int width) const {
+    const int rows = static_cast<int>((tiles_.size() + kColumns - 1) / kColumns);
+    return rows * sideFor(width) + std::max(0, rows - 1) * kSpacing;
+}
+
+Gtk::SizeRequestMode GradientPresetGrid::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void GradientPresetGrid::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int minWidth = 0;
+    int naturalWidth = 0;
+    get_preferred_width(minWidth, naturalWidth);
+    minimum = natural = heightFor(minWidth);
+}
+
+void GradientPresetGrid::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = heightFor(width);
+}
+
 void GradientPresetGrid::on_size_allocate(Gtk::Allocation& allocation) {
-    // Square tiles: each is as tall as its column is wide.
-    const int side = std::max(1, (allocation.get_width() - (kColumns - 1) * kSpacing) / kColumns);
-    if (side != tileSide_) {
-        tileSide_ = side;
-        for (PresetTile* tile : tiles_) tile->setSide(side);
-    }
+    // The grid lays out its own parts first; the tiles are then placed square.
     Gtk::Grid::on_size_allocate(allocation);
+    const int side = sideFor(allocation.get_width());
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        PresetTile& tile = *tiles_[i];
+        int minimum = 0;
+        int natural = 0;
+        tile.get_preferred_width(minimum, natural);
+        tile.get_preferred_height_for_width(side, minimum, natural);
+        const int column = static_cast<int>(i % kColumns);
+        const int row = static_cast<int>(i / kColumns);
+        Gtk::Allocation cell(allocation.get_x() + column * (side + kSpacing),
+                             allocation.get_y() + row * (side + kSpacing), side, side);
+        tile.size_allocate(cell);
+    }
 }
 
 }  // namespace vondi

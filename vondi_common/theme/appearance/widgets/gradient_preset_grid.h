@@ -26,14 +26,19 @@ public:
     std::vector<std::string> highlightedNames() const;
 
 protected:
+    // Square tiles: the grid's height follows its width.
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     class PresetTile;
+    int heightFor(int width) const;
+    static int sideFor(int width);
 
     std::vector<PresetTile*> tiles_;
     std::function<void(const GradientConfig&)> onChosen_;
-    int tileSide_ = 0;
 };
 
 }  // namespace vondi
