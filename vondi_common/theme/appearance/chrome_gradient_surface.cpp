@@ -32,7 +32,7 @@ void ChromeGradientSurface::lookUpScope() {
     const AppChromeScope* scope = AppChromeScope::maybeOf(*this);
     if (!scope) return;
     scopeSubscription_ = AppChromeScope::listen(*this, [this](const AppChromeScope& next) { applyScope(next); });
-    scope_ = AppChromeScope{scope->gradient, scope->headerHeight};
+    scope_ = *scope;
     queue_draw();
 }
 

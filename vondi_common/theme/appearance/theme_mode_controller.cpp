@@ -19,7 +19,7 @@ engine::Future<ThemeMode> ThemeModeController::build() {
 
 engine::Future<void> ThemeModeController::setThemeMode(ThemeMode mode) {
     auto self = shared_from_this();
-    setData(mode);
+    if (mounted()) setData(mode);
     co_await Preferences::instance()->setString(std::string(kThemeModeKey), std::string(themeModeName(mode)));
 }
 
