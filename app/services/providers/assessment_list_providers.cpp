@@ -3,7 +3,7 @@
 #include "app/services/providers/build_check.h"
 #include "app/services/providers/dashboard_providers.h"
 #include "engine/async/clock.h"
-#include "engine/async/uncaught.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -162,7 +162,7 @@ engine::Future<std::vector<AssessmentPtr>> TeamAssessmentsNotifier::build() {
         vondi::logInfo("✅ Loaded " + std::to_string(team.size()) + " team assessments");
         co_return team;
     } catch (...) {
-        vondi::logError("❌ Error loading team assessments: " + engine::describeException(std::current_exception()) +
+        vondi::logError("❌ Error loading team assessments: " + vondi::errorText(std::current_exception()) +
                         ", " + engine::detail::stackTextForCurrentException());
     }
     co_return std::vector<AssessmentPtr>{};
@@ -253,11 +253,11 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
     const engine::Duration took = engine::Clock::current().monotonicNow() - started;
     auto& handler = vondi::CentralizedErrorHandler::instance();
     handler.handleApiError(kAssessmentsEndpoint, failure, {.duration = took});
-    vondi::logError("Assessment data fetch failed", Json::object({{"error", engine::describeException(failure)},
+    vondi::logError("Assessment data fetch failed", Json::object({{"error", vondi::errorText(failure)},
                                                                   {"duration", millisecondsText(took)}}));
     vondi::LogUtils::logApiCall(kAssessmentsEndpoint, "POST", took, false);
     handler.handleException(failure, "Assessment operation failed");
-    throw ApiError("Failed to fetch assessments: " + engine::describeException(failure), "ASSESSMENT_FETCH_ERROR",
+    throw ApiError("Failed to fetch assessments: " + vondi::errorText(failure), "ASSESSMENT_FETCH_ERROR",
                    failure);
 }
 
@@ -333,7 +333,7 @@ engine::Future<void> AssessmentController::updateAssessment(AssessmentPtr assess
     if (!stillFor(userId)) co_return;
     if (failure) {
         vondi::CentralizedErrorHandler::instance().handleException(failure, "Assessment operation failed");
-        setError(std::make_exception_ptr(ApiError("Failed to update assessment: " + engine::describeException(failure),
+        setError(std::make_exception_ptr(ApiError("Failed to update assessment: " + vondi::errorText(failure),
                                                   "ASSESSMENT_UPDATE_ERROR", failure)));
         co_return;
     }
@@ -355,7 +355,7 @@ engine::Future<void> AssessmentController::deleteAssessment(AssessmentPtr assess
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string text = engine::describeException(failure);
+        const std::string text = vondi::errorText(failure);
         vondi::CentralizedErrorHandler::instance().handleException(failure, "Assessment operation failed");
         vondi::logError("Error deleting assessment: " + text);
         throw ApiError("Failed to delete assessment: " + text, "ASSESSMENT_DELETE_ERROR", failure);

@@ -2,7 +2,7 @@
 
 #include "app/services/api/dashboard_api.h"
 #include "app/services/providers/signed_in_user.h"
-#include "engine/async/uncaught.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -36,7 +36,7 @@ engine::Future<UserPtr> CompanyNotifier::load() {
         failure = std::current_exception();
         stackText = engine::detail::stackTextForCurrentException();
     }
-    vondi::logError("Error loading company: " + engine::describeException(failure) + ", " + stackText);
+    vondi::logError("Error loading company: " + vondi::errorText(failure) + ", " + stackText);
     auto converted = vondi::ApiErrorHandler::handleException(failure);
     throw vondi::ApiError("Failed to load company: " + converted->message(), "COMPANY_LOAD_ERROR",
                           converted->toExceptionPtr());
@@ -95,7 +95,7 @@ const engine::FutureProvider<std::vector<UserRolePtr>> companyMembersProvider =
                 failure = std::current_exception();
                 stackText = engine::detail::stackTextForCurrentException();
             }
-            vondi::logError("Failed to fetch company members: " + engine::describeException(failure));
+            vondi::logError("Failed to fetch company members: " + vondi::errorText(failure));
             vondi::CentralizedErrorHandler::instance().handleException(failure, "companyMembersProvider",
                                                                        {.stackTrace = stackText});
             std::rethrow_exception(failure);

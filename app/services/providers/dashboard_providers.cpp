@@ -3,7 +3,7 @@
 #include "app/services/api/api_reply.h"
 #include "app/services/api/dashboard_api.h"
 #include "app/services/providers/build_check.h"
-#include "engine/async/uncaught.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -90,7 +90,7 @@ engine::Future<S> DashboardFiguresNotifier<S>::load(std::string userId, bool rec
         stackText = engine::detail::stackTextForCurrentException();
     }
     if (!build.current() || !this->stillFor(userId)) co_return S::empty();
-    const std::string text = engine::describeException(failure);
+    const std::string text = vondi::errorText(failure);
     vondi::logError(path.logPrefix + text + ", " + stackText);
     throw std::runtime_error(path.failurePrefix + text);
 }
@@ -132,7 +132,7 @@ const engine::FutureProvider<std::map<std::string, double>> damageTypeDistributi
                                    co_return co_await DashboardApi(http).getDamageTypeDistribution();
                                } catch (...) {
                                    vondi::logError("Error fetching damage type distribution: " +
-                                                   engine::describeException(std::current_exception()));
+                                                   vondi::errorText(std::current_exception()));
                                }
                                co_return std::map<std::string, double>{{"No Data", 100.0}};
                            })
@@ -150,7 +150,7 @@ const engine::FutureProvider<Json> analyticsDataProvider =
                                    failure = std::current_exception();
                                }
                                throw std::runtime_error("Failed to load analytics data: " +
-                                                        engine::describeException(failure));
+                                                        vondi::errorText(failure));
                            })
         .autoDispose();
 
@@ -180,7 +180,7 @@ const engine::FutureProvider<Json> enhancedAnalyticsProvider =
             } catch (...) {
                 failure = std::current_exception();
             }
-            throw std::runtime_error("Failed to load enhanced analytics: " + engine::describeException(failure));
+            throw std::runtime_error("Failed to load enhanced analytics: " + vondi::errorText(failure));
         })
         .autoDispose();
 
