@@ -37,10 +37,12 @@ protected:
     // would otherwise keep showing it beside the loading state).
     std::optional<std::string> dependOnUser() {
         std::optional<std::string> id = this->ref().watch(signedInUserIdListenable());
+        // The cleanup of this build runs as soon as the id changes, before
+        // the rebuild (which would keep the value beside its loading state).
         std::weak_ptr<engine::NotifierBase> weak = this->weak_from_this();
-        this->ref().listen(signedInUserIdListenable(), [weak, id](const std::optional<std::string>& next) {
+        this->ref().onDispose([weak, id] {
             auto self = std::static_pointer_cast<UserScopedNotifier>(weak.lock());
-            if (!self || !self->mounted() || next == id) return;
+            if (!self || !self->mounted() || self->userIdNow() == id) return;
             self->setState(engine::AsyncValue<S>::loading());
         });
         return id;
