@@ -6,12 +6,12 @@
 // two merged. A refresh-all bumps the two refresh counters; from then on
 // every request of either figure asks the server to recompute.
 
+#include "app/services/providers/dashboard_figures.h"
 #include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/utils/json.h"
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,30 +22,6 @@ class HttpClientWrapper;
 }
 
 namespace quillory {
-
-struct DashboardStats {
-    std::int64_t assessmentsThisMonth = 0;
-    std::int64_t assessmentsLastMonth = 0;
-    std::int64_t lineItemsThisMonth = 0;
-    std::int64_t lineItemsLastMonth = 0;
-    std::int64_t filesImagesThisMonth = 0;
-    std::int64_t filesImagesLastMonth = 0;
-
-    // Each key as any number truncated to a whole one; missing or null is 0.
-    // A wrong type is a TypeError, a number beyond 64 bits a FormatException.
-    static DashboardStats fromJson(const vondi::Json& json);
-    static DashboardStats empty() { return {}; }
-    bool operator==(const DashboardStats&) const = default;
-};
-
-struct DashboardWorkingHours {
-    double workingHoursThisMonth = 0;
-    double workingHoursLastMonth = 0;
-
-    static DashboardWorkingHours fromJson(const vondi::Json& json);
-    static DashboardWorkingHours empty() { return {}; }
-    bool operator==(const DashboardWorkingHours&) const = default;
-};
 
 extern const engine::CounterProvider dashboardStatsRefreshProvider;
 extern const engine::CounterProvider dashboardWorkingHoursRefreshProvider;

@@ -2,6 +2,7 @@
 
 #include "app/services/api/api_reply.h"
 #include "app/services/providers/build_check.h"
+#include "app/services/providers/ticket_replies.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/assessment.h"
@@ -49,17 +50,6 @@ void appendTicketAttachment(const LineItemPtr& ticket, vondi::AssessmentFilePtr 
 
 }  // namespace
 
-std::vector<LineItemPtr> TicketNotifier::decodeTickets(const vondi::HttpResponse& reply) {
-    const Json object = replyObject(reply);
-    return memberList(object, "tickets", ListStyle::strict, [](const Json& entry) { return vondi::LineItem::fromJson(entry); });
-}
-
-bool TicketNotifier::decodeProjectFound(const vondi::HttpResponse& reply) {
-    const Json object = replyObject(reply);
-    const Json* found = object.findMember("projectFound");
-    return found && found->is_boolean() && found->get<bool>();
-}
-
 engine::Future<std::vector<LineItemPtr>> TicketNotifier::build() {
     const std::optional<std::string> userId = dependOnUser();
     const auto build = currentBuildOf(ref());
@@ -73,7 +63,7 @@ engine::Future<std::vector<LineItemPtr>> TicketNotifier::build() {
 engine::Future<std::vector<LineItemPtr>> TicketNotifier::fetchTickets() {
     auto client = co_await ref().read(vondi::httpClientProvider.future());
     vondi::HttpResponse reply = co_await client->get(vondi::apiUrl({"tickets"}), {.operationName = "listTickets"});
-    co_return decodeTickets(reply);
+    co_return decodeTicketList(reply);
 }
 
 engine::Future<void> TicketNotifier::refresh() {
@@ -173,7 +163,7 @@ engine::Future<bool> TicketProjectFoundNotifier::build() {
     vondi::HttpResponse reply =
         co_await client->get(vondi::apiUrl({"tickets"}), {.operationName = "checkTicketProject"});
     if (!build.current() || !stillFor(userId)) co_return false;
-    co_return TicketNotifier::decodeProjectFound(reply);
+    co_return decodeTicketProjectFound(reply);
 }
 
 const engine::AsyncNotifierProvider<TicketProjectFoundNotifier> ticketProjectFoundProvider =

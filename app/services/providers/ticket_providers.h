@@ -19,7 +19,6 @@
 namespace vondi {
 class HttpClientWrapper;
 class PlatformFile;
-struct HttpResponse;
 }  // namespace vondi
 
 namespace quillory {
@@ -39,12 +38,6 @@ public:
     engine::Future<void> addAttachment(vondi::LineItemPtr ticket, std::shared_ptr<const vondi::PlatformFile> file);
     // Sends {"set": changes}; the given record is refreshed in place.
     engine::Future<void> updateTicket(vondi::LineItemPtr ticket, vondi::Json changes);
-
-    // The list under "tickets" (missing is empty); an entry that is not an
-    // object fails the whole reply.
-    static std::vector<vondi::LineItemPtr> decodeTickets(const vondi::HttpResponse& reply);
-    // Whether "projectFound" is exactly true.
-    static bool decodeProjectFound(const vondi::HttpResponse& reply);
 
 protected:
     engine::Future<std::vector<vondi::LineItemPtr>> build() override;

@@ -2,6 +2,7 @@
 #include "app/services/providers/company_providers.h"
 #include "app/services/providers/tests/lists/lists_fixture.h"
 #include "app/services/providers/ticket_providers.h"
+#include "app/services/providers/ticket_replies.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_file.h"
@@ -159,7 +160,7 @@ TEST_F(Tickets, TheProjectFlagIsTrueOnlyForJsonTrue) {
         vondi::HttpResponse reply;
         reply.statusCode = 200;
         reply.body = row.body;
-        EXPECT_EQ(TicketNotifier::decodeProjectFound(reply), row.found);
+        EXPECT_EQ(decodeTicketProjectFound(reply), row.found);
     }
     listReply = Reply::json(200, Json::parse(R"({"projectFound":true})"));
     EXPECT_TRUE(settle(container->read(ticketProjectFoundProvider.future())));
