@@ -1,6 +1,5 @@
 #include "app/services/providers/assessment_list_providers.h"
 
-#include "app/services/providers/build_check.h"
 #include "app/services/providers/dashboard_providers.h"
 #include "engine/async/clock.h"
 #include "vondi_common/utils/error_text.h"
@@ -175,7 +174,7 @@ const engine::AsyncNotifierProvider<TeamAssessmentsNotifier> teamAssessmentsProv
 
 engine::Future<std::int64_t> AssessmentTotalCount::build() {
     const std::optional<std::string> userId = dependOnUser();
-    const auto build = currentBuildOf(ref());
+    const auto build = ref().currentBuild();
     auto self = shared_from_this();
     UserPtr user = co_await ref().read(vondi::authControllerProvider.future());
     if (!build.current() || !stillFor(userId) || !user) co_return 0;
@@ -194,7 +193,7 @@ engine::Future<AssessmentState> AssessmentController::build() {
     vondi::logInfo("Initializing Assessment Controller", Json::object({{"provider", "AssessmentController"},
                                                                          {"action", "build"}}));
     const std::optional<std::string> userId = dependOnUser();
-    const auto build = currentBuildOf(ref());
+    const auto build = ref().currentBuild();
     auto self = shared_from_this();
     std::optional<AssessmentState> fetched = co_await fetchAssessments(userId);
     // Lists of the previous user are dropped.

@@ -2,7 +2,6 @@
 
 #include "app/services/api/api_reply.h"
 #include "app/services/api/dashboard_api.h"
-#include "app/services/providers/build_check.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -35,7 +34,7 @@ template <typename S>
 engine::Future<S> DashboardFiguresNotifier<S>::load(std::string userId, bool recompute,
                                                     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client) {
     auto self = this->shared_from_this();
-    const auto build = currentBuildOf(this->ref());
+    const auto build = this->ref().currentBuild();
     const Route& path = route();
     std::exception_ptr failure;
     std::string stackText;

@@ -1,7 +1,6 @@
 #include "app/services/providers/ticket_providers.h"
 
 #include "app/services/api/api_reply.h"
-#include "app/services/providers/build_check.h"
 #include "app/services/providers/ticket_replies.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -52,7 +51,7 @@ void appendTicketAttachment(const LineItemPtr& ticket, vondi::AssessmentFilePtr 
 
 engine::Future<std::vector<LineItemPtr>> TicketNotifier::build() {
     const std::optional<std::string> userId = dependOnUser();
-    const auto build = currentBuildOf(ref());
+    const auto build = ref().currentBuild();
     auto self = shared_from_this();
     std::vector<LineItemPtr> tickets = co_await fetchTickets();
     // A list of the previous user is dropped.
@@ -157,7 +156,7 @@ const engine::AsyncNotifierProvider<TicketNotifier> ticketProvider =
 
 engine::Future<bool> TicketProjectFoundNotifier::build() {
     const std::optional<std::string> userId = dependOnUser();
-    const auto build = currentBuildOf(ref());
+    const auto build = ref().currentBuild();
     auto self = shared_from_this();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
     vondi::HttpResponse reply =
