@@ -8,6 +8,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/settings/providers/account_company_provider.h"
 #include "vondi_common/storage/platform_file.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,10 @@ TEST_F(Company, TheFirstCompanyRoleWinsAndARefusedMemberListIsEmpty) {
     vondi::UserRolePtr role = settle(container->read(companyRoleProvider.future()));
     ASSERT_TRUE(role);
     EXPECT_EQ(role->id, "r-acme");
+    // The settings screens' holder finds the same account.
+    vondi::UserPtr accountCompany = settle(container->read(vondi::accountCompanyProvider.future()));
+    ASSERT_TRUE(accountCompany);
+    EXPECT_EQ(accountCompany->id, "acme");
     auto members = settle(container->read(companyMembersProvider.future()));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(requests("GET", "/go-api/companies/acme/members").size(), 1u);
