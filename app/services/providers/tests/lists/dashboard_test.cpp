@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace quillory;
 using namespace quillory::lists_testing;

@@ -7,6 +7,7 @@
 #include "app/services/providers/ticket_providers.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/report.h"
 
 #include <gtest/gtest.h>
 
