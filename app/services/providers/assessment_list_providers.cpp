@@ -59,6 +59,32 @@ engine::Future<std::vector<AssessmentPtr>> fetchAllUserAssessments(UserPtr user)
     co_return all;
 }
 
+// Newest first by creation time; a missing time counts as now. Stable.
+void sortAssessmentsNewestFirst(std::vector<AssessmentPtr>& assessments) {
+    const vondi::DateTime now = vondi::DateTime::now();
+    auto created = [&](const AssessmentPtr& a) {
+        return a && a->createdAt ? a->createdAt->microsecondsSinceEpoch() : now.microsecondsSinceEpoch();
+    };
+    std::stable_sort(assessments.begin(), assessments.end(),
+                     [&](const AssessmentPtr& a, const AssessmentPtr& b) { return created(a) > created(b); });
+}
+
+// The changes as sent: a ProcessingStatus as its wire name, a "dateInspected"
+// date-time as its UTC text.
+Json assessmentUpdateBody(const vondi::AnyMap& changes) {
+    Json body = Json::object();
+    for (const auto& [key, value] : changes) {
+        if (key == "dateInspected" && value.isDateTime()) {
+            body[key] = *vondi::SkeletonModel::formatDateTime(value.asDateTime());
+        } else if (key == "status" && value.isEnum() && value.asEnumValue().is<vondi::ProcessingStatus>()) {
+            body[key] = std::string(value.asEnumValue().text());
+        } else {
+            body[key] = value.toJson();
+        }
+    }
+    return body;
+}
+
 // Earliest inspection first; a missing date counts as now. Stable.
 void sortEarliestInspectionFirst(std::vector<AssessmentPtr>& assessments) {
     const vondi::DateTime now = vondi::DateTime::now();
@@ -69,20 +95,20 @@ void sortEarliestInspectionFirst(std::vector<AssessmentPtr>& assessments) {
                      [&](const AssessmentPtr& a, const AssessmentPtr& b) { return inspected(a) < inspected(b); });
 }
 
-bool hasStatus(const AssessmentPtr& assessment, std::initializer_list<vondi::ProcessingStatus> statuses) {
+bool assessmentHasStatus(const AssessmentPtr& assessment, std::initializer_list<vondi::ProcessingStatus> statuses) {
     if (!assessment || !assessment->status) return false;
     return std::find(statuses.begin(), statuses.end(), *assessment->status) != statuses.end();
 }
 
-std::vector<AssessmentPtr> firstOf(const std::vector<AssessmentPtr>& list, std::size_t count) {
+std::vector<AssessmentPtr> firstAssessments(const std::vector<AssessmentPtr>& list, std::size_t count) {
     return std::vector<AssessmentPtr>(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
 }
 
-std::string millisecondsText(engine::Duration duration) {
+std::string fetchMillisecondsText(engine::Duration duration) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
 }
 
-std::string joinedKeys(const Json& object) {
+std::string assessmentDataKeys(const Json& object) {
     std::string out;
     if (!object.is_object()) return out;
     for (const auto& [key, value] : object.items()) {
@@ -100,29 +126,6 @@ void invalidateAfterListChange(const engine::Ref& ref) {
 
 }  // namespace
 
-void sortNewestFirst(std::vector<AssessmentPtr>& assessments) {
-    const vondi::DateTime now = vondi::DateTime::now();
-    auto created = [&](const AssessmentPtr& a) {
-        return a && a->createdAt ? a->createdAt->microsecondsSinceEpoch() : now.microsecondsSinceEpoch();
-    };
-    std::stable_sort(assessments.begin(), assessments.end(),
-                     [&](const AssessmentPtr& a, const AssessmentPtr& b) { return created(a) > created(b); });
-}
-
-Json assessmentChangesBody(const vondi::AnyMap& changes) {
-    Json body = Json::object();
-    for (const auto& [key, value] : changes) {
-        if (key == "dateInspected" && value.isDateTime()) {
-            body[key] = *vondi::SkeletonModel::formatDateTime(value.asDateTime());
-        } else if (key == "status" && value.isEnum() && value.asEnumValue().is<vondi::ProcessingStatus>()) {
-            body[key] = std::string(value.asEnumValue().text());
-        } else {
-            body[key] = value.toJson();
-        }
-    }
-    return body;
-}
-
 // --- every assessment ---
 
 const engine::FutureProvider<std::vector<AssessmentPtr>> allAssessmentsProvider =
@@ -134,7 +137,7 @@ const engine::FutureProvider<std::vector<AssessmentPtr>> allAssessmentsProvider 
                                    UserPtr user = co_await signedIn;
                                    if (!user) throw ApiError("User not logged in", "NOT_AUTHENTICATED");
                                    std::vector<AssessmentPtr> all = co_await fetchAllUserAssessments(user);
-                                   sortNewestFirst(all);
+                                   sortAssessmentsNewestFirst(all);
                                    co_return all;
                                } catch (...) {
                                    failure = std::current_exception();
@@ -157,7 +160,7 @@ engine::Future<std::vector<AssessmentPtr>> TeamAssessmentsNotifier::build() {
         auto client = co_await ref().read(vondi::httpClientProvider.future());
         if (!mounted()) co_return std::vector<AssessmentPtr>{};
         std::vector<AssessmentPtr> team = co_await vondi::AssessmentsApi(client).getTeamAssessments();
-        sortNewestFirst(team);
+        sortAssessmentsNewestFirst(team);
         vondi::logInfo("✅ Loaded " + std::to_string(team.size()) + " team assessments");
         co_return team;
     } catch (...) {
@@ -224,13 +227,13 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
         std::vector<AssessmentPtr> recent;
         std::vector<AssessmentPtr> upcoming;
         for (const auto& assessment : page) {
-            if (hasStatus(assessment, {vondi::ProcessingStatus::succeeded, vondi::ProcessingStatus::inProgress})) {
+            if (assessmentHasStatus(assessment, {vondi::ProcessingStatus::succeeded, vondi::ProcessingStatus::inProgress})) {
                 recent.push_back(assessment);
-            } else if (hasStatus(assessment, {vondi::ProcessingStatus::draft})) {
+            } else if (assessmentHasStatus(assessment, {vondi::ProcessingStatus::draft})) {
                 upcoming.push_back(assessment);
             }
         }
-        sortNewestFirst(recent);
+        sortAssessmentsNewestFirst(recent);
         sortEarliestInspectionFirst(upcoming);
         std::vector<vondi::ReportPtr> reports;
         for (const auto& assessment : recent) reports.insert(reports.end(), assessment->reports.begin(), assessment->reports.end());
@@ -241,9 +244,9 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
                                      {"recentCount", std::to_string(recent.size())},
                                      {"upcomingCount", std::to_string(upcoming.size())},
                                      {"reportsCount", std::to_string(reports.size())},
-                                     {"duration", millisecondsText(took)}}));
+                                     {"duration", fetchMillisecondsText(took)}}));
         vondi::LogUtils::logApiCall(kAssessmentsEndpoint, "POST", took, true);
-        co_return AssessmentState(firstOf(recent, kControllerListLength), firstOf(upcoming, kControllerListLength),
+        co_return AssessmentState(firstAssessments(recent, kControllerListLength), firstAssessments(upcoming, kControllerListLength),
                                   std::move(reports), false);
     } catch (...) {
         failure = std::current_exception();
@@ -253,7 +256,7 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
     auto& handler = vondi::CentralizedErrorHandler::instance();
     handler.handleApiError(kAssessmentsEndpoint, failure, {.duration = took});
     vondi::logError("Assessment data fetch failed", Json::object({{"error", vondi::errorText(failure)},
-                                                                  {"duration", millisecondsText(took)}}));
+                                                                  {"duration", fetchMillisecondsText(took)}}));
     vondi::LogUtils::logApiCall(kAssessmentsEndpoint, "POST", took, false);
     handler.handleException(failure, "Assessment operation failed");
     throw ApiError("Failed to fetch assessments: " + vondi::errorText(failure), "ASSESSMENT_FETCH_ERROR",
@@ -293,7 +296,7 @@ engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, v
     Json body = fields.is_object() ? fields : Json::object();
     const std::string propertyId = property ? property->id : "none";
     vondi::logInfo("Creating assessment with data",
-                   Json::object({{"propertyId", propertyId}, {"assessmentDataKeys", joinedKeys(body)}}));
+                   Json::object({{"propertyId", propertyId}, {"assessmentDataKeys", assessmentDataKeys(body)}}));
     if (property) body["property"] = Json::object({{"id", property->id}});
     auto client = co_await ref().read(vondi::httpClientProvider.future());
     vondi::UserRolePtr role = co_await vondi::AssessmentsApi(client).create(std::move(body));
@@ -321,7 +324,7 @@ engine::Future<void> AssessmentController::updateAssessment(AssessmentPtr assess
     std::optional<AssessmentState> fresh;
     try {
         if (!assessment) throw vondi::ArgumentError("No assessment to update");
-        Json body = assessmentChangesBody(changes);
+        Json body = assessmentUpdateBody(changes);
         auto client = co_await ref().read(vondi::httpClientProvider.future());
         co_await vondi::AssessmentsApi(client).update(assessment->id, std::move(body));
         if (!stillFor(userId)) co_return;

@@ -62,10 +62,4 @@ private:
 };
 extern const engine::AsyncNotifierProvider<AssessmentController> assessmentControllerProvider;
 
-// Newest first by creation time; a missing time counts as now. Stable.
-void sortNewestFirst(std::vector<vondi::AssessmentPtr>& assessments);
-
-// What an update sends for its changes.
-vondi::Json assessmentChangesBody(const vondi::AnyMap& changes);
-
 }  // namespace quillory

@@ -10,11 +10,11 @@ using vondi::Json;
 
 namespace {
 
-std::int64_t wholeOrZero(const Json& json, std::string_view key) {
+std::int64_t statsWholeOrZero(const Json& json, std::string_view key) {
     return vondi::optionalTruncatedInt(json, key).value_or(0);
 }
 
-double hoursOrZero(const Json& json, std::string_view key) {
+double workingHoursOrZero(const Json& json, std::string_view key) {
     return vondi::optionalDouble(json, key).value_or(0.0);
 }
 
@@ -23,20 +23,20 @@ double hoursOrZero(const Json& json, std::string_view key) {
 DashboardStats DashboardStats::fromJson(const Json& json) {
     vondi::requireObject(json);
     DashboardStats stats;
-    stats.assessmentsThisMonth = wholeOrZero(json, "assessmentsThisMonth");
-    stats.assessmentsLastMonth = wholeOrZero(json, "assessmentsLastMonth");
-    stats.lineItemsThisMonth = wholeOrZero(json, "lineItemsThisMonth");
-    stats.lineItemsLastMonth = wholeOrZero(json, "lineItemsLastMonth");
-    stats.filesImagesThisMonth = wholeOrZero(json, "filesImagesThisMonth");
-    stats.filesImagesLastMonth = wholeOrZero(json, "filesImagesLastMonth");
+    stats.assessmentsThisMonth = statsWholeOrZero(json, "assessmentsThisMonth");
+    stats.assessmentsLastMonth = statsWholeOrZero(json, "assessmentsLastMonth");
+    stats.lineItemsThisMonth = statsWholeOrZero(json, "lineItemsThisMonth");
+    stats.lineItemsLastMonth = statsWholeOrZero(json, "lineItemsLastMonth");
+    stats.filesImagesThisMonth = statsWholeOrZero(json, "filesImagesThisMonth");
+    stats.filesImagesLastMonth = statsWholeOrZero(json, "filesImagesLastMonth");
     return stats;
 }
 
 DashboardWorkingHours DashboardWorkingHours::fromJson(const Json& json) {
     vondi::requireObject(json);
     DashboardWorkingHours hours;
-    hours.workingHoursThisMonth = hoursOrZero(json, "workingHoursThisMonth");
-    hours.workingHoursLastMonth = hoursOrZero(json, "workingHoursLastMonth");
+    hours.workingHoursThisMonth = workingHoursOrZero(json, "workingHoursThisMonth");
+    hours.workingHoursLastMonth = workingHoursOrZero(json, "workingHoursLastMonth");
     return hours;
 }
 
