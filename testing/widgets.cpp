@@ -97,6 +97,23 @@ void click(Gtk::Button& button) {
 
 void click(Gtk::Widget& root, std::string_view name) { click(require<Gtk::Button>(root, name, "button")); }
 
+void tap(Gtk::Widget& widget) {
+    GdkWindow* window = widget.get_window() ? widget.get_window()->gobj() : nullptr;
+    if (!window) throw std::logic_error("widget '" + std::string(widget.get_name()) + "' has no window to tap");
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.button = 1;
+        event->button.x = gdk_window_get_width(window) / 2.0;
+        event->button.y = gdk_window_get_height(window) / 2.0;
+        event->button.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
 void typeInto(Gtk::Entry& entry, std::string_view text) {
     if (!entry.is_sensitive() || !entry.get_editable()) {
         throw std::logic_error("entry '" + std::string(entry.get_name()) + "' does not accept typing");
