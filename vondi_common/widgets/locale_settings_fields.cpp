@@ -49,9 +49,8 @@ const std::vector<Currency>& LocaleSettingsFields::currencies() {
 }
 
 LocaleSettingsFields::LocaleSettingsFields(Settings settings)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kLocaleFieldGap), settings_(std::move(settings)) {
+    : BreakpointBox(kRowWidth, kLocaleFieldGap, kLocaleFieldGap), settings_(std::move(settings)) {
     set_name("locale_settings_fields");
-    set_homogeneous(true);
     country_ = Gtk::manage(new Gtk::ComboBoxText());
     for (Country country : Country::values()) country_->append(std::string(country.code()), entryLabel(country.displayName(), country.code()));
     unitSystem_ = Gtk::manage(new Gtk::ComboBoxText());
@@ -61,9 +60,9 @@ LocaleSettingsFields::LocaleSettingsFields(Settings settings)
     for (Currency currency : currencies()) {
         currency_->append(std::string(currency.code()), entryLabel(currency.displayName(), currency.code()));
     }
-    pack_start(field("Country", "public", *country_, "locale_country"), true, true);
-    pack_start(field("Unit system", "straighten", *unitSystem_, "locale_unit_system"), true, true);
-    pack_start(field("Currency", "payments", *currency_, "locale_currency"), true, true);
+    append(field("Country", "public", *country_, "locale_country"));
+    append(field("Unit system", "straighten", *unitSystem_, "locale_unit_system"));
+    append(field("Currency", "payments", *currency_, "locale_currency"));
     setValues(settings_.country, settings_.unitSystem, settings_.currency);
 
     country_->signal_changed().connect([this] {
@@ -119,15 +118,6 @@ void LocaleSettingsFields::setValues(std::optional<Country> country, const std::
         currency_->unset_active();
     }
     quiet_ = false;
-}
-
-void LocaleSettingsFields::on_size_allocate(Gtk::Allocation& allocation) {
-    const auto wanted = allocation.get_width() >= kRowWidth ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
-    if (get_orientation() != wanted) {
-        set_orientation(wanted);
-        set_homogeneous(wanted == Gtk::ORIENTATION_HORIZONTAL);
-    }
-    Gtk::Box::on_size_allocate(allocation);
 }
 
 }  // namespace vondi

@@ -5,8 +5,7 @@
 // from 720 pixels of width, a column below that.
 
 #include "vondi_common/utils/countries.h"
-
-#include <gtkmm/box.h>
+#include "vondi_common/widgets/breakpoint_box.h"
 
 #include <functional>
 #include <optional>
@@ -19,7 +18,7 @@ class ComboBoxText;
 
 namespace vondi {
 
-class LocaleSettingsFields : public Gtk::Box {
+class LocaleSettingsFields : public BreakpointBox {
 public:
     struct Settings {
         std::optional<Country> country{};
@@ -42,9 +41,6 @@ public:
     void setValues(std::optional<Country> country, const std::string& unitSystem, std::optional<Currency> currency);
 
     static constexpr int kRowWidth = 720;
-
-protected:
-    void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     Gtk::Widget& field(const char* label, const char* icon, Gtk::ComboBoxText& combo, const char* name);

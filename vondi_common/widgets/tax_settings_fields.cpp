@@ -4,6 +4,7 @@
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/percent.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/breakpoint_box.h"
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
@@ -91,11 +92,11 @@ TaxSettingsFields::TaxSettingsFields(Settings settings)
         });
     }
 
-    fields_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 24));
-    fields_->set_homogeneous(true);
-    fields_->pack_start(field(settings_.nameLabel, *name, "tax_name", nullptr), true, true);
-    fields_->pack_start(field(settings_.rateLabel, *rate, "tax_rate", "%"), true, true);
-    pack_start(*fields_, false, false);
+    // Side by side 24 apart, or the rate 16 below the name.
+    auto* fields = Gtk::manage(new BreakpointBox(kSideBySideWidth, 24, 16));
+    fields->append(field(settings_.nameLabel, *name, "tax_name", nullptr));
+    fields->append(field(settings_.rateLabel, *rate, "tax_rate", "%"));
+    pack_start(*fields, false, false);
     if (settings_.helperText) {
         auto* helper = Gtk::manage(new Gtk::Label(*settings_.helperText, Gtk::ALIGN_START));
         helper->set_name("tax_helper");
@@ -136,17 +137,6 @@ Gtk::Widget& TaxSettingsFields::field(const std::string& label, Gtk::Entry& entr
     });
     box->pack_start(*filled, false, false);
     return *box;
-}
-
-void TaxSettingsFields::on_size_allocate(Gtk::Allocation& allocation) {
-    const bool sideBySide = allocation.get_width() >= kSideBySideWidth;
-    const auto wanted = sideBySide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
-    if (fields_->get_orientation() != wanted) {
-        fields_->set_orientation(wanted);
-        fields_->set_homogeneous(sideBySide);
-        fields_->set_spacing(sideBySide ? 24 : 16);
-    }
-    Gtk::Box::on_size_allocate(allocation);
 }
 
 }  // namespace vondi

@@ -41,14 +41,10 @@ public:
 
     static constexpr int kSideBySideWidth = 520;
 
-protected:
-    void on_size_allocate(Gtk::Allocation& allocation) override;
-
 private:
     Gtk::Widget& field(const std::string& label, Gtk::Entry& entry, const char* name, const char* suffix);
 
     Settings settings_;
-    Gtk::Box* fields_ = nullptr;
 };
 
 }  // namespace vondi
