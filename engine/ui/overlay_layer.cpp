@@ -157,7 +157,7 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
     // The opacity in thousandths, written without the locale's decimal mark.
     const unsigned alpha = (((argb >> 24) & 0xFF) * 1000 + 127) / 255;
     const std::string opacity = std::to_string(alpha / 1000) + "." + std::to_string(1000 + alpha % 1000).substr(1);
-    css->load_from_data(".engine-barrier { background-color: rgba(" + std::to_string((argb >> 16) & 0xFF) + "," +
+    css->load_from_data(".engine-barrier-content { background: none; } .engine-barrier { background-color: rgba(" + std::to_string((argb >> 16) & 0xFF) + "," +
                         std::to_string((argb >> 8) & 0xFF) + "," + std::to_string(argb & 0xFF) + "," + opacity +
                         "); }");
     scrim->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -166,7 +166,8 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
     // The content's own box takes the presses made on it, so only the barrier's reach the scrim.
     auto* holder = Gtk::manage(new Gtk::EventBox());
     holder->set_name(options.name);
-    holder->set_visible_window(false);
+    holder->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    holder->get_style_context()->add_class("engine-barrier-content");
     holder->set_halign(Gtk::ALIGN_CENTER);
     holder->set_valign(Gtk::ALIGN_CENTER);
     holder->signal_button_press_event().connect([](GdkEventButton*) { return true; }, false);
