@@ -36,8 +36,8 @@ void click(Gtk::Button& button);
 void click(Gtk::Widget& root, std::string_view name);
 
 // A primary-button press and release at the middle of widget's own window,
-// delivered as the display's events are: to the widget that owns the window
-// and on up its ancestors until one handles it. The widget must be realized.
+// delivered as the display's events bubble: to the widget that owns the
+// window and on up its ancestors until one handles it. The widget must be realized.
 void tap(Gtk::Widget& widget);
 
 // Inserts text at the cursor one character at a time, as typing does, so
