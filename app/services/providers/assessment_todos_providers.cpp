@@ -2,16 +2,15 @@
 
 #include "app/services/api/assessment_todos_api.h"
 #include "app/services/api/clarifications_api.h"
-#include "app/services/providers/line_item_tree_standins.h"
+#include "app/services/providers/resource_schedule_providers.h"
+#include "app/services/providers/signed_in_user.h"
 #include "engine/async/scheduler.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
-#include "vondi_common/models/user.h"
 #include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/user_files_providers.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/file_upload_service.h"
@@ -31,12 +30,6 @@ constexpr int kMaxTodoPages = 100;
 // Ends a load that a rebuild or another user's sign-in overtook.
 struct StaleTodosLoad {};
 
-std::optional<std::string> todosUserIdOf(const engine::AsyncValue<vondi::UserPtr>& signedIn) {
-    const vondi::UserPtr* user = signedIn.valueOrNull();
-    if (!user || !*user) return std::nullopt;
-    return (*user)->id;
-}
-
 engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::string context) {
     try {
         co_await work;
@@ -51,7 +44,7 @@ engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::stri
 
 engine::Future<AssessmentTodosState> AssessmentTodosNotifier::build(const std::string&) {
     // Signing out does not replace the container: the member follows the user.
-    ref().watch(vondi::authControllerProvider.select(todosUserIdOf));
+    ref().watch(signedInUserIdListenable());
     const Stamp started = stamp();
     const bool otherUsersValue = state().hasValue() && valueUser_ != started.userId;
     if (otherUsersValue) {
@@ -62,15 +55,15 @@ engine::Future<AssessmentTodosState> AssessmentTodosNotifier::build(const std::s
     return load(false, started);
 }
 
-std::optional<std::string> AssessmentTodosNotifier::signedInUserId() const {
+std::optional<std::string> AssessmentTodosNotifier::signedInNow() const {
     if (!mounted()) return std::nullopt;
-    return todosUserIdOf(ref().read(vondi::authControllerProvider));
+    return currentSignedInUserId(ref());
 }
 
-auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{ref().currentBuild(), signedInUserId()}; }
+auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{ref().currentBuild(), signedInNow()}; }
 
 bool AssessmentTodosNotifier::sameUser(const Stamp& stamp) const {
-    return mounted() && signedInUserId() == stamp.userId;
+    return mounted() && signedInNow() == stamp.userId;
 }
 
 bool AssessmentTodosNotifier::current(const Stamp& stamp) const { return stamp.build.current() && sameUser(stamp); }

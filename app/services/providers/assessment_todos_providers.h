@@ -64,7 +64,7 @@ private:
     bool sameUser(const Stamp& stamp) const;
     // And the same build holds the value: results may be published.
     bool current(const Stamp& stamp) const;
-    std::optional<std::string> signedInUserId() const;
+    std::optional<std::string> signedInNow() const;
 
     engine::Future<AssessmentTodosState> load(bool includeCompleted, Stamp stamp);
     engine::Future<void> reload(bool includeCompleted, Stamp stamp);

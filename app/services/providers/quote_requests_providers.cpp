@@ -1,8 +1,9 @@
 #include "app/services/providers/quote_requests_providers.h"
 
 #include "app/services/api/api_reply.h"
+#include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_list_providers.h"
-#include "app/services/providers/line_item_tree_standins.h"
+#include "app/services/providers/change_signals.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/crm/contacts_controller.h"
