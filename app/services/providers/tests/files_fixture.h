@@ -6,7 +6,10 @@
 #include "testing/loop.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
+#include "engine/state/scopes.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ using vondi::session_testing::Reply;
 class SignedInTest : public vondi::session_testing::SessionTest {
 protected:
     std::vector<engine::Subscription> keep;
+    // The calling screen's handle on the container.
+    std::optional<engine::ListenerScope> screen;
 
     void SetUp() override {
         SessionTest::SetUp();
@@ -27,6 +32,7 @@ protected:
     }
     void TearDown() override {
         keep.clear();
+        screen.reset();
         SessionTest::TearDown();
     }
 
@@ -38,6 +44,11 @@ protected:
             const auto* user = container->read(vondi::authControllerProvider).valueOrNull();
             return user && *user && (*user)->id == "u-bob";
         }));
+    }
+
+    engine::Ref screenRef() {
+        if (!screen) screen.emplace(*container);
+        return screen->ref();
     }
 
     template <typename L>
