@@ -1,6 +1,6 @@
 #include "app/services/providers/assessment_files_providers.h"
 
-#include "app/services/providers/build_check_shim.h"
+#include "app/services/providers/engine_shims.h"
 #include "app/services/providers/signed_in_user.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/http_client_wrapper.h"

@@ -27,6 +27,9 @@ protected:
 
     void SetUp() override {
         SessionTest::SetUp();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodBucket = "test-bucket";
+        vondi::Config::setDeploymentSettings(settings);
         knowUser("u-ann", "ann@example.com");
         knowUser("u-bob", "bob@example.com");
     }
