@@ -1,20 +1,17 @@
 #include "app/services/providers/claims_providers.h"
 
 #include "app/services/api/properties_api.h"
-#include "app/services/providers/properties_providers.h"
 #include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/event.h"
-#include "vondi_common/models/json_read.h"
 #include "vondi_common/models/property.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -25,14 +22,6 @@ namespace {
 
 using EventList = std::vector<vondi::EventPtr>;
 
-constexpr std::int64_t kPageSize = 20;
-
-void sortNewestFirst(EventList& events) {
-    const vondi::DateTime epoch = vondi::DateTime::local(1970);
-    std::stable_sort(events.begin(), events.end(), [&](const vondi::EventPtr& a, const vondi::EventPtr& b) {
-        return a->createdAt.value_or(epoch) > b->createdAt.value_or(epoch);
-    });
-}
 
 engine::Future<EventList> loadAllEvents(engine::Ref ref) {
     if (!watchSignedInUserId(ref)) co_return EventList{};
@@ -46,7 +35,7 @@ engine::Future<EventList> loadAllEvents(engine::Ref ref) {
             vondi::HttpResponse reply = co_await client->get(vondi::apiUrl({"properties", property->id, "events"}));
             for (auto& event : decodeEventList(reply.json())) events.push_back(std::move(event));
         }
-        sortNewestFirst(events);
+        sortEventsNewestFirst(events);
         co_return events;
     } catch (...) {
         failure = std::current_exception();
@@ -88,33 +77,8 @@ engine::Future<PaginatedEventsResult> loadPage(engine::Ref ref, bool signedIn, s
 
 }  // namespace
 
-PaginatedEventsResult PaginatedEventsResult::copyWith(std::optional<std::vector<vondi::EventPtr>> events,
-                                                      std::optional<bool> isLoading) const {
-    PaginatedEventsResult copy = *this;
-    if (events) copy.events = std::move(*events);
-    if (isLoading) copy.isLoading = *isLoading;
-    return copy;
-}
 
-std::vector<vondi::EventPtr> decodeEventList(const vondi::Json& body) {
-    vondi::requireObject(body);
-    return vondi::readObjectListSkipping(body, "events", &vondi::Event::fromJson);
-}
 
-PaginatedEventsResult eventsPage(const std::vector<vondi::EventPtr>& all, std::int64_t page) {
-    const auto total = static_cast<std::int64_t>(all.size());
-    const std::int64_t start = std::clamp<std::int64_t>(page * kPageSize, 0, total);
-    const std::int64_t end = std::min(total, start + kPageSize + 1);
-    PaginatedEventsResult result;
-    result.events.assign(all.begin() + start, all.begin() + end);
-    result.pagination.hasNextPage = static_cast<std::int64_t>(result.events.size()) > kPageSize;
-    if (result.pagination.hasNextPage) result.events.pop_back();
-    result.pagination.currentPage = page;
-    result.pagination.pageSize = kPageSize;
-    result.pagination.totalCount = page * kPageSize + static_cast<std::int64_t>(result.events.size()) +
-                                   (result.pagination.hasNextPage ? 1 : 0);
-    return result;
-}
 
 engine::Future<EventList> AllEventsController::build() { return loadAllEvents(ref()); }
 

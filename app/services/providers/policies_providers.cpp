@@ -5,7 +5,6 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/models/json_read.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -67,10 +66,6 @@ engine::Future<vondi::PolicyPtr> findPolicy(engine::Ref ref, std::string policyI
 
 }  // namespace
 
-std::vector<vondi::PolicyPtr> decodePolicyList(const vondi::Json& body) {
-    vondi::requireObject(body);
-    return vondi::readObjectListSkipping(body, "policies", &vondi::Policy::fromJson);
-}
 
 engine::Future<PolicyList> PolicyNotifier::build() { return loadPolicies(ref()); }
 

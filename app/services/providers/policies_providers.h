@@ -3,6 +3,7 @@
 // The signed-in user's insurance policies, one policy by id, and the changes
 // the policy detail screen makes.
 
+#include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
@@ -17,10 +18,6 @@ class S3Object;
 }  // namespace vondi
 
 namespace quillory {
-
-// A policies reply: the object's "policies" (missing means none), only object
-// entries. Throws on a body that is not an object or a policy of the wrong shape.
-std::vector<vondi::PolicyPtr> decodePolicyList(const vondi::Json& body);
 
 // Each change reloads the list on success; a failure leaves it as it is.
 class PolicyNotifier : public engine::AsyncNotifier<std::vector<vondi::PolicyPtr>> {

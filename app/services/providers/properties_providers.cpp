@@ -63,13 +63,6 @@ vondi::Json NewProperty::toRequestBody() const {
     return body;
 }
 
-std::vector<vondi::PropertyPtr> propertiesOfRoles(const std::vector<vondi::UserRolePtr>& roles) {
-    PropertyList properties;
-    for (const auto& role : roles) {
-        if (role && role->property) properties.push_back(role->property);
-    }
-    return properties;
-}
 
 engine::Future<PropertyList> PropertiesNotifier::build() { return load(); }
 

@@ -3,6 +3,7 @@
 // The properties on which the signed-in user holds a role (with every change
 // made to properties from the client) and the properties of the user's team.
 
+#include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/property.h"
@@ -39,9 +40,6 @@ struct NewProperty {
     // Keys in the server's order; unset optional ones left out.
     vondi::Json toRequestBody() const;
 };
-
-// The properties of a role list; roles without one are skipped.
-std::vector<vondi::PropertyPtr> propertiesOfRoles(const std::vector<vondi::UserRolePtr>& roles);
 
 // Every change keeps the holder alive until it ends, reloads the list on
 // success (a failed reload leaves the list in its error state; the change

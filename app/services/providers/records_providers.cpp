@@ -7,44 +7,18 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
-#include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
-#include "vondi_common/utils/text.h"
 
-#include <glib.h>
 
-#include <algorithm>
 #include <exception>
-#include <functional>
 #include <utility>
 
 namespace quillory {
 
 namespace {
-
-const vondi::DateTime& unknownCreation() {
-    static const vondi::DateTime epoch = vondi::DateTime::local(1970);
-    return epoch;
-}
-
-vondi::DateTime creationOf(const RecordItem& record) { return record.createdAt.value_or(unknownCreation()); }
-
-void sortNewestFirst(std::vector<RecordItem>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const RecordItem& a, const RecordItem& b) { return creationOf(a) > creationOf(b); });
-}
-
-// Lower case for searching: Unicode where the text is valid UTF-8.
-std::string lowerForSearch(std::string_view text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return vondi::lowerAscii(text);
-    gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string out(lowered);
-    g_free(lowered);
-    return out;
-}
 
 engine::Future<std::vector<RecordItem>> fetchRecords(engine::Ref ref, std::vector<std::string> path) {
     auto client = co_await ref.read(vondi::httpClientProvider.future());
@@ -98,90 +72,12 @@ engine::Future<std::vector<RecordSummaryPrompt>> loadSummaryPrompts(engine::Ref 
     co_return co_await RecordSummaryPromptsApi(std::move(client)).listSummaryPrompts();
 }
 
-// Missing sizes and durations come after present ones, before any inversion.
-int compareOptional(const std::optional<double>& a, const std::optional<double>& b) {
-    if (!a && !b) return 0;
-    if (!a) return 1;
-    if (!b) return -1;
-    return *a < *b ? -1 : (*a > *b ? 1 : 0);
-}
 
 }  // namespace
 
 std::size_t ShareToken::hash() const { return std::hash<std::string>{}(value); }
 
-std::vector<RecordItem> decodeRecordList(const vondi::Json& body) {
-    vondi::requireObject(body);
-    std::vector<RecordItem> records;
-    for (auto& file : vondi::readObjectListSkipping(body, "records", &vondi::AssessmentFile::fromJson)) {
-        if (!file || !file->file || file->file->key.empty()) continue;
-        records.push_back(RecordItem::fromAssessmentFile(file));
-    }
-    sortNewestFirst(records);
-    return records;
-}
 
-std::vector<RecordItem> filterAndSortRecords(std::vector<RecordItem> records, std::optional<vondi::DateTime> from,
-                                             std::optional<vondi::DateTime> to, const std::string& search,
-                                             RecordsSortField field, vondi::SortDirection direction) {
-    if (from || to) {
-        std::optional<vondi::DateTime> lower;
-        std::optional<vondi::DateTime> upper;
-        if (from) {
-            const auto day = from->toLocal().calendarDay();
-            lower = vondi::DateTime::local(day.year, day.month, day.day);
-        }
-        if (to) {
-            const auto day = to->toLocal().calendarDay();
-            upper = vondi::DateTime::local(day.year, day.month, day.day, 23, 59, 59, 999);
-        }
-        std::erase_if(records, [&](const RecordItem& record) {
-            if (!record.createdAt) return true;
-            if (lower && record.createdAt->isBefore(*lower)) return true;
-            return upper && record.createdAt->isAfter(*upper);
-        });
-    }
-    const std::string query = lowerForSearch(vondi::trimWhitespace(search));
-    if (!query.empty()) {
-        std::erase_if(records, [&](const RecordItem& record) {
-            if (lowerForSearch(record.displayTitle()).find(query) != std::string::npos) return false;
-            if (record.summary && lowerForSearch(*record.summary).find(query) != std::string::npos) return false;
-            return !(record.transcriptJson && lowerForSearch(*record.transcriptJson).find(query) != std::string::npos);
-        });
-    }
-    std::function<int(const RecordItem&, const RecordItem&)> compare;
-    switch (field) {
-        case RecordsSortField::name:
-            compare = [](const RecordItem& a, const RecordItem& b) {
-                return lowerForSearch(a.displayTitle()).compare(lowerForSearch(b.displayTitle()));
-            };
-            break;
-        case RecordsSortField::date:
-            compare = [](const RecordItem& a, const RecordItem& b) {
-                const auto ordering = creationOf(a) <=> creationOf(b);
-                return ordering < 0 ? -1 : (ordering > 0 ? 1 : 0);
-            };
-            break;
-        case RecordsSortField::size:
-            compare = [](const RecordItem& a, const RecordItem& b) {
-                auto size = [](const RecordItem& r) -> std::optional<double> {
-                    if (!r.sizeBytes) return std::nullopt;
-                    return static_cast<double>(*r.sizeBytes);
-                };
-                return compareOptional(size(a), size(b));
-            };
-            break;
-        case RecordsSortField::duration:
-            compare = [](const RecordItem& a, const RecordItem& b) {
-                return compareOptional(a.durationSec, b.durationSec);
-            };
-            break;
-    }
-    const int sign = direction == vondi::SortDirection::descending ? -1 : 1;
-    std::stable_sort(records.begin(), records.end(),
-                     [&](const RecordItem& a, const RecordItem& b) { return sign * compare(a, b) < 0; });
-    return records;
-}
 
 const engine::FutureProvider<std::vector<RecordItem>> recordsListProvider =
     engine::futureProvider("recordsListProvider", [](engine::Ref& ref) { return loadOwnRecords(ref); })

@@ -6,6 +6,7 @@
 
 #include "app/screens/records/record_item.h"
 #include "app/services/api/records_share_api.h"
+#include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
@@ -20,8 +21,6 @@
 
 namespace quillory {
 
-enum class RecordsSortField { name, date, size, duration };
-
 // A public share token as a family key: it is a secret, so a provider's name
 // (which failure logs print) shows "<redacted>" in its place.
 struct ShareToken {
@@ -31,17 +30,6 @@ struct ShareToken {
     std::size_t hash() const;
     std::string toString() const { return "<redacted>"; }
 };
-
-// A records reply: the object's "records" (missing means none), only object
-// entries, files without a stored key dropped, newest first. Throws on a body
-// that is not an object or a record of the wrong shape.
-std::vector<RecordItem> decodeRecordList(const vondi::Json& body);
-
-// Filtered by the date bounds (whole local days) and the search text, then
-// sorted; the records screen's view of a list.
-std::vector<RecordItem> filterAndSortRecords(std::vector<RecordItem> records, std::optional<vondi::DateTime> from,
-                                             std::optional<vondi::DateTime> to, const std::string& search,
-                                             RecordsSortField field, vondi::SortDirection direction);
 
 // Empty while nobody is signed in; a failure is logged and gives an empty list.
 extern const engine::FutureProvider<std::vector<RecordItem>> recordsListProvider;
