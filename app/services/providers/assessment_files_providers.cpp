@@ -8,6 +8,7 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/http_client_controller.h"
 #include "vondi_common/session/user_files_providers.h"
 #include "vondi_common/uploads/file_upload_service.h"
 #include "vondi_common/utils/error_text.h"
@@ -77,6 +78,11 @@ bool computeIndexPending(engine::Ref& ref, const std::string& assessmentId) {
         if (build.current()) ref.invalidate(assessmentFileIndexPendingProvider(assessmentId));
     });
     return true;
+}
+
+engine::Future<std::shared_ptr<FileProcessService>> buildFileProcessService(engine::Ref ref) {
+    auto client = co_await ref.watch(vondi::httpClientControllerProvider.future());
+    co_return std::make_shared<FileProcessService>(std::move(client));
 }
 
 template <typename T>
@@ -200,5 +206,9 @@ const engine::StateProvider<std::optional<FilesPreviewState>> filesPreviewProvid
         watchSignedInUserId(ref);
         return std::optional<FilesPreviewState>{};
     });
+
+const engine::FutureProvider<std::shared_ptr<FileProcessService>> fileProcessServiceProvider =
+    engine::futureProvider("fileProcessServiceProvider",
+                           [](engine::Ref& ref) { return buildFileProcessService(ref); });
 
 }  // namespace quillory

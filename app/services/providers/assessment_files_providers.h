@@ -5,6 +5,7 @@
 // the folders of the user's file library and the files screen's preview.
 
 #include "app/services/api/assessment_files_api.h"
+#include "app/services/api/file_process_service.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/widgets/files/user_files_folders.h"
@@ -71,5 +72,9 @@ struct FilesPreviewState {
 
 // Kept for the run; back to none whenever the signed-in user changes.
 extern const engine::StateProvider<std::optional<FilesPreviewState>> filesPreviewProvider;
+
+// The product and rate-book client on the signed-in HTTP client; a new one
+// whenever that client is replaced. Kept for the run.
+extern const engine::FutureProvider<std::shared_ptr<FileProcessService>> fileProcessServiceProvider;
 
 }  // namespace quillory
