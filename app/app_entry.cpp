@@ -4,12 +4,17 @@
 
 #include <gtkmm.h>
 
+#include <string>
+
 #include "engine/embedding/method_channel.h"
+#include "vondi_common/theme/icons/material_icons.h"
 
 int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     // The program is a plain GTK application: gtkmm's wrappers need their type table.
     Gtk::Main::init_gtkmm_internals();
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));
+    // Icons draw from the bundled font, whether or not the system has it.
+    vondi::registerIconFonts(std::string(fl_engine_project_get_assets_path(fl_view_get_project(view))) + "/fonts");
 
     auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     root->set_name("root_view");

@@ -26,6 +26,8 @@ struct ComputedCore : CoreBase {
     using Element = ComputedElement<T, Key>;
     using BuildFn = std::function<T(Ref&, const Key&)>;
     BuildFn build;
+    // Whether watchers hear of a rebuilt value (previous, next); empty: always.
+    std::function<bool(const T&, const T&)> shouldNotify;
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
                                            std::shared_ptr<const ComputedCore> builder, const Key& key) const {
@@ -41,7 +43,7 @@ public:
 private:
     void performBuild() override {
         Ref ref(this->weak_from_this());
-        this->runBuild([&] { return this->builder_->build(ref, this->key_); });
+        this->runBuild([&] { return this->builder_->build(ref, this->key_); }, &this->builder_->shouldNotify);
     }
 };
 

@@ -75,6 +75,9 @@ public:
     virtual ContainerState& containerState() = 0;
     virtual bool alive() const = 0;
     virtual ElementBase* asElement() { return nullptr; }
+    // Counts builds: a check taken in one build is current until the next build or teardown.
+    virtual std::uint64_t buildGeneration() const { return 0; }
+    virtual bool buildIsCurrent(std::uint64_t generation) const { return alive() && generation == 0; }
     // A watched provider changed.
     virtual void watchedChanged() = 0;
 
@@ -112,6 +115,10 @@ public:
     bool alive() const override { return mounted_; }
     ElementBase* asElement() override { return this; }
     void watchedChanged() override { markDirty(); }
+    std::uint64_t buildGeneration() const override { return buildGeneration_; }
+    bool buildIsCurrent(std::uint64_t generation) const override {
+        return mounted_ && !tornDown_ && generation == buildGeneration_;
+    }
 
     bool mounted() const { return mounted_; }
     bool autoDispose() const { return core_.autoDispose; }
@@ -133,6 +140,10 @@ public:
     std::shared_ptr<ListenerNode> subscribe(std::function<void(const Event&)> onEvent);
     // Keeps this element alive (as a listener would) until the returned callback runs.
     std::function<void()> holdUntilCalled();
+    // Keeps an auto-dispose element from being disposed without listening to it.
+    void retainKeepAlive() { ++keepAlives_; }
+    void releaseKeepAlive();
+    bool keptAlive() const { return keepAlives_ > 0; }
     // Whether this element watches other, directly or through others.
     bool dependsOn(const ElementBase& other) const;
 
@@ -167,6 +178,7 @@ private:
     std::vector<std::shared_ptr<ListenerNode>> listeners_;
     std::vector<Event> queuedEvents_;
     std::size_t listenerCount_ = 0;
+    int keepAlives_ = 0;
     int notifyDepth_ = 0;
     int retryCount_ = 0;
     Timer retryTimer_;

@@ -95,8 +95,10 @@ public:
     }
 
 protected:
+    // shouldNotify, when given, decides whether a new value (after an earlier
+    // one) is told to listeners; an untold value still replaces the old one.
     template <typename F>
-    void runBuild(F&& compute) {
+    void runBuild(F&& compute, const std::function<bool(const S&, const S&)>* shouldNotify = nullptr) {
         std::optional<S> result;
         std::exception_ptr error;
         std::string stackText;
@@ -109,6 +111,8 @@ protected:
         endBuilding();
         if (error) {
             failed(error, std::move(stackText));
+        } else if (shouldNotify && *shouldNotify && value_ && !error_ && !(*shouldNotify)(*value_, *result)) {
+            value_ = std::make_shared<const S>(std::move(*result));
         } else {
             setValue(std::move(*result));
         }

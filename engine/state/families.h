@@ -30,6 +30,13 @@ public:
 
     Family autoDispose() const { return Family(modified([](Core& c) { c.autoDispose = true; })); }
     Family retry(RetryPolicy policy) const { return Family(modified([&](Core& c) { c.retry = std::move(policy); })); }
+    // For computed members: watchers are told of a rebuilt value only when this is true.
+    template <typename F>
+    Family updateShouldNotify(F shouldNotify) const
+        requires requires(Core& c) { c.shouldNotify = std::move(shouldNotify); }
+    {
+        return Family(modified([&](Core& c) { c.shouldNotify = std::move(shouldNotify); }));
+    }
     // Builds every member with build instead (a factory for notifier families).
     Override overrideWith(typename Core::BuildFn build) const {
         auto o = std::make_shared<detail::TypedOverride<Key>>();

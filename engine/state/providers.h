@@ -37,6 +37,13 @@ class Provider : public detail::ConfigurableHandle<Provider<T, Key>, detail::Com
 public:
     using Base::Base;
 
+    // Watchers are told of a rebuilt value only when shouldNotify(previous, next) is true.
+    Provider updateShouldNotify(std::function<bool(const T&, const T&)> shouldNotify) const
+        requires std::is_same_v<Key, NoKey>
+    {
+        return {this->modified([&](auto& c) { c.shouldNotify = std::move(shouldNotify); }), {}};
+    }
+
     Override overrideWithValue(T value) const {
         return this->overrideBy(
             this->modified([&](auto& c) { c.build = [value](Ref&, const Key&) { return value; }; }));

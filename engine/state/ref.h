@@ -47,6 +47,44 @@ private:
 // A listener on the container that lasts as long as this object.
 using ProviderSubscription = Subscription;
 
+// Keeps an auto-dispose provider alive while open, without listening to it
+// (an operation that must finish even when its last view goes).
+class KeepAliveLink {
+public:
+    KeepAliveLink() = default;
+    explicit KeepAliveLink(std::weak_ptr<detail::ElementBase> element);
+    KeepAliveLink(KeepAliveLink&& other) noexcept : element_(std::move(other.element_)) { other.element_.reset(); }
+    KeepAliveLink& operator=(KeepAliveLink&& other) noexcept;
+    KeepAliveLink(const KeepAliveLink&) = delete;
+    KeepAliveLink& operator=(const KeepAliveLink&) = delete;
+    ~KeepAliveLink() { close(); }
+
+    void close();
+    bool open() const { return !element_.expired(); }
+
+private:
+    std::weak_ptr<detail::ElementBase> element_;
+};
+
+// Whether the build (or notifier state) it was taken in is still the
+// provider's current one: false once the provider is rebuilt, invalidated or
+// disposed. Checked after each wait, where a stale result must be dropped.
+class BuildCheck {
+public:
+    BuildCheck() = default;
+    BuildCheck(std::weak_ptr<detail::RefTarget> target, std::uint64_t generation)
+        : target_(std::move(target)), generation_(generation) {}
+
+    bool current() const {
+        auto target = target_.lock();
+        return target && target->buildIsCurrent(generation_);
+    }
+
+private:
+    std::weak_ptr<detail::RefTarget> target_;
+    std::uint64_t generation_ = 0;
+};
+
 namespace detail {
 
 template <typename V, typename F>
@@ -169,10 +207,19 @@ public:
     // Runs when the provider is rebuilt or disposed (for a scope: when it closes).
     void onDispose(std::function<void()> callback) const { lock()->addOnDispose(std::move(callback)); }
 
+    // True for as long as the provider exists, across rebuilds; see currentBuild() for a per-build check.
     bool mounted() const {
         auto target = target_.lock();
         return target && target->alive();
     }
+
+    BuildCheck currentBuild() const {
+        auto target = lock();
+        return BuildCheck(target, target->buildGeneration());
+    }
+
+    // Keeps this provider from being disposed until the link closes (a no-op for a listener scope).
+    KeepAliveLink keepAlive() const;
 
     ProviderContainer& container() const { return lock()->containerState().owner(); }
 

@@ -29,6 +29,33 @@ std::shared_ptr<detail::RefTarget> Ref::lock() const {
     return target;
 }
 
+// --- keep-alive links ---
+
+KeepAliveLink::KeepAliveLink(std::weak_ptr<detail::ElementBase> element) : element_(std::move(element)) {
+    if (auto held = element_.lock()) held->retainKeepAlive();
+}
+
+KeepAliveLink& KeepAliveLink::operator=(KeepAliveLink&& other) noexcept {
+    if (this != &other) {
+        close();
+        element_ = std::move(other.element_);
+        other.element_.reset();
+    }
+    return *this;
+}
+
+void KeepAliveLink::close() {
+    if (auto held = element_.lock()) held->releaseKeepAlive();
+    element_.reset();
+}
+
+KeepAliveLink Ref::keepAlive() const {
+    auto target = lock();
+    if (auto* element = target->asElement()) return KeepAliveLink(element->self());
+    return KeepAliveLink();
+}
+
+
 namespace detail {
 
 namespace {
@@ -351,7 +378,11 @@ bool ElementBase::scheduleRetry(const std::exception_ptr& error) {
 }
 
 void ElementBase::maybeScheduleDispose() {
-    if (core_.autoDispose && mounted_ && listenerCount_ == 0) container_.scheduleDisposeCheck(*this);
+    if (core_.autoDispose && mounted_ && listenerCount_ == 0 && keepAlives_ == 0) container_.scheduleDisposeCheck(*this);
+}
+
+void ElementBase::releaseKeepAlive() {
+    if (keepAlives_ > 0 && --keepAlives_ == 0) maybeScheduleDispose();
 }
 
 // --- ContainerState ---
@@ -512,7 +543,7 @@ void ContainerState::pump() {
                 auto element = weak.lock();
                 if (!element) continue;
                 element->disposeCheckQueued_ = false;
-                if (!element->mounted() || !element->autoDispose() || element->hasListeners()) continue;
+                if (!element->mounted() || !element->autoDispose() || element->hasListeners() || element->keptAlive()) continue;
                 element->removeFromContainer();
                 element->dispose();
             }

@@ -1,0 +1,30 @@
+#pragma once
+
+// Every Material icon name the code draws through materialIcon, one per line.
+// The icon tests render each one and fail on a name the font cannot draw; add
+// a name here when code starts using it.
+
+#include <string_view>
+
+namespace vondi {
+
+inline constexpr std::string_view kMaterialIconNames[] = {
+    "add",
+    "arrow_downward",
+    "arrow_forward",
+    "auto_awesome",
+    "check",
+    "close",
+    "color_lens",
+    "diamond_outlined",
+    "edit",
+    "gradient",
+    "payments",
+    "public",
+    "south_east",
+    "south_west",
+    "spa_outlined",
+    "straighten",
+};
+
+}  // namespace vondi
