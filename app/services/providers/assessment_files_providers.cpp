@@ -1,6 +1,5 @@
 #include "app/services/providers/assessment_files_providers.h"
 
-#include "app/services/providers/engine_shims.h"
 #include "app/services/providers/signed_in_user.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -38,7 +37,7 @@ void startBuildTimer(const engine::Ref& ref, engine::Duration delay, std::functi
 }
 
 engine::Future<AssessmentFilesData> loadAssessmentFiles(engine::Ref ref, std::string assessmentId) {
-    BuildCheckShim build(ref);
+    const engine::BuildCheck build = ref.currentBuild();
     vondi::logInfo("assessmentFilesProvider: Fetching files for " + assessmentId);
     std::exception_ptr failure;
     try {
@@ -73,7 +72,7 @@ bool computeIndexPending(engine::Ref& ref, const std::string& assessmentId) {
         if (deadline && deadline->isAfter(now) && (!earliest || deadline->isBefore(*earliest))) earliest = deadline;
     }
     if (!earliest) return false;
-    BuildCheckShim build(ref);
+    const engine::BuildCheck build = ref.currentBuild();
     startBuildTimer(ref, earliest->difference(now), [ref = engine::Ref(ref), build, assessmentId] {
         if (build.current()) ref.invalidate(assessmentFileIndexPendingProvider(assessmentId));
     });

@@ -2,7 +2,6 @@
 
 #include "app/services/api/properties_api.h"
 #include "app/services/api/user_files_api.h"
-#include "app/services/providers/engine_shims.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
@@ -110,7 +109,7 @@ engine::Future<void> PropertiesNotifier::refreshAfterChange() {
 
 engine::Future<vondi::PropertyPtr> PropertiesNotifier::addProperty(NewProperty property) {
     auto self = shared_from_this();
-    KeepAliveShim alive(engine::NotifierBase::element().holdUntilCalled());
+    engine::KeepAliveLink alive = ref().keepAlive();
     std::exception_ptr failure;
     try {
         if (!co_await signedInUser(ref())) throw vondi::ApiError("User not logged in", std::string("NOT_AUTHENTICATED"));
@@ -126,7 +125,7 @@ engine::Future<vondi::PropertyPtr> PropertiesNotifier::addProperty(NewProperty p
 
 engine::Future<void> PropertiesNotifier::updateProperty(vondi::PropertyPtr property, vondi::Json changes) {
     auto self = shared_from_this();
-    KeepAliveShim alive(engine::NotifierBase::element().holdUntilCalled());
+    engine::KeepAliveLink alive = ref().keepAlive();
     std::exception_ptr failure;
     try {
         PropertiesApi api = co_await propertiesApi(ref());
@@ -141,7 +140,7 @@ engine::Future<void> PropertiesNotifier::updateProperty(vondi::PropertyPtr prope
 
 engine::Future<void> PropertiesNotifier::deleteProperty(vondi::PropertyPtr property) {
     auto self = shared_from_this();
-    KeepAliveShim alive(engine::NotifierBase::element().holdUntilCalled());
+    engine::KeepAliveLink alive = ref().keepAlive();
     std::exception_ptr failure;
     try {
         auto client = co_await ref().read(vondi::httpClientProvider.future());
@@ -159,7 +158,7 @@ engine::Future<void> PropertiesNotifier::deleteProperty(vondi::PropertyPtr prope
 engine::Future<void> PropertiesNotifier::addDocumentToProperty(std::shared_ptr<const vondi::PlatformFile> file,
                                                                vondi::PropertyPtr property) {
     auto self = shared_from_this();
-    KeepAliveShim alive(engine::NotifierBase::element().holdUntilCalled());
+    engine::KeepAliveLink alive = ref().keepAlive();
     std::exception_ptr failure;
     try {
         if (!co_await signedInUser(ref())) {
@@ -212,7 +211,7 @@ engine::Future<void> PropertiesNotifier::addDocumentToProperty(std::shared_ptr<c
 
 engine::Future<void> PropertiesNotifier::deleteDocument(vondi::S3Object document, vondi::PropertyPtr property) {
     auto self = shared_from_this();
-    KeepAliveShim alive(engine::NotifierBase::element().holdUntilCalled());
+    engine::KeepAliveLink alive = ref().keepAlive();
     std::exception_ptr failure;
     try {
         PropertiesApi api = co_await propertiesApi(ref());
