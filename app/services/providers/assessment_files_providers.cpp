@@ -11,6 +11,7 @@
 #include "vondi_common/session/user_files_providers.h"
 #include "vondi_common/uploads/file_upload_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/errors.h"
 
 #include <algorithm>
 #include <exception>
@@ -117,6 +118,7 @@ std::optional<vondi::DateTime> assessmentFileIndexDeadline(const vondi::Assessme
 engine::Future<vondi::AssessmentFilePtr> createAndIndexAssessmentFile(vondi::AssessmentPtr assessment,
                                                                       std::shared_ptr<vondi::HttpClientWrapper> client,
                                                                       std::string fileName, std::string objectId) {
+    if (!assessment) throw vondi::ArgumentError("createAndIndexAssessmentFile needs an assessment");
     vondi::Json body = vondi::Json::object();
     body["name"] = std::move(fileName);
     body["isChecked"] = false;

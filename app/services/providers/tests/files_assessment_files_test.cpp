@@ -57,6 +57,19 @@ TEST_F(AssessmentFiles, AnIndexingFileIsRefetchedEveryFiveSecondsUntilItEnds) {
     EXPECT_TRUE(record("assessmentFilesProvider: Fetching files for as-1"));
 }
 
+TEST_F(AssessmentFiles, FinishedOrUnstartedFilesStartNoRefetch) {
+    signInAnn();
+    Json deleted = fileWith("f4", "INDEXING");
+    deleted["deletedAt"] = secondsBeforeStart(0);
+    backend.on("GET", "/go-api/assessments/as-1/files",
+               Reply::json(200, filesReply(Json::array({fileWith("f1", "NOT_STARTED"), fileWith("f2", "SUCCEEDED"),
+                                                        fileWith("f3", "ERRORED"), deleted}))));
+    watch(assessmentFilesProvider("as-1"));
+    ASSERT_TRUE(pumpUntil([&] { return listings() == 1 && listSettled(); }));
+    advance(30);
+    EXPECT_EQ(listings(), 1u);
+}
+
 TEST_F(AssessmentFiles, NoRefetchAfterTheLastListenerLeavesNorAfterAFailedList) {
     signInAnn();
     backend.on("GET", "/go-api/assessments/as-1/files",
