@@ -1,5 +1,7 @@
 #include "testing/widgets.h"
 
+#include "testing/loop.h"
+
 #include <fmt/format.h>
 
 #include <set>
@@ -96,6 +98,35 @@ void click(Gtk::Button& button) {
 }
 
 void click(Gtk::Widget& root, std::string_view name) { click(require<Gtk::Button>(root, name, "button")); }
+
+void tap(Gtk::Widget& widget) {
+    GdkWindow* window = widget.get_window() ? widget.get_window()->gobj() : nullptr;
+    if (!window) throw std::logic_error("widget '" + std::string(widget.get_name()) + "' has no window to tap");
+    // The widget that owns the window gets the events first, then its ancestors
+    // until one handles them, as the display's events travel (without the
+    // grabs a display may hold, which tests do not want to depend on).
+    // GTK drops button events for a window that is not viewable yet (a new
+    // window the display has not mapped).
+    if (!pumpUntil([window] { return gdk_window_is_viewable(window); }, std::chrono::seconds(2))) {
+        throw std::logic_error("widget '" + std::string(widget.get_name()) + "' is not viewable");
+    }
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(window, &owner);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window));
+        event->button.button = 1;
+        event->button.x = gdk_window_get_width(window) / 2.0;
+        event->button.y = gdk_window_get_height(window) / 2.0;
+        event->button.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        for (auto* target = static_cast<GtkWidget*>(owner); target; target = gtk_widget_get_parent(target)) {
+            if (gtk_widget_event(target, event)) break;
+        }
+        gdk_event_free(event);
+    }
+}
 
 void typeInto(Gtk::Entry& entry, std::string_view text) {
     if (!entry.is_sensitive() || !entry.get_editable()) {

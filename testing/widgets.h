@@ -35,6 +35,11 @@ void click(Gtk::Button& button);
 // Clicks the button named name under root; throws std::logic_error when there is none.
 void click(Gtk::Widget& root, std::string_view name);
 
+// A primary-button press and release at the middle of widget's own window,
+// delivered as the display's events bubble: to the widget that owns the
+// window and on up its ancestors until one handles it. The widget must be realized.
+void tap(Gtk::Widget& widget);
+
 // Inserts text at the cursor one character at a time, as typing does, so
 // every keystroke emits changed. Throws std::logic_error when the entry is
 // insensitive or not editable.

@@ -13,6 +13,9 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <atkmm/object.h>
+
+#include <string>
 
 namespace engine::ui {
 
@@ -101,9 +104,6 @@ void OverlayLayer::setContent(Gtk::Widget& child) {
 void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std::string& message,
                         const std::string& name, std::vector<Choice> choices, std::function<void()> dismissed) {
     auto id = nextId_++;
-    auto dialog = std::make_unique<Dialog>();
-    dialog->dismissed = std::move(dismissed);
-
     auto* scrim = Gtk::manage(new Gtk::EventBox());
     scrim->set_name(name + "-scrim");
     scrim->set_hexpand(true);
@@ -142,7 +142,53 @@ void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std
     body->pack_start(*buttons, false, false);
     frame->add(*body);
     scrim->add(*frame);
-    dialog->scrim = scrim;
+    track(id, opener, *scrim, std::move(dismissed));
+}
+
+std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content, OverlayEntryOptions options,
+                                      std::function<void()> dismissed) {
+    auto id = nextId_++;
+    auto* scrim = Gtk::manage(new Gtk::EventBox());
+    scrim->set_name(options.name + "-scrim");
+    scrim->set_hexpand(true);
+    scrim->set_vexpand(true);
+    auto css = Gtk::CssProvider::create();
+    const std::uint32_t argb = options.barrierArgb;
+    // The opacity in thousandths, written without the locale's decimal mark.
+    const unsigned alpha = (((argb >> 24) & 0xFF) * 1000 + 127) / 255;
+    const std::string opacity = std::to_string(alpha / 1000) + "." + std::to_string(1000 + alpha % 1000).substr(1);
+    css->load_from_data(".engine-barrier-content { background: none; } .engine-barrier { background-color: rgba(" + std::to_string((argb >> 16) & 0xFF) + "," +
+                        std::to_string((argb >> 8) & 0xFF) + "," + std::to_string(argb & 0xFF) + "," + opacity +
+                        "); }");
+    scrim->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    scrim->get_style_context()->add_class("engine-barrier");
+    if (!options.barrierLabel.empty()) scrim->get_accessible()->set_name(options.barrierLabel);
+    // The content's own box takes the presses made on it, so only the barrier's reach the scrim.
+    auto* holder = Gtk::manage(new Gtk::EventBox());
+    holder->set_name(options.name);
+    holder->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    holder->get_style_context()->add_class("engine-barrier-content");
+    holder->set_halign(Gtk::ALIGN_CENTER);
+    holder->set_valign(Gtk::ALIGN_CENTER);
+    holder->signal_button_press_event().connect([](GdkEventButton*) { return true; }, false);
+    holder->add(content);
+    scrim->add(*holder);
+    if (options.barrierDismissible) {
+        scrim->signal_button_press_event().connect(
+            [this, id](GdkEventButton*) {
+                close(id, false);  // the scrim itself is deleted on an idle turn
+                return true;
+            },
+            false);
+    }
+    track(id, opener, *scrim, std::move(dismissed));
+    return id;
+}
+
+void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, std::function<void()> dismissed) {
+    auto dialog = std::make_unique<Dialog>();
+    dialog->dismissed = std::move(dismissed);
+    dialog->scrim = &scrim;
     // Closed with the page that opened it: the router takes a page off its
     // stack (unparented) and destroys it on the next idle turn.
     dialog->openerGone = onWidgetDestroy(opener, [this, id] { close(id, false); });
@@ -150,8 +196,8 @@ void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std
         if (!opener.get_parent()) close(id, false);
     });
 
-    add_overlay(*scrim);
-    scrim->show_all();
+    add_overlay(scrim);
+    scrim.show_all();
     if (auto* content = get_child()) content->set_sensitive(false);
     dialogs_.emplace(id, std::move(dialog));
     detail::notifyPopup(this, id, PopupKind::dialog, true);

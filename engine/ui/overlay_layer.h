@@ -6,6 +6,10 @@
 #include <gtkmm/container.h>
 #include <gtkmm/overlay.h>
 
+namespace Gtk {
+class EventBox;
+}
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +49,14 @@ struct DialogSpec {
     std::string name = "dialog";
 };
 
+// How an entry of the layer (a dialog with content of its own) sits over the content.
+struct OverlayEntryOptions {
+    std::string name = "overlay-entry";  // the content's frame; its barrier is name + "-scrim"
+    std::uint32_t barrierArgb = 0x8A000000;  // black at 54 %
+    bool barrierDismissible = true;          // a tap on the barrier closes the entry
+    std::string barrierLabel{};              // the barrier's accessible name
+};
+
 // The layer above the routed content that holds dialogs. A dialog is modal
 // (the content below takes no input while it is open), awaited as a Future of
 // the button's result, and closed with the layer (the window) or with the
@@ -72,6 +84,15 @@ public:
         return completer.future();
     }
 
+    // Shows content (managed: the layer owns it from now on) centred over a
+    // barrier that fills the layer, modal like a dialog; gives the entry's id.
+    // dismissed runs when the entry closes other than through closeEntry: a
+    // tap on a dismissible barrier, or the opener or the layer going away.
+    std::uint64_t openEntry(Gtk::Widget& opener, Gtk::Widget& content, OverlayEntryOptions options,
+                            std::function<void()> dismissed);
+    // Closes the entry without calling its dismissed; nothing when it is closed already.
+    void closeEntry(std::uint64_t id) { close(id, true); }
+
     std::size_t openDialogs() const { return dialogs_.size(); }
     // Closes the newest dialog as if dismissed (empty result).
     void closeTop();
@@ -89,6 +110,7 @@ private:
     void open(Gtk::Widget& opener, const std::string& title, const std::string& message, const std::string& name,
               std::vector<Choice> choices, std::function<void()> dismissed);
     void close(std::uint64_t id, bool chosen);
+    void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, std::function<void()> dismissed);
 
     std::map<std::uint64_t, std::unique_ptr<Dialog>> dialogs_;
     std::uint64_t nextId_ = 1;

@@ -17,7 +17,11 @@ constexpr const char* kDefaultCss =
     ".theme-surface-container-high { background-color: #e7e8ee; }\n"
     ".theme-on-surface-variant { color: #44474e; }\n"
     ".theme-error { color: #ba1a1a; }\n"
-    ".theme-error-fill { background-color: #ba1a1a; color: #ffffff; }\n";
+    ".theme-error-fill { background-color: #ba1a1a; color: #ffffff; }\n"
+    ".theme-primary { color: #415f91; }\n"
+    ".theme-outline { color: #74777f; }\n"
+    ".theme-surface { background-color: #f9f9ff; color: #191c20; }\n"
+    ".theme-surface-container-highest { background-color: #e2e2e9; }\n";
 
 // One provider for the whole program, installed on the default screen the
 // first time a role is applied; replacing its text restyles every widget.
@@ -47,6 +51,10 @@ const char* themeRoleClass(ThemeRole role) {
         case ThemeRole::onSurfaceVariant: return "theme-on-surface-variant";
         case ThemeRole::error: return "theme-error";
         case ThemeRole::errorFill: return "theme-error-fill";
+        case ThemeRole::primary: return "theme-primary";
+        case ThemeRole::outline: return "theme-outline";
+        case ThemeRole::surface: return "theme-surface";
+        case ThemeRole::surfaceContainerHighest: return "theme-surface-container-highest";
     }
     return "";
 }

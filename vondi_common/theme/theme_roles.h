@@ -18,6 +18,10 @@ enum class ThemeRole {
     onSurfaceVariant,    // muted text
     error,               // error text
     errorFill,           // the error colour as a background, with its on-colour
+    primary,             // the primary colour as text, icon or stroke colour
+    outline,             // borders, as the text colour
+    surface,             // the surface as a background, with its on-colour
+    surfaceContainerHighest,
 };
 
 // The style class of a role, e.g. "theme-error-container".

@@ -47,4 +47,12 @@ DateText calendarDateText(const DateTime& date) {
     return out;
 }
 
+std::int64_t calendarDaysBetween(const DateTime& from, const DateTime& to) {
+    const DateTime::Day a = from.calendarDay();
+    const DateTime::Day b = to.calendarDay();
+    const std::int64_t micros = DateTime::utc(b.year, b.month, b.day).microsecondsSinceEpoch() -
+                                DateTime::utc(a.year, a.month, a.day).microsecondsSinceEpoch();
+    return micros / 86'400'000'000LL;
+}
+
 }  // namespace vondi

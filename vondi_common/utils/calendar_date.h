@@ -2,6 +2,7 @@
 
 #include "vondi_common/utils/date_time.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,5 +15,10 @@ std::optional<DateTime> parseCalendarDate(const std::optional<std::string>& text
 // "yyyy-MM-dd" of the value's own calendar day; the time of day is dropped.
 std::string formatCalendarDate(const DateTime& date);
 DateText calendarDateText(const DateTime& date);
+
+// Whole calendar days from one date to the other (negative when to is
+// earlier), by their own year, month and day: times of day and daylight-saving
+// changes do not count.
+std::int64_t calendarDaysBetween(const DateTime& from, const DateTime& to);
 
 }  // namespace vondi

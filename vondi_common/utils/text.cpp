@@ -38,6 +38,11 @@ std::string_view trimWhitespace(std::string_view text) {
     return text;
 }
 
+std::string_view trimTrailingWhitespace(std::string_view text) {
+    while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
+    return text;
+}
+
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     text = trimWhitespace(text);
     // from_chars takes a "-" but no "+"; a second sign is no number.

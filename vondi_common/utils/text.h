@@ -17,6 +17,8 @@ std::string upperCaseForMatching(std::string_view text);
 // ASCII white space and the Unicode spaces (no-break, ideographic, the
 // U+2000 range, line and paragraph separators, byte-order mark).
 std::string_view trimWhitespace(std::string_view text);
+// The same white space removed from the end only.
+std::string_view trimTrailingWhitespace(std::string_view text);
 
 // A whole number written as text: white space around it (as trimWhitespace),
 // one optional sign and decimal digits; anything else, a decimal point or an

@@ -204,7 +204,7 @@ const engine::ProviderFamily<engine::AsyncValue<std::vector<vondi::AssessmentFil
 // file must not stay open for the next.
 const engine::StateProvider<std::optional<FilesPreviewState>> filesPreviewProvider =
     engine::stateProvider<std::optional<FilesPreviewState>>("filesPreviewProvider", [](engine::Ref& ref) {
-        watchSignedInUserId(ref);
+        ref.watch(signedInUserIdListenable());
         return std::optional<FilesPreviewState>{};
     });
 

@@ -24,7 +24,7 @@ using EventList = std::vector<vondi::EventPtr>;
 
 
 engine::Future<EventList> loadAllEvents(engine::Ref ref) {
-    if (!watchSignedInUserId(ref)) co_return EventList{};
+    if (!ref.watch(signedInUserIdListenable())) co_return EventList{};
     std::exception_ptr failure;
     try {
         auto client = co_await ref.read(vondi::httpClientProvider.future());
@@ -44,7 +44,7 @@ engine::Future<EventList> loadAllEvents(engine::Ref ref) {
 }
 
 engine::Future<EventList> loadEvents(engine::Ref ref) {
-    const bool signedIn = watchSignedInUserId(ref).has_value();
+    const bool signedIn = ref.watch(signedInUserIdListenable()).has_value();
     auto all = ref.watch(allEventsControllerProvider.future());
     std::exception_ptr failure;
     try {
@@ -83,14 +83,14 @@ engine::Future<PaginatedEventsResult> loadPage(engine::Ref ref, bool signedIn, s
 engine::Future<EventList> AllEventsController::build() { return loadAllEvents(ref()); }
 
 engine::Future<PaginatedEventsResult> PaginatedEventsNotifier::build() {
-    const bool signedIn = watchSignedInUserId(ref()).has_value();
+    const bool signedIn = ref().watch(signedInUserIdListenable()).has_value();
     return loadPage(ref(), signedIn, 0);
 }
 
 engine::Future<void> PaginatedEventsNotifier::refresh() {
     auto self = shared_from_this();
     setState(engine::AsyncValue<PaginatedEventsResult>::loading());
-    const bool signedIn = readSignedInUserId(ref()).has_value();
+    const bool signedIn = currentSignedInUserId(ref()).has_value();
     std::exception_ptr failure;
     std::string stack;
     try {
@@ -120,7 +120,7 @@ engine::Future<void> PaginatedEventsNotifier::moveTo(std::int64_t page) {
     auto self = shared_from_this();
     const PaginatedEventsResult shown = state().value();
     setData(shown.copyWith(std::nullopt, true));
-    const bool signedIn = readSignedInUserId(ref()).has_value();
+    const bool signedIn = currentSignedInUserId(ref()).has_value();
     std::exception_ptr failure;
     std::string stack;
     try {

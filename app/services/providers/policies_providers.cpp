@@ -44,7 +44,7 @@ struct PolicyDocumentUpload {
 }
 
 engine::Future<PolicyList> loadPolicies(engine::Ref ref) {
-    if (!watchSignedInUserId(ref)) co_return PolicyList{};
+    if (!ref.watch(signedInUserIdListenable())) co_return PolicyList{};
     std::exception_ptr failure;
     try {
         auto client = co_await ref.read(vondi::httpClientProvider.future());
@@ -108,7 +108,7 @@ engine::Future<void> PolicyNotifier::addDocumentToPolicy(std::shared_ptr<const v
     const engine::Ref ref = this->ref();
     std::exception_ptr failure;
     try {
-        if (!readSignedInUserId(ref)) throw vondi::StateError("User not authenticated");
+        if (!currentSignedInUserId(ref)) throw vondi::StateError("User not authenticated");
         // Policy documents are filed as PDFs whatever the picked file is.
         PolicyDocumentUpload upload{co_await vondi::BaseUploadService::uploadFileBytesToS3(
             vondi::BaseUploadService::getContentType("pdf"), file)};

@@ -27,7 +27,7 @@ engine::Future<std::vector<RecordItem>> fetchRecords(engine::Ref ref, std::vecto
 }
 
 engine::Future<std::vector<RecordItem>> loadOwnRecords(engine::Ref ref) {
-    if (!watchSignedInUserId(ref)) co_return std::vector<RecordItem>{};
+    if (!ref.watch(signedInUserIdListenable())) co_return std::vector<RecordItem>{};
     std::exception_ptr failure;
     std::string stack;
     try {
@@ -41,7 +41,7 @@ engine::Future<std::vector<RecordItem>> loadOwnRecords(engine::Ref ref) {
 }
 
 engine::Future<std::vector<RecordItem>> loadTeamRecords(engine::Ref ref) {
-    if (!watchSignedInUserId(ref)) co_return std::vector<RecordItem>{};
+    if (!ref.watch(signedInUserIdListenable())) co_return std::vector<RecordItem>{};
     co_return co_await fetchRecords(ref, {"user", "records", "team"});
 }
 
@@ -57,7 +57,7 @@ engine::Future<std::vector<RecordItem>> loadFilteredRecords(engine::Ref ref, boo
 }
 
 engine::Future<PublicRecord> loadShareView(engine::Ref ref, std::string recordId) {
-    if (!watchSignedInUserId(ref)) throw vondi::StateError("User is not authenticated");
+    if (!ref.watch(signedInUserIdListenable())) throw vondi::StateError("User is not authenticated");
     auto client = co_await ref.read(vondi::httpClientProvider.future());
     co_return co_await PublicRecordsApi(std::move(client)).getAuthenticatedRecord(std::move(recordId));
 }

@@ -1,26 +1,22 @@
 #include "app/services/providers/signed_in_user.h"
 
 #include "vondi_common/models/user.h"
-#include "vondi_common/session/auth_controller.h"
 
 namespace quillory {
 
-namespace {
-
-std::optional<std::string> userIdOf(const engine::AsyncValue<vondi::UserPtr>& state) {
-    const vondi::UserPtr* user = state.valueOrNull();
+std::optional<std::string> signedInUserId(const engine::AsyncValue<vondi::UserPtr>& auth) {
+    const vondi::UserPtr* user = auth.valueOrNull();
     if (!user || !*user) return std::nullopt;
     return (*user)->id;
 }
 
-}  // namespace
-
-std::optional<std::string> watchSignedInUserId(const engine::Ref& ref) {
-    return ref.watch(vondi::authControllerProvider.select(&userIdOf));
+std::optional<std::string> currentSignedInUserId(const engine::Ref& ref) {
+    return signedInUserId(ref.read(vondi::authControllerProvider));
 }
 
-std::optional<std::string> readSignedInUserId(const engine::Ref& ref) {
-    return userIdOf(ref.read(vondi::authControllerProvider));
+vondi::UserPtr currentSignedInUser(const engine::Ref& ref) {
+    const vondi::UserPtr* user = ref.read(vondi::authControllerProvider).valueOrNull();
+    return user ? *user : nullptr;
 }
 
 }  // namespace quillory

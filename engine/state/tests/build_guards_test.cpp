@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace engine;
 using testing_support::pumpUntilIdle;
@@ -47,6 +50,23 @@ TEST(KeepAliveLink, ALinkOfADisposedContainerClosesQuietly) {
     }
     link.close();
     EXPECT_FALSE(link.open());
+
+    // Closed by a listener of the member after it destroyed the container: the
+    // member is still being told, its container is gone.
+    const auto told = stateProvider<int>("told", [&](Ref& ref) {
+        link = ref.keepAlive();
+        return 1;
+    }).autoDispose();
+    auto container = std::make_shared<ProviderContainer>();
+    auto notifier = container->read(told.notifier());
+    auto sub = container->listen(told, [&](const int&) {
+        container.reset();
+        link.close();
+    });
+    notifier->setState(2);
+    EXPECT_EQ(container, nullptr);
+    EXPECT_FALSE(link.open());
+    pumpUntilIdle();
 }
 
 TEST(BuildCheck, TurnsFalseOnRebuildInvalidationAndDisposalButMountedStays) {
@@ -123,4 +143,66 @@ TEST(UpdateShouldNotify, WatchersWakeOnlyWhenTheFilterSays) {
     pumpUntilIdle();
     EXPECT_EQ(keyedHeard, 0);
     EXPECT_EQ(container.read(keyed(10)), 13);
+}
+
+namespace {
+const auto saverSource = stateProvider<int>("saverSource", [](Ref&) { return 0; });
+
+// A save that must finish even when its view goes, and whose outcome only
+// counts for the build it started in.
+struct Saver : AsyncNotifier<int> {
+    Completer<void>* gate = nullptr;
+    std::vector<std::string> seen;
+
+    Future<int> build() override { co_return ref().watch(saverSource); }
+
+    Future<void> save() {
+        auto keep = shared_from_this();
+        const BuildCheck check = ref().currentBuild();
+        KeepAliveLink link = ref().keepAlive();
+        co_await gate->future();
+        seen.push_back(std::string(check.current() ? "current" : "stale") + (mounted() ? " mounted" : " gone"));
+    }
+};
+}  // namespace
+
+// An async notifier method holds a link and a check across a wait; whatever
+// happens meanwhile, the check tells a stale build and nothing dangles.
+TEST(BuildCheck, AsyncNotifierMethodAfterAWaitSeesRebuildsAndDisposal) {
+    const auto saver = asyncNotifierProvider<Saver>("saver").autoDispose();
+    struct Row {
+        const char* what;
+        std::function<void(ProviderContainer&)> meanwhile;
+        const char* seen;
+    };
+    const Row rows[] = {
+        {"nothing", [](ProviderContainer&) {}, "current mounted"},
+        {"invalidated", [&](ProviderContainer& c) { c.invalidate(saver); }, "stale mounted"},
+        {"watched changed", [](ProviderContainer& c) { c.read(saverSource.notifier())->setState(5); }, "stale mounted"},
+        {"container disposed", [](ProviderContainer& c) { c.dispose(); }, "stale gone"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProviderContainer container;
+        std::shared_ptr<Saver> notifier;
+        {
+            auto sub = container.listen(saver, [](const AsyncValue<int>&) {});
+            pumpUntilIdle();
+            notifier = container.read(saver.notifier());
+        }
+        Completer<void> gate;
+        notifier->gate = &gate;
+        auto saving = notifier->save();
+        for (int i = 0; i < 3; ++i) pumpUntilIdle();
+        EXPECT_TRUE(container.exists(saver));  // the link holds it without a listener
+        row.meanwhile(container);
+        pumpUntilIdle();
+        if (!container.disposed()) container.read(saver);  // an unlistened member rebuilds on read
+        gate.complete();
+        testing_support::runUntilComplete(saving);
+        pumpUntilIdle();
+        EXPECT_EQ(notifier->seen, std::vector<std::string>{row.seen});
+        // The closed link lets the unlistened member go.
+        if (!container.disposed()) EXPECT_FALSE(container.exists(saver));
+    }
 }

@@ -148,6 +148,42 @@ TEST_F(LayersTest, ADialogClosesWithThePageThatOpenedItAndWithTheWindow) {
     EXPECT_FALSE(testing_support::runUntilComplete(fromWindow).has_value());
 }
 
+TEST_F(LayersTest, AnEntryClosesOnABarrierTapOnlyWhenDismissible) {
+    auto popups = std::make_shared<RecordingPopups>();
+    auto registration = ui::addPopupListener(popups);
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    int dismissed = 0;
+
+    auto* card = Gtk::manage(new Gtk::Label("card"));
+    const auto id = layer.openEntry(content, *card, {.name = "entry"}, [&] { ++dismissed; });
+    pumpUntilIdle();
+    EXPECT_EQ(popups->open, 1);
+    EXPECT_FALSE(content.is_sensitive());
+    testing_support::tap(*findByName(window, "entry"));  // on the card: stays open
+    EXPECT_EQ(popups->open, 1);
+    testing_support::tap(*findByName(window, "entry-scrim"));
+    EXPECT_EQ(popups->open, 0);
+    EXPECT_EQ(dismissed, 1);
+    layer.closeEntry(id);  // closed already: nothing
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(content.is_sensitive());
+
+    auto* fixed = Gtk::manage(new Gtk::Label("fixed"));
+    const auto kept = layer.openEntry(content, *fixed, {.name = "kept", .barrierDismissible = false}, [&] { ++dismissed; });
+    pumpUntilIdle();
+    testing_support::tap(*findByName(window, "kept-scrim"));
+    EXPECT_EQ(popups->open, 1);
+    layer.closeEntry(kept);
+    EXPECT_EQ(popups->open, 0);
+    EXPECT_EQ(dismissed, 1);  // closed by its owner, not dismissed
+}
+
 TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
     auto popups = std::make_shared<RecordingPopups>();
     auto registration = ui::addPopupListener(popups);

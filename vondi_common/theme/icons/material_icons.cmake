@@ -17,9 +17,20 @@ add_custom_command(OUTPUT ${material_icon_table}
           -P ${CMAKE_CURRENT_LIST_DIR}/material_icon_table.cmake
   DEPENDS ${MATERIAL_ICONS_SCSS} ${CMAKE_CURRENT_LIST_DIR}/material_icon_table.cmake
   COMMENT "Generating the Material icon name table")
-add_custom_command(OUTPUT ${material_icons_bundled}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MATERIAL_ICONS_TTF} ${material_icons_bundled}
-  DEPENDS ${MATERIAL_ICONS_TTF}
+# The font's licence (Apache-2.0) travels with it, where the system kept its docs.
+set(material_icons_copyright /usr/share/doc/fonts-material-design-icons-iconfont/copyright)
+set(material_icons_outputs ${material_icons_bundled})
+set(material_icons_copy COMMAND ${CMAKE_COMMAND} -E copy_if_different ${MATERIAL_ICONS_TTF} ${material_icons_bundled})
+set(material_icons_inputs ${MATERIAL_ICONS_TTF})
+if(EXISTS ${material_icons_copyright})
+  set(material_icons_licence ${BUNDLE_DATA_DIR}/fonts/MaterialIcons-Regular.copyright)
+  list(APPEND material_icons_outputs ${material_icons_licence})
+  list(APPEND material_icons_copy COMMAND ${CMAKE_COMMAND} -E copy_if_different ${material_icons_copyright} ${material_icons_licence})
+  list(APPEND material_icons_inputs ${material_icons_copyright})
+endif()
+add_custom_command(OUTPUT ${material_icons_outputs}
+  ${material_icons_copy}
+  DEPENDS ${material_icons_inputs}
   COMMENT "Copying the Material icons font into the bundle")
 add_custom_target(material_icons_font DEPENDS ${material_icon_table} ${material_icons_bundled})
 

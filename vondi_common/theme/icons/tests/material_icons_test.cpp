@@ -90,6 +90,38 @@ protected:
         return {ink, red};
     }
 
+    // The bundled font as fontconfig lists it, or null.
+    static FcPattern* bundledFont() {
+        FcFontSet* appFonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+        for (int i = 0; appFonts && i < appFonts->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(appFonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+                std::string(reinterpret_cast<char*>(file)) == std::string(ICON_FONTS_DIR) + "/MaterialIcons-Regular.ttf") {
+                return appFonts->fonts[i];
+            }
+        }
+        return nullptr;
+    }
+
+    // A name of the font's own list whose code point the font file has no glyph for
+    // (the list and the glyphs do not quite agree); empty when there is none.
+    static std::string listedNameWithoutGlyph() {
+        FcPattern* font = bundledFont();
+        FcCharSet* charset = nullptr;
+        if (!font || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return {};
+        std::ifstream scss(MATERIAL_ICONS_SCSS);
+        std::string line;
+        while (std::getline(scss, line)) {
+            const auto open = line.find('"');
+            const auto close = line.find("\": ", open + 1);
+            if (open == std::string::npos || close == std::string::npos || line.find("$") != std::string::npos) continue;
+            const std::string name = line.substr(open + 1, close - open - 1);
+            const auto codepoint = materialIconCodepoint(name);
+            if (codepoint && !FcCharSetHasChar(charset, *codepoint)) return name;
+        }
+        return {};
+    }
+
     std::shared_ptr<engine::VirtualClock> clock_ = std::make_shared<engine::VirtualClock>();
     std::shared_ptr<AppLoggingService> previous_;
     std::vector<GtkWidget*> windows_;
@@ -183,25 +215,30 @@ TEST_F(MaterialIconsTest, GlyphTakesTheStyleContextsColourAndTheRequestedSize) {
     EXPECT_EQ(pixel(image.get(), 0, 0) >> 24, 0u);
 }
 
-TEST_F(MaterialIconsTest, UnknownNameDrawsAnOutlinedSquareAndWarnsOncePerName) {
+TEST_F(MaterialIconsTest, UnknownNameOrGlyphDrawsAnOutlinedSquareAndWarnsOncePerName) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
-    const std::string name = "no_such_icon_for_the_fallback";
-    GtkWidget* first = materialIcon(name, 24);
-    GtkWidget* second = materialIcon(name, 24);
-    auto image = paint(first, "* { color: #ff0000; }");
-    paint(first);
-    // Past the log's own 60 s window for repeated records: still no second warning.
-    clock_->advance(std::chrono::seconds(61));
-    paint(second);
-    paint(first);
-    EXPECT_EQ(warningsAbout(name), 1);
+    // Not in the name table; in the table, but a glyph Pango reports unknown.
+    const std::string withoutGlyph = listedNameWithoutGlyph();
+    ASSERT_FALSE(withoutGlyph.empty()) << "every listed code point has a glyph: pick another unknown-glyph case";
+    for (const std::string& name : {std::string("no_such_icon_for_the_fallback"), withoutGlyph}) {
+        SCOPED_TRACE(name);
+        GtkWidget* first = materialIcon(name, 24);
+        GtkWidget* second = materialIcon(name, 24);
+        auto image = paint(first, "* { color: #ff0000; }");
+        paint(first);
+        // Past the log's own 60 s window for repeated records: still no second warning.
+        clock_->advance(std::chrono::seconds(61));
+        paint(second);
+        paint(first);
+        EXPECT_EQ(warningsAbout(name), 1);
 
-    // Red border of the icon's size, empty inside.
-    EXPECT_EQ(pixel(image.get(), 0, 12), 0xFFFF0000u);
-    EXPECT_EQ(pixel(image.get(), 23, 12), 0xFFFF0000u);
-    EXPECT_EQ(pixel(image.get(), 12, 0), 0xFFFF0000u);
-    EXPECT_EQ(pixel(image.get(), 12, 23), 0xFFFF0000u);
-    EXPECT_EQ(pixel(image.get(), 12, 12) >> 24, 0u);
+        // Red border of the icon's size, empty inside.
+        EXPECT_EQ(pixel(image.get(), 0, 12), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image.get(), 23, 12), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image.get(), 12, 0), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image.get(), 12, 23), 0xFFFF0000u);
+        EXPECT_EQ(pixel(image.get(), 12, 12) >> 24, 0u);
+    }
 
     // Another unknown name gets its own warning.
     paint(materialIcon("another_missing_icon", 24));

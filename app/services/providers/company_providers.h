@@ -1,0 +1,35 @@
+#pragma once
+
+// The signed-in user's company: the account itself (its tax defaults feed the
+// assessment screens), the user's role on it and its members. All three are
+// disposed when unwatched.
+
+#include "engine/async/future.h"
+#include "engine/state/providers.h"
+#include "vondi_common/models/model_fwd.h"
+
+#include <vector>
+
+namespace quillory {
+
+// The company, or null; reads the signed-in user once without depending on it.
+class CompanyNotifier : public engine::AsyncNotifier<vondi::UserPtr> {
+public:
+    // Loading, then the company or the error; never fails.
+    engine::Future<void> refresh();
+
+protected:
+    engine::Future<vondi::UserPtr> build() override;
+
+private:
+    engine::Future<vondi::UserPtr> load();
+};
+extern const engine::AsyncNotifierProvider<CompanyNotifier> companyProvider;
+
+// The first role on a company account; depends on the sign-in state.
+extern const engine::FutureProvider<vondi::UserRolePtr> companyRoleProvider;
+
+// The company's members as it stood when computed; a refusal (403) is an empty list.
+extern const engine::FutureProvider<std::vector<vondi::UserRolePtr>> companyMembersProvider;
+
+}  // namespace quillory

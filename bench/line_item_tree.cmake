@@ -1,0 +1,7 @@
+# The shared line-item tree: reply to published value, an optimistic group
+# edit and a merge, at 10,000 items.
+if(TARGET app_services_providers)
+  quillory_bench(line_item_tree_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_item_tree_bench.cpp
+    DEPS app_services_providers Boost::json)
+endif()

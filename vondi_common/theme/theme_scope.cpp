@@ -1,0 +1,86 @@
+#include "vondi_common/theme/theme_scope.h"
+
+#include "engine/ui/scoped_value.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_stylesheet.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include <map>
+
+namespace vondi {
+
+namespace {
+
+const engine::ui::ScopeKey<AppThemeData> appThemeKey("appTheme");
+
+const AppThemeData& fallbackTheme() {
+    static const AppThemeData theme = AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    return theme;
+}
+
+// A provider on the default screen, created on first use. Scoped sheets sit
+// one step above the screen-wide one: between providers of equal priority the
+// order of creation, not specificity, would decide.
+GtkCssProvider* screenProvider(GtkCssProvider*& slot, guint priority) {
+    if (!slot) {
+        slot = gtk_css_provider_new();
+        if (GdkScreen* screen = gdk_screen_get_default()) {
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(slot), priority);
+        }
+    }
+    return slot;
+}
+
+void loadSheet(GtkCssProvider* provider, const std::string& css) {
+    GError* error = nullptr;
+    gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()), &error);
+    if (error) {
+        g_warning("theme stylesheet: %s", error->message);
+        g_error_free(error);
+    }
+}
+
+}  // namespace
+
+void provideAppTheme(Gtk::Widget& root, const AppThemeData& theme) {
+    // Only root's own slot counts: an equal theme further up is not "before".
+    if (auto* slot = engine::ui::detail::slotAt(root, &appThemeKey, appThemeKey.name(), false)) {
+        if (auto* current = static_cast<const AppThemeData*>(engine::ui::detail::slotValue(*slot));
+            current && *current == theme) {
+            return;
+        }
+    }
+    engine::ui::provideScoped(root, appThemeKey, theme);
+}
+
+const AppThemeData& appThemeOf(const Gtk::Widget& widget) {
+    if (const auto* theme = engine::ui::lookupScoped(widget, appThemeKey)) return *theme;
+    return fallbackTheme();
+}
+
+engine::Subscription listenAppTheme(const Gtk::Widget& widget, std::function<void(const AppThemeData&)> callback) {
+    return engine::ui::listenScoped(widget, appThemeKey, std::move(callback));
+}
+
+AppSemanticColors semanticColors(const Gtk::Widget& widget) { return semanticColors(appThemeOf(widget)); }
+AppAgentUiColors agentUiColors(const Gtk::Widget& widget) { return agentUiColors(appThemeOf(widget)); }
+std::shared_ptr<const AppDecorations> dec(const Gtk::Widget& widget) { return dec(appThemeOf(widget)); }
+
+void installAppTheme(const AppThemeData& theme) {
+    static GtkCssProvider* provider = nullptr;
+    loadSheet(screenProvider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION), themeStylesheet(theme));
+    setThemeRoleStylesheet(themeRoleStylesheet(theme).c_str());
+}
+
+void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std::string& styleClass) {
+    static std::map<std::string, GtkCssProvider*> providers;
+    loadSheet(screenProvider(providers[styleClass], GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1),
+              themeStylesheet(theme, styleClass));
+    gtk_style_context_add_class(gtk_widget_get_style_context(root.gobj()), styleClass.c_str());
+    provideAppTheme(root, theme);
+}
+
+}  // namespace vondi

@@ -1,0 +1,443 @@
+#include "vondi_common/theme/theme_stylesheet.h"
+
+#include "vondi_common/theme/app_theme.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <initializer_list>
+
+namespace vondi {
+
+namespace {
+
+std::string px(double v) { return fmt::format("{}px", v); }
+
+std::string radiusCss(const CornerRadius& r) {
+    return fmt::format("{} {} {} {}", px(r.topLeft), px(r.topRight), px(r.bottomRight), px(r.bottomLeft));
+}
+
+std::string paddingCss(const EdgeInsets& e) {
+    return fmt::format("{} {} {} {}", px(e.top), px(e.right), px(e.bottom), px(e.left));
+}
+
+std::string fontCss(const TextStyle& s) {
+    std::string out;
+    if (s.fontFamily || !s.fontFamilyFallback.empty()) {
+        std::string families;
+        if (s.fontFamily) families = fmt::format("\"{}\"", *s.fontFamily);
+        for (const auto& f : s.fontFamilyFallback) families += fmt::format("{}\"{}\"", families.empty() ? "" : ", ", f);
+        // The fallback list names fonts this platform rarely has: end on the generic family.
+        out += fmt::format("font-family: {}, sans-serif; ", families);
+    }
+    if (s.fontSize) out += fmt::format("font-size: {}; ", px(*s.fontSize));
+    if (s.fontWeight) out += fmt::format("font-weight: {}; ", *s.fontWeight);
+    out += fmt::format("letter-spacing: {}; ", px(s.letterSpacing.value_or(0)));
+    if (!s.fontFeatures.empty()) {
+        // GTK 3 takes one string in Pango's feature syntax.
+        std::string features;
+        for (const auto& [tag, value] : s.fontFeatures)
+            features += fmt::format("{}{}={}", features.empty() ? "" : ", ", tag, value);
+        out += fmt::format("font-feature-settings: \"{}\"; ", features);
+    }
+    return out;
+}
+
+std::string textCss(const TextStyle& s) {
+    std::string out = fontCss(s);
+    if (s.color) out += fmt::format("color: {}; ", cssColor(*s.color));
+    return out;
+}
+
+std::string borderCss(const std::optional<BorderSide>& side) {
+    if (!side) return "border: 0 solid transparent; ";
+    return fmt::format("border: {} solid {}; ", px(side->width), cssColor(side->color));
+}
+
+std::string shadowsCss(const std::vector<BoxShadow>& shadows) {
+    if (shadows.empty()) return "none";
+    std::string out;
+    for (const auto& s : shadows) {
+        out += fmt::format("{}{} {} {} {} {}", out.empty() ? "" : ", ", px(s.dx), px(s.dy), px(s.blur), px(s.spread),
+                           cssColor(s.color));
+    }
+    return out;
+}
+
+// Material's elevation levels as key and ambient shadows.
+std::string elevationCss(double elevation, Argb shadow) {
+    if (elevation <= 0) return "none";
+    struct Level {
+        double keyY, keyBlur, ambientY, ambientBlur, ambientSpread;
+    };
+    static constexpr Level levels[] = {{1, 2, 1, 3, 1}, {1, 2, 2, 6, 2}, {1, 3, 4, 8, 3}, {2, 3, 6, 10, 4},
+                                       {4, 4, 8, 12, 6}};
+    const int index = elevation <= 1 ? 0 : elevation <= 3 ? 1 : elevation <= 6 ? 2 : elevation <= 8 ? 3 : 4;
+    const Level& l = levels[index];
+    return shadowsCss({{withOpacity(shadow, 0.3), 0, l.keyY, l.keyBlur, 0},
+                       {withOpacity(shadow, 0.15), 0, l.ambientY, l.ambientBlur, l.ambientSpread}});
+}
+
+// A state layer: the content colour at opacity over the container.
+Argb stateLayer(Argb content, double opacity, Argb container) {
+    return alphaBlend(withOpacity(content, opacity), container);
+}
+
+std::string kebab(std::string_view camel) {
+    std::string out;
+    for (char c : camel) {
+        if (std::isupper(static_cast<unsigned char>(c))) {
+            out += '-';
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Each selector of a comma list with the pseudo-classes appended.
+std::string withStates(std::string_view selectors, std::initializer_list<std::string_view> states) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= selectors.size()) {
+        std::size_t end = selectors.find(',', start);
+        if (end == std::string_view::npos) end = selectors.size();
+        std::string_view one = selectors.substr(start, end - start);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        for (std::string_view state : states) out += fmt::format("{}{}{}", out.empty() ? "" : ", ", one, state);
+        start = end + 1;
+    }
+    return out;
+}
+
+class Sheet {
+public:
+    explicit Sheet(std::string_view scope) : scope_(scope.empty() ? "" : fmt::format(".{}", scope)) {}
+
+    // selectors: a comma list; each gets the scope as its ancestor.
+    void rule(std::string_view selectors, const std::string& body) {
+        std::string scoped;
+        std::size_t start = 0;
+        while (start <= selectors.size()) {
+            std::size_t end = selectors.find(',', start);
+            if (end == std::string_view::npos) end = selectors.size();
+            std::string_view one = selectors.substr(start, end - start);
+            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+            if (!scoped.empty()) scoped += ", ";
+            scoped += scope_.empty() ? std::string(one) : fmt::format("{} {}", scope_, one);
+            start = end + 1;
+        }
+        out_ += fmt::format("{} {{ {}}}\n", scoped, body);
+    }
+    // A rule for the scope's root itself (the screen's windows when unscoped).
+    void rootRule(std::string_view unscoped, const std::string& body) {
+        out_ += fmt::format("{} {{ {}}}\n", scope_.empty() ? std::string(unscoped) : scope_, body);
+    }
+    bool scoped() const { return !scope_.empty(); }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string scope_;
+    std::string out_;
+};
+
+constexpr const char* kReset = "background-image: none; border-image: none; text-shadow: none; -gtk-icon-shadow: none; ";
+
+void buttonRules(Sheet& sheet, std::string_view selector, const ButtonSettings& b, Argb shadow, Argb base) {
+    const Argb fill = b.background.value_or(kTransparent);
+    const Argb under = b.background.value_or(base);
+    sheet.rule(selector, fmt::format("{}background-color: {}; color: {}; {}border-radius: {}; padding: {}; "
+                                     "box-shadow: {}; min-height: 0; min-width: 0; {}",
+                                     kReset, cssColor(fill), cssColor(b.foreground), borderCss(b.side),
+                                     radiusCss(b.shape.radius), paddingCss(b.padding), elevationCss(b.elevation, shadow),
+                                     fontCss(b.text)));
+    sheet.rule(withStates(selector, {":hover"}),
+               fmt::format("background-color: {}; ", cssColor(stateLayer(b.foreground, 0.08, under))));
+    sheet.rule(withStates(selector, {":active", ":checked"}),
+               fmt::format("background-color: {}; ", cssColor(stateLayer(b.foreground, 0.12, under))));
+}
+
+void roleRules(Sheet& sheet, const ColorScheme& s) {
+    const auto both = [&](const char* cls, Argb bg, Argb fg) {
+        sheet.rule(fmt::format(".{}", cls), fmt::format("background-color: {}; color: {}; ", cssColor(bg), cssColor(fg)));
+    };
+    both("theme-primary-container", s.primaryContainer, s.onPrimaryContainer);
+    both("theme-secondary-container", s.secondaryContainer, s.onSecondaryContainer);
+    both("theme-tertiary-container", s.tertiaryContainer, s.onTertiaryContainer);
+    both("theme-error-container", s.errorContainer, s.onErrorContainer);
+    sheet.rule(".theme-surface-container", fmt::format("background-color: {}; ", cssColor(s.surfaceContainer)));
+    sheet.rule(".theme-surface-container-high", fmt::format("background-color: {}; ", cssColor(s.surfaceContainerHigh)));
+    sheet.rule(".theme-on-surface-variant", fmt::format("color: {}; ", cssColor(s.onSurfaceVariant)));
+    sheet.rule(".theme-error", fmt::format("color: {}; ", cssColor(s.error)));
+    both("theme-error-fill", s.error, s.onError);
+}
+
+}  // namespace
+
+std::string textRoleClass(std::string_view role) { return "text-" + kebab(role); }
+
+std::string themeRoleStylesheet(const AppThemeData& theme, std::string_view scopeClass) {
+    Sheet sheet(scopeClass);
+    roleRules(sheet, theme.colorScheme);
+    return sheet.take();
+}
+
+std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) {
+    const ColorScheme& s = t.colorScheme;
+    const TextTheme& text = t.textTheme;
+    Sheet sheet(scopeClass);
+
+    // Page background and the default text (bodyMedium in onSurface).
+    sheet.rootRule("window.background, dialog.background",
+                   fmt::format("background-color: {}; color: {}; {}", cssColor(t.scaffoldBackground),
+                               cssColor(s.onSurface), fontCss(text.bodyMedium)));
+    sheet.rule(".dim-label", fmt::format("color: {}; opacity: 1; ", cssColor(s.onSurfaceVariant)));
+#define VONDI_TEXT_CLASS(role) sheet.rule("." + textRoleClass(#role), fontCss(text.role));
+    VONDI_TEXT_ROLES(VONDI_TEXT_CLASS)
+#undef VONDI_TEXT_CLASS
+    sheet.rule(".mono", fontCss(AppTheme::monoStyle(*text.bodyMedium.fontSize)));
+    sheet.rule("selection, label selection, entry selection, textview text selection",
+               fmt::format("background-color: {}; color: {}; ", cssColor(t.textSelection.selection),
+                           cssColor(s.onSurface)));
+
+    // Buttons: the default is the elevated button; suggested and .filled the
+    // filled one, .outlined the outlined one, flat the text button.
+    buttonRules(sheet, "button", t.elevatedButton, t.shadow, t.scaffoldBackground);
+    buttonRules(sheet, "button.suggested-action, button.filled", t.filledButton, t.shadow, t.scaffoldBackground);
+    ButtonSettings destructive = t.filledButton;
+    destructive.background = s.error;
+    destructive.foreground = s.onError;
+    buttonRules(sheet, "button.destructive-action", destructive, t.shadow, t.scaffoldBackground);
+    buttonRules(sheet, "button.outlined", t.outlinedButton, t.shadow, t.scaffoldBackground);
+    buttonRules(sheet, "button.flat", t.textButton, t.shadow, t.scaffoldBackground);
+    sheet.rule("button:disabled",
+               fmt::format("background-color: {}; color: {}; box-shadow: none; ",
+                           cssColor(withOpacity(s.onSurface, 0.12)), cssColor(withOpacity(s.onSurface, 0.38))));
+    sheet.rule("button.flat:disabled, button.outlined:disabled", "background-color: transparent; ");
+    // Icon buttons: circular, no fill.
+    sheet.rule("button.image-button, button.circular",
+               fmt::format("{}background-color: transparent; color: {}; border: 0 solid transparent; "
+                           "border-radius: 9999px; padding: 8px; box-shadow: none; ",
+                           kReset, cssColor(t.iconButton.foreground)));
+    sheet.rule("button.image-button:hover, button.circular:hover",
+               fmt::format("background-color: {}; ", cssColor(t.iconButton.highlight)));
+    // Toggle buttons.
+    const ToggleButtonsSettings& tb = t.toggleButtons;
+    sheet.rule("button.toggle",
+               fmt::format("{}background-color: transparent; color: {}; border: 1px solid {}; border-radius: {}; "
+                           "box-shadow: none; padding: 8px 16px; {}",
+                           kReset, cssColor(tb.color), cssColor(tb.border), radiusCss(tb.radius), fontCss(tb.text)));
+    sheet.rule("button.toggle:checked", fmt::format("background-color: {}; color: {}; border-color: {}; ",
+                                                    cssColor(tb.fill), cssColor(tb.selectedColor),
+                                                    cssColor(tb.selectedBorder)));
+    // Buttons that are parts of other widgets keep a plain look.
+    sheet.rule("spinbutton button, treeview header button, notebook tab button, headerbar button, "
+               "scrollbar button, calendar button",
+               fmt::format("{}background-color: transparent; color: {}; border: 0 solid transparent; "
+                           "box-shadow: none; border-radius: 9999px; padding: 4px 8px; ",
+                           kReset, cssColor(s.onSurfaceVariant)));
+
+    // Entries: outlined fields on the input fill.
+    const InputSettings& in = t.input;
+    const auto inputBorder = [](const InputBorder& b) {
+        return fmt::format("{}border-radius: {}; ", borderCss(b.side), radiusCss(b.radius));
+    };
+    sheet.rule("entry, spinbutton:not(.vertical)",
+               fmt::format("{}background-color: {}; color: {}; caret-color: {}; {}padding: {}; min-height: 0; "
+                           "box-shadow: none; {}",
+                           kReset, cssColor(in.fill), cssColor(s.onSurface), cssColor(t.textSelection.cursor),
+                           inputBorder(in.enabledBorder), paddingCss(in.contentPadding), fontCss(text.bodyLarge)));
+    sheet.rule("spinbutton:not(.vertical) entry",
+               "background-color: transparent; border: 0 solid transparent; padding: 0; box-shadow: none; ");
+    sheet.rule("entry:focus, spinbutton:focus", inputBorder(in.focusedBorder));
+    sheet.rule("entry.error", fmt::format("{}color: {}; ", inputBorder(in.errorBorder), cssColor(s.onSurface)));
+    sheet.rule("entry.error:focus", inputBorder(in.focusedErrorBorder));
+    sheet.rule("entry:disabled, spinbutton:disabled",
+               fmt::format("{}color: {}; ", inputBorder(in.disabledBorder), cssColor(withOpacity(s.onSurface, 0.38))));
+    sheet.rule("entry image", fmt::format("color: {}; ", cssColor(s.onSurfaceVariant)));
+    sheet.rule("entry.search",
+               fmt::format("background-color: {}; {}border-radius: {}; padding: {}; {}",
+                           cssColor(t.searchBar.background), borderCss(t.searchBar.shape.side),
+                           radiusCss(t.searchBar.shape.radius), paddingCss(EdgeInsets::symmetric(16, 8)),
+                           fontCss(t.searchBar.text)));
+    sheet.rule("textview text", fmt::format("caret-color: {}; ", cssColor(t.textSelection.cursor)));
+    // Combo boxes: the dropdown menu's field.
+    const InputSettings& dd = t.dropdownField;
+    sheet.rule("combobox button.combo",
+               fmt::format("{}background-color: {}; color: {}; {}padding: 8px 12px; box-shadow: none; {}", kReset,
+                           cssColor(dd.fill), cssColor(s.onSurface), inputBorder(dd.enabledBorder),
+                           fontCss(t.dropdownMenu.itemText)));
+
+    // Tabs.
+    const TabBarSettings& tab = t.tabBar;
+    sheet.rule("notebook > header",
+               fmt::format("{}background-color: transparent; border: 0 solid transparent; box-shadow: inset 0 -1px {}; ",
+                           kReset, cssColor(tab.divider)));
+    sheet.rule("notebook > header tab",
+               fmt::format("{}background-color: transparent; color: {}; border: 0 solid transparent; box-shadow: none; "
+                           "padding: 8px 16px; {}",
+                           kReset, cssColor(tab.unselectedLabel), fontCss(tab.unselectedLabelStyle)));
+    sheet.rule("notebook > header tab:checked", fmt::format("color: {}; {}", cssColor(tab.label), fontCss(tab.labelStyle)));
+    sheet.rule("notebook > header.top tab:checked", fmt::format("box-shadow: inset 0 -3px {}; ", cssColor(tab.indicator)));
+    sheet.rule("notebook > header.bottom tab:checked", fmt::format("box-shadow: inset 0 3px {}; ", cssColor(tab.indicator)));
+    sheet.rule("notebook > stack:not(:only-child)", "background-color: transparent; ");
+    sheet.rule("notebook", "background-color: transparent; border: 0 solid transparent; ");
+
+    // Toggles.
+    const SwitchSettings& sw = t.switchTheme;
+    sheet.rule("switch", fmt::format("{}background-color: {}; border: 2px solid {}; border-radius: 9999px; "
+                                     "box-shadow: none; color: transparent; ",
+                                     kReset, cssColor(sw.track), cssColor(sw.trackOutline)));
+    sheet.rule("switch:checked", fmt::format("background-color: {}; border-color: {}; ", cssColor(sw.trackSelected),
+                                             cssColor(sw.trackOutlineSelected)));
+    sheet.rule("switch slider", fmt::format("{}background-color: {}; border: 2px solid transparent; "
+                                            "border-radius: 9999px; box-shadow: none; ",
+                                            kReset, cssColor(sw.thumb)));
+    sheet.rule("switch:checked slider", fmt::format("background-color: {}; ", cssColor(sw.thumbSelected)));
+    const CheckboxSettings& cb = t.checkbox;
+    sheet.rule("check", fmt::format("{}background-color: {}; border: {} solid {}; border-radius: {}; color: {}; "
+                                    "box-shadow: none; ",
+                                    kReset, cssColor(cb.fill), px(cb.side.width), cssColor(cb.side.color),
+                                    radiusCss(cb.radius), cssColor(cb.check)));
+    sheet.rule("check:checked, check:indeterminate",
+               fmt::format("background-color: {}; border-color: {}; ", cssColor(cb.fillSelected), cssColor(cb.fillSelected)));
+    sheet.rule("radio", fmt::format("{}background-color: transparent; border: 2px solid {}; border-radius: 9999px; "
+                                    "color: {}; box-shadow: none; ",
+                                    kReset, cssColor(t.radio.fill), cssColor(t.radio.fillSelected)));
+    sheet.rule("radio:checked", fmt::format("border-color: {}; ", cssColor(t.radio.fillSelected)));
+
+    // Scales and progress.
+    const SliderSettings& sl = t.slider;
+    sheet.rule("scale trough", fmt::format("{}background-color: {}; border: 0 solid transparent; border-radius: 9999px; "
+                                           "box-shadow: none; ",
+                                           kReset, cssColor(sl.inactiveTrack)));
+    sheet.rule("scale highlight", fmt::format("{}background-color: {}; border: 0 solid transparent; "
+                                              "border-radius: 9999px; ",
+                                              kReset, cssColor(sl.activeTrack)));
+    sheet.rule("scale slider", fmt::format("{}background-color: {}; border: 0 solid transparent; border-radius: 9999px; "
+                                           "box-shadow: none; min-width: 20px; min-height: 20px; ",
+                                           kReset, cssColor(sl.thumb)));
+    sheet.rule("scale slider:hover, scale slider:active",
+               fmt::format("box-shadow: 0 0 0 6px {}; ", cssColor(sl.overlay)));
+    sheet.rule("scale value", textCss(text.labelMedium));
+    const ProgressSettings& pr = t.progress;
+    sheet.rule("progressbar trough", fmt::format("{}background-color: {}; border: 0 solid transparent; "
+                                                 "border-radius: 9999px; min-height: {}; box-shadow: none; ",
+                                                 kReset, cssColor(pr.linearTrack), px(pr.linearMinHeight)));
+    sheet.rule("progressbar progress", fmt::format("{}background-color: {}; border: 0 solid transparent; "
+                                                   "border-radius: 9999px; min-height: {}; box-shadow: none; ",
+                                                   kReset, cssColor(pr.color), px(pr.linearMinHeight)));
+    sheet.rule("spinner", fmt::format("color: {}; ", cssColor(pr.color)));
+
+    // Lists and tables: list tiles and the data table.
+    const ListTileSettings& lt = t.listTile;
+    sheet.rule("list", fmt::format("background-color: {}; color: {}; ", cssColor(lt.tile), cssColor(lt.text)));
+    sheet.rule("list row", fmt::format("{}background-color: transparent; border-radius: {}; padding: {}; {}", kReset,
+                                       radiusCss(lt.shape.radius),
+                                       paddingCss({lt.contentPadding.left, lt.minVerticalPadding,
+                                                   lt.contentPadding.right, lt.minVerticalPadding}),
+                                       fontCss(lt.title)));
+    sheet.rule("list row:hover", fmt::format("background-color: {}; ", cssColor(withOpacity(s.onSurface, 0.08))));
+    sheet.rule("list row:selected", fmt::format("background-color: {}; color: {}; ", cssColor(lt.selectedTile),
+                                                cssColor(lt.selectedContent)));
+    const DataTableSettings& dt = t.dataTable;
+    sheet.rule("treeview.view", fmt::format("background-color: {}; color: {}; {}",
+                                            cssColor(dt.decoration.color.value_or(s.surface)), cssColor(s.onSurface),
+                                            fontCss(dt.dataText)));
+    sheet.rule("treeview.view:selected", fmt::format("background-color: {}; color: {}; ", cssColor(dt.selectedRow),
+                                                     cssColor(s.onSurface)));
+    sheet.rule("treeview header button",
+               fmt::format("background-color: {}; color: {}; border-radius: 0; min-height: {}; padding: 0 {}; "
+                           "border-bottom: {} solid {}; {}",
+                           cssColor(dt.headingRow), cssColor(s.onSurface), px(dt.headingRowHeight),
+                           px(dt.horizontalMargin), px(dt.dividerThickness),
+                           cssColor(dt.decoration.border ? dt.decoration.border->color : s.outlineVariant),
+                           fontCss(dt.headingText)));
+
+    // Scrollbars.
+    const ScrollbarSettings& sc = t.scrollbar;
+    sheet.rule("scrollbar", fmt::format("{}background-color: transparent; border: 0 solid transparent; ", kReset));
+    sheet.rule("scrollbar trough", fmt::format("background-color: {}; border: 0 solid transparent; ", cssColor(sc.track)));
+    sheet.rule("scrollbar slider", fmt::format("{}background-color: {}; border: 0 solid transparent; border-radius: {}; "
+                                               "min-width: {}; min-height: {}; ",
+                                               kReset, cssColor(sc.thumb), px(sc.radius), px(sc.thickness),
+                                               px(sc.thickness)));
+    sheet.rule("scrollbar.vertical slider", fmt::format("margin: {} {}; ", px(sc.mainAxisMargin), px(sc.crossAxisMargin)));
+    sheet.rule("scrollbar.horizontal slider", fmt::format("margin: {} {}; ", px(sc.crossAxisMargin), px(sc.mainAxisMargin)));
+    sheet.rule("scrollbar slider:hover, scrollbar slider:active",
+               fmt::format("background-color: {}; ", cssColor(sc.thumbActive)));
+    sheet.rule("scrollbar.vertical:hover slider", fmt::format("min-width: {}; ", px(sc.hoveredThickness)));
+    sheet.rule("scrollbar.horizontal:hover slider", fmt::format("min-height: {}; ", px(sc.hoveredThickness)));
+
+    // Dividers and the app bar.
+    const DividerSettings& dv = t.dividerTheme;
+    sheet.rule("separator", fmt::format("background-color: {}; min-width: {}; min-height: {}; ",
+                                        cssColor(dv.color), px(dv.thickness), px(dv.thickness)));
+    const AppBarSettings& ab = t.appBar;
+    sheet.rule("headerbar", fmt::format("{}background-color: {}; color: {}; border: 0 solid transparent; box-shadow: none; ",
+                                        kReset, cssColor(ab.background), cssColor(ab.foreground)));
+    sheet.rule("headerbar .title", fontCss(ab.title));
+
+    // Banners on info bars (warnings and errors keep their own colours).
+    const BannerSettings& bn = t.banner;
+    sheet.rule("infobar.info > revealer > box, infobar.question > revealer > box, infobar.other > revealer > box",
+               fmt::format("{}background-color: {}; color: {}; border-bottom: 1px solid {}; padding: {}; {}", kReset,
+                           cssColor(bn.background), cssColor(s.onSurface), cssColor(bn.divider),
+                           paddingCss(bn.padding), fontCss(bn.content)));
+    sheet.rule("infobar.info label, infobar.question label, infobar.other label",
+               fmt::format("color: {}; ", cssColor(s.onSurface)));
+
+    // The calendar: the date picker's days.
+    const DatePickerSettings& dp = t.datePicker;
+    sheet.rule("calendar", fmt::format("background-color: {}; color: {}; border: 0 solid transparent; {}",
+                                       cssColor(dp.surface.background), cssColor(dp.dayText), fontCss(dp.days)));
+    sheet.rule("calendar:selected", fmt::format("background-color: {}; color: {}; border-radius: 9999px; ",
+                                                cssColor(dp.selectedDayBackground), cssColor(dp.selectedDayText)));
+    sheet.rule("calendar.header", fmt::format("background-color: {}; color: {}; border: 0 solid transparent; ",
+                                              cssColor(dp.headerBackground), cssColor(dp.headerForeground)));
+    sheet.rule("calendar.highlight", textCss(dp.weekdays));
+    sheet.rule("calendar:indeterminate", fmt::format("color: {}; ", cssColor(dp.disabledDayText)));
+
+    // Toplevels: dialogs, and what no subtree reaches (menus, popovers, tooltips).
+    const DialogSettings& dg = t.dialog;
+    if (!sheet.scoped()) {
+        sheet.rule("dialog.background, messagedialog.background",
+                   fmt::format("background-color: {}; color: {}; {}", cssColor(dg.surface.background),
+                               cssColor(s.onSurface), fontCss(dg.content)));
+        sheet.rule("dialog.csd decoration, messagedialog.csd decoration",
+                   fmt::format("border-radius: {}; box-shadow: {}; ", radiusCss(dg.surface.shape.radius),
+                               elevationCss(dg.surface.elevation, t.shadow)));
+        sheet.rule("messagedialog label.title", fontCss(dg.title));
+        const MenuSettings& mn = t.menu;
+        sheet.rule("menu, .menu, .context-menu",
+                   fmt::format("{}background-color: {}; border: 0 solid transparent; padding: 4px 0; ", kReset,
+                               cssColor(mn.surface.background)));
+        sheet.rule("menuitem, popover modelbutton",
+                   fmt::format("{}color: {}; background-color: transparent; padding: 8px 12px; {}", kReset,
+                               cssColor(mn.itemForeground), fontCss(mn.itemText)));
+        sheet.rule("menuitem:hover, popover modelbutton:hover",
+                   fmt::format("background-color: {}; color: {}; ",
+                               cssColor(stateLayer(mn.itemForeground, 0.08, mn.surface.background)),
+                               cssColor(mn.itemForeground)));
+        sheet.rule("menuitem:disabled, popover modelbutton:disabled",
+                   fmt::format("color: {}; ", cssColor(mn.itemDisabledForeground)));
+        sheet.rule("popover, popover.background",
+                   fmt::format("{}background-color: {}; color: {}; border: 1px solid {}; border-radius: {}; "
+                               "box-shadow: {}; ",
+                               kReset, cssColor(mn.surface.background), cssColor(s.onSurface),
+                               cssColor(withOpacity(s.shadow, 0.12)), radiusCss(mn.surface.shape.radius),
+                               elevationCss(mn.surface.elevation, t.shadow)));
+        const TooltipSettings& tt = t.tooltip;
+        sheet.rule("tooltip, tooltip.background",
+                   fmt::format("{}background-color: {}; border: 0 solid transparent; border-radius: {}; padding: {}; "
+                               "box-shadow: none; ",
+                               kReset, cssColor(tt.background), radiusCss(tt.radius), paddingCss(tt.padding)));
+        sheet.rule("tooltip label", textCss(tt.text));
+    }
+
+    roleRules(sheet, s);
+    return sheet.take();
+}
+
+}  // namespace vondi

@@ -1,0 +1,44 @@
+#pragma once
+
+// What a box is drawn with: fill, border, corners and shadows.
+
+#include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondi {
+
+struct BorderSide {
+    Argb color = 0xFF000000u;
+    double width = 1;
+    friend bool operator==(const BorderSide&, const BorderSide&) = default;
+};
+
+struct BoxShadow {
+    Argb color = 0;
+    double dx = 0;
+    double dy = 0;
+    double blur = 0;
+    double spread = 0;
+    friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
+};
+
+// A decoration without a border, radius or shadow has none; a circle ignores the radius.
+struct BoxDecoration {
+    std::optional<Argb> color;
+    std::optional<BorderSide> border;
+    std::optional<CornerRadius> borderRadius;
+    bool circle = false;
+    std::vector<BoxShadow> shadows;
+    friend bool operator==(const BoxDecoration&, const BoxDecoration&) = default;
+};
+
+// The decoration as CSS declarations (background, border, radius, box-shadow)
+// for one widget's own provider; every property is set, so nothing of the
+// toolkit theme's look shows through.
+std::string boxDecorationCss(const BoxDecoration& decoration);
+
+}  // namespace vondi

@@ -1,0 +1,38 @@
+#pragma once
+
+// A box drawn with a BoxDecoration that clips its content to the
+// decoration's rounded shape (anti-aliased) and can show a press highlight.
+
+#include "vondi_common/theme/tokens/box_decoration.h"
+
+#include <glibmm/refptr.h>
+#include <gtkmm/box.h>
+
+#include <optional>
+
+namespace Gtk {
+class CssProvider;
+}
+
+namespace vondi {
+
+struct EdgeInsets;
+
+class CardSurface : public Gtk::Box {
+public:
+    CardSurface();
+    void setDecoration(const BoxDecoration& decoration, const std::optional<EdgeInsets>& padding);
+    const BoxDecoration& decoration() const { return decoration_; }
+    // The highlight drawn over the content, clipped like it (0: none).
+    void setHighlight(Argb color);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    Glib::RefPtr<Gtk::CssProvider> css_;
+    BoxDecoration decoration_;
+    Argb highlight_ = 0;
+};
+
+}  // namespace vondi

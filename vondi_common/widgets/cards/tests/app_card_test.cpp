@@ -1,0 +1,159 @@
+// AppCard and ContentCard under a scoped theme: the decoration chosen, the
+// fill override, restyling on a theme change, taps and the clipped highlight.
+#include "vondi_common/widgets/cards/app_card.h"
+
+#include "testing/loop.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/cards/card_surface.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+using namespace vondi;
+
+namespace {
+
+bool hasDisplay() { return gdk_display_get_default() != nullptr; }
+
+AppThemeData theme(AppStyle style, bool dark) { return AppTheme::getTheme(0xFF3366CCu, style, dark, 1); }
+
+struct Host {
+    Gtk::Window window;
+    Gtk::Box root{Gtk::ORIENTATION_VERTICAL};
+    explicit Host(const AppThemeData& t) {
+        provideAppTheme(root, t);
+        window.add(root);
+    }
+    void show() {
+        window.show_all();
+        testing_support::pumpUntilIdle();
+    }
+};
+
+AppCard& addCard(Host& host, AppCard::Options options) {
+    auto* label = Gtk::manage(new Gtk::Label("Content"));
+    auto* card = Gtk::manage(new AppCard(*label, std::move(options)));
+    host.root.pack_start(*card, false, false);
+    return *card;
+}
+
+TEST(AppCard, PicksTheVariantAndKeepsBorderAndShadowsUnderAColor) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    const AppThemeData t = theme(AppStyle::material, true);
+    const auto d = dec(t);
+    Host host(t);
+    AppCard& plain = addCard(host, {});
+    AppCard& elevated = addCard(host, {.elevated = true});
+    AppCard& selected = addCard(host, {.selected = true, .elevated = true});
+    AppCard& colored = addCard(host, {.color = 0xFFAA5500u});
+    host.show();
+
+    EXPECT_EQ(plain.decoration(), d->card());
+    EXPECT_EQ(elevated.decoration(), d->cardElevated());
+    EXPECT_EQ(selected.decoration(), d->cardSelected());
+    BoxDecoration expected = d->card();
+    ASSERT_TRUE(expected.border);
+    ASSERT_FALSE(expected.shadows.empty());
+    expected.color = 0xFFAA5500u;
+    EXPECT_EQ(colored.decoration(), expected);
+}
+
+TEST(AppCard, RestylesWhenTheThemeChanges) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    Host host(theme(AppStyle::material, false));
+    AppCard& card = addCard(host, {});
+    host.show();
+    EXPECT_EQ(card.decoration().borderRadius, AppShape::mdBorder);
+    provideAppTheme(host.root, theme(AppStyle::neumorphic, true));
+    EXPECT_EQ(card.decoration(), dec(theme(AppStyle::neumorphic, true))->card());
+    EXPECT_EQ(card.decoration().shadows.size(), 2u);
+}
+
+GdkEvent* buttonEvent(Gtk::Widget& widget, GdkEventType type, double x, double y) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.button = 1;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.send_event = TRUE;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    return event;
+}
+
+void send(Gtk::Widget& widget, GdkEvent* event) {
+    gtk_widget_event(widget.gobj(), event);
+    gdk_event_free(event);
+}
+
+TEST(AppCard, TapsAndKeysCallOnTap) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    Host host(theme(AppStyle::cupertino, false));
+    int taps = 0;
+    AppCard& card = addCard(host, {.onTap = [&] { ++taps; }});
+    host.show();
+    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
+    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, 5, 5));
+    EXPECT_EQ(taps, 1);
+    // Released outside the card: no tap.
+    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
+    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, -20, 5));
+    EXPECT_EQ(taps, 1);
+    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+    key->key.window = GDK_WINDOW(g_object_ref(card.get_window()->gobj()));
+    key->key.keyval = GDK_KEY_Return;
+    send(card, key);
+    EXPECT_EQ(taps, 2);
+}
+
+// The pixel at (x, y) of the widget drawn on its own.
+std::uint32_t pixel(Gtk::Widget& widget, int x, int y) {
+    const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(widget.gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const std::uint32_t value = reinterpret_cast<const std::uint32_t*>(row)[x];
+    cairo_surface_destroy(surface);
+    return value;
+}
+
+TEST(AppCard, PressHighlightStaysInsideTheRoundedCorners) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    Host host(theme(AppStyle::material, false));
+    AppCard& card = addCard(host, {.padding = EdgeInsets::all(24), .onTap = [] {}});
+    host.show();
+    auto* surface = static_cast<CardSurface*>(card.get_child());
+    ASSERT_NE(surface, nullptr);
+    const int cx = surface->get_allocated_width() / 2, cy = 4;
+    const std::uint32_t centreBefore = pixel(*surface, cx, cy);
+    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
+    EXPECT_NE(pixel(*surface, cx, cy), centreBefore) << "the highlight shows inside";
+    EXPECT_EQ(pixel(*surface, 0, 0) >> 24, 0u) << "and not in the rounded-off corner";
+    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, 5, 5));
+    EXPECT_EQ(pixel(*surface, cx, cy), centreBefore);
+}
+
+TEST(ContentCard, SoftShadowAndSurfaceInEveryStyle) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    for (AppStyle style : {AppStyle::material, AppStyle::cupertino, AppStyle::neumorphic}) {
+        const AppThemeData t = theme(style, true);
+        Host host(t);
+        auto* label = Gtk::manage(new Gtk::Label("Body"));
+        auto* card = Gtk::manage(new ContentCard(*label, {.padding = EdgeInsets::all(16)}));
+        auto* flat = Gtk::manage(new ContentCard(*Gtk::manage(new Gtk::Label("Flat")), {.elevation = 0}));
+        host.root.pack_start(*card);
+        host.root.pack_start(*flat);
+        host.show();
+        EXPECT_EQ(card->outerDecoration().borderRadius, AppShape::smBorder);
+        EXPECT_EQ(card->outerDecoration().shadows,
+                  (std::vector<BoxShadow>{{withOpacity(t.colorScheme.shadow, 0.05), 0, 1, 3, 0}}));
+        EXPECT_EQ(card->innerDecoration().color, t.colorScheme.surface);
+        EXPECT_EQ(card->innerDecoration().borderRadius, AppShape::smBorder);
+        EXPECT_TRUE(flat->outerDecoration().shadows.empty());
+    }
+}
+
+}  // namespace

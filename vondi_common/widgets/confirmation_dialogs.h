@@ -1,0 +1,73 @@
+#pragma once
+
+// Dialogs shown as entries of the nearest overlay layer rather than as
+// routes: a general one with content of its own, the yes/no confirmation
+// card built on it, and the standard question before archiving.
+
+#include "engine/async/future.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vondi {
+
+struct OverlayDialogOptions {
+    std::uint32_t barrierColor = 0x8A000000;  // black at 54 %
+    bool barrierDismissible = true;
+    std::string barrierLabel{};
+    std::string name = "overlay_dialog";
+};
+
+namespace detail {
+// Shows content over a barrier in the nearest overlay layer above context;
+// dismissed runs when the barrier or the layer closes it. Gives the function
+// that closes it, or none when context has no layer above it.
+std::function<void()> openOverlayEntry(Gtk::Widget& context, Gtk::Widget& content, const OverlayDialogOptions& options,
+                                       std::function<void()> dismissed);
+}  // namespace detail
+
+// The builder gets the complete function: the first call closes the dialog
+// with its result (none when called without one); later calls do nothing.
+// Without a layer above context the result is none at once.
+template <typename R>
+engine::Future<std::optional<R>> showOverlayDialog(
+    Gtk::Widget& context, const std::function<Gtk::Widget*(std::function<void(std::optional<R>)> complete)>& builder,
+    OverlayDialogOptions options = {}) {
+    engine::Completer<std::optional<R>> completer;
+    auto close = std::make_shared<std::function<void()>>();
+    auto complete = [completer, close](std::optional<R> result = std::nullopt) {
+        if (completer.isCompleted()) return;
+        if (*close) (*close)();
+        completer.complete(std::move(result));
+    };
+    Gtk::Widget* content = builder(complete);
+    *close = detail::openOverlayEntry(context, *content, options, [completer] {
+        if (!completer.isCompleted()) completer.complete(std::nullopt);
+    });
+    if (!*close && !completer.isCompleted()) completer.complete(std::nullopt);
+    return completer.future();
+}
+
+struct OverlayConfirmation {
+    std::string title;
+    std::string message;
+    std::string icon;  // a Material icon name
+    std::string confirmLabel;
+};
+
+// True for the confirm button; false for "Cancel" or a tap on the barrier.
+engine::Future<bool> showOverlayConfirmation(Gtk::Widget& context, OverlayConfirmation confirmation);
+
+// The question before archiving an assessment, report or project: true only
+// when "Archive" was pressed.
+engine::Future<bool> showArchiveConfirmDialog(Gtk::Widget& context, std::string description, std::string title);
+
+}  // namespace vondi
