@@ -1,10 +1,16 @@
 #include "vondi_common/uploads/base_upload_service.h"
 
 #include "engine/async/worker.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/storage/object_store.h"
 #include "vondi_common/storage/platform_file.h"
+#include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/sha256.h"
 #include "vondi_common/utils/text.h"
 
+#include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace vondi {
@@ -70,6 +76,10 @@ constexpr ContentTypeEntry kContentTypes[] = {
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
+void requireConfiguredBucket() {
+    if (Config::bucket().empty()) throw StateError("S3 bucket cannot be empty");
+}
+
 }  // namespace
 
 std::string BaseUploadService::getContentType(std::string_view extension) {
@@ -88,6 +98,63 @@ engine::Future<std::string> BaseUploadService::computeSha256HexOffLoop(std::shar
 
 engine::Future<Bytes> BaseUploadService::readFileBytes(const PlatformFile& file) {
     return file.readAsBytes();
+}
+
+engine::Future<S3Object> BaseUploadService::uploadBytesToS3(Bytes bytes, std::string contentType) {
+    requireConfiguredBucket();
+    auto held = std::make_shared<const Bytes>(std::move(bytes));
+    std::string hash = co_await computeSha256HexOffLoop(held);
+    std::optional<S3Object> known = co_await S3Object::getByHash(hash);
+    if (known) co_return std::move(*known);
+    const auto size = static_cast<std::int64_t>(held->size());
+    StoredObject stored = co_await objectStore().putBytes(*held, contentType, hash);
+    held.reset();
+    if (stored.existing) co_return S3Object::fromJson(*stored.existing);
+    Json body = Json::object();
+    body["bucket"] = std::move(stored.bucket);
+    body["key"] = std::move(stored.key);
+    body["contentType"] = std::move(contentType);
+    body["size"] = size;
+    body["fileHash"] = std::move(hash);
+    co_return co_await S3Object::create(std::move(body));
+}
+
+engine::Future<S3Object> BaseUploadService::uploadToS3(std::string contentType,
+                                                       std::shared_ptr<const PlatformFile> file) {
+    requireConfiguredBucket();
+    Bytes bytes = co_await readFileBytes(*file);
+    co_return co_await uploadBytesToS3(std::move(bytes), std::move(contentType));
+}
+
+engine::Future<UploadedS3Data> BaseUploadService::uploadFileBytesToS3(std::string contentType,
+                                                                      std::shared_ptr<const PlatformFile> file) {
+    requireConfiguredBucket();
+    auto bytes = std::make_shared<const Bytes>(co_await readFileBytes(*file));
+    std::string hash = co_await computeSha256HexOffLoop(bytes);
+    const auto size = static_cast<std::int64_t>(bytes->size());
+    StoredObject stored = co_await objectStore().putBytes(*bytes, contentType, hash);
+    bytes.reset();
+    // When the broker already held the bytes, these name its object.
+    UploadedS3Data data;
+    data.bucket = std::move(stored.bucket);
+    data.key = std::move(stored.key);
+    data.contentType = std::move(contentType);
+    data.size = size;
+    data.fileHash = std::move(hash);
+    co_return data;
+}
+
+std::string BaseUploadService::formatFileSize(std::int64_t bytes) {
+    static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB"};
+    double value = static_cast<double>(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
 }
 
 }  // namespace vondi

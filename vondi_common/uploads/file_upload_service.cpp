@@ -5,6 +5,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/object_store.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
@@ -15,22 +16,29 @@
 namespace vondi {
 
 engine::Future<std::optional<std::string>> FileUploadService::uploadAndIndexFile(
-    std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client,
+    std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client, bool createRecord,
     std::shared_ptr<const PlatformFile> file, RegisterUploadedFile registerFile,
     std::optional<std::string> contentType) {
     auto bytes = std::make_shared<const Bytes>(co_await BaseUploadService::readFileBytes(*file));
     const std::string type = contentType ? *contentType
                                          : BaseUploadService::getContentType(file->extension().value_or(""));
-    std::string hash = co_await BaseUploadService::computeSha256HexOffLoop(bytes);
-    StoredObject stored = co_await objectStore().putBytes(*bytes, type, hash);
-
     UploadedFileData data;
     data.name = file->name();
-    data.bucket = std::move(stored.bucket);
-    data.key = std::move(stored.key);
     data.contentType = type;
     data.size = static_cast<std::int64_t>(bytes->size());
-    data.fileHash = std::move(hash);
+    if (createRecord) {
+        S3Object object = co_await BaseUploadService::uploadBytesToS3(*bytes, type);
+        data.bucket = object.bucket;
+        data.key = object.key;
+        data.fileHash = object.fileHash.value_or("");
+        data.s3Object = std::make_shared<const S3Object>(std::move(object));
+    } else {
+        std::string hash = co_await BaseUploadService::computeSha256HexOffLoop(bytes);
+        StoredObject stored = co_await objectStore().putBytes(*bytes, type, hash);
+        data.bucket = std::move(stored.bucket);
+        data.key = std::move(stored.key);
+        data.fileHash = std::move(hash);
+    }
     bytes.reset();
 
     std::optional<std::string> fileId = co_await registerFile(std::move(data));
@@ -65,7 +73,8 @@ engine::Future<std::optional<std::string>> FileUploadService::uploadUserFile(std
         registration.folder = folder;
         return registerUserFile(std::move(registration), client);
     };
-    return uploadAndIndexFile(std::nullopt, std::move(client), std::move(file), std::move(registerFile));
+    return uploadAndIndexFile(std::nullopt, std::move(client), /*createRecord=*/false, std::move(file),
+                              std::move(registerFile));
 }
 
 engine::Future<std::optional<std::string>> FileUploadService::registerUserFile(

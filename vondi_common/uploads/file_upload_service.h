@@ -15,6 +15,7 @@ namespace vondi {
 
 class HttpClientWrapper;
 class PlatformFile;
+class S3Object;
 
 // What a registration step receives.
 struct UploadedFileData {
@@ -23,8 +24,10 @@ struct UploadedFileData {
     std::string key;
     std::string contentType;
     std::int64_t size = 0;
-    // SHA-256 hex of the bytes.
+    // SHA-256 hex of the bytes; empty when the stored-object record carries none.
     std::string fileHash;
+    // The stored-object record, when the upload created or reused one.
+    std::shared_ptr<const S3Object> s3Object;
 };
 
 // Gives the id of the file record it created, or none.
@@ -42,12 +45,13 @@ struct UserFileRegistration {
 
 class FileUploadService {
 public:
-    // Stores the bytes (no stored-object record), registers them with
+    // Stores the bytes (with `createRecord`, content-addressed with a
+    // stored-object record; without, only the bytes), registers them with
     // `registerFile`, then indexes the new file. None when the registration
     // gave none. Reading, storing and registration failures pass on; an
     // indexing failure is only logged.
     static engine::Future<std::optional<std::string>> uploadAndIndexFile(
-        std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client,
+        std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client, bool createRecord,
         std::shared_ptr<const PlatformFile> file, RegisterUploadedFile registerFile,
         std::optional<std::string> contentType = std::nullopt);
 

@@ -117,7 +117,8 @@ engine::Future<vondi::AssessmentFilePtr> TicketNotifier::createAttachment(
     vondi::RegisterUploadedFile registerStep = [client, ticketId, remembered](vondi::UploadedFileData data) {
         return registerTicketAttachment(client, ticketId, remembered, std::move(data));
     };
-    co_await vondi::FileUploadService::uploadAndIndexFile(std::nullopt, client, std::move(file), registerStep);
+    co_await vondi::FileUploadService::uploadAndIndexFile(std::nullopt, client, /*createRecord=*/false, std::move(file),
+                                                          registerStep);
     if (!*remembered) throw std::runtime_error("Failed to create ticket attachment");
     co_return *remembered;
 }

@@ -1,11 +1,16 @@
 #include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/uploads/document_upload_service.h"
 #include "vondi_common/uploads/file_upload_service.h"
 
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 
 using namespace vondi;
 using namespace vondi::client_testing;
@@ -89,17 +94,53 @@ TEST(BaseUploadServiceTest, Sha256MatchesKnownDigests) {
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
+TEST(BaseUploadServiceTest, FileSizeText) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "0.0 B"},
+        {1023, "1023.0 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {52428800, "50.0 MB"},
+        {std::int64_t{1} << 30, "1.0 GB"},
+        {std::int64_t{1} << 40, "1024.0 GB"},
+    };
+    for (const auto& [size, text] : cases) EXPECT_EQ(BaseUploadService::formatFileSize(size), text) << size;
+}
+
 class FileUploadServiceTest : public ClientTest {
 protected:
     int indexReplies = 200;
     int intentStatus = 200;
     Reply registration = Reply::json(201, Json::object({{"assessment_file_uid", "file-9"}}));
+    // Stored-object records the backend knows by hash.
+    std::map<std::string, Json> knownByHash;
+    // The broker answers the intent with this record as already held.
+    std::optional<Json> brokerExisting;
+
+    static Json objectRecord(const std::string& id, const std::string& hash) {
+        return Json::object({{"id", id},
+                             {"bucket", "broker-bucket"},
+                             {"key", "content/sha256/" + hash},
+                             {"fileHash", hash},
+                             {"contentType", "application/pdf"}});
+    }
 
     void SetUp() override {
         ClientTest::SetUp();
+        backend.on("GET", "/go-api/s3-objects/by-hash/:hash", [this](const LoggedRequest& request) {
+            auto it = knownByHash.find(request.params.at("hash"));
+            if (it == knownByHash.end()) return Reply::json(404, Json::object({{"error", "not found"}}));
+            return Reply::json(200, it->second);
+        });
+        backend.on("POST", "/go-api/s3-objects", [](const LoggedRequest& request) {
+            Json record = Json::parse(request.body);
+            record["id"] = "obj-new";
+            return Reply::json(201, record);
+        });
         // The broker takes the bytes by proxy.
         backend.on("POST", "/go-api/s3-objects/upload-intent", [this](const LoggedRequest& request) {
             if (intentStatus != 200) return Reply::json(intentStatus, Json::object({{"error", "refused"}}));
+            if (brokerExisting) return Reply::json(200, Json::object({{"existing", *brokerExisting}}));
             Json intent = Json::parse(request.body);
             return Reply::json(200, Json::object({{"bucket", "broker-bucket"},
                                                   {"key", "content/sha256/" + intent["fileHash"].get<std::string>()},
@@ -206,7 +247,7 @@ TEST_F(FileUploadServiceTest, IndexPathWithAndWithoutAssessment) {
 TEST_F(FileUploadServiceTest, CustomRegistrationStepGetsTheStoredObject) {
     std::optional<UploadedFileData> seen;
     auto id = settle(FileUploadService::uploadAndIndexFile(
-        std::string("as-1"), http, plan("photo.JPG"),
+        std::string("as-1"), http, /*createRecord=*/false, plan("photo.JPG"),
         [&](UploadedFileData data) {
             seen = data;
             return engine::makeReadyFuture(std::optional<std::string>("f-7"));
@@ -219,7 +260,94 @@ TEST_F(FileUploadServiceTest, CustomRegistrationStepGetsTheStoredObject) {
     EXPECT_EQ(seen->contentType, "image/jpeg");
     EXPECT_EQ(seen->size, 10);
     EXPECT_EQ(seen->fileHash, kPlanHash);
+    EXPECT_EQ(seen->s3Object, nullptr);
     EXPECT_EQ(requests("POST", "/go-api/assessment/as-1/file/f-7/index").size(), 1u);
+}
+
+TEST_F(FileUploadServiceTest, BytesKnownByHashAreNotSentAgain) {
+    knownByHash[kPlanHash] = objectRecord("obj-known", kPlanHash);
+    S3Object object = settle(BaseUploadService::uploadBytesToS3(bytesOf("plan bytes"), "application/pdf"));
+    EXPECT_EQ(object.id, "obj-known");
+    ASSERT_EQ(backend.requests().size(), 1u);
+    EXPECT_EQ(backend.requests()[0].path, "/go-api/s3-objects/by-hash/" + kPlanHash);
+}
+
+TEST_F(FileUploadServiceTest, NewBytesAreStoredThenGetARecord) {
+    S3Object object = settle(BaseUploadService::uploadBytesToS3(bytesOf("plan bytes"), "application/pdf"));
+    EXPECT_EQ(object.id, "obj-new");
+    EXPECT_EQ(requests("PUT", "/go-api/s3-objects/upload-proxy/" + kPlanHash).size(), 1u);
+    auto creations = requests("POST", "/go-api/s3-objects");
+    ASSERT_EQ(creations.size(), 1u);
+    EXPECT_EQ(creations[0].body, R"({"bucket":"broker-bucket","key":"content/sha256/)" + kPlanHash +
+                                     R"(","contentType":"application/pdf","size":10,"fileHash":")" + kPlanHash +
+                                     R"("})");
+}
+
+TEST_F(FileUploadServiceTest, BrokerHoldingTheBytesGivesItsRecordWithoutCreatingOne) {
+    brokerExisting = objectRecord("obj-held", kPlanHash);
+    S3Object object = settle(BaseUploadService::uploadBytesToS3(bytesOf("plan bytes"), "application/pdf"));
+    EXPECT_EQ(object.id, "obj-held");
+    EXPECT_TRUE(requests("POST", "/go-api/s3-objects").empty());
+    EXPECT_TRUE(requests("PUT", "/go-api/s3-objects/upload-proxy/" + kPlanHash).empty());
+}
+
+TEST_F(FileUploadServiceTest, BytesOnlyUploadNeitherLooksUpNorCreatesARecord) {
+    UploadedS3Data data = settle(BaseUploadService::uploadFileBytesToS3("application/pdf", plan()));
+    EXPECT_EQ(data.bucket, "broker-bucket");
+    EXPECT_EQ(data.key, "content/sha256/" + kPlanHash);
+    EXPECT_EQ(data.contentType, "application/pdf");
+    EXPECT_EQ(data.size, 10);
+    EXPECT_EQ(data.fileHash, kPlanHash);
+    EXPECT_TRUE(requests("GET", "/go-api/s3-objects/by-hash/" + kPlanHash).empty());
+    EXPECT_TRUE(requests("POST", "/go-api/s3-objects").empty());
+
+    // The broker's own object is named when it already held the bytes.
+    brokerExisting = Json::object({{"id", "obj-held"}, {"bucket", "old-bucket"}, {"key", "old/key"}});
+    data = settle(BaseUploadService::uploadFileBytesToS3("application/pdf", plan()));
+    EXPECT_EQ(data.bucket, "old-bucket");
+    EXPECT_EQ(data.key, "old/key");
+}
+
+TEST_F(FileUploadServiceTest, EveryStoringPathNeedsAConfiguredBucket) {
+    auto settings = Config::deploymentSettings();
+    settings.prodBucket = "";
+    Config::setDeploymentSettings(settings);
+    EXPECT_EQ(failureOf(BaseUploadService::uploadBytesToS3(bytesOf("x"), "text/plain")),
+              "S3 bucket cannot be empty");
+    EXPECT_EQ(failureOf(BaseUploadService::uploadToS3("text/plain", plan())), "S3 bucket cannot be empty");
+    EXPECT_EQ(failureOf(BaseUploadService::uploadFileBytesToS3("text/plain", plan())), "S3 bucket cannot be empty");
+    EXPECT_EQ(failureOf(DocumentUploadService::uploadPdf(plan())), "Error uploading PDF: S3 bucket cannot be empty");
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(FileUploadServiceTest, RecordCreatingUploadHandsTheRecordToTheRegistration) {
+    knownByHash[kPlanHash] = objectRecord("obj-known", kPlanHash);
+    std::optional<UploadedFileData> seen;
+    auto id = settle(FileUploadService::uploadAndIndexFile(
+        std::nullopt, http, /*createRecord=*/true, plan(), [&](UploadedFileData data) {
+            seen = data;
+            return engine::makeReadyFuture(std::optional<std::string>("f-8"));
+        }));
+    EXPECT_EQ(id, std::optional<std::string>("f-8"));
+    ASSERT_TRUE(seen && seen->s3Object);
+    EXPECT_EQ(seen->s3Object->id, "obj-known");
+    EXPECT_EQ(seen->key, "content/sha256/" + kPlanHash);
+    EXPECT_EQ(seen->fileHash, kPlanHash);
+    EXPECT_EQ(seen->contentType, "application/pdf");
+    EXPECT_TRUE(requests("POST", "/go-api/s3-objects/upload-intent").empty());
+    EXPECT_EQ(requests("POST", "/go-api/files/f-8/index").size(), 1u);
+}
+
+TEST_F(FileUploadServiceTest, PdfUploadReusesTheObjectWithTheSameDigest) {
+    knownByHash[kPlanHash] = objectRecord("obj-known", kPlanHash);
+    S3Object object = settle(DocumentUploadService::uploadPdf(plan("scan.docx")));
+    EXPECT_EQ(object.id, "obj-known");
+    EXPECT_EQ(backend.requests().size(), 1u);
+
+    knownByHash.clear();
+    intentStatus = 500;
+    const std::string failure = failureOf(DocumentUploadService::uploadPdf(plan()));
+    EXPECT_EQ(failure.rfind("Error uploading PDF: ", 0), 0u) << failure;
 }
 
 TEST_F(FileUploadServiceTest, StoreFailurePassesOnAndRegistersNothing) {

@@ -1,0 +1,174 @@
+#include "app/services/providers/record_lists.h"
+
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/event.h"
+#include "vondi_common/models/json_read.h"
+#include "vondi_common/models/policy.h"
+#include "vondi_common/models/user_role.h"
+#include "vondi_common/utils/text.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr std::int64_t kEventsPageSize = 20;
+
+const vondi::DateTime& unknownCreation() {
+    static const vondi::DateTime epoch = vondi::DateTime::local(1970);
+    return epoch;
+}
+
+vondi::DateTime creationOf(const RecordItem& record) { return record.createdAt.value_or(unknownCreation()); }
+
+void sortNewestFirst(std::vector<RecordItem>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const RecordItem& a, const RecordItem& b) { return creationOf(a) > creationOf(b); });
+}
+
+// Lower case for searching: Unicode where the text is valid UTF-8.
+std::string lowerForSearch(std::string_view text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return vondi::lowerAscii(text);
+    gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    std::string out(lowered);
+    g_free(lowered);
+    return out;
+}
+
+// Missing sizes and durations come after present ones, before any inversion.
+int compareOptional(const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a && !b) return 0;
+    if (!a) return 1;
+    if (!b) return -1;
+    return *a < *b ? -1 : (*a > *b ? 1 : 0);
+}
+
+}  // namespace
+
+void sortEventsNewestFirst(std::vector<vondi::EventPtr>& events) {
+    const vondi::DateTime epoch = vondi::DateTime::local(1970);
+    std::stable_sort(events.begin(), events.end(), [&](const vondi::EventPtr& a, const vondi::EventPtr& b) {
+        return a->createdAt.value_or(epoch) > b->createdAt.value_or(epoch);
+    });
+}
+
+std::vector<RecordItem> decodeRecordList(const vondi::Json& body) {
+    vondi::requireObject(body);
+    std::vector<RecordItem> records;
+    for (auto& file : vondi::readObjectListSkipping(body, "records", &vondi::AssessmentFile::fromJson)) {
+        if (!file || !file->file || file->file->key.empty()) continue;
+        records.push_back(RecordItem::fromAssessmentFile(file));
+    }
+    sortNewestFirst(records);
+    return records;
+}
+
+std::vector<RecordItem> filterAndSortRecords(std::vector<RecordItem> records, std::optional<vondi::DateTime> from,
+                                             std::optional<vondi::DateTime> to, const std::string& search,
+                                             RecordsSortField field, vondi::SortDirection direction) {
+    if (from || to) {
+        std::optional<vondi::DateTime> lower;
+        std::optional<vondi::DateTime> upper;
+        if (from) {
+            const auto day = from->toLocal().calendarDay();
+            lower = vondi::DateTime::local(day.year, day.month, day.day);
+        }
+        if (to) {
+            const auto day = to->toLocal().calendarDay();
+            upper = vondi::DateTime::local(day.year, day.month, day.day, 23, 59, 59, 999);
+        }
+        std::erase_if(records, [&](const RecordItem& record) {
+            if (!record.createdAt) return true;
+            if (lower && record.createdAt->isBefore(*lower)) return true;
+            return upper && record.createdAt->isAfter(*upper);
+        });
+    }
+    const std::string query = lowerForSearch(vondi::trimWhitespace(search));
+    if (!query.empty()) {
+        std::erase_if(records, [&](const RecordItem& record) {
+            if (lowerForSearch(record.displayTitle()).find(query) != std::string::npos) return false;
+            if (record.summary && lowerForSearch(*record.summary).find(query) != std::string::npos) return false;
+            return !(record.transcriptJson && lowerForSearch(*record.transcriptJson).find(query) != std::string::npos);
+        });
+    }
+    std::function<int(const RecordItem&, const RecordItem&)> compare;
+    switch (field) {
+        case RecordsSortField::name:
+            compare = [](const RecordItem& a, const RecordItem& b) {
+                return lowerForSearch(a.displayTitle()).compare(lowerForSearch(b.displayTitle()));
+            };
+            break;
+        case RecordsSortField::date:
+            compare = [](const RecordItem& a, const RecordItem& b) {
+                const auto ordering = creationOf(a) <=> creationOf(b);
+                return ordering < 0 ? -1 : (ordering > 0 ? 1 : 0);
+            };
+            break;
+        case RecordsSortField::size:
+            compare = [](const RecordItem& a, const RecordItem& b) {
+                auto size = [](const RecordItem& r) -> std::optional<double> {
+                    if (!r.sizeBytes) return std::nullopt;
+                    return static_cast<double>(*r.sizeBytes);
+                };
+                return compareOptional(size(a), size(b));
+            };
+            break;
+        case RecordsSortField::duration:
+            compare = [](const RecordItem& a, const RecordItem& b) {
+                return compareOptional(a.durationSec, b.durationSec);
+            };
+            break;
+    }
+    const int sign = direction == vondi::SortDirection::descending ? -1 : 1;
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const RecordItem& a, const RecordItem& b) { return sign * compare(a, b) < 0; });
+    return records;
+}
+
+std::vector<vondi::EventPtr> decodeEventList(const vondi::Json& body) {
+    vondi::requireObject(body);
+    return vondi::readObjectListSkipping(body, "events", &vondi::Event::fromJson);
+}
+
+PaginatedEventsResult eventsPage(const std::vector<vondi::EventPtr>& all, std::int64_t page) {
+    const auto total = static_cast<std::int64_t>(all.size());
+    const std::int64_t start = std::clamp<std::int64_t>(page * kEventsPageSize, 0, total);
+    const std::int64_t end = std::min(total, start + kEventsPageSize + 1);
+    PaginatedEventsResult result;
+    result.events.assign(all.begin() + start, all.begin() + end);
+    result.pagination.hasNextPage = static_cast<std::int64_t>(result.events.size()) > kEventsPageSize;
+    if (result.pagination.hasNextPage) result.events.pop_back();
+    result.pagination.currentPage = page;
+    result.pagination.pageSize = kEventsPageSize;
+    result.pagination.totalCount = page * kEventsPageSize + static_cast<std::int64_t>(result.events.size()) +
+                                   (result.pagination.hasNextPage ? 1 : 0);
+    return result;
+}
+
+std::vector<vondi::PolicyPtr> decodePolicyList(const vondi::Json& body) {
+    vondi::requireObject(body);
+    return vondi::readObjectListSkipping(body, "policies", &vondi::Policy::fromJson);
+}
+
+std::vector<vondi::PropertyPtr> propertiesOfRoles(const std::vector<vondi::UserRolePtr>& roles) {
+    std::vector<vondi::PropertyPtr> properties;
+    for (const auto& role : roles) {
+        if (role && role->property) properties.push_back(role->property);
+    }
+    return properties;
+}
+
+PaginatedEventsResult PaginatedEventsResult::copyWith(std::optional<std::vector<vondi::EventPtr>> events,
+                                                      std::optional<bool> isLoading) const {
+    PaginatedEventsResult copy = *this;
+    if (events) copy.events = std::move(*events);
+    if (isLoading) copy.isLoading = *isLoading;
+    return copy;
+}
+
+}  // namespace quillory

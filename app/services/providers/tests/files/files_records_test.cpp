@@ -1,0 +1,172 @@
+// Voice records: the two lists, the filtered view, share views and the two
+// operations, through the providers.
+#include "app/services/providers/records_providers.h"
+
+#include "app/services/providers/tests/files/files_fixture.h"
+#include "vondi_common/providers/storage_client.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory;
+using namespace quillory::files_testing;
+
+namespace {
+
+Json recordJson(const std::string& id, const std::string& created, std::optional<std::int64_t> size = std::nullopt,
+                const std::string& name = "") {
+    Json file = Json::object({{"id", "obj-" + id}, {"bucket", "b"}, {"key", "files/u1/records/" + id + ".m4a"}});
+    if (size) file["size"] = *size;
+    Json record = Json::object({{"id", id}, {"file", file}});
+    if (!created.empty()) record["createdAt"] = created;
+    if (!name.empty()) record["name"] = name;
+    return record;
+}
+
+std::vector<std::string> idsOf(const std::vector<RecordItem>& records) {
+    std::vector<std::string> out;
+    for (const auto& record : records) out.push_back(record.assessmentFileId);
+    return out;
+}
+
+class Records : public SignedInTest {
+protected:
+    Json own = Json::object({{"records", Json::array()}});
+
+    void SetUp() override {
+        SignedInTest::SetUp();
+        backend.on("GET", "/go-api/user/records", [this](const LoggedRequest&) { return Reply::json(200, own); });
+    }
+    void TearDown() override {
+        vondi::DateTime::setLocalTimeZoneForTesting(std::nullopt);
+        SignedInTest::TearDown();
+    }
+
+    std::vector<RecordItem> filtered() {
+        watch(filteredRecordsListProvider(false));
+        return settle(container->read(filteredRecordsListProvider(false).future()));
+    }
+    template <typename P, typename V>
+    void set(const P& provider, V value) {
+        container->read(provider.notifier())->setState(std::move(value));
+    }
+};
+
+TEST_F(Records, ListDropsRecordsWithoutStoredContentAndSortsNewestFirst) {
+    signInAnn();
+    own = Json::parse(R"({"records":[
+        {"id":"old","createdAt":"2025-01-01T00:00:00Z","file":{"id":"o1","bucket":"b","key":"k/old.ogg"}},
+        {"id":"nokey","file":{"id":"o2","bucket":"b","key":""}},
+        {"id":"nofile","createdAt":"2025-06-01T00:00:00Z"},
+        7,
+        {"id":"undated","file":{"id":"o3","bucket":"b","key":"k/u.wav"}},
+        {"id":"new","createdAt":"2025-03-01T00:00:00Z","file":{"id":"o4","bucket":"b","key":"k/new.m4a"}}]})");
+    watch(recordsListProvider);
+    auto list = settle(container->read(recordsListProvider.future()));
+    EXPECT_EQ(idsOf(list), (std::vector<std::string>{"new", "old", "undated"}));
+    EXPECT_EQ(list[0].displayTitle(), "Recording new");
+    EXPECT_TRUE(decodeRecordList(Json::object()).empty());
+    EXPECT_THROW(decodeRecordList(Json::array()), std::exception);
+}
+
+TEST_F(Records, FailuresAndSignedOutState) {
+    // Signed out: both lists empty and nothing asked; the share view refuses.
+    watch(recordsListProvider);
+    watch(teamRecordsListProvider);
+    EXPECT_TRUE(settle(container->read(recordsListProvider.future())).empty());
+    EXPECT_TRUE(settle(container->read(teamRecordsListProvider.future())).empty());
+    watch(recordShareViewProvider("r1"));
+    EXPECT_EQ(failureOf(container->read(recordShareViewProvider("r1").future())), "User is not authenticated");
+    EXPECT_TRUE(requestLines().empty());
+
+    // Signed in: the user's list turns a failure into an empty list, the team's keeps it.
+    own = Json::array();
+    backend.on("GET", "/go-api/user/records/team", Reply::json(400, Json::object({{"error", "no team"}})));
+    signInAnn();
+    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/user/records").size() == 1; }));
+    EXPECT_TRUE(settle(container->read(recordsListProvider.future())).empty());
+    EXPECT_TRUE(loggedStartingWith("[recordsList] ERROR: "));
+    ASSERT_TRUE(pumpUntil([&] { return container->read(teamRecordsListProvider).hasError(); }));
+}
+
+TEST_F(Records, DateBoundsCoverWholeLocalDaysAheadOfUtc) {
+    vondi::DateTime::setLocalTimeZoneForTesting("+13:00");
+    signInAnn();
+    // 5 March local (+13:00) runs from 4 March 11:00 UTC to 5 March 10:59:59.999 UTC.
+    own = Json::object({{"records", Json::array({recordJson("before", "2025-03-04T10:59:59.999Z"),
+                                                 recordJson("first", "2025-03-04T11:00:00.000Z"),
+                                                 recordJson("last", "2025-03-05T10:59:59.999Z"),
+                                                 recordJson("after", "2025-03-05T11:00:00.000Z"),
+                                                 recordJson("undated", "")})}});
+    EXPECT_EQ(filtered().size(), 5u);
+    const vondi::DateTime noonLocal = vondi::DateTime::local(2025, 3, 5, 12);
+    set(recordsDateFromProvider, std::optional<vondi::DateTime>(noonLocal));
+    set(recordsDateToProvider, std::optional<vondi::DateTime>(noonLocal));
+    EXPECT_EQ(idsOf(filtered()), (std::vector<std::string>{"last", "first"}));
+    set(recordsDateFromProvider, std::optional<vondi::DateTime>());
+    EXPECT_EQ(idsOf(filtered()), (std::vector<std::string>{"last", "first", "before"}));
+}
+
+TEST_F(Records, SearchAndSortTable) {
+    signInAnn();
+    own = Json::object({{"records", Json::array({recordJson("a", "2025-01-03T00:00:00Z", 300, "Roof walk"),
+                                                 recordJson("b", "2025-01-02T00:00:00Z", std::nullopt, "kitchen"),
+                                                 recordJson("c", "2025-01-01T00:00:00Z", 100, "Bathroom")})}});
+    struct Case {
+        RecordsSortField field;
+        vondi::SortDirection direction;
+        std::string search;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {RecordsSortField::size, vondi::SortDirection::descending, "", {"b", "a", "c"}},
+        {RecordsSortField::size, vondi::SortDirection::ascending, "", {"c", "a", "b"}},
+        {RecordsSortField::name, vondi::SortDirection::ascending, "", {"c", "b", "a"}},
+        {RecordsSortField::date, vondi::SortDirection::descending, "  ", {"a", "b", "c"}},
+        {RecordsSortField::date, vondi::SortDirection::ascending, " ROOF ", {"a"}},
+    };
+    for (const auto& c : cases) {
+        set(recordsSortFieldProvider, c.field);
+        set(recordsSortDirectionProvider, c.direction);
+        set(recordsSearchQueryProvider, c.search);
+        EXPECT_EQ(idsOf(filtered()), c.ids) << static_cast<int>(c.field) << " '" << c.search << "'";
+    }
+}
+
+TEST_F(Records, RenamingReloadsTheOwnListBeforeReturningAndLabelsReloadBoth) {
+    signInAnn();
+    backend.on("PATCH", "/go-api/user/files/r1", Reply::json(200, Json::object({{"name", "Site walk"}})));
+    backend.on("PUT", "/go-api/records/r1/speaker-labels",
+               Reply::json(200, Json::parse(R"({"speakerLabels":{"0":"Ann"}})")));
+    backend.on("GET", "/go-api/user/records/team", Reply::json(200, Json::object({{"records", Json::array()}})));
+    watch(recordsListProvider);
+    watch(teamRecordsListProvider);
+    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/user/records").size() == 1; }));
+    settle(container->read(recordsListProvider.future()));
+
+    own = Json::object({{"records", Json::array({recordJson("r1", "2025-01-01T00:00:00Z", 1, "Site walk")})}});
+    EXPECT_EQ(settle(updateRecordName(screenRef(), "r1", "Site walk")), "Site walk");
+    // Reloaded by the time the call returns, the team's list untouched.
+    EXPECT_EQ(requests("GET", "/go-api/user/records").size(), 2u);
+    EXPECT_EQ(requests("GET", "/go-api/user/records/team").size(), 1u);
+    const auto& reloaded = container->read(recordsListProvider);
+    ASSERT_TRUE(reloaded.hasValue());
+    EXPECT_EQ(idsOf(reloaded.value()), (std::vector<std::string>{"r1"}));
+
+    auto labels = settle(updateRecordSpeakerLabels(screenRef(), "r1", {{0, "Ann"}}));
+    EXPECT_EQ(labels, (std::map<std::int64_t, std::string>{{0, "Ann"}}));
+    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/user/records/team").size() == 2; }));
+    EXPECT_EQ(requests("GET", "/go-api/user/records").size(), 3u);
+}
+
+TEST_F(Records, ShareTokenNeverReachesALogRecord) {
+    signInAnn();
+    backend.on("GET", "/go-api/public/records/:token", Reply::json(404, Json::object({{"error", "gone"}})));
+    watch(publicRecordProvider(ShareToken{"tok-secret-123"}));
+    ASSERT_TRUE(pumpUntil([&] { return container->read(publicRecordProvider(ShareToken{"tok-secret-123"})).hasError(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(requests("GET", "/go-api/public/records/tok-secret-123").size(), 1u);
+    EXPECT_TRUE(anyRecordHolds("<redacted>"));
+    EXPECT_FALSE(anyRecordHolds("tok-secret-123"));
+}
+
+}  // namespace

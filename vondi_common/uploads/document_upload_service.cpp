@@ -1,0 +1,24 @@
+#include "vondi_common/uploads/document_upload_service.h"
+
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace vondi {
+
+engine::Future<S3Object> DocumentUploadService::uploadPdf(std::shared_ptr<const PlatformFile> file) {
+    std::exception_ptr failure;
+    try {
+        co_return co_await BaseUploadService::uploadToS3("application/pdf", std::move(file));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw std::runtime_error("Error uploading PDF: " + errorText(failure));
+}
+
+}  // namespace vondi
