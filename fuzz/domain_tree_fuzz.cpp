@@ -56,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
             fuzzing::guarded("tree reply", [&] {
                 LineItemsGroupedData tree = LineItemsGroupedData::fromReply(reply);
+                // An edit on the tree as it came, with the reply's own totals.
+                if (!tree.allItems.empty() && tree.allItems.front()) {
+                    quillory::LineItemTreeJournal journal;
+                    journal.applyOptimisticUpdate(tree, tree.allItems.front()->id, Json::object({{"quantity", 2}}));
+                }
                 quillory::recomputeLineItemTree(tree);
             });
             break;

@@ -341,6 +341,14 @@ void indexTree(const std::vector<LineItemPtr>& items, ItemIndex& index) {
     }
 }
 
+std::size_t countTree(const std::vector<LineItemPtr>& items) {
+    std::size_t count = 0;
+    for (const LineItemPtr& item : items) {
+        if (item) count += 1 + countTree(item->childLineItems);
+    }
+    return count;
+}
+
 LineItem* findInTree(const std::vector<LineItemPtr>& items, const std::string& id) {
     for (const LineItemPtr& item : items) {
         if (!item) continue;
@@ -654,7 +662,8 @@ std::optional<LineItemOptimisticMutation> LineItemTreeJournal::applyOptimisticUp
     if (!item) return std::nullopt;
 
     TreeSnapshot snapshot;
-    snapshot.figures.reserve(static_cast<std::size_t>(std::max<std::int64_t>(data.totalCount, 16)));
+    // Sized by the tree itself: the count a reply gave may be anything.
+    snapshot.figures.reserve(countTree(data.allItems));
     snapshot.byId.reserve(snapshot.figures.capacity());
     for (const LineItemPtr& top : data.allItems) {
         if (top) snapshotNode(*top, snapshot);

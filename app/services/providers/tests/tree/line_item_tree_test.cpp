@@ -172,6 +172,14 @@ TEST_F(TreeArithmetic, TheReplyDecodesWithItsDefaults) {
     EXPECT_EQ(current("bare").totalCount, 3);
     EXPECT_EQ(current("bare").quantitySources->size(), 2u);
 
+    // The server's count is only shown: an edit never sizes anything by it.
+    trees["boastful"] = Json::object({{"allItems", Json::array({item("a", {{"unitPrice", 2}, {"quantity", 1}})})},
+                                      {"totalCount", 4e18}});
+    EXPECT_EQ(load("boastful").totalCount, 4000000000000000000);
+    ASSERT_TRUE(tree("boastful")->applyOptimisticUpdate("a", Json::object({{"quantity", 3}})));
+    EXPECT_EQ(current("boastful").totalCount, 1);
+    EXPECT_EQ(current("boastful").totalCost, 6);
+
     trees["huge"] = Json::object({{"allItems", Json::array()}, {"totalCount", 1e30}});
     trees["typed"] = Json::object({{"allItems", "none"}});
     for (const std::string id : {"huge", "typed"}) {
