@@ -9,6 +9,10 @@
 #include "engine/async/uncaught.h"
 
 int main(int argc, char** argv) {
+    // Tests talk only to loopback servers. The system's proxy lookup runs on a
+    // GIO worker thread, so under load a request could still be on its way when
+    // a test moves the virtual clock on; the dummy resolver answers in-thread.
+    setenv("GIO_USE_PROXY_RESOLVER", "dummy", /*overwrite=*/1);
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
         gtk_init_check(&argc, &argv);

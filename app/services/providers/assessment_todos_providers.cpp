@@ -227,7 +227,7 @@ engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo to
         co_return created->id;
     };
     std::optional<std::string> fileId =
-        co_await vondi::FileUploadService::uploadAndIndexFile(assessmentId, client, std::move(file),
+        co_await vondi::FileUploadService::uploadAndIndexFile(assessmentId, client, /*createRecord=*/false, std::move(file),
                                                               std::move(registerAttachment));
     if (!fileId) throw engine::StateError("The file upload did not produce an assessment file.");
     if (!sameUser(started)) co_return;
