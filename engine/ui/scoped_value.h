@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Gtk {
 class Widget;
@@ -47,6 +48,19 @@ template <typename T>
 void provideScoped(Gtk::Widget& widget, const ScopeKey<T>& key, T value) {
     auto* slot = detail::slotAt(widget, &key, key.name(), true);
     detail::setSlotValue(*slot, std::make_shared<const T>(std::move(value)));
+}
+
+// provideScoped unless the value provided on widget itself already equals
+// value (an equal value further up does not count): listeners hear only of
+// real changes. Returns whether it provided.
+template <typename T, typename Equal = std::equal_to<T>>
+bool provideScopedIfChanged(Gtk::Widget& widget, const ScopeKey<T>& key, T value, Equal equal = {}) {
+    if (auto* slot = detail::slotAt(widget, &key, key.name(), false)) {
+        if (const auto* current = static_cast<const T*>(detail::slotValue(*slot)); current && equal(*current, value))
+            return false;
+    }
+    provideScoped(widget, key, std::move(value));
+    return true;
 }
 
 // The value of the nearest provider at or above widget, or null.

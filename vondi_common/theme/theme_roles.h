@@ -24,6 +24,10 @@ enum class ThemeRole {
     surfaceContainerHighest,
 };
 
+// The last role: walks over every role end here, so a new role goes after it
+// and moves this.
+inline constexpr ThemeRole kLastThemeRole = ThemeRole::surfaceContainerHighest;
+
 // The style class of a role, e.g. "theme-error-container".
 const char* themeRoleClass(ThemeRole role);
 

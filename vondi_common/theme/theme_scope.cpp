@@ -46,14 +46,7 @@ void loadSheet(GtkCssProvider* provider, const std::string& css) {
 }  // namespace
 
 void provideAppTheme(Gtk::Widget& root, const AppThemeData& theme) {
-    // Only root's own slot counts: an equal theme further up is not "before".
-    if (auto* slot = engine::ui::detail::slotAt(root, &appThemeKey, appThemeKey.name(), false)) {
-        if (auto* current = static_cast<const AppThemeData*>(engine::ui::detail::slotValue(*slot));
-            current && *current == theme) {
-            return;
-        }
-    }
-    engine::ui::provideScoped(root, appThemeKey, theme);
+    engine::ui::provideScopedIfChanged(root, appThemeKey, theme);
 }
 
 const AppThemeData& appThemeOf(const Gtk::Widget& widget) {

@@ -1,11 +1,14 @@
 #include "vondi_common/theme/theme_stylesheet.h"
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_roles.h"
 
 #include <fmt/format.h>
 
 #include <cctype>
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace vondi {
 
@@ -158,19 +161,59 @@ void buttonRules(Sheet& sheet, std::string_view selector, const ButtonSettings& 
                fmt::format("background-color: {}; ", cssColor(stateLayer(b.foreground, 0.12, under))));
 }
 
+// What a colour-role class sets: a background, a text colour or both. The
+// switch names every role, so a new one cannot go unstyled.
+struct RoleColors {
+    std::optional<Argb> background, foreground;
+};
+
+RoleColors roleColors(ThemeRole role, const ColorScheme& s) {
+    switch (role) {
+        case ThemeRole::primaryContainer: return {s.primaryContainer, s.onPrimaryContainer};
+        case ThemeRole::secondaryContainer: return {s.secondaryContainer, s.onSecondaryContainer};
+        case ThemeRole::tertiaryContainer: return {s.tertiaryContainer, s.onTertiaryContainer};
+        case ThemeRole::errorContainer: return {s.errorContainer, s.onErrorContainer};
+        case ThemeRole::surfaceContainer: return {s.surfaceContainer, std::nullopt};
+        case ThemeRole::surfaceContainerHigh: return {s.surfaceContainerHigh, std::nullopt};
+        case ThemeRole::onSurfaceVariant: return {std::nullopt, s.onSurfaceVariant};
+        case ThemeRole::error: return {std::nullopt, s.error};
+        case ThemeRole::errorFill: return {s.error, s.onError};
+        case ThemeRole::primary: return {std::nullopt, s.primary};
+        case ThemeRole::outline: return {std::nullopt, s.outline};
+        case ThemeRole::surface: return {s.surface, s.onSurface};
+        case ThemeRole::surfaceContainerHighest: return {s.surfaceContainerHighest, std::nullopt};
+    }
+    return {};
+}
+
 void roleRules(Sheet& sheet, const ColorScheme& s) {
-    const auto both = [&](const char* cls, Argb bg, Argb fg) {
-        sheet.rule(fmt::format(".{}", cls), fmt::format("background-color: {}; color: {}; ", cssColor(bg), cssColor(fg)));
+    for (int i = 0; i <= static_cast<int>(kLastThemeRole); ++i) {
+        const auto role = static_cast<ThemeRole>(i);
+        const RoleColors colors = roleColors(role, s);
+        std::string body;
+        if (colors.background) body += fmt::format("background-color: {}; ", cssColor(*colors.background));
+        if (colors.foreground) body += fmt::format("color: {}; ", cssColor(*colors.foreground));
+        sheet.rule(fmt::format(".{}", themeRoleClass(role)), body);
+    }
+}
+
+// GTK's named colours, which widgets with a sheet of their own use
+// (@theme_base_color, @borders …), taken from the scheme. Names are global to
+// the screen, so only the screen-wide sheet defines them.
+void namedColors(std::string& out, const AppThemeData& t) {
+    const ColorScheme& s = t.colorScheme;
+    const std::pair<const char*, Argb> colors[] = {
+        {"theme_bg_color", t.scaffoldBackground},
+        {"theme_fg_color", s.onSurface},
+        {"theme_base_color", s.surface},
+        {"theme_text_color", s.onSurface},
+        {"theme_selected_bg_color", s.primary},
+        {"theme_selected_fg_color", s.onPrimary},
+        {"insensitive_bg_color", withOpacity(s.onSurface, 0.12)},
+        {"insensitive_fg_color", withOpacity(s.onSurface, 0.38)},
+        {"borders", s.outlineVariant},
     };
-    both("theme-primary-container", s.primaryContainer, s.onPrimaryContainer);
-    both("theme-secondary-container", s.secondaryContainer, s.onSecondaryContainer);
-    both("theme-tertiary-container", s.tertiaryContainer, s.onTertiaryContainer);
-    both("theme-error-container", s.errorContainer, s.onErrorContainer);
-    sheet.rule(".theme-surface-container", fmt::format("background-color: {}; ", cssColor(s.surfaceContainer)));
-    sheet.rule(".theme-surface-container-high", fmt::format("background-color: {}; ", cssColor(s.surfaceContainerHigh)));
-    sheet.rule(".theme-on-surface-variant", fmt::format("color: {}; ", cssColor(s.onSurfaceVariant)));
-    sheet.rule(".theme-error", fmt::format("color: {}; ", cssColor(s.error)));
-    both("theme-error-fill", s.error, s.onError);
+    for (const auto& [name, color] : colors) out += fmt::format("@define-color {} {};\n", name, cssColor(color));
 }
 
 }  // namespace
@@ -186,6 +229,8 @@ std::string themeRoleStylesheet(const AppThemeData& theme, std::string_view scop
 std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) {
     const ColorScheme& s = t.colorScheme;
     const TextTheme& text = t.textTheme;
+    std::string defines;
+    if (scopeClass.empty()) namedColors(defines, t);
     Sheet sheet(scopeClass);
 
     // Page background and the default text (bodyMedium in onSurface).
@@ -437,7 +482,7 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
     }
 
     roleRules(sheet, s);
-    return sheet.take();
+    return defines + sheet.take();
 }
 
 }  // namespace vondi

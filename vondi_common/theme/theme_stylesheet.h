@@ -1,8 +1,9 @@
 #pragma once
 
 // The theme as one GTK CSS stylesheet: every GTK widget with a counterpart in
-// the theme's component settings, the text roles as classes, and the colour
-// roles of theme_roles.h. Everything else stays typed in AppThemeData.
+// the theme's component settings, the text roles as classes, the colour
+// roles of theme_roles.h and, screen-wide, GTK's named colours
+// (@theme_base_color, @borders …). Everything else stays typed in AppThemeData.
 
 #include <string>
 #include <string_view>

@@ -165,6 +165,13 @@ TEST_F(UiTest, ScopedValuesAreFoundFromInsideTheirSubtreeAndTellTheirChanges) {
     EXPECT_EQ(*ui::lookupScoped(label, currencyKey), "USD");
     EXPECT_EQ(*ui::lookupScoped(outer, currencyKey), "EUR");
     EXPECT_EQ(seen, std::vector<std::string>{"EUR"});
+    // Provided only when it differs from the widget's own value.
+    EXPECT_FALSE(ui::provideScopedIfChanged(outer, currencyKey, std::string("EUR")));
+    EXPECT_TRUE(ui::provideScopedIfChanged(outer, currencyKey, std::string("CHF")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"EUR", "CHF"}));
+    // An equal value further up is not the widget's own.
+    EXPECT_TRUE(ui::provideScopedIfChanged(label, currencyKey, std::string("USD")));
+    EXPECT_FALSE(ui::provideScopedIfChanged(label, currencyKey, std::string("USD")));
 }
 
 TEST_F(UiTest, AViewWhoseConstructionThrowsShowsTheErrorPanelAndTheWindowStillWorks) {

@@ -25,15 +25,7 @@ engine::Subscription AppChromeScope::listen(const Gtk::Widget& widget,
 }
 
 void AppChromeScope::provide(Gtk::Widget& widget, AppChromeScope scope) {
-    // The scope placed on this very widget (not an ancestor's) is the one compared.
-    auto* slot = engine::ui::detail::slotAt(widget, &chromeScopeKey(), chromeScopeKey().name(), false);
-    if (slot) {
-        if (const auto* current = static_cast<const AppChromeScope*>(engine::ui::detail::slotValue(*slot));
-            current && *current == scope) {
-            return;
-        }
-    }
-    engine::ui::provideScoped(widget, chromeScopeKey(), std::move(scope));
+    engine::ui::provideScopedIfChanged(widget, chromeScopeKey(), std::move(scope));
 }
 
 void AppChromeScope::provideAlways(Gtk::Widget& widget, AppChromeScope scope) {

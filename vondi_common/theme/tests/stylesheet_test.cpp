@@ -15,6 +15,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 using namespace vondi;
 
@@ -162,6 +165,117 @@ TEST(ThemeStylesheet, WidgetsReadBackTheTheme) {
                 // The colour-role classes follow the theme.
                 EXPECT_EQ(background(sample.role), s.errorContainer);
                 EXPECT_EQ(foreground(sample.role), s.onErrorContainer);
+            }
+        }
+    }
+}
+
+// Every role of ThemeRole, with the scheme colours its class sets.
+struct RoleRow {
+    ThemeRole role;
+    Argb ColorScheme::*background;
+    Argb ColorScheme::*foreground;
+};
+constexpr RoleRow kRoleRows[] = {
+    {ThemeRole::primaryContainer, &ColorScheme::primaryContainer, &ColorScheme::onPrimaryContainer},
+    {ThemeRole::secondaryContainer, &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer},
+    {ThemeRole::tertiaryContainer, &ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer},
+    {ThemeRole::errorContainer, &ColorScheme::errorContainer, &ColorScheme::onErrorContainer},
+    {ThemeRole::surfaceContainer, &ColorScheme::surfaceContainer, nullptr},
+    {ThemeRole::surfaceContainerHigh, &ColorScheme::surfaceContainerHigh, nullptr},
+    {ThemeRole::onSurfaceVariant, nullptr, &ColorScheme::onSurfaceVariant},
+    {ThemeRole::error, nullptr, &ColorScheme::error},
+    {ThemeRole::errorFill, &ColorScheme::error, &ColorScheme::onError},
+    {ThemeRole::primary, nullptr, &ColorScheme::primary},
+    {ThemeRole::outline, nullptr, &ColorScheme::outline},
+    {ThemeRole::surface, &ColorScheme::surface, &ColorScheme::onSurface},
+    {ThemeRole::surfaceContainerHighest, &ColorScheme::surfaceContainerHighest, nullptr},
+};
+
+TEST(ThemeStylesheet, EveryColourRoleFollowsTheTheme) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    // The table walks every role, in order, and no role comes after the last.
+    constexpr int roles = static_cast<int>(kLastThemeRole) + 1;
+    ASSERT_EQ(std::size(kRoleRows), static_cast<std::size_t>(roles)) << "a role without a row";
+    for (int i = 0; i < roles; ++i) ASSERT_EQ(static_cast<int>(kRoleRows[i].role), i);
+    EXPECT_STREQ(themeRoleClass(static_cast<ThemeRole>(roles)), "") << "a role after kLastThemeRole";
+
+    for (bool dark : {false, true}) {
+        const AppThemeData theme = AppTheme::getTheme(0xFF3366CCu, AppStyle::material, dark, 1);
+        const ColorScheme& s = theme.colorScheme;
+        installAppTheme(theme);
+        const std::string sheet = themeStylesheet(theme), roleSheet = themeRoleStylesheet(theme);
+        Gtk::Window window;
+        Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+        std::vector<std::unique_ptr<Gtk::Label>> labels;
+        for (const RoleRow& row : kRoleRows) {
+            labels.push_back(std::make_unique<Gtk::Label>(themeRoleClass(row.role)));
+            applyThemeRole(GTK_WIDGET(labels.back()->gobj()), row.role);
+            box.pack_start(*labels.back());
+        }
+        window.add(box);
+        window.show_all();
+        testing_support::pumpUntilIdle();
+        for (std::size_t i = 0; i < std::size(kRoleRows); ++i) {
+            const RoleRow& row = kRoleRows[i];
+            const std::string cls = std::string(".") + themeRoleClass(row.role) + " {";
+            SCOPED_TRACE(cls + (dark ? " dark" : " light"));
+            EXPECT_NE(sheet.find(cls), std::string::npos);
+            EXPECT_NE(roleSheet.find(cls), std::string::npos);
+            if (row.background) EXPECT_EQ(background(*labels[i]), s.*row.background);
+            if (row.foreground) EXPECT_EQ(foreground(*labels[i]), s.*row.foreground);
+        }
+    }
+}
+
+// Widgets with a provider of their own name GTK's colours; the screen-wide
+// sheet defines them from the scheme, the scoped one leaves them alone.
+TEST(ThemeStylesheet, DefinesGtksNamedColoursFromTheScheme) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    for (AppStyle style : {AppStyle::material, AppStyle::cupertino}) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(appStyleName(style)) + (dark ? " dark" : " light"));
+            const AppThemeData theme = AppTheme::getTheme(0xFF3366CCu, style, dark, 1);
+            const ColorScheme& s = theme.colorScheme;
+            const std::string sheet = themeStylesheet(theme);
+            EXPECT_EQ(parseErrors(sheet), 0);
+            EXPECT_EQ(themeStylesheet(theme, "scoped-theme-test").find("@define-color"), std::string::npos);
+            installAppTheme(theme);
+
+            // A field styled the way the tax fields style theirs.
+            Gtk::Window window;
+            Gtk::Box field;
+            auto own = Gtk::CssProvider::create();
+            own->load_from_data(".probe { background-color: @theme_base_color; color: @theme_text_color; "
+                                "border: 1px solid alpha(@borders, 0.5); }"
+                                ".probe:disabled { background-color: @insensitive_bg_color; }");
+            field.get_style_context()->add_provider(own, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+            field.get_style_context()->add_class("probe");
+            window.add(field);
+            window.show_all();
+            testing_support::pumpUntilIdle();
+            EXPECT_EQ(background(field), s.surface);
+            EXPECT_EQ(foreground(field), s.onSurface);
+            EXPECT_EQ(borderColor(field), withOpacity(s.outlineVariant, 0.5));
+
+            const struct {
+                const char* name;
+                Argb expected;
+            } named[] = {
+                {"theme_bg_color", theme.scaffoldBackground},
+                {"theme_fg_color", s.onSurface},
+                {"theme_base_color", s.surface},
+                {"theme_text_color", s.onSurface},
+                {"theme_selected_bg_color", s.primary},
+                {"theme_selected_fg_color", s.onPrimary},
+                {"insensitive_bg_color", withOpacity(s.onSurface, 0.12)},
+                {"insensitive_fg_color", withOpacity(s.onSurface, 0.38)},
+                {"borders", s.outlineVariant},
+            };
+            for (const auto& n : named) {
+                GdkRGBA rgba;
+                ASSERT_TRUE(gtk_style_context_lookup_color(field.get_style_context()->gobj(), n.name, &rgba)) << n.name;
+                EXPECT_EQ(toArgb(rgba), n.expected) << n.name;
             }
         }
     }

@@ -24,6 +24,7 @@ AppCard::AppCard(Gtk::Widget& child, Options options)
     : options_(std::move(options)), surface_(Gtk::manage(new CardSurface())) {
     set_visible_window(false);
     surface_->pack_start(child, true, true);
+    surface_->setClip(options_.clip);
     add(*surface_);
     applyMargin(*this, options_.margin);
     if (options_.onTap) {

@@ -16,6 +16,8 @@ namespace vondi {
 
 class CardSurface;
 
+enum class CardClip { none, hardEdge, antiAlias };
+
 class AppCard : public Gtk::EventBox {
 public:
     struct Options {
@@ -26,6 +28,8 @@ public:
         bool elevated = false;
         // Replaces the decoration's fill; border and shadows stay.
         std::optional<Argb> color;
+        // How the content is clipped to the card's shape.
+        CardClip clip = CardClip::antiAlias;
     };
 
     // child: managed by the card.

@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/cards/card_surface.h"
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/widgets/cards/app_card.h"
 
 #include <fmt/format.h>
 #include <gtkmm/cssprovider.h>
@@ -29,7 +30,8 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 
 }  // namespace
 
-CardSurface::CardSurface() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), css_(Gtk::CssProvider::create()) {
+CardSurface::CardSurface()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), css_(Gtk::CssProvider::create()), clip_(CardClip::antiAlias) {
     get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
@@ -57,18 +59,34 @@ bool CardSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double border = decoration_.border ? decoration_.border->width : 0;
     const CornerRadius radius = decoration_.circle ? CornerRadius::all(std::min(w, h) / 2)
                                                    : decoration_.borderRadius.value_or(CornerRadius{});
+    const auto clipToShape = [&](Cairo::Antialias antialias) {
+        // The antialias in force when clipping decides the clip's edge.
+        cr->set_antialias(antialias);
+        roundedRect(cr, border, border, w - 2 * border, h - 2 * border, radius, border);
+        cr->clip();
+        cr->set_antialias(Cairo::ANTIALIAS_DEFAULT);
+    };
     cr->save();
-    roundedRect(cr, border, border, w - 2 * border, h - 2 * border, radius, border);
-    cr->clip();
-    cr->set_antialias(Cairo::ANTIALIAS_DEFAULT);
+    if (clip_ != CardClip::none)
+        clipToShape(clip_ == CardClip::hardEdge ? Cairo::ANTIALIAS_NONE : Cairo::ANTIALIAS_DEFAULT);
     for (Gtk::Widget* child : get_children()) propagate_draw(*child, cr);
+    cr->restore();
+    // The highlight stays inside the shape whatever the content's clip.
     if (alphaOf(highlight_) > 0) {
+        cr->save();
+        clipToShape(Cairo::ANTIALIAS_DEFAULT);
         cr->set_source_rgba(redOf(highlight_) / 255.0, greenOf(highlight_) / 255.0, blueOf(highlight_) / 255.0,
                             alphaOf(highlight_) / 255.0);
         cr->paint();
+        cr->restore();
     }
-    cr->restore();
     return true;
+}
+
+void CardSurface::setClip(CardClip clip) {
+    if (clip_ == clip) return;
+    clip_ = clip;
+    queue_draw();
 }
 
 }  // namespace vondi

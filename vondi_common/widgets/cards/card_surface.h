@@ -17,14 +17,17 @@ class CssProvider;
 namespace vondi {
 
 struct EdgeInsets;
+enum class CardClip;
 
 class CardSurface : public Gtk::Box {
 public:
     CardSurface();
     void setDecoration(const BoxDecoration& decoration, const std::optional<EdgeInsets>& padding);
     const BoxDecoration& decoration() const { return decoration_; }
-    // The highlight drawn over the content, clipped like it (0: none).
+    // The highlight drawn over the content, clipped to the shape (0: none).
     void setHighlight(Argb color);
+    // How the content is clipped to the shape (anti-aliased by default).
+    void setClip(CardClip clip);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -33,6 +36,7 @@ private:
     Glib::RefPtr<Gtk::CssProvider> css_;
     BoxDecoration decoration_;
     Argb highlight_ = 0;
+    CardClip clip_;
 };
 
 }  // namespace vondi

@@ -136,6 +136,33 @@ TEST(AppCard, PressHighlightStaysInsideTheRoundedCorners) {
     EXPECT_EQ(pixel(*surface, cx, cy), centreBefore);
 }
 
+TEST(AppCard, ClipsTheContentAsAsked) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    Host host(theme(AppStyle::material, false));
+    const auto add = [&](CardClip clip) -> CardSurface& {
+        // Content that paints all of its box red.
+        auto* red = Gtk::manage(new Gtk::DrawingArea());
+        red->set_size_request(80, 40);
+        red->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgb(1, 0, 0);
+            cr->paint();
+            return true;
+        });
+        auto* card = Gtk::manage(new AppCard(*red, {.clip = clip}));
+        host.root.pack_start(*card, false, false);
+        return *static_cast<CardSurface*>(card->get_child());
+    };
+    CardSurface& antiAlias = add(CardClip::antiAlias);
+    CardSurface& hardEdge = add(CardClip::hardEdge);
+    CardSurface& none = add(CardClip::none);
+    host.show();
+    // The rounded-off corner shows the content only without a clip.
+    EXPECT_EQ(pixel(antiAlias, 0, 0) >> 24, 0u);
+    EXPECT_EQ(pixel(hardEdge, 0, 0) >> 24, 0u);
+    EXPECT_EQ(pixel(none, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(antiAlias, 40, 20), 0xFFFF0000u);
+}
+
 TEST(ContentCard, SoftShadowAndSurfaceInEveryStyle) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
     for (AppStyle style : {AppStyle::material, AppStyle::cupertino, AppStyle::neumorphic}) {
