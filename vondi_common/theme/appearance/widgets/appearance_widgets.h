@@ -45,9 +45,6 @@ inline constexpr const char* kSelectedBadge = "appearance-selected-badge";
 inline constexpr const char* kMutedText = "appearance-muted";            // text at 0.7
 inline constexpr const char* kTallButton = "appearance-tall";            // 16 above and below the label
 
-// The theme's medium corner radius (the small one is AppShape::smBorder).
-inline constexpr double kMediumRadius = 12;
-
 // "#RRGGBB" in upper case; alpha is not shown.
 std::string formatColorToHex(std::uint32_t argb);
 

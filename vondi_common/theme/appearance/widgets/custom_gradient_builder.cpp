@@ -139,7 +139,7 @@ void CustomGradientBuilder::setColors(std::vector<std::uint32_t> colors) {
 void CustomGradientBuilder::rebuild() {
     preview_.setPaint(BoxPaint{.gradient = GradientConfig{colors_, std::nullopt, direction_, std::nullopt}
                                                .toLinearGradient(),
-                               .radius = appearance::kMediumRadius,
+                               .radius = AppShape::mdBorder.topLeft,
                                .borderWidth = 1,
                                .borderOpacity = 0.3});
     countText_->set_text("Colors (" + std::to_string(colors_.size()) + ")");

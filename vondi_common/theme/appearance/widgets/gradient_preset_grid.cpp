@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 #include "vondi_common/theme/appearance/widgets/painted_box.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -50,7 +51,7 @@ public:
 
     void setSelected(bool selected) {
         selected_ = selected;
-        BoxPaint paint{.gradient = preset_.toLinearGradient(), .radius = appearance::kMediumRadius};
+        BoxPaint paint{.gradient = preset_.toLinearGradient(), .radius = AppShape::mdBorder.topLeft};
         if (selected) {
             paint.borderWidth = 3;
             paint.borderRole = ThemeRole::primary;
