@@ -23,7 +23,7 @@ public:
         appearance::addPanelClass(*this, appearance::kPlainButton);
         overlay_.add(box_);
 
-        auto* caption = appearance::makeText(name, 11, 600);
+        auto* caption = appearance::makeSizedText(name, 11, 600);
         caption->set_xalign(0.5);
         caption->set_ellipsize(Pango::ELLIPSIZE_END);
         caption->set_lines(1);
