@@ -33,36 +33,41 @@ void ChromeGradientSurface::lookUpScope() {
     if (!scope) return;
     scopeSubscription_ = AppChromeScope::listen(*this, [this](const AppChromeScope& next) { applyScope(next); });
     scope_ = *scope;
-    queue_draw();
+    repaint();
 }
 
 void ChromeGradientSurface::applyScope(const AppChromeScope& scope) {
     if (!scope_) {
         scope_ = scope;
-        queue_draw();
+        repaint();
         return;
     }
     setGradient(scope.gradient);
     setHeaderHeight(scope.headerHeight);
 }
 
+void ChromeGradientSurface::repaint() {
+    ++repaintRequests_;
+    queue_draw();
+}
+
 void ChromeGradientSurface::setGradient(const LinearGradient& gradient) {
     if (!scope_ || scope_->gradient == gradient) return;
     scope_->gradient = gradient;
-    queue_draw();
+    repaint();
 }
 
 void ChromeGradientSurface::setHeaderHeight(double headerHeight) {
     if (!scope_ || scope_->headerHeight == headerHeight) return;
     scope_->headerHeight = headerHeight;
-    queue_draw();
+    repaint();
 }
 
 void ChromeGradientSurface::setWindowSize(int width, int height) {
     if (width == windowWidth_ && height == windowHeight_) return;
     windowWidth_ = width;
     windowHeight_ = height;
-    if (scope_) queue_draw();
+    if (scope_) repaint();
 }
 
 bool ChromeGradientSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {

@@ -25,8 +25,10 @@ public:
     void setWindowSize(int width, int height);
 
     bool hasScope() const { return scope_.has_value(); }
-    // How often the surface has been painted (tests).
+    // How often the surface has been painted, and how often it asked to be
+    // (its own requests only, not the toolkit's exposes) (tests).
     int drawCount() const { return draws_; }
+    int repaintRequests() const { return repaintRequests_; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -35,12 +37,14 @@ private:
     void attachToWindow();
     void lookUpScope();
     void applyScope(const AppChromeScope& scope);
+    void repaint();
 
     LinearGradient fallback_;
     std::optional<AppChromeScope> scope_;
     int windowWidth_ = 0;
     int windowHeight_ = 0;
     int draws_ = 0;
+    int repaintRequests_ = 0;
     engine::Subscription scopeSubscription_;
     sigc::connection windowAllocation_;
 };

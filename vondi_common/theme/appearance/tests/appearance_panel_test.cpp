@@ -8,8 +8,11 @@
 #include "vondi_common/theme/appearance/widgets/gradient_preset_grid.h"
 #include "vondi_common/theme/appearance/widgets/hue_wheel_picker.h"
 #include "vondi_common/theme/appearance/widgets/theme_mode_selector.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -73,6 +76,32 @@ int countNamedWithPrefix(Gtk::Widget& root, const std::string& prefix) {
         if (widget->get_name().rfind(prefix, 0) == 0) ++count;
     }
     return count;
+}
+
+// The font size a label is drawn at, in logical pixels: a size among its own
+// attributes, else the one its style gives it.
+double fontPixels(Gtk::Widget& widget) {
+    const double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+    const double pointsToPixels = (dpi > 0 ? dpi : 96.0) / 72.0;
+    if (PangoAttrList* attributes = gtk_label_get_attributes(GTK_LABEL(widget.gobj()))) {
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+        std::optional<double> own;
+        if (PangoAttribute* a = pango_attr_iterator_get(it, PANGO_ATTR_ABSOLUTE_SIZE)) {
+            own = static_cast<double>(reinterpret_cast<PangoAttrSize*>(a)->size) / PANGO_SCALE;
+        } else if (PangoAttribute* p = pango_attr_iterator_get(it, PANGO_ATTR_SIZE)) {
+            own = static_cast<double>(reinterpret_cast<PangoAttrSize*>(p)->size) / PANGO_SCALE * pointsToPixels;
+        }
+        pango_attr_iterator_destroy(it);
+        if (own) return *own;
+    }
+    GtkStyleContext* context = gtk_widget_get_style_context(widget.gobj());
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_FONT, &font, nullptr);
+    double size = static_cast<double>(pango_font_description_get_size(font)) / PANGO_SCALE;
+    // GTK keeps CSS pixels as points at the screen's resolution.
+    if (!pango_font_description_get_size_is_absolute(font)) size *= pointsToPixels;
+    pango_font_description_free(font);
+    return size;
 }
 
 class AppearancePanel : public ::testing::Test {
@@ -246,6 +275,28 @@ TEST_F(AppearancePanel, SegmentsAndTilesReportTheirValues) {
     EXPECT_TRUE(static_cast<Gtk::RadioButton*>(findByName(panel, "theme_mode_light"))->get_active());
     EXPECT_TRUE(static_cast<Gtk::ToggleButton*>(findByName(panel, "appearance_style_neumorphic"))->get_active());
     EXPECT_FALSE(static_cast<Gtk::ToggleButton*>(findByName(panel, "appearance_style_material"))->get_active());
+}
+
+TEST_F(AppearancePanel, TextsTakeTheThemesRolesAndFontSizeFactor) {
+    // A sheet scoped to this window, so the other tests keep the default look.
+    vondi::applyScopedAppTheme(window,
+                               vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, AppStyle::cupertino, 1.25),
+                               "appearance-panel-test-theme");
+    AppearanceSettingsPanel& panel = show(record(true, GradientPresets::sunsetGlow()));
+    struct Case {
+        const char* text;
+        double pixels;
+    };
+    // titleMedium 16, bodyMedium 14, bodySmall and labelMedium 12, times 1.25.
+    for (const Case& c : {Case{"Theme", 20}, Case{"Preset Gradients", 17.5}, Case{"Preview", 17.5},
+                          Case{"2-6 colors", 15}, Case{"Aurora", 15}}) {
+        Gtk::Label* label = findLabelByText(panel, c.text);
+        ASSERT_TRUE(label) << c.text;
+        EXPECT_DOUBLE_EQ(fontPixels(*label), c.pixels) << c.text;
+    }
+    panel.setPreferences(record(false));
+    EXPECT_DOUBLE_EQ(fontPixels(*findLabelByText(panel, "Current Color")), 17.5);
+    EXPECT_DOUBLE_EQ(fontPixels(*findByName(panel, "accent_hex_text")), 15);
 }
 
 TEST_F(AppearancePanel, ThemeTilesStandInARowFrom600) {

@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -85,24 +84,28 @@ TEST_F(ChromeSurfaces, RepaintsOnlyForADifferentGradientHeightOrSize) {
     AppChromeScope::provide(row, AppChromeScope{kRedToBlue, 64});
     place();
     ASSERT_TRUE(testing_support::pumpUntil([&] { return header.drawCount() > 0; }));
-    // Let the first frames pass before counting.
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    const int settled = header.drawCount();
+    // The surface's own requests are counted: the server's exposes come when
+    // they come (late on a loaded machine) and say nothing about the surface.
+    const int settled = header.repaintRequests();
 
-    // Told again of an equal scope: nothing to paint.
+    // Told again of an equal scope, or of the window size it has: nothing to paint.
     AppChromeScope::provideAlways(row, AppChromeScope{kRedToBlue, 64});
     AppChromeScope::provide(row, AppChromeScope{kRedToBlue, 64});
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(header.drawCount(), settled);
+    header.setWindowSize(window.get_allocated_width(), window.get_allocated_height());
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(header.repaintRequests(), settled);
 
     AppChromeScope::provide(row, AppChromeScope{kRedToBlue, 80});
-    testing_support::pumpUntil([&] { return header.drawCount() > settled; });
-    EXPECT_GT(header.drawCount(), settled);
+    EXPECT_GT(header.repaintRequests(), settled);
+    const int afterHeight = header.repaintRequests();
+    AppChromeScope::provide(row, AppChromeScope{kGreenToBlack, 80});
+    EXPECT_GT(header.repaintRequests(), afterHeight);
+    const int drawn = header.drawCount();
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return header.drawCount() > drawn; }));
 
-    const int afterHeight = header.drawCount();
+    const int afterGradient = header.repaintRequests();
     window.resize(420, 200);
-    testing_support::pumpUntil([&] { return header.drawCount() > afterHeight; });
-    EXPECT_GT(header.drawCount(), afterHeight);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return header.repaintRequests() > afterGradient; }));
 }
 
 }  // namespace

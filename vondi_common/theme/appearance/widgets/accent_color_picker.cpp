@@ -69,12 +69,12 @@ AccentColorPicker::AccentColorPicker(std::uint32_t color, std::function<void(std
     row->pack_start(swatch_, false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     texts->set_valign(Gtk::ALIGN_CENTER);
-    texts->pack_start(*appearance::makeText("Current Color", 14, 500), false, false);
-    hexText_ = appearance::makeText("", 12);
+    texts->pack_start(*appearance::makeText("Current Color", "bodyMedium", 500), false, false);
+    hexText_ = appearance::makeText("", "bodySmall");
     hexText_->set_name("accent_hex_text");
     appearance::addPanelClass(*hexText_, appearance::kMutedText);
     // Tabular figures keep the hex text from shifting as it changes.
-    auto attributes = hexText_->get_attributes();
+    Pango::AttrList attributes;
     auto tabular = Pango::Attribute::create_attr_font_features("tnum");
     attributes.insert(tabular);
     hexText_->set_attributes(attributes);
@@ -87,7 +87,7 @@ AccentColorPicker::AccentColorPicker(std::uint32_t color, std::function<void(std
     row->pack_start(*change, false, false);
     pack_start(*row, false, false);
 
-    auto* quickTitle = appearance::makeText("Quick Picks", 14, 500);
+    auto* quickTitle = appearance::makeSizedText("Quick Picks", 14, 500);
     quickTitle->set_margin_top(16);
     quickTitle->set_margin_bottom(12);
     pack_start(*quickTitle, false, false);

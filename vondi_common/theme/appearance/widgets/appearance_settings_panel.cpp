@@ -87,7 +87,7 @@ void AppearanceSettingsPanel::showColorSection(const UIPreferencesBase& preferen
     gradientSection_ = preferences.useGradient;
     if (gradientSection_) {
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        column->pack_start(*appearance::makeText("Preset Gradients", 14, 600), false, false);
+        column->pack_start(*appearance::makeText("Preset Gradients", "bodyMedium", 600), false, false);
         presets_ = Gtk::manage(new GradientPresetGrid(presetName, [this](const GradientConfig& preset) {
             if (callbacks_.onGradientChanged) callbacks_.onGradientChanged(preset);
         }));

@@ -1,6 +1,7 @@
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_stylesheet.h"
 
 #include <cairo.h>
 #include <fmt/format.h>
@@ -77,7 +78,20 @@ void setSourceRgba(cairo_t* cr, const Gdk::RGBA& color, double opacity) {
     cairo_set_source_rgba(cr, color.get_red(), color.get_green(), color.get_blue(), color.get_alpha() * opacity);
 }
 
-Gtk::Label* makeText(const std::string& text, double px, int weight) {
+Gtk::Label* makeText(const std::string& text, std::string_view role, int weight) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->get_style_context()->add_class(textRoleClass(role));
+    if (weight > 0) {
+        Pango::AttrList attributes;
+        auto boldness = Pango::Attribute::create_attr_weight(static_cast<Pango::Weight>(weight));
+        attributes.insert(boldness);
+        label->set_attributes(attributes);
+    }
+    label->set_xalign(0);
+    return label;
+}
+
+Gtk::Label* makeSizedText(const std::string& text, double px, int weight) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     Pango::AttrList attributes;
     auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(px * PANGO_SCALE));

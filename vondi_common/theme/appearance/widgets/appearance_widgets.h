@@ -27,8 +27,11 @@ namespace vondi::appearance {
 Gdk::RGBA roleColor(Gtk::Widget& widget, ThemeRole role, bool background = false);
 void setSourceRgba(cairo_t* cr, const Gdk::RGBA& color, double opacity = 1.0);
 
-// A label in px logical pixels at the given weight (400 regular, 600 semibold).
-Gtk::Label* makeText(const std::string& text, double px, int weight = 400);
+// A label in one of the theme's text roles ("bodyMedium" …), so it follows the
+// theme's sizes and font-size factor, at the given weight (0: the role's own).
+Gtk::Label* makeText(const std::string& text, std::string_view role, int weight = 0);
+// A label at a size the panel fixes in logical pixels (400 regular, 600 semibold).
+Gtk::Label* makeSizedText(const std::string& text, double px, int weight = 400);
 
 // A new Material icon widget (gtkmm-managed), with extra style classes.
 Gtk::Widget* makeIcon(std::string_view name, int size, std::initializer_list<const char*> classes = {});
@@ -44,9 +47,6 @@ inline constexpr const char* kCaptionBar = "appearance-caption";         // a pr
 inline constexpr const char* kSelectedBadge = "appearance-selected-badge";
 inline constexpr const char* kMutedText = "appearance-muted";            // text at 0.7
 inline constexpr const char* kTallButton = "appearance-tall";            // 16 above and below the label
-
-// The theme's medium corner radius (the small one is AppShape::smBorder).
-inline constexpr double kMediumRadius = 12;
 
 // "#RRGGBB" in upper case; alpha is not shown.
 std::string formatColorToHex(std::uint32_t argb);

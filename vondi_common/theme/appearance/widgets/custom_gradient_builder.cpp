@@ -54,15 +54,15 @@ CustomGradientBuilder::CustomGradientBuilder(std::optional<GradientConfig> initi
     set_name("custom_gradient_builder");
     set_expanded(false);
     auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    heading->pack_start(*appearance::makeText("Custom Gradient Builder", 14, 600), false, false);
-    auto* subtitle = appearance::makeText("Advanced: Create your own gradient", 12);
+    heading->pack_start(*appearance::makeText("Custom Gradient Builder", "bodyMedium", 600), false, false);
+    auto* subtitle = appearance::makeText("Advanced: Create your own gradient", "bodySmall");
     appearance::addPanelClass(*subtitle, appearance::kMutedText);
     heading->pack_start(*subtitle, false, false);
     heading->show_all();
     set_label_widget(*heading);
 
     content_.set_border_width(16);
-    content_.pack_start(*appearance::makeText("Preview", 14, 600), false, false);
+    content_.pack_start(*appearance::makeText("Preview", "bodyMedium", 600), false, false);
     preview_.set_name("custom_gradient_preview");
     preview_.set_size_request(-1, 150);
     preview_.set_margin_top(12);
@@ -70,10 +70,10 @@ CustomGradientBuilder::CustomGradientBuilder(std::optional<GradientConfig> initi
 
     auto* colorsRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     colorsRow->set_margin_top(24);
-    countText_ = appearance::makeText("", 14, 600);
+    countText_ = appearance::makeText("", "bodyMedium", 600);
     countText_->set_name("custom_gradient_count");
     colorsRow->pack_start(*countText_, true, true);
-    auto* range = appearance::makeText("2-6 colors", 12);
+    auto* range = appearance::makeText("2-6 colors", "bodySmall");
     appearance::addPanelClass(*range, appearance::kMutedText);
     colorsRow->pack_end(*range, false, false);
     content_.pack_start(*colorsRow, false, false);
@@ -86,7 +86,7 @@ CustomGradientBuilder::CustomGradientBuilder(std::optional<GradientConfig> initi
     chips_.set_margin_top(12 - kBadgeReach);
     content_.pack_start(chips_, false, false);
 
-    auto* directionTitle = appearance::makeText("Direction", 14, 600);
+    auto* directionTitle = appearance::makeText("Direction", "bodyMedium", 600);
     directionTitle->set_margin_top(24);
     directionTitle->set_margin_bottom(12);
     content_.pack_start(*directionTitle, false, false);
@@ -139,7 +139,7 @@ void CustomGradientBuilder::setColors(std::vector<std::uint32_t> colors) {
 void CustomGradientBuilder::rebuild() {
     preview_.setPaint(BoxPaint{.gradient = GradientConfig{colors_, std::nullopt, direction_, std::nullopt}
                                                .toLinearGradient(),
-                               .radius = appearance::kMediumRadius,
+                               .radius = AppShape::mdBorder.topLeft,
                                .borderWidth = 1,
                                .borderOpacity = 0.3});
     countText_->set_text("Colors (" + std::to_string(colors_.size()) + ")");

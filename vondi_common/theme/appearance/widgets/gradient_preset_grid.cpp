@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 #include "vondi_common/theme/appearance/widgets/painted_box.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -22,7 +23,7 @@ public:
         appearance::addPanelClass(*this, appearance::kPlainButton);
         overlay_.add(box_);
 
-        auto* caption = appearance::makeText(name, 11, 600);
+        auto* caption = appearance::makeSizedText(name, 11, 600);
         caption->set_xalign(0.5);
         caption->set_ellipsize(Pango::ELLIPSIZE_END);
         caption->set_lines(1);
@@ -50,7 +51,7 @@ public:
 
     void setSelected(bool selected) {
         selected_ = selected;
-        BoxPaint paint{.gradient = preset_.toLinearGradient(), .radius = appearance::kMediumRadius};
+        BoxPaint paint{.gradient = preset_.toLinearGradient(), .radius = AppShape::mdBorder.topLeft};
         if (selected) {
             paint.borderWidth = 3;
             paint.borderRole = ThemeRole::primary;

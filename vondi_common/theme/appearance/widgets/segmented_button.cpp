@@ -58,7 +58,7 @@ void SegmentedButton::showSelection() {
             content.pack_start(*appearance::makeIcon(segment.icon, 16), false, false);
         } else {
             content.pack_start(*appearance::makeIcon(on ? "check" : segment.icon, 16), false, false);
-            auto* label = appearance::makeText(segment.label, 12, 500);
+            auto* label = appearance::makeText(segment.label, "labelMedium");
             label->set_ellipsize(Pango::ELLIPSIZE_END);
             content.pack_start(*label, false, false);
         }

@@ -9,7 +9,7 @@ namespace vondi {
 SettingsSection::SettingsSection(const std::string& title, Gtk::Widget& content)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
     set_halign(Gtk::ALIGN_FILL);
-    auto* heading = appearance::makeText(title, 16, 600);
+    auto* heading = appearance::makeText(title, "titleMedium", 600);
     heading->set_halign(Gtk::ALIGN_START);
     pack_start(*heading, false, false);
     pack_start(content, false, false);
