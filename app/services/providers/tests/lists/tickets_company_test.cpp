@@ -134,6 +134,21 @@ TEST_F(Tickets, WritesOverAListWithoutAValue) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(ticketProvider).hasError(); }));
     settle(tickets()->createTicket(std::nullopt, {}, "New"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"t-new"}));
+
+    // A failed reload keeps the old list beside its error; writes still build
+    // on no list at all.
+    listReply = Reply::json(200, Json::parse(R"({"tickets":[{"id":"t1"}]})"));
+    settle(tickets()->refresh());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"t1"}));
+    listReply = Reply::json(400, Json::object({{"error", "no"}}));
+    settle(tickets()->refresh());
+    ASSERT_TRUE(container->read(ticketProvider).hasError());
+    settle(tickets()->createTicket(std::nullopt, {}, "New"));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"t-new"}));
+    settle(tickets()->refresh());
+    ASSERT_TRUE(container->read(ticketProvider).hasError());
+    settle(tickets()->updateTicket(ticket, Json::object({{"name", "Again"}})));
+    EXPECT_EQ(listed(), std::vector<std::string>{});
 }
 
 TEST_F(Tickets, AFailingAttachmentPassesOnAndLeavesTheTicketOutOfTheList) {
