@@ -192,10 +192,13 @@ protected:
         {"id":"r-acme","entity":{"id":"acme","name":"Acme","userType":"COMPANY"}},
         {"id":"r-globex","entity":{"id":"globex","userType":"COMPANY"}}]})");
     Reply membersReply = Reply::json(200, Json::parse(R"({"userRoles":[{"id":"m1"}]})"));
+    bool holdRoles = false;
 
     void SetUp() override {
         ListsTest::SetUp();
-        backend.on("GET", "/go-api/companies", [this](const LoggedRequest&) { return Reply::json(200, roles); });
+        backend.on("GET", "/go-api/companies", [this](const LoggedRequest&) {
+            return holdRoles ? Reply::never() : Reply::json(200, roles);
+        });
         backend.on("GET", "/go-api/companies/:id/members", [this](const LoggedRequest&) { return membersReply; });
     }
 };
@@ -249,6 +252,22 @@ TEST_F(Company, NoCompanyWithoutACompanyRoleOrASignedInUser) {
     EXPECT_EQ(container->read(companyRoleProvider).value(), nullptr);
     EXPECT_TRUE(settle(container->read(companyMembersProvider.future())).empty());
     EXPECT_TRUE(backend.requestsTo("GET", "/go-api/companies/acme/members").empty());
+}
+
+TEST_F(Company, MembersLeftWhileWaitingForTheCompanyAskAndLogNothing) {
+    signInAnn();
+    holdRoles = true;
+    watch(companyProvider);
+    auto members = container->listen(companyMembersProvider, [](const auto&) {});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    members.close();
+    testing_support::pumpUntilIdle();
+    const std::size_t errorsBefore = records("error").size();
+    backend.releasePending(Reply::json(200, roles));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(companyProvider).hasValue(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.requestsTo("GET", "/go-api/companies/acme/members").empty());
+    EXPECT_EQ(records("error").size(), errorsBefore);
 }
 
 TEST_F(Company, AFailedLoadIsACompanyLoadError) {
