@@ -83,7 +83,8 @@ const engine::FutureProvider<std::vector<UserRolePtr>> companyMembersProvider =
             ref.listen(companyProvider, [](const engine::AsyncValue<UserPtr>&) {});
             engine::Future<UserPtr> pending = ref.read(companyProvider.future());
             UserPtr company = co_await pending;
-            if (!company) co_return std::vector<UserRolePtr>{};
+            // Left meanwhile: nobody wants the members any more.
+            if (!company || !ref.mounted()) co_return std::vector<UserRolePtr>{};
             std::exception_ptr failure;
             std::string stackText;
             try {

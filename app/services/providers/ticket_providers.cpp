@@ -47,6 +47,13 @@ void appendTicketAttachment(const LineItemPtr& ticket, vondi::AssessmentFilePtr 
     ticket->attachments = std::move(attachments);
 }
 
+// The list the writes build on: none in the error state, even where the
+// list from before a failed reload is still kept beside the error.
+std::vector<LineItemPtr> listedTickets(const engine::AsyncValue<std::vector<LineItemPtr>>& state) {
+    const std::vector<LineItemPtr>* list = state.hasError() ? nullptr : state.valueOrNull();
+    return list ? *list : std::vector<LineItemPtr>{};
+}
+
 }  // namespace
 
 engine::Future<std::vector<LineItemPtr>> TicketNotifier::build() {
@@ -101,8 +108,7 @@ engine::Future<LineItemPtr> TicketNotifier::createTicket(std::optional<std::stri
         appendTicketAttachment(ticket, std::move(attachment));
     }
     if (!stillFor(userId)) co_return ticket;
-    const std::vector<LineItemPtr>* current = state().valueOrNull();
-    std::vector<LineItemPtr> tickets = current ? *current : std::vector<LineItemPtr>{};
+    std::vector<LineItemPtr> tickets = listedTickets(state());
     tickets.push_back(ticket);
     setData(std::move(tickets));
     co_return ticket;
@@ -144,8 +150,7 @@ engine::Future<void> TicketNotifier::updateTicket(LineItemPtr ticket, Json chang
 }
 
 void TicketNotifier::replaceTicket(const LineItemPtr& ticket) {
-    const std::vector<LineItemPtr>* current = state().valueOrNull();
-    std::vector<LineItemPtr> tickets = current ? *current : std::vector<LineItemPtr>{};
+    std::vector<LineItemPtr> tickets = listedTickets(state());
     for (auto& entry : tickets) {
         if (entry && entry->id == ticket->id) entry = ticket;
     }

@@ -134,6 +134,21 @@ TEST_F(Tickets, WritesOverAListWithoutAValue) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(ticketProvider).hasError(); }));
     settle(tickets()->createTicket(std::nullopt, {}, "New"));
     EXPECT_EQ(listed(), (std::vector<std::string>{"t-new"}));
+
+    // A failed reload keeps the old list beside its error; writes still build
+    // on no list at all.
+    listReply = Reply::json(200, Json::parse(R"({"tickets":[{"id":"t1"}]})"));
+    settle(tickets()->refresh());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"t1"}));
+    listReply = Reply::json(400, Json::object({{"error", "no"}}));
+    settle(tickets()->refresh());
+    ASSERT_TRUE(container->read(ticketProvider).hasError());
+    settle(tickets()->createTicket(std::nullopt, {}, "New"));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"t-new"}));
+    settle(tickets()->refresh());
+    ASSERT_TRUE(container->read(ticketProvider).hasError());
+    settle(tickets()->updateTicket(ticket, Json::object({{"name", "Again"}})));
+    EXPECT_EQ(listed(), std::vector<std::string>{});
 }
 
 TEST_F(Tickets, AFailingAttachmentPassesOnAndLeavesTheTicketOutOfTheList) {
@@ -177,10 +192,13 @@ protected:
         {"id":"r-acme","entity":{"id":"acme","name":"Acme","userType":"COMPANY"}},
         {"id":"r-globex","entity":{"id":"globex","userType":"COMPANY"}}]})");
     Reply membersReply = Reply::json(200, Json::parse(R"({"userRoles":[{"id":"m1"}]})"));
+    bool holdRoles = false;
 
     void SetUp() override {
         ListsTest::SetUp();
-        backend.on("GET", "/go-api/companies", [this](const LoggedRequest&) { return Reply::json(200, roles); });
+        backend.on("GET", "/go-api/companies", [this](const LoggedRequest&) {
+            return holdRoles ? Reply::never() : Reply::json(200, roles);
+        });
         backend.on("GET", "/go-api/companies/:id/members", [this](const LoggedRequest&) { return membersReply; });
     }
 };
@@ -234,6 +252,22 @@ TEST_F(Company, NoCompanyWithoutACompanyRoleOrASignedInUser) {
     EXPECT_EQ(container->read(companyRoleProvider).value(), nullptr);
     EXPECT_TRUE(settle(container->read(companyMembersProvider.future())).empty());
     EXPECT_TRUE(backend.requestsTo("GET", "/go-api/companies/acme/members").empty());
+}
+
+TEST_F(Company, MembersLeftWhileWaitingForTheCompanyAskAndLogNothing) {
+    signInAnn();
+    holdRoles = true;
+    watch(companyProvider);
+    auto members = container->listen(companyMembersProvider, [](const auto&) {});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    members.close();
+    testing_support::pumpUntilIdle();
+    const std::size_t errorsBefore = records("error").size();
+    backend.releasePending(Reply::json(200, roles));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(companyProvider).hasValue(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(backend.requestsTo("GET", "/go-api/companies/acme/members").empty());
+    EXPECT_EQ(records("error").size(), errorsBefore);
 }
 
 TEST_F(Company, AFailedLoadIsACompanyLoadError) {
