@@ -3,11 +3,14 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+
+#include <string>
 
 namespace vondi {
 
@@ -38,8 +41,9 @@ namespace {
 const Glib::RefPtr<Gtk::CssProvider>& cardStyle() {
     static const auto provider = [] {
         auto css = Gtk::CssProvider::create();
+        const std::string radius = std::to_string(static_cast<int>(AppShape::mdBorder.topLeft));
         css->load_from_data(
-            ".confirmation-card { background-color: @theme_base_color; border-radius: 12px;"
+            ".confirmation-card { background-color: @theme_base_color; border-radius: " + radius + "px;"
             " box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19);"
             " padding: 20px 24px; margin: 16px; transition: border-radius 200ms ease-in-out; }"
             ".confirmation-title { font-size: 22px; }"

@@ -54,17 +54,22 @@ void DailyMascotAvatar::onMount() {
     lifecycle_ = lifecycle.addListener([this, &lifecycle] {
         if (lifecycle.state() == engine::ui::AppLifecycleState::resumed) refresh();
     });
+    // Built before midnight and shown after it: the timer starts from today's picture.
+    showToday();
     scheduleMidnightTimer();
+}
+
+void DailyMascotAvatar::showToday() {
+    const std::string path = dailyAssetPath(assetPaths_, DateTime::now());
+    if (path == assetPath_) return;
+    assetPath_ = path;
+    image_.reset();
+    queue_draw();
 }
 
 void DailyMascotAvatar::refresh() {
     ++refreshes_;
-    const std::string path = dailyAssetPath(assetPaths_, DateTime::now());
-    if (path != assetPath_) {
-        assetPath_ = path;
-        image_.reset();
-        queue_draw();
-    }
+    showToday();
     midnightTimer_.cancel();
     scheduleMidnightTimer();
 }

@@ -37,6 +37,7 @@ public:
 
 private:
     void onMount() override;
+    void showToday();
     void refresh();
     void scheduleMidnightTimer();
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);

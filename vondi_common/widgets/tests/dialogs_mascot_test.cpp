@@ -7,6 +7,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/navigation/layer_popups.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/daily_oxa.h"
@@ -54,6 +55,12 @@ TEST_F(LayerTest, ConfirmationCardAnswersOnceAndIsAPopupExactlyWhileOpen) {
     auto tapped = showOverlayConfirmation(screen, rewind);
     EXPECT_TRUE(observer->hasOpenPopup().value());
     EXPECT_EQ(testing_support::findLabelByText(window, "Rewind to here?") != nullptr, true);
+    // The card's corners are the medium shape token.
+    GValue radius = G_VALUE_INIT;
+    gtk_style_context_get_property(named("overlay_confirmation").get_style_context()->gobj(),
+                                   GTK_STYLE_PROPERTY_BORDER_RADIUS, GTK_STATE_FLAG_NORMAL, &radius);
+    EXPECT_EQ(g_value_get_int(&radius), static_cast<int>(AppShape::md));
+    g_value_unset(&radius);
     testing_support::tap(named("overlay_confirmation_dialog"));  // on the card: nothing
     EXPECT_TRUE(observer->hasOpenPopup().value());
     testing_support::tap(named("overlay_confirmation_dialog-scrim"));
@@ -207,4 +214,23 @@ TEST_F(MascotClock, LooksAtTheDayAgainOnResume) {
     EXPECT_EQ(avatar->refreshes(), 1);
     advanceTo(2026, 6, 12, 0, 0, 1);
     EXPECT_EQ(avatar->assetPath(), oxaAssetPaths()[1]);
+}
+
+TEST_F(MascotClock, BuiltBeforeMidnightAndShownAfterItShowsTheNewDay) {
+    startAt(DateTime::local(2026, 6, 10, 23, 59, 59));
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
+    Gtk::Window window;
+    auto* avatar = Gtk::manage(new DailyOxaAvatar(scope.ref(), 48, QUILLORY_SOURCE_DATA_DIR));
+    EXPECT_EQ(avatar->assetPath(), oxaAssetPaths()[10]);
+    advanceTo(2026, 6, 11, 0, 0, 1);
+    window.add(*avatar);
+    window.show_all();
+    pumpUntilIdle();
+    EXPECT_EQ(avatar->assetPath(), oxaAssetPaths()[0]);
+    advanceTo(2026, 6, 11, 23, 59, 59);
+    EXPECT_EQ(avatar->refreshes(), 0);  // the timer aims at the 12th, not at the midnight just gone
+    advanceTo(2026, 6, 12, 0, 0, 1);
+    EXPECT_EQ(avatar->assetPath(), oxaAssetPaths()[1]);
+    EXPECT_EQ(avatar->refreshes(), 1);
 }
