@@ -53,6 +53,8 @@ engine::Future<std::optional<R>> showOverlayDialog(
         if (!completer.isCompleted()) completer.complete(std::nullopt);
     });
     if (!*close && !completer.isCompleted()) completer.complete(std::nullopt);
+    // A builder that completed at once: its entry was opened after the fact and must not stay up.
+    if (*close && completer.isCompleted()) (*close)();
     return completer.future();
 }
 

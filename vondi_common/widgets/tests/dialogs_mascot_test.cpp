@@ -95,6 +95,15 @@ TEST_F(LayerTest, OverlayDialogKeepsTheFirstResultAndMayIgnoreTheBarrier) {
     EXPECT_EQ(layer.openDialogs(), 0u);
     EXPECT_EQ(testing_support::runUntilComplete(result), "first");
 
+    // A builder that answers at once leaves no barrier behind.
+    auto atOnce = showOverlayDialog<int>(screen, [](auto done) {
+        done(7);
+        return Gtk::manage(new Gtk::Label("answered"));
+    });
+    EXPECT_EQ(layer.openDialogs(), 0u);
+    EXPECT_TRUE(screen.is_sensitive());
+    EXPECT_EQ(testing_support::runUntilComplete(atOnce), 7);
+
     Gtk::Label outside("no layer above");
     auto nowhere = showOverlayDialog<int>(outside, [](auto) { return Gtk::manage(new Gtk::Label("lost")); });
     EXPECT_EQ(testing_support::runUntilComplete(nowhere), std::nullopt);
