@@ -127,8 +127,11 @@ engine::Future<void> AssessmentTodosNotifier::refresh() { return reloadHeld(stam
 engine::Future<void> AssessmentTodosNotifier::setIncludeCompleted() {
     const AssessmentTodosState* held = state().valueOrNull();
     if (held && held->includeCompleted) return engine::makeReadyFuture();
-    if (includingCompleted_ && !includingCompleted_->isDone()) return *includingCompleted_;
-    includingCompleted_ = reload(true, stamp());
+    if (includingCompleted_ && !includingCompleted_->isDone() && current(includingCompletedStamp_)) {
+        return *includingCompleted_;
+    }
+    includingCompletedStamp_ = stamp();
+    includingCompleted_ = reload(true, includingCompletedStamp_);
     return *includingCompleted_;
 }
 

@@ -76,6 +76,8 @@ private:
     // The user the held value belongs to.
     std::optional<std::string> valueUser_;
     std::optional<engine::Future<void>> includingCompleted_;
+    // What that reload began under: a later build or user never shares it.
+    Stamp includingCompletedStamp_{};
 };
 
 extern const engine::AsyncNotifierFamily<AssessmentTodosNotifier> assessmentTodosProvider;

@@ -283,6 +283,27 @@ TEST_F(TodoHolders, LineItemTodosAskOnceForSettledOnesAndNeverListChecks) {
     EXPECT_EQ(listings("a1", true), 2u);
 }
 
+TEST_F(TodoHolders, SettledToDosAreAskedForAgainWhenARebuildOvertookTheFirstAsk) {
+    bool holdSettled = true;
+    pages = [&](const std::string&, int, bool completed, const std::string&) {
+        if (completed && holdSettled) return Reply::never();
+        return Reply::json(200, pageJson({todoJson("t1", "task", {"a"})}, false));
+    };
+    keep.push_back(container->listen(lineItemTodosProvider("a1"), [](const auto&) {}));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+    // The server reports a change of to-dos while the first ask is out.
+    holdSettled = false;
+    screen->ref().invalidate(assessmentTodosProvider("a1"));
+    EXPECT_TRUE(testing_support::pumpUntil([&] {
+        const auto* value = container->read(assessmentTodosProvider("a1")).valueOrNull();
+        return value && value->includeCompleted;
+    }));
+    EXPECT_EQ(listings("a1", true), 2u);
+    backend.releasePending(Reply::json(200, pageJson({todoJson("stale")}, false)));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(idsOf(container->read(assessmentTodosProvider("a1")).value().todos), (std::vector<std::string>{"t1"}));
+}
+
 TEST_F(TodoHolders, SubtreeToDosAndTheFocusedQuestion) {
     auto item = [](const std::string& id) {
         auto line = std::make_shared<vondi::LineItem>();
