@@ -5,11 +5,11 @@
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/object_store.h"
 #include "vondi_common/storage/platform_file.h"
+#include "vondi_common/utils/decimal_text.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/sha256.h"
 #include "vondi_common/utils/text.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -152,9 +152,10 @@ std::string BaseUploadService::formatFileSize(std::int64_t bytes) {
         value /= 1024;
         ++unit;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
+    // Not printf: that writes a decimal comma under some locales and
+    // rounds an exact half (1280 bytes, 1.25 KB) down to even.
+    const auto decimal = DecimalText::fromDouble(value);
+    return (decimal ? decimal->rounded(1).fixed(1) : std::string("0.0")) + " " + kUnits[unit];
 }
 
 }  // namespace vondi

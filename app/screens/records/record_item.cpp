@@ -18,6 +18,17 @@ std::string stripAudioExtension(std::string name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The first `count` characters of UTF-8 text, never part of one.
+std::string leadingCharacters(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (seen == count) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
 }  // namespace
 
 RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) {
@@ -41,7 +52,7 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
 
 std::string RecordItem::displayTitle() const {
     if (title && !title->empty()) return *title;
-    return "Recording " + id.substr(0, 8);
+    return "Recording " + leadingCharacters(id, 8);
 }
 
 }  // namespace quillory

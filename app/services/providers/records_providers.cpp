@@ -83,7 +83,7 @@ const engine::FutureProvider<std::vector<RecordItem>> recordsListProvider =
     engine::futureProvider("recordsListProvider", [](engine::Ref& ref) { return loadOwnRecords(ref); })
         .autoDispose();
 
-// No automatic retry: a failed team list waits for the screen's refresh.
+// noProviderRetry: a failed team list waits for the screen's refresh (the container retries nothing).
 const engine::FutureProvider<std::vector<RecordItem>> teamRecordsListProvider =
     engine::futureProvider("teamRecordsListProvider", [](engine::Ref& ref) { return loadTeamRecords(ref); })
         .autoDispose();

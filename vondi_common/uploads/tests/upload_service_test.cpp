@@ -6,8 +6,10 @@
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
+#include "testing/locales.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -100,11 +102,23 @@ TEST(BaseUploadServiceTest, FileSizeText) {
         {1023, "1023.0 B"},
         {1024, "1.0 KB"},
         {1536, "1.5 KB"},
+        {1280, "1.3 KB"},  // an exact half rounds up
+        {1331, "1.3 KB"},
         {52428800, "50.0 MB"},
         {std::int64_t{1} << 30, "1.0 GB"},
         {std::int64_t{1} << 40, "1024.0 GB"},
     };
     for (const auto& [size, text] : cases) EXPECT_EQ(BaseUploadService::formatFileSize(size), text) << size;
+}
+
+TEST(BaseUploadServiceTest, FileSizeTextIgnoresTheProcessLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!testing_support::providePrivateLocale("de_DE") || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale";
+    const std::string text = BaseUploadService::formatFileSize(1536);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, "1.5 KB");
 }
 
 class FileUploadServiceTest : public ClientTest {

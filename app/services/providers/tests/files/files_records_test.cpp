@@ -3,6 +3,8 @@
 #include "app/services/providers/records_providers.h"
 
 #include "app/services/providers/tests/files/files_fixture.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/s3_object.h"
 #include "vondi_common/providers/storage_client.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,21 @@ std::vector<std::string> idsOf(const std::vector<RecordItem>& records) {
     std::vector<std::string> out;
     for (const auto& record : records) out.push_back(record.assessmentFileId);
     return out;
+}
+
+TEST(RecordTitle, NameElseTheFirstEightCharactersOfTheKey) {
+    struct Case {
+        std::optional<std::string> name;
+        std::string key;
+        std::string title;
+    };
+    for (const auto& c : std::vector<Case>{{"Site walk", "k/abcdefghij.m4a", "Site walk"},
+                                           {std::nullopt, "k/abcdefghij.m4a", "Recording abcdefgh"},
+                                           {"Voice Recording", "k/ab.wav", "Recording ab"},
+                                           {"", "k/\u00dcberpr\u00fcfung.ogg", "Recording \u00dcberpr\u00fcf"}}) {
+        auto file = std::make_shared<vondi::AssessmentFile>("f1", c.name, vondi::S3Object("o1", "b", c.key));
+        EXPECT_EQ(RecordItem::fromAssessmentFile(file).displayTitle(), c.title) << c.key;
+    }
 }
 
 class Records : public SignedInTest {
