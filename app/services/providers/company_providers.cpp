@@ -13,52 +13,11 @@
 #include "vondi_common/settings/providers/account_company_provider.h"
 
 #include <exception>
-#include <utility>
 
 namespace quillory {
 
 using vondi::UserPtr;
 using vondi::UserRolePtr;
-
-engine::Future<UserPtr> CompanyNotifier::build() { return load(); }
-
-engine::Future<UserPtr> CompanyNotifier::load() {
-    auto self = shared_from_this();
-    if (!currentSignedInUser(ref())) co_return nullptr;
-    std::exception_ptr failure;
-    std::string stackText;
-    try {
-        auto client = co_await ref().read(vondi::httpClientProvider.future());
-        std::vector<UserRolePtr> roles = co_await vondi::CompanyAccountApi(client).listCurrentUserCompanies();
-        UserRolePtr role = vondi::firstCompanyRole(roles);
-        co_return role ? role->entity : nullptr;
-    } catch (...) {
-        failure = std::current_exception();
-        stackText = engine::detail::stackTextForCurrentException();
-    }
-    vondi::logError("Error loading company: " + vondi::errorText(failure) + ", " + stackText);
-    auto converted = vondi::ApiErrorHandler::handleException(failure);
-    throw vondi::ApiError("Failed to load company: " + converted->message(), "COMPANY_LOAD_ERROR",
-                          converted->toExceptionPtr());
-}
-
-engine::Future<void> CompanyNotifier::refresh() {
-    auto self = shared_from_this();
-    setLoading();
-    std::exception_ptr failure;
-    UserPtr company;
-    try {
-        company = co_await load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!mounted()) co_return;
-    if (failure) {
-        setError(failure);
-    } else {
-        setData(std::move(company));
-    }
-}
 
 const engine::AsyncNotifierProvider<CompanyNotifier> companyProvider =
     engine::asyncNotifierProvider<CompanyNotifier>("companyProvider").autoDispose();

@@ -7,23 +7,15 @@
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/settings/providers/account_company_provider.h"
 
 #include <vector>
 
 namespace quillory {
 
 // The company, or null; reads the signed-in user once without depending on it.
-class CompanyNotifier : public engine::AsyncNotifier<vondi::UserPtr> {
-public:
-    // Loading, then the company or the error; never fails.
-    engine::Future<void> refresh();
-
-protected:
-    engine::Future<vondi::UserPtr> build() override;
-
-private:
-    engine::Future<vondi::UserPtr> load();
-};
+// The settings' holder under a provider of its own.
+using CompanyNotifier = vondi::AccountCompanyNotifier;
 extern const engine::AsyncNotifierProvider<CompanyNotifier> companyProvider;
 
 // The first role on a company account; depends on the sign-in state.

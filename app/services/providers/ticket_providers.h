@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace vondi {
-class HttpClientWrapper;
 class PlatformFile;
 }  // namespace vondi
 

@@ -1,13 +1,16 @@
 #include "vondi_common/settings/providers/account_company_provider.h"
 
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/settings/api/company_account_api.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace vondi {
@@ -26,6 +29,7 @@ engine::Future<UserPtr> AccountCompanyNotifier::load() {
     const UserPtr* user = ref().read(authControllerProvider).valueOrNull();
     if (!user || !*user) co_return nullptr;
     std::exception_ptr failure;
+    std::string stackText;
     try {
         auto client = co_await ref().read(httpClientProvider.future());
         std::vector<UserRolePtr> roles = co_await CompanyAccountApi(client).listCurrentUserCompanies();
@@ -33,7 +37,9 @@ engine::Future<UserPtr> AccountCompanyNotifier::load() {
         co_return role ? role->entity : nullptr;
     } catch (...) {
         failure = std::current_exception();
+        stackText = engine::detail::stackTextForCurrentException();
     }
+    logError("Error loading company: " + errorText(failure) + ", " + stackText);
     auto converted = ApiErrorHandler::handleException(failure);
     throw ApiError("Failed to load company: " + converted->message(), "COMPANY_LOAD_ERROR", converted->toExceptionPtr());
 }

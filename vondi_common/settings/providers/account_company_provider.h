@@ -4,7 +4,7 @@
 // account of the first of the user's roles that refers to a company.
 
 #include "engine/async/future.h"
-#include "engine/state/state.h"
+#include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 
 #include <vector>

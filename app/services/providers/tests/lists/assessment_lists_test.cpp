@@ -19,12 +19,6 @@ using vondi::AssessmentState;
 
 namespace {
 
-std::vector<std::string> idsOf(const std::vector<AssessmentPtr>& assessments) {
-    std::vector<std::string> ids;
-    for (const auto& assessment : assessments) ids.push_back(assessment->id);
-    return ids;
-}
-
 std::vector<std::string> reportIdsOf(const AssessmentState& state) {
     std::vector<std::string> ids;
     for (const auto& report : state.recentReports) ids.push_back(report->id);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ namespace quillory::lists_testing {
 using testing_support::LoggedRequest;
 using testing_support::Reply;
 using vondi::Json;
+
+// The records' ids, in order.
+template <typename T>
+std::vector<std::string> idsOf(const std::vector<std::shared_ptr<T>>& records) {
+    std::vector<std::string> ids;
+    for (const auto& record : records) ids.push_back(record->id);
+    return ids;
+}
 
 // One assessment as the server lists it.
 inline Json assessmentJson(const std::string& id, const std::string& status = "SUCCEEDED",

@@ -23,12 +23,6 @@ vondi::PlatformFilePtr fileNamed(const std::string& name) {
     return vondi::LocalPlatformFile::fromBytes(vondi::Bytes(name.begin(), name.end()), name);
 }
 
-std::vector<std::string> idsOf(const std::vector<LineItemPtr>& tickets) {
-    std::vector<std::string> ids;
-    for (const auto& ticket : tickets) ids.push_back(ticket->id);
-    return ids;
-}
-
 class Tickets : public ListsTest {
 protected:
     Reply listReply = Reply::json(200, Json::parse(R"({"tickets":[{"id":"t1","name":"Old"}],"projectFound":true})"));
