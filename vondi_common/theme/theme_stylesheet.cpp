@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
 
 #include <fmt/format.h>
 
@@ -15,10 +16,6 @@ namespace vondi {
 namespace {
 
 std::string px(double v) { return fmt::format("{}px", v); }
-
-std::string radiusCss(const CornerRadius& r) {
-    return fmt::format("{} {} {} {}", px(r.topLeft), px(r.topRight), px(r.bottomRight), px(r.bottomLeft));
-}
 
 std::string paddingCss(const EdgeInsets& e) {
     return fmt::format("{} {} {} {}", px(e.top), px(e.right), px(e.bottom), px(e.left));
@@ -49,21 +46,6 @@ std::string fontCss(const TextStyle& s) {
 std::string textCss(const TextStyle& s) {
     std::string out = fontCss(s);
     if (s.color) out += fmt::format("color: {}; ", cssColor(*s.color));
-    return out;
-}
-
-std::string borderCss(const std::optional<BorderSide>& side) {
-    if (!side) return "border: 0 solid transparent; ";
-    return fmt::format("border: {} solid {}; ", px(side->width), cssColor(side->color));
-}
-
-std::string shadowsCss(const std::vector<BoxShadow>& shadows) {
-    if (shadows.empty()) return "none";
-    std::string out;
-    for (const auto& s : shadows) {
-        out += fmt::format("{}{} {} {} {} {}", out.empty() ? "" : ", ", px(s.dx), px(s.dy), px(s.blur), px(s.spread),
-                           cssColor(s.color));
-    }
     return out;
 }
 
