@@ -81,18 +81,26 @@ std::string kebab(std::string_view camel) {
     return out;
 }
 
-// Each selector of a comma list with the pseudo-classes appended.
-std::string withStates(std::string_view selectors, std::initializer_list<std::string_view> states) {
-    std::string out;
+// Calls each(selector) for every selector of a comma list, leading spaces trimmed.
+template <typename Each>
+void forEachSelector(std::string_view selectors, Each each) {
     std::size_t start = 0;
     while (start <= selectors.size()) {
         std::size_t end = selectors.find(',', start);
         if (end == std::string_view::npos) end = selectors.size();
         std::string_view one = selectors.substr(start, end - start);
         while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
-        for (std::string_view state : states) out += fmt::format("{}{}{}", out.empty() ? "" : ", ", one, state);
+        each(one);
         start = end + 1;
     }
+}
+
+// Each selector of a comma list with the pseudo-classes appended.
+std::string withStates(std::string_view selectors, std::initializer_list<std::string_view> states) {
+    std::string out;
+    forEachSelector(selectors, [&](std::string_view one) {
+        for (std::string_view state : states) out += fmt::format("{}{}{}", out.empty() ? "" : ", ", one, state);
+    });
     return out;
 }
 
@@ -103,16 +111,10 @@ public:
     // selectors: a comma list; each gets the scope as its ancestor.
     void rule(std::string_view selectors, const std::string& body) {
         std::string scoped;
-        std::size_t start = 0;
-        while (start <= selectors.size()) {
-            std::size_t end = selectors.find(',', start);
-            if (end == std::string_view::npos) end = selectors.size();
-            std::string_view one = selectors.substr(start, end - start);
-            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        forEachSelector(selectors, [&](std::string_view one) {
             if (!scoped.empty()) scoped += ", ";
             scoped += scope_.empty() ? std::string(one) : fmt::format("{} {}", scope_, one);
-            start = end + 1;
-        }
+        });
         out_ += fmt::format("{} {{ {}}}\n", scoped, body);
     }
     // A rule for the scope's root itself (the screen's windows when unscoped).
