@@ -353,8 +353,12 @@ double toneOf(const DynamicScheme& scheme, DynamicRole role) {
             if ((fTone - nTone) * expansionDir < delta) nTone = clampDouble(0, 100, fTone - delta * expansionDir);
         }
 
-        // Tones 50 to 59 contrast poorly with both black and white.
-        if (50 <= nTone && nTone < 60) {
+        // Tones 50 to 59 contrast poorly with both black and white: the nearer one
+        // leaves the zone with the farther, as does a farther one that must stay
+        // with it; otherwise only the farther one moves.
+        const bool nearerInZone = 50 <= nTone && nTone < 60;
+        const bool fartherInZone = 50 <= fTone && fTone < 60;
+        if (nearerInZone || (fartherInZone && pair.stayTogether)) {
             if (expansionDir > 0) {
                 nTone = 60;
                 fTone = std::max(fTone, nTone + delta * expansionDir);
@@ -362,18 +366,8 @@ double toneOf(const DynamicScheme& scheme, DynamicRole role) {
                 nTone = 49;
                 fTone = std::min(fTone, nTone + delta * expansionDir);
             }
-        } else if (50 <= fTone && fTone < 60) {
-            if (pair.stayTogether) {
-                if (expansionDir > 0) {
-                    nTone = 60;
-                    fTone = std::max(fTone, nTone + delta * expansionDir);
-                } else {
-                    nTone = 49;
-                    fTone = std::min(fTone, nTone + delta * expansionDir);
-                }
-            } else {
-                fTone = expansionDir > 0 ? 60 : 49;
-            }
+        } else if (fartherInZone) {
+            fTone = expansionDir > 0 ? 60 : 49;
         }
         return amNearer ? nTone : fTone;
     }
