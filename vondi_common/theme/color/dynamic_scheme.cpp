@@ -425,11 +425,10 @@ double foregroundTone(double bgTone, double ratio) {
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darker : lighter;
 }
 
-DynamicScheme::DynamicScheme(const Hct& source, bool isDark, double contrastLevel, TonalPalette primary,
-                             TonalPalette secondary, TonalPalette tertiary, TonalPalette neutral,
-                             TonalPalette neutralVariant, TonalPalette error)
-    : sourceColorHct_(source),
-      isDark_(isDark),
+DynamicScheme::DynamicScheme(bool isDark, double contrastLevel, TonalPalette primary, TonalPalette secondary,
+                             TonalPalette tertiary, TonalPalette neutral, TonalPalette neutralVariant,
+                             TonalPalette error)
+    : isDark_(isDark),
       contrastLevel_(contrastLevel),
       primary_(std::move(primary)),
       secondary_(std::move(secondary)),
@@ -440,15 +439,12 @@ DynamicScheme::DynamicScheme(const Hct& source, bool isDark, double contrastLeve
 
 DynamicScheme DynamicScheme::tonalSpot(const Hct& source, bool isDark, double contrastLevel) {
     const double hue = source.hue();
-    static const TonalPalette errorPalette = TonalPalette::fromHueAndChroma(25.0, 84.0);
-    return DynamicScheme(source, isDark, contrastLevel, TonalPalette::fromHueAndChroma(hue, 36.0),
+    return DynamicScheme(isDark, contrastLevel, TonalPalette::fromHueAndChroma(hue, 36.0),
                          TonalPalette::fromHueAndChroma(hue, 16.0),
                          TonalPalette::fromHueAndChroma(sanitizeDegreesDouble(hue + 60.0), 24.0),
                          TonalPalette::fromHueAndChroma(hue, 6.0), TonalPalette::fromHueAndChroma(hue, 8.0),
-                         errorPalette);
+                         TonalPalette::fromHueAndChroma(25.0, 84.0));
 }
-
-double dynamicTone(const DynamicScheme& scheme, DynamicRole role) { return toneOf(scheme, role); }
 
 std::uint32_t dynamicArgb(const DynamicScheme& scheme, DynamicRole role) {
     return paletteOf(scheme, specOf(role).palette).tone(toneOf(scheme, role));
