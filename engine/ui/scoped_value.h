@@ -53,13 +53,11 @@ void provideScoped(Gtk::Widget& widget, const ScopeKey<T>& key, T value) {
 // provideScoped unless the value provided on widget itself already equals
 // value (an equal value further up does not count): listeners hear only of
 // real changes. Returns whether it provided.
-template <typename T, typename Equal = std::equal_to<T>>
-bool provideScopedIfChanged(Gtk::Widget& widget, const ScopeKey<T>& key, T value, Equal equal = {}) {
-    if (auto* slot = detail::slotAt(widget, &key, key.name(), false)) {
-        if (const auto* current = static_cast<const T*>(detail::slotValue(*slot)); current && equal(*current, value))
-            return false;
-    }
-    provideScoped(widget, key, std::move(value));
+template <typename T>
+bool provideScopedIfChanged(Gtk::Widget& widget, const ScopeKey<T>& key, T value) {
+    auto* slot = detail::slotAt(widget, &key, key.name(), true);
+    if (const auto* current = static_cast<const T*>(detail::slotValue(*slot)); current && *current == value) return false;
+    detail::setSlotValue(*slot, std::make_shared<const T>(std::move(value)));
     return true;
 }
 

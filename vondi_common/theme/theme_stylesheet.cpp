@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
 
 #include <fmt/format.h>
 
@@ -15,10 +16,6 @@ namespace vondi {
 namespace {
 
 std::string px(double v) { return fmt::format("{}px", v); }
-
-std::string radiusCss(const CornerRadius& r) {
-    return fmt::format("{} {} {} {}", px(r.topLeft), px(r.topRight), px(r.bottomRight), px(r.bottomLeft));
-}
 
 std::string paddingCss(const EdgeInsets& e) {
     return fmt::format("{} {} {} {}", px(e.top), px(e.right), px(e.bottom), px(e.left));
@@ -49,21 +46,6 @@ std::string fontCss(const TextStyle& s) {
 std::string textCss(const TextStyle& s) {
     std::string out = fontCss(s);
     if (s.color) out += fmt::format("color: {}; ", cssColor(*s.color));
-    return out;
-}
-
-std::string borderCss(const std::optional<BorderSide>& side) {
-    if (!side) return "border: 0 solid transparent; ";
-    return fmt::format("border: {} solid {}; ", px(side->width), cssColor(side->color));
-}
-
-std::string shadowsCss(const std::vector<BoxShadow>& shadows) {
-    if (shadows.empty()) return "none";
-    std::string out;
-    for (const auto& s : shadows) {
-        out += fmt::format("{}{} {} {} {} {}", out.empty() ? "" : ", ", px(s.dx), px(s.dy), px(s.blur), px(s.spread),
-                           cssColor(s.color));
-    }
     return out;
 }
 
@@ -99,18 +81,26 @@ std::string kebab(std::string_view camel) {
     return out;
 }
 
-// Each selector of a comma list with the pseudo-classes appended.
-std::string withStates(std::string_view selectors, std::initializer_list<std::string_view> states) {
-    std::string out;
+// Calls each(selector) for every selector of a comma list, leading spaces trimmed.
+template <typename Each>
+void forEachSelector(std::string_view selectors, Each each) {
     std::size_t start = 0;
     while (start <= selectors.size()) {
         std::size_t end = selectors.find(',', start);
         if (end == std::string_view::npos) end = selectors.size();
         std::string_view one = selectors.substr(start, end - start);
         while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
-        for (std::string_view state : states) out += fmt::format("{}{}{}", out.empty() ? "" : ", ", one, state);
+        each(one);
         start = end + 1;
     }
+}
+
+// Each selector of a comma list with the pseudo-classes appended.
+std::string withStates(std::string_view selectors, std::initializer_list<std::string_view> states) {
+    std::string out;
+    forEachSelector(selectors, [&](std::string_view one) {
+        for (std::string_view state : states) out += fmt::format("{}{}{}", out.empty() ? "" : ", ", one, state);
+    });
     return out;
 }
 
@@ -121,16 +111,10 @@ public:
     // selectors: a comma list; each gets the scope as its ancestor.
     void rule(std::string_view selectors, const std::string& body) {
         std::string scoped;
-        std::size_t start = 0;
-        while (start <= selectors.size()) {
-            std::size_t end = selectors.find(',', start);
-            if (end == std::string_view::npos) end = selectors.size();
-            std::string_view one = selectors.substr(start, end - start);
-            while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        forEachSelector(selectors, [&](std::string_view one) {
             if (!scoped.empty()) scoped += ", ";
             scoped += scope_.empty() ? std::string(one) : fmt::format("{} {}", scope_, one);
-            start = end + 1;
-        }
+        });
         out_ += fmt::format("{} {{ {}}}\n", scoped, body);
     }
     // A rule for the scope's root itself (the screen's windows when unscoped).

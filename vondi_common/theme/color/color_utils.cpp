@@ -51,12 +51,6 @@ int signum(double value) {
 
 double lerp(double start, double stop, double amount) { return (1.0 - amount) * start + amount * stop; }
 
-int clampInt(int min, int max, int input) {
-    if (input < min) return min;
-    if (input > max) return max;
-    return input;
-}
-
 double clampDouble(double min, double max, double input) {
     if (input < min) return min;
     if (input > max) return max;
@@ -68,8 +62,6 @@ double sanitizeDegreesDouble(double degrees) {
     if (degrees < 0) degrees = degrees + 360.0;
     return degrees;
 }
-
-double differenceDegrees(double a, double b) { return 180.0 - std::abs(std::abs(a - b) - 180.0); }
 
 Vec3 matrixMultiply(const Vec3& row, const Matrix3& matrix) {
     const double a = row[0] * matrix[0][0] + row[1] * matrix[0][1] + row[2] * matrix[0][2];
@@ -87,7 +79,6 @@ std::uint32_t argbFromLinrgb(const Vec3& linrgb) {
     return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
 }
 
-int alphaFromArgb(std::uint32_t argb) { return static_cast<int>((argb >> 24) & 255); }
 int redFromArgb(std::uint32_t argb) { return static_cast<int>((argb >> 16) & 255); }
 int greenFromArgb(std::uint32_t argb) { return static_cast<int>((argb >> 8) & 255); }
 int blueFromArgb(std::uint32_t argb) { return static_cast<int>(argb & 255); }

@@ -18,15 +18,12 @@ using Matrix3 = std::array<Vec3, 3>;
 double jsRound(double value);
 int signum(double value);
 double lerp(double start, double stop, double amount);
-int clampInt(int min, int max, int input);
 double clampDouble(double min, double max, double input);
 double sanitizeDegreesDouble(double degrees);
-double differenceDegrees(double a, double b);
 Vec3 matrixMultiply(const Vec3& row, const Matrix3& matrix);
 
 std::uint32_t argbFromRgb(int red, int green, int blue);
 std::uint32_t argbFromLinrgb(const Vec3& linrgb);
-int alphaFromArgb(std::uint32_t argb);
 int redFromArgb(std::uint32_t argb);
 int greenFromArgb(std::uint32_t argb);
 int blueFromArgb(std::uint32_t argb);

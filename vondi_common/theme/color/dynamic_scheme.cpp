@@ -353,8 +353,12 @@ double toneOf(const DynamicScheme& scheme, DynamicRole role) {
             if ((fTone - nTone) * expansionDir < delta) nTone = clampDouble(0, 100, fTone - delta * expansionDir);
         }
 
-        // Tones 50 to 59 contrast poorly with both black and white.
-        if (50 <= nTone && nTone < 60) {
+        // Tones 50 to 59 contrast poorly with both black and white: the nearer one
+        // leaves the zone with the farther, as does a farther one that must stay
+        // with it; otherwise only the farther one moves.
+        const bool nearerInZone = 50 <= nTone && nTone < 60;
+        const bool fartherInZone = 50 <= fTone && fTone < 60;
+        if (nearerInZone || (fartherInZone && pair.stayTogether)) {
             if (expansionDir > 0) {
                 nTone = 60;
                 fTone = std::max(fTone, nTone + delta * expansionDir);
@@ -362,18 +366,8 @@ double toneOf(const DynamicScheme& scheme, DynamicRole role) {
                 nTone = 49;
                 fTone = std::min(fTone, nTone + delta * expansionDir);
             }
-        } else if (50 <= fTone && fTone < 60) {
-            if (pair.stayTogether) {
-                if (expansionDir > 0) {
-                    nTone = 60;
-                    fTone = std::max(fTone, nTone + delta * expansionDir);
-                } else {
-                    nTone = 49;
-                    fTone = std::min(fTone, nTone + delta * expansionDir);
-                }
-            } else {
-                fTone = expansionDir > 0 ? 60 : 49;
-            }
+        } else if (fartherInZone) {
+            fTone = expansionDir > 0 ? 60 : 49;
         }
         return amNearer ? nTone : fTone;
     }
@@ -431,11 +425,10 @@ double foregroundTone(double bgTone, double ratio) {
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darker : lighter;
 }
 
-DynamicScheme::DynamicScheme(const Hct& source, bool isDark, double contrastLevel, TonalPalette primary,
-                             TonalPalette secondary, TonalPalette tertiary, TonalPalette neutral,
-                             TonalPalette neutralVariant, TonalPalette error)
-    : sourceColorHct_(source),
-      isDark_(isDark),
+DynamicScheme::DynamicScheme(bool isDark, double contrastLevel, TonalPalette primary, TonalPalette secondary,
+                             TonalPalette tertiary, TonalPalette neutral, TonalPalette neutralVariant,
+                             TonalPalette error)
+    : isDark_(isDark),
       contrastLevel_(contrastLevel),
       primary_(std::move(primary)),
       secondary_(std::move(secondary)),
@@ -446,15 +439,12 @@ DynamicScheme::DynamicScheme(const Hct& source, bool isDark, double contrastLeve
 
 DynamicScheme DynamicScheme::tonalSpot(const Hct& source, bool isDark, double contrastLevel) {
     const double hue = source.hue();
-    static const TonalPalette errorPalette = TonalPalette::fromHueAndChroma(25.0, 84.0);
-    return DynamicScheme(source, isDark, contrastLevel, TonalPalette::fromHueAndChroma(hue, 36.0),
+    return DynamicScheme(isDark, contrastLevel, TonalPalette::fromHueAndChroma(hue, 36.0),
                          TonalPalette::fromHueAndChroma(hue, 16.0),
                          TonalPalette::fromHueAndChroma(sanitizeDegreesDouble(hue + 60.0), 24.0),
                          TonalPalette::fromHueAndChroma(hue, 6.0), TonalPalette::fromHueAndChroma(hue, 8.0),
-                         errorPalette);
+                         TonalPalette::fromHueAndChroma(25.0, 84.0));
 }
-
-double dynamicTone(const DynamicScheme& scheme, DynamicRole role) { return toneOf(scheme, role); }
 
 std::uint32_t dynamicArgb(const DynamicScheme& scheme, DynamicRole role) {
     return paletteOf(scheme, specOf(role).palette).tone(toneOf(scheme, role));

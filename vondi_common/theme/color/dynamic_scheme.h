@@ -20,7 +20,6 @@ public:
     // on with 24, neutrals 6 and 8, the fixed error palette.
     static DynamicScheme tonalSpot(const Hct& sourceColor, bool isDark, double contrastLevel);
 
-    const Hct& sourceColorHct() const { return sourceColorHct_; }
     bool isDark() const { return isDark_; }
     double contrastLevel() const { return contrastLevel_; }
 
@@ -32,10 +31,9 @@ public:
     const TonalPalette& errorPalette() const { return error_; }
 
 private:
-    DynamicScheme(const Hct& source, bool isDark, double contrastLevel, TonalPalette primary, TonalPalette secondary,
+    DynamicScheme(bool isDark, double contrastLevel, TonalPalette primary, TonalPalette secondary,
                   TonalPalette tertiary, TonalPalette neutral, TonalPalette neutralVariant, TonalPalette error);
 
-    Hct sourceColorHct_;
     bool isDark_;
     double contrastLevel_;
     TonalPalette primary_;
@@ -63,8 +61,7 @@ enum class DynamicRole {
     tertiaryFixed, tertiaryFixedDim, onTertiaryFixed, onTertiaryFixedVariant,
 };
 
-// The role's tone in the scheme after the contrast rules, and its colour.
-double dynamicTone(const DynamicScheme& scheme, DynamicRole role);
+// The role's colour in the scheme, its tone moved by the contrast rules.
 std::uint32_t dynamicArgb(const DynamicScheme& scheme, DynamicRole role);
 
 // The tone nearest `ratio` contrast against a background tone (lighter for

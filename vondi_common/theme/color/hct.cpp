@@ -110,23 +110,6 @@ Cam16 Cam16::fromIntInViewingConditions(std::uint32_t argb, const ViewingConditi
     return Cam16{hue, c, j, q, m, s, jstar, astar, bstar};
 }
 
-Cam16 Cam16::fromJch(double j, double c, double h) {
-    return fromJchInViewingConditions(j, c, h, ViewingConditions::standard());
-}
-
-Cam16 Cam16::fromJchInViewingConditions(double j, double c, double h, const ViewingConditions& vc) {
-    const double q = (4.0 / vc.c) * std::sqrt(j / 100.0) * (vc.aw + 4.0) * vc.fLRoot;
-    const double m = c * vc.fLRoot;
-    const double alpha = c / std::sqrt(j / 100.0);
-    const double s = 50.0 * std::sqrt((alpha * vc.c) / (vc.aw + 4.0));
-    const double hueRadians = (h * kPi) / 180.0;
-    const double jstar = ((1.0 + 100.0 * 0.007) * j) / (1.0 + 0.007 * j);
-    const double mstar = (1.0 / 0.0228) * std::log(1.0 + 0.0228 * m);
-    const double astar = mstar * std::cos(hueRadians);
-    const double bstar = mstar * std::sin(hueRadians);
-    return Cam16{h, c, j, q, m, s, jstar, astar, bstar};
-}
-
 std::uint32_t Cam16::toInt() const { return viewed(ViewingConditions::standard()); }
 
 std::uint32_t Cam16::viewed(const ViewingConditions& vc) const {

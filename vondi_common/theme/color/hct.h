@@ -26,8 +26,6 @@ struct Cam16 {
 
     static Cam16 fromInt(std::uint32_t argb);
     static Cam16 fromIntInViewingConditions(std::uint32_t argb, const ViewingConditions& vc);
-    static Cam16 fromJch(double j, double c, double h);
-    static Cam16 fromJchInViewingConditions(double j, double c, double h, const ViewingConditions& vc);
     std::uint32_t toInt() const;
     std::uint32_t viewed(const ViewingConditions& vc) const;
 };

@@ -6,29 +6,24 @@
 
 #include <cstdint>
 
-#include "vondi_common/theme/color/hct.h"
-
 namespace vondi::color {
 
 class TonalPalette {
 public:
-    // The key colour is the tone nearest 50 that still reaches the chroma.
-    static TonalPalette fromHueAndChroma(double hue, double chroma);
-    static TonalPalette fromHct(const Hct& hct) { return TonalPalette(hct.hue(), hct.chroma(), hct); }
+    // The original also searches for a key colour here; none of the ported
+    // roles reads it, so it is left out.
+    static TonalPalette fromHueAndChroma(double hue, double chroma) { return TonalPalette(hue, chroma); }
 
     double hue() const { return hue_; }
     double chroma() const { return chroma_; }
-    const Hct& keyColor() const { return keyColor_; }
 
     std::uint32_t tone(double tone) const;
-    Hct getHct(double tone) const { return Hct::fromInt(this->tone(tone)); }
 
 private:
-    TonalPalette(double hue, double chroma, Hct keyColor) : hue_(hue), chroma_(chroma), keyColor_(keyColor) {}
+    TonalPalette(double hue, double chroma) : hue_(hue), chroma_(chroma) {}
 
     double hue_;
     double chroma_;
-    Hct keyColor_;
 };
 
 }  // namespace vondi::color

@@ -5,28 +5,26 @@
 namespace vondi {
 
 std::string boxDecorationCss(const BoxDecoration& d) {
-    std::string out = "background-image: none; ";
-    out += fmt::format("background-color: {}; ", cssColor(d.color.value_or(kTransparent)));
-    if (d.border) {
-        out += fmt::format("border: {}px solid {}; ", d.border->width, cssColor(d.border->color));
-    } else {
-        out += "border: 0 solid transparent; ";
-    }
-    if (d.circle) {
-        out += "border-radius: 9999px; ";
-    } else {
-        const CornerRadius r = d.borderRadius.value_or(CornerRadius{});
-        out += fmt::format("border-radius: {}px {}px {}px {}px; ", r.topLeft, r.topRight, r.bottomRight, r.bottomLeft);
-    }
-    if (d.shadows.empty()) {
-        out += "box-shadow: none; ";
-    } else {
-        std::string shadows;
-        for (const auto& s : d.shadows) {
-            shadows += fmt::format("{}{}px {}px {}px {}px {}", shadows.empty() ? "" : ", ", s.dx, s.dy, s.blur, s.spread,
-                                   cssColor(s.color));
-        }
-        out += fmt::format("box-shadow: {}; ", shadows);
+    return fmt::format("background-image: none; background-color: {}; {}border-radius: {}; box-shadow: {}; ",
+                       cssColor(d.color.value_or(kTransparent)), borderCss(d.border),
+                       d.circle ? "9999px" : radiusCss(d.borderRadius.value_or(CornerRadius{})), shadowsCss(d.shadows));
+}
+
+std::string borderCss(const std::optional<BorderSide>& side) {
+    if (!side) return "border: 0 solid transparent; ";
+    return fmt::format("border: {}px solid {}; ", side->width, cssColor(side->color));
+}
+
+std::string radiusCss(const CornerRadius& r) {
+    return fmt::format("{}px {}px {}px {}px", r.topLeft, r.topRight, r.bottomRight, r.bottomLeft);
+}
+
+std::string shadowsCss(const std::vector<BoxShadow>& shadows) {
+    if (shadows.empty()) return "none";
+    std::string out;
+    for (const auto& s : shadows) {
+        out += fmt::format("{}{}px {}px {}px {}px {}", out.empty() ? "" : ", ", s.dx, s.dy, s.blur, s.spread,
+                           cssColor(s.color));
     }
     return out;
 }

@@ -41,4 +41,11 @@ struct BoxDecoration {
 // toolkit theme's look shows through.
 std::string boxDecorationCss(const BoxDecoration& decoration);
 
+// Its pieces, for the theme stylesheet too: "border: …; " (no side: none
+// drawn), the four corners as "tlpx trpx brpx blpx", the shadows as a
+// box-shadow value ("none" when there are none).
+std::string borderCss(const std::optional<BorderSide>& side);
+std::string radiusCss(const CornerRadius& radius);
+std::string shadowsCss(const std::vector<BoxShadow>& shadows);
+
 }  // namespace vondi
