@@ -11,7 +11,6 @@
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>

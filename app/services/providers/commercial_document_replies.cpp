@@ -44,12 +44,12 @@ bool CommercialDocument::needsExtractionReview() const {
 CommercialDocument CommercialDocument::fromJson(const Json& json) {
     vondi::requireObject(json);
     CommercialDocument out;
-    out.id = vondi::optionalText(json, "id").value_or("");
+    out.id = textOrEmpty(json, "id");
     out.documentType = CommercialDocumentType::fromWire(vondi::optionalText(json, "documentType").value_or("UNKNOWN"));
-    out.reference = vondi::optionalText(json, "reference").value_or("");
-    out.title = vondi::optionalText(json, "title").value_or("");
-    out.status = vondi::optionalText(json, "status").value_or("");
-    out.contactName = vondi::optionalText(json, "contactName").value_or("");
+    out.reference = textOrEmpty(json, "reference");
+    out.title = textOrEmpty(json, "title");
+    out.status = textOrEmpty(json, "status");
+    out.contactName = textOrEmpty(json, "contactName");
     out.totalCents = vondi::optionalTruncatedInt(json, "totalCents");
     out.createdAt = vondi::optionalDateTime(json, "createdAt");
     out.invitedCount = vondi::optionalTruncatedInt(json, "invitedCount");
@@ -93,14 +93,14 @@ CommercialRegister CommercialRegister::fromJson(const Json& json) {
 SupplierInvoiceDetail SupplierInvoiceDetail::fromJson(const Json& json) {
     vondi::requireObject(json);
     SupplierInvoiceDetail out;
-    out.id = vondi::optionalText(json, "id").value_or("");
-    out.invoiceNumber = vondi::optionalText(json, "invoiceNumber").value_or("");
+    out.id = textOrEmpty(json, "id");
+    out.invoiceNumber = textOrEmpty(json, "invoiceNumber");
     out.issueDate = vondi::optionalDateTime(json, "issueDate");
     out.dueDate = vondi::optionalDateTime(json, "dueDate");
     out.subtotal = vondi::optionalTruncatedInt(json, "subtotal");
     out.gstAmount = vondi::optionalTruncatedInt(json, "gstAmount");
     out.total = vondi::optionalTruncatedInt(json, "total");
-    out.extractionStatus = vondi::optionalText(json, "extractionStatus").value_or("");
+    out.extractionStatus = textOrEmpty(json, "extractionStatus");
     out.extractionConfidence = vondi::optionalDouble(json, "extractionConfidence");
     out.extractionError = vondi::optionalText(json, "extractionError");
     out.notes = vondi::optionalText(json, "notes");

@@ -1,5 +1,6 @@
 #include "app/services/providers/customer_quote_replies.h"
 
+#include "app/models/record_read.h"
 #include "app/services/api/api_reply.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/skeleton_model.h"
@@ -10,8 +11,8 @@ CustomerQuoteSummary CustomerQuoteSummary::fromJson(const Json& json) {
     vondi::requireObject(json);
     CustomerQuoteSummary out;
     out.id = vondi::uidOrId(json).value_or("");
-    out.title = vondi::optionalText(json, "title").value_or("");
-    out.customerName = vondi::optionalText(json, "customerName").value_or("");
+    out.title = textOrEmpty(json, "title");
+    out.customerName = textOrEmpty(json, "customerName");
     out.customerEmail = vondi::optionalText(json, "customerEmail");
     out.status = vondi::CustomerQuoteStatus::fromString(vondi::optionalText(json, "status"));
     out.kind = vondi::QuoteKind::fromString(vondi::optionalText(json, "kind"));
@@ -51,7 +52,7 @@ std::string_view deliveryWireValue(CustomerQuoteDeliveryMode mode) {
 CustomerQuoteSendResult CustomerQuoteSendResult::fromJson(const Json& json) {
     vondi::requireObject(json);
     CustomerQuoteSendResult out;
-    out.link = vondi::optionalText(json, "link").value_or("");
+    out.link = textOrEmpty(json, "link");
     out.emailError = vondi::optionalText(json, "emailError");
     out.emailErrorCode = vondi::optionalText(json, "emailErrorCode");
     return out;

@@ -9,22 +9,19 @@ namespace quillory {
 AssessmentContractorQuote AssessmentContractorQuote::fromJson(const Json& json) {
     vondi::requireObject(json);
     AssessmentContractorQuote out;
-    out.id = vondi::optionalText(json, "id").value_or("");
+    out.id = textOrEmpty(json, "id");
     out.status = vondi::ContractorQuoteStatus::fromString(vondi::optionalText(json, "status"));
     out.totalAmount = vondi::optionalDouble(json, "totalAmount");
     out.submittedAt = vondi::optionalDateTime(json, "submittedAt");
-    out.contractorName = vondi::optionalText(json, "contractorName").value_or("");
+    out.contractorName = textOrEmpty(json, "contractorName");
     out.contractorEmail = vondi::optionalText(json, "contractorEmail");
+    // Not kept; read for their types only.
     vondi::optionalDateTime(json, "appliedAt");
-    if (vondi::presentMember(json, "contactUID")) {
-        vondi::optionalText(json, "contactUID");
-    } else {
-        vondi::optionalText(json, "contactUid");
-    }
+    vondi::preferredText(json, "contactUID", "contactUid");
     if (const Json* request = vondi::presentMember(json, "quoteRequest")) {
         if (!request->is_object()) vondi::throwWrongType(*request, "Map<String, dynamic>?", "quoteRequest");
-        out.quoteRequestId = vondi::optionalText(*request, "id").value_or("");
-        out.quoteRequestTitle = vondi::optionalText(*request, "title").value_or("");
+        out.quoteRequestId = textOrEmpty(*request, "id");
+        out.quoteRequestTitle = textOrEmpty(*request, "title");
         out.quoteRequestStatus = vondi::QuoteRequestStatus::fromString(vondi::optionalText(*request, "status"));
     }
     return out;
@@ -54,8 +51,8 @@ BatchAddContractorResult BatchAddContractorResult::fromJson(const Json& json) {
 ContractorInviteMessage ContractorInviteMessage::fromJson(const Json& json) {
     vondi::requireObject(json);
     ContractorInviteMessage out;
-    out.subject = vondi::optionalText(json, "subject").value_or("");
-    out.body = vondi::optionalText(json, "body").value_or("");
+    out.subject = textOrEmpty(json, "subject");
+    out.body = textOrEmpty(json, "body");
     checkTexts(json, {"link", "to"});
     return out;
 }
@@ -63,7 +60,7 @@ ContractorInviteMessage ContractorInviteMessage::fromJson(const Json& json) {
 ContractorInvite ContractorInvite::fromJson(const Json& json) {
     vondi::requireObject(json);
     ContractorInvite out;
-    out.link = vondi::optionalText(json, "link").value_or("");
+    out.link = textOrEmpty(json, "link");
     checkTexts(json, {"contractorQuoteUID", "emailError", "emailErrorCode"});
     return out;
 }

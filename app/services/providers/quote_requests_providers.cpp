@@ -16,7 +16,6 @@
 namespace quillory {
 
 using vondi::apiUrl;
-using vondi::HttpClientWrapper;
 
 namespace {
 
