@@ -2,12 +2,11 @@
 // back to the same value, and write the same text again. A list read element
 // by element gives the same elements.
 
+#include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,15 +14,7 @@
 
 using vondi::Json;
 
-namespace {
-
-void require(bool holds, const char* what, const std::string& text) {
-    if (holds) return;
-    std::fprintf(stderr, "%s: %s\n", what, text.c_str());
-    std::abort();
-}
-
-}  // namespace
+using fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Json value;

@@ -2,6 +2,7 @@
 // value. Amounts and rates must read back from what they write; prose stays
 // valid UTF-8; a zone name taken from TZ has the form of one.
 
+#include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/money.h"
 #include "vondi_common/utils/percent.h"
 #include "vondi_common/utils/prose.h"
@@ -12,19 +13,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-namespace {
-
-void require(bool holds, const char* what, const std::string& text) {
-    if (holds) return;
-    std::fprintf(stderr, "%s: %s\n", what, text.c_str());
-    std::abort();
-}
-
-}  // namespace
+using fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -61,9 +61,8 @@ bool allDigits(std::string_view text) {
 std::optional<std::string> currencySymbolForCode(const std::optional<std::string>& code) {
     const auto trimmed = trimmedOrNone(code);
     if (!trimmed) return std::nullopt;
-    const std::string wanted = lowerAscii(*trimmed);
     for (Currency currency : Currency::values()) {
-        if (lowerAscii(currency.code()) == wanted) return std::string(currency.symbol());
+        if (equalsIgnoringAsciiCase(currency.code(), *trimmed)) return std::string(currency.symbol());
     }
     return std::nullopt;
 }

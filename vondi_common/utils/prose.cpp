@@ -123,10 +123,7 @@ std::string roundFigure(std::string_view figure) {
     if (!number->negative && !number->isZero() && *number->leadingPower() < 0) {
         decimals = static_cast<int>(2 - *number->leadingPower());
     }
-    std::string fixed = number->rounded(decimals).fixed(decimals);
-    while (!fixed.empty() && fixed.back() == '0') fixed.pop_back();
-    if (!fixed.empty() && fixed.back() == '.') fixed.pop_back();
-    return fixed;
+    return number->rounded(decimals).plain();
 }
 
 // A lone "*" between two pieces of a line is a multiplication.

@@ -59,6 +59,18 @@ void styleCardPart(Gtk::Widget& widget, const char* styleClass) {
     context->add_class(styleClass);
 }
 
+// A centred, wrapping line of the card, 12 below what comes before it.
+Gtk::Label* cardLabel(const std::string& text, const char* name, int maxWidthChars, const char* styleClass) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(maxWidthChars);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_margin_top(12);
+    styleCardPart(*label, styleClass);
+    return label;
+}
+
 Gtk::Widget* confirmationCard(const OverlayConfirmation& confirmation,
                               const std::function<void(std::optional<bool>)>& complete) {
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -68,21 +80,10 @@ Gtk::Widget* confirmationCard(const OverlayConfirmation& confirmation,
     GtkWidget* icon = materialIcon(confirmation.icon, 32);
     applyThemeRole(icon, ThemeRole::error);
     gtk_box_pack_start(card->gobj(), icon, FALSE, FALSE, 0);
-    auto* title = Gtk::manage(new Gtk::Label(confirmation.title));
-    title->set_name("overlay_confirmation_title");
-    title->set_line_wrap(true);
-    title->set_max_width_chars(28);
-    title->set_justify(Gtk::JUSTIFY_CENTER);
-    title->set_margin_top(12);
-    styleCardPart(*title, "confirmation-title");
-    card->pack_start(*title, false, false);
-    auto* message = Gtk::manage(new Gtk::Label(confirmation.message));
-    message->set_name("overlay_confirmation_message");
-    message->set_line_wrap(true);
-    message->set_max_width_chars(40);  // with the insets, at most 400 wide
-    message->set_justify(Gtk::JUSTIFY_CENTER);
-    message->set_margin_top(12);
-    styleCardPart(*message, "confirmation-message");
+    card->pack_start(*cardLabel(confirmation.title, "overlay_confirmation_title", 28, "confirmation-title"), false,
+                     false);
+    // With the insets, at most 400 wide.
+    auto* message = cardLabel(confirmation.message, "overlay_confirmation_message", 40, "confirmation-message");
     applyThemeRole(GTK_WIDGET(message->gobj()), ThemeRole::onSurfaceVariant);
     card->pack_start(*message, false, false);
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));

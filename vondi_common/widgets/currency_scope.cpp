@@ -4,7 +4,6 @@
 
 #include <gtkmm/box.h>
 
-#include <memory>
 #include <optional>
 
 namespace vondi {
@@ -19,7 +18,8 @@ const engine::ui::ScopeKey<CurrencyFormat>& currencyScopeKey() {
 }  // namespace
 
 void CurrencyScope::provide(Gtk::Widget& widget, CurrencyFormat format) {
-    engine::ui::provideScoped(widget, currencyScopeKey(), std::move(format));
+    // An equal format provided again is no change for dependants.
+    engine::ui::provideScopedIfChanged(widget, currencyScopeKey(), std::move(format));
 }
 
 CurrencyFormat CurrencyScope::of(const Gtk::Widget& widget) {
@@ -29,15 +29,8 @@ CurrencyFormat CurrencyScope::of(const Gtk::Widget& widget) {
 
 engine::Subscription CurrencyScope::watch(const Gtk::Widget& widget,
                                           std::function<void(const CurrencyFormat&)> onChange) {
-    auto last = std::make_shared<CurrencyFormat>(of(widget));
-    onChange(*last);
-    // A provider that sets an equal format again is no change for dependants.
-    return engine::ui::listenScoped<CurrencyFormat>(
-        widget, currencyScopeKey(), [last, onChange = std::move(onChange)](const CurrencyFormat& format) {
-            if (format == *last) return;
-            *last = format;
-            onChange(format);
-        });
+    onChange(of(widget));
+    return engine::ui::listenScoped<CurrencyFormat>(widget, currencyScopeKey(), std::move(onChange));
 }
 
 Gtk::Widget* CurrencyScope::wrap(Gtk::Widget* page, const CurrencyFormat& format) {

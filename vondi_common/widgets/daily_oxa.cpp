@@ -39,9 +39,9 @@ std::string defaultAssetRoot() {
 
 DailyMascotAvatar::DailyMascotAvatar(engine::Ref ref, std::vector<std::string> assetPaths, int size,
                                      std::string assetRoot)
-    : View(std::move(ref)), assetPaths_(std::move(assetPaths)), size_(size), assetRoot_(std::move(assetRoot)) {
+    : View(std::move(ref)), assetPaths_(std::move(assetPaths)), assetRoot_(std::move(assetRoot)) {
     set_name("daily_mascot_avatar");
-    set_size_request(size_, size_);
+    set_size_request(size, size);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
     signal_draw().connect(sigc::mem_fun(*this, &DailyMascotAvatar::onDraw), false);

@@ -43,7 +43,6 @@ private:
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::vector<std::string> assetPaths_;
-    int size_;
     std::string assetRoot_;
     std::string assetPath_;
     Glib::RefPtr<Gdk::Pixbuf> image_;

@@ -108,8 +108,11 @@ Gtk::Widget& LocaleSettingsFields::field(const char* label, const char* icon, Gt
 void LocaleSettingsFields::setValues(std::optional<Country> country, const std::string& unitSystem,
                                      std::optional<Currency> currency) {
     quiet_ = true;
-    country_->set_active_id(country ? std::string(country->code()) : std::string());
-    if (!country) country_->unset_active();
+    if (country) {
+        country_->set_active_id(std::string(country->code()));
+    } else {
+        country_->unset_active();
+    }
     if (!unitSystem_->set_active_id(unitSystem)) unitSystem_->unset_active();
     // The one entry kept for the currency's code.
     if (currency) {

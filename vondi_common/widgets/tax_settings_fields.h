@@ -14,7 +14,6 @@
 namespace Gtk {
 class Entry;
 class EntryBuffer;
-class Label;
 }  // namespace Gtk
 
 namespace vondi {
