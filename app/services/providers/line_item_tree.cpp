@@ -706,22 +706,21 @@ bool LineItemTreeJournal::restore(LineItemsGroupedData& data, const LineItemOpti
     indexTree(data.allItems, index);
     bool wroteBack = false;
     for (const auto& [id, changes] : mutation.changes) {
+        auto owned = owners_.find(id);
         auto itemIt = index.find(id);
-        LineItem* item = itemIt == index.end() ? nullptr : itemIt->second;
+        if (owned == owners_.end() || itemIt == index.end()) continue;
+        LineItem& item = *itemIt->second;
         for (const auto& [field, change] : changes) {
-            auto owned = owners_.find(id);
-            if (owned == owners_.end()) break;
             auto owner = owned->second.find(field);
             if (owner == owned->second.end() || owner->second != mutation.id) continue;
-            if (item && comparableValue(*item, field) == change.after) {
-                writeBack(*item, field, change.before);
+            if (comparableValue(item, field) == change.after) {
+                writeBack(item, field, change.before);
                 wroteBack = true;
             }
-            // Settled: the mutation owns nothing any more, in the tree or not.
-            owned->second.erase(owner);
-            if (owned->second.empty()) owners_.erase(owned);
         }
     }
+    // Settled: the mutation owns nothing any more, in the tree or not.
+    complete(mutation);
     if (wroteBack) recomputeLineItemTree(data);
     return wroteBack;
 }
