@@ -7,12 +7,10 @@
 #include "vondi_common/models/line_item.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -264,16 +262,3 @@ void BM_SerializeOnly(benchmark::State& state) {
 BENCHMARK(BM_SerializeOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Every benchmark starts from the same kind of heap: memory given back stays
-// with the process instead of going back to the system, so no benchmark pays
-// page faults for what the one before it freed, whatever the order.
-int main(int argc, char** argv) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,9 +13,6 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
-#include <malloc.h>
-
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,15 +150,3 @@ void BM_MergeOneItem(benchmark::State& state) {
 BENCHMARK(BM_MergeOneItem)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// As in the other record benchmarks: freed memory stays with the process, so
-// no benchmark pays page faults for what the one before it freed.
-int main(int argc, char** argv) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,24 +9,22 @@ namespace {
 struct QuantitySourceNames {
     std::string_view wire;
     std::string_view label;
-    std::string_view name;
 };
 
 constexpr std::array<QuantitySourceNames, 5> kQuantitySourceNames{{
-    {"formula", "Formula", "formula"},
-    {"placed", "Placed", "placed"},
-    {"document", "Document", "document"},
-    {"allowance", "Allowance", "allowance"},
-    {"none", "No source", "none"},
+    {"formula", "Formula"},
+    {"placed", "Placed"},
+    {"document", "Document"},
+    {"allowance", "Allowance"},
+    {"none", "No source"},
 }};
 
 }  // namespace
 
 std::string_view QuantitySource::wireValue() const { return kQuantitySourceNames[v_].wire; }
 std::string_view QuantitySource::label() const { return kQuantitySourceNames[v_].label; }
-std::string QuantitySource::toString() const {
-    return "QuantitySource." + std::string(kQuantitySourceNames[v_].name);
-}
+// The value's name in code is its wire value.
+std::string QuantitySource::toString() const { return "QuantitySource." + std::string(wireValue()); }
 
 std::optional<QuantitySource> QuantitySource::fromWire(std::string_view text) {
     for (std::size_t i = 0; i < kQuantitySourceNames.size(); ++i) {

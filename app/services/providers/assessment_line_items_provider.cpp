@@ -2,6 +2,7 @@
 
 #include "app/services/api/api_reply.h"
 #include "app/services/api/invalid_argument_error.h"
+#include "engine/state/keys.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -102,7 +103,7 @@ engine::Future<LineItemsFingerprint> fetchLineItemsFingerprint(engine::Ref ref, 
 
 std::size_t std::hash<quillory::LineItemsFingerprint>::operator()(
     const quillory::LineItemsFingerprint& fingerprint) const noexcept {
-    const std::size_t count = std::hash<std::int64_t>{}(fingerprint.count);
-    const std::size_t cost = std::hash<double>{}(fingerprint.totalCost);
-    return count ^ (cost + 0x9e3779b97f4a7c15ULL + (count << 6) + (count >> 2));
+    std::size_t seed = std::hash<std::int64_t>{}(fingerprint.count);
+    engine::hashCombine(seed, std::hash<double>{}(fingerprint.totalCost));
+    return seed;
 }

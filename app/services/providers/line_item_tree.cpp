@@ -10,7 +10,6 @@
 #include <bitset>
 #include <cmath>
 #include <functional>
-#include <unordered_set>
 
 namespace quillory {
 
@@ -54,6 +53,13 @@ void setDerived(std::optional<double>& field, double value) {
     if (std::isfinite(value)) field = value;
 }
 
+// A journaled value: the field's value, or none.
+template <typename T>
+ComparableValue comparableOf(const std::optional<T>& value) {
+    if (value) return *value;
+    return std::monostate{};
+}
+
 std::optional<std::string>* textField(LineItem& item, std::size_t key) {
     switch (static_cast<LineItemField>(key)) {
         case LineItemField::name: return &item.name;
@@ -81,6 +87,10 @@ std::optional<double>* numberField(LineItem& item, std::size_t key) {
         case LineItemField::cost: return &item.storedCost;
         default: return nullptr;
     }
+}
+
+const std::optional<double>* numberField(const LineItem& item, std::size_t key) {
+    return numberField(const_cast<LineItem&>(item), key);
 }
 
 // True when the JSON value is a number that is not finite (JSON text has
@@ -401,13 +411,8 @@ struct MovableFigures {
     std::optional<std::string> pricingMode;
 
     ComparableValue value(LineItemField field) const {
-        if (field == LineItemField::pricingMode) {
-            if (pricingMode) return *pricingMode;
-            return std::monostate{};
-        }
-        const std::optional<double>& number = numbers[keyOf(field) - kFirstNumber];
-        if (number) return *number;
-        return std::monostate{};
+        if (field == LineItemField::pricingMode) return comparableOf(pricingMode);
+        return comparableOf(numbers[keyOf(field) - kFirstNumber]);
     }
 };
 
@@ -465,8 +470,7 @@ std::optional<double> journalNode(const LineItem& item, const TreeSnapshot& snap
     if (item.id == snapshot.editedId) {
         for (std::size_t i = 0; i < kJournaledFieldCount; ++i) {
             const auto field = static_cast<LineItemField>(i);
-            ComparableValue now = field == LineItemField::cost ? (cost ? ComparableValue(*cost) : ComparableValue())
-                                                               : comparableValue(item, field);
+            ComparableValue now = field == LineItemField::cost ? comparableOf(cost) : comparableValue(item, field);
             if (now != snapshot.edited[i]) record(journal, item.id, field, snapshot.edited[i], std::move(now));
         }
         return cost;
@@ -506,6 +510,16 @@ void claimMarginFields(const LineItem& item, const TreeSnapshot& snapshot, Journ
     }
 }
 
+// The inverse of comparableOf.
+template <typename T>
+void assignRecorded(std::optional<T>& field, const ComparableValue& value) {
+    if (const T* recorded = std::get_if<T>(&value)) {
+        field = *recorded;
+    } else {
+        field.reset();
+    }
+}
+
 // Writes a recorded value back as an edit would.
 void writeBack(LineItem& item, LineItemField field, const ComparableValue& value) {
     if (field == LineItemField::costType) {
@@ -517,18 +531,9 @@ void writeBack(LineItem& item, LineItemField field, const ComparableValue& value
         return;
     }
     if (std::optional<double>* number = numberField(item, keyOf(field))) {
-        if (const auto* recorded = std::get_if<double>(&value)) {
-            *number = *recorded;
-        } else {
-            number->reset();
-        }
-        return;
-    }
-    std::optional<std::string>& text = *textField(item, keyOf(field));
-    if (const auto* recorded = std::get_if<std::string>(&value)) {
-        text = *recorded;
+        assignRecorded(*number, value);
     } else {
-        text.reset();
+        assignRecorded(*textField(item, keyOf(field)), value);
     }
 }
 
@@ -547,25 +552,14 @@ std::string mergeKey(const Json& map) {
 std::string_view lineItemFieldName(LineItemField field) { return kFieldNames[keyOf(field)]; }
 
 ComparableValue comparableValue(const LineItem& item, LineItemField field) {
-    const auto number = [](const std::optional<double>& value) -> ComparableValue {
-        if (value) return *value;
+    if (field == LineItemField::costType) {
+        if (item.costType) return std::string(item.costType->value());
         return std::monostate{};
-    };
-    switch (field) {
-        case LineItemField::costType:
-            if (item.costType) return std::string(item.costType->value());
-            return std::monostate{};
-        case LineItemField::cost: return number(item.cost());
-        case LineItemField::unitPrice: return number(item.unitPrice);
-        case LineItemField::quantity: return number(item.quantity);
-        case LineItemField::margin: return number(item.margin);
-        case LineItemField::discount: return number(item.discount);
-        case LineItemField::costBeforeMargin: return number(item.costBeforeMargin);
-        default: break;
     }
-    const std::optional<std::string>& text = *textField(item, keyOf(field));
-    if (text) return *text;
-    return std::monostate{};
+    // The effective cost, not the stored one numberField names.
+    if (field == LineItemField::cost) return comparableOf(item.cost());
+    if (const std::optional<double>* number = numberField(item, keyOf(field))) return comparableOf(*number);
+    return comparableOf(*textField(item, keyOf(field)));
 }
 
 namespace {
@@ -712,22 +706,21 @@ bool LineItemTreeJournal::restore(LineItemsGroupedData& data, const LineItemOpti
     indexTree(data.allItems, index);
     bool wroteBack = false;
     for (const auto& [id, changes] : mutation.changes) {
+        auto owned = owners_.find(id);
         auto itemIt = index.find(id);
-        LineItem* item = itemIt == index.end() ? nullptr : itemIt->second;
+        if (owned == owners_.end() || itemIt == index.end()) continue;
+        LineItem& item = *itemIt->second;
         for (const auto& [field, change] : changes) {
-            auto owned = owners_.find(id);
-            if (owned == owners_.end()) break;
             auto owner = owned->second.find(field);
             if (owner == owned->second.end() || owner->second != mutation.id) continue;
-            if (item && comparableValue(*item, field) == change.after) {
-                writeBack(*item, field, change.before);
+            if (comparableValue(item, field) == change.after) {
+                writeBack(item, field, change.before);
                 wroteBack = true;
             }
-            // Settled: the mutation owns nothing any more, in the tree or not.
-            owned->second.erase(owner);
-            if (owned->second.empty()) owners_.erase(owned);
         }
     }
+    // Settled: the mutation owns nothing any more, in the tree or not.
+    complete(mutation);
     if (wroteBack) recomputeLineItemTree(data);
     return wroteBack;
 }

@@ -63,7 +63,7 @@ enum class LineItemField : std::uint8_t {
     costBeforeMargin,
     cost,
 };
-inline constexpr std::size_t kJournaledFieldCount = 14;
+inline constexpr std::size_t kJournaledFieldCount = static_cast<std::size_t>(LineItemField::cost) + 1;
 
 // The JSON key of a field ("unitPrice", ...).
 std::string_view lineItemFieldName(LineItemField field);

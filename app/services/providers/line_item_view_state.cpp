@@ -103,9 +103,8 @@ std::vector<LineItemPtr> applyLineItemScope(const std::optional<std::string>& cu
                                             const std::vector<LineItemPtr>& items, std::int64_t currentPageNumber,
                                             LineItemScope scope) {
     if (scope == LineItemScope::all || !currentFileId || currentFileId->empty()) return items;
-    const std::string fileId = *currentFileId;
     return filterLineItemTree(items, [&](const vondi::LineItem& item) {
-        return lineItemIsOnSheet(item, fileId, currentPageNumber);
+        return lineItemIsOnSheet(item, *currentFileId, currentPageNumber);
     });
 }
 
