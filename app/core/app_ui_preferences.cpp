@@ -1,5 +1,6 @@
 #include "app/core/app_ui_preferences.h"
 
+#include "engine/state/keys.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/theme/app_theme.h"
 
@@ -49,11 +50,11 @@ std::size_t AppUIPreferences::hash() const {
     std::size_t seed = UIPreferencesBase::hash();
     for (bool flag : {compactMode, showSidebarIconsOnly, autoHideSidebar, highContrastMode, reduceMotion,
                       enableKeyboardShortcuts}) {
-        vondi::combineHashes(seed, flag);
+        engine::hashCombine(seed, flag);
     }
-    vondi::combineHashes(seed, std::hash<std::string>{}(defaultView));
-    vondi::combineHashes(seed, std::hash<double>{}(fontSize));
-    vondi::combineHashes(seed, std::hash<std::string>{}(personaTheme));
+    engine::hashCombine(seed, std::hash<std::string>{}(defaultView));
+    engine::hashCombine(seed, std::hash<double>{}(fontSize));
+    engine::hashCombine(seed, std::hash<std::string>{}(personaTheme));
     return seed;
 }
 

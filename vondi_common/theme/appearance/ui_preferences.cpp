@@ -1,8 +1,8 @@
 #include "vondi_common/theme/appearance/ui_preferences.h"
 
+#include "engine/state/keys.h"
 #include "vondi_common/models/json_read.h"
 
-#include <functional>
 #include <string>
 
 namespace vondi {
@@ -73,12 +73,12 @@ UIPreferencesBase UIPreferencesBase::fromJson(const Json& json) {
 
 std::size_t UIPreferencesBase::hash() const {
     std::size_t seed = 0;
-    combineHashes(seed, accentColor);
-    combineHashes(seed, static_cast<std::size_t>(themeMode));
-    combineHashes(seed, useGradient);
-    combineHashes(seed, gradientConfig ? gradientConfig->hash() : 0);
-    combineHashes(seed, preferSpeechInput ? (*preferSpeechInput ? 2 : 1) : 0);
-    combineHashes(seed, static_cast<std::size_t>(appStyle));
+    engine::hashCombine(seed, accentColor);
+    engine::hashCombine(seed, static_cast<std::size_t>(themeMode));
+    engine::hashCombine(seed, useGradient);
+    engine::hashCombine(seed, gradientConfig ? gradientConfig->hash() : 0);
+    engine::hashCombine(seed, preferSpeechInput ? (*preferSpeechInput ? 2 : 1) : 0);
+    engine::hashCombine(seed, static_cast<std::size_t>(appStyle));
     return seed;
 }
 
