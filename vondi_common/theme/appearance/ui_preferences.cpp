@@ -84,11 +84,8 @@ std::size_t UIPreferencesBase::hash() const {
 
 UIPreferencesBase UIPreferencesBase::defaultPreferences() {
     UIPreferencesBase out;
-    out.accentColor = 0xFF009688u;
-    out.themeMode = ThemeMode::system;
     out.useGradient = true;
     out.gradientConfig = GradientPresets::sunsetGlow();
-    out.appStyle = AppStyle::cupertino;
     return out;
 }
 
