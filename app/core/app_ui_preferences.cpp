@@ -33,7 +33,7 @@ vondi::Json AppUIPreferences::toJson() const {
 
 AppUIPreferences AppUIPreferences::fromJson(const vondi::Json& json) {
     AppUIPreferences out;
-    out.readBaseFields(json, 0xFF39BF97u);
+    out.readBaseFields(json);
     out.compactMode = vondi::optionalBool(json, "compactMode").value_or(false);
     out.showSidebarIconsOnly = vondi::optionalBool(json, "showSidebarIconsOnly").value_or(false);
     out.autoHideSidebar = vondi::optionalBool(json, "autoHideSidebar").value_or(true);

@@ -45,10 +45,10 @@ void UIPreferencesBase::writeBaseFields(Json& out) const {
     out["appStyle"] = std::string(appStyleName(appStyle));
 }
 
-void UIPreferencesBase::readBaseFields(const Json& json, std::uint32_t missingAccent) {
+void UIPreferencesBase::readBaseFields(const Json& json) {
     requireObject(json, "UIPreferences");
     const Json* accent = presentMember(json, "accentColor");
-    accentColor = accent ? readStoredColor(*accent, "accentColor") : missingAccent;
+    if (accent) accentColor = readStoredColor(*accent, "accentColor");
     const auto mode = optionalText(json, "themeMode");
     themeMode = mode ? themeModeFromName(*mode) : ThemeMode::system;
     useGradient = optionalBool(json, "useGradient").value_or(false);
@@ -67,7 +67,7 @@ Json UIPreferencesBase::toJson() const {
 
 UIPreferencesBase UIPreferencesBase::fromJson(const Json& json) {
     UIPreferencesBase out;
-    out.readBaseFields(json, 0xFF009688u);
+    out.readBaseFields(json);
     return out;
 }
 
