@@ -1,5 +1,6 @@
 #include "app/core/app_ui_preferences.h"
 
+#include "engine/state/keys.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/theme/app_theme.h"
 
@@ -32,7 +33,7 @@ vondi::Json AppUIPreferences::toJson() const {
 
 AppUIPreferences AppUIPreferences::fromJson(const vondi::Json& json) {
     AppUIPreferences out;
-    out.readBaseFields(json, 0xFF39BF97u);
+    out.readBaseFields(json);
     out.compactMode = vondi::optionalBool(json, "compactMode").value_or(false);
     out.showSidebarIconsOnly = vondi::optionalBool(json, "showSidebarIconsOnly").value_or(false);
     out.autoHideSidebar = vondi::optionalBool(json, "autoHideSidebar").value_or(true);
@@ -49,11 +50,11 @@ std::size_t AppUIPreferences::hash() const {
     std::size_t seed = UIPreferencesBase::hash();
     for (bool flag : {compactMode, showSidebarIconsOnly, autoHideSidebar, highContrastMode, reduceMotion,
                       enableKeyboardShortcuts}) {
-        vondi::combineHashes(seed, flag);
+        engine::hashCombine(seed, flag);
     }
-    vondi::combineHashes(seed, std::hash<std::string>{}(defaultView));
-    vondi::combineHashes(seed, std::hash<double>{}(fontSize));
-    vondi::combineHashes(seed, std::hash<std::string>{}(personaTheme));
+    engine::hashCombine(seed, std::hash<std::string>{}(defaultView));
+    engine::hashCombine(seed, std::hash<double>{}(fontSize));
+    engine::hashCombine(seed, std::hash<std::string>{}(personaTheme));
     return seed;
 }
 

@@ -1,5 +1,7 @@
 #include "app/core/ui_preferences_controller.h"
 
+#include <optional>
+
 namespace quillory {
 
 const engine::AsyncNotifierProvider<UIPreferencesController> uiPreferencesControllerProvider =
@@ -8,8 +10,7 @@ const engine::AsyncNotifierProvider<ThemeController> themeControllerProvider =
     engine::asyncNotifierProvider<ThemeController>("themeControllerProvider");
 
 engine::Future<void> UIPreferencesController::setShowSidebarIconsOnly(bool iconsOnly) {
-    if (!mounted()) return engine::makeReadyFuture();
-    const AppUIPreferences* current = state().valueOrNull();
+    const std::optional<AppUIPreferences> current = currentRecord();
     if (!current) return engine::makeReadyFuture();
     return updatePreferences(current->copyWith({}, iconsOnly));
 }

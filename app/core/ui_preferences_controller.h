@@ -17,7 +17,6 @@ public:
 
 protected:
     AppUIPreferences defaultRecord() const override { return AppUIPreferences::defaults(); }
-    AppUIPreferences readRecord(const vondi::Json& json) const override { return AppUIPreferences::fromJson(json); }
 };
 
 // The brightness the running theme follows (not the appearance record's).

@@ -18,9 +18,6 @@ public:
 
 protected:
     vondi::UIPreferencesBase defaultRecord() const override { return defaultPreferences(); }
-    vondi::UIPreferencesBase readRecord(const vondi::Json& json) const override {
-        return vondi::UIPreferencesBase::fromJson(json);
-    }
 };
 
 class ThemeController : public vondi::ThemeModeController {};

@@ -75,12 +75,13 @@ bool ChromeGradientSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& context
     cairo_t* cr = context->cobj();
     const double width = get_allocated_width();
     const double height = get_allocated_height();
-    if (!scope_) {
-        cairo_pattern_t* pattern = createGradientPattern(fallback_, PaintRect{0, 0, width, height});
-        cairo_set_source(cr, pattern);
+    // Each layer covers the whole surface, laid out over its own rectangle.
+    auto fillSurface = [&](const LinearGradient& gradient, const PaintRect& layout) {
         cairo_rectangle(cr, 0, 0, width, height);
-        cairo_fill(cr);
-        cairo_pattern_destroy(pattern);
+        fillWithGradient(cr, gradient, layout);
+    };
+    if (!scope_) {
+        fillSurface(fallback_, PaintRect{0, 0, width, height});
         return Gtk::Box::on_draw(context);
     }
     // The window's top-left corner in this surface's coordinates.
@@ -96,11 +97,7 @@ bool ChromeGradientSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& context
     }
     const double header = scope_->headerHeight;
     const PaintRect headerRect{double(originX), double(originY), double(windowWidth_), header};
-    cairo_pattern_t* pattern = createGradientPattern(scope_->gradient, headerRect);
-    cairo_set_source(cr, pattern);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
+    fillSurface(scope_->gradient, headerRect);
 
     // No room below the band (it covers the whole window): nothing fades in.
     if (!scope_->gradient.colors.empty() && windowHeight_ > header) {
@@ -110,11 +107,7 @@ bool ChromeGradientSurface::on_draw(const Cairo::RefPtr<Cairo::Context>& context
                                   {first & 0x00FFFFFFu, first}, std::nullopt};
         const PaintRect lower{double(originX), double(originY) + header, double(windowWidth_),
                               double(windowHeight_) - header};
-        cairo_pattern_t* fadePattern = createGradientPattern(fade, lower);
-        cairo_set_source(cr, fadePattern);
-        cairo_rectangle(cr, 0, 0, width, height);
-        cairo_fill(cr);
-        cairo_pattern_destroy(fadePattern);
+        fillSurface(fade, lower);
     }
     return Gtk::Box::on_draw(context);
 }

@@ -1,15 +1,12 @@
 #include "vondi_common/theme/appearance/gradient_config.h"
 
+#include "engine/state/keys.h"
 #include "vondi_common/models/json_read.h"
 
 #include <functional>
 #include <utility>
 
 namespace vondi {
-
-void combineHashes(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
 
 std::uint32_t readStoredColor(const Json& value, std::string_view key) {
     if (value.is_number_unsigned()) return static_cast<std::uint32_t>(value.get<std::uint64_t>());
@@ -88,13 +85,13 @@ GradientConfig GradientConfig::fromJson(const Json& json) {
 
 std::size_t GradientConfig::hash() const {
     std::size_t seed = 0;
-    for (std::uint32_t color : colors) combineHashes(seed, std::hash<std::uint32_t>{}(color));
-    combineHashes(seed, 0x5eed);
+    for (std::uint32_t color : colors) engine::hashCombine(seed, std::hash<std::uint32_t>{}(color));
+    engine::hashCombine(seed, 0x5eed);
     if (stops) {
-        for (double stop : *stops) combineHashes(seed, std::hash<double>{}(stop));
+        for (double stop : *stops) engine::hashCombine(seed, std::hash<double>{}(stop));
     }
-    combineHashes(seed, static_cast<std::size_t>(direction));
-    combineHashes(seed, presetName ? std::hash<std::string>{}(*presetName) : 0);
+    engine::hashCombine(seed, static_cast<std::size_t>(direction));
+    engine::hashCombine(seed, presetName ? std::hash<std::string>{}(*presetName) : 0);
     return seed;
 }
 

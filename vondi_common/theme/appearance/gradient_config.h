@@ -40,9 +40,6 @@ struct GradientConfig {
 // else throws TypeError naming key.
 std::uint32_t readStoredColor(const Json& value, std::string_view key);
 
-// Mixes hash values (for the appearance records' hash()).
-void combineHashes(std::size_t& seed, std::size_t value);
-
 // The begin and end points of a direction's axis.
 Alignment gradientBegin(GradientDirection direction);
 Alignment gradientEnd(GradientDirection direction);

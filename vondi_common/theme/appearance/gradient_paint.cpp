@@ -1,5 +1,7 @@
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include "vondi_common/theme/tokens/argb.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -10,7 +12,14 @@ namespace vondi {
 
 namespace {
 
-double channel(std::uint32_t argb, int shift) { return static_cast<double>((argb >> shift) & 0xFFu) / 255.0; }
+// The channels as cairo takes them, 0 to 1.
+struct UnitRgba {
+    double red, green, blue, alpha;
+};
+
+UnitRgba unitRgba(Argb c) {
+    return {redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0};
+}
 
 }  // namespace
 
@@ -24,15 +33,22 @@ cairo_pattern_t* createGradientPattern(const LinearGradient& gradient, const Pai
     for (std::size_t i = 0; i < n; ++i) {
         double offset = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
         if (gradient.stops && i < gradient.stops->size()) offset = std::clamp((*gradient.stops)[i], 0.0, 1.0);
-        const std::uint32_t c = gradient.colors[i];
-        cairo_pattern_add_color_stop_rgba(pattern, offset, channel(c, 16), channel(c, 8), channel(c, 0),
-                                          channel(c, 24));
+        const UnitRgba c = unitRgba(gradient.colors[i]);
+        cairo_pattern_add_color_stop_rgba(pattern, offset, c.red, c.green, c.blue, c.alpha);
     }
     return pattern;
 }
 
+void fillWithGradient(cairo_t* cr, const LinearGradient& gradient, const PaintRect& rect) {
+    cairo_pattern_t* pattern = createGradientPattern(gradient, rect);
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+}
+
 void setSourceArgb(cairo_t* cr, std::uint32_t argb, double opacity) {
-    cairo_set_source_rgba(cr, channel(argb, 16), channel(argb, 8), channel(argb, 0), channel(argb, 24) * opacity);
+    const UnitRgba c = unitRgba(argb);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * opacity);
 }
 
 void roundedRectPath(cairo_t* cr, const PaintRect& rect, double radius) {

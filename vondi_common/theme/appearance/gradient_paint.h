@@ -19,6 +19,8 @@ struct PaintRect {
 // A new pattern (the caller destroys it) running from the gradient's begin to
 // its end point within rect; beyond them the edge colours continue.
 cairo_pattern_t* createGradientPattern(const LinearGradient& gradient, const PaintRect& rect);
+// Fills the current path with that pattern.
+void fillWithGradient(cairo_t* cr, const LinearGradient& gradient, const PaintRect& rect);
 
 // Sets the colour 0xAARRGGBB as the source, with its own alpha times opacity.
 void setSourceArgb(cairo_t* cr, std::uint32_t argb, double opacity = 1.0);

@@ -1,8 +1,8 @@
 #include "vondi_common/theme/appearance/ui_preferences.h"
 
+#include "engine/state/keys.h"
 #include "vondi_common/models/json_read.h"
 
-#include <functional>
 #include <string>
 
 namespace vondi {
@@ -45,10 +45,10 @@ void UIPreferencesBase::writeBaseFields(Json& out) const {
     out["appStyle"] = std::string(appStyleName(appStyle));
 }
 
-void UIPreferencesBase::readBaseFields(const Json& json, std::uint32_t missingAccent) {
+void UIPreferencesBase::readBaseFields(const Json& json) {
     requireObject(json, "UIPreferences");
     const Json* accent = presentMember(json, "accentColor");
-    accentColor = accent ? readStoredColor(*accent, "accentColor") : missingAccent;
+    if (accent) accentColor = readStoredColor(*accent, "accentColor");
     const auto mode = optionalText(json, "themeMode");
     themeMode = mode ? themeModeFromName(*mode) : ThemeMode::system;
     useGradient = optionalBool(json, "useGradient").value_or(false);
@@ -67,28 +67,25 @@ Json UIPreferencesBase::toJson() const {
 
 UIPreferencesBase UIPreferencesBase::fromJson(const Json& json) {
     UIPreferencesBase out;
-    out.readBaseFields(json, 0xFF009688u);
+    out.readBaseFields(json);
     return out;
 }
 
 std::size_t UIPreferencesBase::hash() const {
     std::size_t seed = 0;
-    combineHashes(seed, accentColor);
-    combineHashes(seed, static_cast<std::size_t>(themeMode));
-    combineHashes(seed, useGradient);
-    combineHashes(seed, gradientConfig ? gradientConfig->hash() : 0);
-    combineHashes(seed, preferSpeechInput ? (*preferSpeechInput ? 2 : 1) : 0);
-    combineHashes(seed, static_cast<std::size_t>(appStyle));
+    engine::hashCombine(seed, accentColor);
+    engine::hashCombine(seed, static_cast<std::size_t>(themeMode));
+    engine::hashCombine(seed, useGradient);
+    engine::hashCombine(seed, gradientConfig ? gradientConfig->hash() : 0);
+    engine::hashCombine(seed, preferSpeechInput ? (*preferSpeechInput ? 2 : 1) : 0);
+    engine::hashCombine(seed, static_cast<std::size_t>(appStyle));
     return seed;
 }
 
 UIPreferencesBase UIPreferencesBase::defaultPreferences() {
     UIPreferencesBase out;
-    out.accentColor = 0xFF009688u;
-    out.themeMode = ThemeMode::system;
     out.useGradient = true;
     out.gradientConfig = GradientPresets::sunsetGlow();
-    out.appStyle = AppStyle::cupertino;
     return out;
 }
 

@@ -55,7 +55,8 @@ protected:
     // What the product's record shares with this one.
     void applyChanges(const Changes& changes);
     void writeBaseFields(Json& out) const;
-    void readBaseFields(const Json& json, std::uint32_t missingAccent);
+    // A missing accent keeps the record's own default.
+    void readBaseFields(const Json& json);
 };
 
 // The stored text as a JSON object, or none when it is not one: text that is

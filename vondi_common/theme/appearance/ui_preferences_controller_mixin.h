@@ -2,7 +2,7 @@
 
 // The controller logic that both appearance controllers share: load once,
 // save the whole record on every change. R is the host's record type (the base
-// record or the product's); the host gives its default record and reader.
+// record or the product's), read with R::fromJson; the host gives its default record.
 
 #include "engine/async/future.h"
 #include "engine/state/notifiers.h"
@@ -69,25 +69,20 @@ public:
 
 protected:
     virtual R defaultRecord() const = 0;
-    // The host's reader; throws on a value of the wrong type.
-    virtual R readRecord(const Json& json) const = 0;
 
-    // The host's build step; never ends in an error.
-    engine::Future<R> loadPreferences() {
+    // Never ends in an error.
+    engine::Future<R> build() override {
         auto self = this->shared_from_this();
         std::optional<Json> stored = co_await loadStoredPreferencesObject();
         if (!stored) co_return defaultRecord();
         try {
-            co_return readRecord(*stored);
+            co_return R::fromJson(*stored);
         } catch (...) {
             // One bad value replaces the whole record, not just that field.
             co_return defaultRecord();
         }
     }
 
-    engine::Future<R> build() override { return loadPreferences(); }
-
-private:
     // The record the state holds: its data, or what a loading or error state still carries.
     std::optional<R> currentRecord() const {
         if (!this->mounted()) return std::nullopt;
@@ -95,6 +90,7 @@ private:
         return std::nullopt;
     }
 
+private:
     engine::Future<void> change(const UIPreferencesBase::Changes& changes) {
         const std::optional<R> current = currentRecord();
         if (!current) return engine::makeReadyFuture();

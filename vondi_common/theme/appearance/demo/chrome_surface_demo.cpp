@@ -5,6 +5,7 @@
 // the dark look. Quits by itself after a few seconds (DEMO_SECONDS).
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/app_chrome_scope.h"
 #include "vondi_common/theme/appearance/chrome_gradient_surface.h"
 #include "vondi_common/theme/appearance/demo/demo_theme.h"
@@ -22,9 +23,10 @@ int main(int argc, char** argv) {
 
     const char* preset = std::getenv("DEMO_PRESET");
     const bool usePreset = !preset || *preset != '0';
-    // 0xFF39BF97's header colours, as the shell derives them from the accent.
+    // The accent's header colours, as the shell derives them.
+    const auto headerColors = vondi::AppTheme::getHeaderGradientFromColor(0xFF39BF97u);
     const vondi::LinearGradient accentHeader{vondi::Alignment::topCenter(), vondi::Alignment::bottomCenter(),
-                                             {0xFF22735Bu, 0xFF2E9979u}, std::nullopt};
+                                             {headerColors[0], headerColors[1]}, std::nullopt};
     const vondi::LinearGradient gradient =
         usePreset ? vondi::GradientPresets::sunsetGlow().toLinearGradient() : accentHeader;
 

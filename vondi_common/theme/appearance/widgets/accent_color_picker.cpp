@@ -50,7 +50,6 @@ public:
         box_.setPaint(paint);
         check_->set_visible(current);
     }
-    bool isCurrent() const { return check_->get_visible(); }
 
 private:
     std::uint32_t color_;

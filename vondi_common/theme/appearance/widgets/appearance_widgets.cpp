@@ -2,9 +2,9 @@
 
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_stylesheet.h"
+#include "vondi_common/utils/conspicuous_colors.h"
 
 #include <cairo.h>
-#include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -115,7 +115,7 @@ void addPanelClass(Gtk::Widget& widget, const char* styleClass) {
 }
 
 std::string formatColorToHex(std::uint32_t argb) {
-    return fmt::format("#{:02X}{:02X}{:02X}", (argb >> 16) & 0xFFu, (argb >> 8) & 0xFFu, argb & 0xFFu);
+    return Color::fromRgb(argb).toHex();
 }
 
 }  // namespace vondi::appearance

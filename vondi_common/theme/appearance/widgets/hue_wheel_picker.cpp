@@ -162,11 +162,8 @@ bool HueWheelPicker::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     const LinearGradient track{Alignment::centerLeft(), Alignment::centerRight(),
                                {0xFF000000u, toArgb(hsvToRgb(hue_, saturation_, 1))}, std::nullopt};
     const PaintRect trackRect{kThumbRadius, top + 4, width - 2 * kThumbRadius, kTrackHeight - 8.0};
-    cairo_pattern_t* pattern = createGradientPattern(track, trackRect);
     roundedRectPath(cr, trackRect, trackRect.height / 2);
-    cairo_set_source(cr, pattern);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
+    fillWithGradient(cr, track, trackRect);
     thumb(kThumbRadius + value_ * (width - 2 * kThumbRadius), top + kTrackHeight / 2.0);
     return true;
 }

@@ -52,10 +52,7 @@ bool PaintedBox::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     }
     roundedRectPath(cr, box, paint_.radius);
     if (paint_.gradient) {
-        cairo_pattern_t* pattern = createGradientPattern(*paint_.gradient, box);
-        cairo_set_source(cr, pattern);
-        cairo_fill(cr);
-        cairo_pattern_destroy(pattern);
+        fillWithGradient(cr, *paint_.gradient, box);
     } else if (paint_.color) {
         setSourceArgb(cr, *paint_.color);
         cairo_fill(cr);
