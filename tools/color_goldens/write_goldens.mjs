@@ -1,5 +1,5 @@
 // Writes the colour scheme golden table that vondi_common/theme/color/tests read:
-// every role of the tonal-spot scheme at contrast 0 (spec 2021), light and dark,
+// every role of the tonal-spot scheme at contrast 0 (the 2021 colour rules), light and dark,
 // for a fixed list of seeds, as computed by Material's own colour utilities.
 import {writeFileSync, readFileSync} from 'node:fs';
 import {fileURLToPath} from 'node:url';

@@ -57,7 +57,7 @@ double darkerToneUnsafe(double tone, double ratio) {
 
 bool tonePrefersLightForeground(double tone) { return jsRound(tone) < 60.0; }
 
-// ---- The 2021 colour spec as a table -----------------------------------------------------
+// ---- The 2021 colour rules as a table ----------------------------------------------------
 
 enum class PaletteKind { primary, secondary, tertiary, neutral, neutralVariant, error };
 enum class Polarity { nearer, lighter, darker };
@@ -314,7 +314,7 @@ ColorSpec specOf(DynamicRole role) {
     return surfaceRole(byBrightness<6, 98>);
 }
 
-// The 2021 spec's tone of a role: its own tone, moved for contrast against its
+// The 2021 rules' tone of a role: its own tone, moved for contrast against its
 // background(s) and kept `delta` apart from its pair.
 double toneOf(const DynamicScheme& scheme, DynamicRole role) {
     const ColorSpec color = specOf(role);

@@ -5,7 +5,7 @@
 // @material/material-color-utilities 0.4.0 (dynamiccolor/, contrast/,
 // scheme/scheme_tonal_spot), Apache-2.0, Copyright 2022 Google LLC; the licence
 // is in LICENSE.material-color-utilities. Only what the tonal-spot variant
-// under the 2021 colour spec uses is ported (Flutter's ColorScheme.fromSeed).
+// under the 2021 colour rules uses is ported (Flutter's ColorScheme.fromSeed).
 
 #include <cstdint>
 
@@ -44,7 +44,7 @@ private:
     TonalPalette error_;
 };
 
-// The roles of the 2021 colour spec (onInverseSurface is the original's inverseOnSurface,
+// The roles of the 2021 colour rules (onInverseSurface is the original's inverseOnSurface,
 // named as the colour scheme names it).
 enum class DynamicRole {
     background, onBackground,
