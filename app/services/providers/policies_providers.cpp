@@ -1,6 +1,7 @@
 #include "app/services/providers/policies_providers.h"
 
 #include "app/services/api/user_files_api.h"
+#include "app/services/providers/record_lists.h"
 #include "app/services/providers/signed_in_user.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
