@@ -80,7 +80,28 @@ void requireConfiguredBucket() {
     if (Config::bucket().empty()) throw StateError("S3 bucket cannot be empty");
 }
 
+// When the broker already held the bytes, the bucket and key name its object.
+UploadedS3Data uploadedData(StoredObject stored, std::string contentType, std::int64_t size, std::string hash) {
+    UploadedS3Data data;
+    data.bucket = std::move(stored.bucket);
+    data.key = std::move(stored.key);
+    data.contentType = std::move(contentType);
+    data.size = size;
+    data.fileHash = std::move(hash);
+    return data;
+}
+
 }  // namespace
+
+Json UploadedS3Data::toJson() const {
+    Json body = Json::object();
+    body["bucket"] = bucket;
+    body["key"] = key;
+    body["contentType"] = contentType;
+    body["size"] = size;
+    body["fileHash"] = fileHash;
+    return body;
+}
 
 std::string BaseUploadService::getContentType(std::string_view extension) {
     const std::string lower = lowerAscii(extension);
@@ -110,13 +131,8 @@ engine::Future<S3Object> BaseUploadService::uploadBytesToS3(Bytes bytes, std::st
     StoredObject stored = co_await objectStore().putBytes(*held, contentType, hash);
     held.reset();
     if (stored.existing) co_return S3Object::fromJson(*stored.existing);
-    Json body = Json::object();
-    body["bucket"] = std::move(stored.bucket);
-    body["key"] = std::move(stored.key);
-    body["contentType"] = std::move(contentType);
-    body["size"] = size;
-    body["fileHash"] = std::move(hash);
-    co_return co_await S3Object::create(std::move(body));
+    co_return co_await S3Object::create(
+        uploadedData(std::move(stored), std::move(contentType), size, std::move(hash)).toJson());
 }
 
 engine::Future<S3Object> BaseUploadService::uploadToS3(std::string contentType,
@@ -134,14 +150,7 @@ engine::Future<UploadedS3Data> BaseUploadService::uploadFileBytesToS3(std::strin
     const auto size = static_cast<std::int64_t>(bytes->size());
     StoredObject stored = co_await objectStore().putBytes(*bytes, contentType, hash);
     bytes.reset();
-    // When the broker already held the bytes, these name its object.
-    UploadedS3Data data;
-    data.bucket = std::move(stored.bucket);
-    data.key = std::move(stored.key);
-    data.contentType = std::move(contentType);
-    data.size = size;
-    data.fileHash = std::move(hash);
-    co_return data;
+    co_return uploadedData(std::move(stored), std::move(contentType), size, std::move(hash));
 }
 
 std::string BaseUploadService::formatFileSize(std::int64_t bytes) {

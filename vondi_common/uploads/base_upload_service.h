@@ -6,6 +6,7 @@
 
 #include "engine/async/future.h"
 #include "vondi_common/api/http_response.h"
+#include "vondi_common/utils/json.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,9 @@ struct UploadedS3Data {
     std::int64_t size = 0;
     // SHA-256 hex of the bytes.
     std::string fileHash;
+
+    // The stored-object record's fields, as its create and attach calls take them.
+    Json toJson() const;
 };
 
 class BaseUploadService {

@@ -80,6 +80,21 @@ bool computeIndexPending(engine::Ref& ref, const std::string& assessmentId) {
     return true;
 }
 
+// Indexing is best effort once the file record stands: a failure is only logged.
+engine::Future<void> indexLoggingFailure(std::string assessmentId, std::shared_ptr<vondi::HttpClientWrapper> client,
+                                         std::string fileId, const char* which) {
+    std::exception_ptr failure;
+    try {
+        co_await vondi::FileUploadService::indexFile(std::move(assessmentId), std::move(client), fileId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        vondi::logWarning(std::string("Indexing failed for ") + which + " file " + fileId + ": " +
+                          vondi::errorText(failure));
+    }
+}
+
 engine::Future<std::shared_ptr<FileProcessService>> buildFileProcessService(engine::Ref ref) {
     auto client = co_await ref.watch(vondi::httpClientControllerProvider.future());
     co_return std::make_shared<FileProcessService>(std::move(client));
@@ -125,15 +140,7 @@ engine::Future<vondi::AssessmentFilePtr> createAndIndexAssessmentFile(vondi::Ass
     body["status"] = "QUEUED";
     body["file"] = vondi::Json::object({{"id", std::move(objectId)}});
     vondi::AssessmentFilePtr created = co_await AssessmentFilesApi(client).create(assessment->id, std::move(body));
-    std::exception_ptr failure;
-    try {
-        co_await vondi::FileUploadService::indexFile(assessment->id, client, created->id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        vondi::logWarning("Indexing failed for uploaded file " + created->id + ": " + vondi::errorText(failure));
-    }
+    co_await indexLoggingFailure(assessment->id, std::move(client), created->id, "uploaded");
     co_return created;
 }
 
@@ -142,15 +149,7 @@ engine::Future<void> attachExistingFilesToAssessment(std::string assessmentId,
                                                      std::vector<std::string> fileIds) {
     if (fileIds.empty()) co_return;
     co_await AssessmentFilesApi(client).attachExistingFiles(assessmentId, fileIds);
-    for (const auto& fileId : fileIds) {
-        std::exception_ptr failure;
-        try {
-            co_await vondi::FileUploadService::indexFile(assessmentId, client, fileId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) vondi::logWarning("Indexing failed for appended file " + fileId + ": " + vondi::errorText(failure));
-    }
+    for (const auto& fileId : fileIds) co_await indexLoggingFailure(assessmentId, client, fileId, "appended");
 }
 
 std::vector<vondi::FolderItem> deriveUserFolders(const std::vector<vondi::AssessmentFilePtr>& files) {

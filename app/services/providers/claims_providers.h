@@ -6,10 +6,8 @@
 #include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
-#include "vondi_common/utils/json.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace quillory {

@@ -1,6 +1,7 @@
 #include "app/services/providers/policies_providers.h"
 
 #include "app/services/api/user_files_api.h"
+#include "app/services/providers/record_lists.h"
 #include "app/services/providers/signed_in_user.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -23,21 +24,6 @@ namespace quillory {
 namespace {
 
 using PolicyList = std::vector<vondi::PolicyPtr>;
-
-// One stored policy document as the attach call names it.
-struct PolicyDocumentUpload {
-    vondi::UploadedS3Data stored;
-
-    vondi::Json toRequestBody() const {
-        vondi::Json body = vondi::Json::object();
-        body["bucket"] = stored.bucket;
-        body["key"] = stored.key;
-        body["contentType"] = stored.contentType;
-        body["size"] = stored.size;
-        body["fileHash"] = stored.fileHash;
-        return body;
-    }
-};
 
 [[noreturn]] void failWith(const std::string& message, const std::exception_ptr& failure) {
     throw std::runtime_error(message + vondi::errorText(failure));
@@ -110,15 +96,14 @@ engine::Future<void> PolicyNotifier::addDocumentToPolicy(std::shared_ptr<const v
     try {
         if (!currentSignedInUserId(ref)) throw vondi::StateError("User not authenticated");
         // Policy documents are filed as PDFs whatever the picked file is.
-        PolicyDocumentUpload upload{co_await vondi::BaseUploadService::uploadFileBytesToS3(
-            vondi::BaseUploadService::getContentType("pdf"), file)};
+        vondi::UploadedS3Data stored = co_await vondi::BaseUploadService::uploadFileBytesToS3(
+            vondi::BaseUploadService::getContentType("pdf"), file);
         auto auth = ref.read(vondi::authControllerProvider.notifier());
         std::string token = co_await auth->getAccessToken();
-        co_await registerUserFile(std::move(token), upload.stored.contentType, upload.stored.size, file->name(),
-                                  upload.stored.bucket, upload.stored.key);
+        co_await registerUserFile(std::move(token), stored.contentType, stored.size, file->name(), stored.bucket,
+                                  stored.key);
         auto client = co_await ref.read(vondi::httpClientProvider.future());
-        co_await client->post(vondi::apiUrl({"policies", policy->id, "documents"}),
-                              {.body = upload.toRequestBody()});
+        co_await client->post(vondi::apiUrl({"policies", policy->id, "documents"}), {.body = stored.toJson()});
         vondi::logInfo("Policy document updated successfully");
         if (ref.mounted()) ref.invalidate(policyProvider);
         co_return;

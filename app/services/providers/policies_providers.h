@@ -3,10 +3,8 @@
 // The signed-in user's insurance policies, one policy by id, and the changes
 // the policy detail screen makes.
 
-#include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
-#include "vondi_common/utils/json.h"
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "app/services/api/properties_api.h"
 #include "app/services/api/user_files_api.h"
+#include "app/services/providers/record_lists.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"

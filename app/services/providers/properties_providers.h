@@ -3,7 +3,6 @@
 // The properties on which the signed-in user holds a role (with every change
 // made to properties from the client) and the properties of the user's team.
 
-#include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/property.h"

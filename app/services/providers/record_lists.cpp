@@ -51,9 +51,8 @@ int compareOptional(const std::optional<double>& a, const std::optional<double>&
 }  // namespace
 
 void sortEventsNewestFirst(std::vector<vondi::EventPtr>& events) {
-    const vondi::DateTime epoch = vondi::DateTime::local(1970);
-    std::stable_sort(events.begin(), events.end(), [&](const vondi::EventPtr& a, const vondi::EventPtr& b) {
-        return a->createdAt.value_or(epoch) > b->createdAt.value_or(epoch);
+    std::stable_sort(events.begin(), events.end(), [](const vondi::EventPtr& a, const vondi::EventPtr& b) {
+        return a->createdAt.value_or(unknownCreation()) > b->createdAt.value_or(unknownCreation());
     });
 }
 

@@ -6,7 +6,6 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/utils/error_text.h"

@@ -9,7 +9,6 @@
 #include "app/services/providers/record_lists.h"
 #include "engine/state/providers.h"
 #include "vondi_common/utils/date_time.h"
-#include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/files/user_files_folders.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Insurance policies: the list, one by id, and the detail screen's changes.
 #include "app/services/providers/policies_providers.h"
 
+#include "app/services/providers/record_lists.h"
 #include "app/services/providers/tests/files/files_fixture.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/s3_object.h"
