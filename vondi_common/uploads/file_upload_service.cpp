@@ -15,6 +15,15 @@
 
 namespace vondi {
 
+Json UploadedFileData::registrationBody() const {
+    return Json::object({{"name", name},
+                         {"bucket", bucket},
+                         {"key", key},
+                         {"contentType", contentType},
+                         {"size", size},
+                         {"fileHash", fileHash}});
+}
+
 engine::Future<std::optional<std::string>> FileUploadService::uploadAndIndexFile(
     std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client, bool createRecord,
     std::shared_ptr<const PlatformFile> file, RegisterUploadedFile registerFile,

@@ -4,6 +4,7 @@
 // through a caller-supplied step, and asks the backend to index it.
 
 #include "engine/async/future.h"
+#include "vondi_common/utils/json.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ struct UploadedFileData {
     std::string fileHash;
     // The stored-object record, when the upload created or reused one.
     std::shared_ptr<const S3Object> s3Object;
+
+    // The body that registers the upload as a file: name, bucket, key, contentType, size, fileHash.
+    Json registrationBody() const;
 };
 
 // Gives the id of the file record it created, or none.

@@ -217,15 +217,8 @@ engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo to
     const std::string id = todoId(todo);
     vondi::RegisterUploadedFile registerAttachment =
         [client, assessmentId, id](vondi::UploadedFileData data) -> engine::Future<std::optional<std::string>> {
-        vondi::Json fields = vondi::Json::object();
-        fields["name"] = data.name;
-        fields["bucket"] = data.bucket;
-        fields["key"] = data.key;
-        fields["contentType"] = data.contentType;
-        fields["size"] = data.size;
-        fields["fileHash"] = data.fileHash;
         vondi::AssessmentFilePtr created =
-            co_await AssessmentTodosApi(client).createAttachment(assessmentId, id, std::move(fields));
+            co_await AssessmentTodosApi(client).createAttachment(assessmentId, id, data.registrationBody());
         if (!created || created->id.empty()) co_return std::nullopt;
         co_return created->id;
     };

@@ -26,15 +26,9 @@ namespace {
 engine::Future<std::optional<std::string>> registerTicketAttachment(
     std::shared_ptr<vondi::HttpClientWrapper> client, std::string ticketId,
     std::shared_ptr<vondi::AssessmentFilePtr> remembered, vondi::UploadedFileData data) {
-    Json body = Json::object({{"name", data.name},
-                              {"bucket", data.bucket},
-                              {"key", data.key},
-                              {"contentType", data.contentType},
-                              {"size", data.size},
-                              {"fileHash", data.fileHash}});
     vondi::HttpResponse reply = co_await client->post(
         vondi::apiUrl({"pm", "issues", ticketId, "attachments"}),
-        {.body = std::move(body), .operationName = "createTicketAttachment"});
+        {.body = data.registrationBody(), .operationName = "createTicketAttachment"});
     vondi::AssessmentFilePtr file = vondi::AssessmentFile::fromJson(replyObject(reply));
     *remembered = file;
     co_return file->id;
