@@ -1,0 +1,303 @@
+#include "vondi_common/widgets/workbench/workbench_keyboard.h"
+#include "vondi_common/widgets/workbench/workbench_shortcuts.h"
+#include "vondi_common/widgets/workbench/workbench_tab_switcher.h"
+
+#include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "workbench_panes_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondi {
+namespace {
+
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using workbench_test::Keys;
+
+// A workbench with a focused text field under the shortcuts; every action
+// and every key the field receives is logged.
+class Shortcuts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        WorkbenchKeyboard::reset();
+        field_ = Gtk::make_managed<Gtk::Entry>();
+        field_->signal_key_press_event().connect(
+            [this](GdkEventKey* event) {
+                if (event->is_modifier) return false;
+                log_.push_back(std::string("field ") + gdk_keyval_name(event->keyval));
+                return true;
+            },
+            false);
+        shortcuts_ = Gtk::make_managed<WorkbenchShortcuts>(*field_, actions(true));
+        page_ = Gtk::make_managed<Gtk::Stack>();
+        page_->add(*shortcuts_, "workbench");
+        other_ = Gtk::make_managed<Gtk::Label>("another page");
+        page_->add(*other_, "other");
+        host_.show(*page_);
+        field_->grab_focus();
+        gtk_window_present(GTK_WINDOW(host_.window()));
+    }
+    void TearDown() override { keys_.releaseAll(); }
+
+    WorkbenchShortcutActions actions(bool withSwitcher) {
+        WorkbenchShortcutActions a{
+            .onSelectIndex = [this](int i) { log_.push_back("select " + std::to_string(i)); },
+            .onStep = [this](int step) { log_.push_back("step " + std::to_string(step)); },
+            .onCloseFocused = [this] { log_.push_back("close"); },
+        };
+        if (withSwitcher) a.onSwitcher = [this](bool reverse) { log_.push_back(reverse ? "switcher reverse" : "switcher"); };
+        return a;
+    }
+    // Presses keys in order, then releases them in reverse.
+    void chord(std::initializer_list<guint> keys) {
+        for (guint key : keys) keys_.press(key);
+        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) keys_.release(*it);
+    }
+
+    workbench_test::Host host_{800, 500};
+    Keys keys_{nullptr};
+    Gtk::Entry* field_ = nullptr;
+    WorkbenchShortcuts* shortcuts_ = nullptr;
+    Gtk::Stack* page_ = nullptr;
+    Gtk::Label* other_ = nullptr;
+    std::vector<std::string> log_;
+
+};
+
+struct Sequence {
+    const char* name;
+    std::function<void(Keys&)> keys;
+    std::vector<std::string> log;
+};
+
+TEST_F(Shortcuts, KeysCallTheHostOrPassOn) {
+    using K = Keys;
+    const Sequence rows[] = {
+        {"F3", [](K& k) { k.tap(GDK_KEY_F3); }, {"select 2"}},
+        {"F1 and F10", [](K& k) { k.tap(GDK_KEY_F1), k.tap(GDK_KEY_F10); }, {"select 0", "select 9"}},
+        {"Shift+F3", [](K& k) { k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_F3); }, {"field F3"}},
+        {"Control+F3", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_F3); }, {"field F3"}},
+        {"F3 repeating", [](K& k) { k.press(GDK_KEY_F3), k.press(GDK_KEY_F3), k.release(GDK_KEY_F3); },
+         {"select 2", "field F3"}},
+        {"F11 and F12", [](K& k) { k.tap(GDK_KEY_F11), k.tap(GDK_KEY_F12); }, {"field F11", "field F12"}},
+        {"Control+Right held", [](K& k) {
+             k.press(GDK_KEY_Control_L);
+             for (int i = 0; i < 3; ++i) k.press(GDK_KEY_Right);
+             k.release(GDK_KEY_Right);
+         }, {"step 1", "step 1", "step 1"}},
+        {"Control+Left", [](K& k) { k.press(GDK_KEY_Control_R), k.tap(GDK_KEY_Left); }, {"step -1"}},
+        {"Control+Shift+Right", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_Right); },
+         {"field Right"}},
+        {"Right alone", [](K& k) { k.tap(GDK_KEY_Right); }, {"field Right"}},
+        {"Control+W, W repeating", [](K& k) {
+             k.press(GDK_KEY_Control_L);
+             k.press(GDK_KEY_w), k.press(GDK_KEY_w), k.press(GDK_KEY_w), k.release(GDK_KEY_w);
+         }, {"close", "field w", "field w"}},
+        {"Control+W twice", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_w), k.tap(GDK_KEY_w); },
+         {"close", "close"}},
+        {"Control+Shift+W", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_W); },
+         {"field W"}},
+        {"Control+Alt+W", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Alt_L), k.tap(GDK_KEY_w); },
+         {"field w"}},
+        {"Control+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_Tab); }, {"switcher"}},
+        {"Control+Shift+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_Tab); },
+         {"switcher reverse"}},
+        {"Control+Alt+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Alt_L), k.tap(GDK_KEY_Tab); },
+         {"field Tab"}},
+        {"Super+Control+Tab", [](K& k) { k.press(GDK_KEY_Super_L), k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_Tab); },
+         {"field Tab"}},
+    };
+    keys_ = Keys(host_.window());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log_.clear();
+        row.keys(keys_);
+        keys_.releaseAll();
+        EXPECT_EQ(log_, row.log);
+    }
+}
+
+TEST_F(Shortcuts, ControlTabPassesOnWithoutASwitcher) {
+    shortcuts_->setActions(actions(false));
+    keys_ = Keys(host_.window());
+    keys_.press(GDK_KEY_Control_L);
+    keys_.tap(GDK_KEY_Tab);
+    EXPECT_EQ(log_, (std::vector<std::string>{"field Tab"}));
+}
+
+TEST_F(Shortcuts, NothingIsTakenWhenOffDisabledOrCovered) {
+    keys_ = Keys(host_.window());
+    const std::pair<const char*, std::function<std::function<void()>()>> conditions[] = {
+        {"disabled",
+         [this] {
+             shortcuts_->setEnabled(false);
+             return [this] { shortcuts_->setEnabled(true); };
+         }},
+        {"another page in front",
+         [this] {
+             page_->set_visible_child(*other_);
+             pumpUntilIdle();
+             return [this] {
+                 page_->set_visible_child(*shortcuts_);
+                 pumpUntilIdle();
+             };
+         }},
+        {"under a dialog",
+         [this] {
+             auto* content = Gtk::make_managed<Gtk::Label>("dialog");
+             auto id = host_.layer().openEntry(*shortcuts_, *content, {}, [] {});
+             return [this, id] { host_.layer().closeEntry(id); };
+         }},
+    };
+    for (const auto& [name, apply] : conditions) {
+        SCOPED_TRACE(name);
+        auto undo = apply();
+        log_.clear();
+        keys_.tap(GDK_KEY_F3);
+        keys_.press(GDK_KEY_Control_L);
+        keys_.tap(GDK_KEY_Right);
+        keys_.tap(GDK_KEY_w);
+        keys_.tap(GDK_KEY_Tab);
+        keys_.releaseAll();
+        for (const auto& line : log_) EXPECT_EQ(line.rfind("field", 0), 0u) << line;
+        undo();
+        log_.clear();
+        keys_.tap(GDK_KEY_F3);
+        EXPECT_EQ(log_, (std::vector<std::string>{"select 2"}));
+    }
+}
+
+// The switcher over the same window.
+class Switcher : public Shortcuts {
+protected:
+    std::vector<WorkbenchSwitcherEntry<std::string>> entries(std::initializer_list<const char*> ids) {
+        std::vector<WorkbenchSwitcherEntry<std::string>> list;
+        for (const char* id : ids) list.push_back({id, id, std::string("Tab ") + id, "description", std::nullopt});
+        return list;
+    }
+    engine::Future<std::optional<std::string>> open(std::vector<WorkbenchSwitcherEntry<std::string>> list,
+                                                    bool reverse = false) {
+        auto result = showWorkbenchTabSwitcher(*shortcuts_, std::move(list), reverse, "takeoff");
+        pumpUntilIdle();
+        return result;
+    }
+    std::optional<std::string> highlighted() {
+        for (const char* id : {"a", "b", "c"}) {
+            auto* row = findByName(host_.layer(), std::string("takeoff_tab_switcher_") + id);
+            if (row && row->get_style_context()->has_class("theme-primary-container")) return id;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> settle(const engine::Future<std::optional<std::string>>& result) {
+        EXPECT_TRUE(pumpUntil([&] { return result.isDone(); }, std::chrono::seconds(2)));
+        pumpUntilIdle();
+        EXPECT_EQ(host_.layer().openDialogs(), 0u);
+        return result.isDone() ? result.value() : std::optional<std::string>("<open>");
+    }
+};
+
+TEST_F(Switcher, CyclesWhileControlIsHeldAndPicksOnRelease) {
+    keys_ = Keys(host_.window());
+    keys_.press(GDK_KEY_Control_L);
+    auto result = open(entries({"a", "b", "c"}));
+    ASSERT_NE(findByName(host_.layer(), "takeoff_tab_switcher"), nullptr);
+    EXPECT_EQ(highlighted(), "b");
+    keys_.tap(GDK_KEY_Tab);
+    EXPECT_EQ(highlighted(), "c");
+    keys_.tap(GDK_KEY_Tab);
+    EXPECT_EQ(highlighted(), "a");
+    // The shortcuts are off while it is open, and the workbench below takes no keys.
+    log_.clear();
+    keys_.tap(GDK_KEY_Right);
+    keys_.tap(GDK_KEY_F3);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_FALSE(result.isDone());
+    keys_.release(GDK_KEY_Control_L);
+    EXPECT_EQ(settle(result), "a");
+}
+
+TEST_F(Switcher, KeysMoveTheHighlightBothWays) {
+    keys_ = Keys(host_.window());
+    keys_.press(GDK_KEY_Control_L);
+    auto result = open(entries({"a", "b", "c"}), /*reverse=*/true);
+    EXPECT_EQ(highlighted(), "c");
+    struct Step {
+        std::function<void()> keys;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {[&] { keys_.tap(GDK_KEY_Down); }, "a"},
+        {[&] { keys_.tap(GDK_KEY_Up); }, "c"},
+        {[&] { keys_.press(GDK_KEY_Shift_L), keys_.tap(GDK_KEY_Tab), keys_.release(GDK_KEY_Shift_L); }, "b"},
+        {[&] { keys_.tap(GDK_KEY_grave); }, "c"},
+    };
+    for (const auto& step : steps) {
+        step.keys();
+        EXPECT_EQ(highlighted(), step.selected);
+    }
+    keys_.tap(GDK_KEY_Return);
+    EXPECT_EQ(settle(result), "c");
+}
+
+TEST_F(Switcher, HowItClosesDecidesTheResult) {
+    struct Row {
+        const char* name;
+        std::vector<WorkbenchSwitcherEntry<std::string>> list;
+        bool holdControl;
+        std::function<void()> close;
+        std::optional<std::string> result;
+    };
+    keys_ = Keys(host_.window());
+    const Row rows[] = {
+        {"single entry, Enter", entries({"a"}), false, [&] { keys_.tap(GDK_KEY_Return); }, "a"},
+        {"Escape", entries({"a", "b", "c"}), true, [&] { keys_.tap(GDK_KEY_Escape); }, std::nullopt},
+        {"Enter", entries({"a", "b", "c"}), false, [&] { keys_.tap(GDK_KEY_KP_Enter); }, "b"},
+        // Control was let go before the first frame: a quick Control+Tab.
+        {"Control up at the first frame", entries({"a", "b", "c"}), true, [] { WorkbenchKeyboard::reset(); }, "b"},
+        {"window loses focus", entries({"a", "b", "c"}), true, [&] { host_.focus(false); }, std::nullopt},
+        {"click on a row", entries({"a", "b", "c"}), false,
+         [&] {
+             pumpUntilIdle();
+             testing_support::tap(*findByName(host_.layer(), "takeoff_tab_switcher_c"));
+         },
+         "c"},
+        {"click beside it", entries({"a", "b", "c"}), false,
+         [&] {
+             pumpUntilIdle();
+             // The barrier closes on the press itself.
+             auto* scrim = findByName(host_.layer(), "takeoff_tab_switcher-scrim");
+             workbench_test::pointerPress(*scrim, 5);
+         },
+         std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host_.focus(true);
+        WorkbenchKeyboard::reset();
+        if (row.holdControl) keys_.press(GDK_KEY_Control_L);
+        auto result = showWorkbenchTabSwitcher(*shortcuts_, row.list, false, "takeoff");
+        row.close();
+        EXPECT_EQ(settle(result), row.result);
+        keys_.releaseAll();
+    }
+}
+
+TEST_F(Switcher, NoEntriesShowNothing) {
+    auto result = showWorkbenchTabSwitcher(*shortcuts_, entries({}), false, "takeoff");
+    ASSERT_TRUE(result.isDone());
+    EXPECT_EQ(result.value(), std::nullopt);
+    EXPECT_EQ(host_.layer().openDialogs(), 0u);
+    EXPECT_EQ(findByName(host_.layer(), "takeoff_tab_switcher"), nullptr);
+}
+
+}  // namespace
+}  // namespace vondi
