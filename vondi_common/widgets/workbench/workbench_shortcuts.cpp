@@ -18,14 +18,16 @@ gboolean shortcutsKeyHook(GtkWidget*, GdkEventKey* event, gpointer self) {
 WorkbenchShortcuts::WorkbenchShortcuts(Gtk::Widget& child, WorkbenchShortcutActions actions, bool enabled)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), actions_(std::move(actions)), enabled_(enabled) {
     pack_start(child, true, true);
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) { followToplevel(); });
+    hierarchy_ = signal_hierarchy_changed().connect([this](Gtk::Widget*) { followToplevel(); });
     followToplevel();
 }
 
 WorkbenchShortcuts::~WorkbenchShortcuts() {
+    hierarchy_.disconnect();
     if (hookedWindow_) {
         g_signal_handler_disconnect(hookedWindow_, pressHandler_);
         g_object_remove_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
+        hookedWindow_ = nullptr;
     }
 }
 

@@ -40,6 +40,7 @@ private:
 
     WorkbenchShortcutActions actions_;
     bool enabled_ = true;
+    sigc::connection hierarchy_;
     gulong pressHandler_ = 0;
     GtkWidget* hookedWindow_ = nullptr;
 };

@@ -32,6 +32,8 @@ const Glib::RefPtr<Gtk::CssProvider>& switcherStyle() {
         auto css = Gtk::CssProvider::create();
         css->load_from_data(
             ".workbench-switcher { border-radius: 12px; box-shadow: 0 4px 16px rgba(0, 0, 0, 0.35); }"
+            // The list's own backgrounds would square the surface's corners.
+            ".workbench-switcher scrolledwindow, .workbench-switcher viewport { background-color: transparent; }"
             ".workbench-switcher-row { border-radius: 8px; margin: 0 4px; transition: background-color 200ms ease; }"
             ".workbench-switcher-title { font-size: 14px; }"
             ".workbench-switcher-detail { font-size: 11px; }");
@@ -270,6 +272,10 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
                                      [view, alive = view->aliveToken()] {
                                          if (*alive) view->dismissed();
                                      });
+    // Room for the surface's shadow inside the entry's frame.
+    view->set_margin_start(kSwitcherSideMargin);
+    view->set_margin_end(kSwitcherSideMargin);
+    view->set_margin_bottom(kSwitcherSideMargin);
     // The layer centres an entry; the switcher sits at the top centre.
     if (auto* holder = view->get_parent()) {
         holder->set_valign(Gtk::ALIGN_START);
