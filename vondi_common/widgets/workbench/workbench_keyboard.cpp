@@ -1,14 +1,12 @@
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 
-#include <gtkmm/window.h>
-
 #include <map>
 
 namespace vondi {
 
 namespace {
 
-struct HeldKeys {
+struct WorkbenchHeldKeys {
     // hardware keycode -> its symbol when pressed
     std::map<guint16, guint> held;
     // The press being handled was of a key already down.
@@ -16,12 +14,12 @@ struct HeldKeys {
     guint modifierState = 0;
 };
 
-HeldKeys& heldKeys() {
-    static auto* keys = new HeldKeys();
+WorkbenchHeldKeys& workbenchHeldKeys() {
+    static auto* keys = new WorkbenchHeldKeys();
     return *keys;
 }
 
-guint modifierMaskOf(guint keyval) {
+guint keyboardModifierMaskOf(guint keyval) {
     switch (keyval) {
         case GDK_KEY_Control_L:
         case GDK_KEY_Control_R: return GDK_CONTROL_MASK;
@@ -37,13 +35,13 @@ guint modifierMaskOf(guint keyval) {
     }
 }
 
-constexpr guint kTrackedModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK;
+constexpr guint kKeyboardTrackedModifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK;
 
-gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
-    auto& keys = heldKeys();
-    const guint mask = modifierMaskOf(event->keyval);
+gboolean keyboardRecordKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
+    auto& keys = workbenchHeldKeys();
+    const guint mask = keyboardModifierMaskOf(event->keyval);
     // The event's state is the modifiers held before this key changed.
-    guint state = event->state & kTrackedModifiers;
+    guint state = event->state & kKeyboardTrackedModifiers;
     if (event->type == GDK_KEY_PRESS) {
         const bool repeat = keys.held.contains(event->hardware_keycode);
         keys.repeatEvent = repeat ? event : nullptr;
@@ -53,7 +51,7 @@ gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
         keys.held.erase(event->hardware_keycode);
         if (mask) {
             bool otherHeld = false;
-            for (const auto& [code, keyval] : keys.held) otherHeld = otherHeld || (modifierMaskOf(keyval) & mask);
+            for (const auto& [code, keyval] : keys.held) otherHeld = otherHeld || (keyboardModifierMaskOf(keyval) & mask);
             if (!otherHeld) state &= ~mask;
         }
     }
@@ -61,24 +59,24 @@ gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
     return FALSE;
 }
 
-gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+gboolean keyboardRecordFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
     WorkbenchKeyboard::reset();
     return FALSE;
 }
 
 }  // namespace
 
-void WorkbenchKeyboard::follow(Gtk::Window& window) {
-    GObject* object = G_OBJECT(window.gobj());
+void WorkbenchKeyboard::follow(GtkWidget* window) {
+    GObject* object = G_OBJECT(window);
     if (g_object_get_data(object, "vondi-workbench-keyboard")) return;
     g_object_set_data(object, "vondi-workbench-keyboard", GINT_TO_POINTER(1));
-    g_signal_connect(object, "key-press-event", G_CALLBACK(onKeyEvent), nullptr);
-    g_signal_connect(object, "key-release-event", G_CALLBACK(onKeyEvent), nullptr);
-    g_signal_connect(object, "focus-out-event", G_CALLBACK(onFocusOut), nullptr);
+    g_signal_connect(object, "key-press-event", G_CALLBACK(keyboardRecordKeyEvent), nullptr);
+    g_signal_connect(object, "key-release-event", G_CALLBACK(keyboardRecordKeyEvent), nullptr);
+    g_signal_connect(object, "focus-out-event", G_CALLBACK(keyboardRecordFocusOut), nullptr);
 }
 
 WorkbenchModifiers WorkbenchKeyboard::modifiers() {
-    const guint state = heldKeys().modifierState;
+    const guint state = workbenchHeldKeys().modifierState;
     return {.control = (state & GDK_CONTROL_MASK) != 0,
             .alt = (state & GDK_MOD1_MASK) != 0,
             .meta = (state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0,
@@ -90,7 +88,7 @@ bool WorkbenchKeyboard::isPressed(WorkbenchSwitcherModifier modifier) {
     return modifier == WorkbenchSwitcherModifier::control ? held.control : held.alt;
 }
 
-bool WorkbenchKeyboard::isRepeat(const GdkEventKey& event) { return heldKeys().repeatEvent == &event; }
+bool WorkbenchKeyboard::isRepeat(const GdkEventKey& event) { return workbenchHeldKeys().repeatEvent == &event; }
 
 guint WorkbenchKeyboard::positionSymbol(const GdkEventKey& event) {
     guint keyval = 0;
@@ -104,7 +102,7 @@ guint WorkbenchKeyboard::positionSymbol(const GdkEventKey& event) {
 }
 
 void WorkbenchKeyboard::reset() {
-    auto& keys = heldKeys();
+    auto& keys = workbenchHeldKeys();
     keys.held.clear();
     keys.repeatEvent = nullptr;
     keys.modifierState = 0;

@@ -6,11 +6,7 @@
 // down is a repeat, and the modifiers held now come from here (tests drive it
 // with synthesized key events like any others). Focus loss clears it.
 
-#include <gdk/gdk.h>
-
-namespace Gtk {
-class Window;
-}
+#include <gtk/gtk.h>
 
 namespace vondi {
 
@@ -28,7 +24,7 @@ class WorkbenchKeyboard {
 public:
     // Starts feeding the record from window's key and focus events, once per
     // window; handlers connected afterwards see the record already updated.
-    static void follow(Gtk::Window& window);
+    static void follow(GtkWidget* window);
 
     static WorkbenchModifiers modifiers();
     // Either key of that modifier is held.

@@ -3,7 +3,6 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 
-#include <gtkmm/window.h>
 
 namespace vondi {
 
@@ -32,17 +31,17 @@ WorkbenchShortcuts::~WorkbenchShortcuts() {
 }
 
 void WorkbenchShortcuts::followToplevel() {
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    GtkWidget* target = window ? GTK_WIDGET(window->gobj()) : nullptr;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
+    GtkWidget* target = GTK_IS_WINDOW(toplevel) ? toplevel : nullptr;
     if (target == hookedWindow_) return;
     if (hookedWindow_) {
         g_signal_handler_disconnect(hookedWindow_, pressHandler_);
         g_object_remove_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
         hookedWindow_ = nullptr;
     }
-    if (!window) return;
+    if (!target) return;
     // The record of held keys is fed first, so this hook sees it up to date.
-    WorkbenchKeyboard::follow(*window);
+    WorkbenchKeyboard::follow(target);
     hookedWindow_ = target;
     g_object_add_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
     pressHandler_ = g_signal_connect(hookedWindow_, "key-press-event", G_CALLBACK(shortcutsKeyHook), this);

@@ -11,7 +11,6 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <memory>
@@ -81,9 +80,9 @@ public:
     void attach(engine::ui::OverlayLayer& layer, std::uint64_t entryId, Gtk::Widget& context) {
         layer_ = &layer;
         entryId_ = entryId;
-        if (auto* window = dynamic_cast<Gtk::Window*>(context.get_toplevel())) {
-            WorkbenchKeyboard::follow(*window);
-            window_ = GTK_WIDGET(window->gobj());
+        if (GtkWidget* toplevel = gtk_widget_get_toplevel(context.gobj()); GTK_IS_WINDOW(toplevel)) {
+            WorkbenchKeyboard::follow(toplevel);
+            window_ = toplevel;
             g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
             keyHandlers_[0] = g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
             keyHandlers_[1] = g_signal_connect(window_, "key-release-event", G_CALLBACK(onKey), this);
