@@ -60,7 +60,8 @@ TEST(WorkbenchPaneRow, AHandleBetweenEveryTwoPanes) {
     EXPECT_NE(findByName(*row, "pane_resize_0"), nullptr);
     EXPECT_NE(findByName(*row, "pane_resize_1"), nullptr);
     EXPECT_EQ(findByName(*row, "pane_resize_2"), nullptr);
-    EXPECT_EQ(findByName(*row, "pane_resize_1")->get_allocated_width(), WorkbenchResizeHandle::kWidth);
+    auto* handle = findByName(*row, "pane_resize_1");
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return handle->get_allocated_width() == WorkbenchResizeHandle::kWidth; }));
 
     row->setSlots(slotsWithShares({1, 1}));
     testing_support::pumpUntilIdle();
@@ -75,7 +76,9 @@ TEST(WorkbenchPaneRow, PanesAreAsWideAsTheirWeights) {
     auto* row = makeRow(log);
     row->setSlots(slotsWithShares({0, 0.25, 0.75}));
     host.show(*row);
-    ASSERT_EQ(row->get_allocated_width(), 1013);
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        return row->get_allocated_width() == 1013 && findByName(*row, "panel_2")->get_allocated_width() == 750;
+    }));
     EXPECT_EQ(findByName(*row, "panel_0")->get_allocated_width(), 1);
     EXPECT_EQ(findByName(*row, "panel_1")->get_allocated_width(), 250);
     EXPECT_EQ(findByName(*row, "panel_2")->get_allocated_width(), 750);
@@ -88,7 +91,7 @@ TEST(WorkbenchPaneRow, DragsReportTheBoundaryAndAFractionOfTheRow) {
     auto* row = makeRow(log);
     row->setSlots(slotsWithShares({1, 1, 1}));
     host.show(*row);
-    ASSERT_EQ(row->get_allocated_width(), 600);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return row->get_allocated_width() == 600; }));
     auto& handle = *findByName(*row, "pane_resize_1");
 
     workbench_test::pointerPress(handle, 400);
