@@ -26,8 +26,6 @@ std::optional<DateTime> timestampOrNone(const Json& json, std::string_view key) 
     return value ? parseChatTimestamp(*value) : std::nullopt;
 }
 
-std::int64_t lenientInt(const Json& json, std::string_view key) { return intFromJson(json.findMember(key)); }
-
 }  // namespace
 
 PendingQuestion PendingQuestion::fromJson(const Json& json) {
@@ -68,23 +66,23 @@ SubagentRosterEntry SubagentRosterEntry::fromJson(const Json& json) {
 GoAgentContextUsage GoAgentContextUsage::fromJson(const Json& json) {
     requireObject(json);
     GoAgentContextUsage u;
-    u.systemPromptTokens = lenientInt(json, "system_prompt_tokens");
-    u.promptTokens = lenientInt(json, "prompt_tokens");
-    u.customAgentTokens = lenientInt(json, "custom_agent_tokens");
-    u.memoryFileTokens = lenientInt(json, "memory_file_tokens");
-    u.categoryPromptTokens = lenientInt(json, "category_prompt_tokens");
-    u.dynamicContextTokens = lenientInt(json, "dynamic_context_tokens");
-    u.toolSchemaTokens = lenientInt(json, "tool_schema_tokens");
-    u.mcpToolSchemaTokens = lenientInt(json, "mcp_tool_schema_tokens");
-    u.deferredToolTokens = lenientInt(json, "deferred_tool_tokens");
-    u.messageTokens = lenientInt(json, "message_tokens");
-    u.totalTokens = lenientInt(json, "total_tokens");
-    u.freeTokens = lenientInt(json, "free_tokens");
-    u.contextLimit = lenientInt(json, "context_limit");
-    u.compactionThresholdTokens = lenientInt(json, "compaction_threshold_tokens");
-    u.messageCount = lenientInt(json, "message_count");
-    u.toolCount = lenientInt(json, "tool_count");
-    u.mcpToolCount = lenientInt(json, "mcp_tool_count");
+    u.systemPromptTokens = intMember(json, "system_prompt_tokens");
+    u.promptTokens = intMember(json, "prompt_tokens");
+    u.customAgentTokens = intMember(json, "custom_agent_tokens");
+    u.memoryFileTokens = intMember(json, "memory_file_tokens");
+    u.categoryPromptTokens = intMember(json, "category_prompt_tokens");
+    u.dynamicContextTokens = intMember(json, "dynamic_context_tokens");
+    u.toolSchemaTokens = intMember(json, "tool_schema_tokens");
+    u.mcpToolSchemaTokens = intMember(json, "mcp_tool_schema_tokens");
+    u.deferredToolTokens = intMember(json, "deferred_tool_tokens");
+    u.messageTokens = intMember(json, "message_tokens");
+    u.totalTokens = intMember(json, "total_tokens");
+    u.freeTokens = intMember(json, "free_tokens");
+    u.contextLimit = intMember(json, "context_limit");
+    u.compactionThresholdTokens = intMember(json, "compaction_threshold_tokens");
+    u.messageCount = intMember(json, "message_count");
+    u.toolCount = intMember(json, "tool_count");
+    u.mcpToolCount = intMember(json, "mcp_tool_count");
     if (const Json* names = presentMember(json, "prompt_names")) {
         if (!names->is_array()) throwWrongType(*names, "List<dynamic>?", "prompt_names");
         for (const Json& name : *names) {
@@ -109,8 +107,8 @@ GoAgentPlanSummary GoAgentPlanSummary::fromJson(const Json& json) {
     plan.objective = optionalText(json, "objective").value_or("");
     plan.status = optionalText(json, "status").value_or("");
     plan.markdown = optionalText(json, "markdown").value_or("");
-    plan.completed = lenientInt(json, "completed");
-    plan.total = lenientInt(json, "total");
+    plan.completed = intMember(json, "completed");
+    plan.total = intMember(json, "total");
     return plan;
 }
 

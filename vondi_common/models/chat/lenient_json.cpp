@@ -44,6 +44,8 @@ std::int64_t intFromJson(const Json* value) {
     return numberOrText(*value).value_or(0);
 }
 
+std::int64_t intMember(const Json& object, std::string_view key) { return intFromJson(object.findMember(key)); }
+
 std::optional<std::int64_t> nullableIntFromJson(const Json* value) {
     if (!value) return std::nullopt;
     return numberOrText(*value);

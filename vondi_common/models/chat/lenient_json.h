@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vondi {
 
@@ -18,6 +19,8 @@ using TokenCounters = std::map<std::string, std::int64_t, std::less<>>;
 // An integer; a real truncated toward zero; a text holding an optional sign
 // and decimal digits. Anything else, and a value beyond 64 bits, gives 0.
 std::int64_t intFromJson(const Json* value);
+// intFromJson of an object's member (absent reads as none).
+std::int64_t intMember(const Json& object, std::string_view key);
 // As intFromJson, but none where that gives 0 for want of a number.
 std::optional<std::int64_t> nullableIntFromJson(const Json* value);
 // A flag as is; a number is true unless 0; a text trimmed and lower-cased is
