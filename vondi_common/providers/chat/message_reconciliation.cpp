@@ -5,6 +5,7 @@
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -18,18 +19,40 @@ namespace {
 
 constexpr std::string_view kCompactedIdMarker = "_msg_compacted_";
 
-// Keys into messages that outlive the index (the caller's input lists).
+// Keys into messages that outlive the index (the caller's input lists), with
+// the content's hash worked out once per message.
 struct TextPairKey {
     std::string_view role;
     std::string_view content;
-    bool operator==(const TextPairKey&) const = default;
+    std::size_t hash = 0;
+    TextPairKey(std::string_view r, std::string_view c, std::size_t contentHash)
+        : role(r), content(c), hash(contentHash ^ (std::hash<std::string_view>{}(r) * 0x9e3779b97f4a7c15ULL)) {}
+    TextPairKey(std::string_view r, std::string_view c) : TextPairKey(r, c, std::hash<std::string_view>{}(c)) {}
+    bool operator==(const TextPairKey& o) const { return role == o.role && content == o.content; }
 };
 struct TextPairHash {
-    std::size_t operator()(const TextPairKey& key) const {
-        std::size_t h = std::hash<std::string_view>{}(key.content);
-        return h ^ (std::hash<std::string_view>{}(key.role) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    std::size_t operator()(const TextPairKey& key) const { return key.hash; }
+};
+
+// The sequence-zero replica key without building its text: the same role,
+// content and instant (in the same zone kind) give the same ISO text.
+struct ReplicaKey {
+    TextPairKey text;
+    std::int64_t micros;
+    bool utc;
+    bool operator==(const ReplicaKey& o) const { return micros == o.micros && utc == o.utc && text == o.text; }
+};
+struct ReplicaHash {
+    std::size_t operator()(const ReplicaKey& key) const {
+        return key.text.hash ^ (static_cast<std::size_t>(key.micros) * 0xff51afd7ed558ccdULL) ^ key.utc;
     }
 };
+
+std::optional<ReplicaKey> replicaKeyOf(const ChatMessage& m, std::size_t contentHash) {
+    if (m.role != "assistant" || m.content.empty() || !m.timestamp) return std::nullopt;
+    return ReplicaKey{TextPairKey(m.role, m.content, contentHash), m.timestamp->microsecondsSinceEpoch(),
+                      m.timestamp->isUtc()};
+}
 
 bool hasDeliveryState(const ChatMessage& message) { return sharedText(message.metadata, "delivery_state") != nullptr; }
 
@@ -54,19 +77,6 @@ std::string isoText(const DateTime& time) { return time.toIso8601String(); }
 
 // Ordering rule that every message of a list satisfies.
 enum class OrderRule { timelineOrder, sequence, timestamp, none };
-
-OrderRule orderRuleOf(const std::vector<ChatMessage>& messages) {
-    bool allOrders = true, allSequences = true, allTimestamps = true;
-    for (const ChatMessage& m : messages) {
-        allOrders = allOrders && !m.timelineOrder.empty();
-        allSequences = allSequences && m.sequence != 0;
-        allTimestamps = allTimestamps && m.timestamp.has_value();
-    }
-    if (allOrders) return OrderRule::timelineOrder;
-    if (allSequences) return OrderRule::sequence;
-    if (allTimestamps) return OrderRule::timestamp;
-    return OrderRule::none;
-}
 
 Json metadataCopyOrEmpty(const SharedJson& metadata) { return metadata ? *metadata : Json::object(); }
 
@@ -195,38 +205,63 @@ ChatMessage foldServerMessage(const ChatMessage* existing, const std::string& id
 }
 
 // --- Replicas ---
+//
+// The list passes below work on pointers to messages that live in the
+// caller's lists (or in `made`, for notices built on the way), so a merge
+// copies each shown message once, at the end.
 
-std::vector<ChatMessage> collapseCompactionReplicas(const std::vector<ChatMessage>& messages) {
-    std::vector<ChatMessage> result;
+namespace {
+
+using MessageRefs = std::vector<const ChatMessage*>;
+
+MessageRefs refsOf(const std::vector<ChatMessage>& messages) {
+    MessageRefs refs;
+    refs.reserve(messages.size());
+    for (const ChatMessage& m : messages) refs.push_back(&m);
+    return refs;
+}
+
+std::vector<ChatMessage> copyOut(const MessageRefs& refs, std::size_t extra = 0) {
+    std::vector<ChatMessage> out;
+    out.reserve(refs.size() + extra);
+    for (const ChatMessage* m : refs) out.push_back(*m);
+    return out;
+}
+
+MessageRefs collapseRefs(const MessageRefs& messages) {
+    MessageRefs result;
     result.reserve(messages.size());
-    // Keys view the input messages, which outlive the indexes.
+    // Keys view the messages themselves, which outlive the indexes.
     std::unordered_map<std::string_view, std::size_t> byOrder;
-    std::unordered_map<std::string, std::size_t> byReplicaKey;
+    std::unordered_map<ReplicaKey, std::size_t, ReplicaHash> byReplicaKey;
     std::unordered_map<TextPairKey, std::size_t, TextPairHash> byOccurrence;
     byOrder.reserve(messages.size());
     byOccurrence.reserve(messages.size());
 
-    for (const ChatMessage& m : messages) {
+    for (const ChatMessage* mp : messages) {
+        const ChatMessage& m = *mp;
+        const std::size_t contentHash = std::hash<std::string_view>{}(m.content);
+        const std::optional<ReplicaKey> replicaKey = replicaKeyOf(m, contentHash);
         std::size_t slot = 0;
         bool orderIndexed = false;
+        bool replicaIndexed = false;
         if (!m.timelineOrder.empty()) {
             if (auto found = byOrder.find(m.timelineOrder); found != byOrder.end()) {
-                result[found->second] = m;
+                result[found->second] = mp;
                 slot = found->second;
                 orderIndexed = true;
             }
         }
-        std::optional<std::string> replicaKey;
-        bool replicaIndexed = false;
-        if (!orderIndexed) {
-            replicaKey = sequenceZeroReplicaKey(m);
+        if (orderIndexed) {
+            replicaIndexed = replicaKey && byReplicaKey.contains(*replicaKey);
+        } else {
             bool decided = false;
             if (replicaKey) {
                 if (auto found = byReplicaKey.find(*replicaKey); found != byReplicaKey.end()) {
                     replicaIndexed = true;
-                    ChatMessage& x = result[found->second];
-                    if (x.sequence == 0 && m.sequence != 0) {
-                        x = m;
+                    const ChatMessage*& x = result[found->second];
+                    if (x->sequence == 0 && m.sequence != 0) {
+                        x = mp;
                         slot = found->second;
                         decided = true;
                     } else if (m.sequence == 0) {
@@ -236,52 +271,49 @@ std::vector<ChatMessage> collapseCompactionReplicas(const std::vector<ChatMessag
                 }
             }
             if (!decided) {
-                TextPairKey occurrence{m.role, m.content};
+                TextPairKey occurrence(m.role, m.content, contentHash);
                 auto found = byOccurrence.find(occurrence);
                 bool mCompacted = isCompactedMessageId(m.id);
-                if (found == byOccurrence.end() || (!isCompactedMessageId(result[found->second].id) && !mCompacted)) {
+                if (found == byOccurrence.end() || (!isCompactedMessageId(result[found->second]->id) && !mCompacted)) {
                     slot = result.size();
-                    result.push_back(m);
+                    result.push_back(mp);
                     byOccurrence.insert_or_assign(occurrence, slot);
                 } else if (mCompacted) {
                     slot = found->second;  // a replica never displaces what it copies
                 } else {
                     slot = found->second;
-                    result[slot] = m;
+                    result[slot] = mp;
                 }
             }
-        } else {
-            replicaKey = sequenceZeroReplicaKey(m);
-            replicaIndexed = replicaKey && byReplicaKey.contains(*replicaKey);
         }
         if (!m.timelineOrder.empty() && !orderIndexed) byOrder.emplace(m.timelineOrder, slot);
-        if (replicaKey && !replicaIndexed) byReplicaKey.emplace(std::move(*replicaKey), slot);
+        if (replicaKey && !replicaIndexed) byReplicaKey.emplace(*replicaKey, slot);
     }
     return result;
 }
 
-std::vector<ChatMessage> foldLegacyCompactionReplicas(const std::vector<ChatMessage>& messages) {
-    std::vector<const ChatMessage*> replicas;
-    for (const ChatMessage& m : messages) {
-        if (isCompactedMessageId(m.id) && !m.isCompactionNotice()) replicas.push_back(&m);
+MessageRefs foldLegacyRefs(const MessageRefs& messages, std::deque<ChatMessage>& made) {
+    MessageRefs replicas;
+    for (const ChatMessage* m : messages) {
+        if (isCompactedMessageId(m->id) && !m->isCompactionNotice()) replicas.push_back(m);
     }
-    if (replicas.empty()) return collapseCompactionReplicas(messages);
+    if (replicas.empty()) return collapseRefs(messages);
 
     std::unordered_set<TextPairKey, TextPairHash> keys;
-    for (const ChatMessage* r : replicas) keys.insert({r->role, r->content});
-    std::vector<ChatMessage> collapsed = collapseCompactionReplicas(messages);
+    for (const ChatMessage* r : replicas) keys.insert(TextPairKey(r->role, r->content));
+    MessageRefs collapsed = collapseRefs(messages);
     std::optional<std::size_t> firstMatch;
     bool hasNotice = false;
-    std::vector<ChatMessage> kept;
-    kept.reserve(collapsed.size());
+    MessageRefs kept;
+    kept.reserve(collapsed.size() + 1);
     for (std::size_t i = 0; i < collapsed.size(); ++i) {
-        ChatMessage& m = collapsed[i];
-        hasNotice = hasNotice || m.isCompactionNotice();
-        if (keys.contains({m.role, m.content})) {
+        const ChatMessage* m = collapsed[i];
+        hasNotice = hasNotice || m->isCompactionNotice();
+        if (keys.contains(TextPairKey(m->role, m->content))) {
             if (!firstMatch) firstMatch = i;
             continue;
         }
-        kept.push_back(std::move(m));
+        kept.push_back(m);
     }
     if (hasNotice) return kept;
 
@@ -301,93 +333,111 @@ std::vector<ChatMessage> foldLegacyCompactionReplicas(const std::vector<ChatMess
     }
     Json metadata = Json::object({{"compaction", true}});
     if (!summary.empty()) metadata["compaction_summary"] = summary;
-    ChatMessage notice{.id = std::string(kLegacyCompactionNoticeIdPrefix) +
-                             sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size())),
-                       .role = "system",
-                       .content = std::string(kCompactionNoticeContent),
-                       .timestamp = earliest,
-                       .metadata = makeSharedJson(std::move(metadata))};
+    made.push_back(ChatMessage{
+        .id = std::string(kLegacyCompactionNoticeIdPrefix) +
+              sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size())),
+        .role = "system",
+        .content = std::string(kCompactionNoticeContent),
+        .timestamp = earliest,
+        .metadata = makeSharedJson(std::move(metadata))});
     std::size_t at = firstMatch ? std::min(*firstMatch, kept.size()) : kept.size();
-    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), std::move(notice));
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), &made.back());
     return kept;
 }
 
 // --- Local messages the server list settles ---
 
-std::vector<ChatMessage> dropSupersededCompactionNotices(const std::vector<ChatMessage>& local,
-                                                         const std::vector<ChatMessage>& server) {
+template <typename Drop>
+MessageRefs keepUnless(const MessageRefs& local, Drop drop) {
+    MessageRefs out;
+    out.reserve(local.size());
+    for (const ChatMessage* m : local) {
+        if (!drop(*m)) out.push_back(m);
+    }
+    return out;
+}
+
+MessageRefs dropSupersededCompactionRefs(const MessageRefs& local, const MessageRefs& server) {
     std::unordered_set<std::string_view> identities;
-    for (const ChatMessage& m : server) {
-        if (!m.isCompactionNotice()) continue;
-        if (const std::string* identity = sharedText(m.metadata, "compaction_identity")) identities.insert(*identity);
+    for (const ChatMessage* m : server) {
+        if (!m->isCompactionNotice()) continue;
+        if (const std::string* identity = sharedText(m->metadata, "compaction_identity")) identities.insert(*identity);
     }
     if (identities.empty()) return local;
-    std::vector<ChatMessage> out;
-    for (const ChatMessage& m : local) {
+    return keepUnless(local, [&](const ChatMessage& m) {
         const std::string* identity = sharedText(m.metadata, "compaction_identity");
-        if (isTrueFlag(m.metadata, "compaction_local") && identity && identities.contains(*identity)) continue;
-        out.push_back(m);
-    }
-    return out;
+        return isTrueFlag(m.metadata, "compaction_local") && identity && identities.contains(*identity);
+    });
 }
 
-std::vector<ChatMessage> dropSupersededTurnErrorNotices(const std::vector<ChatMessage>& local,
-                                                        const std::vector<ChatMessage>& server) {
+MessageRefs dropSupersededTurnErrorRefs(const MessageRefs& local, const MessageRefs& server) {
     std::unordered_set<std::string_view> texts;
-    for (const ChatMessage& m : server) {
-        if (isTrueFlag(m.metadata, "turn_error")) texts.insert(trimWhitespace(m.content));
+    for (const ChatMessage* m : server) {
+        if (isTrueFlag(m->metadata, "turn_error")) texts.insert(trimWhitespace(m->content));
     }
     if (texts.empty()) return local;
-    std::vector<ChatMessage> out;
-    for (const ChatMessage& m : local) {
-        if (isTrueFlag(m.metadata, "turn_error_local") && texts.contains(trimWhitespace(m.content))) continue;
-        out.push_back(m);
-    }
-    return out;
+    return keepUnless(local, [&](const ChatMessage& m) {
+        return isTrueFlag(m.metadata, "turn_error_local") && texts.contains(trimWhitespace(m.content));
+    });
 }
 
-std::vector<ChatMessage> dropReconciledOutgoingMessages(const std::vector<ChatMessage>& local,
-                                                        const std::vector<ChatMessage>& server) {
+MessageRefs dropReconciledOutgoingRefs(const MessageRefs& local, const MessageRefs& server) {
     std::unordered_set<std::string_view> requestIds;
     std::unordered_set<std::string_view> admissionIds;
-    for (const ChatMessage& m : server) {
-        const std::string* requestId = sharedText(m.metadata, "request_id");
+    for (const ChatMessage* m : server) {
+        const std::string* requestId = sharedText(m->metadata, "request_id");
         if (requestId && !requestId->empty()) requestIds.insert(*requestId);
-        const std::string* admissionId = sharedText(m.metadata, "admission_id");
+        const std::string* admissionId = sharedText(m->metadata, "admission_id");
         if (admissionId && !admissionId->empty()) admissionIds.insert(*admissionId);
     }
     if (requestIds.empty() && admissionIds.empty()) return local;
-    std::vector<ChatMessage> out;
-    for (const ChatMessage& m : local) {
-        if (hasDeliveryState(m)) {
-            const std::string* requestId = sharedText(m.metadata, "request_id");
-            if (requestId && requestIds.contains(*requestId)) continue;
-            const std::string* admissionId = sharedText(m.metadata, "admission_id");
-            if (admissionId && admissionIds.contains(*admissionId)) continue;
-        }
-        out.push_back(m);
-    }
-    return out;
+    return keepUnless(local, [&](const ChatMessage& m) {
+        if (!hasDeliveryState(m)) return false;
+        const std::string* requestId = sharedText(m.metadata, "request_id");
+        if (requestId && requestIds.contains(*requestId)) return true;
+        const std::string* admissionId = sharedText(m.metadata, "admission_id");
+        return admissionId && admissionIds.contains(*admissionId);
+    });
 }
 
 // --- Ordering ---
 
-std::vector<ChatMessage> sortMessagesChronologically(std::vector<ChatMessage> messages) {
+OrderRule orderRuleOfRefs(const MessageRefs& messages) {
+    bool allOrders = true, allSequences = true, allTimestamps = true;
+    for (const ChatMessage* m : messages) {
+        allOrders = allOrders && !m->timelineOrder.empty();
+        allSequences = allSequences && m->sequence != 0;
+        allTimestamps = allTimestamps && m->timestamp.has_value();
+    }
+    if (allOrders) return OrderRule::timelineOrder;
+    if (allSequences) return OrderRule::sequence;
+    if (allTimestamps) return OrderRule::timestamp;
+    return OrderRule::none;
+}
+
+template <typename Less>
+void sortIfNeeded(MessageRefs& refs, Less less) {
+    auto cmp = [&](const ChatMessage* a, const ChatMessage* b) { return less(*a, *b); };
+    // Lists mostly arrive in order already.
+    if (!std::is_sorted(refs.begin(), refs.end(), cmp)) std::stable_sort(refs.begin(), refs.end(), cmp);
+}
+
+void sortRefs(MessageRefs& refs) {
     auto byId = [](const ChatMessage& a, const ChatMessage& b) { return utf16Less(a.id, b.id); };
-    switch (orderRuleOf(messages)) {
+    switch (orderRuleOfRefs(refs)) {
         case OrderRule::timelineOrder:
-            std::stable_sort(messages.begin(), messages.end(), [&](const ChatMessage& a, const ChatMessage& b) {
+            sortIfNeeded(refs, [&](const ChatMessage& a, const ChatMessage& b) {
                 int c = compareUtf16(a.timelineOrder, b.timelineOrder);
                 return c != 0 ? c < 0 : byId(a, b);
             });
             break;
         case OrderRule::sequence:
-            std::stable_sort(messages.begin(), messages.end(), [&](const ChatMessage& a, const ChatMessage& b) {
+            sortIfNeeded(refs, [&](const ChatMessage& a, const ChatMessage& b) {
                 return a.sequence != b.sequence ? a.sequence < b.sequence : byId(a, b);
             });
             break;
         case OrderRule::timestamp:
-            std::stable_sort(messages.begin(), messages.end(), [&](const ChatMessage& a, const ChatMessage& b) {
+            sortIfNeeded(refs, [&](const ChatMessage& a, const ChatMessage& b) {
                 auto ta = a.timestamp->microsecondsSinceEpoch();
                 auto tb = b.timestamp->microsecondsSinceEpoch();
                 return ta != tb ? ta < tb : byId(a, b);
@@ -395,24 +445,60 @@ std::vector<ChatMessage> sortMessagesChronologically(std::vector<ChatMessage> me
             break;
         case OrderRule::none: break;
     }
-    return messages;
+}
+
+std::vector<ChatMessage> finishRefs(const MessageRefs& serverSide, const MessageRefs& local) {
+    std::deque<ChatMessage> made;
+    MessageRefs refs = collapseRefs(foldLegacyRefs(serverSide, made));
+    sortRefs(refs);
+    std::vector<ChatMessage> out = copyOut(refs, local.size());
+    for (const ChatMessage* m : local) out.push_back(*m);
+    return out;
+}
+
+}  // namespace
+
+std::vector<ChatMessage> collapseCompactionReplicas(const std::vector<ChatMessage>& messages) {
+    return copyOut(collapseRefs(refsOf(messages)));
+}
+
+std::vector<ChatMessage> foldLegacyCompactionReplicas(const std::vector<ChatMessage>& messages) {
+    std::deque<ChatMessage> made;
+    return copyOut(foldLegacyRefs(refsOf(messages), made));
+}
+
+std::vector<ChatMessage> dropSupersededCompactionNotices(const std::vector<ChatMessage>& local,
+                                                         const std::vector<ChatMessage>& server) {
+    return copyOut(dropSupersededCompactionRefs(refsOf(local), refsOf(server)));
+}
+
+std::vector<ChatMessage> dropSupersededTurnErrorNotices(const std::vector<ChatMessage>& local,
+                                                        const std::vector<ChatMessage>& server) {
+    return copyOut(dropSupersededTurnErrorRefs(refsOf(local), refsOf(server)));
+}
+
+std::vector<ChatMessage> dropReconciledOutgoingMessages(const std::vector<ChatMessage>& local,
+                                                        const std::vector<ChatMessage>& server) {
+    return copyOut(dropReconciledOutgoingRefs(refsOf(local), refsOf(server)));
+}
+
+std::vector<ChatMessage> sortMessagesChronologically(std::vector<ChatMessage> messages) {
+    MessageRefs refs = refsOf(messages);
+    sortRefs(refs);
+    return copyOut(refs);
 }
 
 std::vector<ChatMessage> mergeDisjointMessagesChronologically(const std::vector<ChatMessage>& first,
                                                               const std::vector<ChatMessage>& second) {
-    std::vector<ChatMessage> joined;
-    joined.reserve(first.size() + second.size());
-    joined.insert(joined.end(), first.begin(), first.end());
-    joined.insert(joined.end(), second.begin(), second.end());
-    return sortMessagesChronologically(std::move(joined));
+    MessageRefs refs = refsOf(first);
+    for (const ChatMessage& m : second) refs.push_back(&m);
+    sortRefs(refs);
+    return copyOut(refs);
 }
 
 std::vector<ChatMessage> finishReconciledMessages(const std::vector<ChatMessage>& serverSide,
                                                   const std::vector<ChatMessage>& local) {
-    std::vector<ChatMessage> out =
-        sortMessagesChronologically(collapseCompactionReplicas(foldLegacyCompactionReplicas(serverSide)));
-    out.insert(out.end(), local.begin(), local.end());
-    return out;
+    return finishRefs(refsOf(serverSide), refsOf(local));
 }
 
 // --- Reconciling ---
@@ -420,20 +506,19 @@ std::vector<ChatMessage> finishReconciledMessages(const std::vector<ChatMessage>
 std::vector<ChatMessage> reconcileChatMessages(const std::vector<ClientMessage>& serverMessages,
                                                const std::vector<ChatMessage>& currentMessages,
                                                bool showsCompactionDetail, ReconcileOptions options) {
-    std::vector<ChatMessage> local;
-    std::vector<ChatMessage> rest;
-    for (const ChatMessage& m : currentMessages) {
-        (isLocalOnlyMessage(m) ? local : rest).push_back(m);
-    }
-    const std::vector<ChatMessage> existing = collapseCompactionReplicas(rest);
+    MessageRefs local;
+    MessageRefs rest;
+    rest.reserve(currentMessages.size());
+    for (const ChatMessage& m : currentMessages) (isLocalOnlyMessage(m) ? local : rest).push_back(&m);
+    const MessageRefs existing = collapseRefs(rest);
     std::unordered_map<std::string_view, std::size_t> existingById;
     existingById.reserve(existing.size());
-    for (std::size_t i = 0; i < existing.size(); ++i) existingById.insert_or_assign(existing[i].id, i);
-    std::unordered_map<std::string_view, std::size_t> outgoingByRequestId;
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        if (!hasDeliveryState(local[i])) continue;
-        if (const std::string* requestId = sharedText(local[i].metadata, "request_id")) {
-            outgoingByRequestId.insert_or_assign(*requestId, i);
+    for (std::size_t i = 0; i < existing.size(); ++i) existingById.insert_or_assign(existing[i]->id, i);
+    std::unordered_map<std::string_view, const ChatMessage*> outgoingByRequestId;
+    for (const ChatMessage* m : local) {
+        if (!hasDeliveryState(*m)) continue;
+        if (const std::string* requestId = sharedText(m->metadata, "request_id")) {
+            outgoingByRequestId.insert_or_assign(*requestId, m);
         }
     }
 
@@ -444,42 +529,46 @@ std::vector<ChatMessage> reconcileChatMessages(const std::vector<ClientMessage>&
         std::string id = !server.id.empty() ? server.id : std::string(kStateMessageIdPrefix) + std::to_string(i);
         const ChatMessage* copy = nullptr;
         if (auto found = existingById.find(id); found != existingById.end()) {
-            copy = &existing[found->second];
+            copy = existing[found->second];
         } else if (!server.requestId.empty()) {
             if (auto outgoing = outgoingByRequestId.find(server.requestId); outgoing != outgoingByRequestId.end()) {
-                copy = &local[outgoing->second];
+                copy = outgoing->second;
             }
         }
         folded.push_back(foldServerMessage(copy, id, server, showsCompactionDetail));
     }
-    const std::vector<ChatMessage> incoming = sortMessagesChronologically(collapseCompactionReplicas(folded));
+    MessageRefs incoming = collapseRefs(refsOf(folded));
+    sortRefs(incoming);
 
-    std::vector<ChatMessage> remaining = dropReconciledOutgoingMessages(
-        dropSupersededTurnErrorNotices(dropSupersededCompactionNotices(local, incoming), incoming), incoming);
+    const MessageRefs remaining = dropReconciledOutgoingRefs(
+        dropSupersededTurnErrorRefs(dropSupersededCompactionRefs(local, incoming), incoming), incoming);
 
     std::unordered_set<std::string_view> incomingIds;
     incomingIds.reserve(incoming.size());
-    for (const ChatMessage& m : incoming) incomingIds.insert(m.id);
+    for (const ChatMessage* m : incoming) incomingIds.insert(m->id);
 
-    std::vector<ChatMessage> base;
+    MessageRefs base;
+    base.reserve(existing.size() + incoming.size());
     if (options.allowRemoval) {
         base = incoming;
-    } else if (options.spliceSuffix && !incoming.empty() && existingById.contains(incoming.front().id)) {
-        for (const ChatMessage& m : existing) {
-            if (m.id == incoming.front().id) break;
+    } else if (options.spliceSuffix && !incoming.empty() && existingById.contains(incoming.front()->id)) {
+        for (const ChatMessage* m : existing) {
+            if (m->id == incoming.front()->id) break;
             base.push_back(m);
         }
         base.insert(base.end(), incoming.begin(), incoming.end());
     } else if (incoming.empty()) {
         base = existing;
     } else if (std::none_of(existing.begin(), existing.end(),
-                            [&](const ChatMessage& m) { return incomingIds.contains(m.id); })) {
-        base = mergeDisjointMessagesChronologically(existing, incoming);
+                            [&](const ChatMessage* m) { return incomingIds.contains(m->id); })) {
+        base = existing;
+        base.insert(base.end(), incoming.begin(), incoming.end());
+        sortRefs(base);
     } else {
-        std::vector<ChatMessage> suffix;
+        MessageRefs suffix;
         bool overlapping = false;
-        for (const ChatMessage& m : existing) {
-            if (incomingIds.contains(m.id)) {
+        for (const ChatMessage* m : existing) {
+            if (incomingIds.contains(m->id)) {
                 overlapping = true;
             } else {
                 (overlapping ? suffix : base).push_back(m);
@@ -488,7 +577,7 @@ std::vector<ChatMessage> reconcileChatMessages(const std::vector<ClientMessage>&
         base.insert(base.end(), incoming.begin(), incoming.end());
         base.insert(base.end(), suffix.begin(), suffix.end());
     }
-    return finishReconciledMessages(base, remaining);
+    return finishRefs(base, remaining);
 }
 
 // --- Tool timeline ---
