@@ -22,7 +22,9 @@ const Glib::RefPtr<Gtk::CssProvider>& stylesheet() {
                             "px; box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19);"
                             " padding: 20px 24px; margin: 16px; }"
                             ".brand-logo-panel { border-radius: 8px; }"
-                            ".brand-logo-semibold { font-weight: 600; }");
+                            ".brand-logo-semibold { font-weight: 600; }"
+                            // A row is a flat button but reads as a list entry, in the text colour.
+                            "button.flat.brand-logo-row { color: inherit; padding: 4px 8px; }");
         return css;
     }();
     return provider;

@@ -29,7 +29,8 @@ Gtk::Button* iconButton(const char* icon, const std::string& tooltip, const char
 Gtk::Widget* spinner(int size);
 
 // Adds one of the section's style classes: "brand-logo-card" (a dialog's
-// surface), "brand-logo-panel" (the image panel, radius 8), "brand-logo-semibold".
+// surface), "brand-logo-panel" (the image panel, radius 8), "brand-logo-semibold",
+// "brand-logo-row" (a flat button drawn as a list row).
 void style(Gtk::Widget& widget, const char* styleClass);
 
 }  // namespace vondi::brand_logo_ui

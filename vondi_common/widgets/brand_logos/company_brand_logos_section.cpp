@@ -217,6 +217,8 @@ Gtk::Widget* CompanyBrandLogosSection::buildBrandLogoRow(const BrandLogo& logo, 
     auto* open = Gtk::manage(new Gtk::Button());
     open->set_name("brand_logo_row_" + logo.id);
     open->set_relief(Gtk::RELIEF_NONE);
+    open->get_style_context()->add_class("flat");
+    ui::style(*open, "brand-logo-row");
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     content->pack_start(*brandLogoThumbnail(logo, imageLoader_), false, false);
     auto* name = ui::label(logo.name.value_or("Untitled logo"), "bodyLarge", "brand_logo_name");
