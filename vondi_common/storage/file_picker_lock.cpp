@@ -6,9 +6,8 @@
 #include "plugins/file_selector/client/file_selector.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -76,11 +75,6 @@ std::shared_ptr<const file_selector::FileSelector> currentSelector() {
     return state.selector;
 }
 
-std::string upperCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 std::vector<file_selector::FileTypeFilter> dialogFilters(FilePickerType type,
                                                          const std::optional<std::vector<std::string>>& extensions) {
     if (extensions && !extensions->empty()) {
@@ -88,7 +82,8 @@ std::vector<file_selector::FileTypeFilter> dialogFilters(FilePickerType type,
         for (const auto& extension : *extensions) {
             filter.patterns.push_back("*." + extension);
             // Desktop glob patterns are case-sensitive.
-            if (upperCased(extension) != extension) filter.patterns.push_back("*." + upperCased(extension));
+            const std::string upper = upperCaseForMatching(extension);
+            if (upper != extension) filter.patterns.push_back("*." + upper);
         }
         return {filter};
     }

@@ -4,10 +4,10 @@
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kLogoExtensions = {"jpg", "jpeg", "png", "gif", "webp", "svg"};
 
-std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 }  // namespace
 
 engine::Future<S3Object> CompanyLogoUploadService::uploadCompanyLogo(std::shared_ptr<const PlatformFile> file,
@@ -29,7 +24,7 @@ engine::Future<S3Object> CompanyLogoUploadService::uploadCompanyLogo(std::shared
     // The store names the object by its content's hash, so the company does
     // not change where it lands.
     (void)companyId;
-    const std::string extension = lowerCased(file->extension().value_or(""));
+    const std::string extension = lowerAscii(file->extension().value_or(""));
     if (std::find(kLogoExtensions.begin(), kLogoExtensions.end(), extension) == kLogoExtensions.end()) {
         std::string allowed;
         for (std::string_view type : kLogoExtensions) allowed += (allowed.empty() ? "" : ", ") + std::string(type);

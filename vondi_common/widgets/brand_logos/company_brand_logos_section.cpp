@@ -8,6 +8,7 @@
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/uploads/company_logo_upload_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_detail_dialog.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_tasks.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
@@ -26,13 +27,6 @@ namespace vondi {
 namespace {
 
 namespace ui = brand_logo_ui;
-
-std::string trimmedText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 // A 40 × 40 picture of the logo; the image-outline icon when it has no image or it fails.
 Gtk::Widget* brandLogoThumbnail(const BrandLogo& logo, const std::shared_ptr<engine::ui::ImageLoader>& loader) {
@@ -105,7 +99,7 @@ Gtk::Widget* nameDialogCard(const std::string& proposal, const std::function<voi
     cancel->signal_clicked().connect([done] { done(std::nullopt); });
     auto* upload = ui::button("Upload", nullptr, "flat", "brand_logo_name_upload");
     upload->signal_clicked().connect([done, entry, proposal] {
-        const std::string name = trimmedText(entry->get_text());
+        const std::string name(trimWhitespace(entry->get_text().raw()));
         done(name.empty() ? proposal : name);
     });
     actions->pack_start(*cancel, false, false);
