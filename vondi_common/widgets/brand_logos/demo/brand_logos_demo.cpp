@@ -1,7 +1,7 @@
 // The brand-logo section beside its detail dialog, served by a loopback
 // backend, for a look under Xvfb. DEMO_DARK=1 gives the dark theme,
 // DEMO_MODE=cropping opens the dialog in crop mode with a selection,
-// DEMO_MODE=section shows the section alone,
+// DEMO_MODE=section shows the section alone, DEMO_MODE=delete its delete question,
 // DEMO_SECONDS ends the run.
 #include "../../demo/demo_support.h"
 #include "engine/async/uncaught.h"
@@ -137,7 +137,11 @@ int main(int argc, char** argv) {
     // Once the list shows, open the first logo; in crop mode, select its artwork.
     const bool sectionOnly = mode && std::string(mode) == "section";
     engine::Timer open(std::chrono::milliseconds(700), [&] {
-        if (!sectionOnly) testing_support::click(window, "brand_logo_row_l1");
+        if (mode && std::string(mode) == "delete") {
+            testing_support::click(window, "brand_logo_delete_l1");
+        } else if (!sectionOnly) {
+            testing_support::click(window, "brand_logo_row_l1");
+        }
     });
     engine::Timer crop(std::chrono::milliseconds(1500), [&] {
         if (!cropping) return;
