@@ -1,4 +1,5 @@
 #include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/uploads/company_logo_upload_service.h"
 #include "vondi_common/uploads/document_upload_service.h"
 #include "vondi_common/uploads/file_upload_service.h"
 
@@ -368,6 +369,42 @@ TEST_F(FileUploadServiceTest, StoreFailurePassesOnAndRegistersNothing) {
     intentStatus = 400;
     EXPECT_THROW(settle(FileUploadService::uploadUserFile(http, plan())), ApiError);
     EXPECT_TRUE(requests("POST", "/go-api/user/files").empty());
+}
+
+TEST_F(FileUploadServiceTest, CompanyLogoKeepsToItsTypesAndSizeLimit) {
+    auto logo = [](std::string name, std::size_t size) {
+        return LocalPlatformFile::fromBytes(Bytes(size, 'x'), std::move(name));
+    };
+    const std::string types = "Invalid file type. Allowed types: jpg, jpeg, png, gif, webp, svg";
+    struct Refusal {
+        std::string name;
+        std::size_t size;
+        std::string failure;
+    };
+    const Refusal refusals[] = {
+        {"logo.bmp", 10, types},
+        {"logo", 10, types},
+        {"logo.png", 2'097'153, "File size exceeds 2MB limit"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(failureOf(CompanyLogoUploadService::uploadCompanyLogo(logo(r.name, r.size), "co-1")), r.failure)
+            << r.name;
+    }
+    EXPECT_TRUE(backend.requests().empty());
+
+    // Exactly 2 MiB is allowed; the type follows the extension in any case.
+    struct Upload {
+        std::string name;
+        std::size_t size;
+        std::string contentType;
+    };
+    const Upload uploads[] = {{"logo.png", 2'097'152, "image/png"}, {"Brand.SVG", 64, "image/svg+xml"}};
+    for (const Upload& u : uploads) {
+        S3Object object = settle(CompanyLogoUploadService::uploadCompanyLogo(logo(u.name, u.size), "co-1"));
+        EXPECT_EQ(object.id, "obj-new");
+        EXPECT_EQ(object.contentType, u.contentType);
+    }
+    EXPECT_EQ(requests("POST", "/go-api/s3-objects").size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "vondi_common/widgets/brand_logos/logo_picture.h"
+
+#include "engine/async/task_scope.h"
+#include "engine/ui/image_loader.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <utility>
+
+namespace vondi {
+
+NetworkImageSource NetworkImageSource::of(std::string url) {
+    return {CachedS3Image::sharedImageLoader(), std::move(url)};
+}
+
+engine::Future<engine::ui::DecodedImage> NetworkImageSource::load(engine::AbortSignal signal) const {
+    // The address comes from the server: nothing but the web schemes is fetched.
+    if (engine::ui::originOf(url).empty()) {
+        return engine::makeErrorFuture<engine::ui::DecodedImage>(
+            engine::ui::ImageFetchError(0, "only http and https image addresses are loaded"));
+    }
+    return (loader ? loader : CachedS3Image::sharedImageLoader())->load(url, std::move(signal));
+}
+
+void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double w, double h, ImageFit fit,
+                      double radius) {
+    const double iw = image.width();
+    const double ih = image.height();
+    if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return;
+    cairo_save(cr);
+    if (radius > 0) {
+        const double r = std::min({radius, w / 2, h / 2});
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w - r, r, r, -std::numbers::pi / 2, 0);
+        cairo_arc(cr, w - r, h - r, r, 0, std::numbers::pi / 2);
+        cairo_arc(cr, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
+        cairo_arc(cr, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+        cairo_close_path(cr);
+    } else {
+        cairo_rectangle(cr, 0, 0, w, h);
+    }
+    cairo_clip(cr);
+    double sx = w / iw;
+    double sy = h / ih;
+    if (fit == ImageFit::cover) sx = sy = std::max(sx, sy);
+    if (fit == ImageFit::contain) sx = sy = std::min(sx, sy);
+    cairo_translate(cr, (w - iw * sx) / 2, (h - ih * sy) / 2);
+    cairo_scale(cr, sx, sy);
+    gdk_cairo_set_source_pixbuf(cr, image.pixbuf(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+LogoPicture::LogoPicture(NetworkImageSource source, ImageFit fit, double radius)
+    : fit_(fit), radius_(radius), tasks_(std::make_unique<engine::TaskScope>()) {
+    tasks_->spawn(load(std::move(source)));
+}
+
+LogoPicture::~LogoPicture() { tasks_->close(); }
+
+engine::Future<void> LogoPicture::load(NetworkImageSource source) {
+    std::exception_ptr failure;
+    try {
+        image_ = std::make_shared<engine::ui::DecodedImage>(co_await source.load(tasks_->signal()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        failure_ = errorText(failure);
+        if (onFailed_) onFailed_(*failure_);
+        co_return;
+    }
+    queue_draw();
+    if (onLoaded_) onLoaded_(image_->width(), image_->height());
+}
+
+bool LogoPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (image_) paintFittedImage(cr->cobj(), *image_, get_allocated_width(), get_allocated_height(), fit_, radius_);
+    return true;
+}
+
+}  // namespace vondi
