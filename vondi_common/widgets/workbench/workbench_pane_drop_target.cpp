@@ -31,7 +31,7 @@ class WorkbenchPaneDropTargetCore::ZoneView : public Gtk::DrawingArea {
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         workbench_detail::setSourceArgb(cr, withOpacity(appThemeOf(*this).colorScheme.primary, 0.14));
-        cr->paint();
+        workbench_detail::fillWidget(cr, *this);
         return true;
     }
 };

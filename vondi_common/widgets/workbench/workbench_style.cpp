@@ -15,6 +15,11 @@ void setSourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, Argb color) {
     cr->set_source_rgba(redOf(color) / 255.0, greenOf(color) / 255.0, blueOf(color) / 255.0, alphaOf(color) / 255.0);
 }
 
+void fillWidget(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& widget) {
+    cr->rectangle(0, 0, widget.get_allocated_width(), widget.get_allocated_height());
+    cr->fill();
+}
+
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
     cr->begin_new_sub_path();

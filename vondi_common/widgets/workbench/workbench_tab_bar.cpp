@@ -95,7 +95,7 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         workbench_detail::setSourceArgb(cr, color_);
-        cr->paint();
+        workbench_detail::fillWidget(cr, *this);
         return true;
     }
 
@@ -205,7 +205,7 @@ protected:
         const double front = frontAmount();
         if (front > 0) {
             workbench_detail::setSourceArgb(cr, withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
-            cr->paint();
+            workbench_detail::fillWidget(cr, *this);
             const Argb line = bar_.settings_.focused ? scheme.primary : scheme.outline;
             workbench_detail::setSourceArgb(cr, withOpacity(line, front));
             cr->rectangle(0, h - 2, w, 2);
@@ -213,7 +213,7 @@ protected:
         }
         if (dropLine_) {
             workbench_detail::setSourceArgb(cr, withOpacity(scheme.primary, 0.08));
-            cr->paint();
+            workbench_detail::fillWidget(cr, *this);
             workbench_detail::setSourceArgb(cr, scheme.primary);
             cr->rectangle(*dropLine_ == WorkbenchDropEdge::left ? 0 : w - 2, 0, 2, h);
             cr->fill();
@@ -447,6 +447,11 @@ WorkbenchTabBarCore::WorkbenchTabBarCore()
     d.outer.pack_start(d.trailing, false, false);
     add(d.outer);
     d.outer.show_all();
+    // Shown or hidden by the tabs alone, whatever show_all does around the bar.
+    for (Gtk::Widget* managed : {static_cast<Gtk::Widget*>(&d.pinned), static_cast<Gtk::Widget*>(&d.empty),
+                                 static_cast<Gtk::Widget*>(&d.unpinnedTabs)}) {
+        managed->set_no_show_all(true);
+    }
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
         impl_->themeListener = listenAppTheme(*this, [this](const AppThemeData&) { restyle(); });
         restyle();
@@ -542,7 +547,7 @@ bool WorkbenchTabBarCore::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorScheme& scheme = appThemeOf(*this).colorScheme;
     workbench_detail::setSourceArgb(cr, dragOverBar_ ? withOpacity(scheme.primaryContainer, 0.5)
                                                      : scheme.surfaceContainerLowest);
-    cr->paint();
+    workbench_detail::fillWidget(cr, *this);
     return Gtk::EventBox::on_draw(cr);
 }
 
