@@ -109,7 +109,7 @@ private:
 class WorkbenchTabBarCore::TabView : public Gtk::EventBox, public WorkbenchDropTarget, public WorkbenchDragSource {
 public:
     explicit TabView(WorkbenchTabBarCore& bar)
-        : WorkbenchDropTarget(*this, WorkbenchDropLayer::tab), bar_(bar), row_(Gtk::ORIENTATION_HORIZONTAL, 0) {
+        : WorkbenchDropTarget(*this, WorkbenchDropLayer::tab), bar_(&bar), row_(Gtk::ORIENTATION_HORIZONTAL, 0) {
         // A window of its own: pointer events arrive in the tab's own coordinates.
         set_visible_window(true);
         set_app_paintable(true);
@@ -128,8 +128,9 @@ public:
         styleWith(close_, "workbench-close");
         close_.add(*Gtk::manage(Glib::wrap(materialIcon("close", 13))));
         close_.signal_clicked().connect([this] {
+            if (!bar_) return;
             // Copies: the host may rebuild the bar from inside its callbacks.
-            if (auto onClose = bar_.settings_.onClose) onClose(index_);
+            if (auto onClose = bar_->settings_.onClose) onClose(index_);
         });
         close_.signal_enter_notify_event().connect([this](GdkEventCrossing*) { return setHover(true), false; });
         pin_ = Gtk::manage(Glib::wrap(materialIcon("push_pin", 13)));
@@ -156,7 +157,7 @@ public:
         const bool iconChanged = !data_ || data_->icon != tab.icon;
         const bool wasActive = data_ && data_->active;
         data_ = tab;
-        const std::string& prefix = bar_.settings_.keyPrefix;
+        const std::string& prefix = bar_->settings_.keyPrefix;
         set_name(prefix + "_tab_" + tab.id);
         close_.set_name("close_" + prefix + "_tab_" + tab.id);
         pin_->set_name("pinned_" + prefix + "_tab_" + tab.id);
@@ -169,36 +170,40 @@ public:
         }
         close_.set_visible(!tab.pinned);
         pin_->set_visible(tab.pinned);
-        const int side = bar_.settings_.compact ? 44 : 26;
+        const int side = bar_->settings_.compact ? 44 : 26;
         slot_.set_size_request(side, side);
         close_.set_size_request(side, side);
-        title_.setCap(static_cast<int>(bar_.settings_.maxTitleWidth));
+        title_.setCap(static_cast<int>(bar_->settings_.maxTitleWidth));
         if (wasActive != tab.active) fadeBackground();
         restyle();
     }
+
+    // The bar went away while this view waits for its idle turn.
+    void detach() { bar_ = nullptr; }
 
     const Tab& data() const { return *data_; }
     int index() const { return index_; }
     std::optional<WorkbenchDropEdge> dropLine() const { return dropLine_; }
 
     void restyle() {
-        if (!data_) return;
+        if (!data_ || !bar_) return;
         const AppThemeData& theme = appThemeOf(*this);
         const ColorScheme& scheme = theme.colorScheme;
         const Argb titleColor = data_->active           ? scheme.onSurface
-                                : bar_.settings_.focused ? scheme.onSurfaceVariant
+                                : bar_->settings_.focused ? scheme.onSurfaceVariant
                                                          : withOpacity(scheme.onSurfaceVariant, 0.8);
         title_.set_markup(workbench_detail::styledMarkup(data_->title, theme.textTheme.labelMedium, titleColor,
                                                          data_->preview));
         if (icon_) workbench_detail::setInk(*icon_, titleColor);
         workbench_detail::setInk(close_, scheme.onSurfaceVariant);
         workbench_detail::setInk(*pin_, scheme.onSurfaceVariant);
-        close_.set_opacity(bar_.settings_.compact || hovered_ || data_->active ? 1.0 : 0.0);
+        close_.set_opacity(bar_->settings_.compact || hovered_ || data_->active ? 1.0 : 0.0);
         queue_draw();
     }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        if (!bar_) return false;
         const ColorScheme& scheme = appThemeOf(*this).colorScheme;
         const double w = get_allocated_width();
         const double h = get_allocated_height();
@@ -206,7 +211,7 @@ protected:
         if (front > 0) {
             workbench_detail::setSourceArgb(cr, withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
             workbench_detail::fillWidget(cr, *this);
-            const Argb line = bar_.settings_.focused ? scheme.primary : scheme.outline;
+            const Argb line = bar_->settings_.focused ? scheme.primary : scheme.outline;
             workbench_detail::setSourceArgb(cr, withOpacity(line, front));
             cr->rectangle(0, h - 2, w, 2);
             cr->fill();
@@ -229,9 +234,9 @@ protected:
     }
 
     bool on_button_press_event(GdkEventButton* event) override {
-        if (event->type != GDK_BUTTON_PRESS) return true;
+        if (!bar_ || event->type != GDK_BUTTON_PRESS) return true;
         if (event->button == 2) {
-            if (auto onMiddleClick = bar_.settings_.onMiddleClick) onMiddleClick(index_);
+            if (auto onMiddleClick = bar_->settings_.onMiddleClick) onMiddleClick(index_);
             return true;
         }
         if (event->button == 3) {
@@ -244,17 +249,18 @@ protected:
         moved_ = false;
         pressX_ = event->x;
         pressY_ = event->y;
-        if (bar_.settings_.compact) {
+        if (bar_->settings_.compact) {
             longPress_.start(kLongPress, [this] {
-                if (!pressed_) return;
+                if (!pressed_ || !bar_) return;
                 longPressed_ = true;
-                bar_.openMenu(*this, get_allocated_width() / 2.0, get_allocated_height() / 2.0);
+                bar_->openMenu(*this, get_allocated_width() / 2.0, get_allocated_height() / 2.0);
             });
         }
         return true;
     }
 
     bool on_motion_notify_event(GdkEventMotion* event) override {
+        if (!bar_) return false;
         if (dragging_) {
             WorkbenchDragSession::moveTo(event->x, event->y);
             return true;
@@ -264,8 +270,8 @@ protected:
         // Moved too far for a tap or a long press.
         moved_ = true;
         longPress_.cancel();
-        if (bar_.settings_.compact || !bar_.settings_.dragData) return false;
-        auto data = bar_.settings_.dragData(index_);
+        if (bar_->settings_.compact || !bar_->settings_.dragData) return false;
+        auto data = bar_->settings_.dragData(index_);
         data.tabId = data_->id;
         data.title = data_->title;
         data.icon = data_->icon;
@@ -277,9 +283,10 @@ protected:
     }
 
     bool on_button_release_event(GdkEventButton* event) override {
+        if (!bar_) return false;
         if (event->button == 3 && secondaryPressed_) {
             secondaryPressed_ = false;
-            bar_.openMenu(*this, event->x, event->y);
+            bar_->openMenu(*this, event->x, event->y);
             return true;
         }
         if (event->button != 1 || !pressed_) return false;
@@ -291,7 +298,7 @@ protected:
         }
         const bool inside =
             event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height();
-        if (!longPressed_ && !moved_ && inside) bar_.tapped(index_);
+        if (!longPressed_ && !moved_ && inside) bar_->tapped(index_);
         return true;
     }
 
@@ -305,17 +312,18 @@ protected:
 private:
     bool acceptsDrag(const WorkbenchDragData& drag) override {
         // Its own drag falls through to the bar.
-        if (drag.source == this) return false;
-        return bar_.settings_.acceptsDrag && bar_.settings_.acceptsDrag(drag);
+        if (drag.source == this || !bar_) return false;
+        return bar_->settings_.acceptsDrag && bar_->settings_.acceptsDrag(drag);
     }
 
     void dragMoved(const WorkbenchDragData& drag, double, double) override {
+        if (!bar_) return;
         // Lands before this tab when it comes from elsewhere or from its right.
-        bool before = drag.fromPane != bar_.settings_.paneId;
+        bool before = drag.fromPane != bar_->settings_.paneId;
         if (!before) {
             int from = -1;
-            for (std::size_t i = 0; i < bar_.settings_.tabs.size(); ++i) {
-                if (bar_.settings_.tabs[i].id == drag.tabId) from = static_cast<int>(i);
+            for (std::size_t i = 0; i < bar_->settings_.tabs.size(); ++i) {
+                if (bar_->settings_.tabs[i].id == drag.tabId) from = static_cast<int>(i);
             }
             before = from > index_;
         }
@@ -334,13 +342,15 @@ private:
 
     void dragDropped(const WorkbenchDragData& drag, double, double) override {
         dragLeft();
-        if (auto onDrop = bar_.settings_.onDrop) onDrop(drag, index_);
+        if (!bar_) return;
+        if (auto onDrop = bar_->settings_.onDrop) onDrop(drag, index_);
     }
 
     void dragEnded(bool) override {
         dragging_ = false;
         set_opacity(1.0);
-        if (auto onDragEnd = bar_.settings_.onDragEnd) onDragEnd();
+        if (!bar_) return;
+        if (auto onDragEnd = bar_->settings_.onDragEnd) onDragEnd();
     }
 
     bool setHover(bool hovered) {
@@ -371,7 +381,7 @@ private:
         });
     }
 
-    WorkbenchTabBarCore& bar_;
+    WorkbenchTabBarCore* bar_;  // null once the bar is gone
     Gtk::Box row_;
     Gtk::Box iconHolder_;
     CappedLabel title_;
@@ -463,9 +473,12 @@ WorkbenchTabBarCore::~WorkbenchTabBarCore() {
     if (impl_->revealTick && GTK_IS_WIDGET(gobj())) remove_tick_callback(impl_->revealTick);
     stopAfterPaint();
     closeMenu();
-    // The tab views are members of the impl, not managed: take them out first.
+    // A view's own handler may be what destroys the bar: views go on an idle turn, detached.
     for (auto& [id, view] : impl_->views) {
-        if (auto* parent = view->get_parent()) static_cast<Gtk::Container*>(parent)->remove(*view);
+        auto* released = view.release();
+        released->detach();
+        if (auto* parent = released->get_parent()) static_cast<Gtk::Container*>(parent)->remove(*released);
+        Glib::signal_idle().connect_once([released] { delete released; });
     }
 }
 

@@ -18,9 +18,7 @@
 
 namespace Gtk {
 class Box;
-class Label;
-class ScrolledWindow;
-}  // namespace Gtk
+}
 
 namespace vondi {
 

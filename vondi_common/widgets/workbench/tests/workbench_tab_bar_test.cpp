@@ -1,4 +1,5 @@
 #include "vondi_common/widgets/workbench/workbench_tab_bar.h"
+#include "vondi_common/widgets/workbench/workbench_tab_strip.h"
 
 #include "engine/async/clock.h"
 #include "engine/ui/overlay_layer.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,86 @@ TEST_F(WorkbenchTabBarTest, tabViewsSurviveUpdatesAndMoveBetweenGroups) {
     EXPECT_EQ(&tab("p1", "b"), b);
     EXPECT_NE(findByName(window, "pinned_p1_tab_b"), nullptr);
     EXPECT_EQ(findByName(window, "p1_tab_c"), nullptr);
+}
+
+// A small host as the takeoff workspace wires the bar: one strip per pane,
+// drops applied with reordered and received, bars rebuilt from the strips.
+class TwoPaneHost {
+public:
+    explicit TwoPaneHost(Gtk::Box& column) {
+        strips["p1"] = WorkbenchTabStrip<std::string>(WorkbenchTabList<std::string>{"t0", "t1", "t2", "t3"}, "t0");
+        strips["p2"] = WorkbenchTabStrip<std::string>(WorkbenchTabList<std::string>{"x"}, "x");
+        for (const char* pane : {"p1", "p2"}) {
+            bars[pane] = Gtk::manage(new Bar(settingsFor(pane)));
+            column.pack_start(*bars[pane], false, false);
+        }
+    }
+
+    Settings settingsFor(const std::string& pane) {
+        Settings s;
+        s.paneId = pane;
+        s.keyPrefix = "takeoff";
+        s.emptyLabel = "Drop a tab here";
+        const auto& strip = strips[pane];
+        for (int i = 0; i < static_cast<int>(strip.tabs().size()); ++i) {
+            const std::string& t = strip.tabs()[i];
+            s.tabs.push_back({t, t, "Tab " + t, "description", strip.active() == t, i < strip.pinnedCount(),
+                              strip.preview() == t});
+        }
+        s.onSelect = [this, pane](const std::string& t) {
+            strips[pane] = strips[pane].opened(t);
+            rebuild();
+        };
+        s.onDrop = [this, pane](const WorkbenchTabDrag<std::string>& drag, std::optional<int> index) {
+            auto& target = strips[pane];
+            if (drag.fromPane == pane) {
+                target = target.reordered(drag.tab, index.value_or(static_cast<int>(target.tabs().size()) - 1));
+            } else {
+                strips[drag.fromPane] = strips[drag.fromPane].without({drag.tab}, WorkbenchTabList<std::string>());
+                target = target.received(drag.tab, index.value_or(static_cast<int>(target.tabs().size())));
+            }
+            rebuild();
+        };
+        return s;
+    }
+
+    void rebuild() {
+        for (auto& [pane, bar] : bars) bar->update(settingsFor(pane));
+    }
+
+    std::map<std::string, WorkbenchTabStrip<std::string>> strips;
+    std::map<std::string, Bar*> bars;
+};
+
+TEST_F(WorkbenchTabBarTest, hostLandsDroppedTabsWhereTheLineShowed) {
+    TwoPaneHost host(column);
+    show();
+    auto tabIn = [&](const char* pane, const std::string& id) -> Gtk::Widget& {
+        return *findByName(*host.bars[pane], "takeoff_tab_" + id);
+    };
+    workbench_test::drag(tabIn("p1", "t0"), tabIn("p1", "t2"), 5, 5);
+    EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "t2", "t0", "t3"}));
+
+    workbench_test::drag(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5, /*drop=*/false);
+    EXPECT_EQ(host.bars["p1"]->dropLineOn("t2"), WorkbenchDropEdge::left);
+    workbench_test::dropOn(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5);
+    EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "x", "t2", "t0", "t3"}));
+    EXPECT_EQ(host.strips["p1"].active(), "x");
+    pumpUntilIdle();
+    EXPECT_NE(findByName(*host.bars["p1"], "takeoff_tab_x"), nullptr);
+    EXPECT_EQ(findByName(*host.bars["p2"], "takeoff_tab_x"), nullptr);
+    EXPECT_TRUE(findByName(*host.bars["p2"], "workbench_empty_label")->get_visible());
+}
+
+TEST_F(WorkbenchTabBarTest, hostMayDestroyTheBarFromATap) {
+    auto s = settings("p1", {"a"});
+    Bar* bar = nullptr;
+    s.onSelect = [&](const std::string&) { column.remove(*bar); };
+    bar = &add(std::move(s));
+    show();
+    testing_support::tap(tab("p1", "a"));
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(window, "p1_tab_a"), nullptr);
 }
 
 }  // namespace
