@@ -29,15 +29,15 @@ namespace vondi {
 
 namespace {
 
-constexpr auto kDoubleTapWindow = std::chrono::milliseconds(300);
-constexpr auto kLongPress = std::chrono::milliseconds(500);
-constexpr auto kBackgroundFade = std::chrono::milliseconds(200);
+constexpr auto kTabDoubleTapWindow = std::chrono::milliseconds(300);
+constexpr auto kTabLongPress = std::chrono::milliseconds(500);
+constexpr auto kTabBackgroundFade = std::chrono::milliseconds(200);
 // How far a pressed pointer moves before a tab drag starts.
-constexpr double kDragSlop = 4;
+constexpr double kTabDragSlop = 4;
 // A wheel notch moves the row this many pixels.
-constexpr double kWheelStep = 50;
+constexpr double kTabRowWheelStep = 50;
 
-const Glib::RefPtr<Gtk::CssProvider>& barStyle() {
+const Glib::RefPtr<Gtk::CssProvider>& tabBarStyle() {
     static const auto provider = [] {
         auto css = Gtk::CssProvider::create();
         css->load_from_data(
@@ -51,20 +51,20 @@ const Glib::RefPtr<Gtk::CssProvider>& barStyle() {
     return provider;
 }
 
-void styleWith(Gtk::Widget& widget, const char* styleClass) {
-    widget.get_style_context()->add_provider(barStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+void styleTabBarPart(Gtk::Widget& widget, const char* styleClass) {
+    widget.get_style_context()->add_provider(tabBarStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     widget.get_style_context()->add_class(styleClass);
 }
 
-void styleTree(Gtk::Widget& widget) {
-    widget.get_style_context()->add_provider(barStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+void styleTabBarTree(Gtk::Widget& widget) {
+    widget.get_style_context()->add_provider(tabBarStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (auto* child : container->get_children()) styleTree(*child);
+        for (auto* child : container->get_children()) styleTabBarTree(*child);
     }
 }
 
 // A label whose natural width stops at a cap, so a long title is cut with an ellipsis.
-class CappedLabel : public Gtk::Label {
+class TabTitleLabel : public Gtk::Label {
 public:
     void setCap(int cap) {
         if (cap_ == cap) return;
@@ -84,9 +84,9 @@ private:
 };
 
 // A 1-pixel vertical line.
-class Divider : public Gtk::DrawingArea {
+class PinnedGroupEnd : public Gtk::DrawingArea {
 public:
-    Divider() { set_size_request(1, -1); }
+    PinnedGroupEnd() { set_size_request(1, -1); }
     void setColor(Argb color) {
         color_ = color;
         queue_draw();
@@ -125,7 +125,7 @@ public:
         slot_.set_valign(Gtk::ALIGN_CENTER);
         close_.set_relief(Gtk::RELIEF_NONE);
         close_.set_focus_on_click(false);
-        styleWith(close_, "workbench-close");
+        styleTabBarPart(close_, "workbench-close");
         close_.add(*Gtk::manage(Glib::wrap(materialIcon("close", 13))));
         close_.signal_clicked().connect([this] {
             if (!bar_) return;
@@ -250,7 +250,7 @@ protected:
         pressX_ = event->x;
         pressY_ = event->y;
         if (bar_->settings_.compact) {
-            longPress_.start(kLongPress, [this] {
+            longPress_.start(kTabLongPress, [this] {
                 if (!pressed_ || !bar_) return;
                 longPressed_ = true;
                 bar_->openMenu(*this, get_allocated_width() / 2.0, get_allocated_height() / 2.0);
@@ -266,7 +266,7 @@ protected:
             return true;
         }
         if (!pressed_ || longPressed_) return false;
-        if (std::hypot(event->x - pressX_, event->y - pressY_) < kDragSlop) return false;
+        if (std::hypot(event->x - pressX_, event->y - pressY_) < kTabDragSlop) return false;
         // Moved too far for a tap or a long press.
         moved_ = true;
         longPress_.cancel();
@@ -365,7 +365,7 @@ private:
         const double target = data_ && data_->active ? 1.0 : 0.0;
         if (!fadeStart_) return target;
         const auto elapsed = engine::Clock::current().monotonicNow() - *fadeStart_;
-        const double t = std::clamp(std::chrono::duration<double>(elapsed) / kBackgroundFade, 0.0, 1.0);
+        const double t = std::clamp(std::chrono::duration<double>(elapsed) / kTabBackgroundFade, 0.0, 1.0);
         return target > 0 ? t * target + (1 - t) * fadeFrom_ : (1 - t) * fadeFrom_;
     }
 
@@ -374,7 +374,7 @@ private:
         fadeStart_ = engine::Clock::current().monotonicNow();
         fadeTick_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this](int) {
             queue_draw();
-            if (engine::Clock::current().monotonicNow() - *fadeStart_ >= kBackgroundFade) {
+            if (engine::Clock::current().monotonicNow() - *fadeStart_ >= kTabBackgroundFade) {
                 fadeStart_.reset();
                 fadeTick_.cancel();
             }
@@ -384,7 +384,7 @@ private:
     WorkbenchTabBarCore* bar_;  // null once the bar is gone
     Gtk::Box row_;
     Gtk::Box iconHolder_;
-    CappedLabel title_;
+    TabTitleLabel title_;
     Gtk::Box slot_;
     Gtk::Button close_;
     Gtk::Widget* pin_ = nullptr;
@@ -411,7 +411,7 @@ struct WorkbenchTabBarCore::Impl {
     Gtk::Box leading{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Box pinned{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Box pinnedTabs{Gtk::ORIENTATION_HORIZONTAL, 0};
-    Divider pinnedEnd;
+    PinnedGroupEnd pinnedEnd;
     Gtk::ScrolledWindow row;
     Gtk::Box rowContent{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Box unpinnedTabs{Gtk::ORIENTATION_HORIZONTAL, 0};
@@ -441,14 +441,14 @@ WorkbenchTabBarCore::WorkbenchTabBarCore()
     d.row.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     d.row.set_shadow_type(Gtk::SHADOW_NONE);
     d.row.set_hexpand(true);
-    styleWith(d.row, "workbench-row");
+    styleTabBarPart(d.row, "workbench-row");
     d.rowContent.pack_start(d.unpinnedTabs, false, false);
     d.rowContent.pack_start(d.empty, false, false);
     d.empty.set_margin_start(12);
     d.empty.set_valign(Gtk::ALIGN_CENTER);
     d.empty.set_name("workbench_empty_label");
     d.row.add(d.rowContent);
-    styleTree(d.row);
+    styleTabBarTree(d.row);
     d.row.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
     d.row.signal_scroll_event().connect([this](GdkEventScroll* event) { return onWheel(event); }, false);
     d.outer.pack_start(d.leading, false, false);
@@ -568,7 +568,7 @@ void WorkbenchTabBarCore::tapped(int index) {
     auto& d = *impl_;
     const std::string id = settings_.tabs.at(index).id;
     const auto now = engine::Clock::current().monotonicNow();
-    const bool doubleTap = d.lastTapAt && d.lastTapId == id && now - *d.lastTapAt <= kDoubleTapWindow;
+    const bool doubleTap = d.lastTapAt && d.lastTapId == id && now - *d.lastTapAt <= kTabDoubleTapWindow;
     d.lastTapId = id;
     d.lastTapAt = now;
     // Copies: the host may rebuild the bar from inside onSelect.
@@ -687,7 +687,7 @@ bool WorkbenchTabBarCore::onWheel(GdkEventScroll* event) {
         case GDK_SCROLL_LEFT: dx = -1; break;
         case GDK_SCROLL_RIGHT: dx = 1; break;
     }
-    const double amount = (dx != 0 ? dx : dy) * kWheelStep;
+    const double amount = (dx != 0 ? dx : dy) * kTabRowWheelStep;
     if (amount == 0) return false;
     adjustment->set_value(std::clamp(adjustment->get_value() + amount, adjustment->get_lower(),
                                      adjustment->get_upper() - adjustment->get_page_size()));
