@@ -62,6 +62,7 @@ std::string styledMarkup(const std::string& text, const TextStyle& style, Argb c
     const int alpha = alphaOf(color);
     if (alpha < 255) attrs += " fgalpha=\"" + std::to_string(std::max(1, alpha * 65535 / 255)) + "\"";
     // Logical pixels to points at 96 dpi, as the stylesheet's px sizes come out.
+    // Logical pixels as points at 96 dpi, the way the stylesheet's px sizes come out.
     if (style.fontSize) attrs += " size=\"" + std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)) + "\"";
     if (style.fontWeight) attrs += " weight=\"" + std::to_string(*style.fontWeight) + "\"";
     if (italic) attrs += " style=\"italic\"";

@@ -155,7 +155,8 @@ public:
     void setData(const Tab& tab, int index) {
         index_ = index;
         const bool iconChanged = !data_ || data_->icon != tab.icon;
-        const bool wasActive = data_ && data_->active;
+        const bool known = data_.has_value();
+        const bool wasActive = known && data_->active;
         data_ = tab;
         const std::string& prefix = bar_->settings_.keyPrefix;
         set_name(prefix + "_tab_" + tab.id);
@@ -174,7 +175,7 @@ public:
         slot_.set_size_request(side, side);
         close_.set_size_request(side, side);
         title_.setCap(static_cast<int>(bar_->settings_.maxTitleWidth));
-        if (wasActive != tab.active) fadeBackground();
+        if (known && wasActive != tab.active) fadeBackground();
         restyle();
     }
 
