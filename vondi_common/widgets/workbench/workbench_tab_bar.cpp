@@ -585,6 +585,7 @@ void WorkbenchTabBarCore::openMenu(TabView& tab, double x, double y) {
     if (entries.empty()) return;
     auto& d = *impl_;
     closeMenu();
+    const ColorScheme& scheme = appThemeOf(*this).colorScheme;
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     content->set_name(settings_.keyPrefix + "_tab_menu");
     for (auto& entry : entries) {
@@ -595,7 +596,11 @@ void WorkbenchTabBarCore::openMenu(TabView& tab, double x, double y) {
         auto* item = Gtk::manage(new Gtk::Button(entry.label));
         item->set_name(entry.key);
         item->set_relief(Gtk::RELIEF_NONE);
-        if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child())) label->set_xalign(0);
+        if (auto* label = dynamic_cast<Gtk::Label*>(item->get_child())) {
+            label->set_xalign(0);
+            // Menu text, not a link-coloured text button; disabled entries at Material's 38 %.
+            workbench_detail::setInk(*label, entry.enabled ? scheme.onSurface : withOpacity(scheme.onSurface, 0.38));
+        }
         if (entry.height > 0) item->set_size_request(-1, entry.height);
         item->set_sensitive(entry.enabled);
         item->signal_clicked().connect([this, action = entry.action] {

@@ -1,6 +1,6 @@
 // Workbench tab bars (pinned, preview, focused and not, compact, empty) with
-// a tab dragged over another, or with DEMO_SCENE=zone a tab dragged over a
-// pane's right split zone. DEMO_DARK=1 for the dark theme; quits after
+// a tab dragged over another, with DEMO_SCENE=zone a tab dragged over a
+// pane's right split zone, with DEMO_SCENE=menu a tab's context menu. DEMO_DARK=1 for the dark theme; quits after
 // DEMO_SECONDS (default 6).
 #include "engine/async/timer.h"
 #include "engine/ui/overlay_layer.h"
@@ -37,6 +37,19 @@ Settings bar(const std::string& pane, std::vector<TabSpec> tabs, bool focused, b
     s.emptyLabel = "Drop a tab here";
     for (auto& t : tabs) s.tabs.push_back({t.id, t.id, t.title, t.icon, t.active, t.pinned, t.preview});
     s.onDrop = [](const WorkbenchTabDrag<std::string>&, std::optional<int>) {};
+    s.menuFor = [pane](const std::string& tab) {
+        auto entry = [&](const std::string& label, const std::string& id, bool enabled = true) {
+            return WorkbenchMenuEntry{label, pane + "_tab_menu_" + id + "_" + tab, [] {}, enabled, false, 48};
+        };
+        return std::vector<WorkbenchMenuEntry>{entry("Close", "close"),
+                                               entry("Close Others", "close_others"),
+                                               entry("Close to the Right", "close_right", false),
+                                               entry("Close All", "close_all"),
+                                               WorkbenchMenuEntry{.divider = true},
+                                               entry("Pin Tab", "pin"),
+                                               entry("Split Right", "split_right"),
+                                               entry("Move to Panel 2", "move_2")};
+    };
     return s;
 }
 
@@ -114,6 +127,17 @@ int main(int argc, char** argv) {
     // A drag under way, once the window is shown.
     engine::Timer drag(std::chrono::milliseconds(600), [&] {
         auto* source = testing_support::findByName(window, scene == "zone" ? "b_tab_summary" : "a_tab_review");
+        if (scene == "menu") {
+            auto* tab = testing_support::findByName(window, "a_tab_review");
+            workbench_test::press(*tab, 3, 20, 20);
+            workbench_test::release(*tab, 3, 20, 20);
+            // Without a window manager the window is never active, and a modal popover closes then.
+            auto* menu = testing_support::findByName(window, "a_tab_menu");
+            if (auto* popover = menu ? dynamic_cast<Gtk::Popover*>(menu->get_parent()) : nullptr) {
+                popover->set_modal(false);
+            }
+            return;
+        }
         if (scene == "zone") {
             workbench_test::drag(*source, *paneTarget, 930, 160, false);
         } else {
