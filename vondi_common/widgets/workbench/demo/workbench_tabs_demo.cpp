@@ -22,12 +22,12 @@ namespace {
 
 using Settings = WorkbenchTabBarSettings<std::string>;
 
-struct TabSpec {
+struct DemoTab {
     std::string id, title, icon;
     bool active = false, pinned = false, preview = false;
 };
 
-Settings bar(const std::string& pane, std::vector<TabSpec> tabs, bool focused, bool compact = false) {
+Settings bar(const std::string& pane, std::vector<DemoTab> tabs, bool focused, bool compact = false) {
     Settings s;
     s.paneId = pane;
     s.keyPrefix = pane;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     page.set_border_width(16);
     provideAppTheme(layer, theme);
 
-    const std::vector<TabSpec> tools = {{"files", "Files", "folder", false, true},
+    const std::vector<DemoTab> tools = {{"files", "Files", "folder", false, true},
                                         {"line_items", "Line items", "list", false, true},
                                         {"measurements", "Measurements", "straighten", true},
                                         {"review", "Review", "rate_review"},
