@@ -21,6 +21,7 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "gradient",
     "payments",
     "public",
+    "push_pin",
     "south_east",
     "south_west",
     "spa_outlined",

@@ -1,0 +1,375 @@
+#include "vondi_common/widgets/workbench/workbench_tab_bar.h"
+#include "vondi_common/widgets/workbench/workbench_tab_strip.h"
+
+#include "engine/async/clock.h"
+#include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "workbench_test_support.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vondi {
+namespace {
+
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using Bar = WorkbenchTabBar<std::string>;
+using Settings = WorkbenchTabBarSettings<std::string>;
+
+class WorkbenchTabBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workbench_test::useIconFonts();
+        window.set_default_size(1200, 400);
+        layer.setContent(column);
+        window.add(layer);
+    }
+    void TearDown() override { WorkbenchDragSession::cancel(); }
+
+    // A bar of pane paneId with tabs ids, the first pinned ones pinned and front in front.
+    Settings settings(const std::string& paneId, const std::vector<std::string>& ids, int pinned = 0,
+                      const std::string& front = "") {
+        Settings s;
+        s.paneId = paneId;
+        s.keyPrefix = paneId;
+        s.emptyLabel = "Drop a tab here";
+        s.focused = true;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            s.tabs.push_back({ids[i], ids[i], "Tab " + ids[i], "description", ids[i] == front,
+                              static_cast<int>(i) < pinned, false});
+        }
+        s.onSelect = [this](const std::string& t) { log.push_back("select " + t); };
+        s.onDoubleTap = [this](const std::string& t) { log.push_back("double " + t); };
+        s.onClose = [this](const std::string& t) { log.push_back("close " + t); };
+        s.onMiddleClick = [this](const std::string& t) { log.push_back("middle " + t); };
+        s.onDrop = [this, paneId](const WorkbenchTabDrag<std::string>& drag, std::optional<int> index) {
+            log.push_back("drop " + drag.tab + " from " + drag.fromPane + " on " + paneId + " at " +
+                          (index ? std::to_string(*index) : "none"));
+        };
+        return s;
+    }
+
+    Bar& add(Settings s) {
+        auto* bar = Gtk::manage(new Bar(std::move(s)));
+        column.pack_start(*bar, false, false);
+        return *bar;
+    }
+
+    void show() {
+        window.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return window.get_window() && window.get_window()->is_viewable(); }));
+        pumpUntilIdle();
+    }
+
+    Gtk::Widget& tab(const std::string& pane, const std::string& id) {
+        auto* widget = findByName(window, pane + "_tab_" + id);
+        if (!widget) throw std::logic_error("no tab " + pane + "_tab_" + id);
+        return *widget;
+    }
+
+    Gtk::Window window;
+    engine::ui::OverlayLayer layer;
+    Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 8};
+    std::vector<std::string> log;
+};
+
+TEST_F(WorkbenchTabBarTest, emptyBarShowsItsLabelAndTakesADropWithoutIndex) {
+    auto& empty = add(settings("p1", {}));
+    add(settings("p2", {"x"}));
+    show();
+    auto* label = findByName(empty, "workbench_empty_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->get_mapped());
+    EXPECT_EQ(static_cast<Gtk::Label*>(label)->get_text(), "Drop a tab here");
+
+    workbench_test::drag(tab("p2", "x"), *label, 5, 5, /*drop=*/false);
+    EXPECT_TRUE(empty.dragOverBar());
+    workbench_test::dropOn(tab("p2", "x"), *label, 5, 5);
+    EXPECT_FALSE(empty.dragOverBar());
+    EXPECT_EQ(log, std::vector<std::string>{"drop x from p2 on p1 at none"});
+}
+
+TEST_F(WorkbenchTabBarTest, tapsWithin300msOnOneTabAreADoubleTap) {
+    struct Case {
+        const char* name;
+        std::string second;
+        int gapMs;
+        bool doubleTap;
+    };
+    for (const Case& c : {Case{"300 ms", "a", 300, true}, Case{"301 ms", "a", 301, false},
+                          Case{"another tab", "b", 10, false}}) {
+        SCOPED_TRACE(c.name);
+        engine::ScopedVirtualClock clock;
+        Gtk::Window w;
+        engine::ui::OverlayLayer l;
+        auto* bar = Gtk::manage(new Bar(settings("p1", {"a", "b"})));
+        l.setContent(*bar);
+        w.add(l);
+        w.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return w.get_window() && w.get_window()->is_viewable(); }));
+        log.clear();
+        testing_support::tap(*findByName(w, "p1_tab_a"));
+        clock->advance(std::chrono::milliseconds(c.gapMs));
+        testing_support::tap(*findByName(w, "p1_tab_" + c.second));
+        std::vector<std::string> expected{"select a", "select " + c.second};
+        if (c.doubleTap) expected.push_back("double a");
+        EXPECT_EQ(log, expected);
+    }
+}
+
+TEST_F(WorkbenchTabBarTest, middlePressOnAPinnedTabCallsOnMiddleClick) {
+    add(settings("p1", {"a", "b"}, /*pinned=*/1));
+    show();
+    ASSERT_NE(findByName(window, "pinned_p1_tab_a"), nullptr);
+    EXPECT_TRUE(findByName(window, "pinned_p1_tab_a")->get_mapped());
+    EXPECT_FALSE(findByName(window, "close_p1_tab_a")->get_visible());
+    workbench_test::press(tab("p1", "a"), 2, 5, 5);
+    workbench_test::release(tab("p1", "a"), 2, 5, 5);
+    EXPECT_EQ(log, std::vector<std::string>{"middle a"});
+}
+
+TEST_F(WorkbenchTabBarTest, dropLineShowsWhereTheTabWillLand) {
+    struct Case {
+        const char* name;
+        std::string fromPane, from, onto;
+        WorkbenchDropEdge edge;
+        std::string drop;
+    };
+    auto& bar = add(settings("p1", {"t0", "t1", "t2", "t3"}));
+    add(settings("p2", {"x"}));
+    show();
+    for (const Case& c : {Case{"0 onto 2", "p1", "t0", "t2", WorkbenchDropEdge::right, "drop t0 from p1 on p1 at 2"},
+                          Case{"3 onto 1", "p1", "t3", "t1", WorkbenchDropEdge::left, "drop t3 from p1 on p1 at 1"},
+                          Case{"other pane onto 2", "p2", "x", "t2", WorkbenchDropEdge::left,
+                               "drop x from p2 on p1 at 2"}}) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto& source = tab(c.fromPane, c.from);
+        auto& target = tab("p1", c.onto);
+        workbench_test::drag(source, target, 8, 8, /*drop=*/false);
+        EXPECT_EQ(bar.dropLineOn(c.onto), c.edge);
+        EXPECT_NEAR(source.get_opacity(), 0.35, 0.01);
+        EXPECT_NE(findByName(layer, "workbench_drag_card"), nullptr);
+        workbench_test::dropOn(source, target, 8, 8);
+        EXPECT_EQ(bar.dropLineOn(c.onto), std::nullopt);
+        EXPECT_DOUBLE_EQ(source.get_opacity(), 1.0);
+        EXPECT_EQ(findByName(layer, "workbench_drag_card"), nullptr);
+        EXPECT_EQ(log, std::vector<std::string>{c.drop});
+    }
+}
+
+TEST_F(WorkbenchTabBarTest, dropOnTheDraggedTabItselfGoesToTheBar) {
+    auto& bar = add(settings("p1", {"a", "b"}));
+    show();
+    auto& a = tab("p1", "a");
+    workbench_test::drag(a, a, 3, 3, /*drop=*/false);
+    EXPECT_EQ(bar.dropLineOn("a"), std::nullopt);
+    EXPECT_TRUE(bar.dragOverBar());
+    workbench_test::dropOn(a, a, 3, 3);
+    EXPECT_EQ(log, std::vector<std::string>{"drop a from p1 on p1 at none"});
+}
+
+TEST_F(WorkbenchTabBarTest, dragEndHookAndRefusedDrags) {
+    auto s = settings("p1", {"a", "b"});
+    int ended = 0;
+    s.onDragEnd = [&] { ++ended; };
+    s.acceptsDrag = [](const WorkbenchTabDrag<std::string>& drag) { return drag.tab != "x"; };
+    add(std::move(s));
+    add(settings("p2", {"x"}));
+    show();
+    // Refused everywhere: released over the bar, nothing is dropped.
+    workbench_test::drag(tab("p2", "x"), tab("p1", "b"), 4, 4);
+    EXPECT_TRUE(log.empty());
+    workbench_test::drag(tab("p1", "a"), tab("p1", "b"), 4, 4);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"drop a from p1 on p1 at 1"});
+}
+
+TEST_F(WorkbenchTabBarTest, compactShowsEveryCloseButtonDoesNotDragAndLongPressOpensTheMenu) {
+    engine::ScopedVirtualClock clock;
+    auto s = settings("p1", {"a", "b"}, 0, "a");
+    s.compact = true;
+    s.height = 48;
+    s.menuFor = [this](const std::string& t) {
+        return std::vector<WorkbenchMenuEntry>{{"Close", "p1_tab_menu_close_" + t, [this, t] { log.push_back("menu close " + t); }},
+                                               {.divider = true},
+                                               {"Pin Tab", "p1_tab_menu_pin_" + t, {}, /*enabled=*/false}};
+    };
+    add(std::move(s));
+    show();
+    EXPECT_DOUBLE_EQ(findByName(window, "close_p1_tab_b")->get_opacity(), 1.0);
+    EXPECT_EQ(findByName(window, "close_p1_tab_b")->get_allocated_width(), 44);
+
+    auto& b = tab("p1", "b");
+    workbench_test::press(b, 1, 5, 5);
+    workbench_test::motion(b, 60, 5);
+    EXPECT_FALSE(WorkbenchDragSession::active());
+    workbench_test::release(b, 1, 60, 5);
+
+    workbench_test::press(b, 1, 5, 5);
+    clock->advance(std::chrono::milliseconds(500));
+    pumpUntilIdle();
+    auto* close = dynamic_cast<Gtk::Button*>(findByName(window, "p1_tab_menu_close_b"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(findByName(window, "p1_tab_menu_pin_b")->is_sensitive());
+    workbench_test::release(b, 1, 5, 5);
+    EXPECT_TRUE(log.empty());  // the long press is no tap
+    testing_support::click(*close);
+    EXPECT_EQ(log, std::vector<std::string>{"menu close b"});
+}
+
+TEST_F(WorkbenchTabBarTest, closeButtonShowsOnTheFrontTabOnlyUntilHovered) {
+    add(settings("p1", {"a", "b"}, 0, "a"));
+    show();
+    EXPECT_DOUBLE_EQ(findByName(window, "close_p1_tab_a")->get_opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(findByName(window, "close_p1_tab_b")->get_opacity(), 0.0);
+    EXPECT_EQ(findByName(window, "close_p1_tab_b")->get_tooltip_text(), "Close Tab b");
+    // Transparent, it still takes the click.
+    testing_support::click(window, "close_p1_tab_b");
+    EXPECT_EQ(log, std::vector<std::string>{"close b"});
+}
+
+TEST_F(WorkbenchTabBarTest, menuBuilderWithoutEntriesOpensNothing) {
+    auto s = settings("p1", {"a"});
+    int asked = 0;
+    s.menuFor = [&](const std::string&) {
+        ++asked;
+        return std::vector<WorkbenchMenuEntry>{};
+    };
+    add(std::move(s));
+    show();
+    workbench_test::press(tab("p1", "a"), 3, 5, 5);
+    workbench_test::release(tab("p1", "a"), 3, 5, 5);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(findByName(window, "p1_tab_menu"), nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WorkbenchTabBarTest, newFrontTabOutsideTheRowIsScrolledIntoViewOnce) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 30; ++i) ids.push_back("t" + std::to_string(i));
+    window.set_default_size(500, 200);
+    auto& bar = add(settings("p1", ids, 0, "t0"));
+    show();
+    auto* row = testing_support::findByType<Gtk::ScrolledWindow>(bar);
+    ASSERT_NE(row, nullptr);
+    auto adjustment = row->get_hadjustment();
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }));
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), 0);
+
+    bar.update(settings("p1", ids, 0, "t29"));
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0; }));
+    auto& last = tab("p1", "t29");
+    int x = 0;
+    int y = 0;
+    last.translate_coordinates(*row, 0, 0, x, y);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + last.get_allocated_width(), row->get_allocated_width());
+
+    // The same front tab again: the row stays where the user put it.
+    adjustment->set_value(0);
+    bar.update(settings("p1", ids, 0, "t29"));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), 0);
+}
+
+TEST_F(WorkbenchTabBarTest, tabViewsSurviveUpdatesAndMoveBetweenGroups) {
+    auto& bar = add(settings("p1", {"a", "b", "c"}));
+    show();
+    Gtk::Widget* b = &tab("p1", "b");
+    bar.update(settings("p1", {"b", "a"}, /*pinned=*/1));
+    pumpUntilIdle();
+    EXPECT_EQ(&tab("p1", "b"), b);
+    EXPECT_NE(findByName(window, "pinned_p1_tab_b"), nullptr);
+    EXPECT_EQ(findByName(window, "p1_tab_c"), nullptr);
+}
+
+// A small host as the takeoff workspace wires the bar: one strip per pane,
+// drops applied with reordered and received, bars rebuilt from the strips.
+class TwoPaneHost {
+public:
+    explicit TwoPaneHost(Gtk::Box& column) {
+        strips["p1"] = WorkbenchTabStrip<std::string>(WorkbenchTabList<std::string>{"t0", "t1", "t2", "t3"}, "t0");
+        strips["p2"] = WorkbenchTabStrip<std::string>(WorkbenchTabList<std::string>{"x"}, "x");
+        for (const char* pane : {"p1", "p2"}) {
+            bars[pane] = Gtk::manage(new Bar(settingsFor(pane)));
+            column.pack_start(*bars[pane], false, false);
+        }
+    }
+
+    Settings settingsFor(const std::string& pane) {
+        Settings s;
+        s.paneId = pane;
+        s.keyPrefix = "takeoff";
+        s.emptyLabel = "Drop a tab here";
+        const auto& strip = strips[pane];
+        for (int i = 0; i < static_cast<int>(strip.tabs().size()); ++i) {
+            const std::string& t = strip.tabs()[i];
+            s.tabs.push_back({t, t, "Tab " + t, "description", strip.active() == t, i < strip.pinnedCount(),
+                              strip.preview() == t});
+        }
+        s.onSelect = [this, pane](const std::string& t) {
+            strips[pane] = strips[pane].opened(t);
+            rebuild();
+        };
+        s.onDrop = [this, pane](const WorkbenchTabDrag<std::string>& drag, std::optional<int> index) {
+            auto& target = strips[pane];
+            if (drag.fromPane == pane) {
+                target = target.reordered(drag.tab, index.value_or(static_cast<int>(target.tabs().size()) - 1));
+            } else {
+                strips[drag.fromPane] = strips[drag.fromPane].without({drag.tab}, WorkbenchTabList<std::string>());
+                target = target.received(drag.tab, index.value_or(static_cast<int>(target.tabs().size())));
+            }
+            rebuild();
+        };
+        return s;
+    }
+
+    void rebuild() {
+        for (auto& [pane, bar] : bars) bar->update(settingsFor(pane));
+    }
+
+    std::map<std::string, WorkbenchTabStrip<std::string>> strips;
+    std::map<std::string, Bar*> bars;
+};
+
+TEST_F(WorkbenchTabBarTest, hostLandsDroppedTabsWhereTheLineShowed) {
+    TwoPaneHost host(column);
+    show();
+    auto tabIn = [&](const char* pane, const std::string& id) -> Gtk::Widget& {
+        return *findByName(*host.bars[pane], "takeoff_tab_" + id);
+    };
+    workbench_test::drag(tabIn("p1", "t0"), tabIn("p1", "t2"), 5, 5);
+    EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "t2", "t0", "t3"}));
+
+    workbench_test::drag(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5, /*drop=*/false);
+    EXPECT_EQ(host.bars["p1"]->dropLineOn("t2"), WorkbenchDropEdge::left);
+    workbench_test::dropOn(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5);
+    EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "x", "t2", "t0", "t3"}));
+    EXPECT_EQ(host.strips["p1"].active(), "x");
+    pumpUntilIdle();
+    EXPECT_NE(findByName(*host.bars["p1"], "takeoff_tab_x"), nullptr);
+    EXPECT_EQ(findByName(*host.bars["p2"], "takeoff_tab_x"), nullptr);
+    EXPECT_TRUE(findByName(*host.bars["p2"], "workbench_empty_label")->get_visible());
+}
+
+TEST_F(WorkbenchTabBarTest, hostMayDestroyTheBarFromATap) {
+    auto s = settings("p1", {"a"});
+    Bar* bar = nullptr;
+    s.onSelect = [&](const std::string&) { column.remove(*bar); };
+    bar = &add(std::move(s));
+    show();
+    testing_support::tap(tab("p1", "a"));
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(window, "p1_tab_a"), nullptr);
+}
+
+}  // namespace
+}  // namespace vondi
