@@ -271,11 +271,7 @@ engine::Future<void> GoAgentRestService::reportCompletionOutcome(std::string ses
         body["acceptedLength"] = report.acceptedLength;
         body["latencyMs"] = report.latencyMs;
         body["fromCache"] = report.fromCache;
-        if (!report.features.empty()) {
-            Json features = Json::object();
-            for (const auto& [key, value] : report.features) features[key] = value;
-            body["features"] = std::move(features);
-        }
+        if (report.features.is_object() && !report.features.empty()) body["features"] = report.features;
         PostOptions options;
         options.body = std::move(body);
         options.operationName = "reportCompletionOutcome";

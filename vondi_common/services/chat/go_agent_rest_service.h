@@ -50,8 +50,8 @@ struct CompletionOutcomeReport {
     std::int64_t acceptedLength = 0;
     std::int64_t latencyMs = 0;
     bool fromCache = false;
-    // In the order written.
-    std::vector<std::pair<std::string, double>> features{};
+    // Names to numbers (InlineCompletionFeatures::toJson); left out when empty.
+    Json features = Json::object();
 };
 
 class GoAgentRestService {
