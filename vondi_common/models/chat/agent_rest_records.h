@@ -3,12 +3,16 @@
 // Small records of the agent REST calls: what a sent message gives back, the
 // file space of a files chat and the message-history filter.
 
+#include "vondi_common/models/chat/agent_enums.h"
+#include "vondi_common/models/chat/agent_message.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vondi {
 
@@ -56,6 +60,41 @@ public:
 
 private:
     Value v_;
+};
+
+// Another user's session on the same assessment.
+struct PeerSession {
+    std::string sessionId;
+    std::string userUid;
+    std::string userName;
+    std::string userEmail;
+    // Trimmed; none when absent or blank.
+    std::optional<std::string> firstName;
+    SessionRuntimeStatus status = SessionRuntimeStatus::unknown;
+    bool isActive = false;
+    bool hasSubscribers = false;
+    std::int64_t messageCount = 0;
+    AgentType agentType = AgentType::build;
+    // The current local time when absent.
+    DateTime createdAt;
+    DateTime updatedAt;
+
+    // Every key optional; a value of the wrong kind raises TypeError, a
+    // malformed time FormatException.
+    static PeerSession fromJson(const Json& json);
+};
+
+// One page of a session's message history.
+struct AgentMessageHistoryPage {
+    std::vector<AgentMessage> messages;
+    std::int64_t page = 0;
+    std::int64_t pageSize = 0;
+    std::int64_t totalCount = 0;
+    std::int64_t totalPages = 0;
+
+    // Message items that are not objects are skipped; the numbers are read
+    // leniently (a real truncated, a text parsed, anything else 0).
+    static AgentMessageHistoryPage fromJson(const Json& json);
 };
 
 }  // namespace vondi

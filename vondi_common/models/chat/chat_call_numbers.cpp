@@ -1,10 +1,7 @@
 #include "vondi_common/models/chat/chat_call_numbers.h"
 
-#include "vondi_common/utils/text.h"
-
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace vondi {
 
@@ -20,11 +17,6 @@ std::optional<std::int64_t> truncatedWholeNumber(const Json& value) {
     // -2^63 and 2^63 exactly; NaN fails both tests.
     if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return std::nullopt;
     return static_cast<std::int64_t>(std::trunc(number));
-}
-
-std::optional<std::int64_t> lenientWholeNumber(const Json& value) {
-    if (value.is_string()) return parseWholeNumber(value.get_ref<const std::string&>());
-    return truncatedWholeNumber(value);
 }
 
 }  // namespace vondi

@@ -1,8 +1,8 @@
 #pragma once
 
-// Whole numbers as the agent service's call replies carry them: integers,
-// reals to be truncated, sometimes texts. A real with no 64-bit whole form
-// (out of range, NaN) is unreadable, never cast.
+// Whole numbers where a reply allows only numbers: integers, and reals to be
+// truncated. A real with no 64-bit whole form (out of range, NaN) is
+// unreadable, never cast.
 
 #include "vondi_common/utils/json.h"
 
@@ -14,8 +14,5 @@ namespace vondi {
 // An integer as it is, another number truncated toward zero; none for any
 // other value and for numbers beyond the 64-bit range.
 std::optional<std::int64_t> truncatedWholeNumber(const Json& value);
-
-// As truncatedWholeNumber, and a text holding a whole number is read too.
-std::optional<std::int64_t> lenientWholeNumber(const Json& value);
 
 }  // namespace vondi

@@ -66,4 +66,35 @@ ChatSyncChangePage ChatSyncChangePage::fromJson(const Json& json) {
     return page;
 }
 
+namespace {
+
+void requireNumberIfPresent(const Json& json, std::string_view key) { (void)optionalDouble(json, key); }
+
+}  // namespace
+
+ChatSyncTranscriptBootstrap ChatSyncTranscriptBootstrap::fromJson(const Json& json) {
+    requireObject(json);
+    requireNumberIfPresent(json, "revision");
+    requireNumberIfPresent(json, "generation");
+    ChatSyncTranscriptBootstrap transcript;
+    transcript.messages = readObjectListSkipping(json, "messages", &AgentMessage::fromJson);
+    (void)optionalText(json, "older_cursor");
+    (void)optionalBool(json, "complete");
+    return transcript;
+}
+
+ChatSyncBootstrap ChatSyncBootstrap::fromJson(const Json& json) {
+    requireObject(json);
+    ChatSyncBootstrap bootstrap;
+    if (const Json* version = presentMember(json, "protocol_version")) {
+        if (!version->is_number()) throwWrongType(*version, "num?", "protocol_version");
+        bootstrap.protocolVersion = truncatedWholeNumber(*version).value_or(0);
+    }
+    bootstrap.eventCursor = optionalText(json, "event_cursor").value_or("");
+    bootstrap.projectionRevisions = revisionsOrZero(json, "projection_revisions");
+    bootstrap.transcript = readObject(json, "transcript", &ChatSyncTranscriptBootstrap::fromJson)
+                               .value_or(ChatSyncTranscriptBootstrap{});
+    return bootstrap;
+}
+
 }  // namespace vondi

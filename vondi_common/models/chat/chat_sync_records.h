@@ -3,6 +3,7 @@
 // The replies of the durable chat sync calls: the revisions of a session's
 // projection, the change feed's pages and the transcript bootstrap.
 
+#include "vondi_common/models/chat/agent_message.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
@@ -59,6 +60,26 @@ struct ChatSyncChangePage {
 
     // A member of the wrong JSON type raises TypeError.
     static ChatSyncChangePage fromJson(const Json& json);
+};
+
+// The transcript window of a bootstrap; only the messages are kept.
+struct ChatSyncTranscriptBootstrap {
+    std::vector<AgentMessage> messages;
+
+    // Message items that are not objects are skipped; "revision",
+    // "generation", "older_cursor" and "complete" are only type-checked.
+    static ChatSyncTranscriptBootstrap fromJson(const Json& json);
+};
+
+struct ChatSyncBootstrap {
+    // 2 for the durable protocol.
+    std::int64_t protocolVersion = 0;
+    std::string eventCursor;
+    ChatSyncRevisions projectionRevisions;
+    ChatSyncTranscriptBootstrap transcript;
+
+    // A member of the wrong JSON type raises TypeError.
+    static ChatSyncBootstrap fromJson(const Json& json);
 };
 
 }  // namespace vondi

@@ -1,6 +1,6 @@
 #include "vondi_common/models/chat/go_agent_board_task.h"
 
-#include "vondi_common/models/chat/chat_call_numbers.h"
+#include "vondi_common/models/chat/lenient_json.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
 
@@ -44,7 +44,7 @@ GoAgentBoardTask GoAgentBoardTask::fromJson(const Json& json) {
     task.description = optionalText(json, "description").value_or("");
     task.status = optionalText(json, "status").value_or("BACKLOG");
     task.assignedAgentSessionTeammateId = optionalText(json, "assignedAgentSessionTeammateId").value_or("");
-    if (const Json* order = presentMember(json, "orderKey")) task.orderKey = lenientWholeNumber(*order);
+    if (const Json* order = presentMember(json, "orderKey")) task.orderKey = nullableIntFromJson(order);
     for (std::string_view key : {"priority", "lineItemType", "assignedAgentSessionId", "assignedSkillName",
                                  "assignedAgentType", "requestedBySessionId", "requestedByTeammateId", "tags",
                                  "parentId", "createdAt", "updatedAt", "statusChangedAt"}) {

@@ -8,6 +8,7 @@
 #include "vondi_common/services/chat/chat_rest_calls.h"
 #include "vondi_common/services/chat/request_id.h"
 #include "vondi_common/services/chat/text_units.h"
+#include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/utils/time_zone.h"
 
@@ -55,11 +56,91 @@ Json requiredObject(const Json& json) {
     return json;
 }
 
+// The failure as its text form, the client's own included.
+std::string failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return e.toString();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void putIfGiven(Json& json, const char* key, const std::optional<std::string>& value) {
+    if (value) json[key] = *value;
+}
+
+struct TriggerPage {
+    std::vector<AgentSessionTrigger> triggers;
+    bool hasMore = false;
+    std::optional<std::string> nextCursor;
+};
+
 }  // namespace
 
 GoAgentRestService::GoAgentRestService(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
 
 std::string GoAgentRestService::newRequestId() { return newChatRequestId(); }
+
+engine::Future<AgentSession> GoAgentRestService::createSession(AgentType agentType, std::optional<std::string> eventUid,
+                                                              CreateSessionOptions options) {
+    CallPlan plan;
+    plan.method = "POST";
+    plan.url = apiUrl({"agent", "sessions"});
+    plan.operationName = "createAgentSession";
+    plan.attempts = Attempts::once;
+    plan.failurePrefix = "Failed to create session: ";
+    const std::string agent(agentType.wireValue());
+
+    Json body = Json::object({{"agent_type", agent}});
+    putIfGiven(body, "assessment_uid", options.assessmentUid);
+    putIfGiven(body, "event_uid", eventUid);
+    putIfGiven(body, "assessment_category", options.assessmentCategory);
+    putIfGiven(body, "record_file_uid", options.recordFileUid);
+    putIfGiven(body, "report_uid", options.reportUid);
+    putIfGiven(body, "template_uid", options.templateUid);
+    if (options.filesScope) body["files_scope"] = options.filesScope->toJson();
+    body["skip_worker_ready"] = options.skipWorkerReady;
+    plan.body = std::move(body);
+
+    Json before = Json::object({{"agentType", agent}});
+    putIfGiven(before, "assessmentUid", options.assessmentUid);
+    putIfGiven(before, "eventUid", eventUid);
+    putIfGiven(before, "assessmentCategory", options.assessmentCategory);
+    putIfGiven(before, "recordFileUid", options.recordFileUid);
+    putIfGiven(before, "reportUid", options.reportUid);
+    before["endpoint"] = plan.url;
+    logInfo("Creating agent session", before);
+
+    plan.beforeReport = [endpoint = plan.url, agent, category = options.assessmentCategory](
+                            std::exception_ptr failure, engine::Duration took) {
+        Json properties = Json::object({{"endpoint", endpoint}, {"agentType", agent}});
+        putIfGiven(properties, "assessmentCategory", category);
+        properties["durationMs"] = elapsedMillisText(took);
+        properties["timeoutMs"] = "30000";
+        properties["error"] = failureText(failure);
+        logError("Agent session creation failed", properties);
+    };
+    return perform<AgentSession>(http_, std::move(plan), [agent](const Json& json, engine::Duration took) {
+        AgentSession session = AgentSession::fromJson(json);
+        logInfo("Agent session created successfully", Json::object({{"sessionId", session.sessionId},
+                                                                    {"agentType", agent},
+                                                                    {"duration", elapsedMillisText(took)}}));
+        return session;
+    });
+}
+
+engine::Future<AgentSession> GoAgentRestService::getSession(std::string sessionId) {
+    CallPlan plan;
+    plan.url = apiUrl(sessionPath(sessionId));
+    plan.operationName = "getAgentSession";
+    plan.failurePrefix = "Failed to get session: ";
+    return perform<AgentSession>(http_, std::move(plan),
+                                 [](const Json& json, engine::Duration) { return AgentSession::fromJson(json); });
+}
 
 engine::Future<SendMessageResult> GoAgentRestService::sendMessage(std::string sessionId, std::string content,
                                                                   std::optional<std::string> agent,
@@ -96,6 +177,65 @@ engine::Future<SendMessageResult> GoAgentRestService::sendMessage(std::string se
                                                        {"duration", elapsedMillisText(took)}}));
         return result;
     });
+}
+
+engine::Future<std::vector<AgentMessage>> GoAgentRestService::getMessages(std::string sessionId) {
+    CallPlan plan;
+    plan.url = apiUrl(sessionPath(sessionId, {"messages"}), {{"readonly", "true"}});
+    plan.operationName = "getAgentMessages";
+    plan.failurePrefix = "Failed to get messages: ";
+    return perform<std::vector<AgentMessage>>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        requireObject(json);
+        return readObjectList(json, "messages", &AgentMessage::fromJson);
+    });
+}
+
+engine::Future<AgentMessageHistoryPage> GoAgentRestService::getMessageHistoryPage(
+    std::string sessionId, std::optional<std::string> anchorMessageId, std::optional<std::int64_t> page,
+    std::int64_t pageSize, AgentMessageHistoryRole role) {
+    QueryParameters query;
+    if (page) query.emplace_back("page", std::to_string(*page));
+    query.emplace_back("page_size", std::to_string(pageSize));
+    if (role == AgentMessageHistoryRole::user) query.emplace_back("role", "user");
+    if (anchorMessageId) query.emplace_back("anchor_message_id", *anchorMessageId);
+    CallPlan plan;
+    plan.url = apiUrl(sessionPath(sessionId, {"messages", "history"}), query);
+    plan.operationName = "getAgentMessageHistoryPage";
+    plan.failurePrefix = "Failed to get message history: ";
+    return perform<AgentMessageHistoryPage>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        return AgentMessageHistoryPage::fromJson(json);
+    });
+}
+
+engine::Future<SessionStateBuffer> GoAgentRestService::getState(std::string sessionId,
+                                                                std::optional<std::string> parentSessionId,
+                                                                bool readonly) {
+    QueryParameters query;
+    if (readonly) query.emplace_back("readonly", "true");
+    if (parentSessionId) {
+        const std::string_view parent = trimWhitespace(*parentSessionId);
+        if (!parent.empty()) query.emplace_back("parent_session_id", std::string(parent));
+    }
+    CallPlan plan;
+    plan.url = apiUrl(sessionPath(sessionId, {"state"}), query);
+    plan.operationName = "getAgentState";
+    plan.attempts = Attempts::once;
+    plan.failurePrefix = "Failed to get state: ";
+    return perform<SessionStateBuffer>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        return SessionStateBuffer::fromJson(json);
+    });
+}
+
+engine::Future<SessionStateBuffer> GoAgentRestService::getStateOnce(const std::string& key,
+                                                                    const std::string& sessionId,
+                                                                    const std::optional<std::string>& parentSessionId) {
+    for (const auto& [held, read] : stateReads_) {
+        if (held == key) return read;
+    }
+    if (stateReads_.size() >= stateReadCapacity) stateReads_.pop_front();
+    engine::Future<SessionStateBuffer> read = getState(sessionId, parentSessionId, /*readonly=*/true);
+    stateReads_.emplace_back(key, read);
+    return read;
 }
 
 engine::Future<Json> GoAgentRestService::executeCommand(std::string sessionId, std::string command,
@@ -211,6 +351,17 @@ engine::Future<void> GoAgentRestService::setAutoAnswer(std::string sessionId, bo
     }));
 }
 
+engine::Future<std::vector<PeerSession>> GoAgentRestService::listSessionsByAssessment(std::string assessmentUid) {
+    CallPlan plan;
+    plan.url = apiUrl({"agent", "sessions", "by-assessment", assessmentUid});
+    plan.operationName = "listSessionsByAssessment";
+    plan.failurePrefix = "Failed to list peer sessions: ";
+    return perform<std::vector<PeerSession>>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        requireObject(json);
+        return readObjectList(json, "sessions", &PeerSession::fromJson);
+    });
+}
+
 engine::Future<std::vector<GoAgentBoardTask>> GoAgentRestService::getBoardTasks(std::string sessionId) {
     CallPlan plan;
     plan.url = apiUrl(sessionPath(sessionId, {"tasks"}));
@@ -282,6 +433,18 @@ engine::Future<void> GoAgentRestService::reportCompletionOutcome(std::string ses
     }
 }
 
+engine::Future<ChatSyncBootstrap> GoAgentRestService::getChatSyncBootstrap(std::string sessionId,
+                                                                          bool includeCompaction) {
+    QueryParameters query{{"messages_limit", "200"}};
+    if (includeCompaction) query.emplace_back("include_compaction", "true");
+    CallPlan plan;
+    plan.url = apiUrl(sessionPath(sessionId, {"chat-sync", "bootstrap"}), query);
+    plan.operationName = "getChatSyncBootstrap";
+    plan.failurePrefix = "Failed to bootstrap durable chat: ";
+    return chat_rest::performQuietly<ChatSyncBootstrap>(
+        http_, std::move(plan), [](const Json& json) { return ChatSyncBootstrap::fromJson(json); });
+}
+
 engine::Future<ChatSyncChangePage> GoAgentRestService::getChatSyncChanges(std::string sessionId, std::string cursor) {
     CallPlan plan;
     plan.url = apiUrl(sessionPath(sessionId, {"chat-sync", "changes"}), {{"after", cursor}, {"limit", "200"}});
@@ -300,6 +463,79 @@ engine::Future<ChatSyncChangePage> GoAgentRestService::getChatSyncChanges(std::s
             }
             return std::make_exception_ptr(ChatSyncResetRequiredException(reason));
         });
+}
+
+engine::Future<std::vector<AgentSessionTrigger>> GoAgentRestService::listTriggers(std::string sessionId) {
+    auto http = http_;
+    constexpr int maxPages = 100;
+    std::vector<AgentSessionTrigger> all;
+    std::optional<std::string> cursor;
+    std::string url;
+    for (int page = 0; page < maxPages; ++page) {
+        QueryParameters query{{"limit", "200"}};
+        if (cursor && !cursor->empty()) query.emplace_back("cursor", *cursor);
+        CallPlan plan;
+        plan.url = url = apiUrl(sessionPath(sessionId, {"triggers"}), query);
+        plan.operationName = "listAgentTriggers";
+        plan.failurePrefix = "Failed to list triggers: ";
+        TriggerPage got = co_await perform<TriggerPage>(http, std::move(plan), [](const Json& reply, engine::Duration) {
+            const Json json = reply.is_null() ? Json::object() : reply;
+            requireObject(json);
+            TriggerPage result;
+            result.triggers = readObjectListSkipping(json, "triggers", &AgentSessionTrigger::fromJson);
+            result.hasMore = optionalBool(json, "has_more").value_or(false);
+            result.nextCursor = optionalText(json, "next_cursor");
+            if (result.hasMore && (!result.nextCursor || result.nextCursor->empty())) {
+                throw FormatException("Trigger response declared another page without a cursor.");
+            }
+            return result;
+        });
+        for (auto& trigger : got.triggers) all.push_back(std::move(trigger));
+        if (!got.hasMore) co_return all;
+        cursor = std::move(got.nextCursor);
+    }
+    const StateError exceeded("Trigger pagination exceeded 100 pages.");
+    CentralizedErrorHandler::instance().handleApiError(url, std::make_exception_ptr(exceeded));
+    throw exceeded;
+}
+
+engine::Future<AgentSessionTrigger> GoAgentRestService::createTrigger(std::string sessionId,
+                                                                      AgentTriggerCreateRequest request) {
+    CallPlan plan;
+    plan.method = "POST";
+    plan.url = apiUrl(sessionPath(sessionId, {"triggers"}));
+    plan.operationName = "createAgentTrigger";
+    // The default rule, not the POST default: the request id makes a repeat harmless.
+    plan.attempts = Attempts::standard;
+    plan.failurePrefix = "Failed to create trigger: ";
+    plan.body = request.toJson(newRequestId());
+    return perform<AgentSessionTrigger>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        return AgentSessionTrigger::fromJson(json.is_null() ? Json::object() : json);
+    });
+}
+
+engine::Future<AgentSessionTrigger> GoAgentRestService::updateTrigger(std::string sessionId, std::string triggerId,
+                                                                      AgentTriggerUpdateRequest request) {
+    CallPlan plan;
+    plan.method = "PATCH";
+    plan.url = apiUrl(sessionPath(sessionId, {"triggers", triggerId}));
+    plan.operationName = "updateAgentTrigger";
+    plan.attempts = Attempts::token;
+    plan.failurePrefix = "Failed to update trigger: ";
+    plan.body = request.toJson();
+    return perform<AgentSessionTrigger>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+        return AgentSessionTrigger::fromJson(json.is_null() ? Json::object() : json);
+    });
+}
+
+engine::Future<void> GoAgentRestService::deleteTrigger(std::string sessionId, std::string triggerId) {
+    CallPlan plan;
+    plan.method = "DELETE";
+    plan.url = apiUrl(sessionPath(sessionId, {"triggers", triggerId}));
+    plan.operationName = "deleteAgentTrigger";
+    plan.failurePrefix = "Failed to cancel trigger: ";
+    plan.decodeBody = false;
+    return discardResult(perform<bool>(http_, std::move(plan), [](const Json&, engine::Duration) { return true; }));
 }
 
 std::string GoAgentRestService::getStreamUrl(const std::string& sessionId,
