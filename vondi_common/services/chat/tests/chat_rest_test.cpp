@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,13 +67,27 @@ protected:
         ClientTest::SetUp();
         previousTz_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
         setenv("TZ", kZone, 1);
+        rest = std::make_unique<GoAgentRestService>(http);
+    }
+
+    // Scripts what method and path answer from now on (the backend keeps its first route).
+    void answer(const std::string& method, const std::string& path, Reply reply) {
+        auto& slot = routes_[method + " " + path];
+        if (!slot) {
+            slot = std::make_shared<Reply>(reply);
+            backend.on(method, path, [slot](const LoggedRequest&) { return *slot; });
+        }
+        *slot = std::move(reply);
+    }
+
+    // Every request answered with *next, its arrival time noted.
+    void answerEverything() {
         for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
             backend.on(method, "/*", [this](const LoggedRequest&) {
                 attemptTimes.push_back(clock->monotonicNow());
                 return *next;
             });
         }
-        rest = std::make_unique<GoAgentRestService>(http);
     }
     void TearDown() override {
         if (previousTz_) {
@@ -132,6 +147,7 @@ protected:
 
 private:
     std::optional<std::string> previousTz_;
+    std::map<std::string, std::shared_ptr<Reply>> routes_;
 };
 
 std::string withDrawnId(const std::string& expected, const std::string& actual) {
@@ -269,6 +285,7 @@ TEST_F(ChatRestTest, EveryOperationAgainstTheBackend) {
          Reply::text(200, "<html>"), [](GoAgentRestService& r) { return r.deleteTrigger(kId, kId); }},
     };
 
+    answerEverything();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);
         const std::string url = backend.baseUrl() + row.path + [&] {
@@ -325,6 +342,264 @@ TEST_F(ChatRestTest, EveryOperationAgainstTheBackend) {
         const std::string late = run(row.call);
         if (!row.swallows) EXPECT_NE(late.find("TIMEOUT"), std::string::npos) << late;
     }
+}
+
+TEST_F(ChatRestTest, SendMessageDrawsOneIdResendsTheSameBodyAndReadsAnEmptyReplyAsAccepted) {
+    freshLogs();
+    backend.onSequence("POST", "/go-api/agent/sessions/s1/messages",
+                       {Reply::json(503, Json::object()), Reply::empty(200)});
+    const SendMessageResult result = settle(rest->sendMessage("s1", "h\xC3\xA9llo \xF0\x9F\x98\x80"));
+    EXPECT_EQ(result, SendMessageResult{});
+    const auto sent = requests("POST", "/go-api/agent/sessions/s1/messages");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body["metadata"].dump(), R"({"timezone":"Pacific/Auckland"})");
+    const std::string id = body["request_id"].get<std::string>();
+    EXPECT_EQ(id.size(), 22u);
+    EXPECT_EQ(id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_FALSE(body.contains("image_urls"));
+    const auto sending = record("Sending message to agent");
+    ASSERT_TRUE(sending);
+    EXPECT_EQ((*sending)["contentLength"], "8");  // UTF-16 units: the emoji counts two
+    const auto sentLog = record("Message sent to agent");
+    ASSERT_TRUE(sentLog);
+    EXPECT_EQ((*sentLog)["status"], "accepted");
+
+    backend.on("POST", "/go-api/agent/sessions/s2/messages",
+               Reply::json(200, Json::parse(R"({"status":"queued","admission_id":"a1","event_cursor":"v2:9",
+                                                "projection_revisions":{"event":9}})")));
+    const auto queued = settle(rest->sendMessage("s2", "x", std::nullopt, std::vector<std::string>{}));
+    EXPECT_EQ(queued.admissionId, "a1");
+    EXPECT_EQ(queued.eventCursor, "v2:9");
+    backend.on("POST", "/go-api/agent/sessions/s3/messages", Reply::json(200, Json::object({{"wake", 1}})));
+    EXPECT_THROW(settle(rest->sendMessage("s3", "x")), TypeError);
+}
+
+TEST_F(ChatRestTest, CreateTriggerKeepsItsRequestIdAcrossAttempts) {
+    backend.onSequence("POST", "/go-api/agent/sessions/s1/triggers",
+                       {Reply::json(502, Json::object()), Reply::json(200, trigger())});
+    AgentTriggerMessage message;
+    message.content = "later";
+    const auto created =
+        settle(rest->createTrigger("s1", AgentTriggerCreateRequest::assessmentFileIndexFinished(message)));
+    EXPECT_EQ(created.id, "t1");
+    const auto sent = requests("POST", "/go-api/agent/sessions/s1/triggers");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    EXPECT_EQ(Json::parse(sent[0].body)["type"], "assessment_file_index_finished");
+    EXPECT_FALSE(Json::parse(sent[0].body).contains("delay"));
+    // Another call draws another id.
+    settle(rest->createTrigger("s1", AgentTriggerCreateRequest::assessmentFileIndexFinished(message)));
+    EXPECT_NE(Json::parse(requests("POST", "/go-api/agent/sessions/s1/triggers").back().body)["request_id"],
+              Json::parse(sent[0].body)["request_id"]);
+}
+
+TEST_F(ChatRestTest, SharedStateReadsByKey) {
+    int served = 0;
+    backend.on("GET", "/go-api/agent/sessions/:id/state", [&](const LoggedRequest& request) {
+        ++served;
+        if (request.params.at("id") == "broken") return Reply::json(404, Json::object());
+        Reply reply = Reply::json(200, Json::object({{"version", served}}));
+        if (request.params.at("id") == "s0") reply.after(1s);
+        return reply;
+    });
+    // Two asks before the first read ends share it.
+    auto first = rest->getStateOnce("k0", "s0", "parent");
+    auto joined = rest->getStateOnce("k0", "s0", "parent");
+    EXPECT_EQ(settle(joined).version, settle(first).version);
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s0/state").at(0).query,
+              (Query{{"readonly", "true"}, {"parent_session_id", "parent"}}));
+
+    // A failed read is handed out again, without a new request.
+    EXPECT_NE(failureOf(rest->getStateOnce("bad", "broken", std::nullopt)).find("HTTP_404"), std::string::npos);
+    EXPECT_NE(failureOf(rest->getStateOnce("bad", "broken", std::nullopt)).find("HTTP_404"), std::string::npos);
+    EXPECT_EQ(served, 2);
+
+    // 128 keys are held; the 129th evicts the first inserted.
+    for (int i = 1; i < 127; ++i) settle(rest->getStateOnce("k" + std::to_string(i), "s", std::nullopt));
+    EXPECT_EQ(rest->stateReadCount(), 128u);
+    settle(rest->getStateOnce("k127", "s", std::nullopt));
+    EXPECT_EQ(rest->stateReadCount(), 128u);
+    EXPECT_EQ(served, 129);
+    EXPECT_THROW(settle(rest->getStateOnce("bad", "broken", std::nullopt)), ApiError);  // still held
+    settle(rest->getStateOnce("k0", "s0", "parent"));                    // k0 was evicted: read again
+    EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s0/state").size(), 2u);
+}
+
+TEST_F(ChatRestTest, CompletionGivesEmptyTextOnEveryFailureUnretriedAndUnreported) {
+    freshLogs();
+    struct Case {
+        std::string name;
+        Reply reply;
+        bool abort = false;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"completion", Reply::json(200, Json::object({{"completion", " world"}})), false, " world"},
+        {"server error", Reply::json(500, Json::object({{"completion", "no"}})), false, ""},
+        {"no completion", Reply::json(200, Json::object({{"other", 1}})), false, ""},
+        {"completion not text", Reply::json(200, Json::object({{"completion", 3}})), false, ""},
+        {"empty reply", Reply::empty(200), false, ""},
+        {"not JSON", Reply::text(200, "{"), false, ""},
+        {"time-out", Reply::json(200, Json::object({{"completion", "late"}})).after(31s), false, ""},
+        {"aborted", Reply::never(), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("POST", "/go-api/agent/sessions/s1/completion", c.reply);
+        const std::size_t before = requests("POST", "/go-api/agent/sessions/s1/completion").size();
+        engine::AbortController abort;
+        auto completion = rest->getCompletion("s1", abort.signal(), "ctx", "hello", "");
+        if (c.abort) {
+            testing_support::pumpUntil([&] { return requests("POST", "/go-api/agent/sessions/s1/completion").size() > before; });
+            abort.abort();
+        }
+        EXPECT_EQ(settle(completion), c.expected);
+        EXPECT_EQ(requests("POST", "/go-api/agent/sessions/s1/completion").size(), before + 1);
+    }
+    EXPECT_FALSE(handlerRecord(backend.baseUrl() + "/go-api/agent/sessions/s1/completion"));
+    EXPECT_TRUE(messages("error").empty());
+}
+
+TEST_F(ChatRestTest, TriggerPaging) {
+    int page = 0;
+    backend.on("GET", "/go-api/agent/sessions/s1/triggers", [&](const LoggedRequest&) {
+        ++page;
+        return Reply::json(200, Json::object({{"triggers", Json::array({trigger()})},
+                                               {"has_more", true},
+                                               {"next_cursor", "c" + std::to_string(page)}}));
+    });
+    EXPECT_EQ(failureOf(rest->listTriggers("s1")), "Trigger pagination exceeded 100 pages.");
+    const auto sent = requests("GET", "/go-api/agent/sessions/s1/triggers");
+    ASSERT_EQ(sent.size(), 100u);
+    EXPECT_EQ(sent[0].query, (Query{{"limit", "200"}}));
+    EXPECT_EQ(sent[99].query, (Query{{"limit", "200"}, {"cursor", "c99"}}));
+
+    backend.onSequence("GET", "/go-api/agent/sessions/s2/triggers",
+                       {Reply::json(200, Json::parse(R"({"triggers":[],"has_more":true,"next_cursor":"n"})")),
+                        Reply::json(200, Json::object({{"triggers", Json::array({trigger(), "x"})}}))});
+    EXPECT_EQ(settle(rest->listTriggers("s2")).size(), 1u);
+    backend.on("GET", "/go-api/agent/sessions/s3/triggers", Reply::json(200, Json::object({{"has_more", true}})));
+    EXPECT_EQ(failureOf(rest->listTriggers("s3")), "Trigger response declared another page without a cursor.");
+}
+
+TEST_F(ChatRestTest, ChangeFeedRefusalIsAResetWithItsReasonAndNoRecord) {
+    freshLogs();
+    struct Case {
+        Reply reply;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {Reply::empty(410), "Chat sync reset required: cursor_gap"},
+        {Reply::json(410, Json::object({{"reason", "generation_changed"}})),
+         "Chat sync reset required: generation_changed"},
+        {Reply::json(410, Json::object({{"reason", 5}})), "Chat sync reset required: cursor_gap"},
+    };
+    for (const auto& c : cases) {
+        answer("GET", "/go-api/agent/sessions/s1/chat-sync/changes", c.reply);
+        auto changes = rest->getChatSyncChanges("s1", "v2:3");
+        EXPECT_EQ(failureOf(changes), c.text);
+        EXPECT_THROW(settle(changes), ChatSyncResetRequiredException);
+    }
+    EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s1/chat-sync/changes").size(), 3u);  // never retried
+    answer("GET", "/go-api/agent/sessions/s1/chat-sync/changes", Reply::json(200, Json::array()));
+    EXPECT_THROW(settle(rest->getChatSyncChanges("s1", "v2:3")), TypeError);
+    EXPECT_TRUE(messages("error").empty());
+    EXPECT_TRUE(messages("info").empty());
+}
+
+TEST_F(ChatRestTest, CreateSessionFailureWritesItsOwnLineBeforeTheReport) {
+    freshLogs();
+    backend.on("POST", "/go-api/agent/sessions",
+               Reply::json(200, Json::parse(R"({"session_id":"s","created_at":"2026-01-01T00:00:00Z"})")));
+    EXPECT_ANY_THROW(settle(rest->createSession(AgentType::build, "ev1", {.assessmentCategory = "DAMAGE"})));
+    const auto failed = record("Agent session creation failed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["level"], "error");
+    EXPECT_EQ((*failed)["agentType"], "build");
+    EXPECT_EQ((*failed)["assessmentCategory"], "DAMAGE");
+    EXPECT_EQ((*failed)["timeoutMs"], "30000");
+    EXPECT_EQ((*failed)["durationMs"], "0");
+    EXPECT_TRUE(handlerRecord(backend.baseUrl() + "/go-api/agent/sessions"));
+    const auto creating = record("Creating agent session");
+    ASSERT_TRUE(creating);
+    EXPECT_EQ((*creating)["eventUid"], "ev1");
+    EXPECT_FALSE(creating->contains("assessmentUid"));
+}
+
+TEST_F(ChatRestTest, ShapeRulesOfTheReplies) {
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string body;
+        std::function<engine::Future<void>(GoAgentRestService&)> call;
+        std::string failure;  // "" when it succeeds
+    };
+    const std::vector<Case> cases{
+        {"messages with a non-object", "/go-api/agent/sessions/s/messages", R"({"messages":[{"id":"a"},1]})",
+         [](GoAgentRestService& r) { return drop(r.getMessages("s")); }, "TypeError"},
+        {"messages null", "/go-api/agent/sessions/s/messages", R"({"messages":null})",
+         [](GoAgentRestService& r) { return drop(r.getMessages("s")); }, ""},
+        {"command with an empty body", "/go-api/agent/sessions/s/command", "",
+         [](GoAgentRestService& r) { return drop(r.executeCommand("s", "clear")); }, "TypeError"},
+        {"slash command with a list", "/go-api/agent/sessions/s/slash-command", "[]",
+         [](GoAgentRestService& r) { return drop(r.executeSlashCommand("s", "/x")); }, "TypeError"},
+        {"peer sessions item not an object", "/go-api/agent/sessions/by-assessment/u", R"({"sessions":[3]})",
+         [](GoAgentRestService& r) { return drop(r.listSessionsByAssessment("u")); }, "TypeError"},
+        {"session without expires_at", "/go-api/agent/sessions/s",
+         R"({"session_id":"s","created_at":"2026-01-01T00:00:00Z"})",
+         [](GoAgentRestService& r) { return drop(r.getSession("s")); }, "TypeError"},
+        {"catalogue not an object", "/go-api/agent/slash-commands", "[]",
+         [](GoAgentRestService& r) { return drop(r.listSlashCommands()); }, "TypeError"},
+        {"catalogue item of a wrong type", "/go-api/agent/slash-commands", R"({"commands":[{"name":1}]})",
+         [](GoAgentRestService& r) { return drop(r.listSlashCommands()); }, "TypeError"},
+        {"permission reply not JSON", "/go-api/agent/sessions/s/permission", "ok",
+         [](GoAgentRestService& r) { return r.resolvePermission("s", "deny", "p"); }, "FormatException"},
+        {"update with an empty body", "/go-api/agent/sessions/s/triggers/t", "",
+         [](GoAgentRestService& r) { return drop(r.updateTrigger("s", "t", {})); }, "FormatException"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* method : {"GET", "POST", "PATCH"}) answer(method, c.path, Reply::text(200, c.body, "application/json"));
+        std::string failure;
+        try {
+            settle(c.call(*rest));
+        } catch (const TypeError&) {
+            failure = "TypeError";
+        } catch (const FormatException&) {
+            failure = "FormatException";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+TEST(ChatStreamUrls, EncodedSegmentsAndQueryValues) {
+    Config::resetForTesting();
+    auto settings = Config::deploymentSettings();
+    settings.prodRestUrl = "https://rest.example";
+    Config::setDeploymentSettings(settings);
+    GoAgentRestService rest(nullptr);
+    const std::string base = "https://rest.example/go-api/agent/sessions/";
+    struct Case {
+        std::string url, expected;
+    };
+    const std::vector<Case> cases{
+        {rest.getStreamUrl("s1"), base + "s1/stream"},
+        {rest.getStreamUrl("s1", "  p 1 ", true), base + "s1/stream?readonly=true&parentSessionId=p%201"},
+        {rest.getStreamUrl("s1", "   "), base + "s1/stream"},
+        {rest.getStreamUrl(kId, std::nullopt, true), base + kSeg + "/stream?readonly=true"},
+        {rest.getAssessmentStreamUrl(kId), base + "by-assessment/" + kSeg + "/stream"},
+        {rest.getChatSyncStreamUrl(kId), base + kSeg + "/stream?sync_version=2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.url, c.expected);
+    EXPECT_THROW(rest.getStreamUrl(""), std::invalid_argument);
+    EXPECT_EQ(GoAgentRestService::newRequestId().size(), 22u);
+    Config::resetForTesting();
 }
 
 }  // namespace
