@@ -15,8 +15,6 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json.h"
 
-#include <glib.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +49,8 @@ void readRecords(const std::string& text) {
     documentedFailuresOnly([&] { (void)SendMessageResult::fromJson(*json); });
 }
 
-bool validUtf8(const std::string& text) { return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); }
+// A malformed byte would come back as U+FFFD, so only valid text reads back unchanged.
+bool validUtf8(const std::string& text) { return chat_text::encodeUtf8(chat_text::decodeUtf8(text)) == text; }
 
 std::vector<AgentSlashCommandSpec> catalogue() {
     static const std::vector<AgentSlashCommandSpec> commands{
