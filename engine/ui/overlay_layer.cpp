@@ -237,24 +237,35 @@ OverlayLayer* OverlayLayer::of(Gtk::Widget& widget) {
 Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
     static std::uint64_t nextId = 1;
     auto id = nextId++;
-    auto* popover = new Gtk::Popover(anchor);
+    // Managed: when its window goes first, GTK destroys the popover and gtkmm frees the
+    // wrapper, so nothing here may touch it after that.
+    auto* popover = Gtk::manage(new Gtk::Popover(anchor));
     popover->set_name("popover");
     popover->add(content);
     content.show();
     detail::notifyPopup(popover, id, PopupKind::popover, true);
     auto open = std::make_shared<bool>(true);
+    auto alive = std::make_shared<bool>(true);
     auto finish = [popover, id, open] {
         if (!*open) return;
         *open = false;
         detail::notifyPopup(popover, id, PopupKind::popover, false);
     };
+    auto destroyed = std::make_shared<Subscription>(onWidgetDestroy(*popover, [alive, finish] {
+        *alive = false;
+        finish();
+    }));
     popover->signal_closed().connect(finish);
     popover->popup();
-    return Subscription([popover, open, finish] {
+    return Subscription([popover, open, alive, finish, destroyed] {
         if (!*open) return;
         finish();
+        if (!*alive) return;
         popover->popdown();
-        Glib::signal_idle().connect_once([popover] { delete popover; });
+        // The destroy hook stays connected until the deferred clean-up has run.
+        Glib::signal_idle().connect_once([popover, alive, destroyed] {
+            if (*alive) gtk_widget_destroy(GTK_WIDGET(popover->gobj()));
+        });
     });
 }
 

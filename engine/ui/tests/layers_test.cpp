@@ -200,3 +200,29 @@ TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
     pumpUntilIdle();
     EXPECT_EQ(popups->open, 0);
 }
+
+// The window can go before the popover's deferred clean-up, or while it is still open.
+TEST_F(LayersTest, PopoverOutlivedByItsWindowIsCleanedUpSafely) {
+    int complaints = 0;
+    auto count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer data) { ++*static_cast<int*>(data); };
+    auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+    guint gobjectHandler = g_log_set_handler("GLib-GObject", levels, count, &complaints);
+    guint gtkHandler = g_log_set_handler("Gtk", levels, count, &complaints);
+    for (bool closeFirst : {true, false}) {
+        auto* window = new Gtk::Window();
+        Gtk::Button anchor("More");
+        window->add(anchor);
+        window->show_all();
+        Gtk::Label menu("menu");
+        auto open = ui::showPopover(anchor, menu);
+        pumpUntilIdle();
+        if (closeFirst) open.cancel();
+        window->remove();
+        delete window;
+        open.cancel();
+        pumpUntilIdle();
+    }
+    g_log_remove_handler("GLib-GObject", gobjectHandler);
+    g_log_remove_handler("Gtk", gtkHandler);
+    EXPECT_EQ(complaints, 0);
+}
