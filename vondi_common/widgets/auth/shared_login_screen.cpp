@@ -355,7 +355,10 @@ void SharedLoginScreen::buildAuthenticator() {
     auto* host = Gtk::manage(new Gtk::EventBox());
     host->set_name("login-authenticator-host");
     host->set_visible_window(false);
-    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), "login-screen-theme");
+    if (options_.themeBuilder) {
+        authTheme_ = options_.themeBuilder(*this);
+        applyScopedAppTheme(*host, *authTheme_, "login-screen-theme");
+    }
     host->add(*authenticator_);
     authenticatorHost_ = host;
     main_.pack_start(*host, true, true);
@@ -482,7 +485,10 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
         version->set_relief(Gtk::RELIEF_NONE);
         version->set_halign(Gtk::ALIGN_CENTER);
         version->set_border_width(4);
-        auto& text = textLabel("Version " + appVersion_, size);
+        auto& text = textLabel("", size);
+        const Argb onSurface = (authTheme_ ? *authTheme_ : appThemeOf(*this)).colorScheme.onSurface;
+        text.set_markup("<span foreground=\"" + hexColor(onSurface) + "\">" +
+                        Glib::Markup::escape_text("Version " + appVersion_) + "</span>");
         text.set_opacity(0.5);
         version->add(text);
         version->signal_clicked().connect([this] { handleVersionTapped(); });

@@ -106,21 +106,28 @@ int main(int argc, char** argv) {
     window.add(toasts);
     window.show_all();
 
+    // Once the authenticator has loaded: go to the asked-for step, then fill the sign-in form.
     const AuthenticatorStep step = stepNamed(env("DEMO_STEP", "signIn"));
-    engine::Timer goToStep(std::chrono::milliseconds(300), [&] {
-        auto state = screen->authenticator()->state();
-        if (step == AuthenticatorStep::confirmSignUp || step == AuthenticatorStep::confirmResetPassword) {
-            state->changeStep(step);
-            state->setUsername("ann.lee@example.com");
-        } else if (step != AuthenticatorStep::signIn) {
-            state->changeStep(step);
+    int phase = 0;
+    engine::PeriodicTimer drive(std::chrono::milliseconds(100), [&](int) {
+        auto* authenticator = screen->authenticator();
+        if (!authenticator || authenticator->state()->currentStep() == AuthenticatorStep::loading) return;
+        auto state = authenticator->state();
+        if (phase == 0) {
+            phase = 1;
+            if (step == AuthenticatorStep::confirmSignUp || step == AuthenticatorStep::confirmResetPassword) {
+                state->changeStep(step);
+                state->setUsername("ann.lee@example.com");
+            } else if (step != AuthenticatorStep::signIn) {
+                state->changeStep(step);
+            }
+        } else if (phase == 1) {
+            phase = 2;
+            if (step != AuthenticatorStep::signIn) return;
+            testing_support::typeInto(*screen, "signin-email", "ann.lee@example.com");
+            testing_support::typeInto(*screen, "signin-password", "not-my-password");
+            if (env("DEMO_ERROR", "0") == "1") testing_support::click(*screen, "signin-submit");
         }
-    });
-    engine::Timer fill(std::chrono::milliseconds(700), [&] {
-        if (step != AuthenticatorStep::signIn) return;
-        testing_support::typeInto(*screen, "signin-email", "ann.lee@example.com");
-        testing_support::typeInto(*screen, "signin-password", "not-my-password");
-        if (env("DEMO_ERROR", "0") == "1") testing_support::click(*screen, "signin-submit");
     });
     auto quit = demo::quitLater(window);
     return app->run(window, argc, argv);
