@@ -22,7 +22,10 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -160,6 +163,18 @@ private:
     LinearGradient gradient_;
     Gtk::Stack taglines_;
 };
+
+// The selector's outline: 8 px corners, 12 px across and 8 px down inside.
+void styleBackendSelector() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        "#login-backend-selector button { border-radius: 8px; padding: 8px 12px; min-height: 0; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
 
 engine::Future<void> waitForFrame(engine::ui::ViewScopes& scopes, std::shared_ptr<engine::Subscription> holder) {
     engine::Completer<void> done;
@@ -504,6 +519,7 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
         caption.set_justify(Gtk::JUSTIFY_LEFT);
         auto* combo = Gtk::manage(new Gtk::ComboBoxText());
         combo->set_name("login-backend-selector");
+        styleBackendSelector();
         combo->set_hexpand(true);
         fillingSelector_ = true;
         combo->append("default", "Default");
@@ -512,7 +528,12 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
         }
         combo->set_active_id(selectedEnvironment_ ? std::string(selectedEnvironment_->value()) : "default");
         fillingSelector_ = false;
-        if (auto* cell = dynamic_cast<Gtk::Label*>(combo->get_child())) styleText(*cell, size + 1);
+        // The entries' text: one size above the footer's.
+        for (Gtk::CellRenderer* cell : combo->get_cells()) {
+            if (auto* textCell = dynamic_cast<Gtk::CellRendererText*>(cell)) {
+                textCell->property_size_points() = (size + 1) * 0.75;
+            }
+        }
         auto& supporting = textLabel("Cognito and API endpoints switch after selection.", size);
         supporting.set_xalign(0);
         supporting.set_justify(Gtk::JUSTIFY_LEFT);

@@ -16,6 +16,7 @@
 #include "vondi_common/widgets/auth/app_version.h"
 #include "vondi_common/widgets/auth/authenticator.h"
 #include "vondi_common/widgets/auth/authenticator_state.h"
+#include "vondi_common/widgets/auth/backend_environment_switch.h"
 #include "vondi_common/widgets/auth/shared_login_screen.h"
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
 
@@ -468,6 +469,48 @@ TEST_F(LoginScreenTest, AuthenticatorFailuresAreLoggedByKind) {
     testing_support::click(*window, "social-google");
     ASSERT_TRUE(pumpUntil([&] { return !service->calls.empty(); }));
     EXPECT_EQ(service->calls, std::vector<std::string>{"signInWithProvider Google"});
+}
+
+TEST_F(LoginScreenTest, TheSignInScreensSwitchTellsTheUserHowItWent) {
+    const struct {
+        const char* name;
+        BackendEnvironmentRuntimeSwitcher switcher;
+        std::optional<ConfigEnvironment> environment;
+        std::string toast;
+        std::string failure;  // empty: the switch succeeds
+    } cases[] = {
+        {"none registered", nullptr, ConfigEnvironment::test,
+         "Failed to switch backend environment: Backend environment runtime switcher is not registered",
+         "Backend environment runtime switcher is not registered"},
+        {"to Test", [](std::optional<ConfigEnvironment>) -> engine::Future<void> { co_return; }, ConfigEnvironment::test,
+         "Backend environment set to Test. Cognito and API endpoints switched.", ""},
+        {"to Default", [](std::optional<ConfigEnvironment>) -> engine::Future<void> { co_return; }, std::nullopt,
+         "Backend environment set to Default. Cognito and API endpoints switched.", ""},
+        {"failing", [](std::optional<ConfigEnvironment>) -> engine::Future<void> {
+             throw std::runtime_error("container rebuild failed");
+         },
+         ConfigEnvironment::prod, "Failed to switch backend environment: container rebuild failed",
+         "container rebuild failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registerBackendEnvironmentRuntimeSwitcher(c.switcher);
+        show(options());
+        const std::string outcome =
+            testing_support::failureText(switchBackendEnvironmentWithToasts(*screen, c.environment));
+        EXPECT_EQ(outcome, c.failure.empty() ? "<no failure>" : c.failure);
+        ASSERT_TRUE(pumpUntil([&] { return testing_support::findLabelByText(*window, c.toast) != nullptr; }));
+    }
+    // The screen went away meanwhile: no toast, the outcome still reaches the caller.
+    auto held = std::make_shared<engine::Completer<void>>();
+    registerBackendEnvironmentRuntimeSwitcher([held](std::optional<ConfigEnvironment>) { return held->future(); });
+    show(options());
+    auto pending = switchBackendEnvironmentWithToasts(*screen, ConfigEnvironment::dev);
+    window.reset();
+    pumpUntilIdle();
+    held->complete();
+    EXPECT_EQ(testing_support::failureText(pending), "<no failure>");
+    registerBackendEnvironmentRuntimeSwitcher(nullptr);
 }
 
 }  // namespace
