@@ -5,7 +5,6 @@
 #include "vondi_common/theme/theme_roles.h"
 
 #include <glib.h>
-#include <gtkmm/image.h>
 
 #include <utility>
 
@@ -14,7 +13,7 @@ namespace vondi::auth_form {
 namespace {
 
 void showIcon(Gtk::Button& button, const char* icon) {
-    if (Gtk::Widget* old = button.get_child()) button.remove();
+    if (button.get_child()) button.remove();
     auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 20)));
     button.add(*glyph);
     glyph->show();
