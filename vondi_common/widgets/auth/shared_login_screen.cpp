@@ -370,10 +370,7 @@ void SharedLoginScreen::buildAuthenticator() {
     auto* host = Gtk::manage(new Gtk::EventBox());
     host->set_name("login-authenticator-host");
     host->set_visible_window(false);
-    if (options_.themeBuilder) {
-        authTheme_ = options_.themeBuilder(*this);
-        applyScopedAppTheme(*host, *authTheme_, "login-screen-theme");
-    }
+    if (options_.themeBuilder) applyScopedAppTheme(*host, options_.themeBuilder(*this), "login-screen-theme");
     host->add(*authenticator_);
     authenticatorHost_ = host;
     main_.pack_start(*host, true, true);
@@ -495,18 +492,22 @@ Gtk::Widget* SharedLoginScreen::buildFooter(bool desktop) {
 
     if (!appVersion_.empty()) {
         footer->pack_start(gap(12), false, false);
-        auto* version = Gtk::manage(new Gtk::Button());
+        // Plain text in the on-surface colour; the whole inset area takes the taps.
+        auto* version = Gtk::manage(new Gtk::EventBox());
         version->set_name("login-version");
-        version->set_relief(Gtk::RELIEF_NONE);
         version->set_halign(Gtk::ALIGN_CENTER);
-        version->set_border_width(4);
-        auto& text = textLabel("", size);
-        const Argb onSurface = (authTheme_ ? *authTheme_ : appThemeOf(*this)).colorScheme.onSurface;
-        text.set_markup("<span foreground=\"" + hexColor(onSurface) + "\">" +
-                        Glib::Markup::escape_text("Version " + appVersion_) + "</span>");
+        version->add_events(Gdk::BUTTON_PRESS_MASK);
+        auto& text = textLabel("Version " + appVersion_, size);
         text.set_opacity(0.5);
+        text.set_margin_start(4);
+        text.set_margin_end(4);
+        text.set_margin_top(4);
+        text.set_margin_bottom(4);
         version->add(text);
-        version->signal_clicked().connect([this] { handleVersionTapped(); });
+        version->signal_button_press_event().connect([this](GdkEventButton* event) {
+            if (event->type == GDK_BUTTON_PRESS && event->button == 1) handleVersionTapped();
+            return true;
+        });
         footer->pack_start(*version, false, false);
     }
 

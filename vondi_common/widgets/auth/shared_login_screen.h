@@ -118,7 +118,6 @@ private:
     bool desktop_ = true;
     bool relayoutQueued_ = false;
     bool fillingSelector_ = false;
-    std::optional<AppThemeData> authTheme_;
 };
 
 // The default signed-in view: waits for the sign-in session's user and then

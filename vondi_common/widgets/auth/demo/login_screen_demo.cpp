@@ -13,6 +13,7 @@
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/preferences.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 #include "vondi_common/widgets/auth/authenticator.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     const bool dark = demo::darkRequested();
     demo::applyBrightness();
     installAppTheme(AppTheme::getTheme(kDefaultSeedColor, AppStyle::material, dark, 1));
+    // The demo's stored settings stay in memory: the user's own file is left alone.
+    Preferences::setInstance(Preferences::inMemory());
     if (env("DEMO_SELECTOR", "0") == "1") engine::unawaited(Config::setBackendSelectorVisible());
 
     engine::ProviderContainer container(

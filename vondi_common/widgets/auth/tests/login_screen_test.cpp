@@ -144,7 +144,7 @@ protected:
         return label ? std::string(label->get_text()) : "<none>";
     }
     void tapVersion(int times) {
-        for (int i = 0; i < times; ++i) testing_support::click(*window, "login-version");
+        for (int i = 0; i < times; ++i) testing_support::tap(*find("login-version"));
         pumpUntilIdle();
     }
     Gtk::ComboBoxText* selector() { return dynamic_cast<Gtk::ComboBoxText*>(find("login-backend-selector")); }
@@ -164,8 +164,7 @@ protected:
 
 TEST_F(LoginScreenTest, TheTenthVersionTapRevealsTheSelectorAndStoresTheFlag) {
     show(options());
-    EXPECT_EQ(text("login-version") , "<none>");  // the label is a button's child
-    auto* version = dynamic_cast<Gtk::Button*>(find("login-version"));
+    auto* version = find("login-version");
     ASSERT_NE(version, nullptr);
     EXPECT_NE(testing_support::findLabelByText(*version, "Version 2.4.1"), nullptr);
 
