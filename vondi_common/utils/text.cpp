@@ -78,6 +78,32 @@ std::string upperCaseForMatching(std::string_view text) {
     return out;
 }
 
+std::string lowerCaseForMatching(std::string_view text) {
+    const bool utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80 || !utf8) {
+            out += g_ascii_tolower(*p);
+            ++p;
+            continue;
+        }
+        const gunichar ch = g_utf8_get_char(p);
+        p = g_utf8_next_char(p);
+        // Capital I with dot above: Unicode's full mapping keeps the dot as a combining mark.
+        if (ch == 0x0130) {
+            out += "i\xCC\x87";
+            continue;
+        }
+        char buffer[6];
+        out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(ch), buffer)));
+    }
+    return out;
+}
+
 std::string lowerAscii(std::string_view text) {
     std::string out(text);
     for (char& ch : out) ch = g_ascii_tolower(ch);

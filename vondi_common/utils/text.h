@@ -12,6 +12,10 @@ namespace vondi {
 // (a Turkish dotted capital I, say) can change what matches. Invalid UTF-8 has
 // only its ASCII letters upper-cased.
 std::string upperCaseForMatching(std::string_view text);
+// Lower case by the same rule: ASCII by table, every other character by its
+// own Unicode mapping, whatever the process locale ("I" stays "i" under a
+// Turkish locale). Invalid UTF-8 has only its ASCII letters lower-cased.
+std::string lowerCaseForMatching(std::string_view text);
 
 // The text without the white space that text readers ignore around a value:
 // ASCII white space and the Unicode spaces (no-break, ideographic, the

@@ -1,0 +1,42 @@
+#pragma once
+
+// The sign-in screen's own forms in place of the authenticator's standard
+// ones: sign-in and reset-password resolve the account user name from the
+// typed e-mail first; sign-up names the account by its normalised e-mail.
+
+#include "engine/async/clock.h"
+#include "engine/async/future.h"
+#include "engine/state/ref.h"
+#include "vondi_common/utils/auth_utils.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vondi {
+
+class AuthenticatorState;
+
+inline constexpr engine::Duration kResolveUsernameLimit = std::chrono::seconds(3);
+inline constexpr engine::Duration kSignInLimit = std::chrono::seconds(30);
+
+// The account user name the backend knows for email, asked without a token
+// and within 3 s; the trimmed e-mail as typed when there is none. Never fails.
+engine::Future<std::string> resolveCognitoUsername(std::string email);
+
+// The text a form shows for a failure of the identity operations.
+std::string friendlyAuthError(std::exception_ptr error);
+
+// Widgets named "signin-…", "signup-…" and "reset-…" (email, password,
+// submit, error …).
+Gtk::Widget* createResolvingSignInForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state,
+                                       std::vector<AuthProvider> socialProviders);
+Gtk::Widget* createNormalizingSignUpForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state);
+Gtk::Widget* createResolvingResetPasswordForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state);
+
+}  // namespace vondi

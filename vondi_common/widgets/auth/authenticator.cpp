@@ -1,0 +1,271 @@
+#include "vondi_common/widgets/auth/authenticator.h"
+
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/widgets/auth/auth_form_parts.h"
+#include "vondi_common/widgets/auth/auth_service.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+using auth_form::Field;
+using auth_form::FormView;
+
+std::string lowerName(AuthProvider provider) {
+    std::string name(authProviderLabel(provider));
+    for (char& c : name) c = static_cast<char>(g_ascii_tolower(c));
+    return name;
+}
+
+// The failure text the component shows in its own forms.
+std::string ownErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const IdentityException& e) {
+        return e.message().empty() ? e.what() : e.message();
+    } catch (const std::exception&) {
+        return "Something went wrong. Please try again.";
+    }
+}
+
+std::optional<std::string> required(const std::string& text, const char* message) {
+    if (text.empty()) return std::string(message);
+    return std::nullopt;
+}
+
+class ConfirmSignUpForm : public FormView {
+public:
+    ConfirmSignUpForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state)
+        : FormView(std::move(ref), "confirm-signup"), state_(std::move(state)) {
+        set_spacing(12);
+        auto* who = Gtk::manage(new Gtk::Label());
+        who->set_name("confirm-signup-username");
+        who->set_xalign(0);
+        who->set_line_wrap(true);
+        who->set_text(state_->username().empty() ? "" : "Code sent for " + state_->username());
+        applyThemeRole(GTK_WIDGET(who->gobj()), ThemeRole::onSurfaceVariant);
+        pack_start(*who, false, false);
+        pack_start(code_.widget(), false, false);
+        pack_start(errorLine(), false, false);
+        auto& submit = mainButton("Confirm");
+        pack_start(submit, false, false);
+        auto& resend = textButton("Resend code", "confirm-signup-resend");
+        auto& back = textButton("Back to sign in", "confirm-signup-back");
+        pack_start(resend, false, false);
+        pack_start(back, false, false);
+        submit.signal_clicked().connect([this] { spawn(this->submit()); });
+        code_.entry().signal_activate().connect([this] { spawn(this->submit()); });
+        resend.signal_clicked().connect([this] { spawn(this->resend()); });
+        back.signal_clicked().connect([this] { state_->changeStep(AuthenticatorStep::signIn); });
+    }
+
+private:
+    engine::Future<void> submit() {
+        if (busy() || !validateAll({&code_})) co_return;
+        setBusy(true);
+        setError(std::nullopt);
+        try {
+            co_await state_->service().confirmSignUp(state_->username(), code_.text());
+            state_->changeStep(AuthenticatorStep::signIn);
+            co_return;
+        } catch (...) {
+            state_->reportException(std::current_exception());
+            setError(ownErrorText(std::current_exception()));
+        }
+        setBusy(false);
+    }
+
+    engine::Future<void> resend() {
+        if (busy()) co_return;
+        setBusy(true);
+        setError(std::nullopt);
+        try {
+            co_await state_->service().resendSignUpCode(state_->username());
+        } catch (...) {
+            state_->reportException(std::current_exception());
+            setError(ownErrorText(std::current_exception()));
+        }
+        setBusy(false);
+    }
+
+    std::shared_ptr<AuthenticatorState> state_;
+    Field code_{{.label = "Verification code",
+                 .name = "confirm-signup-code",
+                 .autofillHint = "oneTimeCode",
+                 .validate = [](const std::string& t) { return required(t, "Enter the verification code"); }}};
+};
+
+class ConfirmResetPasswordForm : public FormView {
+public:
+    ConfirmResetPasswordForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state)
+        : FormView(std::move(ref), "confirm-reset"), state_(std::move(state)) {
+        set_spacing(12);
+        pack_start(code_.widget(), false, false);
+        pack_start(password_.widget(), false, false);
+        pack_start(confirm_.widget(), false, false);
+        pack_start(errorLine(), false, false);
+        auto& submit = mainButton("Submit");
+        pack_start(submit, false, false);
+        auto& back = textButton("Back to sign in", "confirm-reset-back");
+        pack_start(back, false, false);
+        submit.signal_clicked().connect([this] { spawn(this->submit()); });
+        confirm_.entry().signal_activate().connect([this] { spawn(this->submit()); });
+        back.signal_clicked().connect([this] { state_->changeStep(AuthenticatorStep::signIn); });
+    }
+
+private:
+    engine::Future<void> submit() {
+        if (busy() || !validateAll({&code_, &password_, &confirm_})) co_return;
+        setBusy(true);
+        setError(std::nullopt);
+        try {
+            co_await state_->service().confirmResetPassword(state_->username(), password_.text(), code_.text());
+            state_->changeStep(AuthenticatorStep::signIn);
+            co_return;
+        } catch (...) {
+            state_->reportException(std::current_exception());
+            setError(ownErrorText(std::current_exception()));
+        }
+        setBusy(false);
+    }
+
+    std::shared_ptr<AuthenticatorState> state_;
+    Field code_{{.label = "Verification code",
+                 .name = "confirm-reset-code",
+                 .autofillHint = "oneTimeCode",
+                 .validate = [](const std::string& t) { return required(t, "Enter the verification code"); }}};
+    Field password_{{.label = "New password",
+                     .name = "confirm-reset-password",
+                     .autofillHint = "newPassword",
+                     .secret = true,
+                     .validate = [](const std::string& t) { return required(t, "Enter a new password"); }}};
+    Field confirm_{{.label = "Confirm password",
+                    .name = "confirm-reset-password-confirm",
+                    .autofillHint = "newPassword",
+                    .secret = true,
+                    .validate = [this](const std::string& t) -> std::optional<std::string> {
+                        if (t != password_.text()) return std::string("Passwords do not match");
+                        return std::nullopt;
+                    }}};
+};
+
+// The view of a step the application draws nothing for.
+Gtk::Widget* unsupportedStepView(const std::shared_ptr<AuthenticatorState>& state) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    box->set_name("authenticator-unsupported-step");
+    auto* text = Gtk::manage(new Gtk::Label("This sign-in step is not available in this application."));
+    text->set_line_wrap(true);
+    auto* back = Gtk::manage(new Gtk::Button("Back to sign in"));
+    back->set_name("authenticator-back");
+    back->set_relief(Gtk::RELIEF_NONE);
+    std::weak_ptr<AuthenticatorState> weak = state;
+    back->signal_clicked().connect([weak] {
+        if (auto s = weak.lock()) s->changeStep(AuthenticatorStep::signIn);
+    });
+    box->pack_start(*text, false, false);
+    box->pack_start(*back, false, false);
+    return box;
+}
+
+}  // namespace
+
+Authenticator::Authenticator(engine::Ref ref, AuthenticatorOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), options_(std::move(options)) {
+    set_name("authenticator");
+    state_ = options_.stateMachine ? options_.stateMachine : AuthenticatorState::create(defaultAuthService());
+    state_->setExceptionHandler([onException = options_.onException](std::exception_ptr error) {
+        if (onException) onException(std::move(error));
+    });
+}
+
+Authenticator::~Authenticator() {
+    // A hosted page still waiting belongs to this component only.
+    if (!options_.stateMachine) state_->cancelPending();
+}
+
+void Authenticator::onMount() {
+    // Steps change from inside the running form's own work: the old view goes on the idle turn after.
+    stateSubscription_ = state_->listen([this] {
+        if (rebuildQueued_ || state_->stepGeneration() == shownGeneration_) return;
+        rebuildQueued_ = true;
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Authenticator::showQueuedStep));
+    });
+    state_->start();
+    showCurrentStep();
+}
+
+void Authenticator::showQueuedStep() {
+    rebuildQueued_ = false;
+    if (state_->stepGeneration() != shownGeneration_) showCurrentStep();
+}
+
+void Authenticator::showCurrentStep() {
+    shownGeneration_ = state_->stepGeneration();
+    if (content_) {
+        remove(*content_);
+        content_ = nullptr;
+    }
+    const AuthenticatorStep step = state_->currentStep();
+    Gtk::Widget* view = nullptr;
+    if (step == AuthenticatorStep::signedIn) {
+        view = options_.signedInBuilder ? options_.signedInBuilder() : nullptr;
+        if (!view) view = Gtk::manage(new Gtk::Box());
+    } else if (step != AuthenticatorStep::loading && options_.stepBuilder) {
+        view = options_.stepBuilder(state_);
+    }
+    if (!view) view = ownView(step);
+    content_ = view;
+    pack_start(*content_, true, true);
+    content_->show_all();
+}
+
+Gtk::Widget* Authenticator::ownView(AuthenticatorStep step) {
+    switch (step) {
+    case AuthenticatorStep::loading: {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("authenticator-loading");
+        spinner->set_size_request(32, 32);
+        spinner->set_halign(Gtk::ALIGN_CENTER);
+        spinner->set_valign(Gtk::ALIGN_CENTER);
+        spinner->start();
+        return spinner;
+    }
+    case AuthenticatorStep::confirmSignUp: return createConfirmSignUpForm(ref(), state_);
+    case AuthenticatorStep::confirmResetPassword: return createConfirmResetPasswordForm(ref(), state_);
+    default: return unsupportedStepView(state_);
+    }
+}
+
+Gtk::Widget* createConfirmSignUpForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state) {
+    return Gtk::manage(new ConfirmSignUpForm(std::move(ref), std::move(state)));
+}
+
+Gtk::Widget* createConfirmResetPasswordForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state) {
+    return Gtk::manage(new ConfirmResetPasswordForm(std::move(ref), std::move(state)));
+}
+
+Gtk::Widget* createSocialSignInButtons(std::shared_ptr<AuthenticatorState> state,
+                                       const std::vector<AuthProvider>& providers) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    box->set_name("social-sign-in");
+    std::weak_ptr<AuthenticatorState> weak = state;
+    for (AuthProvider provider : providers) {
+        auto* button = Gtk::manage(new Gtk::Button("Sign in with " + std::string(authProviderLabel(provider))));
+        button->set_name("social-" + lowerName(provider));
+        button->set_size_request(-1, 44);
+        button->signal_clicked().connect([weak, provider] {
+            if (auto s = weak.lock()) s->signInWithProvider(provider);
+        });
+        box->pack_start(*button, false, false);
+    }
+    return box;
+}
+
+}  // namespace vondi

@@ -1,0 +1,151 @@
+#include "vondi_common/widgets/auth/authenticator_state.h"
+
+#include "vondi_common/widgets/auth/auth_service.h"
+
+#include <utility>
+#include <vector>
+
+namespace vondi {
+
+std::string_view authenticatorStepName(AuthenticatorStep step) {
+    switch (step) {
+    case AuthenticatorStep::loading: return "loading";
+    case AuthenticatorStep::onboarding: return "onboarding";
+    case AuthenticatorStep::signIn: return "signIn";
+    case AuthenticatorStep::signUp: return "signUp";
+    case AuthenticatorStep::confirmSignUp: return "confirmSignUp";
+    case AuthenticatorStep::resetPassword: return "resetPassword";
+    case AuthenticatorStep::confirmResetPassword: return "confirmResetPassword";
+    case AuthenticatorStep::continueSignInWithMfaSelection: return "continueSignInWithMfaSelection";
+    case AuthenticatorStep::continueSignInWithMfaSetupSelection: return "continueSignInWithMfaSetupSelection";
+    case AuthenticatorStep::continueSignInWithTotpSetup: return "continueSignInWithTotpSetup";
+    case AuthenticatorStep::continueSignInWithEmailMfaSetup: return "continueSignInWithEmailMfaSetup";
+    case AuthenticatorStep::confirmSignInMfa: return "confirmSignInMfa";
+    case AuthenticatorStep::confirmSignInNewPassword: return "confirmSignInNewPassword";
+    case AuthenticatorStep::confirmSignInCustomAuth: return "confirmSignInCustomAuth";
+    case AuthenticatorStep::confirmSignInOtp: return "confirmSignInOtp";
+    case AuthenticatorStep::verifyUser: return "verifyUser";
+    case AuthenticatorStep::confirmVerifyUser: return "confirmVerifyUser";
+    case AuthenticatorStep::signedIn: return "signedIn";
+    }
+    return "?";
+}
+
+struct AuthenticatorState::Listeners {
+    std::map<std::uint64_t, std::function<void()>> callbacks;
+    std::uint64_t nextId = 1;
+};
+
+std::shared_ptr<AuthenticatorState> AuthenticatorState::create(std::shared_ptr<AuthService> service) {
+    return std::shared_ptr<AuthenticatorState>(new AuthenticatorState(std::move(service)));
+}
+
+AuthenticatorState::AuthenticatorState(std::shared_ptr<AuthService> service)
+    : service_(std::move(service)), listeners_(std::make_shared<Listeners>()) {
+    if (!service_) throw std::invalid_argument("AuthenticatorState needs an identity adapter");
+}
+
+AuthenticatorState::~AuthenticatorState() = default;
+
+void AuthenticatorState::setUsername(std::string username) {
+    username_ = std::move(username);
+    notify();
+}
+
+void AuthenticatorState::changeStep(AuthenticatorStep step, bool clearAttributes) {
+    if (clearAttributes) {
+        username_.clear();
+        attributes_.clear();
+    }
+    step_ = step;
+    ++stepGeneration_;
+    notify();
+}
+
+std::optional<std::string> AuthenticatorState::attribute(const std::string& key) const {
+    auto it = attributes_.find(key);
+    if (it == attributes_.end()) return std::nullopt;
+    return it->second;
+}
+
+void AuthenticatorState::setAttribute(const std::string& key, std::string value) {
+    attributes_[key] = std::move(value);
+    notify();
+}
+
+engine::Subscription AuthenticatorState::listen(std::function<void()> onChange) {
+    const auto id = listeners_->nextId++;
+    listeners_->callbacks.emplace(id, std::move(onChange));
+    std::weak_ptr<Listeners> weak = listeners_;
+    return engine::Subscription([weak, id] {
+        if (auto listeners = weak.lock()) listeners->callbacks.erase(id);
+    });
+}
+
+void AuthenticatorState::notify() {
+    // A listener may rebuild views that listen anew: call the ones present now.
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, callback] : listeners_->callbacks) ids.push_back(id);
+    auto keep = listeners_;
+    for (auto id : ids) {
+        auto it = keep->callbacks.find(id);
+        if (it == keep->callbacks.end()) continue;
+        auto callback = it->second;
+        callback();
+    }
+}
+
+void AuthenticatorState::start() {
+    if (started_) return;
+    started_ = true;
+    std::weak_ptr<AuthenticatorState> weak = weak_from_this();
+    events_ = std::make_unique<engine::Subscription>(service_->authEvents().listen([weak](const AuthHubEvent& event) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (event.eventName == "SIGNED_IN") {
+            if (self->step_ != AuthenticatorStep::signedIn) self->changeStep(AuthenticatorStep::signedIn);
+        } else if (event.eventName == "SIGNED_OUT" || event.eventName == "SESSION_EXPIRED") {
+            if (self->step_ == AuthenticatorStep::signedIn) self->changeStep(AuthenticatorStep::signIn);
+        }
+    }));
+    engine::unawaited(loadInitial());
+}
+
+engine::Future<void> AuthenticatorState::loadInitial() {
+    auto self = shared_from_this();
+    std::optional<AuthUser> user;
+    try {
+        user = co_await service_->currentUser();
+    } catch (...) {
+        reportException(std::current_exception());
+    }
+    // A sign-in event may have moved on meanwhile.
+    if (step_ != AuthenticatorStep::loading) co_return;
+    changeStep(user ? AuthenticatorStep::signedIn : AuthenticatorStep::signIn);
+}
+
+void AuthenticatorState::reportException(std::exception_ptr error) const {
+    if (onException_) onException_(std::move(error));
+}
+
+void AuthenticatorState::signInWithProvider(AuthProvider provider) {
+    engine::unawaited(runProviderSignIn(provider));
+}
+
+void AuthenticatorState::cancelPending() {
+    if (pending_) pending_->abort("The sign-in was cancelled");
+}
+
+engine::Future<void> AuthenticatorState::runProviderSignIn(AuthProvider provider) {
+    auto self = shared_from_this();
+    cancelPending();
+    pending_ = std::make_unique<engine::AbortController>();
+    try {
+        const auto result = co_await service_->signInWithProvider(provider, pending_->signal());
+        if (result.isSignedIn && step_ != AuthenticatorStep::signedIn) changeStep(AuthenticatorStep::signedIn);
+    } catch (...) {
+        reportException(std::current_exception());
+    }
+}
+
+}  // namespace vondi
