@@ -653,7 +653,12 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
     void openStream(Exchange& exchange, const Reply& reply) {
         writeStatusAndHeaders(exchange.msg, reply);
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(exchange.msg);
-        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        if (reply.breakAtEnd) {
+            // Announces more than ever comes, so the cut falls inside the body.
+            soup_message_headers_set_content_length(headers, 1 << 30);
+        } else {
+            soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        }
         auto stream = std::shared_ptr<EventStream>(new EventStream());
         stream->state_->msg = exchange.msg;
         stream->state_->script.assign(reply.chunks.begin(), reply.chunks.end());

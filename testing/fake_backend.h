@@ -88,8 +88,10 @@ struct Reply {
     static Reply never();
     static Reply drop();
     static Reply eventStream(std::vector<StreamChunk> chunks, bool closeAtEnd = true);
-    // An event stream whose connection is cut after the last chunk, without
-    // the final empty chunk: the client sees a transport error, not an end.
+    // An event stream whose connection is cut after the last chunk, inside
+    // the body: the client sees a transport error, not an end. (Its body is
+    // sent with a length it never reaches; a chunked body cut between chunks
+    // reads as an end to libsoup.)
     static Reply brokenEventStream(std::vector<StreamChunk> chunks);
 
     // Appends a header; repeats stay separate header lines (several Set-Cookie).
@@ -107,9 +109,10 @@ public:
     void push(std::string data);
     // Ends the response; pending scripted chunks are dropped. No-op when closed.
     void close();
-    // Cuts the connection once what was pushed has been written, without the
-    // final empty chunk (a transport error for the client); pending scripted
-    // chunks are dropped. No-op when closed.
+    // Cuts the connection once what was pushed has been written; pending
+    // scripted chunks are dropped. A transport error for the client on a
+    // stream from brokenEventStream; on another stream the client reads an
+    // end. No-op when closed.
     void breakOff();
     // False once closed by the script or the test, after the client went away,
     // or after the backend was destroyed.

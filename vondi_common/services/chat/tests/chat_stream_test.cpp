@@ -208,6 +208,8 @@ protected:
     std::shared_ptr<GoAgentSseService> sse;
     std::vector<GoAgentEvent> events;
     std::vector<Status> statuses;
+    // Events and statuses as listeners got them.
+    std::vector<std::string> order;
     std::vector<engine::Duration> streamTimes;
     engine::Subscription eventSubscription;
     engine::Subscription statusSubscription;
@@ -224,8 +226,14 @@ protected:
             [] { return engine::makeReadyFuture(std::optional<std::string>(token(1))); },
             [this] { return engine::makeReadyFuture(std::optional<std::string>(token(1 + ++refreshes))); });
         sse = std::make_shared<GoAgentSseService>(client);
-        eventSubscription = sse->events().listen([this](const GoAgentEvent& e) { events.push_back(e); });
-        statusSubscription = sse->status().listen([this](const Status& s) { statuses.push_back(s); });
+        eventSubscription = sse->events().listen([this](const GoAgentEvent& e) {
+            events.push_back(e);
+            order.push_back(toString(e.type));
+        });
+        statusSubscription = sse->status().listen([this](const Status& s) {
+            statuses.push_back(s);
+            order.push_back("status " + std::to_string(static_cast<int>(s)));
+        });
     }
 
     void TearDown() override {
@@ -268,6 +276,16 @@ protected:
         testing_support::pumpUntilIdle();
         pumpUntil([] { return false; }, std::chrono::milliseconds(20));
         testing_support::pumpUntilIdle();
+    }
+    // Moves virtual time on by `by`, then lets the attempts it started settle.
+    void advance(engine::Duration by) {
+        virtualClock->advance(by);
+        settle();
+    }
+    std::vector<engine::Duration> gaps() const {
+        std::vector<engine::Duration> out;
+        for (std::size_t i = 1; i < streamTimes.size(); ++i) out.push_back(streamTimes[i] - streamTimes[i - 1]);
+        return out;
     }
     void push(const std::string& text) {
         ASSERT_FALSE(backend.streams().empty());
@@ -360,6 +378,299 @@ TEST_F(ChatStreamTest, HeartbeatCommentKeepsTheStreamSilenceReconnects) {
     EXPECT_EQ(messages("SSE heartbeat timeout").size(), 1u);
     EXPECT_EQ(statuses.back(), Status::reconnecting);
     virtualClock->advance(engine::milliseconds(2000));
+    waitForRequests(2);
+    EXPECT_TRUE(sse->isConnected());
+}
+
+
+TEST_F(ChatStreamTest, BackoffAgainstAFailingServerAtBothEndsOfTheJitter) {
+    struct Case {
+        int millisecond;
+        std::vector<int> gaps;
+    };
+    const Case cases[] = {
+        {0, {2000, 4000, 8000, 16000, 30000, 30000, 30000}},
+        {999, {2499, 4999, 9998, 19996, 37492, 37492, 37492}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.millisecond);
+        clock->millisecond = c.millisecond;
+        const std::string path = "/go-api/agent/sessions/b" + std::to_string(c.millisecond) + "/stream";
+        streamTimes.clear();
+        serve({Reply::json(500, Json::object({{"error", "down"}}))}, path);
+        auto service = std::make_shared<GoAgentSseService>(client);
+        auto first = service->connect(url(path));
+        EXPECT_EQ(testing_support::failureText(first), "SSE connection failed with status 500");
+        for (std::size_t i = 0; i < c.gaps.size(); ++i) {
+            // Not a millisecond early, then at once.
+            advance(engine::milliseconds(c.gaps[i] - 1));
+            EXPECT_EQ(streamRequests(path).size(), i + 1);
+            advance(engine::milliseconds(1));
+            waitForRequests(i + 2, path);
+        }
+        EXPECT_EQ(gaps().size(), c.gaps.size());
+        for (std::size_t i = 0; i < gaps().size(); ++i) EXPECT_EQ(gaps()[i], engine::milliseconds(c.gaps[i])) << i;
+        service->dispose();
+    }
+}
+
+TEST_F(ChatStreamTest, OnlyASnapshotClassEventResetsTheBackoff) {
+    clock->millisecond = 0;
+    const Reply failing = Reply::empty(500);
+    const Reply plain = Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n\n"}});
+    const Reply synced = Reply::eventStream({StreamChunk{engine::Duration(0), sseEvent("chat.changed", "{}")}});
+    serve({failing, failing, plain, failing, synced, failing});
+    connect(url());
+    for (int gap : {2000, 4000, 8000, 16000, 2000}) {
+        const std::size_t before = streamRequests().size();
+        advance(engine::milliseconds(gap));
+        waitForRequests(before + 1);
+    }
+    EXPECT_EQ(gaps(), (std::vector<engine::Duration>{engine::milliseconds(2000), engine::milliseconds(4000),
+                                                     engine::milliseconds(8000), engine::milliseconds(16000),
+                                                     engine::milliseconds(2000)}));
+}
+
+TEST_F(ChatStreamTest, RefusedTokenRetriedAtOnceWithAForcedRefreshThenBackoff) {
+    clock->millisecond = 500;
+    serve({Reply::empty(401)});
+    auto first = sse->connect(url());
+    EXPECT_EQ(testing_support::failureText(first), "SSE auth failed");
+    waitForRequests(2);
+    advance(engine::milliseconds(2249));
+    EXPECT_EQ(streamRequests().size(), 2u);
+    advance(engine::milliseconds(1));
+    waitForRequests(3);
+    EXPECT_EQ(gaps(), (std::vector<engine::Duration>{engine::Duration(0), engine::milliseconds(2250)}));
+    const auto requests = streamRequests();
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token(1));
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + token(2));
+    EXPECT_EQ(requests[2].header("Authorization"), "Bearer " + token(2));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(messages("SSE auth error, refreshing token and retrying immediately").size(), 1u);
+}
+
+TEST_F(ChatStreamTest, GoneSessionEndsWithOneEventThenTheStatus) {
+    serve({Reply::json(404, Json::object({{"error", "gone"}}))});
+    auto first = sse->connect(url());
+    EXPECT_EQ(testing_support::failureText(first), "SSE session s/1 no longer exists");
+    settle();
+    advance(engine::minutes(10));
+    EXPECT_EQ(streamRequests().size(), 1u);
+    EXPECT_FALSE(sse->reconnectPending());
+    EXPECT_EQ(order, (std::vector<std::string>{"status 1", "GoAgentEventType.disconnected", "status 0"}));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sessionId, "s/1");
+    EXPECT_EQ(events[0].sequence, 0);
+    EXPECT_EQ(events[0].error, "Session no longer exists");
+    EXPECT_TRUE(messages("SSE connection failed").empty());
+}
+
+TEST(SseDurableCursor, AcknowledgementsNeverMoveBackwards) {
+    auto client = std::make_shared<HttpClientWrapper>(nullptr, nullptr);
+    auto sse = std::make_shared<GoAgentSseService>(client);
+    struct Step {
+        const char* acknowledged;
+        std::optional<std::string> held;
+    };
+    const Step steps[] = {
+        {"v2:7", "v2:7"},   {"v2:5", "v2:7"},   {"v2:7", "v2:7"},  {"  v2:9\t", "v2:9"}, {"12", "v2:9"},
+        {"v2:-1", "v2:9"},  {"v2:x", "v2:9"},   {"v2:", "v2:9"},   {"V2:20", "v2:9"},    {"v2:10", "v2:10"},
+    };
+    for (const Step& step : steps) {
+        sse->acknowledgeDurableCursor(step.acknowledged);
+        EXPECT_EQ(sse->lastEventId(), step.held) << step.acknowledged;
+    }
+}
+
+TEST_F(ChatStreamTest, ReconnectsResumeFromTheCursorUntilA400OrAnotherSession) {
+    clock->millisecond = 0;
+    const Reply ends = Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n"}});
+    serve({ends, ends, Reply::empty(400), openStream()});
+    auto connecting = sse->connectWithCursor("v2:7", url());
+    waitForRequests(1);
+    advance(engine::milliseconds(2000));
+    waitForRequests(2);
+    advance(engine::milliseconds(4000));
+    waitForRequests(3);
+    advance(engine::milliseconds(8000));
+    waitForRequests(4);
+    std::vector<std::optional<std::string>> sent;
+    for (const LoggedRequest& r : streamRequests()) sent.push_back(r.header("Last-Event-ID"));
+    EXPECT_EQ(sent, (std::vector<std::optional<std::string>>{"v2:7", "v2:7", "v2:7", std::nullopt}));
+    EXPECT_EQ(messages("SSE: Dropping cursor v2:7 rejected with 400").size(), 1u);
+    EXPECT_FALSE(sse->lastEventId());
+
+    // Another session's URL drops the cursor before a given one is taken.
+    const std::string other = "/go-api/agent/sessions/s2/stream";
+    serve({openStream()}, other);
+    sse->acknowledgeDurableCursor("v2:8");
+    connect(url(other));
+    EXPECT_FALSE(streamRequests(other).back().header("Last-Event-ID"));
+    auto withCursor = sse->connectWithCursor("v2:3", url(kPath));
+    waitForRequests(5);
+    EXPECT_EQ(streamRequests().back().header("Last-Event-ID"), "v2:3");
+    EXPECT_EQ(sse->sessionId(), "s/1");
+}
+
+TEST_F(ChatStreamTest, ProtocolViolationsDropTheEventAndReconnectWithTheCursor) {
+    clock->millisecond = 0;
+    const std::string marker = "MARKER-7f3a";
+    const std::size_t cap = SseEventReader::maxEventDataBytes;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"bad JSON", "event: token\ndata: {" + marker + "\n\n", "SSE protocol violation; reconnecting"},
+        {"wrong type", "event: token\ndata: {\"content\":5,\"x\":\"" + marker + "\"}\n\n",
+         "SSE protocol violation; reconnecting"},
+        {"not an object", "event: token\ndata: \"" + marker + "\"\n\n", "SSE protocol violation; reconnecting"},
+        {"array for another name", "event: token\ndata: [\"" + marker + "\"]\n\n",
+         "SSE protocol violation; reconnecting"},
+        {"data over the cap",
+         "event: token\ndata: {\"content\":\"" + marker + std::string(cap / 2, 'x') + "\ndata: " +
+             std::string(cap / 2, 'y') + "\"}\n\n",
+         "SSE protocol violation; reconnecting"},
+        {"endless line", "event: token\ndata: " + marker + std::string(cap + 64, 'z'),
+         "SSE protocol violation; reconnecting"},
+        {"malformed UTF-8", "event: token\ndata: {\"content\":\"" + marker + "\xC3\x28\"}\n\n",
+         "SSE stream error; reconnecting"},
+    };
+    serve({openStream()});
+    std::size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<GoAgentSseService>(client);
+        std::vector<GoAgentEvent> got;
+        auto subscription = service->events().listen([&](const GoAgentEvent& e) { got.push_back(e); });
+        const std::size_t logged = messages(c.logged).size();
+        auto connecting = service->connectWithCursor("v2:41", url());
+        waitForRequests(++requests);
+        ASSERT_TRUE(pumpUntil([&] { return service->isConnected(); }));
+        push(c.bytes + sseEvent("token", R"({"content":"after"})"));
+        ASSERT_TRUE(pumpUntil([&] { return service->reconnectPending(); }));
+        settle();
+        EXPECT_TRUE(got.empty());
+        EXPECT_EQ(messages(c.logged).size(), logged + 1);
+        virtualClock->advance(engine::milliseconds(2000));
+        waitForRequests(++requests);
+        EXPECT_EQ(streamRequests().back().header("Last-Event-ID"), "v2:41");
+        service->dispose();
+        settle();
+    }
+    EXPECT_FALSE(anyRecordHolds(marker));
+    EXPECT_TRUE(anyRecordHolds(R"({\"content\":5,\"x\":11})"));
+}
+
+TEST_F(ChatStreamTest, CloseEventThenTheEndStaysDown) {
+    serve({openStream()});
+    connect(url());
+    push(sseEvent("close", "{}"));
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+    backend.streams().back()->close();
+    ASSERT_TRUE(pumpUntil([&] { return !statuses.empty() && statuses.back() == Status::disconnected; }));
+    EXPECT_FALSE(sse->reconnectPending());
+    advance(engine::minutes(10));
+    EXPECT_EQ(streamRequests().size(), 1u);
+    EXPECT_EQ(order, (std::vector<std::string>{"status 1", "status 2", "GoAgentEventType.close", "status 0"}));
+}
+
+TEST_F(ChatStreamTest, TwoConnectsShareOneRequest) {
+    serve({openStream()});
+    auto a = sse->connect(url());
+    auto b = sse->connect(url());
+    ASSERT_TRUE(pumpUntil([&] { return a.isDone() && b.isDone(); }));
+    a.value();
+    b.value();
+    settle();
+    EXPECT_EQ(streamRequests().size(), 1u);
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::connecting, Status::connected}));
+}
+
+TEST_F(ChatStreamTest, DisconnectOrDisposeDuringAHeldRequestPublishesNothingMore) {
+    for (bool dispose : {false, true}) {
+        SCOPED_TRACE(dispose ? "dispose" : "disconnect");
+        const std::string path = dispose ? "/go-api/agent/sessions/d/stream" : "/go-api/agent/sessions/c/stream";
+        backend.on("GET", path, Reply::never());
+        auto service = std::make_shared<GoAgentSseService>(client);
+        std::vector<std::string> seen;
+        auto statusSub = service->status().listen([&](const Status& s) { seen.push_back(std::to_string(static_cast<int>(s))); });
+        auto eventSub = service->events().listen([&](const GoAgentEvent& e) { seen.push_back(toString(e.type)); });
+        auto connecting = service->connect(url(path));
+        ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+        if (dispose) {
+            service->dispose();
+            service.reset();  // only the attempt holds it now
+        } else {
+            service->disconnect();
+        }
+        settle();
+        const std::vector<std::string> before = seen;
+        backend.releasePending(openStream(sseEvent("token", R"({"content":"late"})")));
+        ASSERT_TRUE(pumpUntil([&] { return connecting.isDone(); }));
+        EXPECT_FALSE(connecting.hasError());
+        advance(engine::minutes(1));
+        EXPECT_EQ(seen, before);
+        EXPECT_EQ(before, (std::vector<std::string>{"1", "0"}));
+        if (service) service->dispose();
+    }
+}
+
+TEST_F(ChatStreamTest, StaleAfterMoreThanFifteenSecondsOfSilence) {
+    clock->millisecond = 0;
+    serve({Reply::empty(500), openStream()});
+    connect(url());
+    advance(engine::milliseconds(2000));
+    waitForRequests(2);
+    ASSERT_TRUE(sse->isConnected());
+    EXPECT_EQ(sse->reconnectAttempts(), 1);
+    advance(engine::seconds(15));
+    testing_support::runUntilComplete(sse->reconnectIfStale());
+    settle();
+    EXPECT_EQ(streamRequests().size(), 2u);
+    advance(engine::milliseconds(1));
+    auto resuming = sse->reconnectIfStale();
+    waitForRequests(3);
+    testing_support::runUntilComplete(resuming);
+    EXPECT_EQ(streamTimes.back(), streamTimes[1] + engine::milliseconds(15001));
+    EXPECT_EQ(sse->reconnectAttempts(), 0);
+    EXPECT_TRUE(sse->isConnected());
+    EXPECT_EQ(messages("SSE stale after resume; reconnecting now").size(), 1u);
+    EXPECT_EQ(std::vector<Status>(statuses.end() - 2, statuses.end()),
+              (std::vector<Status>{Status::reconnecting, Status::connected}));
+}
+
+TEST_F(ChatStreamTest, RedirectToAnotherOriginCarriesNoTokenAndNoCookie) {
+    FakeBackend elsewhere;
+    elsewhere.on("GET", "/moved", openStream());
+    backend.on("GET", "/go-api/ping", Reply::empty(200).withHeader("Set-Cookie", "AWSALB=sticky-1; Path=/"));
+    backend.on("GET", kPath, Reply::empty(307).withHeader("Location", elsewhere.baseUrl() + "/moved"));
+    testing_support::runUntilComplete(client->get(url("/go-api/ping")));
+    connect(url());
+    ASSERT_TRUE(sse->isConnected());
+    const LoggedRequest first = streamRequests().front();
+    EXPECT_EQ(first.header("Authorization"), "Bearer " + token(1));
+    EXPECT_EQ(first.header("Cookie"), "AWSALB=sticky-1");
+    ASSERT_EQ(elsewhere.requestsTo("GET", "/moved").size(), 1u);
+    const LoggedRequest moved = elsewhere.requestsTo("GET", "/moved").front();
+    EXPECT_FALSE(moved.header("Authorization"));
+    EXPECT_FALSE(moved.header("Cookie"));
+    EXPECT_EQ(moved.header("Accept"), "text/event-stream");
+}
+
+TEST_F(ChatStreamTest, ABrokenResponseIsAStreamErrorAndReconnects) {
+    clock->millisecond = 0;
+    serve({Reply::brokenEventStream({StreamChunk{engine::Duration(0), sseEvent("token", R"({"content":"a"})")}}),
+           openStream()});
+    connect(url());
+    ASSERT_TRUE(pumpUntil([&] { return sse->reconnectPending(); }));
+    settle();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(messages("SSE stream error; reconnecting").size(), 1u);
+    EXPECT_TRUE(messages("SSE stream closed").empty());
+    advance(engine::milliseconds(2000));
     waitForRequests(2);
     EXPECT_TRUE(sse->isConnected());
 }
