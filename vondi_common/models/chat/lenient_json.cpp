@@ -1,0 +1,96 @@
+#include "vondi_common/models/chat/lenient_json.h"
+
+#include "vondi_common/utils/big_int.h"
+#include "vondi_common/utils/json.h"
+#include "vondi_common/utils/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vondi {
+
+namespace {
+
+std::optional<std::int64_t> numberOrText(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_integer: return value.get<std::int64_t>();
+        case Json::value_t::number_unsigned: {
+            auto magnitude = value.get<std::uint64_t>();
+            if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+            return static_cast<std::int64_t>(magnitude);
+        }
+        case Json::value_t::number_float: return truncateToInt64(value.get<double>());
+        case Json::value_t::string: return parseWholeNumber(value.get_ref<const std::string&>());
+        default: return std::nullopt;
+    }
+}
+
+// A real as a number's text form reads: integral values keep ".0".
+std::string realText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, end);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace
+
+std::int64_t intFromJson(const Json* value) {
+    if (!value) return 0;
+    return numberOrText(*value).value_or(0);
+}
+
+std::int64_t intMember(const Json& object, std::string_view key) { return intFromJson(object.findMember(key)); }
+
+std::optional<std::int64_t> nullableIntFromJson(const Json* value) {
+    if (!value) return std::nullopt;
+    return numberOrText(*value);
+}
+
+bool boolFromJson(const Json* value) {
+    if (!value) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number_integer()) return !value->is_number_unsigned() ? value->get<std::int64_t>() != 0
+                                                                          : value->get<std::uint64_t>() != 0;
+    if (value->is_number_float()) return value->get<double>() != 0;
+    if (value->is_string()) {
+        std::string text = lowerAscii(trimWhitespace(value->get_ref<const std::string&>()));
+        return text == "true" || text == "1" || text == "yes";
+    }
+    return false;
+}
+
+std::string stringFromJson(const Json* value) {
+    if (!value || value->is_null()) return {};
+    std::string text;
+    switch (value->type()) {
+        case Json::value_t::string: text = value->get_ref<const std::string&>(); break;
+        case Json::value_t::boolean: text = value->get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_float:
+            text = value->bigIntegerDigits() ? *value->bigIntegerDigits() : realText(value->get<double>());
+            break;
+        default: text = value->dump(); break;
+    }
+    return std::string(trimWhitespace(text));
+}
+
+std::optional<std::string> nullableStringFromJson(const Json* value) {
+    std::string text = stringFromJson(value);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+TokenCounters parseTokenUsage(const Json& usage) {
+    TokenCounters counters;
+    if (!usage.is_object()) return counters;
+    for (const auto& [key, value] : usage.items()) {
+        if (auto number = numberOrText(value)) counters.insert_or_assign(key, *number);
+    }
+    return counters;
+}
+
+}  // namespace vondi
