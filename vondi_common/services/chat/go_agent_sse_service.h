@@ -12,6 +12,7 @@
 #include "engine/async/stream.h"
 #include "engine/async/subscription.h"
 #include "engine/async/timer.h"
+#include "vondi_common/models/chat/agent_enums.h"
 #include "vondi_common/services/chat/go_agent_event.h"
 #include "vondi_common/services/chat/sse_event_reader.h"
 
@@ -27,8 +28,6 @@ namespace vondi {
 
 class HttpClientWrapper;
 class HttpStreamingConnection;
-
-enum class SseConnectionStatus { disconnected, connecting, connected, reconnecting };
 
 // The stream was refused for authentication.
 class SseAuthenticationException : public std::runtime_error {
