@@ -1,4 +1,5 @@
 #include "vondi_common/services/chat/go_agent_sse_service.h"
+#include "vondi_common/services/chat/sse_data_shape.h"
 
 #include "engine/async/uncaught.h"
 #include "vondi_common/api/api_error.h"
@@ -22,7 +23,6 @@ namespace vondi {
 namespace sse_svc {
 namespace {
 
-constexpr std::size_t kLoggedDataChars = 500;
 constexpr std::size_t kStackLines = 5;
 
 bool isSnapshotClass(const std::string& name) {
@@ -56,37 +56,6 @@ std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
 }
 
-void writeShape(const Json& value, std::string& out, std::size_t limit) {
-    if (out.size() > limit) return;
-    if (value.is_string()) {
-        out += std::to_string(characterCount(value.stringRef()));
-    } else if (value.is_object()) {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.objectRef()) {
-            if (out.size() > limit) return;
-            if (!first) out += ',';
-            first = false;
-            out += Json(key).dump();
-            out += ':';
-            writeShape(member, out, limit);
-        }
-        out += '}';
-    } else if (value.is_array()) {
-        out += '[';
-        bool first = true;
-        for (const Json& element : value.arrayRef()) {
-            if (out.size() > limit) return;
-            if (!first) out += ',';
-            first = false;
-            writeShape(element, out, limit);
-        }
-        out += ']';
-    } else {
-        out += value.dump();
-    }
-}
-
 std::string firstLines(const std::string& text, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < count && end != std::string::npos; ++i) {
@@ -110,23 +79,6 @@ bool failedWith(const std::exception_ptr& error) {
 
 }  // namespace
 }  // namespace sse_svc
-
-std::string sseDataShapeForLog(std::string_view data) {
-    JsonLimits limits;
-    limits.maxDepth = GoAgentSseService::maxJsonDepth;
-    Json decoded;
-    try {
-        decoded = Json::parse(data, limits);
-    } catch (...) {
-        return "(not JSON, " + std::to_string(sse_svc::characterCount(data)) + " characters)";
-    }
-    std::string shape;
-    sse_svc::writeShape(decoded, shape, sse_svc::kLoggedDataChars);
-    if (sse_svc::characterCount(shape) <= sse_svc::kLoggedDataChars) return shape;
-    // Cut on a character boundary (key text may hold any character).
-    const char* cut = g_utf8_offset_to_pointer(shape.data(), static_cast<glong>(sse_svc::kLoggedDataChars));
-    return shape.substr(0, static_cast<std::size_t>(cut - shape.data())) + "...";
-}
 
 // Hands the reader's lines, events and overruns to the service.
 class GoAgentSseService::LineSink final : public SseEventSink {

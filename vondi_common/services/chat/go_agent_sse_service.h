@@ -140,9 +140,4 @@ private:
     std::uint64_t connectionId_ = 0;
 };
 
-// What a log record may show of an event's data: its JSON with every string
-// replaced by its length (keys kept), cut at 500 characters; for data that is
-// not JSON, only its length.
-std::string sseDataShapeForLog(std::string_view data);
-
 }  // namespace vondi

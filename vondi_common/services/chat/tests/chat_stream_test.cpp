@@ -6,6 +6,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
+#include "vondi_common/services/chat/sse_data_shape.h"
 #include "vondi_common/services/chat/sse_event_reader.h"
 #include "vondi_common/utils/errors.h"
 
