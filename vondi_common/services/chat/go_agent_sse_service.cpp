@@ -1,6 +1,7 @@
 #include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/services/chat/sse_data_shape.h"
 
+#include "engine/async/scheduler.h"
 #include "engine/async/uncaught.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
@@ -115,7 +116,22 @@ engine::Duration GoAgentSseService::reconnectDelay(int attempts, std::int64_t wa
 
 void GoAgentSseService::publish(SseConnectionStatus status) {
     if (disposed_) return;
-    status_.add(status);
+    std::weak_ptr<GoAgentSseService> weak = weak_from_this();
+    engine::postTask([weak, status] {
+        auto self = weak.lock();
+        if (self && !self->disposed_) self->status_.add(status);
+    });
+}
+
+// Listeners never run inside the reader, so one that throws or disconnects
+// cannot break the line being handled.
+void GoAgentSseService::emit(GoAgentEvent event) {
+    if (disposed_) return;
+    std::weak_ptr<GoAgentSseService> weak = weak_from_this();
+    engine::postTask([weak, event = std::move(event)]() mutable {
+        auto self = weak.lock();
+        if (self && !self->disposed_) self->events_.add(std::move(event));
+    });
 }
 
 engine::Future<void> GoAgentSseService::trackConnectAttempt(engine::Future<void> attempt) {
@@ -290,7 +306,7 @@ engine::Future<void> GoAgentSseService::establishConnection() {
         gone.sequence = 0;
         gone.error = "Session no longer exists";
         gone.timestamp = DateTime::now();
-        events_.add(std::move(gone));
+        emit(std::move(gone));
         throw SseSessionGoneException("SSE session " + sessionIdForLog() + " no longer exists");
     }
     throw std::runtime_error("SSE connection failed with status " + statusText);
@@ -353,7 +369,7 @@ void GoAgentSseService::processEvent(const std::string& name, const std::string&
         }
         const GoAgentEventType type = event.type;
         const std::string errorTextOfEvent = event.error.value_or("unknown");
-        events_.add(std::move(event));
+        emit(std::move(event));
         if (type == GoAgentEventType::close) {
             shouldReconnect_ = false;
         } else if (type == GoAgentEventType::error) {
@@ -520,6 +536,8 @@ void GoAgentSseService::dispose() {
     if (disposed_) return;
     disconnect();
     disposed_ = true;
+    // What is still queued is dropped; the final status goes out now.
+    status_.add(SseConnectionStatus::disconnected);
     events_.close();
     status_.close();
 }

@@ -56,7 +56,8 @@ public:
     GoAgentSseService(const GoAgentSseService&) = delete;
     GoAgentSseService& operator=(const GoAgentSseService&) = delete;
 
-    // Decoded events in arrival order, delivered from the main loop.
+    // Decoded events in arrival order, delivered from the main loop; none
+    // after dispose, even one queued before.
     engine::Stream<GoAgentEvent> events() const { return events_.stream(); }
     engine::Stream<SseConnectionStatus> status() const { return status_.stream(); }
 
@@ -110,11 +111,14 @@ private:
     void checkWatchdog();
     void adoptSession(const std::string& url);
     void publish(SseConnectionStatus status);
+    void emit(GoAgentEvent event);
     std::string sessionIdForLog() const { return sessionId_.value_or("unknown"); }
 
     std::shared_ptr<HttpClientWrapper> httpClient_;
-    engine::StreamController<GoAgentEvent> events_;
-    engine::StreamController<SseConnectionStatus> status_;
+    // Delivered from the main loop by emit and publish, which drop what is
+    // still queued once the service is disposed.
+    engine::StreamController<GoAgentEvent> events_{true};
+    engine::StreamController<SseConnectionStatus> status_{true};
     engine::Subscription subscription_;
     std::shared_ptr<HttpStreamingConnection> connection_;
     std::unique_ptr<LineSink> sink_;

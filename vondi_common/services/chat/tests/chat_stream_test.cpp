@@ -619,6 +619,24 @@ TEST_F(ChatStreamTest, DisconnectOrDisposeDuringAHeldRequestPublishesNothingMore
     }
 }
 
+TEST_F(ChatStreamTest, DisposeFromAListenerDeliversNothingMore) {
+    serve({openStream()});
+    connect(url());
+    std::vector<std::string> seen;
+    GoAgentSseService* service = sse.get();
+    auto subscription = sse->events().listen([&seen, service](const GoAgentEvent& e) {
+        seen.push_back(e.content.value_or(""));
+        service->dispose();
+    });
+    push(sseEvent("token", R"({"content":"a"})") + sseEvent("token", R"({"content":"b"})") +
+         sseEvent("token", R"({"content":"c"})"));
+    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+    settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(statuses.back(), Status::disconnected);
+}
+
 TEST_F(ChatStreamTest, StaleAfterMoreThanFifteenSecondsOfSilence) {
     clock->millisecond = 0;
     serve({Reply::empty(500), openStream()});
