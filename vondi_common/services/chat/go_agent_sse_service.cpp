@@ -59,10 +59,11 @@ std::size_t characterCount(std::string_view text) {
 
 std::string firstLines(const std::string& text, std::size_t count) {
     std::size_t end = 0;
-    for (std::size_t i = 0; i < count && end != std::string::npos; ++i) {
-        end = text.find('\n', end == 0 && i == 0 ? 0 : end + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        end = text.find('\n', i == 0 ? 0 : end + 1);
+        if (end == std::string::npos) return text;
     }
-    return end == std::string::npos ? text : text.substr(0, end);
+    return text.substr(0, end);
 }
 
 void trace(const std::string& line) { g_log("Quillory-SSE", G_LOG_LEVEL_DEBUG, "%s", line.c_str()); }
