@@ -85,6 +85,8 @@ public:
     int reconnectAttempts() const { return reconnectAttempts_; }
     bool reconnectPending() const { return reconnectTimer_.isActive(); }
     bool attemptInFlight() const { return connectAttempt_ && !connectAttempt_->isDone(); }
+    // When the last line of any kind arrived (monotonic clock).
+    std::optional<engine::Duration> lastLineAt() const { return lastLineAt_; }
 
     // 2 s x 2^attempts, at most 30 s, plus up to a quarter of it taken from
     // the wall clock's millisecond.

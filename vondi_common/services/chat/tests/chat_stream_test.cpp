@@ -278,6 +278,9 @@ protected:
         pumpUntil([] { return false; }, std::chrono::milliseconds(20));
         testing_support::pumpUntilIdle();
     }
+    // A response that ends on its own is read in real time: wait until its
+    // end has been handled and the next attempt is on the clock.
+    void waitForReconnect() { ASSERT_TRUE(pumpUntil([&] { return sse->reconnectPending(); })); }
     // Moves virtual time on by `by`, then lets the attempts it started settle.
     void advance(engine::Duration by) {
         virtualClock->advance(by);
@@ -360,6 +363,10 @@ TEST_F(ChatStreamTest, EventsCarryTheSessionOfTheUrlAndSnapshotListsAreWrapped) 
     EXPECT_EQ(events[0].content, "hi");
     EXPECT_EQ(events[1].sessionId, "other");
     EXPECT_EQ(events[2].type, GoAgentEventType::peerStatusSnapshot);
+    ASSERT_TRUE(events[2].peerStatuses);
+    ASSERT_EQ(events[2].peerStatuses->size(), 1u);
+    EXPECT_EQ(events[2].peerStatuses->front().sessionId, "a");
+    EXPECT_EQ(events[2].peerStatuses->front().status, "busy");
 }
 
 TEST_F(ChatStreamTest, HeartbeatCommentKeepsTheStreamSilenceReconnects) {
@@ -368,6 +375,7 @@ TEST_F(ChatStreamTest, HeartbeatCommentKeepsTheStreamSilenceReconnects) {
     connect(url());
     virtualClock->advance(engine::milliseconds(24900));
     push(":\n");
+    ASSERT_TRUE(pumpUntil([&] { return sse->lastLineAt() == engine::milliseconds(24900); }));
     settle();
     virtualClock->advance(engine::milliseconds(24999));
     settle();
@@ -424,6 +432,7 @@ TEST_F(ChatStreamTest, OnlyASnapshotClassEventResetsTheBackoff) {
     connect(url());
     for (int gap : {2000, 4000, 8000, 16000, 2000}) {
         const std::size_t before = streamRequests().size();
+        waitForReconnect();
         advance(engine::milliseconds(gap));
         waitForRequests(before + 1);
     }
@@ -489,12 +498,12 @@ TEST_F(ChatStreamTest, ReconnectsResumeFromTheCursorUntilA400OrAnotherSession) {
     const Reply ends = Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n"}});
     serve({ends, ends, Reply::empty(400), openStream()});
     auto connecting = sse->connectWithCursor("v2:7", url());
-    waitForRequests(1);
-    advance(engine::milliseconds(2000));
-    waitForRequests(2);
-    advance(engine::milliseconds(4000));
-    waitForRequests(3);
-    advance(engine::milliseconds(8000));
+    std::size_t count = 0;
+    for (int gap : {2000, 4000, 8000}) {
+        waitForRequests(++count);
+        waitForReconnect();
+        advance(engine::milliseconds(gap));
+    }
     waitForRequests(4);
     std::vector<std::optional<std::string>> sent;
     for (const LoggedRequest& r : streamRequests()) sent.push_back(r.header("Last-Event-ID"));
