@@ -308,6 +308,12 @@ Reply Reply::eventStream(std::vector<StreamChunk> chunks, bool closeAtEnd) {
     return reply;
 }
 
+Reply Reply::brokenEventStream(std::vector<StreamChunk> chunks) {
+    Reply reply = eventStream(std::move(chunks), false);
+    reply.breakAtEnd = true;
+    return reply;
+}
+
 Reply& Reply::withHeader(std::string name, std::string value) {
     headers.add(std::move(name), std::move(value));
     return *this;
@@ -324,12 +330,45 @@ struct EventStream::State {
     SoupServerMessage* msg = nullptr;  // null once the response has ended
     std::deque<StreamChunk> script;
     bool closeAtEnd = true;
+    bool breakAtEnd = false;
     engine::Timer timer;
+    // Cuts the connection (set by the backend when the stream opens).
+    std::function<void()> cut;
+    gulong wroteHandler = 0;
+    std::size_t appended = 0;
+    std::size_t written = 0;
+    bool breakPending = false;
 
     void append(const std::string& data) {
         soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY, data.data(),
                                  data.size());
+        ++appended;
         soup_server_message_unpause(msg);
+    }
+
+    void watchWrites() {
+        wroteHandler = g_signal_connect(msg, "wrote-chunk", G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+                                            auto* state = static_cast<State*>(data);
+                                            ++state->written;
+                                            if (state->breakPending) state->breakOff();
+                                        }),
+                                        this);
+    }
+
+    // Waits until every appended chunk is on the wire: cutting earlier would
+    // lose them.
+    void breakOff() {
+        if (!msg) return;
+        script.clear();
+        timer.cancel();
+        breakPending = true;
+        if (written < appended) return;
+        auto cutNow = std::move(cut);
+        cut = nullptr;
+        if (cutNow) {
+            // Not inside the server's own signal: it still uses the connection.
+            engine::postTask(std::move(cutNow));
+        }
     }
 
     // Sends the chunks that are due and waits on the clock for the next.
@@ -345,7 +384,11 @@ struct EventStream::State {
             append(script.front().data);
             script.pop_front();
         }
-        if (msg && closeAtEnd) finish();
+        if (msg && breakAtEnd) {
+            breakOff();
+        } else if (msg && closeAtEnd) {
+            finish();
+        }
     }
 
     void finish() {
@@ -355,9 +398,13 @@ struct EventStream::State {
     }
 
     void detach() {
+        if (msg && wroteHandler) g_signal_handler_disconnect(msg, wroteHandler);
+        wroteHandler = 0;
         msg = nullptr;
         timer.cancel();
         script.clear();
+        cut = nullptr;
+        breakPending = false;
     }
 };
 
@@ -373,6 +420,8 @@ void EventStream::push(std::string data) {
 void EventStream::close() {
     if (state_->msg) state_->finish();
 }
+
+void EventStream::breakOff() { state_->breakOff(); }
 
 bool EventStream::isOpen() const { return state_->msg != nullptr; }
 
@@ -604,11 +653,27 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
     void openStream(Exchange& exchange, const Reply& reply) {
         writeStatusAndHeaders(exchange.msg, reply);
         SoupMessageHeaders* headers = soup_server_message_get_response_headers(exchange.msg);
-        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        if (reply.breakAtEnd) {
+            // Announces more than ever comes, so the cut falls inside the body.
+            soup_message_headers_set_content_length(headers, 1 << 30);
+        } else {
+            soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        }
         auto stream = std::shared_ptr<EventStream>(new EventStream());
         stream->state_->msg = exchange.msg;
         stream->state_->script.assign(reply.chunks.begin(), reply.chunks.end());
         stream->state_->closeAtEnd = reply.closeAtEnd;
+        stream->state_->breakAtEnd = reply.breakAtEnd;
+        stream->state_->cut = [weak = weak_from_this(), id = exchange.id] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto it = self->exchanges.find(id);
+            if (it == self->exchanges.end()) return;
+            SoupServerMessage* msg = it->second->msg;
+            self->forget(id);
+            closeConnection(msg);
+        };
+        stream->state_->watchWrites();
         exchange.stream = stream;
         streams.push_back(stream);
         // Unpausing sends the headers even before the first chunk.

@@ -78,6 +78,7 @@ struct Reply {
     engine::Duration delay{0};  // on engine::Clock, before anything is sent
     std::vector<StreamChunk> chunks;
     bool closeAtEnd = true;  // event streams: end the response after the last chunk
+    bool breakAtEnd = false;  // event streams: cut the connection after the last chunk instead
 
     static Reply json(int status, const vondi::Json& body);
     // A string literal would become a JSON string; send JSON text through text().
@@ -87,6 +88,11 @@ struct Reply {
     static Reply never();
     static Reply drop();
     static Reply eventStream(std::vector<StreamChunk> chunks, bool closeAtEnd = true);
+    // An event stream whose connection is cut after the last chunk, inside
+    // the body: the client sees a transport error, not an end. (Its body is
+    // sent with a length it never reaches; a chunked body cut between chunks
+    // reads as an end to libsoup.)
+    static Reply brokenEventStream(std::vector<StreamChunk> chunks);
 
     // Appends a header; repeats stay separate header lines (several Set-Cookie).
     Reply& withHeader(std::string name, std::string value);
@@ -103,6 +109,11 @@ public:
     void push(std::string data);
     // Ends the response; pending scripted chunks are dropped. No-op when closed.
     void close();
+    // Cuts the connection once what was pushed has been written; pending
+    // scripted chunks are dropped. A transport error for the client on a
+    // stream from brokenEventStream; on another stream the client reads an
+    // end. No-op when closed.
+    void breakOff();
     // False once closed by the script or the test, after the client went away,
     // or after the backend was destroyed.
     bool isOpen() const;

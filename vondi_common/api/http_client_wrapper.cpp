@@ -172,6 +172,16 @@ engine::Future<std::string> HttpClientWrapper::validToken() {
     co_return *token_;
 }
 
+engine::Future<void> HttpClientWrapper::refreshToken() {
+    auto self = shared_from_this();
+    checkNotRetired();
+    if (!tokenRefresher_) co_return;
+    TokenSource refresher = tokenRefresher_;  // a retire meanwhile may drop the member
+    auto refreshed = co_await refresher();
+    checkNotRetired();
+    token_ = std::move(refreshed);
+}
+
 engine::Future<HeaderList> HttpClientWrapper::buildHeaders(std::string url, bool jsonContentType, HeaderList extra) {
     auto self = shared_from_this();
     checkNotRetired();

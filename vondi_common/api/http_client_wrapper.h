@@ -143,6 +143,11 @@ public:
     void retire();
     bool retired() const { return retired_; }
 
+    // Fetches a new token through the refresher even when the cached one has
+    // not expired (a token the server revoked early), and keeps it. Fails
+    // with the refresher's failure; without a refresher nothing changes.
+    engine::Future<void> refreshToken();
+
     const std::optional<std::string>& currentToken() const { return token_; }
     // The owner sets the token directly when the signed-in session's changes.
     void setToken(std::optional<std::string> token) {

@@ -25,9 +25,17 @@ void HttpStreamingConnection::close() noexcept {
 
 namespace {
 
+// U+0000 is valid UTF-8, though GLib's check refuses it: validate around it.
 void checkUtf8(const std::string& line) {
-    if (!g_utf8_validate_len(line.data(), line.size(), nullptr)) {
-        throw FormatException("Invalid UTF-8 byte sequence in a streamed line");
+    std::string_view rest = line;
+    while (true) {
+        const std::size_t nul = rest.find('\0');
+        const std::string_view part = rest.substr(0, nul);
+        if (!g_utf8_validate_len(part.data(), part.size(), nullptr)) {
+            throw FormatException("Invalid UTF-8 byte sequence in a streamed line");
+        }
+        if (nul == std::string_view::npos) return;
+        rest.remove_prefix(nul + 1);
     }
 }
 

@@ -70,6 +70,8 @@ public:
     std::vector<std::string> close();
     // Lines dropped for their length so far.
     std::size_t droppedLines() const { return droppedLines_; }
+    // Whether the line being read has already passed the cap (before its end arrives).
+    bool lineOverCap() const { return overlong_; }
 
 private:
     void append(std::string_view part);
