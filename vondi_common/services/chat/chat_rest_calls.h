@@ -41,6 +41,8 @@ struct CallPlan {
     bool reportDuration = true;
     // False: the reply body is not read at all.
     bool decodeBody = true;
+    // An empty body decodes as an empty object (a "null" body stays null).
+    bool emptyBodyIsObject = false;
     // Runs before the failure is reported (an operation's own error line).
     std::function<void(std::exception_ptr, engine::Duration)> beforeReport{};
 };
@@ -62,7 +64,8 @@ engine::Future<T> perform(std::shared_ptr<HttpClientWrapper> http, CallPlan plan
         const engine::Duration took = engine::Clock::current().monotonicNow() - started;
         if (plan.logCall) LogUtils::logApiCall(plan.url, plan.method, took, isSuccess(reply.statusCode), reply.statusCode);
         if (!isSuccess(reply.statusCode)) throw ApiException(plan.failurePrefix + reply.body, reply.statusCode);
-        co_return decode(plan.decodeBody ? reply.json() : Json(), took);
+        if (!plan.decodeBody) co_return decode(Json(), took);
+        co_return decode(plan.emptyBodyIsObject && reply.body.empty() ? Json::object() : reply.json(), took);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -76,7 +79,7 @@ engine::Future<T> perform(std::shared_ptr<HttpClientWrapper> http, CallPlan plan
 
 // The sync calls' course: no call log, no report. `translate` may turn an
 // ApiError of the HTTP layer into the call's own failure (null keeps it).
-// An empty body reads as an empty object.
+// An empty body reads as an empty object; any other must be one.
 template <typename T>
 engine::Future<T> performQuietly(std::shared_ptr<HttpClientWrapper> http, CallPlan plan,
                                  std::function<T(const Json&)> decode,
@@ -91,9 +94,7 @@ engine::Future<T> performQuietly(std::shared_ptr<HttpClientWrapper> http, CallPl
     }
     if (translated) std::rethrow_exception(translated);
     if (!isSuccess(reply->statusCode)) throw ApiException(plan.failurePrefix + reply->body, reply->statusCode);
-    Json json = reply->json();
-    if (json.is_null()) json = Json::object();
-    co_return decode(json);
+    co_return decode(reply->body.empty() ? Json::object() : reply->json());
 }
 
 }  // namespace vondi::chat_rest

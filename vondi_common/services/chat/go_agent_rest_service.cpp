@@ -478,8 +478,8 @@ engine::Future<std::vector<AgentSessionTrigger>> GoAgentRestService::listTrigger
         plan.url = url = apiUrl(sessionPath(sessionId, {"triggers"}), query);
         plan.operationName = "listAgentTriggers";
         plan.failurePrefix = "Failed to list triggers: ";
-        TriggerPage got = co_await perform<TriggerPage>(http, std::move(plan), [](const Json& reply, engine::Duration) {
-            const Json json = reply.is_null() ? Json::object() : reply;
+        plan.emptyBodyIsObject = true;
+        TriggerPage got = co_await perform<TriggerPage>(http, std::move(plan), [](const Json& json, engine::Duration) {
             requireObject(json);
             TriggerPage result;
             result.triggers = readObjectListSkipping(json, "triggers", &AgentSessionTrigger::fromJson);
@@ -509,8 +509,9 @@ engine::Future<AgentSessionTrigger> GoAgentRestService::createTrigger(std::strin
     plan.attempts = Attempts::standard;
     plan.failurePrefix = "Failed to create trigger: ";
     plan.body = request.toJson(newRequestId());
+    plan.emptyBodyIsObject = true;
     return perform<AgentSessionTrigger>(http_, std::move(plan), [](const Json& json, engine::Duration) {
-        return AgentSessionTrigger::fromJson(json.is_null() ? Json::object() : json);
+        return AgentSessionTrigger::fromJson(json);
     });
 }
 
@@ -523,8 +524,9 @@ engine::Future<AgentSessionTrigger> GoAgentRestService::updateTrigger(std::strin
     plan.attempts = Attempts::token;
     plan.failurePrefix = "Failed to update trigger: ";
     plan.body = request.toJson();
+    plan.emptyBodyIsObject = true;
     return perform<AgentSessionTrigger>(http_, std::move(plan), [](const Json& json, engine::Duration) {
-        return AgentSessionTrigger::fromJson(json.is_null() ? Json::object() : json);
+        return AgentSessionTrigger::fromJson(json);
     });
 }
 

@@ -560,6 +560,15 @@ TEST_F(ChatRestTest, ShapeRulesOfTheReplies) {
          [](GoAgentRestService& r) { return r.resolvePermission("s", "deny", "p"); }, "FormatException"},
         {"update with an empty body", "/go-api/agent/sessions/s/triggers/t", "",
          [](GoAgentRestService& r) { return drop(r.updateTrigger("s", "t", {})); }, "FormatException"},
+        // An empty body reads as an empty object; a JSON null is no object.
+        {"trigger list empty", "/go-api/agent/sessions/s/triggers", "",
+         [](GoAgentRestService& r) { return drop(r.listTriggers("s")); }, ""},
+        {"trigger list null", "/go-api/agent/sessions/s/triggers", "null",
+         [](GoAgentRestService& r) { return drop(r.listTriggers("s")); }, "TypeError"},
+        {"bootstrap null", "/go-api/agent/sessions/s/chat-sync/bootstrap", "null",
+         [](GoAgentRestService& r) { return drop(r.getChatSyncBootstrap("s", false)); }, "TypeError"},
+        {"change page null", "/go-api/agent/sessions/s/chat-sync/changes", "null",
+         [](GoAgentRestService& r) { return drop(r.getChatSyncChanges("s", "v2:1")); }, "TypeError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
