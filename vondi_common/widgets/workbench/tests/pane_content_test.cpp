@@ -196,6 +196,15 @@ TEST_F(PaneContent, AMovedTabTakesItsLiveContentAlong) {
     EXPECT_EQ(a->get_parent()->get_parent(), left_);
     EXPECT_TRUE(a->get_mapped());
     EXPECT_EQ(built_["a"], 1);
+
+    // Moved as a background tab, it keeps its content until it comes to the front there.
+    build({"b"}, "b", {"x", "a"}, "x");
+    EXPECT_FALSE(a->get_mapped());
+    build({"b"}, "b", {"x", "a"}, "a");
+    EXPECT_EQ(a->get_parent()->get_parent(), right_);
+    EXPECT_TRUE(a->get_mapped());
+    EXPECT_EQ(a->entry.get_text(), "kept");
+    EXPECT_EQ(built_["a"], 1);
 }
 
 TEST_F(PaneContent, AClosedTabOpenedAgainStartsFresh) {
