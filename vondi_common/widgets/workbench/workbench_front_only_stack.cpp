@@ -11,7 +11,11 @@ WorkbenchFrontOnlyStack::WorkbenchFrontOnlyStack() {
     set_vexpand(true);
 }
 
-WorkbenchFrontOnlyStack::~WorkbenchFrontOnlyStack() = default;
+WorkbenchFrontOnlyStack::~WorkbenchFrontOnlyStack() {
+    // Deleted directly, GTK's own teardown no longer reaches our children:
+    // let them go here, or they keep a parent that is gone.
+    for (Gtk::Widget* child : std::vector<Gtk::Widget*>(children_)) remove(*child);
+}
 
 void WorkbenchFrontOnlyStack::setChildren(const std::vector<Gtk::Widget*>& children, Gtk::Widget* front) {
     for (Gtk::Widget* old : std::vector<Gtk::Widget*>(children_)) {

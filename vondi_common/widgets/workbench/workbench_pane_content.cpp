@@ -1,6 +1,10 @@
 #include "vondi_common/widgets/workbench/workbench_pane_content.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm/box.h>
+
+#include <vector>
 
 namespace vondi {
 
@@ -30,14 +34,20 @@ WorkbenchPaneContentBase::WorkbenchPaneContentBase(Gtk::Widget& placeholder) : p
     setChildren({&placeholder_}, &placeholder_);
     // GTK destroys a container's children with it; the contents belong to
     // their identities (another pane may take them), so they only leave.
-    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         auto* pane = static_cast<WorkbenchPaneContentBase*>(self);
-                         pane->setChildren({&pane->placeholder_}, &pane->placeholder_);
-                     }),
-                     this);
+    destroyed_ = engine::ui::onWidgetDestroy(*this, [this] { releaseContents(); });
 }
 
-WorkbenchPaneContentBase::~WorkbenchPaneContentBase() = default;
+WorkbenchPaneContentBase::~WorkbenchPaneContentBase() {
+    // Deleted directly: the same, before our members go.
+    destroyed_.cancel();
+    releaseContents();
+}
+
+void WorkbenchPaneContentBase::releaseContents() {
+    for (Gtk::Widget* child : std::vector<Gtk::Widget*>(children())) {
+        if (child != &placeholder_) remove(*child);
+    }
+}
 
 void WorkbenchPaneContentBase::show(std::vector<std::shared_ptr<WorkbenchContentKey>> keys,
                                     std::optional<std::size_t> front,

@@ -6,6 +6,7 @@
 // content identity per open tab across all panes, so a tab moved to another
 // pane takes its live widget along.
 
+#include "engine/async/subscription.h"
 #include "vondi_common/widgets/workbench/workbench_front_only_stack.h"
 
 #include <algorithm>
@@ -89,8 +90,12 @@ protected:
               const std::function<Gtk::Widget*(std::size_t index)>& build);
 
 private:
+    // Lets every content go, the placeholder stays.
+    void releaseContents();
+
     Gtk::Widget& placeholder_;
     std::vector<std::shared_ptr<WorkbenchContentKey>> shown_;
+    engine::Subscription destroyed_;
 };
 
 template <typename T>

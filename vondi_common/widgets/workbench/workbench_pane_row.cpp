@@ -95,7 +95,11 @@ WorkbenchPaneRow::WorkbenchPaneRow(std::string handleKeyPrefix, Callbacks callba
     set_vexpand(true);
 }
 
-WorkbenchPaneRow::~WorkbenchPaneRow() = default;
+WorkbenchPaneRow::~WorkbenchPaneRow() {
+    // Deleted directly, GTK's own teardown no longer reaches our children:
+    // let them go here, or they keep a parent that is gone.
+    for (Gtk::Widget* child : ordered()) remove(*child);
+}
 
 void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
     std::vector<Gtk::Widget*> keep;

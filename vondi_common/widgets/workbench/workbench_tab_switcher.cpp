@@ -58,7 +58,8 @@ public:
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller->set_propagate_natural_height(true);
-        scroller->set_max_content_height(kSwitcherMaxHeight - 2 * kSwitcherListPadding);
+        // The list's padding scrolls with it, inside the limit.
+        scroller->set_max_content_height(kSwitcherMaxHeight);
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         list->set_margin_top(kSwitcherListPadding);
         list->set_margin_bottom(kSwitcherListPadding);

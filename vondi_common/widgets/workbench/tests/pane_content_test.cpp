@@ -196,6 +196,15 @@ TEST_F(PaneContent, AMovedTabTakesItsLiveContentAlong) {
     EXPECT_EQ(a->get_parent()->get_parent(), left_);
     EXPECT_TRUE(a->get_mapped());
     EXPECT_EQ(built_["a"], 1);
+
+    // Moved as a background tab, it keeps its content until it comes to the front there.
+    build({"b"}, "b", {"x", "a"}, "x");
+    EXPECT_FALSE(a->get_mapped());
+    build({"b"}, "b", {"x", "a"}, "a");
+    EXPECT_EQ(a->get_parent()->get_parent(), right_);
+    EXPECT_TRUE(a->get_mapped());
+    EXPECT_EQ(a->entry.get_text(), "kept");
+    EXPECT_EQ(built_["a"], 1);
 }
 
 TEST_F(PaneContent, AClosedTabOpenedAgainStartsFresh) {
@@ -211,6 +220,35 @@ TEST_F(PaneContent, AClosedTabOpenedAgainStartsFresh) {
     build({"b", "a"}, "a");
     EXPECT_EQ(built_["a"], 2);
     EXPECT_EQ(made_["a"]->entry.get_text(), "");
+}
+
+TEST_F(PaneContent, APaneDeletedDirectlyLeavesItsContentToTheIdentity) {
+    // A pane held as a member is deleted, not destroyed by GTK.
+    auto* placeholder = Gtk::make_managed<Gtk::Label>("none");
+    Glib::RefPtr<Gtk::Widget> keptPlaceholder(placeholder);
+    placeholder->reference();
+    auto* pane = new WorkbenchPaneContent<std::string>(
+        keys_,
+        [this](const std::string& tab) {
+            ++built_[tab];
+            return made_[tab] = Gtk::make_managed<CountingContent>(tab);
+        },
+        *placeholder);
+    columns_->pack_start(*pane, true, true);
+    pane->Gtk::Widget::show();
+    pane->update({"z"}, "z");
+    pumpUntilIdle();
+    auto* z = made_["z"];
+    z->entry.set_text("kept");
+    delete pane;
+    EXPECT_EQ(placeholder->get_parent(), nullptr);
+
+    // The tab, now in another pane, shows the same live content.
+    build({"a"}, "a", {"z"}, "z");
+    EXPECT_EQ(built_["z"], 1);
+    EXPECT_EQ(z->get_parent()->get_parent(), right_);
+    EXPECT_TRUE(z->get_mapped());
+    EXPECT_EQ(z->entry.get_text(), "kept");
 }
 
 }  // namespace

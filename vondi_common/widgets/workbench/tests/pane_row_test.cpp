@@ -143,5 +143,24 @@ TEST(WorkbenchPaneRow, ACancelledDragEndsAsAFinishedOneDoes) {
     EXPECT_EQ(log.ends, 2);
 }
 
+TEST(WorkbenchPaneRow, DeletedDirectlyItLetsItsPanesGo) {
+    // A row held as a member is deleted, not destroyed by GTK: its panes and
+    // handles must not keep it as their parent.
+    workbench_test::Host host(600, 400);
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    host.show(*box);
+    auto* row = new WorkbenchPaneRow("pane_resize", {});
+    auto slots = slotsWithShares({1, 1});
+    Glib::RefPtr<Gtk::Widget> pane(slots[1].view);
+    pane->reference();
+    row->setSlots(slots);
+    box->pack_start(*row, true, true);
+    row->show();
+    testing_support::pumpUntilIdle();
+    delete row;
+    EXPECT_EQ(pane->get_parent(), nullptr);
+    testing_support::pumpUntilIdle();
+}
+
 }  // namespace
 }  // namespace vondi

@@ -291,6 +291,33 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
     }
 }
 
+TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
+    gtk_window_resize(GTK_WINDOW(host_.window()), 1000, 800);
+    ASSERT_TRUE(pumpUntil([&] { return host_.layer().get_allocated_height() == 800; }));
+    struct Row {
+        int entries;
+        int height;  // rows of 40 and 4 above and below, at most 420
+    };
+    for (const Row row : {Row{3, 128}, Row{10, 408}, Row{20, 420}}) {
+        SCOPED_TRACE(row.entries);
+        std::vector<WorkbenchSwitcherEntry<std::string>> list;
+        for (int i = 0; i < row.entries; ++i) list.push_back({std::to_string(i), std::to_string(i), "Tab", "description", {}});
+        auto result = open(list);
+        auto* view = static_cast<Gtk::Bin*>(findByName(host_.layer(), "takeoff_tab_switcher"))->get_child();
+        ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }));
+        int x = 0, y = 0;
+        view->translate_coordinates(host_.layer(), 0, 0, x, y);
+        EXPECT_EQ(view->get_allocated_width(), 360);
+        EXPECT_EQ(view->get_allocated_height(), row.height);
+        EXPECT_EQ(x, 320);
+        EXPECT_EQ(y, 80);
+        EXPECT_EQ(findByName(host_.layer(), "takeoff_tab_switcher_1")->get_allocated_height(), 40);
+        keys_ = Keys(host_.window());
+        keys_.tap(GDK_KEY_Escape);
+        settle(result);
+    }
+}
+
 TEST_F(Switcher, NoEntriesShowNothing) {
     auto result = showWorkbenchTabSwitcher(*shortcuts_, entries({}), false, "takeoff");
     ASSERT_TRUE(result.isDone());
