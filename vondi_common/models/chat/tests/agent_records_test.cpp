@@ -88,6 +88,10 @@ TEST(LenientReaders, NeverFail) {
         {"-2.9", -2, -2, true, "-2.9"},
         {"0.0", 0, 0, false, "0.0"},
         {"1e300", 0, std::nullopt, true, "1e+300"},
+        {"100000.0", 100000, 100000, true, "100000.0"},  // positional below 1e21
+        {"1e20", 0, std::nullopt, true, "100000000000000000000.0"},  // beyond 64 bits: no integer
+        {"-1.5e-7", 0, 0, true, "-1.5e-7"},
+        {"0.000001", 0, 0, true, "0.000001"},
         {"\" -12 \"", -12, -12, false, "-12"},
         {"\"abc\"", 0, std::nullopt, false, "abc"},
         {"\"99999999999999999999\"", 0, std::nullopt, false, "99999999999999999999"},
