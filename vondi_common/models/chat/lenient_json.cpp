@@ -20,7 +20,11 @@ std::optional<std::int64_t> numberOrText(const Json& value) {
             if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
             return static_cast<std::int64_t>(magnitude);
         }
-        case Json::value_t::number_float: return truncateToInt64(value.get<double>());
+        case Json::value_t::number_float:
+            // An integer kept by its digits is beyond 64 bits, though its double
+            // may round onto -2^63.
+            if (value.bigIntegerDigits()) return std::nullopt;
+            return truncateToInt64(value.get<double>());
         case Json::value_t::string: return parseWholeNumber(value.get_ref<const std::string&>());
         default: return std::nullopt;
     }

@@ -92,6 +92,7 @@ TEST(LenientReaders, NeverFail) {
         {"1e20", 0, std::nullopt, true, "100000000000000000000.0"},  // beyond 64 bits: no integer
         {"-1.5e-7", 0, 0, true, "-1.5e-7"},
         {"0.000001", 0, 0, true, "0.000001"},
+        {"-9223372036854775809", 0, std::nullopt, true, "-9223372036854775809"},  // rounds onto -2^63 as a double
         {"\" -12 \"", -12, -12, false, "-12"},
         {"\"abc\"", 0, std::nullopt, false, "abc"},
         {"\"99999999999999999999\"", 0, std::nullopt, false, "99999999999999999999"},
