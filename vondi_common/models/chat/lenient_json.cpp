@@ -1,10 +1,10 @@
 #include "vondi_common/models/chat/lenient_json.h"
 
 #include "vondi_common/utils/big_int.h"
+#include "vondi_common/utils/decimal_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -20,21 +20,37 @@ std::optional<std::int64_t> numberOrText(const Json& value) {
             if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
             return static_cast<std::int64_t>(magnitude);
         }
-        case Json::value_t::number_float: return truncateToInt64(value.get<double>());
+        case Json::value_t::number_float:
+            // An integer kept by its digits is beyond 64 bits, though its double
+            // may round onto -2^63.
+            if (value.bigIntegerDigits()) return std::nullopt;
+            return truncateToInt64(value.get<double>());
         case Json::value_t::string: return parseWholeNumber(value.get_ref<const std::string&>());
         default: return std::nullopt;
     }
 }
 
-// A real as a number's text form reads: integral values keep ".0".
+// A real as a number's text form reads: positional from 1e-6 up to below
+// 1e21, integral values with ".0" (100000.0), else with an exponent (1e+21,
+// 1.5e-7).
 std::string realText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, end);
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
+    const std::string sign = std::signbit(value) ? "-" : "";
+    auto decimal = DecimalText::fromDouble(value);
+    if (!decimal || decimal->isZero()) return sign + "0.0";
+    const std::string& digits = decimal->digits;
+    const auto k = static_cast<std::int64_t>(digits.size());
+    const std::int64_t n = k + decimal->exponent;  // digits before the point
+    if (k <= n && n <= 21) return sign + digits + std::string(static_cast<std::size_t>(n - k), '0') + ".0";
+    if (0 < n && n <= 21) {
+        const auto split = static_cast<std::size_t>(n);
+        return sign + digits.substr(0, split) + "." + digits.substr(split);
+    }
+    if (-6 < n && n <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+    const std::int64_t power = n - 1;
+    std::string mantissa = k == 1 ? digits : digits.substr(0, 1) + "." + digits.substr(1);
+    return sign + mantissa + (power < 0 ? "e-" : "e+") + std::to_string(power < 0 ? -power : power);
 }
 
 }  // namespace

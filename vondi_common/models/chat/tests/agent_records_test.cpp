@@ -1,5 +1,6 @@
 // Session records, lenient readers, the big integer and the small payloads.
 
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/chat/agent_payloads.h"
 #include "vondi_common/models/chat/agent_session.h"
 #include "vondi_common/models/chat/agent_session_records.h"
@@ -7,6 +8,8 @@
 #include "vondi_common/utils/big_int.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json.h"
+
+#include "engine/async/clock.h"
 
 #include "vondi_common/models/chat/tests/chat_test_json.h"
 
@@ -88,6 +91,11 @@ TEST(LenientReaders, NeverFail) {
         {"-2.9", -2, -2, true, "-2.9"},
         {"0.0", 0, 0, false, "0.0"},
         {"1e300", 0, std::nullopt, true, "1e+300"},
+        {"100000.0", 100000, 100000, true, "100000.0"},  // positional below 1e21
+        {"1e20", 0, std::nullopt, true, "100000000000000000000.0"},  // beyond 64 bits: no integer
+        {"-1.5e-7", 0, 0, true, "-1.5e-7"},
+        {"0.000001", 0, 0, true, "0.000001"},
+        {"-9223372036854775809", 0, std::nullopt, true, "-9223372036854775809"},  // rounds onto -2^63 as a double
         {"\" -12 \"", -12, -12, false, "-12"},
         {"\"abc\"", 0, std::nullopt, false, "abc"},
         {"\"99999999999999999999\"", 0, std::nullopt, false, "99999999999999999999"},
@@ -160,19 +168,31 @@ TEST(AgentTriggerStates, ReadTrimmedUpperCased) {
     EXPECT_THROW(AgentTriggerState::fromJson(Json()), FormatException);
     EXPECT_THROW(AgentTriggerState::fromJson(Json(3)), TypeError);
 
+    engine::ScopedVirtualClock clock;
+    auto previousLog = AppLoggingService::replaceInstanceForTesting(std::make_shared<AppLoggingService>());
+    AppLoggingService::instance().initialize("test");
     struct Row {
         const char* json;
         std::string id;
         std::optional<AgentTriggerState> state;
+        const char* warning;  // the record logged, or nullptr for none
     };
-    const Row rows[] = {{R"({"id":"t1","state":"firing"})", "t1", AgentTriggerState::firing},
-                        {R"({"id":null,"state":"later"})", "", std::nullopt},
-                        {R"({})", "", std::nullopt}};
+    const Row rows[] = {{R"({"id":"t1","state":"firing"})", "t1", AgentTriggerState::firing, nullptr},
+                        {R"({"id":null,"state":" later "})", "", std::nullopt, "Unknown chat trigger state:  later "},
+                        {R"({})", "", std::nullopt, "Unknown chat trigger state: null"}};
     for (const Row& row : rows) {
+        const auto& records = AppLoggingService::instance().bufferedRecords();
+        std::size_t before = records.size();
         auto data = ChatTriggerStateEventData::fromJson(parse(row.json));
         EXPECT_EQ(data.id, row.id) << row.json;
         EXPECT_EQ(data.state, row.state) << row.json;
+        EXPECT_EQ(records.size(), before + (row.warning ? 1 : 0)) << row.json;
+        if (row.warning && records.size() == before + 1) {
+            EXPECT_EQ(records.back().value("message", std::string()), row.warning);
+            EXPECT_EQ(records.back().value("level", std::string()), "warn");
+        }
     }
+    AppLoggingService::replaceInstanceForTesting(previousLog);
     EXPECT_THROW(ChatTriggerStateEventData::fromJson(parse(R"({"state":1})")), TypeError);
 }
 
