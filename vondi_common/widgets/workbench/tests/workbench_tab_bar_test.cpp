@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -234,6 +235,47 @@ TEST_F(WorkbenchTabBarTest, closeButtonShowsOnTheFrontTabOnlyUntilHovered) {
     // Transparent, it still takes the click.
     testing_support::click(window, "close_p1_tab_b");
     EXPECT_EQ(log, std::vector<std::string>{"close b"});
+}
+
+// How much of the front tab's background a tab paints now, 0 to 1: the
+// opacity of a pixel left of its icon, where nothing else is drawn.
+double frontBackground(Gtk::Widget& tab) {
+    // Lay out what an update changed, as the next frame would.
+    gtk_container_check_resize(GTK_CONTAINER(tab.get_toplevel()->gobj()));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, tab.get_allocated_width(),
+                                               tab.get_allocated_height());
+    {
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(tab.gobj(), cr->cobj());
+    }
+    surface->flush();
+    const auto* pixel = reinterpret_cast<const uint32_t*>(surface->get_data() + 3 * surface->get_stride()) + 3;
+    return (*pixel >> 24) / 255.0;
+}
+
+TEST_F(WorkbenchTabBarTest, frontBackgroundFadesAndTurnsBackFromWhereItStood) {
+    engine::ScopedVirtualClock clock;
+    auto& bar = add(settings("p1", {"a", "b"}, 0, "a"));
+    show();
+    auto& a = tab("p1", "a");
+    auto& b = tab("p1", "b");
+    EXPECT_NEAR(frontBackground(a), 1.0, 0.01);
+    EXPECT_NEAR(frontBackground(b), 0.0, 0.01);
+
+    bar.update(settings("p1", {"a", "b"}, 0, "b"));
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 0.5, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.5, 0.02);
+    // Back half way through: each tab carries on from where it stood.
+    bar.update(settings("p1", {"a", "b"}, 0, "a"));
+    EXPECT_NEAR(frontBackground(a), 0.5, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.5, 0.02);
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 0.75, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.25, 0.02);
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 1.0, 0.01);
+    EXPECT_NEAR(frontBackground(b), 0.0, 0.01);
 }
 
 TEST_F(WorkbenchTabBarTest, menuBuilderWithoutEntriesOpensNothing) {
