@@ -278,19 +278,35 @@ TEST_F(WorkbenchTabBarTest, frontBackgroundFadesAndTurnsBackFromWhereItStood) {
     EXPECT_NEAR(frontBackground(b), 0.0, 0.01);
 }
 
-TEST_F(WorkbenchTabBarTest, menuBuilderWithoutEntriesOpensNothing) {
+TEST_F(WorkbenchTabBarTest, secondaryTapAsksForTheMenuEachTimeAndOpensItOnlyWithEntries) {
     auto s = settings("p1", {"a"});
     int asked = 0;
-    s.menuFor = [&](const std::string&) {
+    bool offer = false;
+    s.menuFor = [&](const std::string& t) {
         ++asked;
-        return std::vector<WorkbenchMenuEntry>{};
+        if (!offer) return std::vector<WorkbenchMenuEntry>{};
+        return std::vector<WorkbenchMenuEntry>{{"Close", "p1_tab_menu_close_" + t, [this, t] { log.push_back("menu " + t); }}};
     };
     add(std::move(s));
     show();
-    workbench_test::press(tab("p1", "a"), 3, 5, 5);
-    workbench_test::release(tab("p1", "a"), 3, 5, 5);
+    auto secondaryTap = [&] {
+        workbench_test::press(tab("p1", "a"), 3, 5, 5);
+        workbench_test::release(tab("p1", "a"), 3, 5, 5);
+    };
+    secondaryTap();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(findByName(window, "p1_tab_menu"), nullptr);
+
+    offer = true;
+    secondaryTap();
+    EXPECT_EQ(asked, 2);
+    auto* popover = dynamic_cast<Gtk::Popover*>(findByName(window, "p1_tab_menu_popover"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(findByName(*popover, "p1_tab_menu_close_a"), nullptr);
+    // Dismissed: no entry runs.
+    popover->popdown();
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(window, "p1_tab_menu_popover"), nullptr);
     EXPECT_TRUE(log.empty());
 }
 
