@@ -157,6 +157,8 @@ public:
         const bool iconChanged = !data_ || data_->icon != tab.icon;
         const bool known = data_.has_value();
         const bool wasActive = known && data_->active;
+        // Where the front look stands now, before the new data moves its target.
+        const double shownFront = known ? frontAmount() : 0.0;
         data_ = tab;
         const std::string& prefix = bar_->settings_.keyPrefix;
         set_name(prefix + "_tab_" + tab.id);
@@ -175,7 +177,7 @@ public:
         slot_.set_size_request(side, side);
         close_.set_size_request(side, side);
         title_.setCap(static_cast<int>(bar_->settings_.maxTitleWidth));
-        if (known && wasActive != tab.active) fadeBackground();
+        if (known && wasActive != tab.active) fadeBackground(shownFront);
         restyle();
     }
 
@@ -370,8 +372,8 @@ private:
         return target > 0 ? t * target + (1 - t) * fadeFrom_ : (1 - t) * fadeFrom_;
     }
 
-    void fadeBackground() {
-        fadeFrom_ = fadeStart_ ? frontAmount() : (data_ && data_->active ? 0.0 : 1.0);
+    void fadeBackground(double from) {
+        fadeFrom_ = from;
         fadeStart_ = engine::Clock::current().monotonicNow();
         fadeTick_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this](int) {
             queue_draw();

@@ -243,7 +243,8 @@ public:
         std::vector<T> tabs = tabs_.items();
         tabs.erase(tabs.begin() + p);
         const bool wasPinned = p < b;
-        const int at = wasPinned ? b - 1 : std::min(b, static_cast<int>(tabs.size()));
+        // A pinned count beyond the tabs (a copyWith that dropped tabs) must not insert past the end.
+        const int at = std::min(wasPinned ? b - 1 : b, static_cast<int>(tabs.size()));
         tabs.insert(tabs.begin() + at, tab);
         auto preview = preview_ && *preview_ == tab ? std::nullopt : preview_;
         return WorkbenchTabStrip(std::move(tabs), active_, wasPinned ? b - 1 : b + 1, std::move(preview));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -236,19 +237,76 @@ TEST_F(WorkbenchTabBarTest, closeButtonShowsOnTheFrontTabOnlyUntilHovered) {
     EXPECT_EQ(log, std::vector<std::string>{"close b"});
 }
 
-TEST_F(WorkbenchTabBarTest, menuBuilderWithoutEntriesOpensNothing) {
+// How much of the front tab's background a tab paints now, 0 to 1: the
+// opacity of a pixel left of its icon, where nothing else is drawn.
+double frontBackground(Gtk::Widget& tab) {
+    // Lay out what an update changed, as the next frame would.
+    gtk_container_check_resize(GTK_CONTAINER(tab.get_toplevel()->gobj()));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, tab.get_allocated_width(),
+                                               tab.get_allocated_height());
+    {
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(tab.gobj(), cr->cobj());
+    }
+    surface->flush();
+    const auto* pixel = reinterpret_cast<const uint32_t*>(surface->get_data() + 3 * surface->get_stride()) + 3;
+    return (*pixel >> 24) / 255.0;
+}
+
+TEST_F(WorkbenchTabBarTest, frontBackgroundFadesAndTurnsBackFromWhereItStood) {
+    engine::ScopedVirtualClock clock;
+    auto& bar = add(settings("p1", {"a", "b"}, 0, "a"));
+    show();
+    auto& a = tab("p1", "a");
+    auto& b = tab("p1", "b");
+    EXPECT_NEAR(frontBackground(a), 1.0, 0.01);
+    EXPECT_NEAR(frontBackground(b), 0.0, 0.01);
+
+    bar.update(settings("p1", {"a", "b"}, 0, "b"));
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 0.5, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.5, 0.02);
+    // Back half way through: each tab carries on from where it stood.
+    bar.update(settings("p1", {"a", "b"}, 0, "a"));
+    EXPECT_NEAR(frontBackground(a), 0.5, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.5, 0.02);
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 0.75, 0.02);
+    EXPECT_NEAR(frontBackground(b), 0.25, 0.02);
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_NEAR(frontBackground(a), 1.0, 0.01);
+    EXPECT_NEAR(frontBackground(b), 0.0, 0.01);
+}
+
+TEST_F(WorkbenchTabBarTest, secondaryTapAsksForTheMenuEachTimeAndOpensItOnlyWithEntries) {
     auto s = settings("p1", {"a"});
     int asked = 0;
-    s.menuFor = [&](const std::string&) {
+    bool offer = false;
+    s.menuFor = [&](const std::string& t) {
         ++asked;
-        return std::vector<WorkbenchMenuEntry>{};
+        if (!offer) return std::vector<WorkbenchMenuEntry>{};
+        return std::vector<WorkbenchMenuEntry>{{"Close", "p1_tab_menu_close_" + t, [this, t] { log.push_back("menu " + t); }}};
     };
     add(std::move(s));
     show();
-    workbench_test::press(tab("p1", "a"), 3, 5, 5);
-    workbench_test::release(tab("p1", "a"), 3, 5, 5);
+    auto secondaryTap = [&] {
+        workbench_test::press(tab("p1", "a"), 3, 5, 5);
+        workbench_test::release(tab("p1", "a"), 3, 5, 5);
+    };
+    secondaryTap();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(findByName(window, "p1_tab_menu"), nullptr);
+
+    offer = true;
+    secondaryTap();
+    EXPECT_EQ(asked, 2);
+    auto* popover = dynamic_cast<Gtk::Popover*>(findByName(window, "p1_tab_menu_popover"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(findByName(*popover, "p1_tab_menu_close_a"), nullptr);
+    // Dismissed: no entry runs.
+    popover->popdown();
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(window, "p1_tab_menu_popover"), nullptr);
     EXPECT_TRUE(log.empty());
 }
 
