@@ -246,6 +246,8 @@ TEST(ImageMetadata, TagLinesAndFractions) {
         // Unlisted EXIF and Image keys keep their key; sorted by output name.
         {{{"Image Make", "M"}, {"EXIF ColorSpace", "sRGB"}, {"Image Artist", "A"}},
          "EXIF ColorSpace: sRGB\nImage Artist: A\nMake: M\n"},
+        // A line break in a value cannot start a line of its own.
+        {{{"Image Make", "Q\r\nGPS GPSLatitude: 41/1"}}, "Make: Q  GPS GPSLatitude: 41/1\n"},
         // Only location, thumbnail and other groups: the heading and no line.
         {{{"GPS GPSLatitude", "41/1"}, {"Thumbnail Compression", "JPEG"}, {"Interoperability InteroperabilityIndex", "R98"},
           {"MakerNote Mode", "x"}},
