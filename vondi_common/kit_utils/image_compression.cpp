@@ -5,23 +5,18 @@
 #include "vondi_common/logging/app_logging_service.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace vondi {
 
 namespace {
 
-// What the compression worker gets, by value.
-struct CompressionParams {
-    std::vector<std::uint8_t> bytes;
-    ImageCompressionConfig config;
-};
-
-std::optional<std::vector<std::uint8_t>> compressOnWorker(const CompressionParams& params) {
-    const std::size_t size = params.bytes.size();
-    const ImageCompressionConfig config = params.config;
+std::optional<std::vector<std::uint8_t>> compressOnWorker(const std::vector<std::uint8_t>& bytes,
+                                                          const ImageCompressionConfig& config) {
+    const std::size_t size = bytes.size();
     return image_codec::reencodeAsJpeg(
-        image_codec::bytesView(params.bytes),
+        image_codec::bytesView(bytes),
         [size, config](int width, int height) { return compressionTargetSize(width, height, size, config); },
         config.quality);
 }
@@ -30,18 +25,20 @@ std::optional<std::vector<std::uint8_t>> compressOnWorker(const CompressionParam
 
 engine::Future<std::vector<std::uint8_t>> ImageCompressionUtils::compressImage(std::vector<std::uint8_t> bytes) {
     if (bytes.size() <= kImageCompressionConfig.maxSizeBytes) co_return bytes;
+    // The worker only reads the input and is done with it before it is handed back.
+    auto input = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
     std::string failure;
     try {
         auto compressed = co_await engine::runOnWorker(
-            [params = CompressionParams{bytes, kImageCompressionConfig}] { return compressOnWorker(params); });
+            [input, config = kImageCompressionConfig] { return compressOnWorker(*input, config); });
         if (compressed) co_return std::move(*compressed);
         logWarning("Image decoding failed, using original");
-        co_return bytes;
+        co_return std::move(*input);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     logWarning("Image compression failed: " + failure + ", using original");
-    co_return bytes;
+    co_return std::move(*input);
 }
 
 }  // namespace vondi

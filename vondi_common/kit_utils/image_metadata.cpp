@@ -5,6 +5,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,33 +21,38 @@ constexpr std::size_t kDecodeInPlaceLimit = 1024 * 1024;
 constexpr std::size_t kExifWithoutImageLimit = 20 * 1024 * 1024;
 constexpr int kSummaryJpegQuality = 85;
 
+// The worker reads the input while the UI thread waits, and the UI thread
+// takes it back only after the worker is done: no copy of a large photo.
+using SharedBytes = std::shared_ptr<std::vector<std::uint8_t>>;
+
 engine::Future<std::vector<std::uint8_t>> optimizeImageSize(std::vector<std::uint8_t> bytes) {
+    auto input = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
     std::string failure;
     try {
         co_await engine::delay(engine::milliseconds(50));
         // The declared size picks the target, so a JPEG is scaled while it is decoded.
-        auto shrunk = co_await engine::runOnWorker([bytes] {
-            return image_codec::reencodeAsJpeg(bytesView(bytes), image_metadata::summaryTargetSize, kSummaryJpegQuality,
+        auto shrunk = co_await engine::runOnWorker([input] {
+            return image_codec::reencodeAsJpeg(bytesView(*input), image_metadata::summaryTargetSize, kSummaryJpegQuality,
                                                [](int width, int height) { return width <= 1280 && height <= 720; });
         });
         if (shrunk) co_return std::move(*shrunk);
-        co_return bytes;
+        co_return std::move(*input);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     logWarning("⚠️ Image optimization failed: " + failure);
-    co_return bytes;
+    co_return std::move(*input);
 }
 
 // none when the worker finds no image, fails or passes the time limit. The
 // program has one codec, so decoding again on the UI thread could only give
 // the same answer, or freeze the window for as long as the worker took.
-engine::Future<std::optional<ImageInfo>> decodeOnWorker(std::vector<std::uint8_t> data) {
+engine::Future<std::optional<ImageInfo>> decodeOnWorker(SharedBytes data) {
     try {
         co_return co_await engine::withTimeout(
             engine::seconds(30),
-            [data = std::move(data)](engine::AbortSignal) {
-                return engine::runOnWorker([data] { return image_codec::decodeImageInfo(bytesView(data)); });
+            [data](engine::AbortSignal) {
+                return engine::runOnWorker([data] { return image_codec::decodeImageInfo(bytesView(*data)); });
             },
             "Image decoding timeout");
     } catch (const std::exception&) {
@@ -82,7 +88,10 @@ engine::Future<std::string> ExifMetadataExtractor::extractImageMetadata(std::vec
             co_await engine::delay(engine::milliseconds(10));
             image = image_codec::decodeImageInfo(bytesView(data));
         } else {
-            image = co_await decodeOnWorker(data);
+            auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
+            image = co_await decodeOnWorker(shared);
+            // A timed-out worker may still read it: take a copy then.
+            data = shared.use_count() == 1 ? std::move(*shared) : *shared;
         }
         if (!image) co_return co_await extractMetadataWithoutImageDecoding(std::move(data));
         const ExifTagMap tags = co_await readExifFromBytesAsync(data);
