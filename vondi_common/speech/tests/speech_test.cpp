@@ -8,8 +8,11 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/session/session_container.h"
+#include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/speech/apple_speech_backend.h"
 #include "vondi_common/speech/speech_audio.h"
+#include "vondi_common/speech/speech_recognition_notifier.h"
 #include "vondi_common/speech/speech_recognition_service.h"
 #include "vondi_common/speech/transcript_segment.h"
 #include "vondi_common/utils/json.h"
@@ -44,9 +47,9 @@ std::uint32_t u32At(const std::string& bytes, std::size_t offset) {
 
 // The platform end of a messenger pair: a microphone that sends a scripted
 // number of 40 ms chunks after "start", and, when present, a recogniser.
-class ScriptedNativeSide : public ::testing::Test {
+class NativeSide {
 protected:
-    ScriptedNativeSide() {
+    NativeSide() {
         fl_binary_messenger_new_pair(&platform_, &app_);
         recorder_ = fl_method_channel_new(platform_, audio_recorder::kMethodChannelName, codec_);
         fl_method_channel_set_method_call_handler(recorder_, onRecorderCall, this, nullptr);
@@ -56,14 +59,8 @@ protected:
         fl_method_channel_set_method_call_handler(speech_, onSpeechCall, this, nullptr);
         speechEvents_ = fl_event_channel_new(platform_, AppleSpeechBackend::kEventChannelName, codec_);
         fl_event_channel_set_stream_handlers(speechEvents_, acceptStream, acceptStream, this, nullptr);
-
-        Config::resetForTesting();
-        auto settings = Config::deploymentSettings();
-        settings.prodRestUrl = backend_.baseUrl();
-        Config::setDeploymentSettings(settings);
     }
-    ~ScriptedNativeSide() override {
-        Config::resetForTesting();
+    ~NativeSide() {
         fl_binary_messenger_shutdown(platform_);
         testing_support::pumpUntilIdle();
         for (GObject* o : {G_OBJECT(recorder_), G_OBJECT(pcm_), G_OBJECT(speech_), G_OBJECT(speechEvents_),
@@ -75,7 +72,7 @@ protected:
     static FlMethodErrorResponse* acceptStream(FlEventChannel*, FlValue*, gpointer) { return nullptr; }
 
     static void onRecorderCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
-        auto* self = static_cast<ScriptedNativeSide*>(data);
+        auto* self = static_cast<NativeSide*>(data);
         const std::string name = fl_method_call_get_name(call);
         self->recorderCalls_.push_back(name);
         if (name == "hasPermission") {
@@ -94,7 +91,7 @@ protected:
     }
 
     static void onSpeechCall(FlMethodChannel*, FlMethodCall* call, gpointer data) {
-        auto* self = static_cast<ScriptedNativeSide*>(data);
+        auto* self = static_cast<NativeSide*>(data);
         const std::string name = fl_method_call_get_name(call);
         self->speechCalls_.push_back({name, Value::borrow(fl_method_call_get_args(call))});
         if (!self->recogniser_) {
@@ -114,15 +111,6 @@ protected:
         return n;
     }
 
-    // A service that records seconds of audio, then stops and gives its segments.
-    SpeechStopResult dictate(SpeechRecognitionService& service, double seconds) {
-        chunks_ = static_cast<int>(std::lround(seconds / 0.04));
-        runUntilComplete(service.startSimpleListening());
-        testing_support::pumpUntilIdle();
-        return runUntilComplete(service.stopListening());
-    }
-
-    FakeBackend backend_;
     FlBinaryMessenger* platform_ = nullptr;
     FlBinaryMessenger* app_ = nullptr;
     FlMethodCodec* codec_ = FL_METHOD_CODEC(fl_standard_method_codec_new());
@@ -136,6 +124,46 @@ protected:
     Value startArgs_;
     std::vector<std::string> recorderCalls_;
     std::vector<std::pair<std::string, Value>> speechCalls_;
+};
+
+class ScriptedNativeSide : public ::testing::Test, protected NativeSide {
+protected:
+    ScriptedNativeSide() {
+        Config::resetForTesting();
+        auto settings = Config::deploymentSettings();
+        settings.prodRestUrl = backend_.baseUrl();
+        Config::setDeploymentSettings(settings);
+    }
+    ~ScriptedNativeSide() override { Config::resetForTesting(); }
+
+    // A service that records seconds of audio, then stops and gives its segments.
+    SpeechStopResult dictate(SpeechRecognitionService& service, double seconds) {
+        chunks_ = static_cast<int>(std::lround(seconds / 0.04));
+        runUntilComplete(service.startSimpleListening());
+        testing_support::pumpUntilIdle();
+        return runUntilComplete(service.stopListening());
+    }
+
+    FakeBackend backend_;
+};
+
+// The composer's notifier in a signed-in run, over a service on the scripted native side.
+class SpeechNotifierTest : public session_testing::SessionTest, protected NativeSide {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        service = std::make_unique<SpeechRecognitionService>(app_);
+        endRun();
+        auto options = sessionContainerOptions();
+        options.overrides.push_back(speechRecognitionProvider.overrideWith(
+            [this] { return std::make_shared<SpeechRecognitionNotifier>(service.get()); }));
+        container = std::make_shared<engine::ProviderContainer>(options);
+        engine::initializeGlobalProviderContainer(container);
+    }
+
+    const SpeechRecognitionState& state() { return container->read(speechRecognitionProvider); }
+
+    std::unique_ptr<SpeechRecognitionService> service;
 };
 
 const AudioTranscriptionApi::TokenSupplier kToken = [] {
@@ -339,4 +367,38 @@ TEST(TranscriptSegmentMap, ReadsAndWrites) {
                             R"({"text":"a","speaker":"b","startTime":0,"isPartial":"yes"})", "[]"}) {
         EXPECT_THROW(TranscriptSegment::fromMap(Json::parse(bad)), std::invalid_argument) << bad;
     }
+}
+
+TEST_F(SpeechNotifierTest, DictationForTheSignedInUser) {
+    knowUser("user-7", "ann@example.test");
+    signIn(account("cognito-1", "ann@example.test"));
+    backend.onSequence("POST", AudioTranscriptionApi::kPath,
+                       {Reply::text(200, R"({"text":" hi "})", "application/json"), Reply::text(500, "down")});
+    auto notifier = container->read(speechRecognitionProvider.notifier());
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(state().modelStatus, ModelStatus::notReady);
+
+    chunks_ = 25;
+    settle(notifier->startSimpleListening());
+    EXPECT_TRUE(state().isListening);
+    const std::vector<TranscriptSegment> heard{{"hi", "Speaker 1", 0, false}};
+    EXPECT_EQ(settle(notifier->stopListening()), heard);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(state().segments, heard);
+    EXPECT_FALSE(state().isListening);
+    const auto sent = requests("POST", AudioTranscriptionApi::kPath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("X-Quillory-User-UID"), "user-7");
+    EXPECT_EQ(subjectOf(sent[0].header("Authorization")), "cognito-1");
+
+    // A failing endpoint: no segment and no error.
+    settle(notifier->startSimpleListening());
+    EXPECT_TRUE(state().segments.empty());
+    EXPECT_TRUE(settle(notifier->stopListening()).empty());
+    EXPECT_EQ(state().errorMessage, "");
+
+    permission_ = false;
+    settle(notifier->startSimpleListening());
+    EXPECT_FALSE(state().isListening);
+    EXPECT_EQ(state().errorMessage, "Microphone permission not granted");
 }
