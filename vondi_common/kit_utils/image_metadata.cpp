@@ -21,8 +21,8 @@ constexpr std::size_t kDecodeInPlaceLimit = 1024 * 1024;
 constexpr std::size_t kExifWithoutImageLimit = 20 * 1024 * 1024;
 constexpr int kSummaryJpegQuality = 85;
 
-// The worker reads the input while the UI thread waits, and the UI thread
-// takes it back only after the worker is done: no copy of a large photo.
+// Large photos go to workers and readers without a copy: the UI thread takes
+// the bytes back only after the worker is done with them.
 using SharedBytes = std::shared_ptr<std::vector<std::uint8_t>>;
 
 engine::Future<std::vector<std::uint8_t>> optimizeImageSize(std::vector<std::uint8_t> bytes) {
@@ -60,18 +60,27 @@ engine::Future<std::optional<ImageInfo>> decodeOnWorker(SharedBytes data) {
     co_return std::nullopt;
 }
 
-engine::Future<std::string> extractMetadataWithoutImageDecoding(std::vector<std::uint8_t> bytes) {
-    const std::size_t size = bytes.size();
-    bool failed = false;
+engine::Future<ExifTagMap> readExifShared(SharedBytes bytes) {
+    if (bytes->size() > kDecodeInPlaceLimit) co_await engine::delay(engine::milliseconds(10));
+    std::string failure;
+    try {
+        co_return image_codec::readExifTags(bytesView(*bytes));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    logWarning("⚠️ EXIF reading failed: " + failure);
+    co_return ExifTagMap{};
+}
+
+engine::Future<std::string> extractMetadataWithoutImageDecoding(SharedBytes bytes) {
+    const std::size_t size = bytes->size();
     try {
         ExifTagMap tags;
-        if (size <= kExifWithoutImageLimit) tags = co_await ExifMetadataExtractor::readExifFromBytesAsync(bytes);
-        co_return image_metadata::formatMetadataString(tags, size, 0, 0, image_metadata::detectMimeType(bytesView(bytes)),
+        if (size <= kExifWithoutImageLimit) tags = co_await readExifShared(bytes);
+        co_return image_metadata::formatMetadataString(tags, size, 0, 0, image_metadata::detectMimeType(bytesView(*bytes)),
                                                        "Unknown");
     } catch (const std::exception&) {
-        failed = true;
     }
-    (void)failed;
     co_return image_metadata::formatErrorMetadata(size, "Web performance mode - limited metadata extraction");
 }
 
@@ -81,22 +90,21 @@ engine::Future<std::string> ExifMetadataExtractor::extractImageMetadata(std::vec
     const std::size_t inputSize = bytes.size();
     std::string failure;
     try {
-        std::vector<std::uint8_t> data = std::move(bytes);
-        if (inputSize > kShrinkAbove) data = co_await optimizeImageSize(std::move(data));
+        std::vector<std::uint8_t> shrunk = std::move(bytes);
+        if (inputSize > kShrinkAbove) shrunk = co_await optimizeImageSize(std::move(shrunk));
+        // From here on the data is only read, on the UI thread and at most one worker.
+        const auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(shrunk));
         std::optional<ImageInfo> image;
-        if (data.size() <= kDecodeInPlaceLimit) {
+        if (data->size() <= kDecodeInPlaceLimit) {
             co_await engine::delay(engine::milliseconds(10));
-            image = image_codec::decodeImageInfo(bytesView(data));
+            image = image_codec::decodeImageInfo(bytesView(*data));
         } else {
-            auto shared = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
-            image = co_await decodeOnWorker(shared);
-            // A timed-out worker may still read it: take a copy then.
-            data = shared.use_count() == 1 ? std::move(*shared) : *shared;
+            image = co_await decodeOnWorker(data);
         }
-        if (!image) co_return co_await extractMetadataWithoutImageDecoding(std::move(data));
-        const ExifTagMap tags = co_await readExifFromBytesAsync(data);
-        co_return image_metadata::formatMetadataString(tags, data.size(), image->width, image->height,
-                                                       image_metadata::detectMimeType(bytesView(data)), image->mode);
+        if (!image) co_return co_await extractMetadataWithoutImageDecoding(data);
+        const ExifTagMap tags = co_await readExifShared(data);
+        co_return image_metadata::formatMetadataString(tags, data->size(), image->width, image->height,
+                                                       image_metadata::detectMimeType(bytesView(*data)), image->mode);
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -104,15 +112,7 @@ engine::Future<std::string> ExifMetadataExtractor::extractImageMetadata(std::vec
 }
 
 engine::Future<ExifTagMap> ExifMetadataExtractor::readExifFromBytesAsync(std::vector<std::uint8_t> bytes) {
-    if (bytes.size() > kDecodeInPlaceLimit) co_await engine::delay(engine::milliseconds(10));
-    std::string failure;
-    try {
-        co_return image_codec::readExifTags(bytesView(bytes));
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    logWarning("⚠️ EXIF reading failed: " + failure);
-    co_return ExifTagMap{};
+    return readExifShared(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)));
 }
 
 }  // namespace vondi

@@ -308,6 +308,15 @@ TEST(ImageCompression, LargeImagesBecomeSmallerJpegs) {
     EXPECT_EQ(compressed(noise), noise);
 }
 
+TEST(ImageMetadata, WebpDecodesThroughThePixbufLoader) {
+    const Bytes webp = encode(64, 48, "webp");
+    ASSERT_FALSE(webp.empty()) << "no WebP loader for gdk-pixbuf";
+    EXPECT_EQ(ImageCompressionUtils::detectImageFormat(image_codec::bytesView(webp)), "webp");
+    const std::string summary = summaryOf(webp);
+    EXPECT_EQ(lineOf(summary, "Image size"), "Image size: 64x48");
+    EXPECT_EQ(lineOf(summary, "MIME type"), "MIME type: image/unknown");
+}
+
 TEST(ImageCompression, FormatsAndMimeTypes) {
     struct Case {
         Bytes bytes;
