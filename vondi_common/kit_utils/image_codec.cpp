@@ -121,7 +121,7 @@ ExifTagMap readExifTags(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) return tags;
     std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new(), exif_data_unref);
     if (!data) return tags;
-    // Following the specification would make libexif add the mandatory tags a file lacks.
+    // The conformance option would make libexif add the mandatory tags a file lacks.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
                         static_cast<unsigned int>(bytes.size()));

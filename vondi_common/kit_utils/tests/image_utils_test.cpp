@@ -86,7 +86,7 @@ Bytes padJpegTo(Bytes jpeg, std::size_t size) {
     return jpeg;
 }
 
-struct ExifEntrySpec {
+struct TagToWrite {
     ExifIfd ifd;
     ExifTag tag;
     ExifFormat format;
@@ -94,27 +94,27 @@ struct ExifEntrySpec {
     ExifRational rational{};
 };
 
-Bytes exifBlock(const std::vector<ExifEntrySpec>& specs) {
+Bytes exifBlock(const std::vector<TagToWrite>& tags) {
     ExifData* data = exif_data_new();
     exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_set_byte_order(data, EXIF_BYTE_ORDER_INTEL);
     ExifMem* mem = exif_mem_new_default();
-    for (const auto& spec : specs) {
+    for (const auto& tag : tags) {
         ExifEntry* entry = exif_entry_new();
-        entry->tag = spec.tag;
-        entry->format = spec.format;
-        if (spec.format == EXIF_FORMAT_ASCII) {
-            entry->components = spec.ascii.size() + 1;
+        entry->tag = tag.tag;
+        entry->format = tag.format;
+        if (tag.format == EXIF_FORMAT_ASCII) {
+            entry->components = tag.ascii.size() + 1;
             entry->size = static_cast<unsigned>(entry->components);
             entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, entry->size));
-            std::memcpy(entry->data, spec.ascii.c_str(), entry->size);
+            std::memcpy(entry->data, tag.ascii.c_str(), entry->size);
         } else {
             entry->components = 1;
             entry->size = 8;
             entry->data = static_cast<unsigned char*>(exif_mem_alloc(mem, entry->size));
-            exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, spec.rational);
+            exif_set_rational(entry->data, EXIF_BYTE_ORDER_INTEL, tag.rational);
         }
-        exif_content_add_entry(data->ifd[spec.ifd], entry);
+        exif_content_add_entry(data->ifd[tag.ifd], entry);
         exif_entry_unref(entry);
     }
     unsigned char* saved = nullptr;
@@ -127,7 +127,7 @@ Bytes exifBlock(const std::vector<ExifEntrySpec>& specs) {
     return out;
 }
 
-const std::vector<ExifEntrySpec> kCameraTags{
+const std::vector<TagToWrite> kCameraTags{
     {EXIF_IFD_0, EXIF_TAG_MAKE, EXIF_FORMAT_ASCII, "Quillcam"},
     {EXIF_IFD_0, EXIF_TAG_MODEL, EXIF_FORMAT_ASCII, "Q1"},
     {EXIF_IFD_EXIF, EXIF_TAG_FNUMBER, EXIF_FORMAT_RATIONAL, {}, {28, 10}},
