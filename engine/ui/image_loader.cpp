@@ -23,7 +23,7 @@ int DecodedImage::width() const { return gdk_pixbuf_get_width(pixbuf_.get()); }
 int DecodedImage::height() const { return gdk_pixbuf_get_height(pixbuf_.get()); }
 std::size_t DecodedImage::byteSize() const { return gdk_pixbuf_get_byte_length(pixbuf_.get()); }
 
-DecodedImage decodeImage(const std::string& bytes) {
+DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize) {
     struct Guard {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
         ~Guard() { g_object_unref(loader); }
@@ -32,7 +32,9 @@ DecodedImage decodeImage(const std::string& bytes) {
         int width = 0;
         int height = 0;
         bool tooLarge = false;
+        const DecodeSizeChooser* choose = nullptr;
     } size;
+    size.choose = chooseSize ? &chooseSize : nullptr;
     g_signal_connect(guard.loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* loader, int w, int h, gpointer data) {
                          auto* s = static_cast<Size*>(data);
                          s->width = w;
@@ -41,6 +43,11 @@ DecodedImage decodeImage(const std::string& bytes) {
                              s->tooLarge = true;
                              // A size of 0 x 0 makes the decoder stop before it allocates anything.
                              gdk_pixbuf_loader_set_size(loader, 0, 0);
+                         } else if (s->choose) {
+                             const auto target = (*s->choose)(w, h);
+                             if (target.first > 0 && target.second > 0 && (target.first != w || target.second != h)) {
+                                 gdk_pixbuf_loader_set_size(loader, target.first, target.second);
+                             }
                          }
                      }),
                      &size);

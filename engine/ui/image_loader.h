@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,9 +63,13 @@ private:
     std::shared_ptr<GdkPixbuf> pixbuf_;
 };
 
+// The size to decode at, chosen from the size the header declares.
+using DecodeSizeChooser = std::function<std::pair<int, int>(int width, int height)>;
+
 // Decodes bytes, reading the size from the header first and refusing an image
-// above kMaxImagePixels before any pixel is decoded. Safe on a worker thread.
-DecodedImage decodeImage(const std::string& bytes);
+// above kMaxImagePixels before any pixel is decoded. With chooseSize the image
+// comes out at the size it picks (JPEG scales while decoding). Safe on a worker thread.
+DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize = {});
 
 struct ImageLoaderOptions {
     // The headers a request for url carries (the bearer token only for the REST origin: see bearerHeadersFor).
