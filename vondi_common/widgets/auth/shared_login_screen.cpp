@@ -258,8 +258,10 @@ public:
         formColumn->add(*scroll);
         pack_start(*formColumn, true, true);
         if (desktop) {
+            // The caller's theme, when given, holds everything under the authenticator, the taglines too.
+            const Gtk::Widget& themed = screen_->authenticatorHost_ ? *screen_->authenticatorHost_ : *screen_;
             brand_ = Gtk::manage(new BrandPanel(screen_->brandGradient(), options.taglines, screen_->taglineIndex_,
-                                                appThemeOf(*screen_)));
+                                                appThemeOf(themed)));
             pack_start(*brand_, true, true);
         }
         show_all();

@@ -12,6 +12,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/session/auth_controller.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/widgets/auth/app_version.h"
 #include "vondi_common/widgets/auth/authenticator.h"
@@ -20,6 +21,7 @@
 #include "vondi_common/widgets/auth/shared_login_screen.h"
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -326,6 +328,20 @@ TEST_F(LoginScreenTest, CallersBuildersReplaceSignUpAndConfirmationUnframed) {
     pumpUntilIdle();
     EXPECT_NE(find("own-confirm"), nullptr);
     EXPECT_EQ(find("login-title"), nullptr);
+}
+
+TEST_F(LoginScreenTest, TheCallersThemeAlsoColoursTheTaglines) {
+    // A dark theme's on-primary is dark where the default light one's is light: the two cannot be mixed up.
+    const AppThemeData callers = AppTheme::getTheme(0xFF39BF97, AppStyle::material, true, 1);
+    Gtk::Label outside;
+    ASSERT_NE(callers.colorScheme.onPrimary, appThemeOf(outside).colorScheme.onPrimary);
+    auto o = options();
+    o.themeBuilder = [callers](Gtk::Widget&) { return callers; };
+    show(std::move(o));
+    auto* tagline = dynamic_cast<Gtk::Label*>(find("login-tagline-0"));
+    ASSERT_NE(tagline, nullptr);
+    const std::string colour = fmt::format("#{:06X}", callers.colorScheme.onPrimary & 0xFFFFFFu);
+    EXPECT_NE(std::string(tagline->get_label()).find(colour), std::string::npos) << tagline->get_label();
 }
 
 TEST_F(LoginScreenTest, WithoutSignUpTheSignUpStepReturnsToSignIn) {
