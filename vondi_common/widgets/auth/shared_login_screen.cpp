@@ -626,6 +626,9 @@ engine::Future<void> SharedLoginScreen::handleEnvironmentChanged(std::optional<C
         setSwitching(false);
         logError("SharedLoginScreen: failed to save backend environment override: " +
                  describe(std::current_exception()));
+        // The drop-down shows the choice just made; it must show the environment actually selected
+        // (the old one when storing failed). Rebuilt on the idle turn: this may run inside its own signal.
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { refreshFooter(); }, *this));
     }
 }
 

@@ -416,6 +416,28 @@ TEST_F(LoginScreenTest, AFailedSwitchKeepsTheStoredChoiceAndTheOldAuthenticator)
     EXPECT_EQ(state()->currentStep(), AuthenticatorStep::resetPassword);
 }
 
+TEST_F(LoginScreenTest, AChoiceThatCannotBeStoredLeavesTheSelectorOnTheCurrentEnvironment) {
+    testing_support::runUntilComplete(Config::setBackendSelectorVisible());
+    show(options());
+    ASSERT_TRUE(pumpUntil([&] { return selector() != nullptr; }));
+    // A store whose file can never be written.
+    Preferences::setInstance(std::make_shared<Preferences>("/proc/quillory-none/preferences.json"));
+    choose("dev");
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& line : logs->lines()) {
+            if (line.rfind("error: SharedLoginScreen: failed to save backend environment override: ", 0) == 0) return true;
+        }
+        return false;
+    })) << logs->all();
+    pumpUntilIdle();
+    EXPECT_TRUE(switchedTo.empty());
+    EXPECT_FALSE(screen->switching());
+    EXPECT_EQ(Config::backendOverride(), std::nullopt);
+    EXPECT_EQ(screen->selectedEnvironment(), std::nullopt);
+    ASSERT_NE(selector(), nullptr);
+    EXPECT_EQ(selector()->get_active_id(), "default");
+}
+
 TEST_F(LoginScreenTest, TheDefaultSignedInViewCallsOnAuthenticatedOnce) {
     show(options());
     state()->changeStep(AuthenticatorStep::signedIn);
