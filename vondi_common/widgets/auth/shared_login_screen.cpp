@@ -258,8 +258,10 @@ public:
         formColumn->add(*scroll);
         pack_start(*formColumn, true, true);
         if (desktop) {
+            // The caller's theme, when given, holds everything under the authenticator, the taglines too.
+            const Gtk::Widget& themed = screen_->authenticatorHost_ ? *screen_->authenticatorHost_ : *screen_;
             brand_ = Gtk::manage(new BrandPanel(screen_->brandGradient(), options.taglines, screen_->taglineIndex_,
-                                                appThemeOf(*screen_)));
+                                                appThemeOf(themed)));
             pack_start(*brand_, true, true);
         }
         show_all();
@@ -624,6 +626,9 @@ engine::Future<void> SharedLoginScreen::handleEnvironmentChanged(std::optional<C
         setSwitching(false);
         logError("SharedLoginScreen: failed to save backend environment override: " +
                  describe(std::current_exception()));
+        // The drop-down shows the choice just made; it must show the environment actually selected
+        // (the old one when storing failed). Rebuilt on the idle turn: this may run inside its own signal.
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { refreshFooter(); }, *this));
     }
 }
 

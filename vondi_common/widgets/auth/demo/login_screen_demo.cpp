@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     installAppTheme(AppTheme::getTheme(kDefaultSeedColor, AppStyle::material, dark, 1));
     // The demo's stored settings stay in memory: the user's own file is left alone.
     Preferences::setInstance(Preferences::inMemory());
+    // The failed sign-in's user-name lookup reaches no real backend: a closed loopback port answers.
+    auto settings = Config::deploymentSettings();
+    settings.prodRestUrl = "http://127.0.0.1:9";
+    settings.testRestUrl = "http://127.0.0.1:9";
+    Config::setDeploymentSettings(settings);
     if (env("DEMO_SELECTOR", "0") == "1") engine::unawaited(Config::setBackendSelectorVisible());
 
     engine::ProviderContainer container(

@@ -12,6 +12,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/session/auth_controller.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/widgets/auth/app_version.h"
 #include "vondi_common/widgets/auth/authenticator.h"
@@ -20,6 +21,7 @@
 #include "vondi_common/widgets/auth/shared_login_screen.h"
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -328,6 +330,20 @@ TEST_F(LoginScreenTest, CallersBuildersReplaceSignUpAndConfirmationUnframed) {
     EXPECT_EQ(find("login-title"), nullptr);
 }
 
+TEST_F(LoginScreenTest, TheCallersThemeAlsoColoursTheTaglines) {
+    // A dark theme's on-primary is dark where the default light one's is light: the two cannot be mixed up.
+    const AppThemeData callers = AppTheme::getTheme(0xFF39BF97, AppStyle::material, true, 1);
+    Gtk::Label outside;
+    ASSERT_NE(callers.colorScheme.onPrimary, appThemeOf(outside).colorScheme.onPrimary);
+    auto o = options();
+    o.themeBuilder = [callers](Gtk::Widget&) { return callers; };
+    show(std::move(o));
+    auto* tagline = dynamic_cast<Gtk::Label*>(find("login-tagline-0"));
+    ASSERT_NE(tagline, nullptr);
+    const std::string colour = fmt::format("#{:06X}", callers.colorScheme.onPrimary & 0xFFFFFFu);
+    EXPECT_NE(std::string(tagline->get_label()).find(colour), std::string::npos) << tagline->get_label();
+}
+
 TEST_F(LoginScreenTest, WithoutSignUpTheSignUpStepReturnsToSignIn) {
     auto o = options();
     o.allowSignUp = false;
@@ -398,6 +414,28 @@ TEST_F(LoginScreenTest, AFailedSwitchKeepsTheStoredChoiceAndTheOldAuthenticator)
     EXPECT_EQ(screen->selectedEnvironment(), ConfigEnvironment::dev);
     EXPECT_EQ(screen->authenticatorGeneration(), 0);
     EXPECT_EQ(state()->currentStep(), AuthenticatorStep::resetPassword);
+}
+
+TEST_F(LoginScreenTest, AChoiceThatCannotBeStoredLeavesTheSelectorOnTheCurrentEnvironment) {
+    testing_support::runUntilComplete(Config::setBackendSelectorVisible());
+    show(options());
+    ASSERT_TRUE(pumpUntil([&] { return selector() != nullptr; }));
+    // A store whose file can never be written.
+    Preferences::setInstance(std::make_shared<Preferences>("/proc/quillory-none/preferences.json"));
+    choose("dev");
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& line : logs->lines()) {
+            if (line.rfind("error: SharedLoginScreen: failed to save backend environment override: ", 0) == 0) return true;
+        }
+        return false;
+    })) << logs->all();
+    pumpUntilIdle();
+    EXPECT_TRUE(switchedTo.empty());
+    EXPECT_FALSE(screen->switching());
+    EXPECT_EQ(Config::backendOverride(), std::nullopt);
+    EXPECT_EQ(screen->selectedEnvironment(), std::nullopt);
+    ASSERT_NE(selector(), nullptr);
+    EXPECT_EQ(selector()->get_active_id(), "default");
 }
 
 TEST_F(LoginScreenTest, TheDefaultSignedInViewCallsOnAuthenticatedOnce) {
