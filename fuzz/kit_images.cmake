@@ -1,5 +1,6 @@
 # Arbitrary bytes through the photo summary, the format sniffing, the
-# compression worker's re-encode and the token reader. The photo and token
+# compression worker's re-encode, the token reader and the social sign-in
+# provider list. The photo and token
 # sources are compiled into the target for the instrumentation; gdk-pixbuf and
 # libexif are the system's.
 find_package(PkgConfig REQUIRED)
@@ -10,6 +11,7 @@ quillory_fuzz_objects(kit_images_fuzz_sources
           ${CMAKE_SOURCE_DIR}/vondi_common/kit_utils/image_metadata.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/kit_utils/image_compression.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/jwt_utils.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/utils/auth_utils.cpp
   DEPS engine_ui engine_async vondi_logging vondi_json Boost::json PkgConfig::FUZZ_KIT_IMAGES)
 quillory_fuzz(kit_images_fuzz
   SOURCES kit_images_fuzz.cpp $<TARGET_OBJECTS:kit_images_fuzz_sources>

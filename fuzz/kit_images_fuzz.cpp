@@ -1,5 +1,6 @@
 // Arbitrary bytes as a photo (its summary, its format, a re-encode at the
-// compression size) and as a sign-in token. The summary always has its head
+// compression size), as a sign-in token and as the identity client's
+// configuration text. The summary always has its head
 // lines and never a line of the location, thumbnail or maker-note groups.
 
 #include "engine/async/clock.h"
@@ -7,6 +8,7 @@
 #include "vondi_common/kit_utils/image_codec.h"
 #include "vondi_common/kit_utils/image_compression.h"
 #include "vondi_common/kit_utils/image_metadata.h"
+#include "vondi_common/utils/auth_utils.h"
 #include "vondi_common/utils/jwt_utils.h"
 
 #include <glib.h>
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(format == "png" || format == "jpeg" || format == "webp" || format == "gif", "an unknown format", text);
 
     if (const auto claims = vondi::JwtUtils::parseToken(text)) require(claims->is_object(), "claims not an object", text);
+    (void)vondi::socialProvidersFromCloudConfig(text);
 
     const std::string summary = settle(vondi::ExifMetadataExtractor::extractImageMetadata(bytes));
     const std::string head = "Filename: uploaded_image.jpg\nFile size: " + std::to_string(size) + " bytes\n";
