@@ -8,6 +8,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
@@ -359,7 +360,7 @@ void GoAgentSseService::processEvent(const std::string& name, const std::string&
         } else if (decoded.is_array() && name == "snapshot") {
             object = Json::object({{"sessions", std::move(decoded)}});
         } else {
-            throw FormatException(std::string("SSE event payload must be a JSON object, got ") + decoded.type_name());
+            throw FormatException("SSE event payload must be a JSON object, got " + jsonTypeName(decoded));
         }
         const Json* session = object.findMember("session_id");
         if (!session || session->is_null()) object["session_id"] = sessionId_.value_or("");

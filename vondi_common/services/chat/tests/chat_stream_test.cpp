@@ -531,14 +531,17 @@ TEST_F(ChatStreamTest, ProtocolViolationsDropTheEventAndReconnectWithTheCursor) 
         std::string name;
         std::string bytes;
         const char* logged;
+        const char* reason = nullptr;
     };
     const Case cases[] = {
         {"bad JSON", "event: token\ndata: {" + marker + "\n\n", "SSE protocol violation; reconnecting"},
         {"wrong type", "event: token\ndata: {\"content\":5,\"x\":\"" + marker + "\"}\n\n",
          "SSE protocol violation; reconnecting"},
-        {"not an object", "event: token\ndata: \"" + marker + "\"\n\n", "SSE protocol violation; reconnecting"},
+        {"not an object", "event: token\ndata: \"" + marker + "\"\n\n", "SSE protocol violation; reconnecting",
+         "malformed event payload: SSE event payload must be a JSON object, got String"},
         {"array for another name", "event: token\ndata: [\"" + marker + "\"]\n\n",
-         "SSE protocol violation; reconnecting"},
+         "SSE protocol violation; reconnecting",
+         "malformed event payload: SSE event payload must be a JSON object, got List"},
         {"data over the cap",
          "event: token\ndata: {\"content\":\"" + marker + std::string(cap / 2, 'x') + "\ndata: " +
              std::string(cap / 2, 'y') + "\"}\n\n",
@@ -564,6 +567,7 @@ TEST_F(ChatStreamTest, ProtocolViolationsDropTheEventAndReconnectWithTheCursor) 
         settle();
         EXPECT_TRUE(got.empty());
         EXPECT_EQ(messages(c.logged).size(), logged + 1);
+        if (c.reason) EXPECT_TRUE(anyRecordHolds(c.reason));
         virtualClock->advance(engine::milliseconds(2000));
         waitForRequests(++requests);
         EXPECT_EQ(streamRequests().back().header("Last-Event-ID"), "v2:41");
