@@ -54,10 +54,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
-}
-
 std::string firstLines(const std::string& text, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -388,7 +384,7 @@ void GoAgentSseService::processEvent(const std::string& name, const std::string&
                            {"data", sseDataShapeForLog(data)},
                            {"error", text},
                            {"stack", sse_svc::firstLines(engine::captureStackText(), sse_svc::kStackLines)}}));
-    handleProtocolViolation("malformed event payload: " + text, sse_svc::characterCount(data), name);
+    handleProtocolViolation("malformed event payload: " + text, utf8CharacterCount(data), name);
 }
 
 void GoAgentSseService::handleProtocolViolation(const std::string& reason, std::size_t dataLength,

@@ -154,6 +154,9 @@ TEST(SseDataShape, StringsBecomeLengthsAndTheTextIsCut) {
     EXPECT_EQ(sseDataShapeForLog(R"({"content":"secret answer","n":5,"a":[true,null,"ü"]})"),
               R"({"content":13,"n":5,"a":[true,null,1]})");
     EXPECT_EQ(sseDataShapeForLog("secret but not json"), "(not JSON, 19 characters)");
+    // U+0000 counts like any other character.
+    EXPECT_EQ(sseDataShapeForLog(std::string("ab\0c\xC3\xBC", 6)), "(not JSON, 5 characters)");
+    EXPECT_EQ(sseDataShapeForLog(R"({"c":"a\u0000b"})"), R"({"c":3})");
     std::string many = "[";
     for (int i = 0; i < 400; ++i) many += (i ? ",\"" : "\"") + std::string("private") + "\"";
     many += "]";
