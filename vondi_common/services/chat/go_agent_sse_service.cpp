@@ -8,6 +8,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
@@ -51,10 +52,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
 }
 
 std::string firstLines(const std::string& text, std::size_t count) {
@@ -359,7 +356,7 @@ void GoAgentSseService::processEvent(const std::string& name, const std::string&
         } else if (decoded.is_array() && name == "snapshot") {
             object = Json::object({{"sessions", std::move(decoded)}});
         } else {
-            throw FormatException(std::string("SSE event payload must be a JSON object, got ") + decoded.type_name());
+            throw FormatException("SSE event payload must be a JSON object, got " + jsonTypeName(decoded));
         }
         const Json* session = object.findMember("session_id");
         if (!session || session->is_null()) object["session_id"] = sessionId_.value_or("");
@@ -387,7 +384,7 @@ void GoAgentSseService::processEvent(const std::string& name, const std::string&
                            {"data", sseDataShapeForLog(data)},
                            {"error", text},
                            {"stack", sse_svc::firstLines(engine::captureStackText(), sse_svc::kStackLines)}}));
-    handleProtocolViolation("malformed event payload: " + text, sse_svc::characterCount(data), name);
+    handleProtocolViolation("malformed event payload: " + text, utf8CharacterCount(data), name);
 }
 
 void GoAgentSseService::handleProtocolViolation(const std::string& reason, std::size_t dataLength,

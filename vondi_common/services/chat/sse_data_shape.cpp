@@ -13,14 +13,10 @@ constexpr std::size_t kLoggedDataChars = 500;
 // As deep as the stream client reads events.
 constexpr int kMaxDepth = 512;
 
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
-}
-
 void writeShape(const Json& value, std::string& out, std::size_t limit) {
     if (out.size() > limit) return;
     if (value.is_string()) {
-        out += std::to_string(characterCount(value.stringRef()));
+        out += std::to_string(utf8CharacterCount(value.stringRef()));
     } else if (value.is_object()) {
         out += '{';
         bool first = true;
@@ -51,6 +47,12 @@ void writeShape(const Json& value, std::string& out, std::size_t limit) {
 }  // namespace
 }  // namespace sse_shape
 
+std::size_t utf8CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 std::string sseDataShapeForLog(std::string_view data) {
     JsonLimits limits;
     limits.maxDepth = sse_shape::kMaxDepth;
@@ -58,11 +60,11 @@ std::string sseDataShapeForLog(std::string_view data) {
     try {
         decoded = Json::parse(data, limits);
     } catch (...) {
-        return "(not JSON, " + std::to_string(sse_shape::characterCount(data)) + " characters)";
+        return "(not JSON, " + std::to_string(utf8CharacterCount(data)) + " characters)";
     }
     std::string shape;
     sse_shape::writeShape(decoded, shape, sse_shape::kLoggedDataChars);
-    if (sse_shape::characterCount(shape) <= sse_shape::kLoggedDataChars) return shape;
+    if (utf8CharacterCount(shape) <= sse_shape::kLoggedDataChars) return shape;
     // Cut on a character boundary (key text may hold any character).
     const char* cut = g_utf8_offset_to_pointer(shape.data(), static_cast<glong>(sse_shape::kLoggedDataChars));
     return shape.substr(0, static_cast<std::size_t>(cut - shape.data())) + "...";

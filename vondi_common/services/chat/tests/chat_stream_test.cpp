@@ -154,6 +154,9 @@ TEST(SseDataShape, StringsBecomeLengthsAndTheTextIsCut) {
     EXPECT_EQ(sseDataShapeForLog(R"({"content":"secret answer","n":5,"a":[true,null,"ü"]})"),
               R"({"content":13,"n":5,"a":[true,null,1]})");
     EXPECT_EQ(sseDataShapeForLog("secret but not json"), "(not JSON, 19 characters)");
+    // U+0000 counts like any other character.
+    EXPECT_EQ(sseDataShapeForLog(std::string("ab\0c\xC3\xBC", 6)), "(not JSON, 5 characters)");
+    EXPECT_EQ(sseDataShapeForLog(R"({"c":"a\u0000b"})"), R"({"c":3})");
     std::string many = "[";
     for (int i = 0; i < 400; ++i) many += (i ? ",\"" : "\"") + std::string("private") + "\"";
     many += "]";
@@ -531,14 +534,17 @@ TEST_F(ChatStreamTest, ProtocolViolationsDropTheEventAndReconnectWithTheCursor) 
         std::string name;
         std::string bytes;
         const char* logged;
+        const char* reason = nullptr;
     };
     const Case cases[] = {
         {"bad JSON", "event: token\ndata: {" + marker + "\n\n", "SSE protocol violation; reconnecting"},
         {"wrong type", "event: token\ndata: {\"content\":5,\"x\":\"" + marker + "\"}\n\n",
          "SSE protocol violation; reconnecting"},
-        {"not an object", "event: token\ndata: \"" + marker + "\"\n\n", "SSE protocol violation; reconnecting"},
+        {"not an object", "event: token\ndata: \"" + marker + "\"\n\n", "SSE protocol violation; reconnecting",
+         "malformed event payload: SSE event payload must be a JSON object, got String"},
         {"array for another name", "event: token\ndata: [\"" + marker + "\"]\n\n",
-         "SSE protocol violation; reconnecting"},
+         "SSE protocol violation; reconnecting",
+         "malformed event payload: SSE event payload must be a JSON object, got List"},
         {"data over the cap",
          "event: token\ndata: {\"content\":\"" + marker + std::string(cap / 2, 'x') + "\ndata: " +
              std::string(cap / 2, 'y') + "\"}\n\n",
@@ -564,6 +570,7 @@ TEST_F(ChatStreamTest, ProtocolViolationsDropTheEventAndReconnectWithTheCursor) 
         settle();
         EXPECT_TRUE(got.empty());
         EXPECT_EQ(messages(c.logged).size(), logged + 1);
+        if (c.reason) EXPECT_TRUE(anyRecordHolds(c.reason));
         virtualClock->advance(engine::milliseconds(2000));
         waitForRequests(++requests);
         EXPECT_EQ(streamRequests().back().header("Last-Event-ID"), "v2:41");
