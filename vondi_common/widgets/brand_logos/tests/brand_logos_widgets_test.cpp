@@ -329,6 +329,12 @@ TEST_F(BrandLogosWidgets, ImagesThatCannotLoadShowTheMessageAndKeepCrop) {
     backend.on("GET", "/gone.png", Reply::json(404, Json::object({{"error", "gone"}})));
     showSection(true);
     for (const char* id : {"l1", "l3"}) {
+        // The row's picture gives way to the placeholder icon.
+        const std::string thumbnail = std::string("brand_logo_thumbnail_") + id;
+        until([&] { return findByName(*named(thumbnail), "brand_logo_placeholder")->get_visible(); });
+        EXPECT_FALSE(findByName(*named(thumbnail), "brand_logo_picture")->get_visible()) << id;
+    }
+    for (const char* id : {"l1", "l3"}) {
         auto& dialog = openDialog(id);
         until([&] { return named("brand_logo_dialog_error") != nullptr; });
         EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("brand_logo_dialog_error"))->get_text(),
