@@ -1,6 +1,7 @@
 #include "vondi_common/storage/file_picker_lock.h"
 
 #include "engine/async/clock.h"
+#include "engine/async/task_scope.h"
 #include "engine/async/worker.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/file_selector/client/file_selector.h"
@@ -161,6 +162,23 @@ engine::Future<T> guard(FilePickerType type, bool allowMultiple, std::function<e
     }
 }
 
+template <typename T>
+engine::Future<void> awaitPickerQuietly(engine::Future<T> picking) {
+    try {
+        co_await picking;
+    } catch (...) {
+        // The caller sees the failure, or has gone.
+    }
+}
+
+// The dialog stays open when the caller goes away (its view closed), so the
+// guard must see it close to free the lock.
+template <typename T>
+engine::Future<T> outlivingTheCaller(engine::Future<T> picking) {
+    engine::applicationTasks().spawn(awaitPickerQuietly(picking));
+    return picking;
+}
+
 engine::Future<std::vector<PlatformFilePtr>> openFiles(FilePickerType type,
                                                        std::optional<std::vector<std::string>> extensions,
                                                        bool multiple) {
@@ -189,20 +207,20 @@ std::string_view filePickerTypeName(FilePickerType type) {
 
 engine::Future<std::vector<PlatformFilePtr>> FilePickerLock::pickFiles(
     FilePickerType type, std::optional<std::vector<std::string>> allowedExtensions) {
-    return guard<std::vector<PlatformFilePtr>>(
+    return outlivingTheCaller(guard<std::vector<PlatformFilePtr>>(
         type, true, [type, allowedExtensions] { return openFiles(type, allowedExtensions, true); }, {},
-        [](const std::vector<PlatformFilePtr>& files) { return files.size(); });
+        [](const std::vector<PlatformFilePtr>& files) { return files.size(); }));
 }
 
 engine::Future<PlatformFilePtr> FilePickerLock::pickFile(FilePickerType type,
                                                          std::optional<std::vector<std::string>> allowedExtensions) {
-    return guard<PlatformFilePtr>(
+    return outlivingTheCaller(guard<PlatformFilePtr>(
         type, false,
         [type, allowedExtensions]() -> engine::Future<PlatformFilePtr> {
             auto files = co_await openFiles(type, allowedExtensions, false);
             co_return files.empty() ? nullptr : files.front();
         },
-        nullptr, [](const PlatformFilePtr& file) -> std::size_t { return file ? 1 : 0; });
+        nullptr, [](const PlatformFilePtr& file) -> std::size_t { return file ? 1 : 0; }));
 }
 
 bool FilePickerLock::isActive() { return pickerState().active; }

@@ -2,6 +2,7 @@
 #include "vondi_common/storage/file_picker_lock.h"
 
 #include "engine/async/clock.h"
+#include "engine/async/task_scope.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/file_selector/client/file_selector.h"
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
@@ -119,6 +120,28 @@ TEST_F(FilePickerLockTest, SecondPickerWhileOneIsOpenGetsNothingAtOnce) {
     EXPECT_EQ(settle(first), nullptr);
     EXPECT_FALSE(FilePickerLock::isActive());
     // Once it has closed, the next request opens a dialog.
+    settle(FilePickerLock::pickFile());
+    EXPECT_EQ(plugin.calls().size(), 2u);
+}
+
+TEST_F(FilePickerLockTest, CallerThatGoesAwayLeavesTheLockToTheOpenDialog) {
+    plugin.script(ScriptedFileSelector::held());
+    bool resumed = false;
+    auto view = std::make_unique<engine::TaskScope>();
+    view->spawn([&]() -> engine::Future<void> {
+        co_await FilePickerLock::pickFile(FilePickerType::image);
+        resumed = true;
+    }());
+    testing_support::pumpUntil([&] { return plugin.heldCount() == 1; });
+    // The view that asked closes while the dialog still shows.
+    view.reset();
+    EXPECT_TRUE(FilePickerLock::isActive());
+
+    plugin.answerHeld(ScriptedFileSelector::cancelled());
+    testing_support::pumpUntil([&] { return !FilePickerLock::isActive(); });
+    EXPECT_FALSE(FilePickerLock::isActive());
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(records("File picker closed without selecting files").size(), 1u);
     settle(FilePickerLock::pickFile());
     EXPECT_EQ(plugin.calls().size(), 2u);
 }

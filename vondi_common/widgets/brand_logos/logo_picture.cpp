@@ -64,6 +64,16 @@ LogoPicture::LogoPicture(NetworkImageSource source, ImageFit fit, double radius)
 
 LogoPicture::~LogoPicture() { tasks_->close(); }
 
+void LogoPicture::onLoaded(std::function<void(int width, int height)> callback) {
+    onLoaded_ = std::move(callback);
+    if (image_ && onLoaded_) onLoaded_(image_->width(), image_->height());
+}
+
+void LogoPicture::onFailed(std::function<void(const std::string& error)> callback) {
+    onFailed_ = std::move(callback);
+    if (failure_ && onFailed_) onFailed_(*failure_);
+}
+
 engine::Future<void> LogoPicture::load(NetworkImageSource source) {
     std::exception_ptr failure;
     try {

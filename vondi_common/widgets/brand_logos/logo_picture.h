@@ -48,9 +48,10 @@ public:
     LogoPicture(NetworkImageSource source, ImageFit fit, double radius = 0);
     ~LogoPicture() override;
 
-    // Called once the picture is decoded, or once it fails.
-    void onLoaded(std::function<void(int width, int height)> callback) { onLoaded_ = std::move(callback); }
-    void onFailed(std::function<void(const std::string& error)> callback) { onFailed_ = std::move(callback); }
+    // Called once the picture is decoded, or once it fails; at once when
+    // that happened already (a cached image, an address never fetched).
+    void onLoaded(std::function<void(int width, int height)> callback);
+    void onFailed(std::function<void(const std::string& error)> callback);
 
     bool loaded() const { return image_ != nullptr; }
     const std::optional<std::string>& failure() const { return failure_; }

@@ -104,7 +104,9 @@ protected:
     }
 
     void serve() {
-        backend.on("GET", "/go-api/user/brand-logos", [this](const LoggedRequest&) { return Reply::json(200, logos); });
+        backend.on("GET", "/go-api/user/brand-logos", [this](const LoggedRequest&) {
+            return listReply ? *listReply : Reply::json(200, logos);
+        });
         const std::string png = pngBytes(200, 100);
         backend.on("GET", "/logos/:name", Reply::text(200, png, "image/png"));
         backend.on("GET", "/go-api/s3-objects/by-hash/:hash", Reply::json(404, Json::object({{"error", "none"}})));
@@ -134,6 +136,7 @@ protected:
         backend.on("DELETE", "/go-api/user/brand-logos/:id", Reply::empty(200));
     }
 
+    std::optional<Reply> listReply;
     bool holdCreate = false;
     int cropStatus = 200;
 
@@ -181,6 +184,32 @@ TEST(BrandLogoName, ProposedFromTheFileName) {
         {"logo", "logo"},                 {"a.svg", "a"},         {"logo.", "logo"},
     };
     for (const auto& [file, proposal] : cases) EXPECT_EQ(brandLogoNameFromFile(file), proposal) << file;
+}
+
+TEST_F(BrandLogosWidgets, ListShowsEmptyAndFailedStates) {
+    struct Case {
+        Reply reply;
+        std::string shown;
+        std::string name;
+    };
+    const Case cases[] = {
+        {Reply::empty(200), "No saved logos yet.", "brand_logos_empty"},
+        {Reply::json(200, Json::array()), "No saved logos yet.", "brand_logos_empty"},
+        {Reply::json(403, Json::object({{"error", "not yours"}})),
+         "Could not load brand logos: AuthorizationError: not yours (code: FORBIDDEN)", "brand_logos_error"},
+    };
+    for (const Case& c : cases) {
+        listReply = c.reply;
+        // A fresh list for each case.
+        container->invalidate(brandLogosProvider);
+        auto* section = Gtk::manage(new CompanyBrandLogosSection(scope->ref(), "co-1", true, nullptr));
+        layer.setContent(*section);
+        window.show_all();
+        until([&] { return named(c.name) != nullptr; });
+        EXPECT_EQ(dynamic_cast<Gtk::Label*>(named(c.name))->get_text(), c.shown);
+        // The upload button stays offered.
+        EXPECT_TRUE(named("brand_logo_upload")->is_sensitive()) << c.shown;
+    }
 }
 
 TEST_F(BrandLogosWidgets, UploadStoresThePickedFileUnderTheChosenName) {
@@ -328,6 +357,12 @@ TEST_F(BrandLogosWidgets, ImagesThatCannotLoadShowTheMessageAndKeepCrop) {
                          Json::object({{"id", "l3"}, {"name", "Local"}, {"imageUrl", "file:///etc/hostname"}})});
     backend.on("GET", "/gone.png", Reply::json(404, Json::object({{"error", "gone"}})));
     showSection(true);
+    for (const char* id : {"l1", "l3"}) {
+        // The row's picture gives way to the placeholder icon.
+        const std::string thumbnail = std::string("brand_logo_thumbnail_") + id;
+        until([&] { return findByName(*named(thumbnail), "brand_logo_placeholder")->get_visible(); });
+        EXPECT_FALSE(findByName(*named(thumbnail), "brand_logo_picture")->get_visible()) << id;
+    }
     for (const char* id : {"l1", "l3"}) {
         auto& dialog = openDialog(id);
         until([&] { return named("brand_logo_dialog_error") != nullptr; });
