@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_pane_row.h"
 
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <gdkmm/cursor.h>
@@ -32,8 +33,7 @@ void WorkbenchResizeHandle::setCallbacks(std::function<void(double)> onDrag, std
 
 bool WorkbenchResizeHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const Argb color = appThemeOf(*this).colorScheme.outlineVariant;
-    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
-                        ((color >> 24) & 0xFF) / 255.0);
+    setSourceArgb(cr->cobj(), color);
     // A one-pixel line centred in the strip, on whole pixels so it stays sharp.
     const double x = std::floor(get_allocated_width() / 2.0);
     cr->rectangle(x, 0, 1, get_allocated_height());

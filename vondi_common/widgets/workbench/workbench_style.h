@@ -18,10 +18,8 @@ struct TextStyle;
 
 namespace workbench_detail {
 
-void setSourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, Argb color);
 // Fills the widget's own box: a draw's clip can reach beyond it.
 void fillWidget(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& widget);
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r);
 // A soft shadow under a rounded box, as of a card lifted by elevation pixels.
 void paintShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r,
                  double elevation, Argb shadow);

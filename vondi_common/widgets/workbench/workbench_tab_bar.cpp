@@ -4,6 +4,7 @@
 #include "engine/async/subscription.h"
 #include "engine/async/timer.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/workbench/workbench_style.h"
@@ -94,7 +95,7 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        workbench_detail::setSourceArgb(cr, color_);
+        setSourceArgb(cr->cobj(), color_);
         workbench_detail::fillWidget(cr, *this);
         return true;
     }
@@ -212,17 +213,17 @@ protected:
         const double h = get_allocated_height();
         const double front = frontAmount();
         if (front > 0) {
-            workbench_detail::setSourceArgb(cr, withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
+            setSourceArgb(cr->cobj(), withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
             workbench_detail::fillWidget(cr, *this);
             const Argb line = bar_->settings_.focused ? scheme.primary : scheme.outline;
-            workbench_detail::setSourceArgb(cr, withOpacity(line, front));
+            setSourceArgb(cr->cobj(), withOpacity(line, front));
             cr->rectangle(0, h - 2, w, 2);
             cr->fill();
         }
         if (dropLine_) {
-            workbench_detail::setSourceArgb(cr, withOpacity(scheme.primary, 0.08));
+            setSourceArgb(cr->cobj(), withOpacity(scheme.primary, 0.08));
             workbench_detail::fillWidget(cr, *this);
-            workbench_detail::setSourceArgb(cr, scheme.primary);
+            setSourceArgb(cr->cobj(), scheme.primary);
             cr->rectangle(*dropLine_ == WorkbenchDropEdge::left ? 0 : w - 2, 0, 2, h);
             cr->fill();
         }
@@ -561,7 +562,7 @@ void WorkbenchTabBarCore::restyle() {
 
 bool WorkbenchTabBarCore::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorScheme& scheme = appThemeOf(*this).colorScheme;
-    workbench_detail::setSourceArgb(cr, dragOverBar_ ? withOpacity(scheme.primaryContainer, 0.5)
+    setSourceArgb(cr->cobj(), dragOverBar_ ? withOpacity(scheme.primaryContainer, 0.5)
                                                      : scheme.surfaceContainerLowest);
     workbench_detail::fillWidget(cr, *this);
     return Gtk::EventBox::on_draw(cr);
