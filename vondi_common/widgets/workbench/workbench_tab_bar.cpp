@@ -495,8 +495,21 @@ void WorkbenchTabBarCore::rebuild(Settings settings) {
     settings_ = std::move(settings);
     auto& d = *impl_;
     set_size_request(-1, static_cast<int>(settings_.height));
+    std::vector<Gtk::Widget*> dropped = d.leadingViews;
+    dropped.insert(dropped.end(), d.trailingViews.begin(), d.trailingViews.end());
     replaceViews(d.leadingViews, settings_.leading, d.leading);
     replaceViews(d.trailingViews, settings_.trailing, d.trailing);
+    // The bar owns the managed views it was given; removing one does not free it.
+    // Deleted on an idle turn, as a view's own handler may be what dropped it.
+    std::erase_if(dropped, [&](Gtk::Widget* view) {
+        return std::find(d.leadingViews.begin(), d.leadingViews.end(), view) != d.leadingViews.end() ||
+               std::find(d.trailingViews.begin(), d.trailingViews.end(), view) != d.trailingViews.end();
+    });
+    for (auto* view : dropped) {
+        Glib::signal_idle().connect_once([view] {
+            if (!view->get_parent()) delete view;
+        });
+    }
 
     // Views of ids that left go on an idle turn: a drop handler may be running in one.
     for (auto it = d.views.begin(); it != d.views.end();) {
@@ -538,12 +551,11 @@ void WorkbenchTabBarCore::replaceViews(std::vector<Gtk::Widget*>& current, const
                                        Gtk::Box& box) {
     if (current == wanted) return;
     for (auto* view : current) {
-        if (std::find(wanted.begin(), wanted.end(), view) == wanted.end()) box.remove(*view);
-    }
-    for (auto* view : wanted) {
         if (view->get_parent() == &box) box.remove(*view);
     }
     for (auto* view : wanted) {
+        // It may come over from the other side of the bar.
+        if (auto* parent = view->get_parent()) parent->remove(*view);
         box.pack_start(*view, false, false);
         view->show();
     }
