@@ -4,6 +4,7 @@
 #include "vondi_common/theme/theme_scope.h"
 
 #include <gdkmm/cursor.h>
+#include <glibmm/main.h>
 #include <gdkmm/window.h>
 
 #include <algorithm>
@@ -80,6 +81,16 @@ void WorkbenchResizeHandle::finish() {
     if (onEnd_) onEnd_();
 }
 
+namespace {
+
+// Taking a managed widget out does not free it. Not at once: the handle's own
+// drag callback may be what dropped it.
+void deleteHandleWhenIdle(WorkbenchResizeHandle* handle) {
+    Glib::signal_idle().connect_once([handle] { delete handle; });
+}
+
+}  // namespace
+
 int workbenchPaneWeight(double share) {
     constexpr double kMaxWeight = 1073741824.0;
     const double weight = std::round(share * 1000);
@@ -98,7 +109,9 @@ WorkbenchPaneRow::WorkbenchPaneRow(std::string handleKeyPrefix, Callbacks callba
 WorkbenchPaneRow::~WorkbenchPaneRow() {
     // Deleted directly, GTK's own teardown no longer reaches our children:
     // let them go here, or they keep a parent that is gone.
+    const auto handles = handles_;
     for (Gtk::Widget* child : ordered()) remove(*child);
+    for (auto* handle : handles) deleteHandleWhenIdle(handle);
 }
 
 void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
@@ -114,7 +127,8 @@ void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
     while (handles_.size() > wanted) {
         auto* handle = handles_.back();
         handles_.pop_back();
-        remove(*handle);  // managed: the row was its only holder
+        remove(*handle);
+        deleteHandleWhenIdle(handle);
     }
     while (handles_.size() < wanted) {
         const int boundary = static_cast<int>(handles_.size());
