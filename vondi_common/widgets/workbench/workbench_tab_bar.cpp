@@ -167,7 +167,9 @@ public:
         pin_->set_name("pinned_" + prefix + "_tab_" + tab.id);
         close_.set_tooltip_text("Close " + tab.title);
         if (iconChanged) {
+            // Taking a managed widget out does not free it.
             if (icon_) iconHolder_.remove(*icon_);
+            delete icon_;
             icon_ = Gtk::manage(Glib::wrap(materialIcon(tab.icon, 15)));
             iconHolder_.pack_start(*icon_, false, false);
             icon_->show();

@@ -404,6 +404,42 @@ TEST_F(WorkbenchTabBarTest, leadingAndTrailingViewsThatDropOutAreDestroyedAndKep
     EXPECT_EQ(gone, (std::vector<std::string>{"lead_a", "trail_c", "trail_d", "lead_b"}));
 }
 
+void collectDescendants(GtkWidget* widget, std::vector<GtkWidget*>& into) {
+    into.push_back(widget);
+    if (!GTK_IS_CONTAINER(widget)) return;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) { collectDescendants(child, *static_cast<std::vector<GtkWidget*>*>(data)); },
+        &into);
+}
+
+TEST_F(WorkbenchTabBarTest, aNewIconFreesTheOldOne) {
+    Settings s = settings("p1", {"a", "b"});
+    auto& bar = add(s);
+    show();
+    std::vector<GtkWidget*> before;
+    collectDescendants(tab("p1", "b").gobj(), before);
+    std::vector<GWeakRef> refs(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) g_weak_ref_init(&refs[i], before[i]);
+
+    s.tabs[1].icon = "folder";
+    bar.update(s);
+    pumpUntilIdle();
+    int freed = 0;
+    for (auto& ref : refs) {
+        if (auto* alive = g_weak_ref_get(&ref)) {
+            g_object_unref(alive);
+        } else {
+            ++freed;
+        }
+        g_weak_ref_clear(&ref);
+    }
+    EXPECT_EQ(freed, 1);
+    std::vector<GtkWidget*> after;
+    collectDescendants(tab("p1", "b").gobj(), after);
+    EXPECT_EQ(after.size(), before.size());
+}
+
 // A small host as the takeoff workspace wires the bar: one strip per pane,
 // drops applied with reordered and received, bars rebuilt from the strips.
 class TwoPaneHost {
