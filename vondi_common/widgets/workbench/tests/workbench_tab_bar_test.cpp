@@ -392,10 +392,12 @@ TEST_F(WorkbenchTabBarTest, leadingAndTrailingViewsThatDropOutAreDestroyedAndKep
     pumpUntilIdle();
     EXPECT_EQ(gone.size(), 2u);
     EXPECT_TRUE(b->get_mapped() && d->get_mapped());
-    int bx = 0, dx = 0, unused = 0;
-    ASSERT_TRUE(b->translate_coordinates(bar, 0, 0, bx, unused));
-    ASSERT_TRUE(d->translate_coordinates(bar, 0, 0, dx, unused));
-    EXPECT_LT(dx, bx);
+    // d now lies left of b, once the bar is laid out again.
+    EXPECT_TRUE(pumpUntil([&] {
+        int bx = 0, dx = 0, unused = 0;
+        return b->translate_coordinates(bar, 0, 0, bx, unused) && d->translate_coordinates(bar, 0, 0, dx, unused) &&
+               dx < bx;
+    }));
 
     s.leading = {};
     s.trailing = {};
