@@ -2,9 +2,9 @@
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/workbench/workbench_style.h"
 
 #include <gdkmm/cursor.h>
-#include <glibmm/main.h>
 #include <gdkmm/window.h>
 
 #include <algorithm>
@@ -81,16 +81,6 @@ void WorkbenchResizeHandle::finish() {
     if (onEnd_) onEnd_();
 }
 
-namespace {
-
-// Taking a managed widget out does not free it. Not at once: the handle's own
-// drag callback may be what dropped it.
-void deleteHandleWhenIdle(WorkbenchResizeHandle* handle) {
-    Glib::signal_idle().connect_once([handle] { delete handle; });
-}
-
-}  // namespace
-
 int workbenchPaneWeight(double share) {
     constexpr double kMaxWeight = 1073741824.0;
     const double weight = std::round(share * 1000);
@@ -111,7 +101,7 @@ WorkbenchPaneRow::~WorkbenchPaneRow() {
     // let them go here, or they keep a parent that is gone.
     const auto handles = handles_;
     for (Gtk::Widget* child : ordered()) remove(*child);
-    for (auto* handle : handles) deleteHandleWhenIdle(handle);
+    for (auto* handle : handles) workbench_detail::deleteWhenIdleUnlessAdopted(*handle);
 }
 
 void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
@@ -128,7 +118,7 @@ void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
         auto* handle = handles_.back();
         handles_.pop_back();
         remove(*handle);
-        deleteHandleWhenIdle(handle);
+        workbench_detail::deleteWhenIdleUnlessAdopted(*handle);
     }
     while (handles_.size() < wanted) {
         const int boundary = static_cast<int>(handles_.size());

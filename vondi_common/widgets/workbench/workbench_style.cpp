@@ -3,6 +3,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -43,6 +44,12 @@ void setInk(Gtk::Widget& widget, Argb color) {
         widget.set_data(key, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
     }
     provider->load_from_data("* { color: " + cssColor(color) + "; }");
+}
+
+void deleteWhenIdleUnlessAdopted(Gtk::Widget& view) {
+    Glib::signal_idle().connect_once([view = &view] {
+        if (!view->get_parent()) delete view;
+    });
 }
 
 std::string styledMarkup(const std::string& text, const TextStyle& style, Argb color, bool italic) {

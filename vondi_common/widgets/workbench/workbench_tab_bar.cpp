@@ -501,16 +501,12 @@ void WorkbenchTabBarCore::rebuild(Settings settings) {
     dropped.insert(dropped.end(), d.trailingViews.begin(), d.trailingViews.end());
     replaceViews(d.leadingViews, settings_.leading, d.leading);
     replaceViews(d.trailingViews, settings_.trailing, d.trailing);
-    // The bar owns the managed views it was given; removing one does not free it.
-    // Deleted on an idle turn, as a view's own handler may be what dropped it.
-    std::erase_if(dropped, [&](Gtk::Widget* view) {
-        return std::find(d.leadingViews.begin(), d.leadingViews.end(), view) != d.leadingViews.end() ||
-               std::find(d.trailingViews.begin(), d.trailingViews.end(), view) != d.trailingViews.end();
-    });
+    // The bar owns the managed views it was given.
     for (auto* view : dropped) {
-        Glib::signal_idle().connect_once([view] {
-            if (!view->get_parent()) delete view;
-        });
+        if (std::find(d.leadingViews.begin(), d.leadingViews.end(), view) == d.leadingViews.end() &&
+            std::find(d.trailingViews.begin(), d.trailingViews.end(), view) == d.trailingViews.end()) {
+            workbench_detail::deleteWhenIdleUnlessAdopted(*view);
+        }
     }
 
     // Views of ids that left go on an idle turn: a drop handler may be running in one.
