@@ -62,7 +62,10 @@ WorkbenchPaneDropTargetCore::~WorkbenchPaneDropTargetCore() {
 void WorkbenchPaneDropTargetCore::configure(Gtk::Widget* child, Settings settings) {
     settings_ = std::move(settings);
     if (child != child_) {
-        if (child_) Gtk::Container::remove(*child_);
+        if (child_) {
+            Gtk::Container::remove(*child_);
+            workbench_detail::deleteWhenIdleUnlessAdopted(*child_);
+        }
         child_ = child;
         if (child_) {
             add(*child_);
