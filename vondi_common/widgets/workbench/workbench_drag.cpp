@@ -2,6 +2,7 @@
 
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/workbench/workbench_style.h"
@@ -60,8 +61,8 @@ protected:
         const double w = get_allocated_width() - 2 * kDragCardShadowRoom;
         const double h = get_allocated_height() - 2 * kDragCardShadowRoom;
         workbench_detail::paintShadow(cr, kDragCardShadowRoom, kDragCardShadowRoom, w, h, 4, 6, shadow_);
-        workbench_detail::setSourceArgb(cr, surface_);
-        workbench_detail::roundedRect(cr, kDragCardShadowRoom, kDragCardShadowRoom, w, h, 4);
+        setSourceArgb(cr->cobj(), surface_);
+        roundedRectPath(cr->cobj(), {kDragCardShadowRoom, kDragCardShadowRoom, w, h}, 4);
         cr->fill();
         return Gtk::EventBox::on_draw(cr);
     }

@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_pane_drop_target.h"
 
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/workbench/workbench_style.h"
 
@@ -30,7 +31,7 @@ WorkbenchDropZone workbenchZoneAt(double width, double height, double x, double,
 class WorkbenchPaneDropTargetCore::ZoneView : public Gtk::DrawingArea {
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        workbench_detail::setSourceArgb(cr, withOpacity(appThemeOf(*this).colorScheme.primary, 0.14));
+        setSourceArgb(cr->cobj(), withOpacity(appThemeOf(*this).colorScheme.primary, 0.14));
         workbench_detail::fillWidget(cr, *this);
         return true;
     }
@@ -61,7 +62,10 @@ WorkbenchPaneDropTargetCore::~WorkbenchPaneDropTargetCore() {
 void WorkbenchPaneDropTargetCore::configure(Gtk::Widget* child, Settings settings) {
     settings_ = std::move(settings);
     if (child != child_) {
-        if (child_) Gtk::Container::remove(*child_);
+        if (child_) {
+            Gtk::Container::remove(*child_);
+            workbench_detail::deleteWhenIdleUnlessAdopted(*child_);
+        }
         child_ = child;
         if (child_) {
             add(*child_);

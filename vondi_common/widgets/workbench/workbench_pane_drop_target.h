@@ -26,7 +26,7 @@ WorkbenchDropZone workbenchZoneAt(double width, double height, double x, double 
 
 template <typename T>
 struct WorkbenchPaneDropTargetSettings {
-    Gtk::Widget* child = nullptr;  // the pane's content; managed
+    Gtk::Widget* child = nullptr;  // the pane's content; managed, deleted once replaced
     std::function<void(const WorkbenchTabDrag<T>&)> onDropCenter;
     std::function<void(const WorkbenchTabDrag<T>&, WorkbenchSplitSide)> onSplit;
     std::function<bool(const WorkbenchTabDrag<T>&)> canSplit;     // unset: never

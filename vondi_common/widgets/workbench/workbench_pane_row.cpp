@@ -1,6 +1,8 @@
 #include "vondi_common/widgets/workbench/workbench_pane_row.h"
 
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/workbench/workbench_style.h"
 
 #include <gdkmm/cursor.h>
 #include <gdkmm/window.h>
@@ -32,8 +34,7 @@ void WorkbenchResizeHandle::setCallbacks(std::function<void(double)> onDrag, std
 
 bool WorkbenchResizeHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const Argb color = appThemeOf(*this).colorScheme.outlineVariant;
-    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
-                        ((color >> 24) & 0xFF) / 255.0);
+    setSourceArgb(cr->cobj(), color);
     // A one-pixel line centred in the strip, on whole pixels so it stays sharp.
     const double x = std::floor(get_allocated_width() / 2.0);
     cr->rectangle(x, 0, 1, get_allocated_height());
@@ -98,7 +99,9 @@ WorkbenchPaneRow::WorkbenchPaneRow(std::string handleKeyPrefix, Callbacks callba
 WorkbenchPaneRow::~WorkbenchPaneRow() {
     // Deleted directly, GTK's own teardown no longer reaches our children:
     // let them go here, or they keep a parent that is gone.
+    const auto handles = handles_;
     for (Gtk::Widget* child : ordered()) remove(*child);
+    for (auto* handle : handles) workbench_detail::deleteWhenIdleUnlessAdopted(*handle);
 }
 
 void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
@@ -114,7 +117,8 @@ void WorkbenchPaneRow::setSlots(std::vector<WorkbenchPaneSlot> slots) {
     while (handles_.size() > wanted) {
         auto* handle = handles_.back();
         handles_.pop_back();
-        remove(*handle);  // managed: the row was its only holder
+        remove(*handle);
+        workbench_detail::deleteWhenIdleUnlessAdopted(*handle);
     }
     while (handles_.size() < wanted) {
         const int boundary = static_cast<int>(handles_.size());

@@ -3,7 +3,6 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 
-
 namespace vondi {
 
 namespace {
@@ -23,22 +22,21 @@ WorkbenchShortcuts::WorkbenchShortcuts(Gtk::Widget& child, WorkbenchShortcutActi
 
 WorkbenchShortcuts::~WorkbenchShortcuts() {
     hierarchy_.disconnect();
-    if (hookedWindow_) {
-        g_signal_handler_disconnect(hookedWindow_, pressHandler_);
-        g_object_remove_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
-        hookedWindow_ = nullptr;
-    }
+    unhook();
+}
+
+void WorkbenchShortcuts::unhook() {
+    if (!hookedWindow_) return;
+    g_signal_handler_disconnect(hookedWindow_, pressHandler_);
+    g_object_remove_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
+    hookedWindow_ = nullptr;
 }
 
 void WorkbenchShortcuts::followToplevel() {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
     GtkWidget* target = GTK_IS_WINDOW(toplevel) ? toplevel : nullptr;
     if (target == hookedWindow_) return;
-    if (hookedWindow_) {
-        g_signal_handler_disconnect(hookedWindow_, pressHandler_);
-        g_object_remove_weak_pointer(G_OBJECT(hookedWindow_), reinterpret_cast<gpointer*>(&hookedWindow_));
-        hookedWindow_ = nullptr;
-    }
+    unhook();
     if (!target) return;
     // The record of held keys is fed first, so this hook sees it up to date.
     WorkbenchKeyboard::follow(target);

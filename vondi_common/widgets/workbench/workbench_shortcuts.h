@@ -37,6 +37,7 @@ public:
 private:
     bool live() const;
     void followToplevel();
+    void unhook();
 
     WorkbenchShortcutActions actions_;
     bool enabled_ = true;

@@ -1,33 +1,22 @@
 #include "vondi_common/widgets/workbench/workbench_style.h"
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vondi::workbench_detail {
 
-void setSourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, Argb color) {
-    cr->set_source_rgba(redOf(color) / 255.0, greenOf(color) / 255.0, blueOf(color) / 255.0, alphaOf(color) / 255.0);
-}
-
 void fillWidget(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& widget) {
     cr->rectangle(0, 0, widget.get_allocated_width(), widget.get_allocated_height());
     cr->fill();
-}
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
 }
 
 void paintShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r,
@@ -38,8 +27,8 @@ void paintShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     for (int i = steps; i >= 1; --i) {
         const double grow = i;
         const double opacity = 0.10 * (1.0 - static_cast<double>(i - 1) / steps);
-        setSourceArgb(cr, withOpacity(shadow, opacity * alphaOf(shadow) / 255.0));
-        roundedRect(cr, x - grow / 2, y + dy - grow / 2, w + grow, h + grow, r + grow / 2);
+        setSourceArgb(cr->cobj(), withOpacity(shadow, opacity * alphaOf(shadow) / 255.0));
+        roundedRectPath(cr->cobj(), {x - grow / 2, y + dy - grow / 2, w + grow, h + grow}, r + grow / 2);
         cr->fill();
     }
 }
@@ -57,11 +46,16 @@ void setInk(Gtk::Widget& widget, Argb color) {
     provider->load_from_data("* { color: " + cssColor(color) + "; }");
 }
 
+void deleteWhenIdleUnlessAdopted(Gtk::Widget& view) {
+    Glib::signal_idle().connect_once([view = &view] {
+        if (!view->get_parent()) delete view;
+    });
+}
+
 std::string styledMarkup(const std::string& text, const TextStyle& style, Argb color, bool italic) {
     std::string attrs = " foreground=\"" + cssColor(withOpacity(color, 1.0)) + "\"";
     const int alpha = alphaOf(color);
     if (alpha < 255) attrs += " fgalpha=\"" + std::to_string(std::max(1, alpha * 65535 / 255)) + "\"";
-    // Logical pixels to points at 96 dpi, as the stylesheet's px sizes come out.
     // Logical pixels as points at 96 dpi, the way the stylesheet's px sizes come out.
     if (style.fontSize) attrs += " size=\"" + std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)) + "\"";
     if (style.fontWeight) attrs += " weight=\"" + std::to_string(*style.fontWeight) + "\"";

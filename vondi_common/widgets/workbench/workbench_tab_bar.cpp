@@ -4,6 +4,7 @@
 #include "engine/async/subscription.h"
 #include "engine/async/timer.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/workbench/workbench_style.h"
@@ -94,7 +95,7 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        workbench_detail::setSourceArgb(cr, color_);
+        setSourceArgb(cr->cobj(), color_);
         workbench_detail::fillWidget(cr, *this);
         return true;
     }
@@ -166,7 +167,9 @@ public:
         pin_->set_name("pinned_" + prefix + "_tab_" + tab.id);
         close_.set_tooltip_text("Close " + tab.title);
         if (iconChanged) {
+            // Taking a managed widget out does not free it.
             if (icon_) iconHolder_.remove(*icon_);
+            delete icon_;
             icon_ = Gtk::manage(Glib::wrap(materialIcon(tab.icon, 15)));
             iconHolder_.pack_start(*icon_, false, false);
             icon_->show();
@@ -212,17 +215,17 @@ protected:
         const double h = get_allocated_height();
         const double front = frontAmount();
         if (front > 0) {
-            workbench_detail::setSourceArgb(cr, withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
+            setSourceArgb(cr->cobj(), withOpacity(scheme.surface, front * alphaOf(scheme.surface) / 255.0));
             workbench_detail::fillWidget(cr, *this);
             const Argb line = bar_->settings_.focused ? scheme.primary : scheme.outline;
-            workbench_detail::setSourceArgb(cr, withOpacity(line, front));
+            setSourceArgb(cr->cobj(), withOpacity(line, front));
             cr->rectangle(0, h - 2, w, 2);
             cr->fill();
         }
         if (dropLine_) {
-            workbench_detail::setSourceArgb(cr, withOpacity(scheme.primary, 0.08));
+            setSourceArgb(cr->cobj(), withOpacity(scheme.primary, 0.08));
             workbench_detail::fillWidget(cr, *this);
-            workbench_detail::setSourceArgb(cr, scheme.primary);
+            setSourceArgb(cr->cobj(), scheme.primary);
             cr->rectangle(*dropLine_ == WorkbenchDropEdge::left ? 0 : w - 2, 0, 2, h);
             cr->fill();
         }
@@ -494,8 +497,17 @@ void WorkbenchTabBarCore::rebuild(Settings settings) {
     settings_ = std::move(settings);
     auto& d = *impl_;
     set_size_request(-1, static_cast<int>(settings_.height));
+    std::vector<Gtk::Widget*> dropped = d.leadingViews;
+    dropped.insert(dropped.end(), d.trailingViews.begin(), d.trailingViews.end());
     replaceViews(d.leadingViews, settings_.leading, d.leading);
     replaceViews(d.trailingViews, settings_.trailing, d.trailing);
+    // The bar owns the managed views it was given.
+    for (auto* view : dropped) {
+        if (std::find(d.leadingViews.begin(), d.leadingViews.end(), view) == d.leadingViews.end() &&
+            std::find(d.trailingViews.begin(), d.trailingViews.end(), view) == d.trailingViews.end()) {
+            workbench_detail::deleteWhenIdleUnlessAdopted(*view);
+        }
+    }
 
     // Views of ids that left go on an idle turn: a drop handler may be running in one.
     for (auto it = d.views.begin(); it != d.views.end();) {
@@ -537,12 +549,11 @@ void WorkbenchTabBarCore::replaceViews(std::vector<Gtk::Widget*>& current, const
                                        Gtk::Box& box) {
     if (current == wanted) return;
     for (auto* view : current) {
-        if (std::find(wanted.begin(), wanted.end(), view) == wanted.end()) box.remove(*view);
-    }
-    for (auto* view : wanted) {
         if (view->get_parent() == &box) box.remove(*view);
     }
     for (auto* view : wanted) {
+        // It may come over from the other side of the bar.
+        if (auto* parent = view->get_parent()) parent->remove(*view);
         box.pack_start(*view, false, false);
         view->show();
     }
@@ -561,7 +572,7 @@ void WorkbenchTabBarCore::restyle() {
 
 bool WorkbenchTabBarCore::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorScheme& scheme = appThemeOf(*this).colorScheme;
-    workbench_detail::setSourceArgb(cr, dragOverBar_ ? withOpacity(scheme.primaryContainer, 0.5)
+    setSourceArgb(cr->cobj(), dragOverBar_ ? withOpacity(scheme.primaryContainer, 0.5)
                                                      : scheme.surfaceContainerLowest);
     workbench_detail::fillWidget(cr, *this);
     return Gtk::EventBox::on_draw(cr);

@@ -59,8 +59,9 @@ struct WorkbenchTabBarSettings {
     bool compact = false;
     bool focused = false;
     double maxTitleWidth = 180;
-    std::vector<Gtk::Widget*> leading;   // managed; the bar keeps the same pointers across updates
-    std::vector<Gtk::Widget*> trailing;  // managed
+    // Managed; the bar keeps the same pointers across updates and deletes those left out.
+    std::vector<Gtk::Widget*> leading;
+    std::vector<Gtk::Widget*> trailing;
     std::string emptyLabel;
     std::function<bool(const WorkbenchTabDrag<T>&)> acceptsDrag;  // unset: every tab drag
     std::function<void()> onDragEnd;                              // a drag started on this bar ended

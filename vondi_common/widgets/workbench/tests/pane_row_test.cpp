@@ -63,10 +63,15 @@ TEST(WorkbenchPaneRow, AHandleBetweenEveryTwoPanes) {
     auto* handle = findByName(*row, "pane_resize_1");
     EXPECT_TRUE(testing_support::pumpUntil([&] { return handle->get_allocated_width() == WorkbenchResizeHandle::kWidth; }));
 
+    // A handle no longer needed is freed, not only taken out.
+    GWeakRef dropped;
+    g_weak_ref_init(&dropped, handle->gobj());
     row->setSlots(slotsWithShares({1, 1}));
     testing_support::pumpUntilIdle();
     EXPECT_NE(findByName(*row, "pane_resize_0"), nullptr);
     EXPECT_EQ(findByName(*row, "pane_resize_1"), nullptr);
+    EXPECT_EQ(g_weak_ref_get(&dropped), nullptr);
+    g_weak_ref_clear(&dropped);
 }
 
 TEST(WorkbenchPaneRow, PanesAreAsWideAsTheirWeights) {
@@ -157,9 +162,13 @@ TEST(WorkbenchPaneRow, DeletedDirectlyItLetsItsPanesGo) {
     box->pack_start(*row, true, true);
     row->show();
     testing_support::pumpUntilIdle();
+    GWeakRef handle;
+    g_weak_ref_init(&handle, findByName(*row, "pane_resize_0")->gobj());
     delete row;
     EXPECT_EQ(pane->get_parent(), nullptr);
     testing_support::pumpUntilIdle();
+    EXPECT_EQ(g_weak_ref_get(&handle), nullptr);
+    g_weak_ref_clear(&handle);
 }
 
 }  // namespace

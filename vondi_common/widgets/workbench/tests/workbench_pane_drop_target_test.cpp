@@ -117,6 +117,30 @@ TEST(WorkbenchPaneDropTarget, leavingThePaneClearsTheZone) {
     EXPECT_EQ(host.log, std::vector<std::string>{"bar x"});
 }
 
+TEST(WorkbenchPaneDropTarget, aReplacedChildIsFreedUnlessItMovedOn) {
+    PaneHost host(SplitRule::unset);
+    auto replace = [&](Gtk::Widget* child) {
+        WorkbenchPaneDropTargetSettings<std::string> pane;
+        pane.child = child;
+        pane.keyPrefix = "takeoff";
+        host.target->update(std::move(pane));
+    };
+    GWeakRef first;
+    g_weak_ref_init(&first, host.target->get_child()->gobj());
+    auto* second = Gtk::make_managed<Gtk::Label>("second");
+    replace(second);
+    pumpUntilIdle();
+    EXPECT_EQ(g_weak_ref_get(&first), nullptr);
+    EXPECT_TRUE(second->get_mapped());
+    g_weak_ref_clear(&first);
+
+    // Taken into another container before the idle turn, it stays.
+    replace(Gtk::make_managed<Gtk::Label>("third"));
+    host.column.pack_start(*second, false, false);
+    pumpUntilIdle();
+    EXPECT_TRUE(second->get_mapped());
+}
+
 TEST(WorkbenchPaneDropTarget, zoneRule) {
     EXPECT_EQ(workbenchZoneAt(1000, 600, 119.9, 0, true), WorkbenchDropZone::left);
     EXPECT_EQ(workbenchZoneAt(1000, 600, 120, 0, true), WorkbenchDropZone::center);

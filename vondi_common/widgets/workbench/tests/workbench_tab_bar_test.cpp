@@ -349,6 +349,99 @@ TEST_F(WorkbenchTabBarTest, tabViewsSurviveUpdatesAndMoveBetweenGroups) {
     EXPECT_EQ(findByName(window, "p1_tab_c"), nullptr);
 }
 
+// A label that reports its own destruction.
+class CountedLabel : public Gtk::Label {
+public:
+    CountedLabel(const std::string& name, std::vector<std::string>& gone) : Gtk::Label(name), name_(name), gone_(gone) {
+        set_name(name);
+    }
+    ~CountedLabel() override { gone_.push_back(name_); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& gone_;
+};
+
+TEST_F(WorkbenchTabBarTest, leadingAndTrailingViewsThatDropOutAreDestroyedAndKeptOnesSurvive) {
+    std::vector<std::string> gone;
+    auto* a = Gtk::make_managed<CountedLabel>("lead_a", gone);
+    auto* b = Gtk::make_managed<CountedLabel>("lead_b", gone);
+    auto* c = Gtk::make_managed<CountedLabel>("trail_c", gone);
+    Settings s = settings("p1", {"x"});
+    s.leading = {a, b};
+    s.trailing = {c};
+    auto& bar = add(s);
+    show();
+    ASSERT_TRUE(a->get_mapped() && b->get_mapped() && c->get_mapped());
+
+    // b stays, a drops out and d takes the place of c.
+    auto* d = Gtk::make_managed<CountedLabel>("trail_d", gone);
+    s.leading = {b};
+    s.trailing = {d};
+    bar.update(s);
+    pumpUntilIdle();
+    EXPECT_EQ(gone, (std::vector<std::string>{"lead_a", "trail_c"}));
+    EXPECT_EQ(findByName(bar, "lead_b"), b);
+    EXPECT_TRUE(b->get_mapped());
+    EXPECT_TRUE(d->get_mapped());
+
+    // Swapping sides keeps both.
+    s.leading = {d};
+    s.trailing = {b};
+    bar.update(s);
+    pumpUntilIdle();
+    EXPECT_EQ(gone.size(), 2u);
+    EXPECT_TRUE(b->get_mapped() && d->get_mapped());
+    // d now lies left of b, once the bar is laid out again.
+    EXPECT_TRUE(pumpUntil([&] {
+        int bx = 0, dx = 0, unused = 0;
+        return b->translate_coordinates(bar, 0, 0, bx, unused) && d->translate_coordinates(bar, 0, 0, dx, unused) &&
+               dx < bx;
+    }));
+
+    s.leading = {};
+    s.trailing = {};
+    bar.update(s);
+    pumpUntilIdle();
+    EXPECT_EQ(gone, (std::vector<std::string>{"lead_a", "trail_c", "trail_d", "lead_b"}));
+}
+
+void collectDescendants(GtkWidget* widget, std::vector<GtkWidget*>& into) {
+    into.push_back(widget);
+    if (!GTK_IS_CONTAINER(widget)) return;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) { collectDescendants(child, *static_cast<std::vector<GtkWidget*>*>(data)); },
+        &into);
+}
+
+TEST_F(WorkbenchTabBarTest, aNewIconFreesTheOldOne) {
+    Settings s = settings("p1", {"a", "b"});
+    auto& bar = add(s);
+    show();
+    std::vector<GtkWidget*> before;
+    collectDescendants(tab("p1", "b").gobj(), before);
+    std::vector<GWeakRef> refs(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) g_weak_ref_init(&refs[i], before[i]);
+
+    s.tabs[1].icon = "folder";
+    bar.update(s);
+    pumpUntilIdle();
+    int freed = 0;
+    for (auto& ref : refs) {
+        if (auto* alive = g_weak_ref_get(&ref)) {
+            g_object_unref(alive);
+        } else {
+            ++freed;
+        }
+        g_weak_ref_clear(&ref);
+    }
+    EXPECT_EQ(freed, 1);
+    std::vector<GtkWidget*> after;
+    collectDescendants(tab("p1", "b").gobj(), after);
+    EXPECT_EQ(after.size(), before.size());
+}
+
 // A small host as the takeoff workspace wires the bar: one strip per pane,
 // drops applied with reordered and received, bars rebuilt from the strips.
 class TwoPaneHost {
