@@ -6,6 +6,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
@@ -28,16 +29,6 @@ using auth_form::FormView;
 using auth_form::withoutSecrets;
 
 constexpr const char* kUnsupportedStep = "This account requires an unsupported sign-in step.";
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // The authenticator step for the identity service's next sign-in step; none
 // for the passwordless steps this application does not offer.
