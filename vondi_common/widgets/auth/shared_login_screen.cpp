@@ -353,10 +353,9 @@ void SharedLoginScreen::buildAuthenticator() {
     }
     std::shared_ptr<AuthenticatorState> machine;
     if (auto adapter = read(loginAuthServiceOverrideProvider)) {
-        if (!stateMachine_ || stateMachineGeneration_ != authenticatorGeneration_) {
+        if (!stateMachine_) {
             stateMachine_ = AuthenticatorState::create(adapter);
             stateMachine_->start();
-            stateMachineGeneration_ = authenticatorGeneration_;
         }
         machine = stateMachine_;
     }
@@ -615,10 +614,12 @@ engine::Future<void> SharedLoginScreen::handleEnvironmentChanged(std::optional<C
         co_await Config::setBackendOverride(environment);
         selectedEnvironment_ = environment;
         setSwitching(true);
-        co_await waitForFrame(scopes(), std::make_shared<engine::Subscription>());
+        co_await waitForFrame(scopes());
         if (!options_.onEnvironmentChanged) throw std::logic_error("onEnvironmentChanged is not set");
         co_await options_.onEnvironmentChanged(environment);
         ++authenticatorGeneration_;
+        // The new backend needs a new state machine.
+        stateMachine_.reset();
         setSwitching(false);
         buildAuthenticator();
         logInfo("SharedLoginScreen: backend environment override set to " + label);
