@@ -176,9 +176,9 @@ void styleBackendSelector() {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
-engine::Future<void> waitForFrame(engine::ui::ViewScopes& scopes, std::shared_ptr<engine::Subscription> holder) {
+engine::Future<void> waitForFrame(engine::ui::ViewScopes& scopes) {
     engine::Completer<void> done;
-    *holder = scopes.afterFrame([done] { done.complete(); });
+    const engine::Subscription pending = scopes.afterFrame([done] { done.complete(); });
     co_await done.future();
 }
 
