@@ -53,11 +53,12 @@ std::string describe(std::exception_ptr error) {
 
 std::string hexColor(Argb argb) { return fmt::format("#{:06X}", argb & 0xFFFFFFu); }
 
-// Size in logical pixels and weight, as attributes so the theme's colours still apply.
-void styleText(Gtk::Label& label, double px, int weight = PANGO_WEIGHT_NORMAL) {
+// Size in logical pixels, weight and (when given) line height, as attributes so the theme's colours still apply.
+void styleText(Gtk::Label& label, double px, int weight = PANGO_WEIGHT_NORMAL, double lineHeight = 0) {
     PangoAttrList* list = pango_attr_list_new();
     pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(px * PANGO_SCALE)));
     pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+    if (lineHeight > 0) pango_attr_list_insert(list, pango_attr_line_height_new(lineHeight));
     gtk_label_set_attributes(label.gobj(), list);
     pango_attr_list_unref(list);
 }
@@ -130,12 +131,7 @@ public:
             label->set_line_wrap(true);
             label->set_justify(Gtk::JUSTIFY_CENTER);
             label->set_max_width_chars(28);
-            PangoAttrList* list = pango_attr_list_new();
-            pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
-            pango_attr_list_insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-            pango_attr_list_insert(list, pango_attr_line_height_new(1.4));
-            gtk_label_set_attributes(label->gobj(), list);
-            pango_attr_list_unref(list);
+            styleText(*label, size, PANGO_WEIGHT_BOLD, 1.4);
             label->set_markup("<span foreground=\"" + hexColor(theme.colorScheme.onPrimary) + "\">" +
                               Glib::Markup::escape_text(taglines[i]) + "</span>");
             taglines_.add(*label, std::to_string(i));
