@@ -145,10 +145,7 @@ private:
                      .autofillHint = "password",
                      .secret = true,
                      .toggle = true,
-                     .validate = [](const std::string& t) -> std::optional<std::string> {
-                         if (t.empty()) return std::string("Enter your password");
-                         return std::nullopt;
-                     }}};
+                     .validate = [](const std::string& t) { return auth_form::required(t, "Enter your password"); }}};
 };
 
 class NormalizingSignUpForm : public FormView {
@@ -215,10 +212,7 @@ private:
                     .name = "signup-confirm",
                     .autofillHint = "newPassword",
                     .secret = true,
-                    .validate = [this](const std::string& t) -> std::optional<std::string> {
-                        if (t != password_.text()) return std::string("Passwords do not match");
-                        return std::nullopt;
-                    }}};
+                    .validate = auth_form::matchesPassword(password_)}};
 };
 
 class ResolvingResetPasswordForm : public FormView {

@@ -18,6 +18,7 @@ namespace {
 
 using auth_form::Field;
 using auth_form::FormView;
+using auth_form::required;
 
 // The failure text the component shows in its own forms.
 std::string ownErrorText(std::exception_ptr error) {
@@ -28,11 +29,6 @@ std::string ownErrorText(std::exception_ptr error) {
     } catch (const std::exception&) {
         return "Something went wrong. Please try again.";
     }
-}
-
-std::optional<std::string> required(const std::string& text, const char* message) {
-    if (text.empty()) return std::string(message);
-    return std::nullopt;
 }
 
 auth_form::FieldOptions verificationCodeField(std::string name) {
@@ -146,10 +142,7 @@ private:
                     .name = "confirm-reset-password-confirm",
                     .autofillHint = "newPassword",
                     .secret = true,
-                    .validate = [this](const std::string& t) -> std::optional<std::string> {
-                        if (t != password_.text()) return std::string("Passwords do not match");
-                        return std::nullopt;
-                    }}};
+                    .validate = auth_form::matchesPassword(password_)}};
 };
 
 // The view of a step the application draws nothing for.
