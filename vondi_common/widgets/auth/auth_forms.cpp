@@ -60,8 +60,8 @@ Route routeOf(identity::SignInStep next) {
     return {false, std::nullopt};
 }
 
-Field emailField(const std::string& prefix, const char* autofill = "email") {
-    return Field({.label = "Email", .name = prefix + "-email", .autofillHint = autofill,
+Field emailField(const std::string& prefix) {
+    return Field({.label = "Email", .name = prefix + "-email", .autofillHint = "email",
                   .validate = auth_form::validateEmail});
 }
 

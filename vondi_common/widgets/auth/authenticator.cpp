@@ -1,6 +1,5 @@
 #include "vondi_common/widgets/auth/authenticator.h"
 
-#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
