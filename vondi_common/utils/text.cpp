@@ -56,7 +56,12 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     return value;
 }
 
-std::string upperCaseForMatching(std::string_view text) {
+namespace {
+
+// The walk both case mappings share: ASCII bytes (and every byte of invalid
+// UTF-8) go through asciiMap, each other character through appendMapped.
+template <typename AsciiMap, typename AppendMapped>
+std::string mapCaseForMatching(std::string_view text, AsciiMap asciiMap, AppendMapped appendMapped) {
     const bool utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
     std::string out;
     out.reserve(text.size());
@@ -65,43 +70,38 @@ std::string upperCaseForMatching(std::string_view text) {
     while (p < end) {
         const auto byte = static_cast<unsigned char>(*p);
         if (byte < 0x80 || !utf8) {
-            out += g_ascii_toupper(*p);
+            out += asciiMap(*p);
             ++p;
             continue;
         }
         const char* next = g_utf8_next_char(p);
-        gchar* upper = g_utf8_strup(p, next - p);
-        out += upper;
-        g_free(upper);
+        appendMapped(out, p, next);
         p = next;
     }
     return out;
 }
 
+}  // namespace
+
+std::string upperCaseForMatching(std::string_view text) {
+    return mapCaseForMatching(text, g_ascii_toupper, [](std::string& out, const char* p, const char* next) {
+        gchar* upper = g_utf8_strup(p, next - p);
+        out += upper;
+        g_free(upper);
+    });
+}
+
 std::string lowerCaseForMatching(std::string_view text) {
-    const bool utf8 = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-    std::string out;
-    out.reserve(text.size());
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte < 0x80 || !utf8) {
-            out += g_ascii_tolower(*p);
-            ++p;
-            continue;
-        }
+    return mapCaseForMatching(text, g_ascii_tolower, [](std::string& out, const char* p, const char*) {
         const gunichar ch = g_utf8_get_char(p);
-        p = g_utf8_next_char(p);
         // Capital I with dot above: Unicode's full mapping keeps the dot as a combining mark.
         if (ch == 0x0130) {
             out += "i\xCC\x87";
-            continue;
+            return;
         }
         char buffer[6];
         out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(g_unichar_tolower(ch), buffer)));
-    }
-    return out;
+    });
 }
 
 std::string lowerAscii(std::string_view text) {

@@ -154,6 +154,18 @@ std::optional<std::string> validateEmail(const std::string& text) {
     return std::nullopt;
 }
 
+std::optional<std::string> required(const std::string& text, const char* message) {
+    if (text.empty()) return std::string(message);
+    return std::nullopt;
+}
+
+Validator matchesPassword(const Field& password) {
+    return [&password](const std::string& text) -> std::optional<std::string> {
+        if (text != password.text()) return std::string("Passwords do not match");
+        return std::nullopt;
+    };
+}
+
 std::string withoutSecrets(std::string text, std::initializer_list<std::string> secrets) {
     for (const std::string& secret : secrets) {
         if (secret.empty()) continue;

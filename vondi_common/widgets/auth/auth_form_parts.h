@@ -91,6 +91,10 @@ private:
 
 // "Enter a valid email address" unless the text contains "@".
 std::optional<std::string> validateEmail(const std::string& text);
+// message when the text is empty.
+std::optional<std::string> required(const std::string& text, const char* message);
+// "Passwords do not match" unless the text equals password's.
+Validator matchesPassword(const Field& password);
 
 // text with every occurrence of each secret (as typed and percent-encoded)
 // replaced, so that no log line carries an e-mail or a password.

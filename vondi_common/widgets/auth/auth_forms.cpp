@@ -6,6 +6,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
@@ -28,16 +29,6 @@ using auth_form::FormView;
 using auth_form::withoutSecrets;
 
 constexpr const char* kUnsupportedStep = "This account requires an unsupported sign-in step.";
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // The authenticator step for the identity service's next sign-in step; none
 // for the passwordless steps this application does not offer.
@@ -69,8 +60,8 @@ Route routeOf(identity::SignInStep next) {
     return {false, std::nullopt};
 }
 
-Field emailField(const std::string& prefix, const char* autofill = "email") {
-    return Field({.label = "Email", .name = prefix + "-email", .autofillHint = autofill,
+Field emailField(const std::string& prefix) {
+    return Field({.label = "Email", .name = prefix + "-email", .autofillHint = "email",
                   .validate = auth_form::validateEmail});
 }
 
@@ -154,10 +145,7 @@ private:
                      .autofillHint = "password",
                      .secret = true,
                      .toggle = true,
-                     .validate = [](const std::string& t) -> std::optional<std::string> {
-                         if (t.empty()) return std::string("Enter your password");
-                         return std::nullopt;
-                     }}};
+                     .validate = [](const std::string& t) { return auth_form::required(t, "Enter your password"); }}};
 };
 
 class NormalizingSignUpForm : public FormView {
@@ -224,10 +212,7 @@ private:
                     .name = "signup-confirm",
                     .autofillHint = "newPassword",
                     .secret = true,
-                    .validate = [this](const std::string& t) -> std::optional<std::string> {
-                        if (t != password_.text()) return std::string("Passwords do not match");
-                        return std::nullopt;
-                    }}};
+                    .validate = auth_form::matchesPassword(password_)}};
 };
 
 class ResolvingResetPasswordForm : public FormView {

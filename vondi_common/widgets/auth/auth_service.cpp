@@ -3,6 +3,7 @@
 #include "engine/state/providers.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/identity/hosted_sign_in.h"
+#include "vondi_common/utils/text.h"
 
 #include <stdexcept>
 #include <utility>
@@ -20,13 +21,7 @@ public:
 };
 
 std::string hostedName(AuthProvider provider) {
-    switch (provider) {
-    case AuthProvider::apple: return identity::hostedPageProviderName("apple");
-    case AuthProvider::google: return identity::hostedPageProviderName("google");
-    case AuthProvider::facebook: return identity::hostedPageProviderName("facebook");
-    case AuthProvider::amazon: return identity::hostedPageProviderName("amazon");
-    }
-    return {};
+    return identity::hostedPageProviderName(lowerAscii(authProviderLabel(provider)));
 }
 
 engine::Future<std::optional<AuthUser>> userOrNone(std::shared_ptr<identity::UserPoolClient> client) {

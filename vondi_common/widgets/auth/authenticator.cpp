@@ -1,7 +1,7 @@
 #include "vondi_common/widgets/auth/authenticator.h"
 
-#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
@@ -17,12 +17,7 @@ namespace {
 
 using auth_form::Field;
 using auth_form::FormView;
-
-std::string lowerName(AuthProvider provider) {
-    std::string name(authProviderLabel(provider));
-    for (char& c : name) c = static_cast<char>(g_ascii_tolower(c));
-    return name;
-}
+using auth_form::required;
 
 // The failure text the component shows in its own forms.
 std::string ownErrorText(std::exception_ptr error) {
@@ -35,9 +30,11 @@ std::string ownErrorText(std::exception_ptr error) {
     }
 }
 
-std::optional<std::string> required(const std::string& text, const char* message) {
-    if (text.empty()) return std::string(message);
-    return std::nullopt;
+auth_form::FieldOptions verificationCodeField(std::string name) {
+    return {.label = "Verification code",
+            .name = std::move(name),
+            .autofillHint = "oneTimeCode",
+            .validate = [](const std::string& t) { return required(t, "Enter the verification code"); }};
 }
 
 class ConfirmSignUpForm : public FormView {
@@ -96,10 +93,7 @@ private:
     }
 
     std::shared_ptr<AuthenticatorState> state_;
-    Field code_{{.label = "Verification code",
-                 .name = "confirm-signup-code",
-                 .autofillHint = "oneTimeCode",
-                 .validate = [](const std::string& t) { return required(t, "Enter the verification code"); }}};
+    Field code_{verificationCodeField("confirm-signup-code")};
 };
 
 class ConfirmResetPasswordForm : public FormView {
@@ -137,10 +131,7 @@ private:
     }
 
     std::shared_ptr<AuthenticatorState> state_;
-    Field code_{{.label = "Verification code",
-                 .name = "confirm-reset-code",
-                 .autofillHint = "oneTimeCode",
-                 .validate = [](const std::string& t) { return required(t, "Enter the verification code"); }}};
+    Field code_{verificationCodeField("confirm-reset-code")};
     Field password_{{.label = "New password",
                      .name = "confirm-reset-password",
                      .autofillHint = "newPassword",
@@ -150,10 +141,7 @@ private:
                     .name = "confirm-reset-password-confirm",
                     .autofillHint = "newPassword",
                     .secret = true,
-                    .validate = [this](const std::string& t) -> std::optional<std::string> {
-                        if (t != password_.text()) return std::string("Passwords do not match");
-                        return std::nullopt;
-                    }}};
+                    .validate = auth_form::matchesPassword(password_)}};
 };
 
 // The view of a step the application draws nothing for.
@@ -258,7 +246,7 @@ Gtk::Widget* createSocialSignInButtons(std::shared_ptr<AuthenticatorState> state
     std::weak_ptr<AuthenticatorState> weak = state;
     for (AuthProvider provider : providers) {
         auto* button = Gtk::manage(new Gtk::Button("Sign in with " + std::string(authProviderLabel(provider))));
-        button->set_name("social-" + lowerName(provider));
+        button->set_name("social-" + lowerAscii(authProviderLabel(provider)));
         button->set_size_request(-1, 44);
         button->signal_clicked().connect([weak, provider] {
             if (auto s = weak.lock()) s->signInWithProvider(provider);

@@ -1,9 +1,10 @@
 #include "vondi_common/widgets/auth/authenticator_state.h"
 
+#include "engine/async/listenable.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
+#include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace vondi {
 
@@ -31,17 +32,12 @@ std::string_view authenticatorStepName(AuthenticatorStep step) {
     return "?";
 }
 
-struct AuthenticatorState::Listeners {
-    std::map<std::uint64_t, std::function<void()>> callbacks;
-    std::uint64_t nextId = 1;
-};
-
 std::shared_ptr<AuthenticatorState> AuthenticatorState::create(std::shared_ptr<AuthService> service) {
     return std::shared_ptr<AuthenticatorState>(new AuthenticatorState(std::move(service)));
 }
 
 AuthenticatorState::AuthenticatorState(std::shared_ptr<AuthService> service)
-    : service_(std::move(service)), listeners_(std::make_shared<Listeners>()) {
+    : service_(std::move(service)), changes_(std::make_unique<engine::ChangeNotifier>()) {
     if (!service_) throw std::invalid_argument("AuthenticatorState needs an identity adapter");
 }
 
@@ -74,26 +70,10 @@ void AuthenticatorState::setAttribute(const std::string& key, std::string value)
 }
 
 engine::Subscription AuthenticatorState::listen(std::function<void()> onChange) {
-    const auto id = listeners_->nextId++;
-    listeners_->callbacks.emplace(id, std::move(onChange));
-    std::weak_ptr<Listeners> weak = listeners_;
-    return engine::Subscription([weak, id] {
-        if (auto listeners = weak.lock()) listeners->callbacks.erase(id);
-    });
+    return changes_->addListener(std::move(onChange));
 }
 
-void AuthenticatorState::notify() {
-    // A listener may rebuild views that listen anew: call the ones present now.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, callback] : listeners_->callbacks) ids.push_back(id);
-    auto keep = listeners_;
-    for (auto id : ids) {
-        auto it = keep->callbacks.find(id);
-        if (it == keep->callbacks.end()) continue;
-        auto callback = it->second;
-        callback();
-    }
-}
+void AuthenticatorState::notify() { changes_->notifyListeners(); }
 
 void AuthenticatorState::start() {
     if (started_) return;

@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class ChangeNotifier;
+}
+
 namespace vondi {
 
 class AuthService;
@@ -92,9 +96,8 @@ private:
     engine::Future<void> loadInitial();
     engine::Future<void> runProviderSignIn(AuthProvider provider);
 
-    struct Listeners;
     std::shared_ptr<AuthService> service_;
-    std::shared_ptr<Listeners> listeners_;
+    std::unique_ptr<engine::ChangeNotifier> changes_;
     AuthenticatorStep step_ = AuthenticatorStep::loading;
     std::uint64_t stepGeneration_ = 0;
     std::string username_;

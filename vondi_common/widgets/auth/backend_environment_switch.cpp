@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/auth/backend_environment_switch.h"
 
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
+#include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtkmm/widget.h>
@@ -22,16 +23,6 @@ engine::Future<void> runSwitch(std::optional<ConfigEnvironment> environment) {
     auto switcher = registeredSwitcher();
     if (!switcher) throw StateError("Backend environment runtime switcher is not registered");
     co_await switcher(environment);
-}
-
-std::string errorMessage(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ engine::Future<void> switchBackendEnvironmentWithToasts(Gtk::Widget& context,
         g_signal_handler_disconnect(widget->gobj(), watch);
         if (failure) {
             ProjectManagementBuildContextExtensions::showErrorToast(
-                *widget, "Failed to switch backend environment: " + errorMessage(failure));
+                *widget, "Failed to switch backend environment: " + errorText(failure));
         } else {
             ProjectManagementBuildContextExtensions::showInfoToast(
                 *widget, "Backend environment set to " + label + ". Cognito and API endpoints switched.");

@@ -53,11 +53,12 @@ std::string describe(std::exception_ptr error) {
 
 std::string hexColor(Argb argb) { return fmt::format("#{:06X}", argb & 0xFFFFFFu); }
 
-// Size in logical pixels and weight, as attributes so the theme's colours still apply.
-void styleText(Gtk::Label& label, double px, int weight = PANGO_WEIGHT_NORMAL) {
+// Size in logical pixels, weight and (when given) line height, as attributes so the theme's colours still apply.
+void styleText(Gtk::Label& label, double px, int weight = PANGO_WEIGHT_NORMAL, double lineHeight = 0) {
     PangoAttrList* list = pango_attr_list_new();
     pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(px * PANGO_SCALE)));
     pango_attr_list_insert(list, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+    if (lineHeight > 0) pango_attr_list_insert(list, pango_attr_line_height_new(lineHeight));
     gtk_label_set_attributes(label.gobj(), list);
     pango_attr_list_unref(list);
 }
@@ -130,12 +131,7 @@ public:
             label->set_line_wrap(true);
             label->set_justify(Gtk::JUSTIFY_CENTER);
             label->set_max_width_chars(28);
-            PangoAttrList* list = pango_attr_list_new();
-            pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
-            pango_attr_list_insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-            pango_attr_list_insert(list, pango_attr_line_height_new(1.4));
-            gtk_label_set_attributes(label->gobj(), list);
-            pango_attr_list_unref(list);
+            styleText(*label, size, PANGO_WEIGHT_BOLD, 1.4);
             label->set_markup("<span foreground=\"" + hexColor(theme.colorScheme.onPrimary) + "\">" +
                               Glib::Markup::escape_text(taglines[i]) + "</span>");
             taglines_.add(*label, std::to_string(i));
@@ -176,9 +172,9 @@ void styleBackendSelector() {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
-engine::Future<void> waitForFrame(engine::ui::ViewScopes& scopes, std::shared_ptr<engine::Subscription> holder) {
+engine::Future<void> waitForFrame(engine::ui::ViewScopes& scopes) {
     engine::Completer<void> done;
-    *holder = scopes.afterFrame([done] { done.complete(); });
+    const engine::Subscription pending = scopes.afterFrame([done] { done.complete(); });
     co_await done.future();
 }
 
@@ -353,10 +349,9 @@ void SharedLoginScreen::buildAuthenticator() {
     }
     std::shared_ptr<AuthenticatorState> machine;
     if (auto adapter = read(loginAuthServiceOverrideProvider)) {
-        if (!stateMachine_ || stateMachineGeneration_ != authenticatorGeneration_) {
+        if (!stateMachine_) {
             stateMachine_ = AuthenticatorState::create(adapter);
             stateMachine_->start();
-            stateMachineGeneration_ = authenticatorGeneration_;
         }
         machine = stateMachine_;
     }
@@ -615,10 +610,12 @@ engine::Future<void> SharedLoginScreen::handleEnvironmentChanged(std::optional<C
         co_await Config::setBackendOverride(environment);
         selectedEnvironment_ = environment;
         setSwitching(true);
-        co_await waitForFrame(scopes(), std::make_shared<engine::Subscription>());
+        co_await waitForFrame(scopes());
         if (!options_.onEnvironmentChanged) throw std::logic_error("onEnvironmentChanged is not set");
         co_await options_.onEnvironmentChanged(environment);
         ++authenticatorGeneration_;
+        // The new backend needs a new state machine.
+        stateMachine_.reset();
         setSwitching(false);
         buildAuthenticator();
         logInfo("SharedLoginScreen: backend environment override set to " + label);

@@ -113,8 +113,8 @@ private:
     bool switching_ = false;
     int versionTapCount_ = 0;
     int authenticatorGeneration_ = 0;
+    // The override adapter's state machine, kept across rebuilds until the backend changes.
     std::shared_ptr<AuthenticatorState> stateMachine_;
-    int stateMachineGeneration_ = 0;
     bool desktop_ = true;
     bool relayoutQueued_ = false;
     bool fillingSelector_ = false;
