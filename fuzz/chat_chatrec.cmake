@@ -7,6 +7,7 @@ set(fuzz_chat_record_sources
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_session.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_session_records.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/agent_trigger_state.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/chat_call_numbers.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/chat_message.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/lenient_json.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/session_state_buffer.cpp

@@ -13,7 +13,6 @@
 #include "vondi_common/providers/chat/message_reconciliation.h"
 #include "vondi_common/utils/big_int.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -21,19 +20,8 @@
 namespace {
 
 using fuzzing::guarded;
+using fuzzing::written;
 using vondi::Json;
-
-template <typename Record>
-Json writtenOnce(const char* what, const Record& record) {
-    try {
-        Json json = record.toJson();
-        (void)json.dump();
-        return json;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: writer failed: %s\n", what, e.what());
-        std::abort();
-    }
-}
 
 void scalars(const Json& value) {
     (void)vondi::intFromJson(&value);
@@ -58,7 +46,7 @@ void objectReaders(const Json& json, std::vector<vondi::ClientMessage>& messages
     guarded("AgentSession::fromJson", [&] { vondi::AgentSession::fromJson(json); });
     guarded("Part::fromJson", [&] {
         vondi::Part part = vondi::Part::fromJson(json);
-        Json again = writtenOnce("Part", part);
+        Json again = written("Part", part);
         guarded("Part::fromJson(toJson)", [&] { vondi::Part::fromJson(again); });
     });
     guarded("PendingQuestion::fromJson", [&] { vondi::PendingQuestion::fromJson(json); });
@@ -72,7 +60,7 @@ void reconcile(const std::vector<vondi::ClientMessage>& server) {
     if (server.empty()) return;
     // Merge into nothing, then the list into itself and a suffix into the result.
     auto shown = vondi::reconcileChatMessages(server, {}, true);
-    for (const vondi::ChatMessage& m : shown) writtenOnce("ChatMessage", m);
+    for (const vondi::ChatMessage& m : shown) written("ChatMessage", m);
     std::vector<vondi::ClientMessage> suffix(server.begin() + static_cast<std::ptrdiff_t>(server.size() / 2),
                                              server.end());
     shown = vondi::reconcileChatMessages(server, shown, false);

@@ -32,13 +32,14 @@ void guarded(const char* what, F&& run) {
     }
 }
 
-// Writers must not fail at all, and what they write must serialise.
+// Writers must not fail at all, and what they write must serialise (the map
+// form too, for records that have one).
 template <typename Record>
 Json written(const char* what, const Record& record) {
     try {
         Json json = record.toJson();
         (void)json.dump();
-        (void)record.toMap().toJson().dump();
+        if constexpr (requires { record.toMap(); }) (void)record.toMap().toJson().dump();
         return json;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: writer failed with %s: %s\n", what, typeid(e).name(), e.what());

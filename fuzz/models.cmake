@@ -10,7 +10,6 @@ list(APPEND fuzz_model_sources ${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
 # the JSON library's copy in beside the object here.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/vondi_common/utils/json.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/utils/json_scan.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-set(fuzz_model_deps vondi_utils vondi_config vondi_logging vondi_api vondi_error vondi_providers vondi_storage engine_state)
 quillory_fuzz_objects(records_fuzz_models SOURCES ${fuzz_model_sources} DEPS ${fuzz_model_deps})
 quillory_fuzz(records_fuzz
   SOURCES records_fuzz.cpp $<TARGET_OBJECTS:records_fuzz_models>

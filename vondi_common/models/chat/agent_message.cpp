@@ -40,6 +40,18 @@ bool isExactlyTrue(const Json& json, std::string_view key) {
     return value && value->is_boolean() && value->get<bool>();
 }
 
+// The members both message forms read alike, in the same order.
+template <typename Message>
+void readIdentityAndText(const Json& json, Message& m) {
+    m.id = optionalText(json, "id").value_or("");
+    m.admissionId = optionalText(json, "admission_id").value_or("");
+    m.requestId = optionalText(json, "request_id").value_or("");
+    m.role = optionalText(json, "role").value_or("assistant");
+    m.content = optionalText(json, "content").value_or("");
+    m.sequence = intFromJson(json.findMember("sequence"));
+    m.timelineOrder = optionalText(json, "timeline_order").value_or("");
+}
+
 }  // namespace
 
 std::vector<ChatAttachment> imageAttachmentsFromJson(const Json& message) {
@@ -69,13 +81,7 @@ std::vector<ChatAttachment> imageAttachmentsFromJson(const Json& message) {
 AgentMessage AgentMessage::fromJson(const Json& json) {
     requireObject(json);
     AgentMessage m;
-    m.id = optionalText(json, "id").value_or("");
-    m.admissionId = optionalText(json, "admission_id").value_or("");
-    m.requestId = optionalText(json, "request_id").value_or("");
-    m.role = optionalText(json, "role").value_or("assistant");
-    m.content = optionalText(json, "content").value_or("");
-    m.sequence = intFromJson(json.findMember("sequence"));
-    m.timelineOrder = optionalText(json, "timeline_order").value_or("");
+    readIdentityAndText(json, m);
     m.subtype = optionalText(json, "subtype").value_or("");
     m.createdAt = createdAtOf(json);
     m.parts = partsFromJson(json);
@@ -91,13 +97,7 @@ AgentMessage AgentMessage::fromJson(const Json& json) {
 ClientMessage ClientMessage::fromJson(const Json& json) {
     requireObject(json);
     ClientMessage m;
-    m.id = optionalText(json, "id").value_or("");
-    m.admissionId = optionalText(json, "admission_id").value_or("");
-    m.requestId = optionalText(json, "request_id").value_or("");
-    m.role = optionalText(json, "role").value_or("assistant");
-    m.content = optionalText(json, "content").value_or("");
-    m.sequence = intFromJson(json.findMember("sequence"));
-    m.timelineOrder = optionalText(json, "timeline_order").value_or("");
+    readIdentityAndText(json, m);
     m.createdAt = createdAtOf(json);
     m.parts = partsFromJson(json);
     m.attachments = imageAttachmentsFromJson(json);

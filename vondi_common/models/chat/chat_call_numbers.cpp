@@ -1,6 +1,7 @@
 #include "vondi_common/models/chat/chat_call_numbers.h"
 
-#include <cmath>
+#include "vondi_common/utils/big_int.h"
+
 #include <limits>
 
 namespace vondi {
@@ -13,10 +14,7 @@ std::optional<std::int64_t> truncatedWholeNumber(const Json& value) {
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (!value.is_number_float()) return std::nullopt;
-    const double number = value.get<double>();
-    // -2^63 and 2^63 exactly; NaN fails both tests.
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(number));
+    return truncateToInt64(value.get<double>());
 }
 
 }  // namespace vondi

@@ -1,33 +1,22 @@
 #include "vondi_common/models/chat/lenient_json.h"
 
-#include "vondi_common/utils/big_int.h"
+#include "vondi_common/models/chat/chat_call_numbers.h"
 #include "vondi_common/utils/decimal_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vondi {
 
 namespace {
 
 std::optional<std::int64_t> numberOrText(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::number_integer: return value.get<std::int64_t>();
-        case Json::value_t::number_unsigned: {
-            auto magnitude = value.get<std::uint64_t>();
-            if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-            return static_cast<std::int64_t>(magnitude);
-        }
-        case Json::value_t::number_float:
-            // An integer kept by its digits is beyond 64 bits, though its double
-            // may round onto -2^63.
-            if (value.bigIntegerDigits()) return std::nullopt;
-            return truncateToInt64(value.get<double>());
-        case Json::value_t::string: return parseWholeNumber(value.get_ref<const std::string&>());
-        default: return std::nullopt;
-    }
+    if (value.is_string()) return parseWholeNumber(value.get_ref<const std::string&>());
+    // An integer kept by its digits is beyond 64 bits, though its double may
+    // round onto -2^63.
+    if (value.bigIntegerDigits()) return std::nullopt;
+    return truncatedWholeNumber(value);
 }
 
 // A real as a number's text form reads: positional from 1e-6 up to below

@@ -1,6 +1,7 @@
 #include "vondi_common/services/chat/go_agent_event.h"
 
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/chat/chat_call_numbers.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
@@ -162,13 +163,7 @@ std::optional<std::int64_t> truncatedNumber(const Json& json, std::string_view k
     const Json* value = presentMember(json, key);
     if (!value) return std::nullopt;
     if (!value->is_number()) throwWrongType(*value, "num?", key);
-    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
-    if (value->is_number_unsigned()) {
-        const std::uint64_t u = value->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    return truncateToInt64(value->real());
+    return truncatedWholeNumber(*value);
 }
 
 SharedJson sharedObject(const Json* value) { return value ? makeSharedJson(*value) : nullptr; }

@@ -32,6 +32,14 @@ std::vector<std::string> sessionPath(const std::string& sessionId, std::initiali
     return segments;
 }
 
+// The parent session id trimmed; none when blank.
+std::optional<std::string> givenParent(const std::optional<std::string>& parentSessionId) {
+    if (!parentSessionId) return std::nullopt;
+    const std::string_view parent = trimWhitespace(*parentSessionId);
+    if (parent.empty()) return std::nullopt;
+    return std::string(parent);
+}
+
 std::string lengthText(const std::string& text) { return std::to_string(chat_text::utf16Length(text)); }
 
 engine::Future<void> discardResult(engine::Future<bool> call) { co_await call; }
@@ -212,10 +220,7 @@ engine::Future<SessionStateBuffer> GoAgentRestService::getState(std::string sess
                                                                 bool readonly) {
     QueryParameters query;
     if (readonly) query.emplace_back("readonly", "true");
-    if (parentSessionId) {
-        const std::string_view parent = trimWhitespace(*parentSessionId);
-        if (!parent.empty()) query.emplace_back("parent_session_id", std::string(parent));
-    }
+    if (auto parent = givenParent(parentSessionId)) query.emplace_back("parent_session_id", *parent);
     CallPlan plan;
     plan.url = apiUrl(sessionPath(sessionId, {"state"}), query);
     plan.operationName = "getAgentState";
@@ -544,10 +549,7 @@ std::string GoAgentRestService::getStreamUrl(const std::string& sessionId,
                                              const std::optional<std::string>& parentSessionId, bool readonly) const {
     QueryParameters query;
     if (readonly) query.emplace_back("readonly", "true");
-    if (parentSessionId) {
-        const std::string_view parent = trimWhitespace(*parentSessionId);
-        if (!parent.empty()) query.emplace_back("parentSessionId", std::string(parent));
-    }
+    if (auto parent = givenParent(parentSessionId)) query.emplace_back("parentSessionId", *parent);
     return apiUrl(sessionPath(sessionId, {"stream"}), query);
 }
 
