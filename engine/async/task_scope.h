@@ -55,4 +55,23 @@ void cancelTaskChain(FutureStateBase& task);
 // (saves and uploads that finish after their view closed). Lives for the run.
 TaskScope& applicationTasks();
 
+namespace detail {
+template <typename T>
+Future<void> awaitQuietly(Future<T> work) {
+    try {
+        co_await work;
+    } catch (...) {
+        // The caller reports the failure, or has gone.
+    }
+}
+}  // namespace detail
+
+// Keeps work running in applicationTasks() when its caller goes away first,
+// without reporting its failure there; gives the work back to await.
+template <typename T>
+Future<T> outlivingTheCaller(Future<T> work) {
+    applicationTasks().spawn(detail::awaitQuietly(work));
+    return work;
+}
+
 }  // namespace engine

@@ -162,23 +162,6 @@ engine::Future<T> guard(FilePickerType type, bool allowMultiple, std::function<e
     }
 }
 
-template <typename T>
-engine::Future<void> awaitPickerQuietly(engine::Future<T> picking) {
-    try {
-        co_await picking;
-    } catch (...) {
-        // The caller sees the failure, or has gone.
-    }
-}
-
-// The dialog stays open when the caller goes away (its view closed), so the
-// guard must see it close to free the lock.
-template <typename T>
-engine::Future<T> outlivingTheCaller(engine::Future<T> picking) {
-    engine::applicationTasks().spawn(awaitPickerQuietly(picking));
-    return picking;
-}
-
 engine::Future<std::vector<PlatformFilePtr>> openFiles(FilePickerType type,
                                                        std::optional<std::vector<std::string>> extensions,
                                                        bool multiple) {
@@ -205,16 +188,18 @@ std::string_view filePickerTypeName(FilePickerType type) {
     return "any";
 }
 
+// The dialog stays open when the caller goes away (its view closed), so the
+// guard must see it close to free the lock.
 engine::Future<std::vector<PlatformFilePtr>> FilePickerLock::pickFiles(
     FilePickerType type, std::optional<std::vector<std::string>> allowedExtensions) {
-    return outlivingTheCaller(guard<std::vector<PlatformFilePtr>>(
+    return engine::outlivingTheCaller(guard<std::vector<PlatformFilePtr>>(
         type, true, [type, allowedExtensions] { return openFiles(type, allowedExtensions, true); }, {},
         [](const std::vector<PlatformFilePtr>& files) { return files.size(); }));
 }
 
 engine::Future<PlatformFilePtr> FilePickerLock::pickFile(FilePickerType type,
                                                          std::optional<std::vector<std::string>> allowedExtensions) {
-    return outlivingTheCaller(guard<PlatformFilePtr>(
+    return engine::outlivingTheCaller(guard<PlatformFilePtr>(
         type, false,
         [type, allowedExtensions]() -> engine::Future<PlatformFilePtr> {
             auto files = co_await openFiles(type, allowedExtensions, false);

@@ -63,14 +63,6 @@ std::string digitsOf(std::string_view text) {
     return digits;
 }
 
-// The update runs on to its end when the dialog closes first; its failure is the dialog's to show.
-engine::Future<void> finishQuietly(engine::Future<void> work) {
-    try {
-        co_await work;
-    } catch (...) {
-    }
-}
-
 // A caption (with " *" when required) above its input.
 Gtk::Box* captioned(const std::string& caption, bool required, Gtk::Widget& input, const std::string& name,
                     Gtk::Label** captionOut = nullptr) {
@@ -430,9 +422,8 @@ engine::Future<void> ProfileDialog::saveProfile() {
 
     std::exception_ptr failure;
     try {
-        auto running = read(authControllerProvider.notifier())->updateProfile(std::move(update));
-        engine::applicationTasks().spawn(finishQuietly(running));
-        co_await running;
+        // The update runs on to its end when the dialog closes first; its failure is the dialog's to show.
+        co_await engine::outlivingTheCaller(read(authControllerProvider.notifier())->updateProfile(std::move(update)));
     } catch (...) {
         failure = std::current_exception();
     }

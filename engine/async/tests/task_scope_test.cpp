@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,38 @@ TEST(TaskScope, AFailingTaskReachesTheUncaughtHandlerAndACancelledOneDoesNot) {
     setUncaughtErrorHandler(nullptr);
     ASSERT_EQ(reported.size(), 1u) << reported[0] << " / " << reported[1];
     EXPECT_NE(reported[0].find("save failed"), std::string::npos);
+}
+
+TEST(TaskScope, WorkOutlivingTheCallerRunsToItsEndAndItsFailureStaysQuiet) {
+    std::vector<std::string> reported;
+    setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported.push_back(describeException(e)); });
+    Completer<int> saved;
+    Completer<void> failed;
+    bool finished = false;
+    auto save = [&]() -> Future<int> {
+        int value = co_await saved.future();
+        finished = true;
+        co_return value;
+    };
+    auto fail = [&]() -> Future<void> {
+        co_await failed.future();
+        throw std::runtime_error("upload failed");
+    };
+    std::optional<int> seen;
+    {
+        TaskScope view;
+        view.spawn([&]() -> Future<void> { seen = co_await outlivingTheCaller(save()); }());
+        view.spawn([&]() -> Future<void> { co_await outlivingTheCaller(fail()); }());
+        pumpUntilIdle();
+    }
+    saved.complete(7);
+    failed.complete();
+    pumpUntilIdle();
+    setUncaughtErrorHandler(nullptr);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(seen.has_value());
+    EXPECT_TRUE(reported.empty()) << reported[0];
+    EXPECT_EQ(applicationTasks().activeCount(), 0u);
 }
 
 TEST(AbortController, DestroyingItAbortsItsSignal) {

@@ -1,11 +1,11 @@
 #include "vondi_common/widgets/brand_logos/brand_logo_detail_dialog.h"
 
+#include "engine/async/task_scope.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_tasks.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
@@ -241,7 +241,7 @@ engine::Future<void> BrandLogoDetailDialog::applyCrop() {
     std::optional<BrandLogo> updated;
     std::exception_ptr failure;
     try {
-        updated.emplace(co_await brand_logo_tasks::keepRunning(cropLogged(cropRect_, logo_.id, notifier)));
+        updated.emplace(co_await engine::outlivingTheCaller(cropLogged(cropRect_, logo_.id, notifier)));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/brand_logos/company_brand_logos_section.h"
 
+#include "engine/async/task_scope.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/file_picker_lock.h"
@@ -10,7 +11,6 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_detail_dialog.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_tasks.h"
 #include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 #include "vondi_common/widgets/brand_logos/logo_picture.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
@@ -241,7 +241,7 @@ engine::Future<void> CompanyBrandLogosSection::uploadBrandLogo() {
     auto notifier = read(brandLogosProvider.notifier());
     std::exception_ptr failure;
     try {
-        co_await brand_logo_tasks::keepRunning(uploadAndCreate(std::move(file), companyId_, std::move(*name), notifier));
+        co_await engine::outlivingTheCaller(uploadAndCreate(std::move(file), companyId_, std::move(*name), notifier));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -261,7 +261,7 @@ engine::Future<void> CompanyBrandLogosSection::deleteBrandLogo(BrandLogo logo) {
     auto notifier = read(brandLogosProvider.notifier());
     std::exception_ptr failure;
     try {
-        co_await brand_logo_tasks::keepRunning(deleteLogged(logo.id, notifier));
+        co_await engine::outlivingTheCaller(deleteLogged(logo.id, notifier));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/brand_logos/crop_rect_overlay.h"
 
+#include "vondi_common/theme/appearance/gradient_paint.h"
+
 #include <gtkmm/gesturedrag.h>
 
 #include <algorithm>
@@ -16,11 +18,6 @@ constexpr double kHitRadiusPixels = 24;
 constexpr double kCornerRadius = 7;
 
 double clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
-
-void setArgb(cairo_t* cr, std::uint32_t argb) {
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          ((argb >> 24) & 0xFF) / 255.0);
-}
 
 }  // namespace
 
@@ -79,20 +76,20 @@ void paintCropSelection(cairo_t* cr, double w, double h, const NormalizedRect& r
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    setArgb(cr, 0x8A000000);
+    setSourceArgb(cr, 0x8A000000);
     cairo_fill(cr);
 
     cairo_rectangle(cr, left, top, right - left, bottom - top);
-    setArgb(cr, 0xFFFFFFFF);
+    setSourceArgb(cr, 0xFFFFFFFF);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 
     for (const auto& [cx, cy] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}}) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, cx, cy, kCornerRadius, 0, 2 * std::numbers::pi);
-        setArgb(cr, 0xFFFFFFFF);
+        setSourceArgb(cr, 0xFFFFFFFF);
         cairo_fill_preserve(cr);
-        setArgb(cr, 0x8A000000);
+        setSourceArgb(cr, 0x8A000000);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }

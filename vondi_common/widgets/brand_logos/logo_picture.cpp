@@ -2,14 +2,13 @@
 
 #include "engine/async/task_scope.h"
 #include "engine/ui/image_loader.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gdk/gdk.h>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <numbers>
 #include <utility>
 
 namespace vondi {
@@ -34,13 +33,7 @@ void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double
     if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return;
     cairo_save(cr);
     if (radius > 0) {
-        const double r = std::min({radius, w / 2, h / 2});
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, w - r, r, r, -std::numbers::pi / 2, 0);
-        cairo_arc(cr, w - r, h - r, r, 0, std::numbers::pi / 2);
-        cairo_arc(cr, r, h - r, r, std::numbers::pi / 2, std::numbers::pi);
-        cairo_arc(cr, r, r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-        cairo_close_path(cr);
+        roundedRectPath(cr, PaintRect{0, 0, w, h}, radius);
     } else {
         cairo_rectangle(cr, 0, 0, w, h);
     }
