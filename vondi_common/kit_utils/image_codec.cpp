@@ -7,6 +7,7 @@
 #include <libexif/exif-mnote-data.h>
 #include <libexif/exif-utils.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +25,33 @@ std::string imageModeForBits(int bitsPerSample) {
         default:
             return "Unknown";
     }
+}
+
+std::optional<std::pair<int, int>> declaredImageSize(std::string_view bytes) {
+    struct Probe {
+        int width = 0;
+        int height = 0;
+        bool seen = false;
+    } probe;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
+                         auto* p = static_cast<Probe*>(data);
+                         p->width = w;
+                         p->height = h;
+                         p->seen = true;
+                         // 0 x 0 stops the decoder before it allocates the pixels.
+                         gdk_pixbuf_loader_set_size(l, 0, 0);
+                     }),
+                     &probe);
+    const std::size_t piece = 16 * 1024;
+    for (std::size_t at = 0; at < bytes.size() && !probe.seen; at += piece) {
+        const std::size_t n = std::min(piece, bytes.size() - at);
+        if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), n, nullptr)) break;
+    }
+    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(loader);
+    if (!probe.seen) return std::nullopt;
+    return std::pair{probe.width, probe.height};
 }
 
 std::optional<ImageInfo> decodeImageInfo(std::string_view bytes) {

@@ -36,6 +36,10 @@ using TargetSize = std::function<std::pair<int, int>(int width, int height)>;
 // The channel mode of an image with this many bits per channel sample.
 std::string imageModeForBits(int bitsPerSample);
 
+// The width and height the header declares, read before any pixel is
+// decoded; none when no decoder takes the bytes.
+std::optional<std::pair<int, int>> declaredImageSize(std::string_view bytes);
+
 // The decoded image's size and mode; none when nothing decodes, or when the
 // declared size is above the program's pixel cap (then no pixel is decoded).
 std::optional<ImageInfo> decodeImageInfo(std::string_view bytes);

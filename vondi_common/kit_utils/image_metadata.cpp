@@ -4,6 +4,7 @@
 #include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,12 +19,21 @@ namespace {
 
 constexpr std::size_t kShrinkAbove = 5 * 1024 * 1024;
 constexpr std::size_t kDecodeInPlaceLimit = 1024 * 1024;
+// A small file can still declare a huge image (a few KiB of PNG or JPEG for
+// 100 million pixels): such a decode goes to the worker like a large file's.
+constexpr std::int64_t kDecodeInPlaceMaxPixels = 4096 * 4096;
 constexpr std::size_t kExifWithoutImageLimit = 20 * 1024 * 1024;
 constexpr int kSummaryJpegQuality = 85;
 
 // Large photos go to workers and readers without a copy: the UI thread takes
 // the bytes back only after the worker is done with them.
 using SharedBytes = std::shared_ptr<std::vector<std::uint8_t>>;
+
+bool decodesInPlace(const std::vector<std::uint8_t>& data) {
+    if (data.size() > kDecodeInPlaceLimit) return false;
+    const auto declared = image_codec::declaredImageSize(bytesView(data));
+    return !declared || static_cast<std::int64_t>(declared->first) * declared->second <= kDecodeInPlaceMaxPixels;
+}
 
 engine::Future<std::vector<std::uint8_t>> optimizeImageSize(std::vector<std::uint8_t> bytes) {
     auto input = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
@@ -95,7 +105,7 @@ engine::Future<std::string> ExifMetadataExtractor::extractImageMetadata(std::vec
         // From here on the data is only read, on the UI thread and at most one worker.
         const auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(shrunk));
         std::optional<ImageInfo> image;
-        if (data->size() <= kDecodeInPlaceLimit) {
+        if (decodesInPlace(*data)) {
             co_await engine::delay(engine::milliseconds(10));
             image = image_codec::decodeImageInfo(bytesView(*data));
         } else {

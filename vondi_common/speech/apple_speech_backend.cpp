@@ -20,6 +20,21 @@ AppleSpeechBackend::AppleSpeechBackend(FlBinaryMessenger* messenger)
 
 engine::Future<bool> AppleSpeechBackend::isAvailable() {
     if (available_) co_return *available_;
+    // Callers that come while the question is out wait for its answer, so the
+    // channel hears it once.
+    if (!asking_) asking_ = askAvailability();
+    const engine::Future<bool> asking = *asking_;
+    try {
+        const bool available = co_await asking;
+        asking_.reset();
+        co_return available;
+    } catch (...) {
+        asking_.reset();
+        throw;
+    }
+}
+
+engine::Future<bool> AppleSpeechBackend::askAvailability() {
     bool available = false;
     try {
         const engine::Value reply = co_await methods_.invokeMethod("isAvailable");

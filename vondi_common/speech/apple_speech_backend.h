@@ -36,12 +36,14 @@ public:
 
 private:
     void onEvent(const engine::Value& event);
+    engine::Future<bool> askAvailability();
 
     engine::MethodChannel methods_;
     engine::EventChannel events_;
     engine::Subscription eventSubscription_;
     engine::StreamController<TranscriptSegment> segments_;
     std::optional<bool> available_;
+    std::optional<engine::Future<bool>> asking_;
 };
 
 }  // namespace vondi

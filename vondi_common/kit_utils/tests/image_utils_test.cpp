@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vondi;
@@ -364,4 +366,25 @@ TEST(ImagePixelCap, ADeclaredSizeAboveTheCapIsNeverDecoded) {
     EXPECT_EQ(compressed(overPadded), overPadded);
     const Bytes overLarge = padJpegTo(over, 6 * 1024 * 1024);
     EXPECT_EQ(lineOf(summaryOf(overLarge), "Image size"), "Image size: 0x0");
+}
+
+TEST(ImagePixelCap, TheDeclaredSizeIsReadBeforeAnyPixel) {
+    const Bytes small = encode(64, 64, "jpeg");
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::optional<std::pair<int, int>> declared;
+    } cases[] = {
+        {"jpeg", small, std::pair{64, 64}},
+        {"png", encode(300, 200, "png"), std::pair{300, 200}},
+        {"above the cap", withDeclaredSize(small, 20000, 20000), std::pair{20000, 20000}},
+        {"not an image", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, std::nullopt},
+        {"empty", Bytes{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image_codec::declaredImageSize(image_codec::bytesView(c.bytes)), c.declared) << c.name;
+    }
+    // A few KiB declaring 25 million pixels is decoded off the UI thread, with
+    // the same summary as any other image under the cap.
+    EXPECT_EQ(lineOf(summaryOf(withDeclaredSize(small, 5000, 5000)), "Image size"), "Image size: 5000x5000");
 }

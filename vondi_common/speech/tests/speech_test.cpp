@@ -292,6 +292,15 @@ TEST_F(ScriptedNativeSide, WithoutANativeRecogniserAvailabilityIsAskedOnce) {
     EXPECT_EQ(speechCalls_.size(), 1u);  // no start, pushPcm or stop
 }
 
+TEST_F(ScriptedNativeSide, CallersWhileTheQuestionIsOutShareItsAnswer) {
+    SpeechRecognitionService service(app_);
+    auto status = service.checkModelStatus();
+    auto session = service.beginExternalStreamingSession(false);
+    runUntilComplete(status);
+    runUntilComplete(session);
+    EXPECT_EQ(speechCallsNamed("isAvailable"), 1u);
+}
+
 TEST_F(ScriptedNativeSide, NativeTranscriptEventsMergePartials) {
     recogniser_ = true;
     SpeechRecognitionService service(app_);
