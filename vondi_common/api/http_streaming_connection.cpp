@@ -52,7 +52,7 @@ void Utf8LineSplitter::append(std::string_view part) {
     pending_.append(part);
 }
 
-std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
+std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk, std::exception_ptr* failure) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     if (skipLineFeed_ && !chunk.empty()) {
@@ -67,7 +67,16 @@ std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk) {
             overlong_ = false;
             ++droppedLines_;
         } else {
-            checkUtf8(pending_);
+            if (failure) {
+                try {
+                    checkUtf8(pending_);
+                } catch (...) {
+                    *failure = std::current_exception();
+                    return lines;
+                }
+            } else {
+                checkUtf8(pending_);
+            }
             lines.push_back(std::move(pending_));
         }
         pending_.clear();
@@ -125,10 +134,11 @@ engine::Stream<std::string> utf8Lines(const engine::Stream<Bytes>& bytes, std::o
             [weak](const Bytes& chunk) {
                 auto p = weak.lock();
                 if (!p || p->ended) return;
-                try {
-                    for (auto& line : p->splitter.add(chunk)) p->out.add(std::move(line));
-                } catch (...) {
-                    p->out.addError(std::current_exception());
+                // Lines before a malformed one in the same chunk still go out.
+                std::exception_ptr failure;
+                for (auto& line : p->splitter.add(chunk, &failure)) p->out.add(std::move(line));
+                if (failure) {
+                    p->out.addError(failure);
                     p->subscription.cancel();
                     p->end();
                 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,10 +62,11 @@ public:
     explicit Utf8LineSplitter(std::optional<std::size_t> maxLineBytes = std::nullopt) : maxLineBytes_(maxLineBytes) {}
 
     // The lines these bytes complete. Throws FormatException when a line is
-    // not valid UTF-8.
-    std::vector<std::string> add(std::string_view chunk);
-    std::vector<std::string> add(const Bytes& chunk) {
-        return add(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    // not valid UTF-8; with `failure` given, that exception goes there instead
+    // and the lines before the bad one are still returned.
+    std::vector<std::string> add(std::string_view chunk, std::exception_ptr* failure = nullptr);
+    std::vector<std::string> add(const Bytes& chunk, std::exception_ptr* failure = nullptr) {
+        return add(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()), failure);
     }
     // The unterminated last line, if any.
     std::vector<std::string> close();

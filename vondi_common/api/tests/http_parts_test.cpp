@@ -208,12 +208,16 @@ TEST(Utf8Lines, TurnsAByteStreamIntoLines) {
     engine::StreamController<Bytes> broken;
     std::exception_ptr failure;
     bool brokenDone = false;
-    auto brokenSubscription = utf8Lines(broken.stream())
-                                  .listen([](const std::string&) {}, [&](std::exception_ptr e) { failure = e; },
-                                          [&] { brokenDone = true; });
-    broken.add(Bytes{0xFF, '\n'});
+    std::vector<std::string> beforeFailure;
+    auto brokenSubscription =
+        utf8Lines(broken.stream())
+            .listen([&](const std::string& line) { beforeFailure.push_back(line); },
+                    [&](std::exception_ptr e) { failure = e; }, [&] { brokenDone = true; });
+    // The good lines ahead of the malformed one in the same chunk are not lost.
+    broken.add(Bytes{'o', 'k', '\n', 0xFF, '\n', 'n', 'o', '\n'});
     ASSERT_TRUE(testing_support::pumpUntil([&] { return brokenDone; }));
     EXPECT_THROW(std::rethrow_exception(failure), FormatException);
+    EXPECT_EQ(beforeFailure, (std::vector<std::string>{"ok"}));
 }
 
 TEST(Utf8Lines, CancellingTheLastListenerEndsTheLinesAndReleasesThem) {
