@@ -121,7 +121,14 @@ engine::Future<SpeechStopResult> SpeechRecognitionService::stopListening() {
     if (!listening_) co_return SpeechStopResult{std::nullopt, segments_};
     setListening(false);
     recorderSubscription_.cancel();
-    co_await recorder_->stop();
+    // The audio is already captured: a recorder that fails to stop must not lose it.
+    std::exception_ptr stopFailure;
+    try {
+        co_await recorder_->stop();
+    } catch (...) {
+        stopFailure = std::current_exception();
+    }
+    if (stopFailure) logWarning("[Speech] Stopping the recorder failed: " + errorText(stopFailure));
     if (segments_.empty() && !pcm_.empty() && transcription_) {
         std::vector<float> samples = pcmChunksToFloat32(pcm_);
         if (samples.size() > kMinTranscribedSamples) {

@@ -79,6 +79,10 @@ protected:
             fl_method_call_respond_success(call, Value(self->permission_).get(), nullptr);
             return;
         }
+        if (name == "stop" && self->failStop_) {
+            fl_method_call_respond_error(call, "stop_failed", "device gone", nullptr, nullptr);
+            return;
+        }
         fl_method_call_respond_success(call, nullptr, nullptr);
         if (name == "start") {
             self->startArgs_ = Value::borrow(fl_method_call_get_args(call));
@@ -119,6 +123,7 @@ protected:
     FlMethodChannel* speech_ = nullptr;
     FlEventChannel* speechEvents_ = nullptr;
     bool permission_ = true;
+    bool failStop_ = false;
     bool recogniser_ = false;
     int chunks_ = 0;
     Value startArgs_;
@@ -223,6 +228,16 @@ TEST_F(ScriptedNativeSide, DictationSendsOneWavAfterASecondAndNothingAfterAFifth
     std::size_t starts = 0;
     for (const auto& call : recorderCalls_) starts += call == "start";
     EXPECT_EQ(starts, 3u);
+}
+
+TEST_F(ScriptedNativeSide, ARecorderThatFailsToStopStillHasItsAudioTranscribed) {
+    backend_.on("POST", AudioTranscriptionApi::kPath, Reply::text(200, R"({"text":"kept"})", "application/json"));
+    SpeechRecognitionService service(app_);
+    service.configure(kToken, [] { return std::optional<std::string>("user-7"); });
+    failStop_ = true;
+    EXPECT_EQ(dictate(service, 1.0).segments, (std::vector<TranscriptSegment>{{"kept", "Speaker 1", 0, false}}));
+    EXPECT_EQ(backend_.requests().size(), 1u);
+    EXPECT_FALSE(service.isListening());
 }
 
 TEST_F(ScriptedNativeSide, TranscriptionFailuresGiveNoSegment) {
