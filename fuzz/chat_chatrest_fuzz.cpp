@@ -5,7 +5,7 @@
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/models/chat/agent_rest_records.h"
 #include "vondi_common/models/chat/agent_session_trigger.h"
-#include "vondi_common/models/chat/agent_slash_command_spec.h"
+#include "vondi_common/models/chat/agent_slash_command_entry.h"
 #include "vondi_common/models/chat/chat_sync_records.h"
 #include "vondi_common/models/chat/go_agent_board_task.h"
 #include "vondi_common/models/json_read.h"
@@ -43,7 +43,7 @@ void readRecords(const std::string& text) {
     documentedFailuresOnly([&] { (void)ChatSyncBootstrap::fromJson(*json); });
     documentedFailuresOnly([&] { (void)AgentSessionTrigger::fromJson(*json); });
     documentedFailuresOnly([&] { (void)GoAgentBoardTask::fromJson(*json); });
-    documentedFailuresOnly([&] { (void)AgentSlashCommandSpec::fromJson(*json); });
+    documentedFailuresOnly([&] { (void)AgentSlashCommandEntry::fromJson(*json); });
     documentedFailuresOnly([&] { (void)PeerSession::fromJson(*json); });
     documentedFailuresOnly([&] { (void)AgentMessageHistoryPage::fromJson(*json); });
     documentedFailuresOnly([&] { (void)SendMessageResult::fromJson(*json); });
@@ -52,11 +52,11 @@ void readRecords(const std::string& text) {
 // A malformed byte would come back as U+FFFD, so only valid text reads back unchanged.
 bool validUtf8(const std::string& text) { return chat_text::encodeUtf8(chat_text::decodeUtf8(text)) == text; }
 
-std::vector<AgentSlashCommandSpec> catalogue() {
-    static const std::vector<AgentSlashCommandSpec> commands{
-        AgentSlashCommandSpec::fromJson(Json::parse(
+std::vector<AgentSlashCommandEntry> catalogue() {
+    static const std::vector<AgentSlashCommandEntry> commands{
+        AgentSlashCommandEntry::fromJson(Json::parse(
             R"({"name":"help","aliases":["h"],"subcommands":[{"name":"x"}],"options":[{"name":"--v","takes_value":true}]})")),
-        AgentSlashCommandSpec::fromJson(Json::parse(R"({"name":"\u00e9t\u00e9","options":[{"name":"-a"}]})")),
+        AgentSlashCommandEntry::fromJson(Json::parse(R"({"name":"\u00e9t\u00e9","options":[{"name":"-a"}]})")),
     };
     return commands;
 }

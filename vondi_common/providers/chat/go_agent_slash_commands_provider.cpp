@@ -6,7 +6,7 @@ namespace vondi {
 
 namespace {
 
-engine::Future<std::vector<AgentSlashCommandSpec>> catalogueFrom(
+engine::Future<std::vector<AgentSlashCommandEntry>> catalogueFrom(
     engine::Future<std::shared_ptr<GoAgentRestService>> service) {
     auto rest = co_await service;
     co_return co_await rest->listSlashCommands();
@@ -14,7 +14,7 @@ engine::Future<std::vector<AgentSlashCommandSpec>> catalogueFrom(
 
 }  // namespace
 
-const engine::FutureProvider<std::vector<AgentSlashCommandSpec>> goAgentSlashCommandsProvider =
+const engine::FutureProvider<std::vector<AgentSlashCommandEntry>> goAgentSlashCommandsProvider =
     engine::futureProvider("goAgentSlashCommandsProvider", [](engine::Ref& ref) {
         return catalogueFrom(ref.watch(goAgentRestServiceProvider.future()));
     }).autoDispose();

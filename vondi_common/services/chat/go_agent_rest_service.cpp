@@ -384,16 +384,16 @@ engine::Future<std::vector<GoAgentBoardTask>> GoAgentRestService::getBoardTasks(
     });
 }
 
-engine::Future<std::vector<AgentSlashCommandSpec>> GoAgentRestService::listSlashCommands() {
+engine::Future<std::vector<AgentSlashCommandEntry>> GoAgentRestService::listSlashCommands() {
     CallPlan plan;
     plan.url = apiUrl({"agent", "slash-commands"});
     plan.operationName = "listSlashCommands";
     plan.failurePrefix = "Failed to load slash commands: ";
     plan.logCall = false;
     plan.reportDuration = false;
-    return perform<std::vector<AgentSlashCommandSpec>>(http_, std::move(plan), [](const Json& json, engine::Duration) {
+    return perform<std::vector<AgentSlashCommandEntry>>(http_, std::move(plan), [](const Json& json, engine::Duration) {
         requireObject(json);
-        return readObjectListSkipping(json, "commands", &AgentSlashCommandSpec::fromJson);
+        return readObjectListSkipping(json, "commands", &AgentSlashCommandEntry::fromJson);
     });
 }
 

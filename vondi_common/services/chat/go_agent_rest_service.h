@@ -18,7 +18,7 @@
 #include "vondi_common/models/chat/agent_rest_records.h"
 #include "vondi_common/models/chat/agent_session.h"
 #include "vondi_common/models/chat/agent_session_trigger.h"
-#include "vondi_common/models/chat/agent_slash_command_spec.h"
+#include "vondi_common/models/chat/agent_slash_command_entry.h"
 #include "vondi_common/models/chat/chat_sync_records.h"
 #include "vondi_common/models/chat/go_agent_board_task.h"
 #include "vondi_common/models/chat/session_state_buffer.h"
@@ -123,7 +123,7 @@ public:
 
     engine::Future<std::vector<PeerSession>> listSessionsByAssessment(std::string assessmentUid);
     engine::Future<std::vector<GoAgentBoardTask>> getBoardTasks(std::string sessionId);
-    engine::Future<std::vector<AgentSlashCommandSpec>> listSlashCommands();
+    engine::Future<std::vector<AgentSlashCommandEntry>> listSlashCommands();
 
     // The completion text, or "" on any failure (status, abort, time-out,
     // transport, decoding). Never retried, never reported.

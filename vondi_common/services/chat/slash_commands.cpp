@@ -23,7 +23,7 @@ std::string lowerCase(std::string_view text) {
     return encodeUtf8(chars);
 }
 
-const AgentSlashCommandSpec* lookupCommand(const std::vector<AgentSlashCommandSpec>& catalogue,
+const AgentSlashCommandEntry* lookupCommand(const std::vector<AgentSlashCommandEntry>& catalogue,
                                            const std::string& lowerName) {
     for (const auto& command : catalogue) {
         if (command.hidden) continue;
@@ -35,10 +35,10 @@ const AgentSlashCommandSpec* lookupCommand(const std::vector<AgentSlashCommandSp
     return nullptr;
 }
 
-template <typename Spec>
-bool matchesPrefix(const Spec& spec, std::string_view prefix) {
-    if (std::string_view(spec.name).starts_with(prefix)) return true;
-    return std::any_of(spec.aliases.begin(), spec.aliases.end(),
+template <typename Named>
+bool matchesPrefix(const Named& named, std::string_view prefix) {
+    if (std::string_view(named.name).starts_with(prefix)) return true;
+    return std::any_of(named.aliases.begin(), named.aliases.end(),
                        [&](const std::string& alias) { return std::string_view(alias).starts_with(prefix); });
 }
 
@@ -48,7 +48,7 @@ void sortByInsertText(std::vector<SlashAutocompleteMatch>& matches) {
     });
 }
 
-std::vector<SlashAutocompleteMatch> commandMatches(const std::vector<AgentSlashCommandSpec>& catalogue,
+std::vector<SlashAutocompleteMatch> commandMatches(const std::vector<AgentSlashCommandEntry>& catalogue,
                                                    std::string_view prefix, int start, int end) {
     std::vector<SlashAutocompleteMatch> out;
     for (const auto& command : catalogue) {
@@ -61,7 +61,7 @@ std::vector<SlashAutocompleteMatch> commandMatches(const std::vector<AgentSlashC
     return out;
 }
 
-std::vector<SlashAutocompleteMatch> subcommandMatches(const AgentSlashCommandSpec& command, std::string_view prefix,
+std::vector<SlashAutocompleteMatch> subcommandMatches(const AgentSlashCommandEntry& command, std::string_view prefix,
                                                       int start, int end) {
     std::vector<SlashAutocompleteMatch> out;
     for (const auto& sub : command.subcommands) {
@@ -71,7 +71,7 @@ std::vector<SlashAutocompleteMatch> subcommandMatches(const AgentSlashCommandSpe
     return out;
 }
 
-std::vector<SlashAutocompleteMatch> optionMatches(const AgentSlashCommandSpec& command, std::string_view prefix,
+std::vector<SlashAutocompleteMatch> optionMatches(const AgentSlashCommandEntry& command, std::string_view prefix,
                                                   int start, int end) {
     std::vector<SlashAutocompleteMatch> out;
     for (const auto& option : command.options) {
@@ -138,7 +138,7 @@ SlashInputTokens parseSlashInputTokens(std::string_view text) {
     return result;
 }
 
-std::vector<SlashAutocompleteMatch> computeSlashMatches(const std::vector<AgentSlashCommandSpec>& catalogue,
+std::vector<SlashAutocompleteMatch> computeSlashMatches(const std::vector<AgentSlashCommandEntry>& catalogue,
                                                         std::string_view text) {
     if (!startsWithSlash(text)) return {};
     const SlashInputTokens parsed = parseSlashInputTokens(text);
@@ -153,7 +153,7 @@ std::vector<SlashAutocompleteMatch> computeSlashMatches(const std::vector<AgentS
         const int start = std::clamp(tokens[0].start, 0, length);
         return commandMatches(catalogue, tokens[0].text, start, std::clamp(tokens[0].end, start, length));
     }
-    const AgentSlashCommandSpec* command = lookupCommand(catalogue, lowerCase(tokens[0].text));
+    const AgentSlashCommandEntry* command = lookupCommand(catalogue, lowerCase(tokens[0].text));
     if (!command) return {};
     if (tokens.size() == 2 && !parsed.endsWithSeparator) {
         const SlashToken& second = tokens[1];

@@ -6,7 +6,7 @@
 // Positions count characters (code points), the unit of the composer's caret
 // offsets, so no completion ever splits a character.
 
-#include "vondi_common/models/chat/agent_slash_command_spec.h"
+#include "vondi_common/models/chat/agent_slash_command_entry.h"
 
 #include <string>
 #include <string_view>
@@ -48,7 +48,7 @@ struct SlashAutocompleteMatch {
 SlashInputTokens parseSlashInputTokens(std::string_view text);
 
 // The completions for the word at the end of the line, sorted by insertText.
-std::vector<SlashAutocompleteMatch> computeSlashMatches(const std::vector<AgentSlashCommandSpec>& catalogue,
+std::vector<SlashAutocompleteMatch> computeSlashMatches(const std::vector<AgentSlashCommandEntry>& catalogue,
                                                         std::string_view text);
 
 // The new caret offset and text; the match's range is clamped into the text.

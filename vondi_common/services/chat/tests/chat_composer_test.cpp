@@ -1,4 +1,4 @@
-#include "vondi_common/models/chat/agent_slash_command_spec.h"
+#include "vondi_common/models/chat/agent_slash_command_entry.h"
 #include "vondi_common/services/chat/inline_completion.h"
 #include "vondi_common/services/chat/slash_commands.h"
 #include "vondi_common/utils/errors.h"
@@ -15,16 +15,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<AgentSlashCommandSpec> catalogue() {
+std::vector<AgentSlashCommandEntry> catalogue() {
     return {
-        AgentSlashCommandSpec::fromJson(Json::parse(R"({"name":"say","description":"Say it"})")),
-        AgentSlashCommandSpec::fromJson(Json::parse(R"({
+        AgentSlashCommandEntry::fromJson(Json::parse(R"({"name":"say","description":"Say it"})")),
+        AgentSlashCommandEntry::fromJson(Json::parse(R"({
             "name":"help","description":"Show help","argument_hint":"[topic]",
             "subcommands":[{"name":"x","description":"Ex"}, 7],
             "options":[{"name":"--verbose","description":"Be loud","value_hint":"level","takes_value":true},
                        {"name":"--all","description":"Everything"}]})")),
-        AgentSlashCommandSpec::fromJson(Json::parse(R"({"name":"clear","aliases":["reset",3],"description":"Clear"})")),
-        AgentSlashCommandSpec::fromJson(
+        AgentSlashCommandEntry::fromJson(Json::parse(R"({"name":"clear","aliases":["reset",3],"description":"Clear"})")),
+        AgentSlashCommandEntry::fromJson(
             Json::parse(R"({"name":"secret","hidden":true,"subcommands":[{"name":"y"}]})")),
     };
 }
@@ -166,17 +166,17 @@ TEST(SlashCompletion, RangesAreClampedAndCountCharacters) {
 }
 
 TEST(SlashCatalogue, DecodingDropsStrayItemsAndRefusesWrongTypes) {
-    const auto spec = AgentSlashCommandSpec::fromJson(Json::parse(
+    const auto command = AgentSlashCommandEntry::fromJson(Json::parse(
         R"({"name":"a","aliases":["b",1,null],"hidden":"true","subcommands":[1,{"name":"s","takes_value":1}],"description":null})"));
-    EXPECT_EQ(spec.aliases, (std::vector<std::string>{"b"}));
-    EXPECT_FALSE(spec.hidden);
-    ASSERT_EQ(spec.subcommands.size(), 1u);
-    EXPECT_FALSE(spec.subcommands[0].takesValue);
-    EXPECT_EQ(spec.description, "");
+    EXPECT_EQ(command.aliases, (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(command.hidden);
+    ASSERT_EQ(command.subcommands.size(), 1u);
+    EXPECT_FALSE(command.subcommands[0].takesValue);
+    EXPECT_EQ(command.description, "");
     for (const char* bad : {R"({"name":5})", R"({"aliases":"x"})", R"({"options":{}})",
                             R"({"subcommands":[{"value_hint":true}]})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(AgentSlashCommandSpec::fromJson(Json::parse(bad)), TypeError);
+        EXPECT_THROW(AgentSlashCommandEntry::fromJson(Json::parse(bad)), TypeError);
     }
 }
 

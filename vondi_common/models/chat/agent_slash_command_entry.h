@@ -11,7 +11,7 @@
 namespace vondi {
 
 // A subcommand or an option of a command.
-struct AgentSlashTokenSpec {
+struct AgentSlashToken {
     std::string name;
     std::vector<std::string> aliases;
     std::string description;
@@ -20,21 +20,21 @@ struct AgentSlashTokenSpec {
 
     // A text member holding neither text nor null, or a list member holding
     // no list, raises TypeError; list items that are not texts are dropped.
-    static AgentSlashTokenSpec fromJson(const Json& json);
+    static AgentSlashToken fromJson(const Json& json);
 };
 
-struct AgentSlashCommandSpec {
+struct AgentSlashCommandEntry {
     std::string name;
     std::vector<std::string> aliases;
     std::string description;
     std::string argumentHint;
     std::string scope;
     bool hidden = false;
-    std::vector<AgentSlashTokenSpec> subcommands;
-    std::vector<AgentSlashTokenSpec> options;
+    std::vector<AgentSlashToken> subcommands;
+    std::vector<AgentSlashToken> options;
 
-    // As AgentSlashTokenSpec::fromJson; list items that are not objects are skipped.
-    static AgentSlashCommandSpec fromJson(const Json& json);
+    // As AgentSlashToken::fromJson; list items that are not objects are skipped.
+    static AgentSlashCommandEntry fromJson(const Json& json);
 };
 
 }  // namespace vondi
