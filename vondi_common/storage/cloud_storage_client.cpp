@@ -9,7 +9,10 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace vondi {
 
@@ -133,13 +136,10 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         auto keep = shared_from_this();
         const sigv4::Credentials key = co_await credentials->current();
         const std::string date = sigv4::amzDate(engine::Clock::current().wallNowMicros() / 1000000);
-        const std::span<const std::uint8_t> payload = body ? std::span<const std::uint8_t>(*body)
-                                                           : std::span<const std::uint8_t>();
         sigv4::Request toSign;
         toSign.method = method;
         toSign.canonicalUri = where.path;
-        toSign.payloadHash = identity::toHex(identity::sha256(
-            std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size())));
+        toSign.payloadHash = identity::toHex(identity::sha256(body ? bodyText(*body) : std::string()));
         toSign.headers = {{"Host", where.host},
                           {"x-amz-content-sha256", toSign.payloadHash},
                           {"x-amz-date", date},

@@ -5,9 +5,11 @@
 // until five minutes before they expire and only for the user (the token's
 // subject) they were issued to. Without a session nothing is sent.
 
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "vondi_common/storage/signature_v4.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
