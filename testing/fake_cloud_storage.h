@@ -46,7 +46,8 @@ public:
     using LoginVerifier = std::function<std::optional<std::string>(std::string_view token)>;
 
     FakeIdentityPool(std::string loginProvider, LoginVerifier verifier);
-    // Logins are ID tokens of idp's user pool ("cognito-idp.<region>.amazonaws.com/<pool>"), checked by idp.
+    // Logins are ID tokens of idp's user pool ("cognito-idp.<region>.amazonaws.com/<pool>"), checked by
+    // idp, which must outlive the fake.
     explicit FakeIdentityPool(const FakeIdentity& idp, std::string userPoolRegion = "eu-west-2");
     ~FakeIdentityPool();
     FakeIdentityPool(const FakeIdentityPool&) = delete;
