@@ -1,4 +1,5 @@
 #include "engine/async/clock.h"
+#include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
@@ -631,6 +632,38 @@ TEST_F(ChatControllerStart, TheControllerKeepsItsStateWhileNobodyWatches) {
     }
     testing_support::pumpUntilIdle();
     EXPECT_EQ(h.state().streamingMessage, "kept");
+}
+
+// --- On the fake agent service ---
+
+class ChatControllerOnFakeService : public ChatControllerStart {
+protected:
+    testing_support::FakeAgentService agent{backend};
+};
+
+TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
+    agent.setProtocolVersion(1);
+    ChatSessionParams params;
+    params.assessmentUid = "a1";
+    adapterWith(params);
+    settle(h.controller()->initSession());
+    ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
+    const std::string id = agent.onlySession().id;
+    EXPECT_EQ(h.state().session->sessionId, id);
+    EXPECT_EQ(agent.onlySession().createBody["assessment_uid"], "a1");
+    ASSERT_FALSE(agent.callLog().empty());
+    EXPECT_EQ(agent.callLog().front(), "POST /sessions");
+    EXPECT_EQ(agent.requestsFor(id, "/stream").size(), 1u);
+
+    agent.addFault({.route = testing_support::AgentRoute::stream,
+                    .kind = testing_support::AgentFault::Kind::closeEvent,
+                    .count = 1000});
+    agent.sendClose(id);
+    h.runFor(engine::minutes(10));
+    const std::size_t streams = agent.requestsFor(id, "/stream").size();
+    EXPECT_GE(streams, 18u);
+    EXPECT_LE(streams, 30u);
+    EXPECT_EQ(agent.sessionIds().size(), 1u);
 }
 
 // --- A change of the signed-in user ---
