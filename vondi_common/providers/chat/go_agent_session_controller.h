@@ -277,6 +277,8 @@ private:
     void updateOutgoingMessage(const std::string& requestId, const std::string& deliveryState,
                                std::optional<std::string> admissionId = std::nullopt);
     void armCancelSuppression();
+    // The chat notice of a failed send.
+    static std::string sendFailureNotice(const std::string& failureText);
 
 
 
