@@ -92,7 +92,7 @@ struct ControllerHarness {
         return container->read(goAgentSessionControllerProvider(key));
     }
     void registerAdapter(std::shared_ptr<ChatDomainAdapter> adapter) {
-        container->read(chatAdapterRegistryProvider)->registerAdapter(adapter->sessionKey(), adapter);
+        container->read(chatAdapterRegistryProvider)->registerAdapter(adapter->sessionKey(), std::move(adapter));
     }
     // Virtual time moves on by d, firing timers on the way and giving the
     // loopback exchanges they start real time to finish.
