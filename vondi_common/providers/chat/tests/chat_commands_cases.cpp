@@ -114,6 +114,9 @@ TEST_F(ChatCommandsTest, SendFailuresMarkTheCopyFailedAndShowANotice) {
         controller->updateMessages(makeSharedList<ChatMessage>({}));
         SyncProbe::setSse(*controller, sse);
         controller->copyState({.isConnected = c.connected, .workerConnected = c.worker});
+        // The reconnect finds the stream refused; the worker read finds none.
+        if (!c.connected) agent->addFault({.route = AgentRoute::stream, .count = 20, .status = 503});
+        agent->setWorkerConnected("s1", c.worker);
         auto send = controller->sendMessage("hi");
         EXPECT_EQ(failureOf(send), c.error);
         ASSERT_NE(outgoing(), nullptr);
@@ -130,6 +133,7 @@ TEST_F(ChatCommandsTest, SendFailuresMarkTheCopyFailedAndShowANotice) {
 TEST_F(ChatCommandsTest, TransportFailureIsItsOwnType) {
     SyncProbe::setSse(*controller, std::make_shared<GoAgentSseService>(http));
     controller->copyState({.isConnected = false});
+    agent->addFault({.route = AgentRoute::stream, .count = 20, .status = 503});
     EXPECT_THROW(settle(controller->sendMessage("hi")), AgentTransportUnavailableException);
 }
 
