@@ -1,4 +1,5 @@
 #include "engine/async/clock.h"
+#include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
@@ -240,6 +241,18 @@ TEST_F(ChatControllerStart, AFailedCreationSetsTheErrorAndPassesItOn) {
     EXPECT_FALSE(h.state().session.has_value());
 }
 
+TEST_F(ChatControllerStart, AFirstConnectThatFailsIsRaisedAndTheStreamsOwnRetryClearsTheError) {
+    backend.on("POST", "/go-api/agent/sessions", Reply::json(200, sessionJson("s1", 0, true)));
+    backend.onSequence("GET", streamPath("s1"), {Reply::json(500, Json::object({{"error", "busy"}})), openStream()});
+    adapterWith();
+    EXPECT_NE(failureOf(h.controller()->initSession()), "<no failure>");
+    ASSERT_TRUE(h.state().error.has_value());
+    h.runFor(engine::seconds(3));
+    ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
+    EXPECT_FALSE(h.state().error.has_value());
+    EXPECT_EQ(requests("POST", "/go-api/agent/sessions").size(), 1u);
+}
+
 // --- Worker-status poll ---
 
 TEST_F(ChatControllerStart, WorkerPollReadsEveryThreeSecondsAndStopsOnAWorker) {
@@ -472,6 +485,8 @@ TEST_F(ChatControllerStart, HeartbeatsKeepTheStreamAndSilenceReconnectsTheSameSe
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::reconnecting || phases.size() > 1; }));
     EXPECT_EQ(phases.front(), Phase::reconnecting);
     EXPECT_EQ(h.state().runtimeStatus, SessionRuntimeStatus::unknown);
+    ASSERT_TRUE(record("Agent turn SSE event summary").has_value());
+    EXPECT_EQ((*record("Agent turn SSE event summary"))["endStatus"], "unknown");
     h.runFor(engine::seconds(3));
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     EXPECT_EQ(h.state().session->sessionId, "s1");
@@ -541,7 +556,9 @@ TEST_F(ChatControllerStart, DisposingTheContainerWhileARequestIsHeldAppliesNothi
     struct Case {
         const char* held;
     };
-    const Case cases[] = {{"create"}, {"stream"}, {"session read"}};
+    // "session read": the worker poll's read; "reattach read": a start over a
+    // session that is down reads the session first.
+    const Case cases[] = {{"create"}, {"stream"}, {"session read"}, {"reattach read"}};
     std::string held;
     backend.on("POST", "/go-api/agent/sessions", [&](const LoggedRequest& r) {
         const std::string id = Json::parse(r.body).value("assessment_uid", "");
@@ -565,6 +582,12 @@ TEST_F(ChatControllerStart, DisposingTheContainerWhileARequestIsHeldAppliesNothi
         if (held == "session read") {
             ASSERT_TRUE(h.waitFor([&] { return h.state(key).phase == Phase::streamConnected; }));
             h.runFor(engine::milliseconds(3100));
+        }
+        if (held == "reattach read") {
+            ASSERT_TRUE(h.waitFor([&] { return h.state(key).phase == Phase::streamConnected; }));
+            settle(started);
+            h.controller(key)->disconnect();
+            started = h.controller(key)->initSession();
         }
         ASSERT_TRUE(h.waitFor([&] { return backend.pendingCount() == 1; }));
         auto weak = std::weak_ptr<GoAgentSessionController>(h.controller(key));
@@ -632,6 +655,38 @@ TEST_F(ChatControllerStart, TheControllerKeepsItsStateWhileNobodyWatches) {
     }
     testing_support::pumpUntilIdle();
     EXPECT_EQ(h.state().streamingMessage, "kept");
+}
+
+// --- On the fake agent service ---
+
+class ChatControllerOnFakeService : public ChatControllerStart {
+protected:
+    testing_support::FakeAgentService agent{backend};
+};
+
+TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
+    agent.setProtocolVersion(1);
+    ChatSessionParams params;
+    params.assessmentUid = "a1";
+    adapterWith(params);
+    settle(h.controller()->initSession());
+    ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
+    const std::string id = agent.onlySession().id;
+    EXPECT_EQ(h.state().session->sessionId, id);
+    EXPECT_EQ(agent.onlySession().createBody["assessment_uid"], "a1");
+    ASSERT_FALSE(agent.callLog().empty());
+    EXPECT_EQ(agent.callLog().front(), "POST /sessions");
+    EXPECT_EQ(agent.requestsFor(id, "/stream").size(), 1u);
+
+    agent.addFault({.route = testing_support::AgentRoute::stream,
+                    .kind = testing_support::AgentFault::Kind::closeEvent,
+                    .count = 1000});
+    agent.sendClose(id);
+    h.runFor(engine::minutes(10));
+    const std::size_t streams = agent.requestsFor(id, "/stream").size();
+    EXPECT_GE(streams, 18u);
+    EXPECT_LE(streams, 30u);
+    EXPECT_EQ(agent.sessionIds().size(), 1u);
 }
 
 // --- A change of the signed-in user ---
