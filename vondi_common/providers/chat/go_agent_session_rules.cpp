@@ -91,9 +91,8 @@ std::optional<std::string> upsertLineItemsContext(const Json& arguments) {
 
 }  // namespace
 
-std::optional<std::string> extractToolContext(std::string_view toolName, const SharedJson& arguments) {
-    if (!arguments || !arguments->is_object() || arguments->empty()) return std::nullopt;
-    const Json& args = *arguments;
+std::optional<std::string> extractToolContext(std::string_view toolName, const Json& args) {
+    if (!args.is_object() || args.empty()) return std::nullopt;
     if (toolName == "read_file") return readFileContext(args);
     if (toolName == "search_file_content" || toolName == "query_line_items" || toolName == "tool_search" ||
         toolName == "search_tools") {

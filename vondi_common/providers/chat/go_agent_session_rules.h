@@ -21,7 +21,7 @@ struct CompactionEventData;
 
 // What a tool works on ("plan.pdf, pages 2, 3"), for the progress line; none
 // for tools without one and for arguments that are not a non-empty object.
-std::optional<std::string> extractToolContext(std::string_view toolName, const SharedJson& arguments);
+std::optional<std::string> extractToolContext(std::string_view toolName, const Json& arguments);
 
 // The AgentStatus whose wire value equals the sub-state exactly; none for none,
 // "" and anything else.
