@@ -187,19 +187,7 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
             break;
         case T::chatChanged: {
             if (!event.payload) break;
-            const Json& payload = *event.payload;
-            const Json* revisionsJson = payload.findMember("projection_revisions");
-            if (!revisionsJson || !revisionsJson->is_object()) revisionsJson = payload.findMember("revisions");
-            ChatSyncRevisions revisions = revisionsJson && revisionsJson->is_object()
-                                              ? ChatSyncRevisions::fromJson(*revisionsJson)
-                                              : ChatSyncRevisions::fromJson(Json::object());
-            std::string cursor;
-            const Json* eventCursor = payload.findMember("event_cursor");
-            if (eventCursor && eventCursor->is_string()) {
-                cursor = eventCursor->get<std::string>();
-            } else if (revisions.event >= 1) {
-                cursor = "v2:" + std::to_string(revisions.event);
-            }
+            std::string cursor = chatChangedCursor(*event.payload);
             if (!cursor.empty()) engine::unawaited(requestDurableChatSync(std::move(cursor)));
             break;
         }

@@ -1,5 +1,6 @@
 #include "vondi_common/providers/chat/go_agent_session_rules.h"
 
+#include "vondi_common/models/chat/chat_sync_records.h"
 #include "vondi_common/services/chat/go_agent_event.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
@@ -165,6 +166,17 @@ std::shared_ptr<const TokenCounters> mergeTokenUsage(const TokenCounters* previo
         }
     }
     return merged;
+}
+
+std::string chatChangedCursor(const Json& payload) {
+    const Json* revisions = payload.findMember("projection_revisions");
+    if (!revisions || !revisions->is_object()) revisions = payload.findMember("revisions");
+    std::int64_t eventRevision =
+        revisions && revisions->is_object() ? ChatSyncRevisions::fromJson(*revisions).event : 0;
+    if (const Json* cursor = payload.findMember("event_cursor"); cursor && cursor->is_string()) {
+        return cursor->get<std::string>();
+    }
+    return eventRevision >= 1 ? "v2:" + std::to_string(eventRevision) : std::string();
 }
 
 std::optional<std::int64_t> usableStreamOffset(std::optional<std::int64_t> offset) {

@@ -40,6 +40,10 @@ std::string groupedDecimal(std::int64_t value);
 // output, cache and cost counters never go down; none when both are none.
 std::shared_ptr<const TokenCounters> mergeTokenUsage(const TokenCounters* previous, const TokenCounters* incoming);
 
+// The durable cursor a "chat.changed" payload names: its "event_cursor" text,
+// else "v2:<event revision>" from its revisions when that is 1 or more, else "".
+std::string chatChangedCursor(const Json& payload);
+
 // Stream offsets place deltas by byte; one outside [0, 2^53] is treated as
 // absent, so offset + length can never overflow.
 inline constexpr std::int64_t kLargestStreamOffset = std::int64_t{1} << 53;
