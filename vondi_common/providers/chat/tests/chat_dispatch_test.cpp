@@ -39,8 +39,9 @@ struct GoAgentSessionControllerProbe<ChatDispatchTestTag> {
         c.chatTargetEventRevision_ = target;
     }
     static void setCatchUpRunning(C& c, bool running) {
+        static engine::Completer<void> catchUp;
         if (running) {
-            c.durableSyncFuture_ = engine::Completer<void>().future();
+            c.durableSyncFuture_ = catchUp.future();
         } else {
             c.durableSyncFuture_.reset();
         }
@@ -49,7 +50,9 @@ struct GoAgentSessionControllerProbe<ChatDispatchTestTag> {
     static const std::optional<HeldStreamClear>& heldStreamClear(const C& c) { return c.heldStreamClear_; }
     static void answered(C& c, const std::string& id) { c.answeredQuestionIds_.insert(id); }
     static bool recoveryRunning(const C& c) { return c.foldRecoveryFuture_.has_value(); }
-    static engine::Future<void> fetch(C& c, bool force) { return c.fetchAndApplyState(force); }
+    static engine::Future<void> fetch(C& c, bool force, std::optional<BigInt> serverVersion = std::nullopt) {
+        return c.fetchAndApplyState(force, std::move(serverVersion));
+    }
 };
 
 }  // namespace vondi
@@ -148,11 +151,13 @@ protected:
     void send(GoAgentEventType type, std::int64_t sequence = 0) { send(event(type, sequence)); }
     std::size_t stateFetches() const { return backend.requestsTo("GET", kStatePath).size(); }
     void runLoop() { testing_support::pumpUntilIdle(); }
-    // Waits (in real time) for the backend to see n state reads, then lets replies land.
+    // Runs the loop (in real time) until the backend has seen n state reads.
     void awaitFetches(std::size_t n) {
-        backend.waitForRequests(n);
         testing_support::pumpUntil([&] { return stateFetches() >= n; }, std::chrono::seconds(2));
-        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    // Lets replies in flight land.
+    void drain(std::chrono::milliseconds limit = std::chrono::milliseconds(60)) {
+        testing_support::pumpUntil([] { return false; }, limit);
     }
     void seatFold(std::string text, std::int64_t offset) {
         controller->copyState({.streamingMessage = std::move(text), .streamFoldOffset = offset,
@@ -688,8 +693,8 @@ TEST_F(ChatDispatchTest, PartialSnapshotsWithAMissingHeadStartOneFetch) {
     const char* partial = R"({"complete": false, "messages": [{"id": "m9", "role": "assistant", "content": "x"}]})";
     send(withPayload(T::transcriptSnapshot, partial));
     send(withPayload(T::transcriptSnapshot, partial));
-    backend.waitForRequests(1);
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    awaitFetches(1);
+    drain();
     EXPECT_EQ(stateFetches(), 1u);
 }
 
@@ -714,8 +719,11 @@ TEST_F(ChatDispatchTest, FetchedRepliesByVersion) {
     EXPECT_EQ(state().messages->size(), 1u);  // ...but not its transcript over a local one
     EXPECT_EQ(state().messages->front().id, "local1");
     EXPECT_EQ(state().stateVersion, BigInt(5));
-    settle(Probe::fetch(*controller, false));  // not forced, not newer: no request
+    settle(Probe::fetch(*controller, false, BigInt(5)));  // announced version not newer: no request
     EXPECT_EQ(stateFetches(), 2u);
+    settle(Probe::fetch(*controller, false, BigInt(6)));  // newer announced, but the reply is not
+    EXPECT_EQ(stateFetches(), 3u);
+    EXPECT_EQ(state().currentTool, "zero");
 }
 
 TEST_F(ChatDispatchTest, StateChangedWithoutDiffFetchesAndAReplyAfterAClearIsDropped) {
@@ -723,10 +731,10 @@ TEST_F(ChatDispatchTest, StateChangedWithoutDiffFetchesAndAReplyAfterAClearIsDro
     GoAgentEvent changed = event(T::stateChanged);
     changed.stateVersion = BigInt(8);
     send(changed);
-    backend.waitForRequests(1);
+    awaitFetches(1);
     send(T::clearChat);
     backend.releasePending(Reply::json(200, stateReply(R"({"version": 8, "current_tool": "late"})")));
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    drain();
     EXPECT_EQ(stateFetches(), 1u);
     EXPECT_FALSE(state().currentTool);
     EXPECT_FALSE(state().stateLoaded);
@@ -757,15 +765,20 @@ TEST_F(ChatDispatchTest, UsageAfterATurnByTable) {
              EXPECT_EQ(s.tokenUsage->at("total_tokens"), 60);
          }},
     };
-    std::size_t sent = 0;
+    const char* data = nullptr;
+    int answered = 0;
+    backend.on("POST", "/go-api/agent/sessions/s1/command", [&](const LoggedRequest&) {
+        ++answered;
+        return Reply::json(200, Json::object({{"success", true}, {"data", Json::parse(data)}}));
+    });
     for (const Case& c : cases) {
         controller->copyState({.tokenUsage = std::make_shared<const TokenCounters>(TokenCounters{{"input_tokens", 90}}),
                                .currentContextTokens = 7});
-        backend.on("POST", "/go-api/agent/sessions/s1/command",
-                   Reply::json(200, Json::object({{"success", true}, {"data", Json::parse(c.data)}})));
+        data = c.data;
+        int before = answered;
         send(T::complete);
-        backend.waitForRequests(++sent);
-        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(80));
+        testing_support::pumpUntil([&] { return answered > before; });
+        drain();
         c.check(state());
         if (HasFailure()) FAIL() << c.name;
     }
@@ -803,8 +816,8 @@ TEST_F(ChatDispatchTest, FoldByTable) {
         seatFold("hello", 5);
         for (const GoAgentEvent& t : c.tokens) send(t);
         send(T::heartbeat);  // publishes the tail
-        if (c.fetches > 0) backend.waitForRequests(fetchesBefore + c.fetches);
-        runLoop();
+        if (c.fetches > 0) awaitFetches(fetchesBefore + c.fetches);
+        drain(std::chrono::milliseconds(20));
         EXPECT_EQ(state().streamingMessage, c.text) << c.name;
         EXPECT_EQ(state().streamFoldOffset, c.offset) << c.name;
         EXPECT_EQ(state().streamFoldValid, c.valid) << c.name;
@@ -839,7 +852,7 @@ TEST_F(ChatDispatchTest, HeldClearWaitsForTheTranscript) {
     Probe::setDurableChat(*controller, true);
     Probe::setRevisions(*controller, 10, 4, 10);
     seatFold("streamed answer", 15);
-    send(withPayload(T::runtimeSnapshot, R"({"status": "running", "streaming_text": "", "streaming_text_offset": 0})"));
+    send(withPayload(T::runtimeSnapshot, R"({"status": "running", "streaming_text": "", "streaming_text_offset": 15})"));
     EXPECT_EQ(state().streamingMessage, "streamed answer");
     ASSERT_TRUE(Probe::heldStreamClear(*controller));
     EXPECT_EQ(Probe::heldStreamClear(*controller)->transcriptRevision, 4);
@@ -849,7 +862,7 @@ TEST_F(ChatDispatchTest, HeldClearWaitsForTheTranscript) {
     Probe::setRevisions(*controller, 10, 5, 10);  // the transcript moved on
     Probe::settleHeldStreamClear(*controller);
     EXPECT_EQ(state().streamingMessage, "");
-    EXPECT_EQ(state().streamFoldOffset, 0);
+    EXPECT_EQ(state().streamFoldOffset, 15);
     EXPECT_TRUE(state().streamFoldValid);
     EXPECT_FALSE(Probe::heldStreamClear(*controller));
 }
@@ -871,18 +884,19 @@ TEST_F(ChatDispatchTest, HeldClearAtCompletionWaitsForARunningCatchUp) {
 
     backend.on("GET", kStatePath, Reply::never());
     send(token("next", 0));
-    backend.waitForRequests(1);
+    awaitFetches(1);
     EXPECT_EQ(stateFetches(), 1u);
 }
 
 TEST_F(ChatDispatchTest, NewDeltaReleasesAHeldClearFirst) {
     Probe::setDurableChat(*controller, true);
     seatFold("old answer", 10);
-    send(withPayload(T::runtimeSnapshot, R"({"status": "running", "streaming_text": "", "streaming_text_offset": 0})"));
-    send(token("new", 0));
+    send(withPayload(T::runtimeSnapshot, R"({"status": "running", "streaming_text": "", "streaming_text_offset": 10})"));
+    EXPECT_EQ(state().streamingMessage, "old answer");
+    send(token("new", 10));
     send(T::heartbeat);
     EXPECT_EQ(state().streamingMessage, "new");
-    EXPECT_EQ(state().streamFoldOffset, 3);
+    EXPECT_EQ(state().streamFoldOffset, 13);
 }
 
 // A text of 1- to 4-byte characters cut at random character boundaries, sent
@@ -945,9 +959,18 @@ TEST_F(ChatDispatchTest, RandomCutsWithAGapFetchOnceAndResumeFromTheFetchedText)
     std::mt19937 rng(99);
     CutText cut = randomText(rng, 300);
     auto deltas = randomDeltas(rng, cut);
-    // Drop one delta in the middle that nothing later overlaps.
+    // Drop one delta in the middle that brings new text and that the next one does not overlap.
     std::size_t gapAt = deltas.size() / 2;
-    while (gapAt + 1 < deltas.size() && deltas[gapAt + 1].first < deltas[gapAt].second) ++gapAt;
+    auto newTextEnd = [&](std::size_t i) {
+        std::size_t before = 0;
+        for (std::size_t j = 0; j < i; ++j) before = std::max(before, deltas[j].second);
+        return deltas[i].second > before;
+    };
+    while (gapAt + 1 < deltas.size() &&
+           (!newTextEnd(gapAt) || deltas[gapAt + 1].first < deltas[gapAt].second)) {
+        ++gapAt;
+    }
+    ASSERT_LT(gapAt + 1, deltas.size());
     std::size_t resumeFrom = deltas[gapAt].second;
     backend.on("GET", kStatePath, Reply::never());
     seatFold("", 0);
@@ -958,8 +981,8 @@ TEST_F(ChatDispatchTest, RandomCutsWithAGapFetchOnceAndResumeFromTheFetchedText)
         send(token(cut.text.substr(from, to - from), static_cast<std::int64_t>(from)));
         clock->advance(engine::milliseconds(3));
     }
-    backend.waitForRequests(1);
-    testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    awaitFetches(1);
+    drain();
     EXPECT_EQ(stateFetches(), 1u);
     EXPECT_TRUE(Probe::recoveryRunning(*controller));
     EXPECT_FALSE(state().streamFoldValid);
@@ -968,7 +991,7 @@ TEST_F(ChatDispatchTest, RandomCutsWithAGapFetchOnceAndResumeFromTheFetchedText)
     reply["streaming_text"] = cut.text.substr(0, resumeFrom);
     reply["streaming_text_offset"] = static_cast<std::int64_t>(resumeFrom);
     backend.releasePending(Reply::json(200, reply));
-    testing_support::pumpUntil([&] { return !Probe::recoveryRunning(*controller); });
+    testing_support::pumpUntil([&] { return !Probe::recoveryRunning(*controller); }, std::chrono::seconds(2));
     EXPECT_TRUE(state().streamFoldValid);
     for (auto [from, to] : deltas) {
         if (to <= resumeFrom) continue;
