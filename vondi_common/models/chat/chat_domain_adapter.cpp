@@ -115,6 +115,21 @@ Gtk::Widget* ChatDomainAdapter::buildSpeechInput(const engine::Ref& ref, bool en
 
 std::size_t ChatDomainAdapter::hash() const { return std::hash<std::string>{}(sessionKey()); }
 
+std::optional<std::string> documentTargetOf(const Json* toolData) {
+    if (!toolData || !toolData->is_object()) return std::nullopt;
+    const Json* content = toolData->findMember("content");
+    if (!content || !content->is_string() || content->get_ref<const std::string&>().empty()) return std::nullopt;
+    Json decoded;
+    try {
+        decoded = Json::parse(content->get_ref<const std::string&>());
+    } catch (const Json::parse_error&) {
+        return std::nullopt;
+    }
+    const Json* target = decoded.is_object() ? decoded.findMember("target") : nullptr;
+    if (!target || !target->is_string() || target->get_ref<const std::string&>().empty()) return std::nullopt;
+    return target->get<std::string>();
+}
+
 void installChatAdapterWidgetDefaults(const ChatAdapterWidgetDefaults& defaults) {
     auto& current = widgetDefaults();
     if (defaults.emptyStateMascot) current.emptyStateMascot = defaults.emptyStateMascot;

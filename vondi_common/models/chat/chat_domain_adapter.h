@@ -136,6 +136,11 @@ public:
     std::size_t hash() const;
 };
 
+// The "target" a document-editing tool's result names: its "content" text
+// holding a JSON object with a non-empty text "target". None otherwise, also
+// for content that is not valid JSON.
+std::optional<std::string> documentTargetOf(const Json* toolData);
+
 // The widget defaults that live above this library (the mascot and the speech
 // input button). The chat widgets install them; until then the defaults give null.
 struct ChatAdapterWidgetDefaults {

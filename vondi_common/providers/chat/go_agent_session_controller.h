@@ -128,7 +128,8 @@ private:
     // Monotonic clock time (engine::Clock::now).
     std::optional<engine::Duration> cancelSuppressedUntil_;
     engine::PeriodicTimer fingerprintTimer_;
-    std::optional<std::string> lastFingerprint_;
+    // A ChatFingerprint (Json).
+    std::optional<Json> lastFingerprint_;
     engine::PeriodicTimer workerStatusTimer_;
     int workerStatusPollCount_ = 0;
     std::optional<engine::Completer<void>> sessionCreation_;
@@ -140,7 +141,7 @@ private:
     std::optional<engine::Duration> turnStartedAt_;
 
     // The adapter registered for the key, looked up each time.
-    std::shared_ptr<ChatDomainAdapter> adapter() const;
+    std::shared_ptr<const ChatDomainAdapter> adapter() const;
     bool isDisposed() const { return !mounted(); }
     bool showsCompactionDetail() const;
 
@@ -163,19 +164,23 @@ private:
     engine::Future<void> pollFingerprint(bool force = false);
     void pollFingerprintOnceAfterIdle();
     SessionRuntimeStatus gateRuntimeStatus(SessionRuntimeStatus status);
-    void logRuntimeStatusChange(const GoAgentSessionState& previous, const GoAgentSessionState& next);
+    void logRuntimeStatusChange(SessionRuntimeStatus previous, const GoAgentSessionState& next);
     void cleanup();
     // True when the controller went away or the generation moved on.
     bool isStale(std::uint64_t generation) const { return isDisposed() || generation_ != generation; }
     // The container reference adapters receive.
     const engine::Ref& containerRef() const { return ref(); }
 
-    // A change of the signed-in user rebuilds the controller.
-    engine::ListenerHandle userListener_;
-    bool hadAutomaticReconnectSinceConnected_ = false;
-    engine::Timer reconnectBackoffTimer_;
-    int reconnectBackoffAttempts_ = 0;
-    std::optional<engine::Future<void>> backoffReconnect_;
+    void watchSignedInUser();
+    void scheduleAutomaticReconnect();
+
+    // A later automatic reconnect with no "connected" event since waits the
+    // stream client's backoff, so a server that closes every stream is not
+    // asked again in a tight loop.
+    bool automaticReconnectSinceConnected_ = false;
+    bool connectedSinceLastLoss_ = false;
+    int automaticReconnectBackoffs_ = 0;
+    engine::Timer automaticReconnectTimer_;
 
 
 

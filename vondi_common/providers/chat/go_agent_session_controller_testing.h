@@ -27,12 +27,15 @@ struct GoAgentSessionControllerProbe<GoAgentSessionControllerTestingTag> {
     static bool fingerprintPollRunning(const C& c) { return c.fingerprintTimer_.isActive(); }
     static void startFingerprintPoll(C& c) { c.startFingerprintPoll(); }
     static void pollFingerprintOnceAfterIdle(C& c) { c.pollFingerprintOnceAfterIdle(); }
-    static const std::optional<std::string>& lastFingerprint(const C& c) { return c.lastFingerprint_; }
+    static const std::optional<Json>& lastFingerprint(const C& c) { return c.lastFingerprint_; }
     static SessionRuntimeStatus gateRuntimeStatus(C& c, SessionRuntimeStatus status) {
         return c.gateRuntimeStatus(status);
     }
     static void setCancelSuppressedUntil(C& c, std::optional<engine::Duration> until) {
         c.cancelSuppressedUntil_ = until;
+    }
+    static const std::optional<engine::Duration>& cancelSuppressedUntil(const C& c) {
+        return c.cancelSuppressedUntil_;
     }
     static bool durableChatActive(const C& c) { return c.durableChatActive_; }
     static const std::optional<std::string>& chatEventCursor(const C& c) { return c.chatEventCursor_; }
