@@ -416,7 +416,7 @@ void GoAgentSessionController::notifyToolCompleted(const std::string& name,
                                                    const SharedJson& result) {
     std::string id(trimWhitespace(toolCallId.value_or(std::string())));
     if (!id.empty() && !notifiedToolCallIds_.insert(id).second) return;
-    std::shared_ptr<ChatDomainAdapter> registered = adapter();
+    std::shared_ptr<const ChatDomainAdapter> registered = adapter();
     if (!registered) return;
     // A screen's hook failing must not cost the stream its later events.
     try {
