@@ -2,6 +2,7 @@
 // driven event by event on the virtual clock; state fetches and the usage
 // command go to a loopback backend.
 
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_rules.h"
 #include "vondi_common/providers/chat/message_reconciliation.h"
@@ -50,6 +51,7 @@ struct GoAgentSessionControllerProbe<ChatDispatchTestTag> {
     static const std::optional<HeldStreamClear>& heldStreamClear(const C& c) { return c.heldStreamClear_; }
     static void answered(C& c, const std::string& id) { c.answeredQuestionIds_.insert(id); }
     static bool recoveryRunning(const C& c) { return c.foldRecoveryFuture_.has_value(); }
+    static std::optional<Json>& lastFingerprint(C& c) { return c.lastFingerprint_; }
     static engine::Future<void> fetch(C& c, bool force, std::optional<BigInt> serverVersion = std::nullopt) {
         return c.fetchAndApplyState(force, std::move(serverVersion));
     }
@@ -362,6 +364,64 @@ TEST(ToolContext, ByToolName) {
     for (const Case& c : cases) {
         EXPECT_EQ(extractToolContext(c.tool, Json::parse(c.arguments)), c.context) << c.tool << " " << c.arguments;
     }
+}
+
+// ---- the adapter's tool-completed hook ----
+
+class RecordingAdapter : public ChatDomainAdapter {
+public:
+    std::string sessionKey() const override { return kKey; }
+    ChatSessionParams sessionParams() const override { return {}; }
+    void onToolCompleted(const engine::Ref&, const std::string& toolName, const Json& data) const override {
+        calls->push_back(toolName + ":" + data.value("tool_call_id", ""));
+        if (*throws) throw std::runtime_error("screen hook failed");
+    }
+    std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<bool> throws = std::make_shared<bool>(false);
+};
+
+GoAgentEvent toolResult(const char* result) {
+    GoAgentEvent e = event(T::toolResult);
+    e.toolResult = makeSharedJson(Json::parse(result));
+    return e;
+}
+
+TEST_F(ChatDispatchTest, ToolCompletedReachesTheAdapterOncePerCallId) {
+    send(partEvent(toolPart("p1", "c1", ToolPartState::completed)));  // no adapter yet: nothing to tell
+    auto adapter = std::make_shared<RecordingAdapter>();
+    container->read(chatAdapterRegistryProvider)->registerAdapter(kKey, adapter);
+    Probe::lastFingerprint(*controller) = Json("baseline");
+
+    send(partEvent(toolPart("p2", "c2", ToolPartState::completed, "grep")));
+    send(toolResult(R"({"name": "grep", "tool_call_id": " c2 "})"));
+    send(toolResult(R"({"name": "grep", "tool_call_id": "c1"})"));  // already reported without an adapter
+    send(toolResult(R"({"name": "ls"})"));
+    send(toolResult(R"({"name": "ls"})"));
+    controller->copyState({.currentTool = std::string("pwd")});
+    send(toolResult(R"({})"));  // the name falls back to the running tool
+    EXPECT_THAT(*adapter->calls, ::testing::ElementsAre("grep:c2", "ls:", "ls:", "pwd:"));
+    EXPECT_FALSE(Probe::lastFingerprint(*controller));  // the next poll takes a fresh baseline
+}
+
+TEST_F(ChatDispatchTest, AThrowingToolHookReachesTheUncaughtHookAndLaterEventsApply) {
+    std::vector<std::string> reported;
+    engine::setUncaughtErrorHandler(
+        [&](std::exception_ptr e, const std::string&) { reported.push_back(engine::describeException(e)); });
+    auto adapter = std::make_shared<RecordingAdapter>();
+    *adapter->throws = true;
+    container->read(chatAdapterRegistryProvider)->registerAdapter(kKey, adapter);
+    Probe::lastFingerprint(*controller) = Json("baseline");
+
+    EXPECT_NO_THROW(send(partEvent(toolPart("p1", "c1", ToolPartState::completed))));
+    send(T::heartbeat, 2);
+    send(toolResult(R"({"name": "read_file", "tool_call_id": "c1"})"));
+    engine::setUncaughtErrorHandler(nullptr);
+
+    EXPECT_THAT(reported, ::testing::ElementsAre(::testing::HasSubstr("screen hook failed")));
+    EXPECT_EQ(adapter->calls->size(), 1u);
+    EXPECT_EQ(state().toolTimelineParts->front().status, ToolPartState::completed);
+    EXPECT_TRUE(state().lastSseEventTime);
+    EXPECT_FALSE(Probe::lastFingerprint(*controller));
 }
 
 // ---- runtime status, completion, compaction, server lists ----
