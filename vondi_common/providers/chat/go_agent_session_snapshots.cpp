@@ -501,12 +501,14 @@ void GoAgentSessionController::noteTypedSnapshot(bool transcript) {
 engine::Future<void> GoAgentSessionController::refreshAuthoritativeUsage() {
     if (!restService_ || !state().session || state().session->sessionId.empty()) co_return;
     auto self = shared_from_this();
+    std::uint64_t generation = generation_;
     std::string sessionId = state().session->sessionId;
     std::shared_ptr<GoAgentRestService> rest = restService_;
     // A usage refresh is best effort: any failure leaves the numbers as they are.
     try {
         Json reply = co_await rest->executeCommand(sessionId, "status", std::nullopt, true);
-        if (isDisposed() || !state().session || state().session->sessionId != sessionId) co_return;
+        // The generation too: numbers of a cleared chat must not come back.
+        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
         const Json* data = reply.findMember("data");
         if (!data || !data->is_object()) co_return;
         const Json& d = *data;

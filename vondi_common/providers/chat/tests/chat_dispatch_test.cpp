@@ -844,6 +844,17 @@ TEST_F(ChatDispatchTest, UsageAfterATurnByTable) {
     }
 }
 
+TEST_F(ChatDispatchTest, UsageReplyAfterAClearIsDropped) {
+    backend.on("POST", "/go-api/agent/sessions/s1/command", Reply::never());
+    send(T::complete);
+    testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }, std::chrono::seconds(2));
+    send(T::clearChat);
+    backend.releasePending(Reply::json(200, Json::parse(R"({"data": {"cost_usd": 3.5, "input_tokens": 10}})")));
+    drain();
+    EXPECT_DOUBLE_EQ(state().cumulativeCostUsd, 0.0);
+    EXPECT_FALSE(state().tokenUsage);
+}
+
 // ---- the streaming fold ----
 
 TEST_F(ChatDispatchTest, FoldByTable) {
