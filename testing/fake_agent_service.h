@@ -238,6 +238,7 @@ private:
     std::string nowText() const;
 
     FakeBackend& backend_;
+    std::shared_ptr<int> alive_;
     std::map<std::string, FakeAgentSession> sessions_;
     std::vector<std::string> order_;
     int nextSession_ = 1;
