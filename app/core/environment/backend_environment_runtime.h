@@ -6,6 +6,7 @@
 #include "engine/async/future.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quillory {
@@ -31,5 +32,29 @@ engine::Future<void> reconfigureCloudForCurrentEnvironment();
 
 // The identity configuration document of the selected environment, as JSON text.
 std::string cloudconfig();
+
+}  // namespace quillory
+
+// --- Seams (start-up wiring and tests) ---
+namespace vondi::identity {
+class CredentialStore;
+}
+namespace vondi {
+class StorageClient;
+struct IdentityConfiguration;
+}
+
+namespace quillory {
+
+// Creates the identity client's secure credential store for a scope (the
+// Secret Service unless replaced); the repair opens the same store.
+using CredentialStoreFactory = std::function<std::shared_ptr<vondi::identity::CredentialStore>(const std::string& scope)>;
+CredentialStoreFactory authSecureStorageFactory();
+void setAuthSecureStorageFactory(CredentialStoreFactory factory);  // null restores the Secret Service
+
+// Builds the storage client for a configuration; null keeps the failing default.
+using StorageClientFactory =
+    std::function<std::shared_ptr<vondi::StorageClient>(const vondi::IdentityConfiguration& configuration)>;
+void setStorageClientFactory(StorageClientFactory factory);
 
 }  // namespace quillory
