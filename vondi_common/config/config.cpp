@@ -116,10 +116,20 @@ DeploymentSettings DeploymentSettings::fromBuild() {
     s.buildEnvironment = QUILLORY_BACKEND_ENVIRONMENT;
     s.prodIdentity = {QUILLORY_PROD_IDENTITY_REGION,        QUILLORY_PROD_USER_POOL_ID,
                       QUILLORY_PROD_APP_CLIENT_ID,          QUILLORY_PROD_IDENTITY_POOL_ID,
-                      QUILLORY_PROD_IDENTITY_SERVICE_URL,   QUILLORY_PROD_HOSTED_DOMAIN};
+                      QUILLORY_PROD_IDENTITY_SERVICE_URL,   QUILLORY_PROD_HOSTED_DOMAIN,
+                      QUILLORY_PROD_IDENTITY_POOL_REGION,   QUILLORY_PROD_IDENTITY_POOL_SERVICE_URL};
     s.testIdentity = {QUILLORY_TEST_IDENTITY_REGION,        QUILLORY_TEST_USER_POOL_ID,
                       QUILLORY_TEST_APP_CLIENT_ID,          QUILLORY_TEST_IDENTITY_POOL_ID,
-                      QUILLORY_TEST_IDENTITY_SERVICE_URL,   QUILLORY_TEST_HOSTED_DOMAIN};
+                      QUILLORY_TEST_IDENTITY_SERVICE_URL,   QUILLORY_TEST_HOSTED_DOMAIN,
+                      QUILLORY_TEST_IDENTITY_POOL_REGION,   QUILLORY_TEST_IDENTITY_POOL_SERVICE_URL};
+    s.prodStorage = {{QUILLORY_PROD_STORAGE_DEFAULT_BUCKET, QUILLORY_PROD_STORAGE_DEFAULT_REGION},
+                     {QUILLORY_PROD_STORAGE_DATA_BUCKET, QUILLORY_PROD_STORAGE_DATA_REGION},
+                     QUILLORY_PROD_STORAGE_REGION,
+                     QUILLORY_PROD_STORAGE_ENDPOINT};
+    s.testStorage = {{QUILLORY_TEST_STORAGE_DEFAULT_BUCKET, QUILLORY_TEST_STORAGE_DEFAULT_REGION},
+                     {QUILLORY_TEST_STORAGE_DATA_BUCKET, QUILLORY_TEST_STORAGE_DATA_REGION},
+                     QUILLORY_TEST_STORAGE_REGION,
+                     QUILLORY_TEST_STORAGE_ENDPOINT};
     s.customSchemeSignIn = QUILLORY_CUSTOM_SCHEME_SIGN_IN;
     s.customSchemeSignOut = QUILLORY_CUSTOM_SCHEME_SIGN_OUT;
     return s;
@@ -159,19 +169,23 @@ IdentityConfiguration Config::identityConfiguration() {
     if (isProduction()) {
         out.document = IdentityConfiguration::Document::production;
         out.pools = s.prodIdentity;
+        out.storage = s.prodStorage;
         out.socialProviders = {"GOOGLE", "APPLE"};
         out.signInRedirects.push_back(s.prodWebAppUrl + "/auth/callback");
         out.signOutRedirects.push_back(s.prodWebAppUrl);
     } else if (isTest()) {
         out.document = IdentityConfiguration::Document::test;
         out.pools = s.testIdentity;
+        out.storage = s.testStorage;
         out.signInRedirects.push_back(s.testWebAppUrl + "/auth/callback");
         out.signOutRedirects.push_back(s.testWebAppUrl);
     } else {
         out.document = IdentityConfiguration::Document::development;
         out.pools = s.testIdentity;
+        out.storage = s.testStorage;
         out.socialProviders = {"GOOGLE", "APPLE"};
     }
+    out.storageBucket = bucket();
     return out;
 }
 

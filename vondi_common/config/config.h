@@ -44,6 +44,29 @@ struct IdentityDeployment {
     std::string serviceUrl;
     // Origin of the hosted sign-in page (authorize and token endpoints).
     std::string hostedDomain;
+    // The identity pool (storage credentials): its region and JSON endpoint
+    // ("https://…/"); plain http only to loopback.
+    std::string identityPoolRegion;
+    std::string identityPoolServiceUrl;
+};
+
+// A named transfer target: a bucket and its region.
+struct StorageTarget {
+    std::string bucket;
+    std::string region;
+
+    bool operator==(const StorageTarget&) const = default;
+};
+
+// The object storage of one class of environment.
+struct StorageDeployment {
+    StorageTarget defaultTarget;  // "Default"
+    StorageTarget data;           // "data"
+    // The storage client's region.
+    std::string region;
+    // Empty: the service's own address per bucket and region; otherwise the
+    // base address buckets are paths under (https, plain http only to loopback).
+    std::string endpoint;
 };
 
 // The addresses that depend on the deployment, filled from the build's cache
@@ -66,6 +89,9 @@ struct DeploymentSettings {
     // Production pools; the test pools serve the test, development and developer-machine environments.
     IdentityDeployment prodIdentity;
     IdentityDeployment testIdentity;
+    // Object storage, paired with the pools above.
+    StorageDeployment prodStorage;
+    StorageDeployment testStorage;
     // The program's own redirect addresses of the hosted page (custom scheme).
     std::string customSchemeSignIn;
     std::string customSchemeSignOut;
@@ -90,6 +116,11 @@ struct IdentityConfiguration {
     std::vector<std::string> scopes{"openid", "email", "profile", "aws.cognito.signin.user.admin"};
     // "GOOGLE", "APPLE" where the document offers them.
     std::vector<std::string> socialProviders;
+    // Object storage: the transfer targets, and the storage client's bucket
+    // (Config::bucket()) in the storage region.
+    StorageDeployment storage;
+    std::string storageBucket;
+    std::string storageAccessLevel = "private";
 
     // The loopback "/auth/callback" of the sign-in list, where the desktop program listens.
     std::optional<std::string> loopbackCallback() const;

@@ -152,6 +152,8 @@ TEST_F(ConfigTest, EachClassOfEnvironmentGetsItsIdentityDocument) {
     auto settings = Config::deploymentSettings();
     settings.prodIdentity.userPoolId = "eu-west-2_Prod";
     settings.testIdentity.userPoolId = "eu-west-2_Test";
+    settings.prodStorage.data = {"prod-data", "ap-southeast-2"};
+    settings.testStorage.data = {"test-data", "ap-southeast-2"};
     Config::setDeploymentSettings(settings);
     using Document = vondi::IdentityConfiguration::Document;
     struct Case {
@@ -160,14 +162,18 @@ TEST_F(ConfigTest, EachClassOfEnvironmentGetsItsIdentityDocument) {
         std::string pool;
         std::vector<std::string> social;
         std::optional<std::string> webCallback;
+        std::string dataBucket;
     };
     const std::vector<std::string> both{"GOOGLE", "APPLE"};
     const Case cases[] = {
-        {std::nullopt, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback"},
-        {ConfigEnvironment::prod, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback"},
-        {ConfigEnvironment::test, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback"},
-        {ConfigEnvironment::devbox2, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback"},
-        {ConfigEnvironment::dev, Document::development, "eu-west-2_Test", both, std::nullopt},
+        {std::nullopt, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback", "prod-data"},
+        {ConfigEnvironment::prod, Document::production, "eu-west-2_Prod", both, "https://app.example/auth/callback",
+         "prod-data"},
+        {ConfigEnvironment::test, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback",
+         "test-data"},
+        {ConfigEnvironment::devbox2, Document::test, "eu-west-2_Test", {}, "https://app.test.example/auth/callback",
+         "test-data"},
+        {ConfigEnvironment::dev, Document::development, "eu-west-2_Test", both, std::nullopt, "test-data"},
     };
     for (const auto& c : cases) {
         runUntilComplete(Config::setBackendOverride(c.selected));
@@ -184,6 +190,10 @@ TEST_F(ConfigTest, EachClassOfEnvironmentGetsItsIdentityDocument) {
         EXPECT_EQ(document.scopes,
                   (std::vector<std::string>{"openid", "email", "profile", "aws.cognito.signin.user.admin"}));
         EXPECT_EQ(document.passwordMinLength, 8);
+        // Storage follows the pools; the client's bucket is the configured bucket.
+        EXPECT_EQ(document.storage.data.bucket, c.dataBucket);
+        EXPECT_EQ(document.storageBucket, Config::bucket());
+        EXPECT_EQ(document.storageAccessLevel, "private");
     }
 }
 
