@@ -164,7 +164,7 @@ std::string cloudconfig() {
                                                 Json::object({{"CredentialsProvider",
                                                                Json::object({{"CognitoIdentity", pool}})},
                                                               {"CognitoUserPool", userPool},
-                                                              {"Auth", auth}})}})}})},
+                                                              {"Auth", Json::object({{"Default", auth}})}})}})}})},
          {"storage",
           Json::object({{"plugins", Json::object({{"awsS3StoragePlugin",
                                                    Json::object({{"bucket", vondi::Config::bucket()},

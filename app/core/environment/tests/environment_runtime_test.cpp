@@ -147,7 +147,7 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
 
     const Json document = Json::parse(cloudconfig());
     EXPECT_EQ(document["document"].get<std::string>(), "production");
-    const Json& auth = document["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"];
+    const Json& auth = document["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["Default"];
     EXPECT_EQ(auth["socialProviders"], Json::array({"GOOGLE", "APPLE"}));
     EXPECT_EQ(auth["authenticationFlowType"].get<std::string>(), "USER_SRP_AUTH");
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["defaultAccessLevel"].get<std::string>(),
@@ -156,7 +156,7 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     settle(Config::setBackendOverride(ConfigEnvironment::test));
     const Json test = Json::parse(cloudconfig());
     EXPECT_EQ(test["document"].get<std::string>(), "test");
-    EXPECT_EQ(test["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["socialProviders"], Json::array());
+    EXPECT_EQ(test["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["Default"]["socialProviders"], Json::array());
 }
 
 TEST_F(EnvironmentRuntimeTest, SwitchWithoutRegisteredSwitcherFailsAndChangesNothing) {
