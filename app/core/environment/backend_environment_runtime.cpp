@@ -51,6 +51,10 @@ vondi::Json textList(const std::vector<std::string>& texts) {
     return out;
 }
 
+vondi::Json target(const vondi::StorageTarget& t) {
+    return vondi::Json::object({{"bucketName", t.bucket}, {"region", t.region}});
+}
+
 const char* documentName(vondi::IdentityConfiguration::Document document) {
     switch (document) {
         case vondi::IdentityConfiguration::Document::production: return "production";
@@ -135,7 +139,7 @@ engine::Future<void> switchBackendEnvironmentRuntime() { return runSwitch(); }
 std::string cloudconfig() {
     const auto c = vondi::Config::identityConfiguration();
     using vondi::Json;
-    Json pool = Json::object({{"PoolId", c.pools.identityPoolId}, {"Region", c.pools.region}});
+    Json pool = Json::object({{"PoolId", c.pools.identityPoolId}, {"Region", c.pools.identityPoolRegion}});
     Json userPool = Json::object({{"PoolId", c.pools.userPoolId},
                                   {"AppClientId", c.pools.appClientId},
                                   {"Region", c.pools.region},
@@ -166,10 +170,13 @@ std::string cloudconfig() {
                                                               {"CognitoUserPool", userPool},
                                                               {"Auth", auth}})}})}})},
          {"storage",
-          Json::object({{"plugins", Json::object({{"awsS3StoragePlugin",
-                                                   Json::object({{"bucket", vondi::Config::bucket()},
-                                                                 {"region", c.pools.region},
-                                                                 {"defaultAccessLevel", "private"}})}})}})}});
+          Json::object({{"plugins",
+                         Json::object({{"awsS3StoragePlugin",
+                                        Json::object({{"bucket", c.storageBucket},
+                                                      {"region", c.storage.region},
+                                                      {"defaultAccessLevel", c.storageAccessLevel},
+                                                      {"buckets", Json::object({{"Default", target(c.storage.defaultTarget)},
+                                                                                {"data", target(c.storage.data)}})}})}})}})}});
     return document.dump();
 }
 

@@ -152,6 +152,9 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     EXPECT_EQ(auth["authenticationFlowType"].get<std::string>(), "USER_SRP_AUTH");
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["defaultAccessLevel"].get<std::string>(),
               "private");
+    EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["bucket"].get<std::string>(), Config::bucket());
+    EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["buckets"]["data"]["bucketName"].get<std::string>(),
+              production.storage.data.bucket);
 
     settle(Config::setBackendOverride(ConfigEnvironment::test));
     const Json test = Json::parse(cloudconfig());
