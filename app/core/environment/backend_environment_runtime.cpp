@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/cloud_storage_client.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/auth/backend_environment_switch.h"
@@ -188,7 +189,8 @@ engine::Future<void> configureCloudForCurrentEnvironment() {
         auto client = vondi::identity::UserPoolClient::create(
             vondi::identity::UserPoolClientSettings::fromConfiguration(configuration), std::move(store));
         vondi::IdentityClient::setInstance(client);
-        if (storageClientFactory()) vondi::StorageClient::setInstance(storageClientFactory()(configuration));
+        vondi::StorageClient::setInstance(storageClientFactory() ? storageClientFactory()(configuration)
+                                                                 : vondi::makeCloudStorageClient(configuration));
         vondi::logInfo("Identity client configured");
     } catch (...) {
         vondi::logError("Configuring the identity client failed: " + vondi::errorText(std::current_exception()));

@@ -8,6 +8,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/cloud_storage_client.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -155,6 +156,10 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["bucket"].get<std::string>(), Config::bucket());
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["buckets"]["data"]["bucketName"].get<std::string>(),
               production.storage.data.bucket);
+
+    setStorageClientFactory(nullptr);
+    settle(configureCloudForCurrentEnvironment());
+    EXPECT_NE(std::dynamic_pointer_cast<vondi::CloudStorageClient>(vondi::StorageClient::instance()), nullptr);
 
     settle(Config::setBackendOverride(ConfigEnvironment::test));
     const Json test = Json::parse(cloudconfig());
