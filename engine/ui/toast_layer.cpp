@@ -74,7 +74,19 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
     auto* text = Gtk::manage(new Gtk::Label(entry->toast.text));
     text->set_name("toast-text");
     text->set_line_wrap(true);
-    box->pack_start(*text, true, true);
+    if (entry->toast.description.empty()) {
+        box->pack_start(*text, true, true);
+    } else {
+        auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        auto* description = Gtk::manage(new Gtk::Label(entry->toast.description));
+        description->set_name("toast-description");
+        description->set_line_wrap(true);
+        description->set_xalign(0);
+        text->set_xalign(0);
+        lines->pack_start(*text, false, false);
+        lines->pack_start(*description, false, false);
+        box->pack_start(*lines, true, true);
+    }
     if (!entry->toast.actionLabel.empty()) {
         auto* action = Gtk::manage(new Gtk::Button(entry->toast.actionLabel));
         action->set_name("toast-action");

@@ -18,6 +18,8 @@ namespace engine::ui {
 
 struct Toast {
     std::string text{};
+    // Shown under the text when not empty ("toast-description").
+    std::string description{};
     // How long it shows; none keeps it until dismissed.
     std::optional<Duration> duration = std::chrono::seconds(4);
     bool errorStyle = false;
@@ -31,7 +33,7 @@ struct Toast {
 // Toasts above the content it holds. By default one shows at a time and the
 // others wait their turn, in order; setMaxVisible(3) lets up to three show at
 // once, a fourth dismissing the oldest. Widgets: "toast" (one per toast),
-// "toast-text", "toast-action".
+// "toast-text", "toast-description", "toast-action".
 class ToastLayer : public Gtk::Overlay {
 public:
     ToastLayer();
