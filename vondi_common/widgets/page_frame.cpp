@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/page_frame.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/label.h>
 
 namespace vondi {
