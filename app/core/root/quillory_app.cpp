@@ -64,7 +64,7 @@ public:
         toasts_->setMaxVisible(kMaxVisibleToasts);
         toasts_->setPlacement({.topRight = true, .width = kToastWidth, .maxLines = kToastMaxLines});
         pack_start(*toasts_, true, true);
-        toasts_->show();
+        toasts_->Gtk::Widget::show();
     }
 
     ~QuilloryApp() override {
