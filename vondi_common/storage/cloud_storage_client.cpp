@@ -74,12 +74,6 @@ Endpoint parseEndpoint(const std::string& url) {
 
 std::string bodyText(const Bytes& body) { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
 
-bool refusesCredentials(const StorageServiceException& error) {
-    const std::string& code = error.code();
-    return code == "ExpiredToken" || code == "InvalidToken" || code == "InvalidAccessKeyId" ||
-           code == "TokenRefreshRequired";
-}
-
 }  // namespace
 
 CloudStorageSettings CloudStorageSettings::fromConfiguration(const IdentityConfiguration& configuration) {
@@ -165,12 +159,7 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         http_io::Options options;
         options.timeout = transferLimit;
         const http_io::Reply reply = co_await http_io::send(http, std::move(request), std::move(options));
-        try {
-            storage_wire::checkStorageReply(reply.status, bodyText(reply.body));
-        } catch (const StorageServiceException& error) {
-            if (refusesCredentials(error)) credentials->invalidate();
-            throw;
-        }
+        storage_wire::checkStorageReply(reply.status, bodyText(reply.body));
         co_return reply;
     }
 

@@ -49,8 +49,6 @@ struct IdentityPoolCredentials::Impl : std::enable_shared_from_this<IdentityPool
     std::optional<engine::Future<Held>> fetching;
     std::string fetchingSubject;
     std::uint64_t fetchCount = 0;
-    // Bumped by invalidate() so a fetch started before it cannot refill the cache.
-    std::uint64_t generation = 0;
 
     ~Impl() { forget(); }
 
@@ -139,7 +137,6 @@ struct IdentityPoolCredentials::Impl : std::enable_shared_from_this<IdentityPool
         wipe(idToken);
         auto pending = *fetching;
         const std::uint64_t myFetch = fetchCount;
-        const std::uint64_t startedAt = generation;
         std::exception_ptr failure;
         std::optional<Held> fetched;
         try {
@@ -149,10 +146,8 @@ struct IdentityPoolCredentials::Impl : std::enable_shared_from_this<IdentityPool
         }
         if (fetchCount == myFetch) fetching.reset();
         if (failure) std::rethrow_exception(failure);
-        if (generation == startedAt) {
-            forget();
-            held = *fetched;
-        }
+        forget();
+        held = *fetched;
         co_return fetched->pool.credentials;
     }
 };
@@ -171,10 +166,5 @@ IdentityPoolCredentials::IdentityPoolCredentials(IdentityPoolSettings settings) 
 IdentityPoolCredentials::~IdentityPoolCredentials() = default;
 
 engine::Future<sigv4::Credentials> IdentityPoolCredentials::current() { return impl_->current(); }
-
-void IdentityPoolCredentials::invalidate() {
-    ++impl_->generation;
-    impl_->forget();
-}
 
 }  // namespace vondi

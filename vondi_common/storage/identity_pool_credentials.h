@@ -33,8 +33,6 @@ public:
     // nobody is signed in (before any request), IdentityException with the
     // service's type otherwise. Concurrent callers share one fetch.
     engine::Future<sigv4::Credentials> current();
-    // Forgets the cached credentials (the service refused them).
-    void invalidate();
 
 private:
     struct Impl;
