@@ -132,6 +132,8 @@ DeploymentSettings DeploymentSettings::fromBuild() {
                      QUILLORY_TEST_STORAGE_ENDPOINT};
     s.customSchemeSignIn = QUILLORY_CUSTOM_SCHEME_SIGN_IN;
     s.customSchemeSignOut = QUILLORY_CUSTOM_SCHEME_SIGN_OUT;
+    s.websiteUrl = QUILLORY_WEBSITE_URL;
+    s.privacyPolicyPath = QUILLORY_PRIVACY_POLICY_PATH;
     return s;
 }
 

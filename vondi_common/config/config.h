@@ -96,6 +96,11 @@ struct DeploymentSettings {
     std::string customSchemeSignIn;
     std::string customSchemeSignOut;
 
+    // The product web site (scheme and host, no trailing slash) and the path
+    // of its privacy page, which every sign-in page links to.
+    std::string websiteUrl;
+    std::string privacyPolicyPath;
+
     static DeploymentSettings fromBuild();
 };
 

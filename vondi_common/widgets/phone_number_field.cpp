@@ -11,6 +11,12 @@ namespace vondi {
 
 PhoneNumberField::PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, CountryCallingCode selectedCode,
                                    std::function<void(CountryCallingCode)> onCodeChanged, std::string label)
+    : PhoneNumberField(std::move(controller), std::optional<CountryCallingCode>(selectedCode), std::move(onCodeChanged),
+                       std::move(label)) {}
+
+PhoneNumberField::PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller,
+                                   std::optional<CountryCallingCode> selectedCode,
+                                   std::function<void(CountryCallingCode)> onCodeChanged, std::string label)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       controller_(std::move(controller)),
       selected_(selectedCode),
@@ -28,7 +34,7 @@ PhoneNumberField::PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, Co
     for (CountryCallingCode code : CountryCallingCode::values()) {
         picker_->append(std::string(code.name()), std::string(code.dialCode()));
     }
-    picker_->set_active_id(std::string(selected_.name()));
+    if (selected_) picker_->set_active_id(std::string(selected_->name()));
     pickerChanged_ = picker_->signal_changed().connect([this] {
         const Glib::ustring id = picker_->get_active_id();
         if (id.empty()) return;  // a cleared selection calls nothing

@@ -27,9 +27,12 @@ public:
     // hears a newly picked code (the caller shows it with setSelectedCode).
     PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, CountryCallingCode selectedCode,
                      std::function<void(CountryCallingCode)> onCodeChanged, std::string label = "Phone");
+    // Without a code the picker starts empty (hint "+").
+    PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, std::optional<CountryCallingCode> selectedCode,
+                     std::function<void(CountryCallingCode)> onCodeChanged, std::string label = "Phone");
 
     void setSelectedCode(CountryCallingCode code);
-    CountryCallingCode selectedCode() const { return selected_; }
+    std::optional<CountryCallingCode> selectedCode() const { return selected_; }
 
     // The check an enclosing form runs: shows and returns the error, none when valid.
     std::optional<std::string> validate();
@@ -43,7 +46,7 @@ private:
     void filterInsert(const Glib::ustring& text, int* position);
 
     Glib::RefPtr<Gtk::EntryBuffer> controller_;
-    CountryCallingCode selected_;
+    std::optional<CountryCallingCode> selected_;
     std::function<void(CountryCallingCode)> onCodeChanged_;
     Gtk::ComboBoxText* picker_ = nullptr;
     Gtk::Entry* digits_ = nullptr;
