@@ -48,12 +48,12 @@ public:
         set_name("oauth-callback");
         pack_start(*Gtk::manage(new LoadingScreen("Completing sign-in...")), Gtk::PACK_EXPAND_WIDGET);
         show();
-        // Once, as soon as the page exists: the wait runs on the clock, not on drawing.
+        // As soon as the page exists: the wait runs on the clock, not on drawing.
         mount();
     }
 
 protected:
-    void onMount() override { spawn(handleCallback()); }
+    void onMount() override { timer_.start(kCallbackStep, [this] { check(); }); }
 
 private:
     // Still the page the user sees: nothing moves once the user has left.
@@ -65,24 +65,26 @@ private:
 
     bool signedIn() const { return isSignedIn(&read(vondi::authControllerProvider)); }
 
-    engine::Future<void> handleCallback() {
-        co_await engine::delay(kCallbackStep, signal());
-        if (!shownRouter()) co_return;
-        for (int check = 0; check < kCallbackChecks; ++check) {
-            auto router = shownRouter();
-            if (!router) co_return;
-            if (signedIn()) {
-                router->go("/dashboard");
-                co_return;
-            }
-            co_await engine::delay(kCallbackStep, signal());
-        }
-        if (auto router = shownRouter()) {
+    // One check every 500 ms after a first wait of 500 ms; after ten, back to sign-in (5.5 s in all).
+    void check() {
+        auto router = shownRouter();
+        if (!router) return;
+        if (checks_ == kCallbackChecks) {
             vondi::logWarning("OAuth callback timeout - redirecting to login");
             router->go("/login");
+            return;
         }
+        ++checks_;
+        if (signedIn()) {
+            router->go("/dashboard");
+            return;
+        }
+        timer_.start(kCallbackStep, [this] { check(); });
     }
 
+    int checks_ = 0;
+    // Cancelled with the page.
+    engine::Timer timer_;
     std::uint64_t pageId_;
 };
 

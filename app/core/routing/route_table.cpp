@@ -361,32 +361,6 @@ engine::Redirect redirectTo(std::string location) {
 
 }  // namespace
 
-std::optional<std::string> reportTemplatesLegacyRedirect(std::string_view uri) {
-    engine::Location location;
-    try {
-        location = engine::Location::parse(uri);
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
-    const std::string& path = location.path;
-    if (path == "/settings/templates") return std::string("/reports/templates");
-    if (path != "/settings" && path != "/reports") return std::nullopt;
-    std::map<std::string, std::string> query;
-    try {
-        query = location.queryParameters();
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
-    auto has = [&](const char* name, const char* value) {
-        auto it = query.find(name);
-        return it != query.end() && it->second == value;
-    };
-    if ((path == "/settings" && has("tab", "Templates")) || (path == "/reports" && has("view", "templates"))) {
-        return std::string("/reports/templates");
-    }
-    return std::nullopt;
-}
-
 vondi::Contact placeholderContact(const std::optional<std::string>& contactId) {
     vondi::Contact contact(contactId.value_or(""), "Contact");
     contact.stage = vondi::ContactStage::lead;

@@ -2,8 +2,8 @@
 
 #include "engine/router/location.h"
 #include "engine/router/route.h"
-#include "vondi_common/models/user.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace quillory {
