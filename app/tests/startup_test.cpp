@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -99,6 +100,13 @@ protected:
         testing_support::pumpUntilIdle();
     }
 
+    // The sign-in page once the account phase has settled.
+    bool signInPageShown() {
+        return testing_support::pumpUntil(
+            [this] { return testing_support::findLabelByText(*host, "Welcome back") != nullptr; },
+            std::chrono::seconds(5));
+    }
+
     Gtk::Widget* rootView() { return testing_support::findByName(*host, "quillory_app"); }
 
     std::vector<std::string> messages(const std::string& level = "") const {
@@ -124,7 +132,7 @@ TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
     EXPECT_EQ(lines[0], vondi::Config::startupLine());
     EXPECT_NE(lines[0].find(" backendOverride=default"), std::string::npos) << lines[0];
     ASSERT_NE(rootView(), nullptr);
-    EXPECT_NE(testing_support::findLabelByText(*host, "Welcome back"), nullptr);
+    EXPECT_TRUE(signInPageShown());
     EXPECT_EQ(startingWith("[FileCacheService] initialized OK, 0 files cached (0 bytes)").size(), 1u);
     EXPECT_EQ(startingWith("libmpv could not be pre-loaded").size(), 1u);
     EXPECT_NE(engine::globalProviderContainer(), nullptr);
@@ -217,7 +225,7 @@ TEST_F(StartupTest, ASecondInstanceStillReachesTheSignInPage) {
     start(dir);
     ::close(fd);
     EXPECT_EQ(startingWith("[FileCacheService] disabled (cache lock held by another instance)").size(), 1u);
-    EXPECT_NE(testing_support::findLabelByText(*host, "Welcome back"), nullptr);
+    EXPECT_TRUE(signInPageShown());
 }
 
 TEST_F(StartupTest, AnEnvironmentSwitchRebuildsTheTreeOnANewContainer) {
@@ -238,7 +246,7 @@ TEST_F(StartupTest, AnEnvironmentSwitchRebuildsTheTreeOnANewContainer) {
     EXPECT_NE(engine::globalProviderContainer(), oldContainer);
     EXPECT_TRUE(oldContainer->disposed()) << "nothing goes on with the old user's token";
     EXPECT_NE(vondi::IdentityClient::instance(), oldIdentity);
-    EXPECT_NE(testing_support::findLabelByText(*host, "Welcome back"), nullptr);
+    EXPECT_TRUE(signInPageShown());
 }
 
 }  // namespace

@@ -162,22 +162,20 @@ std::string cloudconfig() {
          {"verificationMechanisms", Json::array({c.verification})},
          {"socialProviders", textList(c.socialProviders)},
          {"OAuth", oauth}});
+    // The identity client's document layout: each plug-in section under "Default".
+    const auto underDefault = [](Json section) { return Json::object({{"Default", std::move(section)}}); };
+    Json cognito = Json::object({{"CredentialsProvider", Json::object({{"CognitoIdentity", underDefault(pool)}})},
+                                 {"CognitoUserPool", underDefault(userPool)},
+                                 {"Auth", underDefault(auth)}});
+    Json storage = Json::object({{"bucket", c.storageBucket},
+                                 {"region", c.storage.region},
+                                 {"defaultAccessLevel", c.storageAccessLevel},
+                                 {"buckets", Json::object({{"Default", target(c.storage.defaultTarget)},
+                                                           {"data", target(c.storage.data)}})}});
     Json document = Json::object(
         {{"document", documentName(c.document)},
-         {"auth", Json::object({{"plugins",
-                                 Json::object({{"awsCognitoAuthPlugin",
-                                                Json::object({{"CredentialsProvider",
-                                                               Json::object({{"CognitoIdentity", pool}})},
-                                                              {"CognitoUserPool", userPool},
-                                                              {"Auth", auth}})}})}})},
-         {"storage",
-          Json::object({{"plugins",
-                         Json::object({{"awsS3StoragePlugin",
-                                        Json::object({{"bucket", c.storageBucket},
-                                                      {"region", c.storage.region},
-                                                      {"defaultAccessLevel", c.storageAccessLevel},
-                                                      {"buckets", Json::object({{"Default", target(c.storage.defaultTarget)},
-                                                                                {"data", target(c.storage.data)}})}})}})}})}});
+         {"auth", Json::object({{"plugins", Json::object({{"awsCognitoAuthPlugin", cognito}})}})},
+         {"storage", Json::object({{"plugins", Json::object({{"awsS3StoragePlugin", storage}})}})}});
     return document.dump();
 }
 

@@ -9,6 +9,7 @@
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/storage/cloud_storage_client.h"
+#include "vondi_common/utils/auth_utils.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -148,7 +149,7 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
 
     const Json document = Json::parse(cloudconfig());
     EXPECT_EQ(document["document"].get<std::string>(), "production");
-    const Json& auth = document["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"];
+    const Json& auth = document["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["Default"];
     EXPECT_EQ(auth["socialProviders"], Json::array({"GOOGLE", "APPLE"}));
     EXPECT_EQ(auth["authenticationFlowType"].get<std::string>(), "USER_SRP_AUTH");
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["defaultAccessLevel"].get<std::string>(),
@@ -164,7 +165,10 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     settle(Config::setBackendOverride(ConfigEnvironment::test));
     const Json test = Json::parse(cloudconfig());
     EXPECT_EQ(test["document"].get<std::string>(), "test");
-    EXPECT_EQ(test["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["socialProviders"], Json::array());
+    EXPECT_EQ(test["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["Default"]["socialProviders"], Json::array());
+    EXPECT_TRUE(vondi::socialProvidersFromCloudConfig(cloudconfig()).empty());
+    settle(Config::setBackendOverride(std::nullopt));
+    EXPECT_EQ(vondi::socialProvidersFromCloudConfig(cloudconfig()).size(), 2u) << "the sign-in screen reads the same document";
 }
 
 TEST_F(EnvironmentRuntimeTest, SwitchWithoutRegisteredSwitcherFailsAndChangesNothing) {
