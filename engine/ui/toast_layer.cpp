@@ -85,7 +85,10 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
         if (placement_.maxLines <= 0) return;
         label.set_lines(placement_.maxLines);
         label.set_ellipsize(Pango::ELLIPSIZE_END);
-        if (placement_.width > 0) label.set_max_width_chars(1);  // wrap at the toast's width, not the text's
+        if (placement_.width > 0) {
+            label.set_max_width_chars(1);  // wrap at the toast's width, not the text's
+            label.set_xalign(0);
+        }
     };
     auto* text = Gtk::manage(new Gtk::Label(entry->toast.text));
     text->set_name("toast-text");
