@@ -9,11 +9,6 @@
 
 namespace vondi {
 
-PhoneNumberField::PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, CountryCallingCode selectedCode,
-                                   std::function<void(CountryCallingCode)> onCodeChanged, std::string label)
-    : PhoneNumberField(std::move(controller), std::optional<CountryCallingCode>(selectedCode), std::move(onCodeChanged),
-                       std::move(label)) {}
-
 PhoneNumberField::PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller,
                                    std::optional<CountryCallingCode> selectedCode,
                                    std::function<void(CountryCallingCode)> onCodeChanged, std::string label)

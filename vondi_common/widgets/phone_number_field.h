@@ -25,9 +25,7 @@ class PhoneNumberField : public Gtk::Box {
 public:
     // controller holds the digits without the calling code; onCodeChanged
     // hears a newly picked code (the caller shows it with setSelectedCode).
-    PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, CountryCallingCode selectedCode,
-                     std::function<void(CountryCallingCode)> onCodeChanged, std::string label = "Phone");
-    // Without a code the picker starts empty (hint "+").
+    // Without a code the picker starts empty.
     PhoneNumberField(Glib::RefPtr<Gtk::EntryBuffer> controller, std::optional<CountryCallingCode> selectedCode,
                      std::function<void(CountryCallingCode)> onCodeChanged, std::string label = "Phone");
 

@@ -55,7 +55,6 @@ AuthLoadErrorView::AuthLoadErrorView(engine::Ref ref, std::exception_ptr error, 
     set_valign(Gtk::ALIGN_CENTER);
     set_hexpand(true);
     set_vexpand(true);
-    set_size_request(420, -1);
     set_margin_start(24);
     set_margin_end(24);
 
@@ -75,7 +74,8 @@ AuthLoadErrorView::AuthLoadErrorView(engine::Ref ref, std::exception_ptr error, 
     message->set_name("auth-load-error-message");
     message->set_line_wrap(true);
     message->set_justify(Gtk::JUSTIFY_CENTER);
-    message->set_max_width_chars(48);
+    // At most about 420 px wide.
+    message->set_max_width_chars(52);
     vondi::applyThemeRole(GTK_WIDGET(message->gobj()), vondi::ThemeRole::onSurfaceVariant);
     pack_start(*message, false, false);
 

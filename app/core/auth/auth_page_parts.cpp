@@ -166,6 +166,12 @@ void installAuthFormStyles() {
         ".auth-panel-message { font-size: 28px; font-weight: 700; }\n"
         ".auth-progress-message { font-size: 16px; }\n");
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    // The sign-in page's own form, above the scoped theme's sheet.
+    auto signIn = Gtk::CssProvider::create();
+    signIn->load_from_data(
+        ".login-screen-theme button.suggested-action label { font-size: 16px; font-weight: 600; }\n"
+        ".login-screen-theme entry { border-radius: 8px; }\n");
+    Gtk::StyleContext::add_provider_for_screen(screen, signIn, GTK_STYLE_PROVIDER_PRIORITY_USER);
 }
 
 void setRequiredCaption(Gtk::Label& caption, const std::string& label) {
@@ -384,7 +390,8 @@ void AuthSplitPage::arrange(bool wide) {
     limit->pack_start(formHolder_, false, false);
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
     scroll->set_name("auth-form-scroll");
-    scroll->set_policy(Gtk::POLICY_NEVER, options_.scrollBars ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_EXTERNAL);
+    // Never wider than the window gives: the window's width picks the layout, the form must not push it.
+    scroll->set_policy(Gtk::POLICY_EXTERNAL, options_.scrollBars ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_EXTERNAL);
     scroll->add(*limit);
     auto* formSide = Gtk::manage(new Gtk::EventBox());
     formSide->set_name("auth-form-side");

@@ -206,7 +206,7 @@ private:
         if (shared_) remove(*shared_);
         shared_ = Gtk::manage(new vondi::SharedLoginScreen(ref(), options()));
         pack_start(*shared_, true, true);
-        shared_->show();
+        shared_->show_all();
     }
 
     static engine::Future<void> environmentChanged(std::weak_ptr<char> alive, LoginScreen* screen,

@@ -94,6 +94,8 @@ CustomSignUpForm::CustomSignUpForm(engine::Ref ref, std::shared_ptr<vondi::AuthS
             callingCode_ = code;
             phoneField_->setSelectedCode(code);
         }));
+    // Half a row wide beside the country picker: the digits field may shrink.
+    phoneField_->digitsEntry().set_width_chars(6);
     auto* countryCaption = Gtk::manage(new Gtk::Label());
     countryCaption->set_xalign(0);
     countryCaption->set_name("signup-country-label");
@@ -101,7 +103,6 @@ CustomSignUpForm::CustomSignUpForm(engine::Ref ref, std::shared_ptr<vondi::AuthS
     setRequiredCaption(*countryCaption, "Country");
     countryPicker_ = Gtk::manage(new Gtk::ComboBoxText());
     countryPicker_->set_name("signup-country");
-    countryPicker_->set_tooltip_text("Select country");
     fillingCountries_ = true;
     countryPicker_->append("", "Select country");
     for (vondi::Country country : vondi::Country::values()) {
