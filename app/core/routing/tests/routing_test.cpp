@@ -415,6 +415,7 @@ TEST_F(RoutingTest, BranchKeepsItsStack) {
     go("/records");
     router->push("/records/r1");
     settle();
+    EXPECT_EQ(router->location(), "/records/r1");  // a push shows in the location
     ASSERT_TRUE(shown("RecordDetailScreen"));
     router->goBranch(0);
     settle();
