@@ -15,7 +15,6 @@ PageFrame::PageFrame(std::string className, FrameArguments arguments)
     title_->set_markup("<span size=\"x-large\" weight=\"bold\">" + Glib::Markup::escape_text(className_) + "</span>");
     lines_ = Gtk::manage(new Gtk::Label());
     lines_->set_name("page-frame-arguments");
-    lines_->set_selectable(true);
     lines_->set_justify(Gtk::JUSTIFY_LEFT);
     pack_start(*title_, Gtk::PACK_SHRINK);
     pack_start(*lines_, Gtk::PACK_SHRINK);

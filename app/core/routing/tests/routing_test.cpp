@@ -16,6 +16,8 @@
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
+#include "ovrin/src/ovrin_config.h"
+#include "ovrin/src/ovrin_routes.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
@@ -240,6 +242,28 @@ TEST(ChatIntent, FromQueryParameters) {
               (AssessmentChatIntent{false, std::string("why?")}));
 }
 
+TEST(OvrinRoutes, EmbeddedHasTheShellAloneStandaloneAddsItsOwnPages) {
+    auto embedded = ovrin::buildOvrinRoutes(ovrin::OvrinConfig{.basePath = "/ovrin", .embedded = true});
+    ASSERT_EQ(embedded.size(), 1u);
+    ASSERT_TRUE(embedded[0].shell());
+    for (const auto& node : embedded[0].shell()->routes) {
+        EXPECT_TRUE(node.route()->path.starts_with("/ovrin/")) << node.route()->path;
+        EXPECT_NE(node.route()->path, "/ovrin/settings");
+        EXPECT_NE(node.route()->path, "/ovrin/profile");
+    }
+    auto standalone = ovrin::buildOvrinRoutes(ovrin::OvrinConfig{});
+    ASSERT_EQ(standalone.size(), 2u);
+    EXPECT_EQ(standalone[0].route()->path, "/login");
+    const auto& shellRoutes = standalone[1].shell()->routes;
+    EXPECT_EQ(shellRoutes[shellRoutes.size() - 2].route()->path, "/settings");
+    EXPECT_EQ(shellRoutes.back().route()->path, "/profile");
+
+    auto details = ovrin::buildOvrinDetailRoutes(ovrin::OvrinConfig{.basePath = "/ovrin", .embedded = true});
+    ASSERT_EQ(details.size(), 2u);
+    EXPECT_EQ(details[0].route()->path, "/ovrin/projects/:projectId/issues/:issueId");
+    EXPECT_EQ(details[1].route()->path, "/ovrin/file-preview");
+}
+
 // ---- the router ----
 
 struct RouteCase {
@@ -297,6 +321,8 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"module projects", "/ovrin/projects", true, {}, "/ovrin/projects", "ProjectTab"},
         {"module my tasks", "/ovrin/my-tasks?who=team", true, {}, "/ovrin/projects?who=mine", "ProjectTab"},
         {"module task detail", "/ovrin/projects/p1/issues/t9", true, {}, "/ovrin/projects/p1/issues/t9", "IssueDetailScreen", false},
+        {"module project settings", "/ovrin/projects/p1/settings", true, {}, "/ovrin/projects/p1/settings", "ProjectSettingsScreen", true, "projectId: p1"},
+        {"module file preview without item", "/ovrin/file-preview", true, {}, "/ovrin/file-preview", "ProjectTab", false},
         {"signed in on login", "/login", true, {}, "/dashboard", "DashboardScreen"},
         {"signed in on signup", "/signup", true, {}, "/dashboard", "DashboardScreen"},
         {"signed in replays from", "/login?from=%2Frecords", true, {}, "/records", "RecordsScreen"},
@@ -389,6 +415,7 @@ TEST_F(RoutingTest, BranchKeepsItsStack) {
     go("/records");
     router->push("/records/r1");
     settle();
+    EXPECT_EQ(router->location(), "/records/r1");  // a push shows in the location
     ASSERT_TRUE(shown("RecordDetailScreen"));
     router->goBranch(0);
     settle();
