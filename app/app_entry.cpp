@@ -1,11 +1,12 @@
-// The application's entry point. The start-up sequence grows here; for now it
-// connects the channels to the view and shows an empty root view.
+// The application's entry point: connects the channels to the view and hands
+// over to the start-up sequence, whose root view fills the view.
 #include "engine/embedding/app_entry.h"
 
 #include <gtkmm.h>
 
 #include <string>
 
+#include "app/main.h"
 #include "engine/embedding/method_channel.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
@@ -15,10 +16,6 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));
     // Icons draw from the bundled font, whether or not the system has it.
     vondi::registerIconFonts(std::string(fl_engine_project_get_assets_path(fl_view_get_project(view))) + "/fonts");
-
-    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    root->set_name("root_view");
-    root->show();
-    gtk_container_add(GTK_CONTAINER(view), GTK_WIDGET(root->gobj()));
+    quillory::runQuillory(view);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Start-up: the time from starting a program to its window being mapped, and
 // the program's resident memory once the window is up, for
 // build/bundle/quillory and for a bare GTK 3 window, started the same way one
-// after the other on the same X server. Run it under Xvfb:
+// after the other on the same X server; and for the program the time to the
+// sign-in page's first frame (the window's pixels no longer all one colour)
+// with the resident memory on that page. Run it under Xvfb:
 //
 //   xvfb-run -a build/bench/startup_bench [--quillory=<program>]
 //
@@ -32,6 +34,7 @@
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -45,6 +48,10 @@ struct Sample {
     double mapSeconds;
     double rssMegabytes;
 };
+
+// Until the window shows a drawn page: the blank window is one colour, the
+// sign-in page puts text, fields and a filled button on it.
+constexpr int kDrawnPixels = 2000;
 
 std::map<std::string, std::vector<Sample>>& samples() {
     static std::map<std::string, std::vector<Sample>> all;
@@ -97,8 +104,25 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Starts the program and waits for its window; stops it again after measuring.
-Sample measure(Display* display, const std::string& program) {
+bool drawn(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long background = XGetPixel(image, 0, 0);
+    int differing = 0;
+    for (int y = 0; y < attributes.height && differing < kDrawnPixels; y += 2) {
+        for (int x = 0; x < attributes.width; x += 2) {
+            if (XGetPixel(image, x, y) != background && ++differing >= kDrawnPixels) break;
+        }
+    }
+    XDestroyImage(image);
+    return differing >= kDrawnPixels;
+}
+
+// Starts the program and waits for its window (and, with untilDrawn, for its
+// first drawn page); stops it again after measuring.
+Sample measure(Display* display, const std::string& program, bool untilDrawn = false) {
     XSync(display, True);  // drop what earlier runs left queued
     const auto started = Clock::now();
     const pid_t pid = start(program);
@@ -108,6 +132,15 @@ Sample measure(Display* display, const std::string& program) {
             XNextEvent(display, &event);
             if (event.type != MapNotify || event.xmap.override_redirect) continue;
             if (windowPid(display, event.xmap.window) != pid) continue;
+            if (untilDrawn) {
+                while (!drawn(display, event.xmap.window)) {
+                    if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) {
+                        stop(pid);
+                        throw std::runtime_error(program + " drew no page");
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            }
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             std::this_thread::sleep_for(kSettle);
             const double rss = residentMegabytes(pid);
@@ -137,10 +170,10 @@ Display* display() {
     return connection;
 }
 
-void startUp(benchmark::State& state, const std::string& name, const std::string& program) {
+void startUp(benchmark::State& state, const std::string& name, const std::string& program, bool untilDrawn = false) {
     for (auto _ : state) {
         try {
-            Sample sample = measure(display(), program);
+            Sample sample = measure(display(), program, untilDrawn);
             samples()[name].push_back(sample);
             state.SetIterationTime(sample.mapSeconds);
             state.counters["rss_MB"] = sample.rssMegabytes;
@@ -153,6 +186,9 @@ void startUp(benchmark::State& state, const std::string& name, const std::string
 
 void BM_StartToMappedWindow_quillory(benchmark::State& state) { startUp(state, "quillory", quilloryProgram); }
 void BM_StartToMappedWindow_bare_gtk(benchmark::State& state) { startUp(state, "bare GTK 3", BARE_WINDOW_PROGRAM); }
+void BM_StartToSignInPage_quillory(benchmark::State& state) {
+    startUp(state, "quillory sign-in page", quilloryProgram, true);
+}
 
 BENCHMARK(BM_StartToMappedWindow_quillory)
     ->Iterations(1)
@@ -160,6 +196,11 @@ BENCHMARK(BM_StartToMappedWindow_quillory)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToMappedWindow_bare_gtk)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToSignInPage_quillory)
     ->Iterations(1)
     ->Repetitions(kRuns)
     ->UseManualTime()
@@ -217,5 +258,11 @@ int main(int argc, char** argv) {
     std::printf("  %-12s %8.1f ms %8.1f MB resident\n", "bare GTK 3", bare.ms, bare.mb);
     std::printf("  ratio        %8.2fx   %8.2fx (%+.1f MB)\n", program.ms / bare.ms, program.mb / bare.mb,
                 program.mb - bare.mb);
+    if (all.count("quillory sign-in page") != 0) {
+        const Medians page = mediansOf(all["quillory sign-in page"]);
+        std::printf("median of %d starts to the sign-in page's first frame:\n", kRuns);
+        std::printf("  %-12s %8.1f ms %8.1f MB resident on the page (%.2fx the bare window's map)\n", "quillory",
+                    page.ms, page.mb, page.ms / bare.ms);
+    }
     return 0;
 }

@@ -13,6 +13,12 @@ namespace engine {
 
 namespace {
 
+std::function<Gtk::Widget*(const std::string&)>& pageErrorBuilder() {
+    static std::function<Gtk::Widget*(const std::string&)> builder;
+    return builder;
+}
+
+
 Gtk::Widget* messagePage(const std::string& name, const std::string& text) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_name(name);
@@ -103,6 +109,7 @@ private:
             failure = describeException(std::current_exception());
             reportUncaughtError(std::current_exception(), captureStackText(), ErrorOrigin::toolkit);
         }
+        if (!widget && !failure.empty() && pageErrorBuilder()) widget = pageErrorBuilder()(failure);
         if (!widget) widget = messagePage("router-page-failed", "This page could not be shown: " + failure);
         return widget;
     }
@@ -228,6 +235,10 @@ std::shared_ptr<Router> routerOf(const Gtk::Widget& widget) {
         if (auto* view = dynamic_cast<const RouterView*>(w)) return view->router();
     }
     return nullptr;
+}
+
+void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)> builder) {
+    pageErrorBuilder() = std::move(builder);
 }
 
 }  // namespace engine

@@ -6,7 +6,9 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -50,6 +52,10 @@ private:
     bool again_ = false;
     Subscription subscription_;
 };
+
+// What a page whose builder throws shows in place of the plain message page,
+// given the exception's text (engine::ui::setErrorViewBuilder installs it).
+void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)> builder);
 
 // The router of the RouterView that holds the widget, or null when it is in none.
 std::shared_ptr<Router> routerOf(const Gtk::Widget& widget);

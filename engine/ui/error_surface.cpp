@@ -3,10 +3,26 @@
 #include "engine/async/future.h"
 #include "engine/async/uncaught.h"
 
+#include "engine/router/router_view.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
 namespace engine::ui {
+
+namespace {
+
+ErrorViewBuilder& installedErrorView() {
+    static ErrorViewBuilder builder;
+    return builder;
+}
+
+}  // namespace
+
+void setErrorViewBuilder(ErrorViewBuilder builder) {
+    installedErrorView() = builder;
+    setPageErrorBuilder(std::move(builder));
+}
 
 Gtk::Widget* buildOrErrorPanel(const std::function<Gtk::Widget*()>& build, const std::string& what) {
     std::string message;
@@ -17,6 +33,9 @@ Gtk::Widget* buildOrErrorPanel(const std::function<Gtk::Widget*()>& build, const
         auto error = std::current_exception();
         reportUncaughtError(error, ::engine::detail::stackTextForCurrentException());
         message = describeException(error);
+    }
+    if (installedErrorView()) {
+        if (Gtk::Widget* view = installedErrorView()(message)) return view;
     }
     auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
     panel->set_name("error-panel");

@@ -44,6 +44,15 @@ void ToastLayer::setMaxVisible(int count) {
     showNext();
 }
 
+void ToastLayer::setPlacement(ToastPlacement placement) {
+    placement_ = placement;
+    stack_.set_halign(placement.topRight ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
+    stack_.set_valign(placement.topRight ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+    stack_.set_margin_bottom(placement.topRight ? 0 : 16);
+    stack_.set_margin_top(placement.topRight ? 16 : 0);
+    stack_.set_margin_end(placement.topRight ? 16 : 0);
+}
+
 std::uint64_t ToastLayer::show(Toast toast) {
     auto entry = std::make_shared<Entry>();
     entry->id = nextId_++;
@@ -71,9 +80,20 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
     box->get_style_context()->add_class("app-notification");
     if (entry->toast.errorStyle) box->get_style_context()->add_class("error");
     if (entry->toast.decorate) entry->toast.decorate(*box);
+    if (placement_.width > 0) box->set_size_request(placement_.width, -1);
+    const auto limitLines = [this](Gtk::Label& label) {
+        if (placement_.maxLines <= 0) return;
+        label.set_lines(placement_.maxLines);
+        label.set_ellipsize(Pango::ELLIPSIZE_END);
+        if (placement_.width > 0) {
+            label.set_max_width_chars(1);  // wrap at the toast's width, not the text's
+            label.set_xalign(0);
+        }
+    };
     auto* text = Gtk::manage(new Gtk::Label(entry->toast.text));
     text->set_name("toast-text");
     text->set_line_wrap(true);
+    limitLines(*text);
     if (entry->toast.description.empty()) {
         box->pack_start(*text, true, true);
     } else {
@@ -81,6 +101,7 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
         auto* description = Gtk::manage(new Gtk::Label(entry->toast.description));
         description->set_name("toast-description");
         description->set_line_wrap(true);
+        limitLines(*description);
         description->set_xalign(0);
         text->set_xalign(0);
         lines->pack_start(*text, false, false);

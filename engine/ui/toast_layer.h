@@ -30,6 +30,14 @@ struct Toast {
     std::function<void()> action{};
 };
 
+// Where toasts stand and how big they get. The default: bottom centre, as
+// wide as their text, texts unlimited.
+struct ToastPlacement {
+    bool topRight = false;
+    int width = -1;    // fixed width in pixels; -1 follows the text
+    int maxLines = 0;  // text and description each cut after this many lines; 0 = no limit
+};
+
 // Toasts above the content it holds. By default one shows at a time and the
 // others wait their turn, in order; setMaxVisible(3) lets up to three show at
 // once, a fourth dismissing the oldest. Widgets: "toast" (one per toast),
@@ -42,6 +50,8 @@ public:
     // Puts child under the toasts.
     void setContent(Gtk::Widget& child);
     void setMaxVisible(int count);
+    // Applies to toasts shown from now on (and moves the stack at once).
+    void setPlacement(ToastPlacement placement);
 
     // Shows (or queues) the toast; returns its id.
     std::uint64_t show(Toast toast);
@@ -63,6 +73,7 @@ private:
 
     Gtk::Box stack_;
     int maxVisible_ = 1;
+    ToastPlacement placement_{};
     std::uint64_t nextId_ = 1;
     std::deque<std::shared_ptr<Entry>> queued_;
     std::deque<std::shared_ptr<Entry>> visible_;

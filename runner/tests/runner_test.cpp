@@ -488,7 +488,7 @@ TEST_F(RunnerTest, EndsWithStatusOneWhenTheApplicationLibraryIsMissing) {
     EXPECT_FALSE(r.report.present());
 }
 
-TEST(AppCore, ShowsAnEmptyRootViewInTheView) {
+TEST(AppCore, ShowsTheRootViewInTheView) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     g_autoptr(FlEngineProject) project = fl_engine_project_new();
     fl_engine_project_set_application_library_path(project, APPCORE_LIBRARY);
@@ -498,7 +498,7 @@ TEST(AppCore, ShowsAnEmptyRootViewInTheView) {
     gtk_widget_show_all(window);
     ASSERT_TRUE(pumpUntil([&] { return gtk_bin_get_child(GTK_BIN(view)) != nullptr; }));
     GtkWidget* root = gtk_bin_get_child(GTK_BIN(view));
-    EXPECT_STREQ(gtk_widget_get_name(root), "root_view");
+    EXPECT_STREQ(gtk_widget_get_name(root), "quillory_app");
     EXPECT_TRUE(gtk_widget_get_visible(root));
     EXPECT_TRUE(GTK_IS_BOX(root));
     gtk_widget_destroy(window);

@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/cloud_storage_client.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/auth/backend_environment_switch.h"
@@ -49,6 +50,10 @@ vondi::Json textList(const std::vector<std::string>& texts) {
     vondi::Json out = vondi::Json::array();
     for (const auto& text : texts) out.push_back(text);
     return out;
+}
+
+vondi::Json target(const vondi::StorageTarget& t) {
+    return vondi::Json::object({{"bucketName", t.bucket}, {"region", t.region}});
 }
 
 const char* documentName(vondi::IdentityConfiguration::Document document) {
@@ -135,7 +140,7 @@ engine::Future<void> switchBackendEnvironmentRuntime() { return runSwitch(); }
 std::string cloudconfig() {
     const auto c = vondi::Config::identityConfiguration();
     using vondi::Json;
-    Json pool = Json::object({{"PoolId", c.pools.identityPoolId}, {"Region", c.pools.region}});
+    Json pool = Json::object({{"PoolId", c.pools.identityPoolId}, {"Region", c.pools.identityPoolRegion}});
     Json userPool = Json::object({{"PoolId", c.pools.userPoolId},
                                   {"AppClientId", c.pools.appClientId},
                                   {"Region", c.pools.region},
@@ -157,19 +162,20 @@ std::string cloudconfig() {
          {"verificationMechanisms", Json::array({c.verification})},
          {"socialProviders", textList(c.socialProviders)},
          {"OAuth", oauth}});
+    // The identity client's document layout: each plug-in section under "Default".
+    const auto underDefault = [](Json section) { return Json::object({{"Default", std::move(section)}}); };
+    Json cognito = Json::object({{"CredentialsProvider", Json::object({{"CognitoIdentity", underDefault(pool)}})},
+                                 {"CognitoUserPool", underDefault(userPool)},
+                                 {"Auth", underDefault(auth)}});
+    Json storage = Json::object({{"bucket", c.storageBucket},
+                                 {"region", c.storage.region},
+                                 {"defaultAccessLevel", c.storageAccessLevel},
+                                 {"buckets", Json::object({{"Default", target(c.storage.defaultTarget)},
+                                                           {"data", target(c.storage.data)}})}});
     Json document = Json::object(
         {{"document", documentName(c.document)},
-         {"auth", Json::object({{"plugins",
-                                 Json::object({{"awsCognitoAuthPlugin",
-                                                Json::object({{"CredentialsProvider",
-                                                               Json::object({{"CognitoIdentity", pool}})},
-                                                              {"CognitoUserPool", userPool},
-                                                              {"Auth", Json::object({{"Default", auth}})}})}})}})},
-         {"storage",
-          Json::object({{"plugins", Json::object({{"awsS3StoragePlugin",
-                                                   Json::object({{"bucket", vondi::Config::bucket()},
-                                                                 {"region", c.pools.region},
-                                                                 {"defaultAccessLevel", "private"}})}})}})}});
+         {"auth", Json::object({{"plugins", Json::object({{"awsCognitoAuthPlugin", cognito}})}})},
+         {"storage", Json::object({{"plugins", Json::object({{"awsS3StoragePlugin", storage}})}})}});
     return document.dump();
 }
 
@@ -181,7 +187,8 @@ engine::Future<void> configureCloudForCurrentEnvironment() {
         auto client = vondi::identity::UserPoolClient::create(
             vondi::identity::UserPoolClientSettings::fromConfiguration(configuration), std::move(store));
         vondi::IdentityClient::setInstance(client);
-        if (storageClientFactory()) vondi::StorageClient::setInstance(storageClientFactory()(configuration));
+        vondi::StorageClient::setInstance(storageClientFactory() ? storageClientFactory()(configuration)
+                                                                 : vondi::makeCloudStorageClient(configuration));
         vondi::logInfo("Identity client configured");
     } catch (...) {
         vondi::logError("Configuring the identity client failed: " + vondi::errorText(std::current_exception()));

@@ -52,7 +52,7 @@ using CredentialStoreFactory = std::function<std::shared_ptr<vondi::identity::Cr
 CredentialStoreFactory authSecureStorageFactory();
 void setAuthSecureStorageFactory(CredentialStoreFactory factory);  // null restores the Secret Service
 
-// Builds the storage client for a configuration; null keeps the failing default.
+// Builds the storage client for a configuration (tests); null restores the cloud storage client.
 using StorageClientFactory =
     std::function<std::shared_ptr<vondi::StorageClient>(const vondi::IdentityConfiguration& configuration)>;
 void setStorageClientFactory(StorageClientFactory factory);

@@ -300,6 +300,10 @@ SharedLoginScreen::SharedLoginScreen(engine::Ref ref, SharedLoginScreenOptions o
     switchingPage_.pack_start(text, false, false);
     pages_.add(main_, "main");
     pages_.add(switchingPage_, "switching");
+    // Shown here: a routed page gets only itself shown, and a stack shows no hidden child.
+    main_.show();
+    switchingPage_.show_all();
+    pages_.show();
     pages_.set_visible_child("main");
     pack_start(pages_, true, true);
 }

@@ -8,6 +8,8 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/cloud_storage_client.h"
+#include "vondi_common/utils/auth_utils.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -152,11 +154,21 @@ TEST_F(EnvironmentRuntimeTest, ConfigurationInstallsBothClientsForTheSelectedDoc
     EXPECT_EQ(auth["authenticationFlowType"].get<std::string>(), "USER_SRP_AUTH");
     EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["defaultAccessLevel"].get<std::string>(),
               "private");
+    EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["bucket"].get<std::string>(), Config::bucket());
+    EXPECT_EQ(document["storage"]["plugins"]["awsS3StoragePlugin"]["buckets"]["data"]["bucketName"].get<std::string>(),
+              production.storage.data.bucket);
+
+    setStorageClientFactory(nullptr);
+    settle(configureCloudForCurrentEnvironment());
+    EXPECT_NE(std::dynamic_pointer_cast<vondi::CloudStorageClient>(vondi::StorageClient::instance()), nullptr);
 
     settle(Config::setBackendOverride(ConfigEnvironment::test));
     const Json test = Json::parse(cloudconfig());
     EXPECT_EQ(test["document"].get<std::string>(), "test");
     EXPECT_EQ(test["auth"]["plugins"]["awsCognitoAuthPlugin"]["Auth"]["Default"]["socialProviders"], Json::array());
+    EXPECT_TRUE(vondi::socialProvidersFromCloudConfig(cloudconfig()).empty());
+    settle(Config::setBackendOverride(std::nullopt));
+    EXPECT_EQ(vondi::socialProvidersFromCloudConfig(cloudconfig()).size(), 2u) << "the sign-in screen reads the same document";
 }
 
 TEST_F(EnvironmentRuntimeTest, SwitchWithoutRegisteredSwitcherFailsAndChangesNothing) {

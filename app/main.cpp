@@ -1,0 +1,230 @@
+#include "app/main.h"
+
+#include "app/core/environment/backend_environment_runtime.h"
+#include "app/core/root/error_view.h"
+#include "engine/async/future.h"
+#include "engine/embedding/fl_view.h"
+#include "engine/state/state.h"
+#include "engine/ui/lifecycle.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/logging/app_logging_initializer.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/session/frontend_log_relay.h"
+#include "vondi_common/session/session_container.h"
+#include "vondi_common/storage/box_store.h"
+#include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/auth/app_version.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kBoxStoreTag = "[BoxStore]";
+
+// The running root view: its container, the scope views read it through, and
+// the relay listener that lives as long as the container.
+struct RunningApp {
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+};
+
+struct StartupState {
+    GtkWidget* host = nullptr;
+    QuilloryAppOptions app;
+    bool firstViewRan = false;
+    std::unique_ptr<RunningApp> running;
+    std::map<engine::ProviderContainer*, engine::Subscription> relays;
+};
+
+StartupState& startup() {
+    static StartupState state;
+    return state;
+}
+
+engine::ui::AppLifecycleState lifecycleOf(gint state) {
+    switch (state) {
+        case FL_APP_LIFECYCLE_STATE_RESUMED: return engine::ui::AppLifecycleState::resumed;
+        case FL_APP_LIFECYCLE_STATE_INACTIVE: return engine::ui::AppLifecycleState::inactive;
+        case FL_APP_LIFECYCLE_STATE_HIDDEN: return engine::ui::AppLifecycleState::hidden;
+        default: return engine::ui::AppLifecycleState::detached;
+    }
+}
+
+engine::Future<void> restartHook() {
+    auto previous = engine::globalProviderContainer();
+    auto container = createProviderContainer();
+    try {
+        co_await reconfigureCloudForCurrentEnvironment();
+    } catch (...) {
+        // The old tree keeps running: it keeps its own container too.
+        engine::initializeGlobalProviderContainer(previous);
+        startup().relays.erase(container.get());
+        container->dispose();
+        throw;
+    }
+    runApp(std::move(container));
+}
+
+}  // namespace
+
+std::shared_ptr<engine::ProviderContainer> createProviderContainer() {
+    auto container = std::make_shared<engine::ProviderContainer>(vondi::sessionContainerOptions());
+    engine::initializeGlobalProviderContainer(container);
+    // Log records are relayed even while no view watches the relay.
+    startup().relays[container.get()] = container->listen(vondi::frontendLogRelayProvider, [](const bool&) {});
+    return container;
+}
+
+void runApp(std::shared_ptr<engine::ProviderContainer> container) {
+    StartupState& state = startup();
+    auto next = std::make_unique<RunningApp>();
+    next->container = std::move(container);
+    next->scope = std::make_unique<engine::ListenerScope>(*next->container);
+
+    QuilloryAppOptions options = state.app;
+    if (!state.firstViewRan && state.host && FL_IS_VIEW(state.host) && !options.onFirstFrame) {
+        // The first root view starts its work on the view's own first frame.
+        options.onFirstFrame = [host = state.host](std::function<void()> work) {
+            auto* pending = new std::function<void()>(std::move(work));
+            g_signal_connect_data(
+                host, "first-frame", G_CALLBACK(+[](FlView*, gpointer data) {
+                    auto* callback = static_cast<std::function<void()>*>(data);
+                    if (*callback) std::exchange(*callback, nullptr)();
+                }),
+                pending, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+                GConnectFlags(0));
+        };
+    }
+    state.firstViewRan = true;
+
+    Gtk::Widget* app = makeQuilloryApp(next->scope->ref(), std::move(options));
+    if (state.host) {
+        // The old tree goes with its widgets; the new one takes its place.
+        GList* children = gtk_container_get_children(GTK_CONTAINER(state.host));
+        for (GList* child = children; child; child = child->next) {
+            gtk_container_remove(GTK_CONTAINER(state.host), GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+        gtk_container_add(GTK_CONTAINER(state.host), GTK_WIDGET(app->gobj()));
+    }
+
+    std::unique_ptr<RunningApp> previous = std::exchange(state.running, std::move(next));
+    if (previous) {
+        // Nothing of the old environment may go on with the old user's token.
+        previous->scope.reset();
+        state.relays.erase(previous->container.get());
+        previous->container->dispose();
+    }
+}
+
+std::string decideBoxStoreDirectory(const std::function<std::string()>& storeDirectory) {
+    std::string directory = storeDirectory ? storeDirectory() : vondi::FileCacheService::defaultDirectory();
+    std::string problem;
+    if (!directory.empty()) {
+        try {
+            vondi::createPrivateDirectory(directory);
+            return directory;
+        } catch (const std::exception& error) {
+            problem = error.what();
+        }
+    } else {
+        problem = "no home directory";
+    }
+    // A fixed name in the temporary directory could be another user's: a fresh private one.
+    std::string pattern = std::string(g_get_tmp_dir()) + "/quillory-store-XXXXXX";
+    const char* made = g_mkdtemp_full(pattern.data(), 0700);
+    std::string fallback = made ? std::string(made) : std::string();
+    vondi::logWarning(std::string(kBoxStoreTag) + " documents dir unavailable (" + problem + "), using fallback path",
+                      vondi::Json::object({{"path", fallback}}));
+    return fallback;
+}
+
+engine::Future<void> startFileCache(std::string directory) {
+    try {
+        co_await vondi::FileCacheService::init(directory);
+        if (!vondi::FileCacheService::isOpen()) {
+            if (vondi::isBoxLockHeld(directory, vondi::FileCacheService::sizeBoxName) ||
+                vondi::isBoxLockHeld(directory, vondi::FileCacheService::bytesBoxName) ||
+                vondi::isBoxLockHeld(directory, vondi::FileCacheService::accessBoxName)) {
+                vondi::logWarning("[FileCacheService] disabled (cache lock held by another instance)");
+            }
+        } else {
+            vondi::logInfo("[FileCacheService] initialized OK, " + std::to_string(vondi::FileCacheService::count()) +
+                           " files cached (" + std::to_string(vondi::FileCacheService::totalBytes()) + " bytes)");
+        }
+    } catch (...) {
+        vondi::logError("[FileCacheService] INIT FAILED: " + vondi::errorText(std::current_exception()) + "\n" +
+                        engine::detail::stackTextForCurrentException());
+    }
+}
+
+engine::Future<void> runStartup(StartupOptions options) {
+    StartupState& state = startup();
+    state.host = options.host;
+    state.app = options.app;
+
+    // 2. Logging, with the version unknown until step 12.
+    vondi::AppLoggingInitializer::initialize();
+    // 3-4. The stored override and the line naming the environment.
+    co_await vondi::Config::loadBackendOverride();
+    vondi::logInfo(vondi::Config::startupLine());
+    // 5. Failed views show the error view from now on.
+    installErrorView();
+    // 6. The playback library, before anything else can load a Lua runtime.
+    if (options.openLibrary) {
+        preloadLibmpv(options.openLibrary);
+    } else {
+        preloadLibmpv();
+    }
+    // 7-9. The box store directory and the file cache in it.
+    const std::string directory = decideBoxStoreDirectory(options.storeDirectory);
+    co_await startFileCache(directory);
+    // 12. The version the build was made with.
+    vondi::AppLoggingInitializer::setApplicationVersion(co_await vondi::loadAppVersionName());
+    // 13. Identity and storage clients; failures are logged there.
+    co_await configureCloudForCurrentEnvironment();
+    // 14-16.
+    auto container = createProviderContainer();
+    setBackendEnvironmentRuntimeSwitcher(restartHook);
+    runApp(std::move(container));
+}
+
+void runQuillory(FlView* view) {
+    vondi::AppLoggingInitializer::enableCrashReporting([view] {
+        if (view) {
+            g_signal_connect(view, "lifecycle-state-changed", G_CALLBACK(+[](FlView*, gint state, gpointer) {
+                                 engine::ui::appLifecycle().set(lifecycleOf(state));
+                             }),
+                             nullptr);
+        }
+        StartupOptions options;
+        options.host = view ? GTK_WIDGET(view) : nullptr;
+        engine::unawaited(runStartup(std::move(options)));
+    });
+}
+
+void resetStartupForTesting() {
+    StartupState& state = startup();
+    if (state.running) {
+        state.running->scope.reset();
+        state.running->container->dispose();
+    }
+    state.running.reset();
+    state.relays.clear();
+    state.host = nullptr;
+    state.app = {};
+    state.firstViewRan = false;
+    setBackendEnvironmentRuntimeSwitcher(nullptr);
+}
+
+}  // namespace quillory

@@ -1,0 +1,15 @@
+#include "app/screens/dashboard/dashboard_screens.h"
+
+namespace quillory {
+
+DashboardScreen::DashboardScreen() : vondi::PageFrame("DashboardScreen", {}) {}
+
+ScheduleScreen::ScheduleScreen() : vondi::PageFrame("ScheduleScreen", {}) {}
+
+AnalyticsScreen::AnalyticsScreen() : vondi::PageFrame("AnalyticsScreen", {}) {}
+
+TicketsScreen::TicketsScreen() : vondi::PageFrame("TicketsScreen", {}) {}
+
+TicketDetailScreen::TicketDetailScreen(std::string ticketId) : vondi::PageFrame("TicketDetailScreen", {{"ticketId", ticketId}}) {}
+
+}  // namespace quillory

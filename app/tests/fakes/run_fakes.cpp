@@ -1,0 +1,170 @@
+// The program against loopback fakes: the backend (seeded), the identity
+// service with one user, the identity pool and the object storage. Every
+// environment's addresses point at them; the test pools serve the selected
+// environment. Started by scripts/run-fakes; for developers and screenshots.
+//
+// QUILLORY_FAKES_SCENE picks what to show after start:
+//   signin (default), signup, signed-in (the dashboard), not-found, toasts,
+//   account-error (the backend unreachable after signing in)
+// QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
+
+#include "app/core/build_context_extensions.h"
+#include "app/core/environment/backend_environment_runtime.h"
+#include "app/core/routing/auth_router.h"
+#include "app/main.h"
+#include "engine/router/router.h"
+#include "engine/state/state.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_cloud_storage.h"
+#include "testing/fake_identity.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/identity/credential_store.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/json.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
+
+constexpr const char* kEmail = "ann@example.test";
+constexpr const char* kPassword = "Correct-horse-1";
+
+std::string env(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+void seed(testing_support::FakeBackend& backend) {
+    backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
+        return Reply::json(200, Json::object({{"id", "u1"},
+                                              {"email", request.queryValue("email").value_or("")},
+                                              {"firstName", "Ann"},
+                                              {"lastName", "Lee"}}));
+    });
+    backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
+        return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
+    });
+    backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
+    backend.on("GET", "/go-api/*", Reply::json(200, Json::array()));
+}
+
+void pointAt(vondi::IdentityDeployment& pools, const testing_support::FakeIdentity& idp,
+             const testing_support::FakeIdentityPool& pool) {
+    pools.serviceUrl = idp.serviceUrl();
+    pools.hostedDomain = idp.hostedDomain();
+    pools.userPoolId = testing_support::FakeIdentity::userPoolId;
+    pools.appClientId = testing_support::FakeIdentity::appClientId;
+    pools.identityPoolId = testing_support::FakeIdentityPool::identityPoolId;
+    pools.identityPoolServiceUrl = pool.serviceUrl();
+}
+
+bool signIn(Gtk::Widget& root) {
+    if (!testing_support::pumpUntil([&] { return testing_support::findByName(root, "signin-email") != nullptr; },
+                                    std::chrono::seconds(10))) {
+        return false;
+    }
+    testing_support::typeInto(root, "signin-email", kEmail);
+    testing_support::typeInto(root, "signin-password", kPassword);
+    testing_support::click(root, "signin-submit");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto kit = Gtk::Main(argc, argv);
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+    const std::string scene = env("QUILLORY_FAKES_SCENE", "signin");
+
+    testing_support::FakeIdentity idp;
+    idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}}});
+    testing_support::FakeIdentityPool pool(idp);
+    testing_support::FakeStorage storage(pool);
+    testing_support::FakeBackend backend;
+    seed(backend);
+
+    auto settings = vondi::Config::deploymentSettings();
+    const std::string rest = scene == "account-error" ? "http://127.0.0.1:9" : backend.baseUrl();
+    settings.testRestUrl = rest;
+    settings.prodRestUrl = rest;
+    pointAt(settings.testIdentity, idp, pool);
+    pointAt(settings.prodIdentity, idp, pool);
+    for (auto* deployment : {&settings.testStorage, &settings.prodStorage}) {
+        deployment->endpoint = storage.endpoint();
+        storage.addBucket(deployment->defaultTarget.bucket, deployment->defaultTarget.region);
+        storage.addBucket(deployment->data.bucket, deployment->data.region);
+    }
+    vondi::Config::setDeploymentSettings(settings);
+    // The developer machines are test-flagged like the test environment; sign-up is open only without it.
+    Json stored = Json::object();
+    if (scene != "signup") stored[vondi::Config::backendOverrideKey] = "test";
+    vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
+    auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
+    quillory::setAuthSecureStorageFactory([credentials](const std::string&) { return credentials; });
+
+    std::printf("[run-fakes] backend %s\n[run-fakes] identity %s\n[run-fakes] user %s / %s\n",
+                backend.baseUrl().c_str(), idp.serviceUrl().c_str(), kEmail, kPassword);
+    std::fflush(stdout);
+
+    int width = 1280, height = 720;
+    std::sscanf(env("QUILLORY_FAKES_SIZE", "1280x720").c_str(), "%dx%d", &width, &height);
+    Gtk::Window window;
+    window.set_default_size(width, height);
+    window.set_title("Quillory");
+    auto* host = Gtk::make_managed<Gtk::Box>();
+    window.add(*host);
+    window.show_all();
+
+    quillory::StartupOptions options;
+    options.host = GTK_WIDGET(host->gobj());
+    engine::unawaited(quillory::runStartup(std::move(options)));
+
+    Glib::signal_idle().connect_once([&] {
+        if (scene == "signin" || scene == "signup") {
+            if (scene == "signup") {
+                testing_support::pumpUntil([&] { return engine::globalProviderContainer() != nullptr; });
+                testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email"); });
+                engine::requireGlobalProviderContainer().read(quillory::authRouterProvider)->go("/signup");
+            }
+            return;
+        }
+        testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email") != nullptr; });
+        // The first frame's work sets up the sign-in listener.
+        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
+        signIn(*host);
+        auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
+        if (scene == "account-error") return;
+        testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
+        if (scene == "not-found") router()->go("/nope");
+        if (scene == "toasts") {
+            auto* page = testing_support::findByName(*host, "DashboardScreen");
+            Gtk::Widget& context = page ? *page : *host;
+            quillory::BuildContextExtensions::showSuccessToast(context, "Report saved",
+                                                               std::string("Your changes are safe."));
+            quillory::BuildContextExtensions::showInfoToast(context, "Sync started in the background");
+            quillory::BuildContextExtensions::showErrorToast(context, "Upload failed: the file is too large");
+        }
+    });
+
+    window.signal_hide().connect([] { Gtk::Main::quit(); });
+    Gtk::Main::run();
+    quillory::resetStartupForTesting();
+    return 0;
+}

@@ -1,0 +1,228 @@
+// The main road through the real start-up, routes and sign-in page, against
+// the loopback backend and the fake identity service.
+
+#include "app/main.h"
+
+#include "app/core/environment/backend_environment_runtime.h"
+#include "app/core/routing/auth_router.h"
+#include "app/services/platform/reconnect_watcher.h"
+#include "engine/router/router.h"
+#include "engine/state/state.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_identity.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/identity/credential_store.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/utils/json.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FakeBackend;
+using testing_support::FakeIdentity;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+using vondi::Json;
+
+constexpr const char* kEmail = "ann@example.test";
+constexpr const char* kPassword = "Correct-horse-1";
+
+class QuietNetwork : public ConnectivitySource {
+public:
+    engine::Stream<ConnectionKinds> changes() override { return controller.stream(); }
+    engine::StreamController<ConnectionKinds> controller;
+};
+
+class MainRoadTest : public ::testing::Test {
+protected:
+    FakeIdentity idp;
+    FakeBackend backend;
+    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
+    std::shared_ptr<vondi::AppLoggingService> previousLogs;
+    std::shared_ptr<vondi::identity::InMemoryCredentialStore> credentials =
+        std::make_shared<vondi::identity::InMemoryCredentialStore>();
+    fs::path scratch;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Box* host = nullptr;
+    int activityStatus = 201;
+
+    void SetUp() override {
+        vondi::Preferences::setInstance(vondi::Preferences::inMemory());
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        settings.prodIdentity.serviceUrl = idp.serviceUrl();
+        settings.prodIdentity.hostedDomain = idp.hostedDomain();
+        settings.prodIdentity.userPoolId = FakeIdentity::userPoolId;
+        settings.prodIdentity.appClientId = FakeIdentity::appClientId;
+        vondi::Config::setDeploymentSettings(settings);
+        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
+        logs->initialize("test");
+        setAuthSecureStorageFactory([this](const std::string&) { return credentials; });
+        idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}}});
+        backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"id", "u1"},
+                                                  {"email", request.queryValue("email").value_or("")},
+                                                  {"firstName", "Ann"}}));
+        });
+        backend.on("POST", "/go-api/account/activities", [this](const LoggedRequest& request) {
+            if (activityStatus >= 400) return Reply::json(activityStatus, Json::object({{"error", "database down"}}));
+            return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
+        });
+        backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
+        char pattern[] = "/tmp/quillory-main-road-XXXXXX";
+        scratch = ::mkdtemp(pattern);
+        window = std::make_unique<Gtk::Window>();
+        host = Gtk::make_managed<Gtk::Box>();
+        window->add(*host);
+        window->set_default_size(1280, 720);
+        window->show_all();
+    }
+
+    void TearDown() override {
+        resetStartupForTesting();
+        window.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        testing_support::pumpUntilIdle();
+        vondi::FileCacheService::resetForTesting();
+        setAuthSecureStorageFactory(nullptr);
+        vondi::IdentityClient::setInstance(nullptr);
+        vondi::StorageClient::setInstance(nullptr);
+        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
+        vondi::Config::resetForTesting();
+        vondi::Preferences::setInstance(nullptr);
+        fs::remove_all(scratch);
+    }
+
+    void start() {
+        StartupOptions options;
+        options.host = GTK_WIDGET(host->gobj());
+        options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
+        options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
+        options.app.connectivity = std::make_shared<QuietNetwork>();
+        testing_support::runUntilComplete(runStartup(std::move(options)));
+        ASSERT_TRUE(shows("Welcome back"));
+        // Nobody types before the first frame: its work sets up the sign-in listener.
+        ASSERT_TRUE(testing_support::pumpUntil(
+            [&] { return !startingWith("Application initialized successfully").empty(); }, std::chrono::seconds(10)));
+    }
+
+    bool shows(const std::string& text) {
+        return testing_support::pumpUntil(
+            [&] {
+                auto* label = testing_support::findLabelByText(*host, text);
+                return label && label->get_mapped();
+            },
+            std::chrono::seconds(10));
+    }
+
+    std::shared_ptr<engine::Router> router() {
+        return engine::requireGlobalProviderContainer().read(authRouterProvider);
+    }
+
+    bool at(const std::string& location) {
+        return testing_support::pumpUntil([&] { return router()->location() == location; },
+                                          std::chrono::seconds(10));
+    }
+
+    void signIn() {
+        auto* email = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-email"));
+        auto* password = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-password"));
+        ASSERT_NE(email, nullptr);
+        ASSERT_NE(password, nullptr);
+        testing_support::typeInto(*email, kEmail);
+        testing_support::typeInto(*password, kPassword);
+        testing_support::click(*host, "signin-submit");
+    }
+
+    // Relayed records first (they left the buffer), then what is still buffered.
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const auto& request : backend.requestsTo("POST", "/go-api/logs/frontend")) {
+            for (const Json& record : Json::parse(request.body)) out.push_back(record.value("message", ""));
+        }
+        for (const Json& record : logs->bufferedRecords()) out.push_back(record.value("message", ""));
+        return out;
+    }
+    std::vector<std::string> startingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& message : messages()) {
+            if (message.rfind(prefix, 0) == 0) out.push_back(message);
+        }
+        return out;
+    }
+};
+
+TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
+    start();
+    EXPECT_TRUE(router()->location().rfind("/login", 0) == 0) << router()->location();
+    signIn();
+    ASSERT_TRUE(at("/dashboard")) << router()->location();
+    EXPECT_NE(testing_support::findByName(*host, "DashboardScreen"), nullptr);
+
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return !backend.requestsTo("POST", "/go-api/account/activities").empty(); }, std::chrono::seconds(5)));
+    const auto posts = backend.requestsTo("POST", "/go-api/account/activities");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(idp.subjectOfBearer(posts[0].header("Authorization").value_or("")).has_value(), true);
+    EXPECT_EQ(Json::parse(posts[0].body)["action"].get<std::string>(), "USER_LOGGED_IN");
+
+    const auto all = messages();
+    const auto initializing = std::find(all.begin(), all.end(), "Application initializing");
+    const auto initialized = std::find(all.begin(), all.end(), "Application initialized successfully");
+    ASSERT_NE(initializing, all.end()) << ::testing::PrintToString(all);
+    ASSERT_NE(initialized, all.end());
+    EXPECT_LT(initializing, initialized);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] { return !startingWith("Login activity saved through Go API").empty(); }, std::chrono::seconds(5)))
+        << ::testing::PrintToString(messages());
+}
+
+TEST_F(MainRoadTest, ADeepLinkSurvivesSigningIn) {
+    start();
+    router()->go("/assessments/a1?chat=1");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return router()->location().rfind("/login?from=", 0) == 0; },
+                                           std::chrono::seconds(5)));
+    EXPECT_EQ(router()->state().query("from").value_or(""), "/assessments/a1?chat=1");
+    ASSERT_TRUE(shows("Welcome back"));
+    signIn();
+    ASSERT_TRUE(at("/assessments/a1?chat=1")) << router()->location();
+    EXPECT_EQ(router()->state().param("id").empty() ? router()->state().pathParameters.begin()->second
+                                                     : router()->state().param("id"),
+              "a1");
+    EXPECT_EQ(router()->state().query("chat").value_or(""), "1");
+}
+
+TEST_F(MainRoadTest, AFailedLoginActivityIsOnlyLogged) {
+    activityStatus = 500;
+    start();
+    signIn();
+    ASSERT_TRUE(at("/dashboard"));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return !startingWith("Failed to save login activity through Go API: ").empty(); },
+        std::chrono::seconds(5)));
+    EXPECT_TRUE(startingWith("Login activity saved").empty());
+    EXPECT_EQ(testing_support::findAllByName(*host, "toast").size(), 0u);
+}
+
+}  // namespace
+}  // namespace quillory

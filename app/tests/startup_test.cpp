@@ -1,0 +1,253 @@
+#include "app/main.h"
+
+#include "app/core/environment/backend_environment_runtime.h"
+#include "app/services/platform/reconnect_watcher.h"
+#include "engine/async/clock.h"
+#include "engine/state/state.h"
+#include "engine/ui/error_surface.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/identity/credential_store.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/utils/json.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using vondi::Json;
+
+class NoNetwork : public ConnectivitySource {
+public:
+    engine::Stream<ConnectionKinds> changes() override { return controller.stream(); }
+    engine::StreamController<ConnectionKinds> controller;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
+    std::shared_ptr<vondi::AppLoggingService> previousLogs;
+    std::shared_ptr<vondi::identity::InMemoryCredentialStore> credentials =
+        std::make_shared<vondi::identity::InMemoryCredentialStore>();
+    fs::path scratch;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Box* host = nullptr;
+
+    void SetUp() override {
+        vondi::Preferences::setInstance(vondi::Preferences::inMemory());
+        vondi::Config::resetForTesting();
+        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
+        logs->initialize("test");
+        setAuthSecureStorageFactory([this](const std::string&) { return credentials; });
+        char pattern[] = "/tmp/quillory-startup-test-XXXXXX";
+        scratch = ::mkdtemp(pattern);
+        window = std::make_unique<Gtk::Window>();
+        host = Gtk::make_managed<Gtk::Box>();
+        window->add(*host);
+        window->set_default_size(1280, 720);
+        window->show_all();
+    }
+
+    void TearDown() override {
+        resetStartupForTesting();
+        window.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        testing_support::pumpUntilIdle();
+        vondi::FileCacheService::resetForTesting();
+        setAuthSecureStorageFactory(nullptr);
+        vondi::IdentityClient::setInstance(nullptr);
+        vondi::StorageClient::setInstance(nullptr);
+        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
+        vondi::Config::resetForTesting();
+        vondi::Preferences::setInstance(nullptr);
+        fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(scratch);
+    }
+
+    StartupOptions options(std::string storeDirectory) {
+        StartupOptions o;
+        o.host = GTK_WIDGET(host->gobj());
+        o.storeDirectory = [storeDirectory] { return storeDirectory; };
+        o.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
+        o.app.connectivity = std::make_shared<NoNetwork>();
+        return o;
+    }
+
+    void start(std::string storeDirectory) {
+        testing_support::runUntilComplete(runStartup(options(std::move(storeDirectory))));
+        testing_support::pumpUntilIdle();
+    }
+
+    // The sign-in page once the account phase has settled.
+    bool signInPageShown() {
+        return testing_support::pumpUntil(
+            [this] { return testing_support::findLabelByText(*host, "Welcome back") != nullptr; },
+            std::chrono::seconds(5));
+    }
+
+    Gtk::Widget* rootView() { return testing_support::findByName(*host, "quillory_app"); }
+
+    std::vector<std::string> messages(const std::string& level = "") const {
+        std::vector<std::string> out;
+        for (const Json& record : logs->bufferedRecords()) {
+            if (level.empty() || record.value("level", "") == level) out.push_back(record.value("message", ""));
+        }
+        return out;
+    }
+    std::vector<std::string> startingWith(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& message : messages()) {
+            if (message.rfind(prefix, 0) == 0) out.push_back(message);
+        }
+        return out;
+    }
+};
+
+TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
+    start((scratch / "store").string());
+    const auto lines = startingWith("[Startup] ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], vondi::Config::startupLine());
+    EXPECT_NE(lines[0].find(" backendOverride=default"), std::string::npos) << lines[0];
+    ASSERT_NE(rootView(), nullptr);
+    EXPECT_TRUE(signInPageShown());
+    EXPECT_EQ(startingWith("[FileCacheService] initialized OK, 0 files cached (0 bytes)").size(), 1u);
+    EXPECT_EQ(startingWith("libmpv could not be pre-loaded").size(), 1u);
+    EXPECT_NE(engine::globalProviderContainer(), nullptr);
+    EXPECT_TRUE(fs::is_directory(scratch / "store"));
+    EXPECT_EQ(fs::status(scratch / "store").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(StartupTest, WithoutHomeTheStoreFallsBackToTheAccountsHomeOrAFreshPrivateDirectory) {
+    // HOME unset: the password database names the home.
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CACHE_HOME");
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(vondi::FileCacheService::defaultDirectory(), std::string(entry->pw_dir) + "/.cache/quillory/file_cache");
+    if (!savedHome.empty()) ::setenv("HOME", savedHome.c_str(), 1);
+    if (!savedXdg.empty()) ::setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
+
+    // No home at all, or one that cannot hold the store: a fresh private directory each time.
+    const std::string blocker = (scratch / "a-file").string();
+    std::ofstream(blocker) << "x";
+    for (const std::string& given : {std::string(), blocker + "/store"}) {
+        SCOPED_TRACE(given);
+        const auto before = startingWith("[BoxStore] documents dir unavailable (").size();
+        const std::string first = decideBoxStoreDirectory([given] { return given; });
+        const std::string second = decideBoxStoreDirectory([given] { return given; });
+        EXPECT_EQ(startingWith("[BoxStore] documents dir unavailable (").size(), before + 2);
+        EXPECT_NE(first, second);
+        for (const auto& dir : {first, second}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(dir.c_str(), &info), 0) << dir;
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            fs::remove_all(dir);
+        }
+    }
+    EXPECT_NE(startingWith("[BoxStore] documents dir unavailable (no home directory), using fallback path").size(),
+              0u);
+}
+
+TEST_F(StartupTest, FileCacheStartIsLoggedForEachOutcome) {
+    const std::string dir = (scratch / "cache").string();
+    // Two entries from an earlier run.
+    testing_support::runUntilComplete(vondi::FileCacheService::init(dir));
+    testing_support::runUntilComplete(vondi::FileCacheService::put("a", vondi::Bytes{1, 2, 3}));
+    testing_support::runUntilComplete(vondi::FileCacheService::put("b", vondi::Bytes{4, 5}));
+    vondi::FileCacheService::resetForTesting();
+    testing_support::runUntilComplete(startFileCache(dir));
+    EXPECT_EQ(startingWith("[FileCacheService] initialized OK, "),
+              std::vector<std::string>{"[FileCacheService] initialized OK, 2 files cached (5 bytes)"});
+    vondi::FileCacheService::resetForTesting();
+
+    // Another instance holds the locks.
+    const std::string lock = dir + "/" + vondi::FileCacheService::sizeBoxName + ".lock";
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    testing_support::runUntilComplete(startFileCache(dir));
+    EXPECT_EQ(startingWith("[FileCacheService] disabled"),
+              std::vector<std::string>{"[FileCacheService] disabled (cache lock held by another instance)"});
+    ::close(fd);
+    vondi::FileCacheService::resetForTesting();
+
+    // A box that cannot be read.
+    const std::string broken = (scratch / "broken").string();
+    fs::create_directories(broken);
+    fs::permissions(broken, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(broken + "/" + vondi::FileCacheService::sizeBoxName + ".sqlite")
+        << "not a database at all, just some text that is long enough to fill a header page of sqlite3 ....";
+    for (const auto& entry : fs::directory_iterator(broken)) {
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+    testing_support::runUntilComplete(startFileCache(broken));
+    const auto failed = startingWith("[FileCacheService] INIT FAILED: ");
+    ASSERT_EQ(failed.size(), 1u) << ::testing::PrintToString(messages());
+    EXPECT_EQ(messages("error").size(), 1u);
+}
+
+TEST_F(StartupTest, ASecondInstanceStillReachesTheSignInPage) {
+    const std::string dir = (scratch / "store").string();
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string lock = dir + "/" + vondi::FileCacheService::bytesBoxName + ".lock";
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    start(dir);
+    ::close(fd);
+    EXPECT_EQ(startingWith("[FileCacheService] disabled (cache lock held by another instance)").size(), 1u);
+    EXPECT_TRUE(signInPageShown());
+}
+
+TEST_F(StartupTest, AnEnvironmentSwitchRebuildsTheTreeOnANewContainer) {
+    start((scratch / "store").string());
+    Gtk::Widget* before = rootView();
+    auto oldContainer = engine::globalProviderContainer();
+    auto oldIdentity = vondi::IdentityClient::instance();
+    testing_support::runUntilComplete(vondi::Config::setBackendOverride(vondi::ConfigEnvironment::test));
+    testing_support::runUntilComplete(switchBackendEnvironmentRuntime());
+    testing_support::pumpUntilIdle();
+
+    EXPECT_EQ(startingWith("[Startup] ").size(), 1u) << "no second start-up line";
+    EXPECT_EQ(startingWith("Identity client reconfigured for backendOverride=test goRestUrl=").size(), 1u);
+    EXPECT_EQ(startingWith("Backend environment runtime switched").size(), 1u);
+    ASSERT_NE(rootView(), nullptr);
+    EXPECT_NE(rootView(), before);
+    EXPECT_EQ(testing_support::findAllByName(*host, "quillory_app").size(), 1u);
+    EXPECT_NE(engine::globalProviderContainer(), oldContainer);
+    EXPECT_TRUE(oldContainer->disposed()) << "nothing goes on with the old user's token";
+    EXPECT_NE(vondi::IdentityClient::instance(), oldIdentity);
+    EXPECT_TRUE(signInPageShown());
+}
+
+}  // namespace
+}  // namespace quillory
