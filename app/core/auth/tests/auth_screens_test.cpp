@@ -555,6 +555,14 @@ TEST_F(SignUpFormTest, WithoutACountryNothingIsSentAndTheErrorBoxSaysSo) {
     EXPECT_EQ(labelText("signup-country-message"), "Country is required");
     EXPECT_EQ(labelText("signup-error"), "Please select a country");
     EXPECT_TRUE(service->calls.empty());
+    // Chosen now: the box no longer speaks of the country while another field fails.
+    chooseCountry("AU");
+    type("signup-password", "");
+    click("signup-submit");
+    EXPECT_EQ(labelText("signup-error"), "<hidden>");
+    EXPECT_EQ(labelText("signup-country-message"), "<hidden>");
+    EXPECT_EQ(message("signup-password"), "Password is required");
+    EXPECT_TRUE(service->calls.empty());
 }
 
 TEST_F(SignUpFormTest, AFullFormSendsTheNormalisedNameAndTheFilledAttributes) {
@@ -590,6 +598,17 @@ TEST_F(SignUpFormTest, AFullFormSendsTheNormalisedNameAndTheFilledAttributes) {
     EXPECT_EQ(service->calls[0],
               "signUp ann+q@site.online password= pass word  email=ann+q@site.online custom:country=AU "
               "custom:postCode=2000 custom:taxNumber=51 824 753 556");
+
+    // Names count once trimmed; the address and tax number once anything is typed in.
+    service->calls.clear();
+    for (const char* name : {"signup-first-name", "signup-last-name", "signup-address", "signup-tax-number"}) {
+        type(name, "  ");
+    }
+    click("signup-submit");
+    ASSERT_EQ(service->calls.size(), 1u);
+    EXPECT_EQ(service->calls[0],
+              "signUp ann+q@site.online password= pass word  email=ann+q@site.online address= custom:country=AU "
+              "custom:postCode=2000 custom:taxNumber=");
 }
 
 TEST_F(SignUpFormTest, ARefusalKeepsEveryFieldAndShowsTheServicesText) {
