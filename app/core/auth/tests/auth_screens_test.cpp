@@ -687,7 +687,8 @@ TEST(AuthEmail, PatternAcceptsPlusAndLongTopLevelLabels) {
         {"ann+q@site.online", true}, {"a.b-c_d@mail.example.co", true}, {" ann@site.com ", true},
         {"ann@site.c", false},       {"ann@site", false},               {"@site.com", false},
         {"ann@@site.com", false},    {"ann@site..com", false},          {"ann site@site.com", false},
-        {"", false},
+        {"", false},                 {"j\xC3\xB6rg@site.com", false},      {"ann@site.c\xC3\xB6m", false},
+        {"ANN_1@SITE.COM", true},
     };
     for (const auto& c : cases) EXPECT_EQ(quillory::isValidAuthEmail(c.text), c.valid) << c.text;
 }
