@@ -659,6 +659,7 @@ TEST_F(SignUpFormTest, AnUnfinishedSignUpHandsOverToTheVerificationForm) {
     click("verify-resend");
     EXPECT_EQ(service->calls.back(), "resendSignUpCode ann@site.com");
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Verification code resent successfully"});
+    EXPECT_TRUE(find("toast")->get_style_context()->has_class("quillory-toast-info"));
 
     click("verify-signin");
     EXPECT_EQ(signInRequests, 1);
