@@ -107,8 +107,9 @@ std::string privacyPolicyUrl() {
 bool isValidAuthEmail(std::string_view text) {
     const std::string trimmed(vondi::trimWhitespace(text));
     if (trimmed.empty()) return false;
-    static GRegex* const pattern =
-        g_regex_new("^[\\w.+-]+@([\\w-]+\\.)+[\\w-]{2,}$", G_REGEX_DOLLAR_ENDONLY, GRegexMatchFlags(0), nullptr);
+    // ASCII classes spelled out: GRegex's \w takes letters and digits of every script.
+    static GRegex* const pattern = g_regex_new("^[A-Za-z0-9_.+-]+@([A-Za-z0-9_-]+\\.)+[A-Za-z0-9_-]{2,}$",
+                                               G_REGEX_DOLLAR_ENDONLY, GRegexMatchFlags(0), nullptr);
     return g_regex_match(pattern, trimmed.c_str(), GRegexMatchFlags(0), nullptr);
 }
 

@@ -245,8 +245,14 @@ bool CustomSignUpForm::validate() {
 engine::Future<void> CustomSignUpForm::handleSignUp() {
     if (busy_) co_return;
     const bool valid = validate();
-    // A missing country also shows in the error box, so it is seen above the fold.
-    if (!country_) error_.setText(std::string("Please select a country"));
+    // A missing country also shows in the error box, so it is seen above the fold;
+    // once one is chosen that message must not linger over other field errors.
+    static const std::string kSelectCountry = "Please select a country";
+    if (!country_) {
+        error_.setText(kSelectCountry);
+    } else if (error_.text() == kSelectCountry) {
+        error_.setText(std::nullopt);
+    }
     if (!valid || !country_) co_return;
 
     busy_ = true;
@@ -261,10 +267,11 @@ engine::Future<void> CustomSignUpForm::handleSignUp() {
     if (!phone.empty() && callingCode_) {
         attributes.push_back({"phone_number", std::string(callingCode_->dialCode()) + phone});
     }
-    if (const auto v = trimmed(address_); !v.empty()) attributes.push_back({"address", v});
+    // Address and tax number count as given once anything is typed in; they go trimmed.
+    if (!address_.text().empty()) attributes.push_back({"address", trimmed(address_)});
     attributes.push_back({"custom:country", std::string(country_->code())});
     attributes.push_back({"custom:postCode", trimmed(postcode_)});
-    if (const auto v = trimmed(taxNumber_); !v.empty()) attributes.push_back({"custom:taxNumber", v});
+    if (!taxNumber_.text().empty()) attributes.push_back({"custom:taxNumber", trimmed(taxNumber_)});
 
     std::optional<std::string> error;
     bool complete = false;

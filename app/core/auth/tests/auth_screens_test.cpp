@@ -555,6 +555,14 @@ TEST_F(SignUpFormTest, WithoutACountryNothingIsSentAndTheErrorBoxSaysSo) {
     EXPECT_EQ(labelText("signup-country-message"), "Country is required");
     EXPECT_EQ(labelText("signup-error"), "Please select a country");
     EXPECT_TRUE(service->calls.empty());
+    // Chosen now: the box no longer speaks of the country while another field fails.
+    chooseCountry("AU");
+    type("signup-password", "");
+    click("signup-submit");
+    EXPECT_EQ(labelText("signup-error"), "<hidden>");
+    EXPECT_EQ(labelText("signup-country-message"), "<hidden>");
+    EXPECT_EQ(message("signup-password"), "Password is required");
+    EXPECT_TRUE(service->calls.empty());
 }
 
 TEST_F(SignUpFormTest, AFullFormSendsTheNormalisedNameAndTheFilledAttributes) {
@@ -590,6 +598,17 @@ TEST_F(SignUpFormTest, AFullFormSendsTheNormalisedNameAndTheFilledAttributes) {
     EXPECT_EQ(service->calls[0],
               "signUp ann+q@site.online password= pass word  email=ann+q@site.online custom:country=AU "
               "custom:postCode=2000 custom:taxNumber=51 824 753 556");
+
+    // Names count once trimmed; the address and tax number once anything is typed in.
+    service->calls.clear();
+    for (const char* name : {"signup-first-name", "signup-last-name", "signup-address", "signup-tax-number"}) {
+        type(name, "  ");
+    }
+    click("signup-submit");
+    ASSERT_EQ(service->calls.size(), 1u);
+    EXPECT_EQ(service->calls[0],
+              "signUp ann+q@site.online password= pass word  email=ann+q@site.online address= custom:country=AU "
+              "custom:postCode=2000 custom:taxNumber=");
 }
 
 TEST_F(SignUpFormTest, ARefusalKeepsEveryFieldAndShowsTheServicesText) {
@@ -640,6 +659,7 @@ TEST_F(SignUpFormTest, AnUnfinishedSignUpHandsOverToTheVerificationForm) {
     click("verify-resend");
     EXPECT_EQ(service->calls.back(), "resendSignUpCode ann@site.com");
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Verification code resent successfully"});
+    EXPECT_TRUE(find("toast")->get_style_context()->has_class("quillory-toast-info"));
 
     click("verify-signin");
     EXPECT_EQ(signInRequests, 1);
@@ -668,7 +688,8 @@ TEST(AuthEmail, PatternAcceptsPlusAndLongTopLevelLabels) {
         {"ann+q@site.online", true}, {"a.b-c_d@mail.example.co", true}, {" ann@site.com ", true},
         {"ann@site.c", false},       {"ann@site", false},               {"@site.com", false},
         {"ann@@site.com", false},    {"ann@site..com", false},          {"ann site@site.com", false},
-        {"", false},
+        {"", false},                 {"j\xC3\xB6rg@site.com", false},      {"ann@site.c\xC3\xB6m", false},
+        {"ANN_1@SITE.COM", true},
     };
     for (const auto& c : cases) EXPECT_EQ(quillory::isValidAuthEmail(c.text), c.valid) << c.text;
 }
