@@ -332,6 +332,25 @@ TEST_F(StorageClientTest, CredentialsAreFetchedOnceThenNearExpiryAndForAnotherUs
     EXPECT_EQ(lastKeyId(), pool.issued().back().accessKeyId);
 }
 
+// The fake pool must refuse what the service refuses, or a client sending the wrong token would pass.
+TEST_F(StorageClientTest, ThePoolTakesTheIdTokenAsLoginNotTheAccessToken) {
+    const AuthSession session = runUntilComplete(userPool->fetchAuthSession());
+    const UserPoolTokens tokens = session.userPoolTokens->value();
+    const std::pair<std::string, int> logins[] = {{tokens.idToken.raw, 200}, {tokens.accessToken.raw, 400}};
+    for (const auto& [login, status] : logins) {
+        Json body{{"IdentityPoolId", FakeIdentityPool::identityPoolId}};
+        body["Logins"] = Json{{pool.loginProvider(), login}};
+        const std::string text = body.dump();
+        http_io::Request request;
+        request.method = "POST";
+        request.url = pool.serviceUrl();
+        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", "AWSCognitoIdentityService.GetId"}};
+        request.body = Bytes(text.begin(), text.end());
+        const auto reply = runUntilComplete(http_io::send(http_io::createPlatformClient(), std::move(request), {}));
+        EXPECT_EQ(reply.status, status) << asText(reply.body);
+    }
+}
+
 TEST_F(StorageClientTest, SignedOutOrUnaddressableNothingIsSent) {
     runUntilComplete(userPool->signOut());
     const std::size_t before = requestsSent();
