@@ -195,6 +195,38 @@ std::optional<std::int64_t> parseAmzDate(std::string_view text) {
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
+// A claim of a JWT whose signature was already checked; empty when absent.
+std::string claimOf(std::string_view token, std::string_view name) {
+    const auto first = token.find('.');
+    const auto second = token.find('.', first == std::string_view::npos ? first : first + 1);
+    if (second == std::string_view::npos) return {};
+    std::string payload;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : token.substr(first + 1, second - first - 1)) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '-') value = 62;
+        else if (c == '_') value = 63;
+        if (value < 0) return {};
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            payload += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    try {
+        const Json claims = Json::parse(payload);
+        const Json* member = claims.is_object() ? claims.findMember(name) : nullptr;
+        return member && member->is_string() ? member->get<std::string>() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -299,7 +331,12 @@ FakeIdentityPool::FakeIdentityPool(std::string loginProvider, LoginVerifier veri
 
 FakeIdentityPool::FakeIdentityPool(const FakeIdentity& idp, std::string userPoolRegion)
     : FakeIdentityPool("cognito-idp." + userPoolRegion + ".amazonaws.com/" + FakeIdentity::userPoolId,
-                       [&idp](std::string_view token) { return idp.subjectOfBearer(token); }) {}
+                       [&idp](std::string_view token) -> std::optional<std::string> {
+                           // The pool takes the user pool's ID token as login, never its access token.
+                           auto subject = idp.subjectOfBearer(token);
+                           if (!subject || claimOf(token, "token_use") != "id") return std::nullopt;
+                           return subject;
+                       }) {}
 
 FakeIdentityPool::~FakeIdentityPool() = default;
 

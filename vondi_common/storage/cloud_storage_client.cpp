@@ -51,6 +51,17 @@ void requireKey(const std::string& key) {
     }
 }
 
+// The HTTP layer writes the content type into the request head unchecked: a
+// line break there would add headers of the caller's choosing.
+void requireContentType(const std::string& type) {
+    for (const char c : type) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            throw std::invalid_argument("A content type cannot hold control characters");
+        }
+    }
+}
+
 struct Endpoint {
     std::string scheme;
     std::string host;  // as the Host header carries it (port when not the default)
@@ -199,6 +210,7 @@ engine::Future<void> CloudStorageClient::uploadData(std::string path, std::vecto
                                                     std::string contentType) {
     auto impl = impl_;
     auto where = impl->target(path, std::nullopt);
+    requireContentType(contentType);
     if (contentType.empty()) contentType = "application/octet-stream";
     co_await impl->send("PUT", std::move(where), std::move(bytes), std::move(contentType));
 }

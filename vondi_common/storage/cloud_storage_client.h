@@ -6,7 +6,8 @@
 // Failures: SignedOutException before anything is sent when nobody is signed
 // in; IdentityException from the identity pool; StorageServiceException with
 // the storage service's code; std::invalid_argument for a key, bucket or
-// region that cannot be addressed; transport errors as the HTTP layer gives them.
+// region that cannot be addressed, or a content type with control characters;
+// transport errors as the HTTP layer gives them.
 
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/storage_client.h"

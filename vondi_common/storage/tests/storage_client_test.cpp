@@ -39,6 +39,9 @@ struct WorkedExample {
     const char* name;
     std::string method;
     std::string path;
+    // Decoded for the client, as sent for the fake.
+    std::vector<std::pair<std::string, std::string>> query;
+    std::string rawQuery;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string payloadHash;
     std::string canonicalRequest;
@@ -50,6 +53,8 @@ const std::vector<WorkedExample>& headerExamples() {
         {"GET /test.txt",
          "GET",
          "/test.txt",
+         {},
+         "",
          {{"Host", exampleHost}, {"Range", "bytes=0-9"}, {"x-amz-content-sha256", emptyHash}, {"x-amz-date", exampleDate}},
          emptyHash,
          std::string("GET\n/test.txt\n\nhost:examplebucket.s3.amazonaws.com\nrange:bytes=0-9\n"
@@ -59,6 +64,8 @@ const std::vector<WorkedExample>& headerExamples() {
         {"PUT /test$file.text",
          "PUT",
          "/test%24file.text",
+         {},
+         "",
          {{"Date", "Fri, 24 May 2013 00:00:00 GMT"},
           {"Host", exampleHost},
           {"x-amz-date", exampleDate},
@@ -70,6 +77,28 @@ const std::vector<WorkedExample>& headerExamples() {
              "\nx-amz-date:20130524T000000Z\nx-amz-storage-class:REDUCED_REDUNDANCY\n\n"
              "date;host;x-amz-content-sha256;x-amz-date;x-amz-storage-class\n" + putBodyHash,
          "98ad721746da40c64f1a55b78f14c238d841ea1380cd77a1b5971af0ece108bd"},
+        // A query name without a value signs as "name=".
+        {"GET /?lifecycle",
+         "GET",
+         "/",
+         {{"lifecycle", ""}},
+         "lifecycle",
+         {{"Host", exampleHost}, {"x-amz-date", exampleDate}, {"x-amz-content-sha256", emptyHash}},
+         emptyHash,
+         std::string("GET\n/\nlifecycle=\nhost:examplebucket.s3.amazonaws.com\nx-amz-content-sha256:") + emptyHash +
+             "\nx-amz-date:20130524T000000Z\n\nhost;x-amz-content-sha256;x-amz-date\n" + emptyHash,
+         "fea454ca298b7da1c68078a5d1bdbfbbe0d65c699e0f91ac7a200a0136783543"},
+        // Parameters sign sorted, whatever order they come in.
+        {"GET /?max-keys=2&prefix=J",
+         "GET",
+         "/",
+         {{"prefix", "J"}, {"max-keys", "2"}},
+         "prefix=J&max-keys=2",
+         {{"Host", exampleHost}, {"x-amz-date", exampleDate}, {"x-amz-content-sha256", emptyHash}},
+         emptyHash,
+         std::string("GET\n/\nmax-keys=2&prefix=J\nhost:examplebucket.s3.amazonaws.com\nx-amz-content-sha256:") +
+             emptyHash + "\nx-amz-date:20130524T000000Z\n\nhost;x-amz-content-sha256;x-amz-date\n" + emptyHash,
+         "34b48302e7b5fa45bde8084f4b7868a86f0a534bc59db6670ed5711ef69dc6f7"},
     };
     return examples;
 }
@@ -82,7 +111,7 @@ constexpr const char* presignedExampleSignature = "aeeed9bbccd4d02ee5c0109b86d86
 TEST(SignatureV4, BothSignersGiveThePublishedHeaderExamples) {
     for (const auto& example : headerExamples()) {
         SCOPED_TRACE(example.name);
-        sigv4::Request request{example.method, example.path, {}, example.headers, example.payloadHash};
+        sigv4::Request request{example.method, example.path, example.query, example.headers, example.payloadHash};
         EXPECT_EQ(sigv4::canonicalRequest(request), example.canonicalRequest);
         EXPECT_EQ(sigv4::authorizationHeader({exampleKeyId, exampleSecret, ""}, request, exampleDate, "us-east-1", "s3"),
                   std::string("AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20130524/us-east-1/s3/aws4_request,"
@@ -90,7 +119,8 @@ TEST(SignatureV4, BothSignersGiveThePublishedHeaderExamples) {
 
         testing_support::Headers received;
         for (const auto& [name, value] : example.headers) received.add(name, value);
-        const auto fake = testing_support::fake_sigv4::sign(exampleSecret, example.method, example.path, "", received,
+        const auto fake = testing_support::fake_sigv4::sign(exampleSecret, example.method, example.path,
+                                                            example.rawQuery, received,
                                                             sigv4::signedHeaderNames(request), example.payloadHash,
                                                             exampleDate, exampleScope);
         EXPECT_EQ(fake.canonicalRequest, example.canonicalRequest);
@@ -225,6 +255,20 @@ TEST_F(StorageClientTest, AnUploadReadsBackByteForByte) {
     for (const auto& check : storage.checks()) EXPECT_EQ(check.outcome, "ok") << check.method << " " << check.key;
 }
 
+TEST_F(StorageClientTest, AwkwardKeysTravelAsGivenInBothForms) {
+    // What the HTTP layer might rewrite in a path: reserved characters, '~', doubled and leading slashes.
+    const std::string keys[] = {"a~b", "a//b", "/lead", "100%.txt", "q?x#y", "a=b&c;d", "(x)!*'", "a/..."};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        runUntilComplete(client->uploadData(key, asBytes("v:" + key), "text/plain"));
+        EXPECT_EQ(storage.object(bucket, key), "v:" + key);
+        EXPECT_EQ(asText(runUntilComplete(client->downloadData(key, std::nullopt))), "v:" + key);
+        const auto reply = fetch(runUntilComplete(client->presignedGetUrl(key, std::nullopt, std::chrono::minutes(5))));
+        EXPECT_EQ(reply.status, 200) << storage.checks().back().outcome;
+        EXPECT_EQ(asText(reply.body), "v:" + key);
+    }
+}
+
 TEST_F(StorageClientTest, APresignedAddressWorksUntilItExpiresOnTheServiceClock) {
     storage.putObject(bucket, "reports/r1.pdf", "%PDF-1.7 report");
     const std::string url = runUntilComplete(client->presignedGetUrl("reports/r1.pdf", std::nullopt, std::chrono::minutes(10)));
@@ -288,6 +332,25 @@ TEST_F(StorageClientTest, CredentialsAreFetchedOnceThenNearExpiryAndForAnotherUs
     EXPECT_EQ(lastKeyId(), pool.issued().back().accessKeyId);
 }
 
+// The fake pool must refuse what the service refuses, or a client sending the wrong token would pass.
+TEST_F(StorageClientTest, ThePoolTakesTheIdTokenAsLoginNotTheAccessToken) {
+    const AuthSession session = runUntilComplete(userPool->fetchAuthSession());
+    const UserPoolTokens tokens = session.userPoolTokens->value();
+    const std::pair<std::string, int> logins[] = {{tokens.idToken.raw, 200}, {tokens.accessToken.raw, 400}};
+    for (const auto& [login, status] : logins) {
+        Json body{{"IdentityPoolId", FakeIdentityPool::identityPoolId}};
+        body["Logins"] = Json{{pool.loginProvider(), login}};
+        const std::string text = body.dump();
+        http_io::Request request;
+        request.method = "POST";
+        request.url = pool.serviceUrl();
+        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", "AWSCognitoIdentityService.GetId"}};
+        request.body = Bytes(text.begin(), text.end());
+        const auto reply = runUntilComplete(http_io::send(http_io::createPlatformClient(), std::move(request), {}));
+        EXPECT_EQ(reply.status, status) << asText(reply.body);
+    }
+}
+
 TEST_F(StorageClientTest, SignedOutOrUnaddressableNothingIsSent) {
     runUntilComplete(userPool->signOut());
     const std::size_t before = requestsSent();
@@ -315,6 +378,8 @@ TEST_F(StorageClientTest, SignedOutOrUnaddressableNothingIsSent) {
          [&]() -> engine::Future<void> { co_await client->downloadData("b", StorageBucket{bucket, "eu/west"}); }},
         {"eight days",
          [&]() -> engine::Future<void> { co_await client->presignedGetUrl("b", std::nullopt, std::chrono::hours(24 * 8)); }},
+        {"line break in the content type",
+         [&] { return client->uploadData("b", asBytes("a"), "text/plain\r\nx-amz-acl: public-read"); }},
     };
     for (const auto& c : refused) EXPECT_THROW(runUntilComplete(c.call()), std::invalid_argument) << c.name;
     EXPECT_EQ(requestsSent(), signedIn);
@@ -474,3 +539,4 @@ TEST(StorageReplies, ErrorDocumentsAndCredentialReplies) {
 }
 
 }  // namespace
+
