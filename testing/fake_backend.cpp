@@ -772,6 +772,19 @@ void FakeBackend::releasePending(Reply reply) {
     }
 }
 
+bool FakeBackend::releaseOldestPending(Reply reply) {
+    if (reply.kind == Reply::Kind::Never) throw std::invalid_argument("cannot release held requests with never()");
+    validate(reply);
+    // Exchange ids grow with arrival, so the first held one is the oldest.
+    for (auto& [id, exchange] : impl_->exchanges) {
+        if (!exchange->held) continue;
+        exchange->held = false;
+        impl_->schedule(*exchange, std::move(reply));
+        return true;
+    }
+    return false;
+}
+
 const std::vector<std::shared_ptr<EventStream>>& FakeBackend::streams() const { return impl_->streams; }
 
 }  // namespace testing_support

@@ -169,6 +169,8 @@ public:
     std::size_t pendingCount() const;
     // Answers every held request with reply (which may be a drop, not never()).
     void releasePending(Reply reply);
+    // Answers only the oldest held request; false when none is held.
+    bool releaseOldestPending(Reply reply);
 
     // Event streams in the order they opened.
     const std::vector<std::shared_ptr<EventStream>>& streams() const;

@@ -5,6 +5,10 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
 
+#include <glib.h>
+
+#include <algorithm>
+
 namespace vondi {
 
 SendMessageResult SendMessageResult::fromJson(const Json& json) {
@@ -26,6 +30,10 @@ std::string_view FilesScopeKind::name() const {
     return "root";
 }
 
+std::string FilesScope::sessionKeyFor(const std::string& ownerUserUid) const {
+    return Json::array({"user-files", ownerUserUid, std::string(kind.name()), value}).dump();
+}
+
 Json FilesScope::toJson() const {
     Json json = Json::object();
     json["kind"] = std::string(kind.name());
@@ -42,6 +50,50 @@ namespace {
 bool flagOrFalse(const Json& json, std::string_view key) { return optionalBool(json, key).value_or(false); }
 
 }  // namespace
+
+namespace {
+
+// The e-mail address's part before the first "@", or the whole address without one.
+std::string emailLocalPart(const std::string& email) { return email.substr(0, email.find('@')); }
+
+// The first run of non-white-space characters (white space as trimWhitespace reads it).
+std::string firstWord(std::string_view text) {
+    text = trimWhitespace(text);
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end;) {
+        const char* next = std::min<const char*>(g_utf8_next_char(p), end);
+        if (trimWhitespace(std::string_view(p, static_cast<std::size_t>(next - p))).empty()) {
+            return std::string(text.data(), p);
+        }
+        p = next;
+    }
+    return std::string(text);
+}
+
+}  // namespace
+
+PeerSession PeerSession::copyWith(std::optional<std::string> firstName, std::optional<SessionRuntimeStatus> status) const {
+    PeerSession copy = *this;
+    if (firstName) copy.firstName = std::move(firstName);
+    if (status) copy.status = *status;
+    return copy;
+}
+
+std::string PeerSession::displayName() const {
+    if (!userName.empty()) return userName;
+    if (!userEmail.empty()) return emailLocalPart(userEmail);
+    return userUid;
+}
+
+std::string PeerSession::firstNameLabel() const {
+    if (firstName) {
+        const auto trimmed = trimWhitespace(*firstName);
+        if (!trimmed.empty()) return std::string(trimmed);
+    }
+    if (auto word = firstWord(userName); !word.empty()) return word;
+    if (!userEmail.empty()) return emailLocalPart(userEmail);
+    return userUid;
+}
 
 PeerSession PeerSession::fromJson(const Json& json) {
     requireObject(json);

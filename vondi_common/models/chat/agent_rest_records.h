@@ -46,6 +46,9 @@ struct FilesScope {
 
     // {"kind": kind name, "value": value}.
     Json toJson() const;
+    // The files chat's session key: the compact JSON array
+    // ["user-files", owner uid, kind name, value], one chat per user and scope.
+    std::string sessionKeyFor(const std::string& ownerUserUid) const;
     bool operator==(const FilesScope& other) const { return kind == other.kind && value == other.value; }
 };
 
@@ -82,6 +85,15 @@ struct PeerSession {
     // Every key optional; a value of the wrong kind raises TypeError, a
     // malformed time FormatException.
     static PeerSession fromJson(const Json& json);
+
+    // Every other field copied; none keeps the old value.
+    PeerSession copyWith(std::optional<std::string> firstName = std::nullopt,
+                         std::optional<SessionRuntimeStatus> status = std::nullopt) const;
+    // The user name; else the e-mail's part before "@"; else the user uid.
+    std::string displayName() const;
+    // The trimmed first name; else the first word of the trimmed user name;
+    // else the e-mail's part before "@"; else the user uid.
+    std::string firstNameLabel() const;
 };
 
 // One page of a session's message history.

@@ -1,0 +1,201 @@
+#include "testing/fake_agent_service.h"
+
+#include "testing/loop.h"
+#include "vondi_common/services/chat/go_agent_rest_service.h"
+#include "vondi_common/services/chat/go_agent_sse_service.h"
+#include "vondi_common/uploads/tests/client_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fake_agent_testing {
+
+using namespace vondi;
+using testing_support::AgentFault;
+using testing_support::AgentRoute;
+using testing_support::FakeAgentService;
+using testing_support::pumpUntil;
+using testing_support::runUntilComplete;
+
+// The real REST and stream clients against the fake.
+class FakeAgentServiceTest : public client_testing::ClientTest {
+protected:
+    std::unique_ptr<FakeAgentService> agent;
+    std::unique_ptr<GoAgentRestService> rest;
+    std::shared_ptr<GoAgentSseService> sse;
+    std::vector<GoAgentEvent> events;
+    engine::Subscription subscription;
+
+    void SetUp() override {
+        ClientTest::SetUp();
+        agent = std::make_unique<FakeAgentService>(backend);
+        rest = std::make_unique<GoAgentRestService>(http);
+        sse = std::make_shared<GoAgentSseService>(http);
+        subscription = sse->events().listen([this](const GoAgentEvent& e) { events.push_back(e); });
+    }
+    void TearDown() override {
+        subscription.cancel();
+        sse->dispose();
+        testing_support::pumpUntilIdle();
+        sse.reset();
+        ClientTest::TearDown();
+    }
+
+    std::string createSession() {
+        return runUntilComplete(rest->createSession(AgentType::build, std::nullopt, {.assessmentUid = "a1"})).sessionId;
+    }
+    void waitForEvents(std::size_t count) {
+        ASSERT_TRUE(pumpUntil([&] { return events.size() >= count; })) << events.size() << " events";
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : events) names.push_back(std::string(toString(e.type)));
+        return names;
+    }
+};
+
+TEST_F(FakeAgentServiceTest, SessionsBootstrapAndChangeFeedReadByTheRealClient) {
+    agent->setWorkerConnectedOnCreate(false);
+    agent->setDispatchPolicyOnCreate("byo_required");
+    const std::string id = createSession();
+    EXPECT_EQ(id, "sess-1");
+    auto session = runUntilComplete(rest->getSession(id));
+    EXPECT_FALSE(session.workerConnected);
+    EXPECT_TRUE(session.requiresOwnWorker());
+    agent->setWorkerConnected(id, true);
+    EXPECT_TRUE(runUntilComplete(rest->getSession(id)).workerConnected);
+
+    agent->appendMessage(id, Json::object({{"role", "user"}, {"content", "hi"}}));
+    agent->appendMessage(id, Json::object({{"content", "hello"}}));
+    agent->touch(id, /*triggers=*/true);
+    auto boot = runUntilComplete(rest->getChatSyncBootstrap(id, false));
+    EXPECT_EQ(boot.protocolVersion, 2);
+    EXPECT_EQ(boot.eventCursor, "v2:3");
+    EXPECT_EQ(boot.projectionRevisions, (ChatSyncRevisions{3, 2, 1, 0, 0}));
+    ASSERT_EQ(boot.transcript.messages.size(), 2u);
+    EXPECT_EQ(boot.transcript.messages[1].content, "hello");
+
+    // Pages of at most 200, each consecutive, with next cursors and has_more.
+    for (int i = 0; i < 250; ++i) agent->touch(id, false, false);
+    auto page = runUntilComplete(rest->getChatSyncChanges(id, "v2:3"));
+    ASSERT_EQ(page.changes.size(), 200u);
+    EXPECT_EQ(page.changes.front().revisions.event, 4);
+    EXPECT_EQ(page.nextCursor, "v2:203");
+    EXPECT_EQ(page.projectionRevisions.event, 203);
+    EXPECT_EQ(page.currentRevisions.event, 253);
+    EXPECT_TRUE(page.hasMore);
+    page = runUntilComplete(rest->getChatSyncChanges(id, page.nextCursor));
+    EXPECT_EQ(page.changes.size(), 50u);
+    EXPECT_FALSE(page.hasMore);
+    page = runUntilComplete(rest->getChatSyncChanges(id, "v2:253"));
+    EXPECT_TRUE(page.changes.empty());
+    EXPECT_EQ(page.nextCursor, "v2:253");
+
+    // Unknown cursors: ahead of the feed, or behind what it still keeps.
+    agent->forgetChangesThrough(id, 10);
+    for (const char* cursor : {"v2:254", "v2:9"}) {
+        EXPECT_EQ(testing_support::failureText(rest->getChatSyncChanges(id, cursor)), "Chat sync reset required: cursor_gap")
+            << cursor;
+    }
+}
+
+TEST_F(FakeAgentServiceTest, SessionStreamSendsConnectedReplaysAfterTheCursorThenLiveEvents) {
+    const std::string id = createSession();
+    agent->appendMessage(id, Json::object({{"content", "one"}}));  // revision 1
+    agent->streamToken(id, "é");                                  // at revision 1
+    agent->appendMessage(id, Json::object({{"content", "two"}}));  // revision 2
+
+    runUntilComplete(sse->connectWithCursor("v2:1", rest->getChatSyncStreamUrl(id)));
+    waitForEvents(3);
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"GoAgentEventType.connected", "GoAgentEventType.token",
+                                                      "GoAgentEventType.chatChanged"}));
+    auto streamRequests = agent->requestsFor(id, "/stream");
+    ASSERT_EQ(streamRequests.size(), 1u);
+    EXPECT_EQ(streamRequests[0].queryValue("sync_version"), "2");
+    EXPECT_EQ(streamRequests[0].header("Last-Event-ID"), "v2:1");
+
+    // Live: byte offsets run on over multi-byte text; the turn lands in the transcript.
+    agent->streamToken(id, "ab");
+    const std::string answer = agent->finishTurn(id);
+    waitForEvents(6);
+    EXPECT_EQ(events[3].content, "ab");
+    EXPECT_EQ(events[3].streamOffset, 2);
+    EXPECT_EQ(events[4].type, GoAgentEventType::chatChanged);
+    EXPECT_EQ(events[4].payload->at("event_cursor"), "v2:3");
+    EXPECT_EQ(events[5].type, GoAgentEventType::complete);
+    EXPECT_EQ(agent->session(id)->transcript.back().at("content"), "éab");
+    EXPECT_EQ(agent->transcriptIds(id).back(), answer);
+}
+
+TEST_F(FakeAgentServiceTest, SendAdmitsIntoTheTranscriptAndCommandsAct) {
+    const std::string id = createSession();
+    auto sent = runUntilComplete(rest->sendMessage(id, "hello", std::nullopt, std::nullopt, std::nullopt, "req-1"));
+    EXPECT_EQ(sent.admissionId, "adm-1");
+    EXPECT_EQ(sent.eventCursor, "v2:1");
+    const auto& s = *agent->session(id);
+    EXPECT_EQ(s.revisions, (testing_support::AgentRevisions{1, 1, 0, 1, 0}));
+    EXPECT_EQ(s.transcript.at(0).at("request_id"), "req-1");
+
+    agent->setSendReplyOmits(true, true);
+    sent = runUntilComplete(rest->sendMessage(id, "again"));
+    EXPECT_FALSE(sent.admissionId);
+    EXPECT_FALSE(sent.eventCursor);
+
+    runUntilComplete(rest->executeSlashCommand(id, "  /RESET now"));
+    EXPECT_TRUE(agent->transcriptIds(id).empty());
+    EXPECT_EQ(agent->session(id)->revisions.transcriptGeneration, 1);
+    agent->appendMessage(id, Json::object({{"content", "x"}}));
+    runUntilComplete(rest->executeSlashCommand(id, "/resetting"));
+    EXPECT_EQ(agent->transcriptIds(id).size(), 1u);
+    runUntilComplete(rest->executeCommand(id, "clear"));
+    EXPECT_TRUE(agent->transcriptIds(id).empty());
+    EXPECT_EQ(agent->session(id)->commands, (std::vector<std::string>{"clear"}));
+
+    auto state = runUntilComplete(rest->getState(id));
+    EXPECT_EQ(state.version.toString(), std::to_string(agent->session(id)->stateVersion));
+
+    // Reuse answers a create of the same context with the existing session.
+    agent->setReuseSessionsOnCreate(true);
+    EXPECT_EQ(createSession(), id);
+    EXPECT_EQ(agent->callLog().front(), "POST /sessions");
+}
+
+TEST_F(FakeAgentServiceTest, FaultsHitTheNextCallsOfTheirRoute) {
+    const std::string id = createSession();
+    agent->addFault({.route = AgentRoute::state, .kind = AgentFault::Kind::status, .count = 2, .status = 503});
+    // The state call makes one attempt: two calls fail, the third answers.
+    EXPECT_NE(testing_support::failureText(rest->getState(id)), "<no failure>");
+    EXPECT_NE(testing_support::failureText(rest->getState(id)), "<no failure>");
+    EXPECT_EQ(testing_support::failureText(rest->getState(id)), "<no failure>");
+
+    // A held bootstrap answers, when released, with what was true when it came.
+    agent->addFault({.route = AgentRoute::bootstrap, .kind = AgentFault::Kind::hold});
+    auto held = rest->getChatSyncBootstrap(id, false);
+    ASSERT_TRUE(pumpUntil([&] { return agent->heldCount() == 1 && backend.pendingCount() == 1; }));
+    agent->appendMessage(id, Json::object({{"content", "later"}}));
+    ASSERT_TRUE(agent->releaseHeld());
+    EXPECT_EQ(runUntilComplete(held).eventCursor, "v2:0");
+
+    // A gap: the page leaves out its second change.
+    for (int i = 0; i < 3; ++i) agent->touch(id, false, false);
+    agent->addFault({.route = AgentRoute::changes, .kind = AgentFault::Kind::feedGap});
+    auto page = runUntilComplete(rest->getChatSyncChanges(id, "v2:1"));
+    ASSERT_EQ(page.changes.size(), 2u);
+    EXPECT_EQ(page.changes[0].revisions.event, 2);
+    EXPECT_EQ(page.changes[1].revisions.event, 4);
+
+    // A stream that sends "close" and ends: the client stays down.
+    agent->addFault({.route = AgentRoute::stream, .kind = AgentFault::Kind::closeEvent});
+    runUntilComplete(sse->connect(rest->getStreamUrl(id)));
+    waitForEvents(2);
+    EXPECT_EQ(events.back().type, GoAgentEventType::close);
+
+    // A session that is gone answers 404 everywhere.
+    agent->removeSession(id);
+    EXPECT_NE(testing_support::failureText(rest->getSession(id)), "<no failure>");
+}
+
+}  // namespace fake_agent_testing
