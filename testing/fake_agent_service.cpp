@@ -56,24 +56,31 @@ Json AgentRevisions::toJson() const {
                          {"transcript_generation", transcriptGeneration}});
 }
 
-FakeAgentService::FakeAgentService(FakeBackend& backend) : backend_(backend) {
-    auto on = [this](const char* method, const std::string& pattern, AgentRoute route,
-                     Reply (FakeAgentService::*handler)(const LoggedRequest&)) {
-        backend_.on(method, pattern, [this, route, handler](const LoggedRequest& request) {
-            return answer(route, request, [this, handler, &request](Special) { return (this->*handler)(request); });
-        });
+FakeAgentService::FakeAgentService(FakeBackend& backend) : backend_(backend), alive_(std::make_shared<int>(0)) {
+    // The backend may outlive the fake: its routes then answer 503.
+    auto guarded = [this, alive = std::weak_ptr<int>(alive_)](AgentRoute route,
+                                                              std::function<Reply(const LoggedRequest&, Special)> handler) {
+        return [this, alive, route, handler = std::move(handler)](const LoggedRequest& request) {
+            if (alive.expired()) return Reply::json(503, Json::object({{"error", "agent service gone"}}));
+            return answer(route, request, [&](Special kind) { return handler(request, kind); });
+        };
+    };
+    auto on = [this, guarded](const char* method, const std::string& pattern, AgentRoute route,
+                              Reply (FakeAgentService::*handler)(const LoggedRequest&)) {
+        backend_.on(method, pattern,
+                    guarded(route, [this, handler](const LoggedRequest& request, Special) { return (this->*handler)(request); }));
     };
     const std::string one = kSessions + "/:id";
     on("POST", kSessions, AgentRoute::createSession, &FakeAgentService::createSession);
     on("GET", one + "/state", AgentRoute::state, &FakeAgentService::state);
     on("GET", one + "/chat-sync/bootstrap", AgentRoute::bootstrap, &FakeAgentService::bootstrap);
-    backend_.on("GET", one + "/chat-sync/changes", [this](const LoggedRequest& request) {
-        return answer(AgentRoute::changes, request,
-                      [this, &request](Special kind) { return changes(request, kind == AgentFault::Kind::feedGap); });
-    });
-    backend_.on("GET", one + "/stream", [this](const LoggedRequest& request) {
-        return answer(AgentRoute::stream, request, [this, &request](Special kind) { return stream(request, kind); });
-    });
+    backend_.on("GET", one + "/chat-sync/changes",
+                guarded(AgentRoute::changes, [this](const LoggedRequest& request, Special kind) {
+                    return changes(request, kind == AgentFault::Kind::feedGap);
+                }));
+    backend_.on("GET", one + "/stream", guarded(AgentRoute::stream, [this](const LoggedRequest& request, Special kind) {
+                    return stream(request, kind);
+                }));
     on("POST", one + "/messages", AgentRoute::sendMessage, &FakeAgentService::sendMessage);
     on("POST", one + "/command", AgentRoute::command, &FakeAgentService::command);
     on("POST", one + "/slash-command", AgentRoute::slashCommand, &FakeAgentService::slashCommand);

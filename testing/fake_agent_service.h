@@ -102,7 +102,7 @@ struct FakeAgentSession {
     std::int64_t stateVersion = 0;
     std::int64_t messageSequence = 0;
 
-    // The turn being streamed: text and its UTF-8 byte count.
+    // The text of the turn being streamed; token offsets count its UTF-8 bytes.
     std::string streamingText;
     // Keys merged into every state reply (tests set what they need).
     vondi::Json stateExtras = vondi::Json::object();
@@ -184,7 +184,8 @@ public:
     void sendClose(const std::string& id);
     // Cuts the open streams of the session (the client reads an end).
     void breakStreams(const std::string& id);
-    // Open streams of the session.
+    // Open streams of the session. Streams are matched to sessions in the
+    // order they open, so other event streams on the same backend confuse it.
     std::vector<std::shared_ptr<EventStream>> openStreams(const std::string& id) const;
 
     // ---- faults ----
@@ -238,6 +239,7 @@ private:
     std::string nowText() const;
 
     FakeBackend& backend_;
+    std::shared_ptr<int> alive_;
     std::map<std::string, FakeAgentSession> sessions_;
     std::vector<std::string> order_;
     int nextSession_ = 1;

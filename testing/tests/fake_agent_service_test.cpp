@@ -130,6 +130,29 @@ TEST_F(FakeAgentServiceTest, SessionStreamSendsConnectedReplaysAfterTheCursorThe
     EXPECT_EQ(agent->transcriptIds(id).back(), answer);
 }
 
+TEST_F(FakeAgentServiceTest, ABrokenStreamIsResumedFromTheAcknowledgedCursor) {
+    const std::string id = createSession();
+    runUntilComplete(sse->connectWithCursor("v2:0", rest->getChatSyncStreamUrl(id)));
+    agent->appendMessage(id, Json::object({{"content", "one"}}));
+    agent->streamToken(id, "par");
+    waitForEvents(3);
+    sse->acknowledgeDurableCursor("v2:1");
+
+    agent->breakStreams(id);
+    ASSERT_TRUE(pumpUntil([&] { return sse->reconnectPending(); }));
+    clock->advance(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(pumpUntil([&] { return agent->requestsFor(id, "/stream").size() == 2 && events.size() >= 5; }));
+    EXPECT_EQ(agent->requestsFor(id, "/stream")[1].header("Last-Event-ID"), "v2:1");
+    // After "connected", the token of the turn is replayed with its first id.
+    EXPECT_EQ(events[3].type, GoAgentEventType::connected);
+    EXPECT_EQ(events[4].type, GoAgentEventType::token);
+    EXPECT_EQ(events[4].sequence, events[2].sequence);
+    // Live events reach the new stream only.
+    agent->streamToken(id, "t");
+    waitForEvents(6);
+    EXPECT_EQ(agent->openStreams(id).size(), 1u);
+}
+
 TEST_F(FakeAgentServiceTest, SendAdmitsIntoTheTranscriptAndCommandsAct) {
     const std::string id = createSession();
     auto sent = runUntilComplete(rest->sendMessage(id, "hello", std::nullopt, std::nullopt, std::nullopt, "req-1"));

@@ -6,6 +6,8 @@
 #include "vondi_common/providers/chat/global_chat_context.h"
 #include "testing/widgets.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
+#include "vondi_common/widgets/chat/chat_adapter_widgets.h"
+#include "vondi_common/widgets/daily_oxa.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -413,6 +415,24 @@ TEST_F(ChatAdaptersTest, DefaultNotifyShowsOneToastOfTheLevelAsked) {
         testing_support::pumpUntilIdle();
         EXPECT_EQ(host.visibleCount(), 0u);
     }
+}
+
+TEST_F(ChatAdaptersTest, DefaultMascotIsTheDailyOxaAvatarOnceInstalled) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display";
+    engine::ListenerScope scope(*container);
+    PlainAdapter adapter;
+    installDefaultChatAdapterWidgets();
+    installDefaultChatAdapterWidgets();
+    Gtk::Window window;
+    Gtk::Widget* mascot = adapter.buildEmptyStateMascot(scope.ref());
+    ASSERT_NE(mascot, nullptr);
+    window.add(*mascot);
+    EXPECT_NE(dynamic_cast<DailyOxaAvatar*>(mascot), nullptr);
+    int width = 0, height = 0;
+    mascot->get_size_request(width, height);
+    EXPECT_EQ(width, 48);
+    // The speech input button comes with the chat panel; until then there is none.
+    EXPECT_EQ(adapter.buildSpeechInput(scope.ref(), true, [](const std::string&) {}), nullptr);
 }
 
 }  // namespace chat_adapters_testing

@@ -1,0 +1,12 @@
+#pragma once
+
+// The chat adapter's widget defaults that need the shared widgets: the
+// empty-state mascot is the daily Oxa avatar at size 48. The chat panel
+// installs them before it asks an adapter for widgets; installing again
+// changes nothing.
+
+namespace vondi {
+
+void installDefaultChatAdapterWidgets();
+
+}  // namespace vondi
