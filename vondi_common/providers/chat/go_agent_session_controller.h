@@ -246,6 +246,17 @@ private:
     void scheduleLegacyBootstrapFallback();
     void applyLocalChatClear();
 
+    static constexpr engine::Duration catchUpRetryStep = engine::milliseconds(400);
+    static constexpr engine::Duration legacyBootstrapDelay = engine::seconds(1);
+    // The state's session id, "" without a session.
+    std::string currentSessionId() const;
+    // Runs one catch-up, then forgets it (when it is still the running one)
+    // and settles a held stream clear.
+    engine::Future<void> finishDurableChatSync(std::uint64_t run);
+    void announceTriggerRevision(std::int64_t revision);
+    // Counts catch-up runs, so a finished run forgets only itself.
+    std::uint64_t durableSyncRun_ = 0;
+
 
 
     // ---- session commands (go_agent_session_commands.cpp) ----
@@ -271,6 +282,8 @@ private:
     void updateOutgoingMessage(const std::string& requestId, const std::string& deliveryState,
                                std::optional<std::string> admissionId = std::nullopt);
     void armCancelSuppression();
+    // The chat notice of a failed send.
+    static std::string sendFailureNotice(const std::string& failureText);
 
 
 

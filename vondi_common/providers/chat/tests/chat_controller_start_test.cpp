@@ -528,6 +528,7 @@ TEST_F(ChatControllerStart, ReconnectWithoutASessionIsAStateErrorAndStaleCheckDo
 
 TEST_F(ChatControllerStart, AServerThatClosesEveryStreamIsAskedAgainOnlyAfterABackoff) {
     backend.on("POST", "/go-api/agent/sessions", Reply::json(200, sessionJson("s1", 0, true)));
+    backend.on("GET", "/go-api/agent/sessions/s1/chat-sync/bootstrap", Reply::json(200, Json::object()));
     std::vector<engine::Duration> times;
     backend.on("GET", streamPath("s1"), [&](const LoggedRequest&) {
         times.push_back(clock->monotonicNow());
