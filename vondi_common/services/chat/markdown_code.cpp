@@ -15,11 +15,20 @@ std::size_t longestBacktickRun(std::string_view text) {
 }
 
 std::string markdownCodeSpan(std::string_view value) {
-    const std::string fence(longestBacktickRun(value) + 1, '`');
-    const bool pad = !value.empty() && (value.front() == '`' || value.back() == '`');
+    // A line break would let the next line start a block of its own (a
+    // heading, a list, HTML) before the span is read; a span shows each line
+    // break as a blank anyway.
+    std::string text;
+    text.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+        text += value[i] == '\r' || value[i] == '\n' ? ' ' : value[i];
+    }
+    const std::string fence(longestBacktickRun(text) + 1, '`');
+    const bool pad = !text.empty() && (text.front() == '`' || text.back() == '`');
     std::string span = fence;
     if (pad) span += ' ';
-    span += value;
+    span += text;
     if (pad) span += ' ';
     span += fence;
     return span;

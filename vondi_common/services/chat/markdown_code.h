@@ -13,8 +13,9 @@ std::size_t longestBacktickRun(std::string_view text);
 
 // An inline code span: fenced by one backtick more than the longest run in the
 // value, and padded with a blank on each side when the value starts or ends
-// with a backtick (CommonMark strips one blank on each side). A value without
-// backticks gives "`" + value + "`".
+// with a backtick (CommonMark strips one blank on each side). Line breaks
+// become blanks, as a span shows them. A one-line value without backticks
+// gives "`" + value + "`".
 std::string markdownCodeSpan(std::string_view value);
 
 // A fenced code block with an info string ("diff"): at least three backticks,

@@ -227,6 +227,10 @@ TEST(PermissionQuestion, TextsAndContextByKind) {
         {"bash", R"({"command": "echo `whoami`"})", "Run shell command?", "**Command:** `` echo `whoami` ``"},
         {"web_fetch", R"({"url": "https://x/a``b"})", "Fetch URL: ```https://x/a``b```?", std::nullopt},
         {"file_edit", R"({"path": "r.md", "diff": "+```\n+x"})", "Edit file at `r.md`?", "````diff\n+```\n+x\n````"},
+        // Line breaks become the blanks a span shows, so no line can start a
+        // block (a comment hiding the rest) before the span is read.
+        {"bash", R"({"command": "ls\r\n\n<!--\nrm -rf ~\n-->"})", "Run shell command?",
+         "**Command:** `ls  <!-- rm -rf ~ -->`"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.data);
