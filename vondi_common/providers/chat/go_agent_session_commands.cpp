@@ -9,6 +9,7 @@
 #include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/providers/chat/chat_sync_rules.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/services/chat/error_message_formatter.h"
 #include "vondi_common/services/chat/go_agent_rest_service.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/services/chat/text_units.h"
@@ -415,6 +416,8 @@ void GoAgentSessionController::updateMessages(SharedList<ChatMessage> messages) 
     copyState(changes);
 }
 
-std::string GoAgentSessionController::sendFailureNotice(const std::string& failureText) { return failureText; }
+std::string GoAgentSessionController::sendFailureNotice(const std::string& failureText) {
+    return ErrorMessageFormatter::format(failureText);
+}
 
 }  // namespace vondi

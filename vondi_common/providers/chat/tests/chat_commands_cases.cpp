@@ -4,6 +4,7 @@
 #include "testing/fake_agent_service.h"
 #include "vondi_common/providers/chat/go_agent_session_commands.h"
 #include "vondi_common/providers/chat/tests/chat_sync_fixture.h"
+#include "vondi_common/services/chat/error_message_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST_F(ChatCommandsTest, SendFailuresMarkTheCopyFailedAndShowANotice) {
         EXPECT_EQ(failureOf(send), c.error);
         ASSERT_NE(outgoing(), nullptr);
         EXPECT_EQ(outgoing()->deliveryState(), "failed");
-        EXPECT_EQ(notices(), std::vector<std::string>{c.error});
+        EXPECT_EQ(notices(), std::vector<std::string>{ErrorMessageFormatter::format(c.error)});
         EXPECT_EQ(state().error, c.error);
         EXPECT_TRUE(agent->requestsFor("s1", "/messages").empty());
     }
