@@ -270,7 +270,7 @@ void FakeAgentService::sendTranscriptSnapshot(const std::string& id) {
     auto* s = session(id);
     if (!s) throw std::logic_error("no agent session " + id);
     emit(id, "transcript.snapshot",
-         Json::object({{"version", s->stateVersion}, {"messages", Json(s->transcript)}, {"complete", true}}));
+         Json::object({{"state_version", s->stateVersion}, {"messages", Json(s->transcript)}, {"complete", true}}));
 }
 
 void FakeAgentService::sendClose(const std::string& id) {

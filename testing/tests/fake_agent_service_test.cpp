@@ -128,6 +128,12 @@ TEST_F(FakeAgentServiceTest, SessionStreamSendsConnectedReplaysAfterTheCursorThe
     EXPECT_EQ(events[5].type, GoAgentEventType::complete);
     EXPECT_EQ(agent->session(id)->transcript.back().at("content"), "éab");
     EXPECT_EQ(agent->transcriptIds(id).back(), answer);
+
+    // A typed snapshot names its version where the client looks for it.
+    agent->sendTranscriptSnapshot(id);
+    waitForEvents(7);
+    EXPECT_EQ(events[6].type, GoAgentEventType::transcriptSnapshot);
+    EXPECT_EQ(events[6].payload->at("state_version"), agent->session(id)->stateVersion);
 }
 
 TEST_F(FakeAgentServiceTest, ABrokenStreamIsResumedFromTheAcknowledgedCursor) {
