@@ -769,6 +769,30 @@ TEST_F(ChatControllerOnFakeService, ProtocolOneStreamsThePlainUrlAndFetchesTheSt
     }
 }
 
+TEST_F(ChatControllerOnFakeService, ARecreatedSessionBootstrapsItsOwnTranscriptAndStreamsFromItsCursor) {
+    const std::string old = startOn(kKey, "a1");
+    for (int i = 0; i < 3; ++i) agent.appendMessage(old, Json::object({{"role", "assistant"}, {"content", "old"}}));
+    ASSERT_TRUE(h.waitFor([&] { return Probe::chatRevisions(*h.controller()).event == 3; }));
+
+    agent.removeSession(old);
+    h.runFor(engine::seconds(5));
+    ASSERT_TRUE(h.waitFor([&] { return h.state().isConnected && h.state().session->sessionId != old; }));
+    const std::string fresh = h.state().session->sessionId;
+    // The old session's revisions say nothing about the new one.
+    EXPECT_TRUE(Probe::durableChatActive(*h.controller()));
+    EXPECT_EQ(Probe::chatEventCursor(*h.controller()), std::optional<std::string>("v2:0"));
+    const auto streams = agent.requestsFor(fresh, "/stream");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].queryValue("sync_version"), std::optional<std::string>("2"));
+    EXPECT_EQ(streams[0].header("Last-Event-ID"), std::optional<std::string>("v2:0"));
+
+    const std::string reply = agent.appendMessage(fresh, Json::object({{"role", "assistant"}, {"content", "new"}}));
+    ASSERT_TRUE(h.waitFor([&] {
+        const auto& shown = *h.state().messages;
+        return std::any_of(shown.begin(), shown.end(), [&](const ChatMessage& m) { return m.id == reply; });
+    }));
+}
+
 TEST_F(ChatControllerOnFakeService, DisposingTheContainerWhileASyncRequestIsHeldAppliesNothing) {
     struct Case {
         const char* held;
