@@ -683,8 +683,11 @@ protected:
         ChatSessionParams params;
         params.assessmentUid = uid;
         adapterWith(params, key);
-        settle(h.controller(key)->initSession());
-        EXPECT_TRUE(h.waitFor([&] { return h.state(key).isConnected; }));
+        // Not settle(): moving the clock while the loopback works would run
+        // timers the start arms before the test looks at them.
+        auto started = h.controller(key)->initSession();
+        EXPECT_TRUE(h.waitFor([&] { return started.isDone() && h.state(key).isConnected; }));
+        if (started.hasError()) ADD_FAILURE() << failureOf(started);
         return h.state(key).session ? h.state(key).session->sessionId : std::string();
     }
     std::vector<std::string> callsSince(std::size_t from) const {
@@ -756,9 +759,12 @@ TEST_F(ChatControllerOnFakeService, ProtocolOneStreamsThePlainUrlAndFetchesTheSt
         ASSERT_EQ(streams.size(), 1u);
         EXPECT_FALSE(streams[0].queryValue("sync_version").has_value());
         EXPECT_FALSE(streams[0].header("Last-Event-ID").has_value());
+        // "connected" was handled: the fallback is armed.
+        ASSERT_TRUE(h.waitFor([&] { return Probe::legacyFallbackPending(*h.controller()); }));
+        EXPECT_FALSE(Probe::transcriptBootstrapped(*h.controller()));
         if (c.snapshotFirst) {
             agent.sendTranscriptSnapshot(id);
-            ASSERT_TRUE(h.waitFor([&] { return h.state().stateLoaded; }));
+            ASSERT_TRUE(h.waitFor([&] { return Probe::transcriptBootstrapped(*h.controller()); }));
         }
         h.runFor(engine::milliseconds(990));
         EXPECT_EQ(agent.requestsFor(id, "/state").size(), 0u) << "before the second is up";
