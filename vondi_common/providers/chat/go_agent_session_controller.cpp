@@ -346,6 +346,11 @@ engine::Future<void> GoAgentSessionController::recreateSession(std::uint64_t gen
         made.phase = GoAgentSessionPhase::sessionCreated;
         made.session = std::move(session);
         copyState(made);
+        // The lost session's cursor and revisions say nothing about the new
+        // one; kept, they would make its bootstrap look stale.
+        chatEventCursor_.reset();
+        chatRevisions_ = ChatSyncRevisions{};
+        chatTargetEventRevision_ = 0;
         logInfo("Session recreated successfully", Json::object({{"sessionId", sessionId}}));
         co_await bootstrapDurableChat();
         if (isStale(generation)) co_return;

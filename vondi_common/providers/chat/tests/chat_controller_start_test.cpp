@@ -7,6 +7,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_controller_testing.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 
@@ -472,7 +473,11 @@ TEST_F(ChatControllerStart, HeartbeatsKeepTheStreamAndSilenceReconnectsTheSameSe
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     for (int i = 0; i < 6; ++i) {
         h.runFor(engine::seconds(10));
+        const std::int64_t sentAt = clock->wallNowMicros();
         backend.streams()[0]->push("event: heartbeat\ndata: {}\n\n");
+        ASSERT_TRUE(h.waitFor([&] {
+            return h.state().lastSseEventTime && h.state().lastSseEventTime->microsecondsSinceEpoch() == sentAt;
+        })) << "heartbeat " << i;
     }
     h.runFor(engine::milliseconds(100));
     EXPECT_EQ(requests("GET", streamPath("s1")).size(), 1u) << "heartbeats keep the stream";
@@ -662,7 +667,182 @@ TEST_F(ChatControllerStart, TheControllerKeepsItsStateWhileNobodyWatches) {
 class ChatControllerOnFakeService : public ChatControllerStart {
 protected:
     testing_support::FakeAgentService agent{backend};
+
+    // A fresh container; with admin, the signed-in user is a maker administrator.
+    void restartContainer(bool admin = false) {
+        endContainer();
+        engine::ProviderContainerOptions options;
+        options.overrides.push_back(httpClientProvider.overrideWithValue(http));
+        if (admin) options.overrides.push_back(vondiAdminStatusProvider.overrideWithValue(true));
+        container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        engine::initializeGlobalProviderContainer(container);
+        settle(container->read(vondiAdminStatusProvider.future()));
+    }
+    // Starts the controller of key for assessment uid and waits for the stream.
+    std::string startOn(const std::string& key, const std::string& uid) {
+        ChatSessionParams params;
+        params.assessmentUid = uid;
+        adapterWith(params, key);
+        // Not settle(): moving the clock while the loopback works would run
+        // timers the start arms before the test looks at them.
+        auto started = h.controller(key)->initSession();
+        EXPECT_TRUE(h.waitFor([&] { return started.isDone() && h.state(key).isConnected; }));
+        if (started.hasError()) ADD_FAILURE() << failureOf(started);
+        return h.state(key).session ? h.state(key).session->sessionId : std::string();
+    }
+    std::vector<std::string> callsSince(std::size_t from) const {
+        const auto all = agent.callLog();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    }
 };
+
+TEST_F(ChatControllerOnFakeService, StartReadsTheStateOnlyForAnExistingTranscriptThenBootstrapsAndStreamsFromItsCursor) {
+    struct Case {
+        const char* name;
+        bool existingTranscript;
+        bool admin;
+    };
+    const Case cases[] = {{"new session", false, false},
+                          {"new session, administrator", false, true},
+                          {"existing transcript", true, false},
+                          {"existing transcript, administrator", true, true}};
+    agent.setReuseSessionsOnCreate(true);
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uid = "a" + std::to_string(i++);
+        if (c.existingTranscript) {
+            // An earlier start made the session; the agent wrote to it since.
+            restartContainer();
+            const std::string made = startOn(kKey, uid);
+            agent.appendMessage(made, Json::object({{"role", "assistant"}, {"content", "earlier"}}));
+        }
+        restartContainer(c.admin);
+        const std::size_t from = agent.callLog().size();
+        const std::string id = startOn(kKey, uid);
+        ASSERT_FALSE(id.empty());
+        std::vector<std::string> expected = {"POST /sessions"};
+        if (c.existingTranscript) expected.push_back("GET " + id + "/state");
+        expected.push_back("GET " + id + "/chat-sync/bootstrap");
+        expected.push_back("GET " + id + "/stream");
+        EXPECT_EQ(callsSince(from), expected);
+
+        const auto bootstraps = agent.requestsFor(id, "/chat-sync/bootstrap");
+        ASSERT_FALSE(bootstraps.empty());
+        EXPECT_EQ(bootstraps.back().queryValue("messages_limit"), std::optional<std::string>("200"));
+        EXPECT_EQ(bootstraps.back().queryValue("include_compaction"),
+                  c.admin ? std::optional<std::string>("true") : std::nullopt);
+        const auto streams = agent.requestsFor(id, "/stream");
+        ASSERT_FALSE(streams.empty());
+        EXPECT_EQ(streams.back().queryValue("sync_version"), std::optional<std::string>("2"));
+        const std::string cursor = "v2:" + std::to_string(agent.session(id)->revisions.event);
+        EXPECT_EQ(streams.back().header("Last-Event-ID"), std::optional<std::string>(cursor));
+        EXPECT_EQ(h.state().messages->size(), c.existingTranscript ? 1u : 0u);
+    }
+}
+
+TEST_F(ChatControllerOnFakeService, ProtocolOneStreamsThePlainUrlAndFetchesTheStateASecondAfterConnected) {
+    struct Case {
+        const char* name;
+        bool snapshotFirst;
+        std::size_t stateFetches;
+    };
+    const Case cases[] = {{"no transcript snapshot", false, 1}, {"a transcript snapshot first", true, 0}};
+    agent.setProtocolVersion(1);
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartContainer();
+        const std::string id = startOn(kKey, "p" + std::to_string(i++));
+        ASSERT_FALSE(id.empty());
+        const auto streams = agent.requestsFor(id, "/stream");
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_FALSE(streams[0].queryValue("sync_version").has_value());
+        EXPECT_FALSE(streams[0].header("Last-Event-ID").has_value());
+        // "connected" was handled: the fallback is armed.
+        ASSERT_TRUE(h.waitFor([&] { return Probe::legacyFallbackPending(*h.controller()); }));
+        EXPECT_FALSE(Probe::transcriptBootstrapped(*h.controller()));
+        if (c.snapshotFirst) {
+            agent.sendTranscriptSnapshot(id);
+            ASSERT_TRUE(h.waitFor([&] { return Probe::transcriptBootstrapped(*h.controller()); }));
+        }
+        h.runFor(engine::milliseconds(990));
+        EXPECT_EQ(agent.requestsFor(id, "/state").size(), 0u) << "before the second is up";
+        h.runFor(engine::milliseconds(20));
+        h.waitFor([&] { return agent.requestsFor(id, "/state").size() >= c.stateFetches; });
+        h.runFor(engine::seconds(5));
+        EXPECT_EQ(agent.requestsFor(id, "/state").size(), c.stateFetches);
+    }
+}
+
+TEST_F(ChatControllerOnFakeService, ARecreatedSessionBootstrapsItsOwnTranscriptAndStreamsFromItsCursor) {
+    const std::string old = startOn(kKey, "a1");
+    for (int i = 0; i < 3; ++i) agent.appendMessage(old, Json::object({{"role", "assistant"}, {"content", "old"}}));
+    ASSERT_TRUE(h.waitFor([&] { return Probe::chatRevisions(*h.controller()).event == 3; }));
+
+    agent.removeSession(old);
+    h.runFor(engine::seconds(5));
+    ASSERT_TRUE(h.waitFor([&] { return h.state().isConnected && h.state().session->sessionId != old; }));
+    const std::string fresh = h.state().session->sessionId;
+    // The old session's revisions say nothing about the new one.
+    EXPECT_TRUE(Probe::durableChatActive(*h.controller()));
+    EXPECT_EQ(Probe::chatEventCursor(*h.controller()), std::optional<std::string>("v2:0"));
+    const auto streams = agent.requestsFor(fresh, "/stream");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].queryValue("sync_version"), std::optional<std::string>("2"));
+    EXPECT_EQ(streams[0].header("Last-Event-ID"), std::optional<std::string>("v2:0"));
+
+    const std::string reply = agent.appendMessage(fresh, Json::object({{"role", "assistant"}, {"content", "new"}}));
+    ASSERT_TRUE(h.waitFor([&] {
+        const auto& shown = *h.state().messages;
+        return std::any_of(shown.begin(), shown.end(), [&](const ChatMessage& m) { return m.id == reply; });
+    }));
+}
+
+TEST_F(ChatControllerOnFakeService, DisposingTheContainerWhileASyncRequestIsHeldAppliesNothing) {
+    struct Case {
+        const char* held;
+        testing_support::AgentRoute route;
+    };
+    using testing_support::AgentRoute;
+    const Case cases[] = {{"bootstrap", AgentRoute::bootstrap},
+                          {"change page", AgentRoute::changes},
+                          {"state fetch", AgentRoute::state}};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        restartContainer();
+        const std::string key = "held" + std::to_string(i);
+        ChatSessionParams params;
+        params.assessmentUid = "h" + std::to_string(i++);
+        adapterWith(params, key);
+        // The state is fetched by the compatibility fallback a second after "connected".
+        agent.setProtocolVersion(c.route == AgentRoute::state ? 1 : 2);
+        if (c.route != AgentRoute::changes) {
+            agent.addFault({.route = c.route, .kind = testing_support::AgentFault::Kind::hold});
+        }
+        auto started = h.controller(key)->initSession();
+        if (c.route == AgentRoute::state) h.runFor(engine::milliseconds(1100));
+        if (c.route == AgentRoute::changes) {
+            settle(started);
+            ASSERT_TRUE(h.waitFor([&] { return h.state(key).isConnected; }));
+            agent.addFault({.route = c.route, .kind = testing_support::AgentFault::Kind::hold});
+            agent.touch(h.state(key).session->sessionId);
+        }
+        ASSERT_TRUE(h.waitFor([&] { return agent.heldCount() == 1; }));
+        auto weak = std::weak_ptr<GoAgentSessionController>(h.controller(key));
+        endContainer();
+        const std::size_t calls = agent.callLog().size();
+        ASSERT_TRUE(agent.releaseHeld());
+        h.runFor(engine::seconds(40));
+        EXPECT_TRUE(started.isDone());
+        if (started.hasError()) started.ignoreError();
+        EXPECT_EQ(agent.callLog().size(), calls) << "nothing follows the released reply";
+        EXPECT_TRUE(weak.expired()) << "nothing keeps the controller after its work ended";
+        startContainer();
+    }
+    agent.setProtocolVersion(2);
+}
 
 TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
     agent.setProtocolVersion(1);

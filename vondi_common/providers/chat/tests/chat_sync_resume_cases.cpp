@@ -94,6 +94,9 @@ protected:
         } else {
             agent->breakStreams(id());
         }
+        // The cut lands once the queued chunks are written; what the fake
+        // pushes before that still reaches the client and gets acknowledged.
+        ASSERT_TRUE(pumpUntil([&] { return agent->openStreams(id()).empty(); }));
         const std::string resumeFrom = pageHeld ? fakeCursor() : acknowledged;
         const std::size_t before = streamsOpened();
         agent->streamToken(id(), "ld");
@@ -101,6 +104,9 @@ protected:
         const engine::Duration brokeAt = clock->monotonicNow();
         runFor(engine::milliseconds(1950));
         EXPECT_EQ(streamsOpened(), before) << "reconnected before the backoff";
+        // Nothing was applied while the stream was down.
+        EXPECT_EQ("v2:" + std::to_string(GoAgentSessionControllerTesting::chatRevisions(*controller).event),
+                  resumeFrom);
         runFor(engine::milliseconds(600));
         ASSERT_EQ(streamsOpened(), before + 1);
         EXPECT_LE(clock->monotonicNow() - brokeAt, engine::milliseconds(2550));
