@@ -8,7 +8,11 @@
 
 namespace ovrin {
 
-std::string OvrinConfig::resolve(std::string_view path) const { return basePath + std::string(path); }
+std::string OvrinConfig::resolve(std::string_view path) const {
+    // The module's root is the base path itself, not the base path with a trailing slash.
+    if (path == "/") return basePath.empty() ? "/" : basePath;
+    return basePath + std::string(path);
+}
 
 namespace {
 

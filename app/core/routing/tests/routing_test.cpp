@@ -165,8 +165,11 @@ TEST(DeepLinks, PendingLocationTravelsAsFromAndComesBackWhole) {
     EXPECT_EQ(withPendingDeepLink("/login", "//evil.test"), "/login");
     EXPECT_EQ(withPendingDeepLink("/login", ""), "/login");
 
-    auto link = withPendingDeepLink("/login", "/assessments/a1?chat=1#part");
-    EXPECT_EQ(readPendingDeepLink(link), "/assessments/a1?chat=1#part");
+    for (const std::string& pending :
+         {"/assessments/a1?chat=1#part", "/records?q=a+b&p=100%25", "/records?q=a%2Bb%26c", "/files/ä ö?name=日本",
+          "/login?from=%2Frecords"}) {
+        EXPECT_EQ(readPendingDeepLink(withPendingDeepLink("/login", pending)), pending) << pending;
+    }
     for (const std::string& from : {"//x", "/\\x", "https://x", ""}) {
         EXPECT_EQ(readPendingDeepLink("/login?from=" + engine::encodeQueryComponent(from)), std::nullopt) << from;
     }
@@ -240,6 +243,24 @@ TEST(ChatIntent, FromQueryParameters) {
     EXPECT_EQ(AssessmentChatIntent::fromQueryParameters({{"chat", "true"}}), (AssessmentChatIntent{true, std::nullopt}));
     EXPECT_EQ(AssessmentChatIntent::fromQueryParameters({{"chat", "yes"}, {"question", " why? "}}),
               (AssessmentChatIntent{false, std::string("why?")}));
+}
+
+TEST(OvrinRoutes, ResolvePrefixesTheBasePath) {
+    const ovrin::OvrinConfig standalone{};
+    const ovrin::OvrinConfig embedded{.basePath = "/ovrin", .embedded = true};
+    struct Case {
+        const ovrin::OvrinConfig& config;
+        std::string path;
+        std::string resolved;
+    };
+    for (const auto& c : std::vector<Case>{{standalone, "/", "/"},
+                                           {embedded, "/", "/ovrin"},
+                                           {standalone, "", ""},
+                                           {embedded, "", "/ovrin"},
+                                           {standalone, "/projects", "/projects"},
+                                           {embedded, "/projects", "/ovrin/projects"}}) {
+        EXPECT_EQ(c.config.resolve(c.path), c.resolved) << c.config.basePath << " " << c.path;
+    }
 }
 
 TEST(OvrinRoutes, EmbeddedHasTheShellAloneStandaloneAddsItsOwnPages) {
@@ -388,6 +409,24 @@ TEST_F(RoutingTest, DeepLinkSurvivesSignInAndReload) {
     session->signOut();
     settle();
     EXPECT_EQ(router->location(), "/login?from=%2Frecords%2Fr1");
+}
+
+TEST_F(RoutingTest, AwkwardLocationsComeBackWholeAfterSignIn) {
+    show();
+    for (const std::string& location : {"/records/r1?q=a+b&p=100%25#top", "/records/r%20 1?q=a%2Bb%26c%3Dd",
+                                         "/records/%C3%A4?name=%E6%97%A5"}) {
+        SCOPED_TRACE(location);
+        session->signOut();
+        settle();
+        go(location);
+        ASSERT_TRUE(router->location().starts_with("/login?from="));
+        session->signIn();
+        settle();
+        EXPECT_EQ(router->location(), location);
+    }
+    auto* record = frame("RecordDetailScreen");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->argument("recordId"), "ä");
 }
 
 TEST_F(RoutingTest, SignUpIsClosedOnTestEnvironments) {
