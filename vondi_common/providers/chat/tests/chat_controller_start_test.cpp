@@ -268,13 +268,14 @@ TEST_F(ChatControllerStart, WorkerPollReadsEveryThreeSecondsAndStopsOnAWorker) {
     h.runFor(engine::milliseconds(2900));
     EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s1").size(), 0u);
     h.runFor(engine::milliseconds(200));
+    // The read travels over loopback in real time: wait for its answer, not for the clock.
+    ASSERT_TRUE(h.waitFor([&] { return Probe::workerPollCount(*h.controller()) == 1; }));
     EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s1").size(), 1u);
-    EXPECT_EQ(Probe::workerPollCount(*h.controller()), 1);
     EXPECT_EQ(h.state().phase, Phase::streamConnected);
 
     h.runFor(engine::seconds(3));
+    ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s1").size(), 2u);
-    EXPECT_EQ(h.state().phase, Phase::ready);
     EXPECT_TRUE(h.state().workerConnected);
     EXPECT_FALSE(Probe::workerPollRunning(*h.controller()));
     EXPECT_EQ(Probe::workerPollCount(*h.controller()), 0);
@@ -542,6 +543,8 @@ TEST_F(ChatControllerStart, AServerThatClosesEveryStreamIsAskedAgainOnlyAfterABa
     });
     adapterWith();
     settle(h.controller()->initSession());
+    // The immediate retry is real loopback work: let it arrive before the clock jumps on.
+    ASSERT_TRUE(h.waitFor([&] { return times.size() >= 2; }));
     h.runFor(engine::minutes(10));
     // The first stream and one immediate retry, then 2, 4, 8, 16 and 30 s
     // (each with up to a quarter on top) apart: about twenty, not a loop.
