@@ -117,12 +117,6 @@ engine::Future<GoAgentTriggersController::ServiceAndSession> GoAgentTriggersCont
     co_return ServiceAndSession{std::move(rest), *sessionId};
 }
 
-engine::Future<std::vector<AgentSessionTrigger>> GoAgentTriggersController::load() {
-    auto self = shared_from_this();
-    ServiceAndSession target = co_await serviceAndSession();
-    co_return co_await target.rest->listTriggers(target.sessionId);
-}
-
 engine::Future<void> GoAgentTriggersController::reload(bool ensureFresh) {
     if (inFlightReload_) {
         if (ensureFresh) reloadAgain_ = true;
@@ -146,9 +140,12 @@ engine::Future<void> GoAgentTriggersController::runReloadLoop() {
         reloadAgain_ = false;
         const std::uint64_t generation = mutationGeneration_;
         try {
-            std::vector<AgentSessionTrigger> list = co_await load();
+            ServiceAndSession target = co_await serviceAndSession();
+            std::vector<AgentSessionTrigger> list = co_await target.rest->listTriggers(target.sessionId);
             if (!mounted()) co_return;
-            if (mutationGeneration_ == generation) setData(std::move(list));
+            // A new session rebuilt the list meanwhile: this one belongs to the old session.
+            const std::optional<std::string> sessionNow = ref().read(goAgentSessionIdProvider(key()));
+            if (mutationGeneration_ == generation && sessionNow == target.sessionId) setData(std::move(list));
         } catch (...) {
             logWarning("Failed to reload agent triggers",
                        Json::object({{"error", errorText(std::current_exception())},

@@ -79,7 +79,6 @@ private:
     };
     // Reads the session id without watching it; StateError without a session.
     engine::Future<ServiceAndSession> serviceAndSession();
-    engine::Future<std::vector<AgentSessionTrigger>> load();
     engine::Future<std::vector<AgentSessionTrigger>> loadForBuild(
         engine::Future<std::shared_ptr<GoAgentRestService>> rest, std::string sessionId);
     engine::Future<void> runReloadLoop();

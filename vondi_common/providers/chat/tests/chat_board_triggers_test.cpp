@@ -502,6 +502,22 @@ TEST_F(TriggersTest, ChangeDuringTheFirstLoadMakesTheBuildListAgain) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"trg-a", "trg-b", created.id}));
 }
 
+TEST_F(TriggersTest, ReloadOfAReplacedSessionIsDropped) {
+    agent->addSession("s2");
+    agent->addTrigger("s2", triggerJson("trg-s2"));
+    seedSession("s1");
+    open();
+    agent->addFault({.route = AgentRoute::triggers, .kind = AgentFault::Kind::hold});
+    auto reload = list()->reload();
+    pumpUntil([&] { return agent->heldCount() == 1; });
+    // The chat moves to a new server session; its list loads first.
+    seedSession("s2");
+    EXPECT_EQ(idsOf(settle(container->read(provider.future()))), (std::vector<std::string>{"trg-s2"}));
+    ASSERT_TRUE(agent->releaseHeld());
+    settle(reload);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"trg-s2"}));
+}
+
 TEST_F(TriggersTest, TriggerUpdatedEventsReloadOrRemove) {
     seedSession("s1");
     open();
