@@ -518,6 +518,25 @@ TEST_F(TriggersTest, ReloadOfAReplacedSessionIsDropped) {
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"trg-s2"}));
 }
 
+TEST_F(TriggersTest, ListClosedWhileRequestsAreHeldAppliesNothing) {
+    seedSession("s1");
+    open();
+    auto triggers = list();
+    agent->addFault({.route = AgentRoute::triggers, .kind = AgentFault::Kind::hold, .count = 2});
+    auto reload = triggers->reload();
+    auto create = triggers->create(AgentTriggerCreateRequest::assessmentFileIndexFinished({.content = "x"}));
+    pumpUntil([&] { return agent->heldCount() == 2; });
+    watchers.clear();
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(container->exists(provider));
+    EXPECT_FALSE(triggers->mounted());
+    while (agent->releaseHeld()) {
+    }
+    settle(reload);
+    EXPECT_FALSE(settle(create).id.empty());
+    triggers.reset();
+}
+
 TEST_F(TriggersTest, TriggerUpdatedEventsReloadOrRemove) {
     seedSession("s1");
     open();
