@@ -605,7 +605,9 @@ Reply FakeAgentService::triggers(const LoggedRequest& request) {
     if (request.method == "DELETE") {
         s.triggers.erase(it);
     } else {
-        for (const auto& [key, value] : bodyOf(request).items()) (*it)[key] = value;
+        // The body is kept in a variable: items() of a temporary would dangle.
+        const Json body = bodyOf(request);
+        for (const auto& [key, value] : body.items()) (*it)[key] = value;
         (*it)["updated_at"] = nowText();
         changed = *it;
     }

@@ -7,7 +7,9 @@
 #include "engine/async/uncaught.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/providers/chat/go_agent_chat_read_providers.h"
 #include "vondi_common/providers/chat/go_agent_session_rules.h"
+#include "vondi_common/providers/chat/go_agent_triggers_controller.h"
 #include "vondi_common/providers/chat/message_reconciliation.h"
 #include "vondi_common/services/chat/go_agent_event.h"
 #include "vondi_common/utils/json.h"
@@ -69,6 +71,7 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
     using T = GoAgentEventType;
     switch (event.type) {
         case T::connected: {
+            ref().invalidate(goAgentBoardTasksProvider);
             const GoAgentSessionState& current = state();
             bool worker = event.workerConnected.value_or(current.workerConnected);
             SessionRuntimeStatus runtime = event.status ? gateRuntimeStatus(*event.status) : current.runtimeStatus;
@@ -174,6 +177,7 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
             if (event.payload) applyTranscriptSnapshot(*event.payload);
             break;
         case T::boardSnapshot:
+            ref().invalidate(goAgentBoardTasksProvider);
             noteTypedSnapshot();
             if (event.payload) applyBoardSnapshot(*event.payload);
             break;
@@ -225,6 +229,7 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
             handlePermissionResult(event.permissionResult);
             break;
         case T::todosUpdated:
+            ref().invalidate(goAgentBoardTasksProvider);
             break;
         case T::mcpConnecting:
             upsertMcpServer(event.serverId, "connecting", 0, std::nullopt);
@@ -245,6 +250,9 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
             if (event.workspaceChange) copyState({.workspaceChange = event.workspaceChange});
             break;
         case T::chatTriggerUpdated:
+            if (event.chatTrigger && event.chatTrigger->state) {
+                announceTriggerState(ref(), sessionKey(), event.chatTrigger->id, *event.chatTrigger->state);
+            }
             break;
         case T::complete:
             handleComplete(event.finishReason);

@@ -7,6 +7,7 @@
 #include "engine/async/timer.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/chat/chat_sync_rules.h"
+#include "vondi_common/providers/chat/go_agent_triggers_controller.h"
 #include "vondi_common/providers/chat/message_reconciliation.h"
 #include "vondi_common/services/chat/go_agent_rest_service.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
@@ -214,9 +215,8 @@ void GoAgentSessionController::applyLocalChatClear() {
     copyState(changes);
 }
 
-void GoAgentSessionController::announceTriggerRevision(std::int64_t) {
-    // The session's trigger announcement comes with the trigger list; until
-    // then nobody listens for revisions.
+void GoAgentSessionController::announceTriggerRevision(std::int64_t revision) {
+    vondi::announceTriggerRevision(ref(), sessionKey(), revision);
 }
 
 }  // namespace vondi
