@@ -108,23 +108,44 @@ void runApp(std::shared_ptr<engine::ProviderContainer> container) {
     state.firstViewRan = true;
 
     Gtk::Widget* app = makeQuilloryApp(next->scope->ref(), std::move(options));
+    GList* oldWidgets = nullptr;
     if (state.host) {
-        // The old tree goes with its widgets; the new one takes its place.
-        GList* children = gtk_container_get_children(GTK_CONTAINER(state.host));
-        for (GList* child = children; child; child = child->next) {
+        // The new tree takes the old one's place at once; the old widgets stay alive, out of
+        // the window, until the loop's next turn (below).
+        oldWidgets = gtk_container_get_children(GTK_CONTAINER(state.host));
+        for (GList* child = oldWidgets; child; child = child->next) {
+            g_object_ref(child->data);
             gtk_container_remove(GTK_CONTAINER(state.host), GTK_WIDGET(child->data));
         }
-        g_list_free(children);
         gtk_container_add(GTK_CONTAINER(state.host), GTK_WIDGET(app->gobj()));
     }
 
     std::unique_ptr<RunningApp> previous = std::exchange(state.running, std::move(next));
-    if (previous) {
-        // Nothing of the old environment may go on with the old user's token.
-        previous->scope.reset();
-        state.relays.erase(previous->container.get());
-        previous->container->dispose();
-    }
+    if (!previous && !oldWidgets) return;
+    // The switch that got here runs inside the old tree (the sign-in page awaits it to show
+    // its toast and rebuild): destroying it now would end that half way. It goes on the next
+    // turn, ahead of any other work, and nothing of the old environment may go on with the
+    // old user's token after that.
+    struct Retired {
+        GList* widgets;
+        std::unique_ptr<RunningApp> app;
+    };
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        +[](gpointer data) -> gboolean {
+            auto* retired = static_cast<Retired*>(data);
+            for (GList* child = retired->widgets; child; child = child->next) {
+                gtk_widget_destroy(GTK_WIDGET(child->data));
+            }
+            g_list_free_full(std::exchange(retired->widgets, nullptr), g_object_unref);
+            if (retired->app) {
+                retired->app->scope.reset();
+                startup().relays.erase(retired->app->container.get());
+                retired->app->container->dispose();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new Retired{oldWidgets, std::move(previous)}, +[](gpointer data) { delete static_cast<Retired*>(data); });
 }
 
 std::string decideBoxStoreDirectory(const std::function<std::string()>& storeDirectory) {

@@ -44,7 +44,7 @@ engine::Future<void> runStartup(StartupOptions options);
 std::shared_ptr<engine::ProviderContainer> createProviderContainer();
 
 // Runs a new root view bound to container in the host, in place of the one
-// before; the container before it is disposed once the new view runs.
+// before; the old tree and its container are disposed on the loop's next turn.
 void runApp(std::shared_ptr<engine::ProviderContainer> container);
 
 // Step 7: the store directory (created private), or on no home the warning and

@@ -113,7 +113,10 @@ void tap(Gtk::Widget& widget) {
     gpointer owner = nullptr;
     gdk_window_get_user_data(window, &owner);
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    // The press may rebuild the widget (and so end its window): then there is nothing to release.
+    g_object_ref(window);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        if (gdk_window_is_destroyed(window)) break;
         GdkEvent* event = gdk_event_new(type);
         event->button.window = GDK_WINDOW(g_object_ref(window));
         event->button.button = 1;
@@ -126,6 +129,7 @@ void tap(Gtk::Widget& widget) {
         }
         gdk_event_free(event);
     }
+    g_object_unref(window);
 }
 
 void typeInto(Gtk::Entry& entry, std::string_view text) {

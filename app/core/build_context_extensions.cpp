@@ -84,14 +84,20 @@ engine::ui::ToastLayer* findQuilloryToastLayerBelow(Gtk::Widget& widget) {
 }
 
 // The layer above the context (the context itself when it is one), else the
-// application's layer in a shown window.
+// application's layer in a shown window. A layer in a tree already taken out of
+// its window (an environment switch replaces the root view) shows nothing: the
+// window's layer takes the toast then.
 engine::ui::ToastLayer* quilloryToastLayerFor(Gtk::Widget& context) {
-    if (auto* layer = engine::ui::ToastLayer::of(context)) return layer;
+    engine::ui::ToastLayer* above = engine::ui::ToastLayer::of(context);
+    if (above) {
+        const Gtk::Widget* top = above->get_toplevel();
+        if (top && top->get_is_toplevel()) return above;
+    }
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
         if (!window->get_visible()) continue;
         if (auto* layer = findQuilloryToastLayerBelow(*window)) return layer;
     }
-    return nullptr;
+    return above;
 }
 
 // Second dismissals kept with the layer, so they end with it.

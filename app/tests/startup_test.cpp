@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <pwd.h>
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -247,6 +249,52 @@ TEST_F(StartupTest, AnEnvironmentSwitchRebuildsTheTreeOnANewContainer) {
     EXPECT_TRUE(oldContainer->disposed()) << "nothing goes on with the old user's token";
     EXPECT_NE(vondi::IdentityClient::instance(), oldIdentity);
     EXPECT_TRUE(signInPageShown());
+}
+
+TEST_F(StartupTest, SwitchingOnTheSignInPageRebuildsTheTreeAndShowsTheToast) {
+    start((scratch / "store").string());
+    ASSERT_TRUE(signInPageShown());
+    auto find = [this](const char* name) { return testing_support::findByName(*host, name); };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("login-version") && find("signin-email"); },
+                                           std::chrono::seconds(5)));
+    EXPECT_NE(find("login-signup-link"), nullptr);
+    for (int i = 0; i < 10; ++i) {
+        auto* version = find("login-version");
+        ASSERT_TRUE(version && version->get_realized()) << i;
+        testing_support::tap(*version);
+        testing_support::pumpUntilIdle();
+    }
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("login-backend-selector") != nullptr; },
+                                           std::chrono::seconds(5)));
+    Gtk::Widget* before = rootView();
+    auto oldContainer = engine::globalProviderContainer();
+    dynamic_cast<Gtk::ComboBoxText*>(find("login-backend-selector"))->set_active_id("test");
+
+    const std::string toast = "Backend environment set to Test. Cognito and API endpoints switched.";
+    auto toastTexts = [&] {
+        std::vector<std::string> out;
+        for (auto* w : testing_support::findAllByName(*host, "toast-text")) {
+            out.push_back(static_cast<Gtk::Label*>(w)->get_text());
+        }
+        return out;
+    };
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] {
+            const auto texts = toastTexts();
+            return std::find(texts.begin(), texts.end(), toast) != texts.end();
+        },
+        std::chrono::seconds(5)))
+        << ::testing::PrintToString(toastTexts());
+    testing_support::pumpUntilIdle();
+    EXPECT_NE(rootView(), before);
+    EXPECT_EQ(testing_support::findAllByName(*host, "quillory_app").size(), 1u);
+    EXPECT_TRUE(oldContainer->disposed());
+    EXPECT_EQ(startingWith("Identity client reconfigured for backendOverride=test goRestUrl=").size(), 1u);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("signin-email") != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_EQ(find("login-signup-link"), nullptr);
+    EXPECT_EQ(find("social-google"), nullptr);
+    EXPECT_EQ(messages("error"), std::vector<std::string>{});
+    EXPECT_EQ(startingWith("Backend environment runtime switched").size(), 1u);
 }
 
 }  // namespace
