@@ -7,6 +7,7 @@
 #include <array>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #if defined(__has_feature)
@@ -92,9 +93,13 @@ void startLibmpvPreload(LibraryOpener open) {
     std::lock_guard lock(early.mutex);
     if (early.started) return;
     early.started = true;
-    early.result = std::async(std::launch::async, [open = std::move(open)] {
-        return openFirstLibmpv(open, libmpvPreloadFlags());
-    });
+    try {
+        early.result = std::async(std::launch::async, [open = std::move(open)] {
+            return openFirstLibmpv(open, libmpvPreloadFlags());
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the preload step loads it itself.
+    }
 }
 
 void startLibmpvPreload() { startLibmpvPreload(openWithDlopen); }
