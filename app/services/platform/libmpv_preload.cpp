@@ -5,6 +5,10 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <utility>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -25,25 +29,79 @@ int libmpvPreloadFlags() {
 #endif
 }
 
-void preloadLibmpv(const LibraryOpener& open) {
+namespace {
+
+// The name of the first library that opened, or null when none did.
+const char* openFirstLibmpv(const LibraryOpener& open, int flags) {
     static constexpr std::array<const char*, 3> names = {"libmpv.so", "libmpv.so.2", "libmpv.so.1"};
-    const int flags = libmpvPreloadFlags();
     for (const char* name : names) {
         // The handle stays open for the process; the player opens the same library later.
-        if (open(name, flags) != nullptr) {
-            vondi::logInfo(std::string("[VoiceRecording] ") + name +
-                           ((flags & RTLD_DEEPBIND) ? " pre-loaded with RTLD_DEEPBIND for audio playback"
-                                                     : " pre-loaded for audio playback (sanitizer build: no RTLD_DEEPBIND)"));
-            return;
-        }
+        if (open(name, flags) != nullptr) return name;
+    }
+    return nullptr;
+}
+
+void logLibmpvPreload(const char* name, int flags) {
+    if (name != nullptr) {
+        vondi::logInfo(std::string("[VoiceRecording] ") + name +
+                       ((flags & RTLD_DEEPBIND) ? " pre-loaded with RTLD_DEEPBIND for audio playback"
+                                                 : " pre-loaded for audio playback (sanitizer build: no RTLD_DEEPBIND)"));
+        return;
     }
     vondi::logWarning(
         "libmpv could not be pre-loaded with RTLD_DEEPBIND; audio playback may crash if another Lua runtime is "
         "present in the process");
 }
 
-void preloadLibmpv() {
-    preloadLibmpv([](const std::string& name, int flags) { return dlopen(name.c_str(), flags); });
+void* openWithDlopen(const std::string& name, int flags) { return dlopen(name.c_str(), flags); }
+
+struct EarlyPreload {
+    std::mutex mutex;
+    bool started = false;
+    std::future<const char*> result;
+};
+
+EarlyPreload& earlyPreload() {
+    static EarlyPreload state;
+    return state;
 }
+
+}  // namespace
+
+void preloadLibmpv(const LibraryOpener& open) {
+    const int flags = libmpvPreloadFlags();
+    logLibmpvPreload(openFirstLibmpv(open, flags), flags);
+}
+
+void preloadLibmpv() {
+    EarlyPreload& early = earlyPreload();
+    std::future<const char*> started;
+    {
+        std::lock_guard lock(early.mutex);
+        started = std::move(early.result);
+    }
+    if (!started.valid()) {
+        preloadLibmpv(openWithDlopen);
+        return;
+    }
+    // Logged here, at the preload's own turn, whenever the worker finished.
+    logLibmpvPreload(started.get(), libmpvPreloadFlags());
+}
+
+void startLibmpvPreload(LibraryOpener open) {
+    EarlyPreload& early = earlyPreload();
+    std::lock_guard lock(early.mutex);
+    if (early.started) return;
+    early.started = true;
+    try {
+        early.result = std::async(std::launch::async, [open = std::move(open)] {
+            return openFirstLibmpv(open, libmpvPreloadFlags());
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the preload step loads it itself.
+    }
+}
+
+void startLibmpvPreload() { startLibmpvPreload(openWithDlopen); }
 
 }  // namespace quillory

@@ -21,4 +21,11 @@ int libmpvPreloadFlags();
 void preloadLibmpv();
 void preloadLibmpv(const LibraryOpener& open);
 
+// Starts the same search with open on a worker thread, so that loading the
+// library and its many dependencies overlaps the work before the preload's
+// turn; the next preloadLibmpv() waits for it and logs its outcome. A second
+// call does nothing.
+void startLibmpvPreload();
+void startLibmpvPreload(LibraryOpener open);
+
 }  // namespace quillory

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillory {
@@ -75,6 +77,37 @@ TEST_F(PlatformServicesTest, PreloadTakesTheFirstLibraryThatOpens) {
             EXPECT_EQ(added[0].rfind("[VoiceRecording] " + c.info + " pre-loaded", 0), 0u) << added[0];
         }
     }
+}
+
+TEST_F(PlatformServicesTest, EarlyPreloadLoadsOnAWorkerAndLogsAtThePreloadsTurn) {
+    logs->initialize("test");
+    const auto before = logs->bufferedRecords().size();
+    static int handle = 0;
+    std::mutex mutex;
+    std::vector<std::string> tried;
+    std::thread::id openedOn;
+    int calls = 0;
+    startLibmpvPreload([&](const std::string& name, int) -> void* {
+        std::lock_guard lock(mutex);
+        tried.push_back(name);
+        openedOn = std::this_thread::get_id();
+        return name == "libmpv.so.2" ? &handle : nullptr;
+    });
+    // Once started, later starts change nothing.
+    startLibmpvPreload([&](const std::string&, int) -> void* {
+        ++calls;
+        return nullptr;
+    });
+    preloadLibmpv();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(tried, (std::vector<std::string>{"libmpv.so", "libmpv.so.2"}));
+        EXPECT_NE(openedOn, std::this_thread::get_id());
+    }
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(logs->bufferedRecords().size(), before + 1);
+    EXPECT_EQ(logs->bufferedRecords()[before].value("message", "").rfind("[VoiceRecording] libmpv.so.2 pre-loaded", 0),
+              0u);
 }
 
 TEST_F(PlatformServicesTest, PreloadFlagsBindDeeplyOutsideSanitizerBuilds) {
