@@ -107,7 +107,7 @@ engine::Future<void> GoAgentSessionController::fetchAndApplyState(bool force, st
     std::shared_ptr<GoAgentRestService> rest = restService_;
     try {
         SessionStateBuffer reply = co_await rest->getState(sessionId);
-        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
+        if (leftSession(generation, sessionId)) co_return;
         const GoAgentSessionState& current = state();
         if (current.stateLoaded && !reply.version.isZero() && reply.version < current.stateVersion) co_return;
         if (!force && current.stateLoaded && reply.version <= current.stateVersion) co_return;
@@ -512,7 +512,7 @@ engine::Future<void> GoAgentSessionController::refreshAuthoritativeUsage() {
     try {
         Json reply = co_await rest->executeCommand(sessionId, "status", std::nullopt, true);
         // The generation too: numbers of a cleared chat must not come back.
-        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
+        if (leftSession(generation, sessionId)) co_return;
         const Json* data = reply.findMember("data");
         if (!data || !data->is_object()) co_return;
         const Json& d = *data;
