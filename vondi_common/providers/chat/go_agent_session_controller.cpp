@@ -541,7 +541,7 @@ engine::Future<void> GoAgentSessionController::refreshWorkerStatus() {
     std::exception_ptr failure;
     try {
         AgentSession session = co_await restService_->getSession(sessionId);
-        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
+        if (leftSession(generation, sessionId)) co_return;
         GoAgentSessionStateChanges changes;
         if (session.workerConnected) {
             workerStatusPollCount_ = 0;

@@ -168,6 +168,10 @@ private:
     void cleanup();
     // True when the controller went away or the generation moved on.
     bool isStale(std::uint64_t generation) const { return isDisposed() || generation_ != generation; }
+    // isStale, or the chat no longer shows the session sessionId.
+    bool leftSession(std::uint64_t generation, const std::string& sessionId) const {
+        return isStale(generation) || !state().session || state().session->sessionId != sessionId;
+    }
     // The container reference adapters receive.
     const engine::Ref& containerRef() const { return ref(); }
 

@@ -6,6 +6,7 @@
 
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/chat/chat_message.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/chat/message_reconciliation.h"
 #include "vondi_common/services/chat/error_message_formatter.h"
 #include "vondi_common/services/chat/go_agent_event.h"
@@ -25,8 +26,8 @@ namespace {
 // of another type than text is shown as its JSON, so nothing the agent sent
 // is left out of what the user approves.
 std::optional<std::string> permissionDataText(const Json& data, std::string_view key) {
-    const Json* value = data.is_object() ? data.findMember(key) : nullptr;
-    if (!value || value->is_null()) return std::nullopt;
+    const Json* value = presentMember(data, key);
+    if (!value) return std::nullopt;
     if (value->is_string()) return value->get<std::string>();
     return value->dump();
 }

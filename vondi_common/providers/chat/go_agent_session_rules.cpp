@@ -1,6 +1,7 @@
 #include "vondi_common/providers/chat/go_agent_session_rules.h"
 
 #include "vondi_common/models/chat/chat_sync_records.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/services/chat/go_agent_event.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
@@ -29,14 +30,9 @@ std::optional<std::string> firstToolArgumentText(const Json& arguments, std::str
 // A value as it reads in a sentence: text without quotes, anything else in its JSON form.
 std::string plainText(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
-const Json* nonNullMember(const Json& object, std::string_view key) {
-    const Json* value = object.findMember(key);
-    return value && !value->is_null() ? value : nullptr;
-}
-
 std::optional<std::string> readFileContext(const Json& arguments) {
     std::vector<std::string> fragments;
-    if (const Json* fileName = nonNullMember(arguments, "file_name")) fragments.push_back(plainText(*fileName));
+    if (const Json* fileName = presentMember(arguments, "file_name")) fragments.push_back(plainText(*fileName));
     if (const Json* pages = arguments.findMember("pages"); pages && pages->is_array() && !pages->empty()) {
         std::string text = "pages ";
         bool first = true;
@@ -47,18 +43,18 @@ std::optional<std::string> readFileContext(const Json& arguments) {
         }
         fragments.push_back(std::move(text));
     }
-    const Json* start = nonNullMember(arguments, "page_start");
-    if (!start) start = nonNullMember(arguments, "start_page");
+    const Json* start = presentMember(arguments, "page_start");
+    if (!start) start = presentMember(arguments, "start_page");
     if (start) {
-        const Json* end = nonNullMember(arguments, "page_end");
-        if (!end) end = nonNullMember(arguments, "end_page");
+        const Json* end = presentMember(arguments, "page_end");
+        if (!end) end = presentMember(arguments, "end_page");
         fragments.push_back("pages " + plainText(*start) + "-" + (end ? plainText(*end) : std::string()));
     }
     if (const Json* views = arguments.findMember("views"); views && views->is_array() && !views->empty()) {
         std::size_t count = views->size();
         fragments.push_back(std::to_string(count) + " BIM view" + (count == 1 ? "" : "s"));
     }
-    if (nonNullMember(arguments, "cursor")) fragments.emplace_back("continuing");
+    if (presentMember(arguments, "cursor")) fragments.emplace_back("continuing");
     if (fragments.empty()) return std::nullopt;
     std::string joined;
     for (std::size_t i = 0; i < fragments.size(); ++i) {

@@ -52,6 +52,21 @@ const Json* memberOr(const Json& object, std::string_view key, std::string_view 
     return value ? value : presentMember(object, alternative);
 }
 
+// The counters and cost of a "token_usage" object; none when it is absent or not an object.
+struct TokenUsageRead {
+    std::optional<TokenCounters> counters;
+    std::optional<double> cost;
+};
+
+TokenUsageRead readTokenUsage(const Json& object) {
+    TokenUsageRead out;
+    const Json* usage = object.findMember("token_usage");
+    if (!usage || !usage->is_object()) return out;
+    out.counters = parseTokenUsage(*usage);
+    if (const Json* c = usage->findMember("cost"); c && c->is_number()) out.cost = c->get<double>();
+    return out;
+}
+
 std::shared_ptr<const PendingQuestion> readQuestion(const Json& question) {
     return std::make_shared<const PendingQuestion>(PendingQuestion::fromJson(question));
 }
@@ -92,7 +107,7 @@ engine::Future<void> GoAgentSessionController::fetchAndApplyState(bool force, st
     std::shared_ptr<GoAgentRestService> rest = restService_;
     try {
         SessionStateBuffer reply = co_await rest->getState(sessionId);
-        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
+        if (leftSession(generation, sessionId)) co_return;
         const GoAgentSessionState& current = state();
         if (current.stateLoaded && !reply.version.isZero() && reply.version < current.stateVersion) co_return;
         if (!force && current.stateLoaded && reply.version <= current.stateVersion) co_return;
@@ -199,13 +214,7 @@ void GoAgentSessionController::applyStateDiff(const Json& diff, const BigInt& ve
         if (!pending->is_object()) throwWrongType(*pending, "Map<String, dynamic>?", "pending_question");
         question = readQuestion(*pending);
     }
-    const Json* usage = diff.findMember("token_usage");
-    std::optional<TokenCounters> counters;
-    std::optional<double> cost;
-    if (usage && usage->is_object()) {
-        counters = parseTokenUsage(*usage);
-        if (const Json* c = usage->findMember("cost"); c && c->is_number()) cost = c->get<double>();
-    }
+    auto [counters, cost] = readTokenUsage(diff);
     auto usageCounter = [&](std::string_view name) -> std::optional<std::int64_t> {
         if (!counters) return std::nullopt;
         auto found = counters->find(name);
@@ -420,12 +429,7 @@ void GoAgentSessionController::applyRuntimeSnapshot(const Json& data) {
     std::optional<std::string> agentType = optionalText(data, "agent_type");
     std::optional<std::string> modelName = optionalText(data, "model_name");
     std::optional<std::string> error = optionalText(data, "error");
-    std::optional<TokenCounters> counters;
-    std::optional<double> cost;
-    if (const Json* usage = data.findMember("token_usage"); usage && usage->is_object()) {
-        counters = parseTokenUsage(*usage);
-        if (const Json* c = usage->findMember("cost"); c && c->is_number()) cost = c->get<double>();
-    }
+    auto [counters, cost] = readTokenUsage(data);
     std::optional<std::int64_t> llmInput = optionalInt(data, "llm_input_tokens");
     std::optional<std::int64_t> llmOutput = optionalInt(data, "llm_output_tokens");
     std::optional<std::int64_t> contextTokens = optionalInt(data, "current_context_tokens");
@@ -508,7 +512,7 @@ engine::Future<void> GoAgentSessionController::refreshAuthoritativeUsage() {
     try {
         Json reply = co_await rest->executeCommand(sessionId, "status", std::nullopt, true);
         // The generation too: numbers of a cleared chat must not come back.
-        if (isStale(generation) || !state().session || state().session->sessionId != sessionId) co_return;
+        if (leftSession(generation, sessionId)) co_return;
         const Json* data = reply.findMember("data");
         if (!data || !data->is_object()) co_return;
         const Json& d = *data;
