@@ -6,6 +6,7 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/identity_crypto.h"
+#include "vondi_common/identity/identity_transport.h"
 #include "vondi_common/identity/identity_wire.h"
 #include "vondi_common/identity/srp.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -21,7 +22,6 @@ namespace vondi::identity {
 namespace {
 
 constexpr const char* targetPrefix = "AWSCognitoIdentityProviderService.";
-constexpr engine::Duration requestLimit = std::chrono::seconds(30);
 
 struct StoredSession {
     std::string username;
@@ -151,19 +151,6 @@ std::uint16_t portOf(const std::string& url) {
     return port > 0 ? static_cast<std::uint16_t>(port) : 0;
 }
 
-// What leaves the HTTP layer as a transport or time-out failure becomes the client's own network error.
-std::exception_ptr asIdentityError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const IdentityException&) {
-        return error;
-    } catch (const engine::AbortedError&) {
-        return error;
-    } catch (const std::exception& e) {
-        return std::make_exception_ptr(IdentityException("NetworkError", e.what()));
-    }
-}
-
 }  // namespace
 
 bool isAllowedIdentityUrl(const std::string& url) {
@@ -217,33 +204,10 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
     std::uint64_t generation = 0;
     engine::Duration hostedLimit = std::chrono::minutes(5);
 
-    // A transport failure comes out as the identity client's error.
-    engine::Future<http_io::Reply> send(http_io::Request request) {
-        auto keep = shared_from_this();
-        http_io::Options options;
-        options.timeout = requestLimit;
-        std::exception_ptr failure;
-        http_io::Reply reply;
-        try {
-            reply = co_await http_io::send(http, std::move(request), std::move(options));
-        } catch (...) {
-            failure = asIdentityError(std::current_exception());
-        }
-        if (failure) std::rethrow_exception(failure);
-        co_return reply;
-    }
-
     engine::Future<Json> call(std::string operation, Json body) {
         auto keep = shared_from_this();
-        http_io::Request request;
-        request.method = "POST";
-        request.url = settings.serviceUrl;
-        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", targetPrefix + operation}};
-        const std::string text = body.dump();
-        request.body = Bytes(text.begin(), text.end());
-        const http_io::Reply reply = co_await send(std::move(request));
-        co_return decodeServiceReply(reply.status, reply.headers,
-                                     std::string_view(reinterpret_cast<const char*>(reply.body.data()), reply.body.size()));
+        const http_io::Reply reply = co_await sendJsonOperation(http, settings.serviceUrl, targetPrefix + operation, body);
+        co_return decodeServiceReply(reply.status, reply.headers, replyText(reply));
     }
 
     engine::Future<Json> tokenEndpoint(std::vector<std::pair<std::string, std::string>> fields) {
@@ -255,9 +219,8 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
         std::string text = formBody(fields);
         request.body = Bytes(text.begin(), text.end());
         OPENSSL_cleanse(text.data(), text.size());
-        const http_io::Reply reply = co_await send(std::move(request));
-        co_return decodeTokenReply(reply.status,
-                                   std::string_view(reinterpret_cast<const char*>(reply.body.data()), reply.body.size()));
+        const http_io::Reply reply = co_await sendIdentityRequest(http, std::move(request));
+        co_return decodeTokenReply(reply.status, replyText(reply));
     }
 
     engine::Future<void> restore() {

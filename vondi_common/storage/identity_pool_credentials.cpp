@@ -2,6 +2,7 @@
 
 #include "engine/async/clock.h"
 #include "vondi_common/api/http_client_io.h"
+#include "vondi_common/identity/identity_transport.h"
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/providers/identity_client.h"
 #include "vondi_common/storage/storage_wire.h"
@@ -17,7 +18,6 @@ namespace vondi {
 namespace {
 
 constexpr const char* targetPrefix = "AWSCognitoIdentityService.";
-constexpr engine::Duration requestLimit = std::chrono::seconds(30);
 
 std::int64_t nowSeconds() { return engine::Clock::current().wallNowMicros() / 1000000; }
 
@@ -66,32 +66,8 @@ struct IdentityPoolCredentials::Impl : std::enable_shared_from_this<IdentityPool
         return nowSeconds() < held->pool.expiration - margin;
     }
 
-    engine::Future<http_io::Reply> call(std::string operation, Json body) {
-        auto keep = shared_from_this();
-        http_io::Request request;
-        request.method = "POST";
-        request.url = settings.serviceUrl;
-        request.headers = {{"Content-Type", "application/x-amz-json-1.1"}, {"X-Amz-Target", targetPrefix + operation}};
-        std::string text = body.dump();
-        request.body = Bytes(text.begin(), text.end());
-        OPENSSL_cleanse(text.data(), text.size());
-        http_io::Options options;
-        options.timeout = requestLimit;
-        std::exception_ptr failure;
-        http_io::Reply reply;
-        try {
-            reply = co_await http_io::send(http, std::move(request), std::move(options));
-        } catch (const engine::AbortedError&) {
-            failure = std::current_exception();
-        } catch (const std::exception& e) {
-            failure = std::make_exception_ptr(IdentityException("NetworkError", e.what()));
-        }
-        if (failure) std::rethrow_exception(failure);
-        co_return reply;
-    }
-
-    static std::string_view text(const http_io::Reply& reply) {
-        return {reinterpret_cast<const char*>(reply.body.data()), reply.body.size()};
+    engine::Future<http_io::Reply> call(std::string operation, const Json& body) {
+        return identity::sendJsonOperation(http, settings.serviceUrl, targetPrefix + operation, body);
     }
 
     engine::Future<Held> fetch(std::string subject, std::string idToken, std::string knownIdentityId) {
@@ -104,13 +80,13 @@ struct IdentityPoolCredentials::Impl : std::enable_shared_from_this<IdentityPool
             Json body{{"IdentityPoolId", settings.identityPoolId}};
             body["Logins"] = logins;
             const http_io::Reply reply = co_await call("GetId", std::move(body));
-            identityId = storage_wire::decodeIdentityIdReply(reply.status, reply.headers, text(reply));
+            identityId = storage_wire::decodeIdentityIdReply(reply.status, reply.headers, identity::replyText(reply));
         }
         Json body{{"IdentityId", identityId}};
         body["Logins"] = std::move(logins);
         const http_io::Reply reply = co_await call("GetCredentialsForIdentity", std::move(body));
         Held out{std::move(subject), std::move(identityId),
-                 storage_wire::decodeCredentialsReply(reply.status, reply.headers, text(reply))};
+                 storage_wire::decodeCredentialsReply(reply.status, reply.headers, identity::replyText(reply))};
         co_return out;
     }
 

@@ -1,6 +1,8 @@
 #include "vondi_common/storage/signature_v4.h"
 
+#include "vondi_common/api/api_url.h"
 #include "vondi_common/identity/identity_crypto.h"
+#include "vondi_common/utils/text.h"
 
 #include <fmt/format.h>
 
@@ -11,14 +13,6 @@
 namespace vondi::sigv4 {
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
-    return out;
-}
 
 // Leading and trailing blanks go; runs of blanks inside become one.
 std::string trimmedValue(std::string_view value) {
@@ -40,7 +34,7 @@ std::string trimmedValue(std::string_view value) {
 std::vector<std::pair<std::string, std::string>> canonicalHeaders(const Request& request) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& [name, value] : request.headers) {
-        const std::string lower = lowerCase(name);
+        const std::string lower = vondi::lowerAscii(name);
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == lower; });
         if (it == out.end()) {
             out.emplace_back(lower, trimmedValue(value));
@@ -68,21 +62,15 @@ std::string canonicalQuery(const std::vector<std::pair<std::string, std::string>
 }  // namespace
 
 std::string uriEncode(std::string_view text, bool keepSlash) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    if (!keepSlash) return percentEncode(text);
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' ||
-                                byte == '~';
-        if (unreserved || (keepSlash && byte == '/')) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 0x0F]);
-        }
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = text.find('/', start);
+        out += percentEncode(text.substr(start, slash - start));
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
     }
     return out;
 }

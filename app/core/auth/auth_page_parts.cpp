@@ -8,6 +8,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/auth/auth_form_parts.h"
 
 #include <fmt/format.h>
 #include <gdkmm/pixbuf.h>
@@ -37,34 +38,6 @@ std::string authAssetPath(const char* relative) {
     g_free(exe);
     return path;
 }
-
-// Holds its child at most maxWidth wide, centred in the width it is given.
-class AuthMaxWidthBox : public Gtk::Box {
-public:
-    explicit AuthMaxWidthBox(int maxWidth) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), maxWidth_(maxWidth) {}
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-        minimum = std::min(minimum, maxWidth_);
-        natural = std::min(std::max(natural, minimum), maxWidth_);
-    }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_height_for_width_vfunc(std::min(width, maxWidth_), minimum, natural);
-    }
-    void on_size_allocate(Gtk::Allocation& allocation) override {
-        Gtk::Allocation inner = allocation;
-        const int width = std::min(allocation.get_width(), maxWidth_);
-        inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
-        inner.set_width(width);
-        Gtk::Box::on_size_allocate(inner);
-        set_allocation(allocation);
-    }
-
-private:
-    int maxWidth_;
-};
 
 // The primary colour at the top left running into the primary container at the bottom right.
 class AuthGradientPanel : public Gtk::Box {
@@ -382,7 +355,7 @@ void AuthSplitPage::arrange(bool wide) {
     wide_ = wide;
     if (auto* parent = formHolder_.get_parent()) parent->remove(formHolder_);
     for (Gtk::Widget* child : get_children()) remove(*child);
-    auto* limit = Gtk::manage(new AuthMaxWidthBox(wide ? options_.wideMax : options_.narrowMax));
+    auto* limit = Gtk::manage(new vondi::auth_form::MaxWidthBox(wide ? options_.wideMax : options_.narrowMax, Gtk::ORIENTATION_VERTICAL));
     limit->set_valign(Gtk::ALIGN_CENTER);
     limit->set_margin_top(24);
     limit->set_margin_bottom(24);

@@ -6,7 +6,6 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/view.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
 #include <gtkmm/box.h>

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace vondi::auth_form {
@@ -176,6 +177,30 @@ std::string withoutSecrets(std::string text, std::initializer_list<std::string> 
         g_free(escaped);
     }
     return text;
+}
+
+MaxWidthBox::MaxWidthBox(int maxWidth, Gtk::Orientation orientation)
+    : Gtk::Box(orientation, 0), maxWidth_(maxWidth) {}
+
+Gtk::SizeRequestMode MaxWidthBox::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void MaxWidthBox::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::min(minimum, maxWidth_);
+    natural = std::min(std::max(natural, minimum), maxWidth_);
+}
+
+void MaxWidthBox::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_height_for_width_vfunc(std::min(width, maxWidth_), minimum, natural);
+}
+
+void MaxWidthBox::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Allocation inner = allocation;
+    const int width = std::min(allocation.get_width(), maxWidth_);
+    inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
+    inner.set_width(width);
+    Gtk::Box::on_size_allocate(inner);
+    set_allocation(allocation);
 }
 
 }  // namespace vondi::auth_form

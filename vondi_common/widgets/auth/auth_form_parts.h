@@ -89,6 +89,21 @@ private:
     std::vector<Gtk::Widget*> lockedWhileBusy_;
 };
 
+// Holds its child at most maxWidth wide, centred in the width it is given.
+class MaxWidthBox : public Gtk::Box {
+public:
+    explicit MaxWidthBox(int maxWidth, Gtk::Orientation orientation = Gtk::ORIENTATION_HORIZONTAL);
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    int maxWidth_;
+};
+
 // "Enter a valid email address" unless the text contains "@".
 std::optional<std::string> validateEmail(const std::string& text);
 // message when the text is empty.

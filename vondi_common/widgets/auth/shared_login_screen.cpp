@@ -13,6 +13,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/auth/app_version.h"
+#include "vondi_common/widgets/auth/auth_form_parts.h"
 #include "vondi_common/widgets/auth/auth_forms.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 #include "vondi_common/widgets/auth/authenticator.h"
@@ -76,34 +77,6 @@ Gtk::Widget& gap(int height) {
     box->set_size_request(-1, height);
     return *box;
 }
-
-// Holds its child at most maxWidth wide, centred in what it is given.
-class MaxWidthBin : public Gtk::Box {
-public:
-    explicit MaxWidthBin(int maxWidth) : maxWidth_(maxWidth) {}
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-        minimum = std::min(minimum, maxWidth_);
-        natural = std::min(std::max(natural, minimum), maxWidth_);
-    }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_height_for_width_vfunc(std::min(width, maxWidth_), minimum, natural);
-    }
-    void on_size_allocate(Gtk::Allocation& allocation) override {
-        Gtk::Allocation inner = allocation;
-        const int width = std::min(allocation.get_width(), maxWidth_);
-        inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
-        inner.set_width(width);
-        Gtk::Box::on_size_allocate(inner);
-        set_allocation(allocation);
-    }
-
-private:
-    int maxWidth_;
-};
 
 // The brand gradient with the tagline at the current index, cross-fading between them.
 class BrandPanel : public Gtk::Box {
@@ -236,7 +209,7 @@ public:
         column->pack_start(footerHolder_, false, false);
         fillFooter();
 
-        auto* limit = Gtk::manage(new MaxWidthBin(desktop ? 400 : 380));
+        auto* limit = Gtk::manage(new auth_form::MaxWidthBox(desktop ? 400 : 380));
         limit->pack_start(*column, true, true);
         limit->set_margin_top(desktop ? 24 : 16);
         limit->set_margin_bottom(desktop ? 24 : 16);
