@@ -3,6 +3,7 @@
 
 #include "app/main.h"
 
+#include "app/tests/app_host_fixture.h"
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/routing/auth_router.h"
 #include "app/services/platform/reconnect_watcher.h"
@@ -46,28 +47,14 @@ using vondi::Json;
 constexpr const char* kEmail = "ann@example.test";
 constexpr const char* kPassword = "Correct-horse-1";
 
-class QuietNetwork : public ConnectivitySource {
-public:
-    engine::Stream<ConnectionKinds> changes() override { return controller.stream(); }
-    engine::StreamController<ConnectionKinds> controller;
-};
-
-class MainRoadTest : public ::testing::Test {
+class MainRoadTest : public testing_app::AppHostFixture {
 protected:
     FakeIdentity idp;
     FakeBackend backend;
-    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
-    std::shared_ptr<vondi::AppLoggingService> previousLogs;
-    std::shared_ptr<vondi::identity::InMemoryCredentialStore> credentials =
-        std::make_shared<vondi::identity::InMemoryCredentialStore>();
-    fs::path scratch;
-    std::unique_ptr<Gtk::Window> window;
-    Gtk::Box* host = nullptr;
     int activityStatus = 201;
 
     void SetUp() override {
-        vondi::Preferences::setInstance(vondi::Preferences::inMemory());
-        vondi::Config::resetForTesting();
+        AppHostFixture::SetUp();
         auto settings = vondi::Config::deploymentSettings();
         settings.prodRestUrl = backend.baseUrl();
         settings.prodIdentity.serviceUrl = idp.serviceUrl();
@@ -75,9 +62,6 @@ protected:
         settings.prodIdentity.userPoolId = FakeIdentity::userPoolId;
         settings.prodIdentity.appClientId = FakeIdentity::appClientId;
         vondi::Config::setDeploymentSettings(settings);
-        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
-        logs->initialize("test");
-        setAuthSecureStorageFactory([this](const std::string&) { return credentials; });
         idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}}});
         backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
             return Reply::json(200, Json::object({{"id", "u1"},
@@ -89,28 +73,6 @@ protected:
             return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
         });
         backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
-        char pattern[] = "/tmp/quillory-main-road-XXXXXX";
-        scratch = ::mkdtemp(pattern);
-        window = std::make_unique<Gtk::Window>();
-        host = Gtk::make_managed<Gtk::Box>();
-        window->add(*host);
-        window->set_default_size(1280, 720);
-        window->show_all();
-    }
-
-    void TearDown() override {
-        resetStartupForTesting();
-        window.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        testing_support::pumpUntilIdle();
-        vondi::FileCacheService::resetForTesting();
-        setAuthSecureStorageFactory(nullptr);
-        vondi::IdentityClient::setInstance(nullptr);
-        vondi::StorageClient::setInstance(nullptr);
-        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
-        vondi::Config::resetForTesting();
-        vondi::Preferences::setInstance(nullptr);
-        fs::remove_all(scratch);
     }
 
     void start() {
@@ -118,7 +80,7 @@ protected:
         options.host = GTK_WIDGET(host->gobj());
         options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
         options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
-        options.app.connectivity = std::make_shared<QuietNetwork>();
+        options.app.connectivity = std::make_shared<testing_app::SilentNetwork>();
         testing_support::runUntilComplete(runStartup(std::move(options)));
         ASSERT_TRUE(shows("Welcome back"));
         // Nobody types before the first frame: its work sets up the sign-in listener.

@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/tests/app_host_fixture.h"
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "engine/async/clock.h"
@@ -41,59 +42,14 @@ namespace {
 namespace fs = std::filesystem;
 using vondi::Json;
 
-class NoNetwork : public ConnectivitySource {
-public:
-    engine::Stream<ConnectionKinds> changes() override { return controller.stream(); }
-    engine::StreamController<ConnectionKinds> controller;
-};
-
-class StartupTest : public ::testing::Test {
+class StartupTest : public testing_app::AppHostFixture {
 protected:
-    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
-    std::shared_ptr<vondi::AppLoggingService> previousLogs;
-    std::shared_ptr<vondi::identity::InMemoryCredentialStore> credentials =
-        std::make_shared<vondi::identity::InMemoryCredentialStore>();
-    fs::path scratch;
-    std::unique_ptr<Gtk::Window> window;
-    Gtk::Box* host = nullptr;
-
-    void SetUp() override {
-        vondi::Preferences::setInstance(vondi::Preferences::inMemory());
-        vondi::Config::resetForTesting();
-        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
-        logs->initialize("test");
-        setAuthSecureStorageFactory([this](const std::string&) { return credentials; });
-        char pattern[] = "/tmp/quillory-startup-test-XXXXXX";
-        scratch = ::mkdtemp(pattern);
-        window = std::make_unique<Gtk::Window>();
-        host = Gtk::make_managed<Gtk::Box>();
-        window->add(*host);
-        window->set_default_size(1280, 720);
-        window->show_all();
-    }
-
-    void TearDown() override {
-        resetStartupForTesting();
-        window.reset();
-        engine::initializeGlobalProviderContainer(nullptr);
-        testing_support::pumpUntilIdle();
-        vondi::FileCacheService::resetForTesting();
-        setAuthSecureStorageFactory(nullptr);
-        vondi::IdentityClient::setInstance(nullptr);
-        vondi::StorageClient::setInstance(nullptr);
-        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
-        vondi::Config::resetForTesting();
-        vondi::Preferences::setInstance(nullptr);
-        fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(scratch);
-    }
-
     StartupOptions options(std::string storeDirectory) {
         StartupOptions o;
         o.host = GTK_WIDGET(host->gobj());
         o.storeDirectory = [storeDirectory] { return storeDirectory; };
         o.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
-        o.app.connectivity = std::make_shared<NoNetwork>();
+        o.app.connectivity = std::make_shared<testing_app::SilentNetwork>();
         return o;
     }
 

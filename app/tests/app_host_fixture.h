@@ -1,0 +1,81 @@
+#pragma once
+
+// What the start-up tests share: a window to host the root view, an in-memory
+// preference store, a private log service and credential store, a scratch
+// directory, and a network that never changes. Everything is put back after.
+
+#include "app/core/environment/backend_environment_runtime.h"
+#include "app/main.h"
+#include "app/services/platform/reconnect_watcher.h"
+#include "engine/state/state.h"
+#include "testing/loop.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/identity/credential_store.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/providers/storage_client.h"
+#include "vondi_common/storage/file_cache_service.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quillory::testing_app {
+
+class SilentNetwork : public ConnectivitySource {
+public:
+    engine::Stream<ConnectionKinds> changes() override { return controller.stream(); }
+    engine::StreamController<ConnectionKinds> controller;
+};
+
+class AppHostFixture : public ::testing::Test {
+protected:
+    std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
+    std::shared_ptr<vondi::AppLoggingService> previousLogs;
+    std::shared_ptr<vondi::identity::InMemoryCredentialStore> credentials =
+        std::make_shared<vondi::identity::InMemoryCredentialStore>();
+    std::filesystem::path scratch;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Box* host = nullptr;
+
+    void SetUp() override {
+        vondi::Preferences::setInstance(vondi::Preferences::inMemory());
+        vondi::Config::resetForTesting();
+        previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
+        logs->initialize("test");
+        setAuthSecureStorageFactory([this](const std::string&) { return credentials; });
+        char pattern[] = "/tmp/quillory-app-test-XXXXXX";
+        scratch = ::mkdtemp(pattern);
+        window = std::make_unique<Gtk::Window>();
+        host = Gtk::make_managed<Gtk::Box>();
+        window->add(*host);
+        window->set_default_size(1280, 720);
+        window->show_all();
+    }
+
+    void TearDown() override {
+        resetStartupForTesting();
+        window.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        testing_support::pumpUntilIdle();
+        vondi::FileCacheService::resetForTesting();
+        setAuthSecureStorageFactory(nullptr);
+        vondi::IdentityClient::setInstance(nullptr);
+        vondi::StorageClient::setInstance(nullptr);
+        vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
+        vondi::Config::resetForTesting();
+        vondi::Preferences::setInstance(nullptr);
+        // A test may have taken its own rights away to make the store unusable.
+        std::filesystem::permissions(scratch, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(scratch);
+    }
+};
+
+}  // namespace quillory::testing_app
