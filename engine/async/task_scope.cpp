@@ -25,6 +25,9 @@ void cancelTaskChain(FutureStateBase& task) {
     }
     for (FutureStateBase* link : chain) {
         if (link->awaiting) {
+            // What the frame awaited fails with the scope's abort (or later); its
+            // other awaiters, if any, still see the error.
+            link->awaiting->markErrorObserved();
             std::coroutine_handle<> frame = link->frame;
             frame.destroy();
         } else {

@@ -158,6 +158,9 @@ TEST(TaskScope, AFailingTaskReachesTheUncaughtHandlerAndACancelledOneDoesNot) {
         }());
         auto waits = [&]() -> Future<void> { co_await never.future(); };
         scope.spawn(waits());
+        // The scope's own abort fails this delay; nobody is left to care.
+        auto sleeps = [&scope]() -> Future<void> { co_await delay(seconds(30), scope.signal()); };
+        scope.spawn(sleeps());
         pumpUntilIdle();
     }
     pumpUntilIdle();
