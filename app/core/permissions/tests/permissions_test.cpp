@@ -185,7 +185,7 @@ TEST_F(PermissionsTest, RolesOnAnyRecordCountAndTheUserTypeIsOnlyAFallback) {
          {{Role::admin, UserRoleStatus::pending, UserRoleType::entity}}, {P::viewCompany}, false},
         {"customer with a role entry that names no role", UserType::customer,
          {{std::nullopt, UserRoleStatus::active, UserRoleType::assessment}}, column(4), false},
-        // Grants are added role by role; a company role adds viewCompany last.
+        // Grants are added role by role, in list order.
         {"guest, user and a company membership, in that order", UserType::inspector,
          {{Role::guest, std::nullopt, UserRoleType::assessment},
           {Role::user, UserRoleStatus::active, UserRoleType::property},
