@@ -334,11 +334,19 @@ private:
         buildBuilder();
         main_->hide();
         builderHolder_->show();
+        repaintAround();
     }
 
     void backToMain() {
         builderHolder_->hide();
         main_->show();
+        repaintAround();
+    }
+
+    // The frame's shadow reaches beyond its box: where the larger view stood
+    // must be drawn again once the frame shrinks.
+    void repaintAround() {
+        if (Gtk::Widget* top = get_toplevel(); top && top->get_is_toplevel()) top->queue_draw();
     }
 
     void buildBuilder() {
