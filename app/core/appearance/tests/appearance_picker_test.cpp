@@ -8,7 +8,9 @@
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 #include "vondi_common/theme/appearance/widgets/hue_wheel_picker.h"
+#include "vondi_common/theme/appearance/widgets/painted_box.h"
 #include "vondi_common/utils/preferences.h"
 
 #include <gtest/gtest.h>
@@ -151,11 +153,13 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(findByName(*window, name));
         return label ? std::string(label->get_text()) : "<none>";
     }
-    // The builder's colours, read from the chips' hex tooltips.
+    // The builder's colours as its chips paint them.
     std::vector<std::string> chipColors() {
         std::vector<std::string> colors;
         for (int i = 0; Gtk::Widget* chip = findByName(*window, "appearance_color_chip_" + std::to_string(i)); ++i) {
-            colors.push_back(chip->get_tooltip_text());
+            auto* face = testing_support::findByType<vondi::PaintedBox>(*chip);
+            colors.push_back(face && face->paint().color ? vondi::appearance::formatColorToHex(*face->paint().color)
+                                                         : "<none>");
         }
         return colors;
     }
