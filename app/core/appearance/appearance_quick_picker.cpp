@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillory {
@@ -86,7 +88,15 @@ void showMobileAppearanceDialog(const engine::Ref& ref, Gtk::Widget& opener) {
     Gtk::Widget* content = makeAppearanceChoices(ref, {.mobile = true, .close = [layer, entry](Gtk::Widget&) {
                                                            layer->closeEntry(*entry);
                                                        }});
-    Gtk::Widget* dialog = framed(*content, "mobile_appearance_dialog_card", 24, vondi::EdgeInsets::all(16));
+    // A short window scrolls the dialog's content instead of cutting it off.
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("mobile_appearance_dialog_scroller");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_propagate_natural_width(true);
+    scroller->set_max_content_height(std::max(200, layer->get_allocated_height() - 2 * (16 + 24)));
+    scroller->add(*content);
+    Gtk::Widget* dialog = framed(*scroller, "mobile_appearance_dialog_card", 24, vondi::EdgeInsets::all(16));
     *entry = layer->openEntry(*layer, *dialog, {.name = "mobile_appearance_dialog"}, [] {});
 }
 
