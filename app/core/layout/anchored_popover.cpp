@@ -109,6 +109,11 @@ engine::Future<void> showAnchoredPopover(Gtk::Widget& anchor, Gtk::Widget* panel
             holder->set_margin_bottom(std::max(0, int(std::lround(layer->get_allocated_height() - box.y))));
         }
     }
+    // The entry dims the content below as a dialog does; under a popover it
+    // stays as it was, while the barrier still takes every press outside.
+    if (layer->openDialogs() == 1) {
+        if (auto* content = layer->get_child()) content->set_sensitive(true);
+    }
     // The panel goes with its entry: forget it then, whatever closed it.
     popover->panelGone = engine::ui::onWidgetDestroy(*panel, [key] { finishPopover(key); });
     return popover->done.future();
