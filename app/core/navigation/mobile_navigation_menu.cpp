@@ -6,10 +6,12 @@
 #include "app/core/navigation/global_utility_actions.h"
 #include "app/core/navigation/navigation_items.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/core/widgets/calibration_onboarding_dot.h"
 #include "app/services/providers/ticket_providers.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/ref.h"
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/view.h"
 #include "ovrin/src/ovrin_navigation.h"
 #include "vondi_common/models/user.h"
@@ -134,7 +136,6 @@ private:
 // One drawer row: leading icon and label, a flat button.
 struct Entry {
     Gtk::Button* button = nullptr;
-    Gtk::Box* iconHolder = nullptr;
     Gtk::Widget* icon = nullptr;
     Gtk::Label* label = nullptr;
     std::string text;
@@ -297,7 +298,8 @@ private:
         list_.pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
         addEntry("mobile_navigation_profile", "person_outline", "Profile Settings",
                  [this] { goThenClose("/settings/profile"); });
-        addEntry("mobile_navigation_settings", "settings_outlined", "Settings", [this] { goThenClose("/settings"); });
+        addEntry("mobile_navigation_settings", "settings_outlined", "Settings", [this] { goThenClose("/settings"); },
+                 [this](Gtk::Widget* icon) { return makeCalibrationOnboardingDot(ref(), icon); });
         addEntry("mobile_navigation_appearance", "palette_outlined", "Appearance", [this] { openAppearance(); });
         list_.pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
         signOut_ = addEntry("mobile_navigation_sign_out", "logout", "Sign Out", [this] { spawn(signOut()); });
@@ -305,8 +307,9 @@ private:
         vondi::applyThemeRole(GTK_WIDGET(signOut_.label->gobj()), vondi::ThemeRole::error);
     }
 
+    // wrapIcon puts something around the leading icon (the calibration dot).
     Entry addEntry(const std::string& name, const std::string& icon, const std::string& text,
-                   std::function<void()> onTap) {
+                   std::function<void()> onTap, std::function<Gtk::Widget*(Gtk::Widget*)> wrapIcon = {}) {
         Entry entry;
         entry.text = text;
         entry.button = Gtk::manage(new Gtk::Button());
@@ -316,10 +319,8 @@ private:
         row->set_margin_start(8);
         row->set_margin_top(6);
         row->set_margin_bottom(6);
-        entry.iconHolder = Gtk::manage(new Gtk::Box());
         entry.icon = managedIcon(icon, 24);
-        entry.iconHolder->pack_start(*entry.icon, Gtk::PACK_SHRINK);
-        row->pack_start(*entry.iconHolder, Gtk::PACK_SHRINK);
+        row->pack_start(wrapIcon ? *wrapIcon(entry.icon) : *entry.icon, Gtk::PACK_SHRINK);
         entry.label = Gtk::manage(new Gtk::Label());
         entry.label->set_xalign(0);
         entry.label->set_markup(labelMarkup(text, false));
@@ -362,11 +363,11 @@ private:
     }
 
     void openAppearance() {
-        // The dialog opens over the window, which outlives the drawer.
-        Gtk::Widget* opener = get_toplevel();
+        // The dialog belongs to the overlay layer above the drawer, which outlives it.
+        Gtk::Widget* layer = engine::ui::OverlayLayer::of(*this);
         const engine::Ref containerRef = this->containerRef();
         closeDrawerNow();
-        if (opener) showMobileAppearanceDialog(containerRef, *opener);
+        if (layer) showMobileAppearanceDialog(containerRef, *layer);
     }
 
     engine::Future<void> signOut() {

@@ -3,12 +3,15 @@
 #include "app/core/navigation/mobile_navigation_menu.h"
 
 #include "app/core/navigation/navigation_items.h"
+#include "app/services/providers/calibration_stage_provider.h"
 #include "app/services/providers/ticket_providers.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/preferences.h"
@@ -40,6 +43,7 @@ protected:
     std::unique_ptr<engine::ListenerScope> scope;
     std::shared_ptr<engine::Router> router;
     engine::ui::ToastLayer* toasts = nullptr;
+    engine::ui::OverlayLayer* overlay = nullptr;
     Gtk::Widget* drawer = nullptr;
     int closes = 0;
     TicketCheck ticketCheck = TicketCheck::found;
@@ -48,6 +52,7 @@ protected:
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
         vondi::Preferences::setInstance(vondi::Preferences::inMemory());
         SessionTest::SetUp();
+        restartRun();
         backend.on("GET", "/go-api/tickets", [this](const testing_support::LoggedRequest&) {
             switch (ticketCheck) {
                 case TicketCheck::found: return testing_support::Reply::json(200, Json::object({{"projectFound", true}}));
@@ -64,6 +69,16 @@ protected:
         closeWindow();
         if (container) SessionTest::TearDown();
         vondi::Preferences::setInstance(nullptr);
+    }
+
+    // A new run whose calibration has not been started, so the dot shows.
+    void restartRun() {
+        endRun();
+        auto options = vondi::sessionContainerOptions();
+        options.overrides.push_back(quillory::calibrationStageProvider.overrideWithValue(
+            quillory::CalibrationStage::notStarted));
+        container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        engine::initializeGlobalProviderContainer(container);
     }
 
     void closeWindow() {
@@ -116,7 +131,9 @@ protected:
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, height);
         toasts = Gtk::manage(new engine::ui::ToastLayer());
-        toasts->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        overlay = Gtk::manage(new engine::ui::OverlayLayer());
+        overlay->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        toasts->setContent(*overlay);
         window->add(*toasts);
         window->show_all();
         pumpUntilIdle();
@@ -215,6 +232,18 @@ TEST_F(DrawerTest, EntriesFollowTheDestinationsInOrder) {
     }
     EXPECT_EQ(shownEntries(), expected);
     EXPECT_TRUE(findByName(*drawer, "system_notification_drawer_tile_slot"));
+    EXPECT_TRUE(findByName(entry("mobile_navigation_settings"), "calibration_dot"));
+}
+
+TEST_F(DrawerTest, AppearanceClosesTheDrawerThenOpensTheMobileDialog) {
+    signInWith("Ann", "Lee");
+    show("/dashboard");
+    testing_support::click(entry("mobile_navigation_appearance"));
+    pumpUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(overlay->openDialogs(), 1u);
+    EXPECT_TRUE(findByName(*overlay, "mobile_appearance_dialog_card"));
+    EXPECT_EQ(router->location(), "/dashboard");
 }
 
 TEST_F(DrawerTest, HeaderShowsNameEmailAndInitials) {
@@ -232,8 +261,7 @@ TEST_F(DrawerTest, HeaderShowsNameEmailAndInitials) {
         SCOPED_TRACE(c.name);
         if (!first) {
             closeWindow();
-            endRun();
-            startRun();
+            restartRun();
         }
         first = false;
         signInWith(c.firstName, c.lastName);
@@ -268,8 +296,7 @@ TEST_F(DrawerTest, MyTicketsOnlyOnceTheCheckFoundAProject) {
         SCOPED_TRACE(static_cast<int>(c.check));
         if (!first) {
             closeWindow();
-            endRun();
-            startRun();
+            restartRun();
         }
         first = false;
         ticketCheck = c.check;
