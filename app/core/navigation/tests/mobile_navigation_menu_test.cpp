@@ -15,6 +15,7 @@
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -29,6 +30,7 @@ namespace {
 
 using testing_support::findAllByName;
 using testing_support::findByName;
+using testing_support::findByType;
 using testing_support::findLabelByText;
 using testing_support::pumpUntilIdle;
 using vondi::Json;
@@ -274,6 +276,29 @@ TEST_F(DrawerTest, HeaderShowsNameEmailAndInitials) {
     }
 }
 
+TEST_F(DrawerTest, StoredAvatarShowsTheInitialsWhileLoadingAndAfterFailing) {
+    knownUsers["ann@example.com"] =
+        Json::object({{"id", "u-ann"},
+                      {"email", "ann@example.com"},
+                      {"firstName", "Ann"},
+                      {"lastName", "Lee"},
+                      {"avatar", Json::object({{"id", "av-1"}, {"bucket", "avatars"}, {"key", "u-ann/face.png"}})}});
+    signIn(account("cognito-ann", "ann@example.com"));
+    show("/dashboard");
+    auto* avatar = dynamic_cast<vondi::CachedS3Image*>(findByName(*drawer, "drawer_avatar_av-1"));
+    ASSERT_TRUE(avatar);
+    EXPECT_FALSE(avatar->pictureShown());
+    EXPECT_TRUE(findLabelByText(*avatar, "AL"));
+    // The backend has no such object: the initials stay in its place.
+    for (int i = 0; i < 200 && avatar->loading(); ++i) {
+        testing_support::pumpUntil([&] { return !avatar->loading(); }, std::chrono::milliseconds(20));
+        clock->advanceToNextTimer();
+    }
+    ASSERT_FALSE(avatar->loading());
+    EXPECT_TRUE(avatar->error());
+    EXPECT_TRUE(findLabelByText(*avatar, "AL"));
+}
+
 TEST_F(DrawerTest, SignedOutHeaderShowsUser) {
     show("/dashboard");
     EXPECT_EQ(labelText("mobile_navigation_user_name"), "User");
@@ -376,10 +401,18 @@ TEST_F(DrawerTest, Screenshots) {
         show(location);
         settleTicketCheck();
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-        auto pixbuf = Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720);
-        const std::string file = std::string(dir) + (std::string(location) == "/dashboard" ? "/drawer_dashboard.png"
-                                                                                            : "/drawer_ovrin_project.png");
-        pixbuf->save(file, "png");
+        const bool dashboard = std::string(location) == "/dashboard";
+        Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
+            ->save(std::string(dir) + (dashboard ? "/drawer_dashboard.png" : "/drawer_ovrin_project.png"), "png");
+        if (dashboard) {
+            // The account entries at the foot of the list.
+            auto* scroller = findByType<Gtk::ScrolledWindow>(*drawer);
+            auto adjustment = scroller->get_vadjustment();
+            adjustment->set_value(adjustment->get_upper());
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+            Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
+                ->save(std::string(dir) + "/drawer_dashboard_account_entries.png", "png");
+        }
         closeWindow();
     }
 }
