@@ -36,7 +36,19 @@ std::string chromeCss(vondi::Argb onPrimary, vondi::Argb error) {
         "button.{item}.hovered {{ background-color: {tint10}; }}\n"
         "button.{item}.selected {{ background-color: {tint20}; }}\n"
         "button.{item}:active {{ background-color: {tint20}; }}\n"
-        ".{initials} {{ background-color: {tint20}; color: {onPrimary}; }}\n",
+        ".{initials} {{ background-color: {tint20}; color: {onPrimary}; border-radius: 16px; }}\n"
+        "button.{item} label {{ font-size: 14px; font-weight: 500; }}\n"
+        "button.{item}.selected label {{ font-weight: 600; }}\n"
+        ".chrome-version {{ font-size: 11px; }}\n"
+        ".chrome-avatar {{ border: 1px solid {tint30}; border-radius: 16px; }}\n"
+        ".chrome-initials-text {{ font-size: 12px; font-weight: 700; color: {onPrimary}; }}\n"
+        ".chrome-account-name {{ font-size: 12px; font-weight: 500; }}\n"
+        ".chrome-account-email {{ font-size: 10px; }}\n"
+        ".chrome-module-heading {{ font-size: 16px; font-weight: 600; }}\n"
+        "popover.account-menu-popover {{ border-radius: 12px; }}\n"
+        "button.account-menu-row {{ padding: 8px 16px; border: none; background: none; box-shadow: none;"
+        " border-radius: 8px; }}\n"
+        "button.account-menu-row:hover {{ background-color: alpha(currentColor, 0.08); }}\n",
         fmt::arg("fg", kChromeForeground), fmt::arg("muted", kChromeMuted), fmt::arg("faint", kChromeFaint),
         fmt::arg("error", kChromeError), fmt::arg("divider", kChromeDivider),
         fmt::arg("iconButton", kChromeIconButton), fmt::arg("item", kChromeNavItem),
@@ -44,7 +56,8 @@ std::string chromeCss(vondi::Argb onPrimary, vondi::Argb error) {
         fmt::arg("muted70", cssColor(withOpacity(onPrimary, 0.7))),
         fmt::arg("faint75", cssColor(withOpacity(onPrimary, 0.75))), fmt::arg("errorColor", cssColor(error)),
         fmt::arg("tint20", cssColor(withOpacity(onPrimary, 0.2))),
-        fmt::arg("tint10", cssColor(withOpacity(onPrimary, 0.1))));
+        fmt::arg("tint10", cssColor(withOpacity(onPrimary, 0.1))),
+        fmt::arg("tint30", cssColor(withOpacity(onPrimary, 0.3))));
 }
 
 }  // namespace
