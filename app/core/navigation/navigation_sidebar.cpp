@@ -162,6 +162,8 @@ private:
         content_.pack_start(divider_, Gtk::PACK_SHRINK);
 
         footer_.set_name("navigation_sidebar_footer");
+        // The list takes the spare height, never the footer's children.
+        footer_.set_vexpand(false);
         footer_.set_margin_top(8);
         version_.set_name("navigation_sidebar_version");
         version_.set_ellipsize(Pango::ELLIPSIZE_END);

@@ -160,6 +160,7 @@ private:
                 heading->set_xalign(0);
                 addStyleClass(*heading, kChromeForeground);
                 addStyleClass(*heading, "chrome-module-heading");
+                heading->show();
                 row_.pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
             } else {
                 ovrin::OvrinEmbeddedMenuBarArgs bar;
