@@ -8,9 +8,11 @@
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
+#include "plugins/url_launcher/client/url_launcher.h"
 #include "engine/ui/toast_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +51,8 @@ protected:
     engine::ui::OverlayLayer* overlay = nullptr;
     Gtk::Widget* drawer = nullptr;
     int closes = 0;
+    bool destroyOnClose = false;
+    std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
     TicketCheck ticketCheck = TicketCheck::found;
 
     void SetUp() override {
@@ -90,6 +95,15 @@ protected:
         scope.reset();
     }
 
+    // The shell's close action; with destroyOnClose the drawer goes away as it closes.
+    void closeDrawer() {
+        ++closes;
+        events->push_back("close");
+        if (!destroyOnClose || !drawer) return;
+        Gtk::Widget* gone = std::exchange(drawer, nullptr);
+        gone->get_parent()->remove(*gone);
+    }
+
     // A user the backend knows by e-mail, with these names, signed in.
     void signInWith(std::optional<std::string> firstName, std::optional<std::string> lastName,
                     const std::string& email = "ann@example.com") {
@@ -118,7 +132,7 @@ protected:
             engine::ShellRoute{
                 .builder = [this](const engine::ShellContext& context) -> Gtk::Widget* {
                     auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-                    drawer = quillory::makeMobileNavigationMenu(scope->ref(), [this] { ++closes; });
+                    drawer = quillory::makeMobileNavigationMenu(scope->ref(), [this] { closeDrawer(); });
                     frame->pack_start(*drawer, Gtk::PACK_SHRINK);
                     frame->pack_start(context.navigator, Gtk::PACK_EXPAND_WIDGET);
                     frame->show();
@@ -368,8 +382,37 @@ TEST_F(DrawerTest, DestinationsGoThenCloseTheDrawer) {
     }
 }
 
+// Records the wiki's launch in one list with the drawer's closing.
+class OrderedLauncher : public url_launcher::UrlLauncherPlatform {
+public:
+    explicit OrderedLauncher(std::shared_ptr<std::vector<std::string>> events) : events_(std::move(events)) {}
+    engine::Future<bool> launch(std::string url) override {
+        events_->push_back("launch " + url);
+        return engine::makeReadyFuture(true);
+    }
+    engine::Future<bool> canLaunch(std::string) override { return engine::makeReadyFuture(true); }
+
+private:
+    std::shared_ptr<std::vector<std::string>> events_;
+};
+
+TEST_F(DrawerTest, WikiOpensTheHelpWikiAfterTheDrawerClosedAndWentAway) {
+    auto settings = vondi::Config::deploymentSettings();
+    settings.wikiUrl = "https://wiki.example.test/help";
+    vondi::Config::setDeploymentSettings(settings);
+    url_launcher::UrlLauncherPlatform::setInstance(std::make_shared<OrderedLauncher>(events));
+    signInWith("Ann", "Lee");
+    destroyOnClose = true;
+    show("/dashboard");
+    testing_support::click(entry("mobile_navigation_wiki"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return events->size() == 2; }));
+    EXPECT_EQ(*events, (std::vector<std::string>{"close", "launch https://wiki.example.test/help"}));
+    EXPECT_FALSE(drawer);
+}
+
 TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
     signInWith("Ann", "Lee");
+    destroyOnClose = true;
     show("/dashboard");
     testing_support::click(entry("mobile_navigation_sign_out"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return router->location() == "/login"; }));
@@ -380,6 +423,7 @@ TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
 
 TEST_F(DrawerTest, FailedSignOutClosesTheDrawerAndSaysWhy) {
     signInWith("Ann", "Lee");
+    destroyOnClose = true;
     show("/dashboard");
     identity->removeFails = true;
     testing_support::click(entry("mobile_navigation_sign_out"));
