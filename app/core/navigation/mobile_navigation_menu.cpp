@@ -34,7 +34,9 @@
 #include <gtkmm/stylecontext.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -8,8 +8,8 @@
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
-#include "plugins/url_launcher/client/url_launcher.h"
 #include "engine/ui/toast_layer.h"
+#include "plugins/url_launcher/client/url_launcher.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
