@@ -8,6 +8,7 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/view.h"
 #include "ovrin/src/ovrin_navigation.h"
+#include "vondi_common/theme/appearance/chrome_gradient_surface.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
