@@ -134,6 +134,7 @@ DeploymentSettings DeploymentSettings::fromBuild() {
     s.customSchemeSignOut = QUILLORY_CUSTOM_SCHEME_SIGN_OUT;
     s.websiteUrl = QUILLORY_WEBSITE_URL;
     s.privacyPolicyPath = QUILLORY_PRIVACY_POLICY_PATH;
+    s.wikiUrl = QUILLORY_WIKI_URL;
     return s;
 }
 
@@ -153,6 +154,7 @@ bool Config::isProduction() {
 
 bool Config::isDevelopment() { return !isProduction() && !isTest(); }
 
+std::string Config::wikiUrl() { return state().settings.wikiUrl; }
 std::string Config::bucket() { return isProduction() ? state().settings.prodBucket : state().settings.testBucket; }
 
 std::optional<std::string> IdentityConfiguration::loopbackCallback() const {

@@ -100,6 +100,8 @@ struct DeploymentSettings {
     // of its privacy page, which every sign-in page links to.
     std::string websiteUrl;
     std::string privacyPolicyPath;
+    // The help wiki the shell's "Wiki" entries open.
+    std::string wikiUrl;
 
     static DeploymentSettings fromBuild();
 };
@@ -150,6 +152,8 @@ public:
     static bool isProduction();
     static bool isDevelopment();
     static std::string bucket();
+    // The help wiki of the deployment (the same for every environment).
+    static std::string wikiUrl();
     // Production document for production (or nothing configured), test for
     // test-flagged environments, development otherwise.
     static IdentityConfiguration identityConfiguration();
