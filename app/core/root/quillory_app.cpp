@@ -76,7 +76,7 @@ private:
     void onMount() override {
         listen(uiPreferencesControllerProvider, [this](const engine::AsyncValue<AppUIPreferences>&) { applyTheme(); },
                {.fireImmediately = true});
-        listen(themeControllerProvider, [this](const engine::AsyncValue<vondi::ThemeMode>&) { applyTheme(); },
+        listen(themeControllerProvider, [this](const engine::AsyncValue<ThemeSettings>&) { applyTheme(); },
                {.fireImmediately = true});
         listen(authRouterProvider, [this](const std::shared_ptr<engine::Router>& router) { showRouter(router); },
                {.fireImmediately = true});
@@ -124,7 +124,7 @@ private:
         const auto& preferencesState = read(uiPreferencesControllerProvider);
         const auto& modeState = read(themeControllerProvider);
         const AppUIPreferences* preferences = preferencesState.valueOrNull();
-        const vondi::ThemeMode mode = modeState.hasValue() ? modeState.value() : vondi::ThemeMode::system;
+        const vondi::ThemeMode mode = modeState.hasValue() ? modeState.value().themeMode : vondi::ThemeMode::system;
         std::optional<vondi::Argb> seed;
         std::optional<vondi::AppStyle> style;
         double fontScale = 1.0;

@@ -286,13 +286,15 @@ TEST_F(UIPreferencesStore, AFailingStoreLeavesTheErrorAndTheOldText) {
 }
 
 TEST_F(UIPreferencesStore, ThemeControllersStoreTheModeName) {
+    loaded(quillory::themeControllerProvider);
+    loaded(ovrin::themeControllerProvider);
     auto product = container->read(quillory::themeControllerProvider.notifier());
     auto moduleTheme = container->read(ovrin::themeControllerProvider.notifier());
     for (auto [mode, name] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"},
                               std::pair{ThemeMode::system, "system"}}) {
         runUntilComplete(product->setThemeMode(mode));
         EXPECT_EQ(runUntilComplete(vondi::Preferences::instance()->getString("themeMode")), name);
-        EXPECT_EQ(container->read(quillory::themeControllerProvider).value(), mode);
+        EXPECT_EQ(container->read(quillory::themeControllerProvider).value().themeMode, mode);
         runUntilComplete(moduleTheme->setThemeMode(mode));
         EXPECT_EQ(runUntilComplete(vondi::Preferences::instance()->getString("themeMode")), name);
     }
@@ -300,7 +302,7 @@ TEST_F(UIPreferencesStore, ThemeControllersStoreTheModeName) {
     runUntilComplete(product->setThemeMode(ThemeMode::dark));
     container->dispose();
     container = std::make_shared<engine::ProviderContainer>();
-    EXPECT_EQ(loaded(quillory::themeControllerProvider), ThemeMode::dark);
+    EXPECT_EQ(loaded(quillory::themeControllerProvider).themeMode, ThemeMode::dark);
 }
 
 TEST(ActiveGradient, StoredGradientOnlyWhenOnAndValid) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The running brightness of a shell, stored under "themeMode". The product
-// and the module each derive their own ThemeController from it.
+// The running brightness of a shell, stored under "themeMode". The module's
+// ThemeController derives from this one; the product's holds ThemeSettings
+// and shares the two store helpers.
 
 #include "engine/async/future.h"
 #include "engine/state/notifiers.h"
@@ -13,13 +14,18 @@ namespace vondi {
 
 inline constexpr std::string_view kThemeModeKey = "themeMode";
 
+// The stored mode; nothing stored, another text or a failing store is system.
+engine::Future<ThemeMode> readStoredThemeMode();
+// Writes "dark", "light" or "system"; the store's failure propagates.
+engine::Future<void> writeStoredThemeMode(ThemeMode mode);
+
 class ThemeModeController : public engine::AsyncNotifier<ThemeMode> {
 public:
-    // Stores "dark", "light" or "system" and publishes the mode.
+    // Loading, then stores the mode's name and publishes the mode; a failed
+    // write leaves an error state.
     engine::Future<void> setThemeMode(ThemeMode mode);
 
 protected:
-    // The stored mode; nothing stored, another text or a failing store is system.
     engine::Future<ThemeMode> build() override;
 };
 

@@ -1,0 +1,177 @@
+// A split view in a window: panes laid out by weight, the divider drawn by
+// state through a pointer drag, and the layout stored once the drag ends.
+#include "app/core/layout/resizable_divider.h"
+#include "app/core/layout/split_layout_memory.h"
+#include "engine/ui/split_view.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ui::SplitArea;
+using engine::ui::SplitAxis;
+using engine::ui::SplitViewController;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::runUntilComplete;
+
+TEST(SplitPaneLengths, FixedFirstThenByWeight) {
+    struct Case {
+        const char* what;
+        std::vector<SplitArea> areas;
+        int length;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"two equal", {{.flex = 1}, {.flex = 1}}, 808, {400, 400}},
+        {"weights", {{.flex = 0.25}, {.flex = 0.75}}, 408, {100, 300}},
+        {"fixed and flex", {{.size = 200}, {.flex = 1}, {.flex = 3}}, 616, {200, 100, 300}},
+        {"no weight counts as one", {{}, {.flex = 1}}, 108, {50, 50}},
+        {"rounding leaves no gap", {{.flex = 1}, {.flex = 1}, {.flex = 1}}, 116, {33, 34, 33}},
+        {"fixed larger than the room", {{.size = 500}, {.flex = 1}}, 108, {500, 0}},
+        {"all weights zero", {{.flex = 0}, {.flex = 0}}, 108, {0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::ui::splitPaneLengths(c.areas, c.length, 8), c.expected) << c.what;
+}
+
+class SplitViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        gchar* made = g_dir_make_tmp("split-view-XXXXXX", nullptr);
+        dir = made;
+        g_free(made);
+        vondi::Preferences::setInstance(std::make_shared<vondi::Preferences>(dir / "preferences.json"));
+    }
+    void TearDown() override {
+        vondi::Preferences::setInstance(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    // Sends one pointer event to the divider slot as GDK would deliver it.
+    void send(Gtk::Widget& slot, GdkEventType type, double xRoot) {
+        GdkEvent* event = gdk_event_new(type);
+        GdkWindow* window = slot.get_window()->gobj();
+        switch (type) {
+        case GDK_ENTER_NOTIFY:
+        case GDK_LEAVE_NOTIFY:
+            event->crossing.window = GDK_WINDOW(g_object_ref(window));
+            event->crossing.mode = GDK_CROSSING_NORMAL;
+            event->crossing.x_root = xRoot;
+            break;
+        case GDK_MOTION_NOTIFY:
+            event->motion.window = GDK_WINDOW(g_object_ref(window));
+            event->motion.x_root = xRoot;
+            break;
+        default:
+            event->button.window = GDK_WINDOW(g_object_ref(window));
+            event->button.button = 1;
+            event->button.x_root = xRoot;
+            break;
+        }
+        gtk_widget_event(slot.gobj(), event);
+        gdk_event_free(event);
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
+    vondi::AppThemeData theme;
+    theme.colorScheme.primary = 0xFF2196F3u;
+    theme.divider = 0x1F000000u;
+    auto controller = std::make_shared<SplitViewController>(
+        std::vector<SplitArea>{{.flex = 0.5, .minimum = 0.2}, {.flex = 0.5, .minimum = 0.2}});
+    quillory::SplitLayoutMemory memory(controller, "damage_assessment.details_tab");
+
+    struct Built {
+        SplitAxis axis;
+        std::size_t index;
+        bool dragging;
+        bool highlighted;
+        int thickness;
+    };
+    std::vector<Built> built;
+    std::vector<std::size_t> ended;
+    std::optional<engine::Future<void>> saving;
+    int notified = 0;
+    auto listening = controller->addListener([&] { ++notified; });
+
+    engine::ui::SplitViewOptions options;
+    options.dividerBuilder = [&](SplitAxis axis, std::size_t index, bool dragging, bool highlighted) {
+        Gtk::Widget* divider = quillory::buildResizableDivider(axis, dragging, highlighted, theme);
+        int w = 0;
+        int h = 0;
+        divider->get_size_request(w, h);
+        built.push_back({axis, index, dragging, highlighted, w});
+        return divider;
+    };
+    options.onDividerDragEnd = [&](std::size_t index) {
+        ended.push_back(index);
+        saving = memory.save();
+    };
+    auto* left = Gtk::manage(new Gtk::Label("left"));
+    auto* right = Gtk::manage(new Gtk::Label("right"));
+    Gtk::Window window;
+    window.set_default_size(808, 300);
+    window.add(*engine::ui::makeSplitView(controller, {left, right}, options));
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return left->get_allocated_width() > 1; }));
+    EXPECT_EQ(left->get_allocated_width(), 400);
+    EXPECT_EQ(right->get_allocation().get_x(), 408);
+
+    Gtk::Widget* slot = findByName(window, "split_divider_0");
+    ASSERT_TRUE(slot);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built.back().axis, SplitAxis::vertical);
+    EXPECT_EQ(built.back().thickness, 1);
+
+    send(*slot, GDK_ENTER_NOTIFY, 404);
+    EXPECT_TRUE(built.back().highlighted);
+    EXPECT_FALSE(built.back().dragging);
+    EXPECT_EQ(built.back().thickness, 4);
+
+    send(*slot, GDK_BUTTON_PRESS, 404);
+    EXPECT_TRUE(built.back().dragging);
+    send(*slot, GDK_MOTION_NOTIFY, 444);  // 40 px of 800: 0.05 of the weight
+    send(*slot, GDK_MOTION_NOTIFY, 484);
+    EXPECT_NEAR(*controller->areas()[0].flex, 0.6, 1e-9);
+    EXPECT_NEAR(*controller->areas()[1].flex, 0.4, 1e-9);
+    send(*slot, GDK_MOTION_NOTIFY, 1404);  // far past the end: the right pane keeps its minimum
+    EXPECT_NEAR(*controller->areas()[1].flex, 0.2, 1e-9);
+    send(*slot, GDK_MOTION_NOTIFY, 484);
+    EXPECT_EQ(notified, 4);
+    EXPECT_TRUE(ended.empty());  // nothing stored while dragging
+    EXPECT_FALSE(runUntilComplete(vondi::Preferences::instance()->getString("split_layout.damage_assessment.details_tab")));
+
+    send(*slot, GDK_BUTTON_RELEASE, 484);
+    EXPECT_EQ(ended, std::vector<std::size_t>{0});
+    ASSERT_TRUE(saving);
+    runUntilComplete(*saving);
+    const vondi::Json stored = vondi::Json::parse(
+        *runUntilComplete(vondi::Preferences::instance()->getString("split_layout.damage_assessment.details_tab")));
+    EXPECT_NEAR(stored[0].get<double>(), 0.6, 1e-9);
+    EXPECT_FALSE(built.back().dragging);
+    EXPECT_TRUE(built.back().highlighted);  // still under the pointer
+
+    ASSERT_TRUE(pumpUntil([&] { return left->get_allocated_width() == 480; }));
+    send(*slot, GDK_LEAVE_NOTIFY, 900);
+    EXPECT_FALSE(built.back().highlighted);
+    EXPECT_EQ(built.back().thickness, 1);
+}
+
+}  // namespace
