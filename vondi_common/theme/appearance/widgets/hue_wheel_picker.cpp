@@ -12,7 +12,6 @@ namespace vondi {
 
 namespace {
 
-constexpr double kRadius = HueWheelPicker::kAreaHeight / 2.0;
 constexpr double kThumbRadius = 10;
 
 struct Rgb {
@@ -41,10 +40,14 @@ std::uint32_t toArgb(const Rgb& rgb) {
 
 }  // namespace
 
-HueWheelPicker::HueWheelPicker(std::uint32_t color, std::function<void(std::uint32_t)> onPicked)
-    : color_(color), onPicked_(std::move(onPicked)) {
+HueWheelPicker::HueWheelPicker(std::uint32_t color, std::function<void(std::uint32_t)> onPicked, int width)
+    : width_(width),
+      areaHeight_(static_cast<int>(std::lround(width * 0.8))),
+      radius_(areaHeight_ / 2.0),
+      color_(color),
+      onPicked_(std::move(onPicked)) {
     set_name("hue_wheel_picker");
-    set_size_request(kWidth, kAreaHeight + kTrackGap + kTrackHeight);
+    set_size_request(width_, areaHeight_ + kTrackGap + kTrackHeight);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
     setColor(color);
 }
@@ -68,20 +71,20 @@ void HueWheelPicker::setColor(std::uint32_t color) {
     queue_draw();
 }
 
-double HueWheelPicker::wheelCenterX() const { return std::max(get_allocated_width(), kWidth) / 2.0; }
+double HueWheelPicker::wheelCenterX() const { return std::max(get_allocated_width(), width_) / 2.0; }
 
-void HueWheelPicker::pickAt(double x, double y) { pick(x, y, y < kAreaHeight + kTrackGap / 2.0 ? Drag::wheel : Drag::track); }
+void HueWheelPicker::pickAt(double x, double y) { pick(x, y, y < areaHeight_ + kTrackGap / 2.0 ? Drag::wheel : Drag::track); }
 
 void HueWheelPicker::pick(double x, double y, Drag part) {
     if (part == Drag::wheel) {
         const double dx = x - wheelCenterX();
-        const double dy = y - kRadius;
+        const double dy = y - radius_;
         double angle = std::atan2(dy, dx) * 180 / M_PI;
         if (angle < 0) angle += 360;
         hue_ = angle;
-        saturation_ = std::min(1.0, std::hypot(dx, dy) / kRadius);
+        saturation_ = std::min(1.0, std::hypot(dx, dy) / radius_);
     } else {
-        const double width = std::max(get_allocated_width(), kWidth);
+        const double width = std::max(get_allocated_width(), width_);
         value_ = std::clamp((x - kThumbRadius) / (width - 2 * kThumbRadius), 0.0, 1.0);
     }
     publish();
@@ -95,7 +98,7 @@ void HueWheelPicker::publish() {
 
 bool HueWheelPicker::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1) return false;
-    drag_ = event->y < kAreaHeight + kTrackGap / 2.0 ? Drag::wheel : Drag::track;
+    drag_ = event->y < areaHeight_ + kTrackGap / 2.0 ? Drag::wheel : Drag::track;
     pick(event->x, event->y, drag_);
     return true;
 }
@@ -113,7 +116,7 @@ bool HueWheelPicker::on_button_release_event(GdkEventButton*) {
 
 bool HueWheelPicker::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     cairo_t* cr = context->cobj();
-    const int diameter = kAreaHeight;
+    const int diameter = areaHeight_;
     // The wheel's pixels depend only on the brightness: rebuilt when it changes.
     if (!wheel_ || wheelValue_ != value_) {
         wheel_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, diameter, diameter);
@@ -123,9 +126,9 @@ bool HueWheelPicker::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         for (int py = 0; py < diameter; ++py) {
             auto* row = reinterpret_cast<std::uint32_t*>(pixels + py * stride);
             for (int px = 0; px < diameter; ++px) {
-                const double dx = px + 0.5 - kRadius;
-                const double dy = py + 0.5 - kRadius;
-                const double distance = std::hypot(dx, dy) / kRadius;
+                const double dx = px + 0.5 - radius_;
+                const double dy = py + 0.5 - radius_;
+                const double distance = std::hypot(dx, dy) / radius_;
                 double angle = std::atan2(dy, dx) * 180 / M_PI;
                 if (angle < 0) angle += 360;
                 row[px] = toArgb(hsvToRgb(angle, std::min(1.0, distance), value_));
@@ -136,9 +139,9 @@ bool HueWheelPicker::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     }
     const double cx = wheelCenterX();
     cairo_save(cr);
-    cairo_arc(cr, cx, kRadius, kRadius, 0, 2 * M_PI);
+    cairo_arc(cr, cx, radius_, radius_, 0, 2 * M_PI);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, wheel_->cobj(), cx - kRadius, 0);
+    cairo_set_source_surface(cr, wheel_->cobj(), cx - radius_, 0);
     cairo_paint(cr);
     cairo_restore(cr);
 
@@ -154,11 +157,11 @@ bool HueWheelPicker::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         cairo_stroke(cr);
     };
     const double angle = hue_ * M_PI / 180;
-    thumb(cx + std::cos(angle) * saturation_ * kRadius, kRadius + std::sin(angle) * saturation_ * kRadius);
+    thumb(cx + std::cos(angle) * saturation_ * radius_, radius_ + std::sin(angle) * saturation_ * radius_);
 
     // The brightness track: black to the full-brightness colour of the wheel's pick.
-    const double width = std::max(get_allocated_width(), kWidth);
-    const double top = kAreaHeight + kTrackGap;
+    const double width = std::max(get_allocated_width(), width_);
+    const double top = areaHeight_ + kTrackGap;
     const LinearGradient track{Alignment::centerLeft(), Alignment::centerRight(),
                                {0xFF000000u, toArgb(hsvToRgb(hue_, saturation_, 1))}, std::nullopt};
     const PaintRect trackRect{kThumbRadius, top + 4, width - 2 * kThumbRadius, kTrackHeight - 8.0};

@@ -17,11 +17,15 @@ namespace vondi {
 class HueWheelPicker : public Gtk::DrawingArea {
 public:
     static constexpr int kWidth = 300;
-    static constexpr int kAreaHeight = 240;  // 0.8 of the width
+    static constexpr int kAreaHeight = 240;  // 0.8 of the default width
     static constexpr int kTrackGap = 12;
     static constexpr int kTrackHeight = 24;
 
-    HueWheelPicker(std::uint32_t color, std::function<void(std::uint32_t)> onPicked);
+    // width: the picker's width; its picking area is 0.8 of it high.
+    HueWheelPicker(std::uint32_t color, std::function<void(std::uint32_t)> onPicked, int width = kWidth);
+
+    int pickerWidth() const { return width_; }
+    int areaHeight() const { return areaHeight_; }
 
     // The picked colour; the starting colour, unchanged, until something is picked.
     std::uint32_t color() const { return color_; }
@@ -42,6 +46,9 @@ private:
     void publish();
     double wheelCenterX() const;
 
+    int width_;
+    int areaHeight_;
+    double radius_;
     std::uint32_t color_;
     double hue_ = 0;         // degrees
     double saturation_ = 0;  // 0-1
