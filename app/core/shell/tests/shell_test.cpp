@@ -2,9 +2,9 @@
 // frame of router changes, the published location, the docked chat panel,
 // and the toasts and refresh of system notifications.
 
-#include "app/core/shell/route_location_placeholder.h"
 #include "app/core/shell/shell_layout.h"
 #include "app/core/shell/shell_rules.h"
+#include "app/services/providers/route_providers.h"
 #include "engine/async/clock.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
