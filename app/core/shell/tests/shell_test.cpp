@@ -345,6 +345,16 @@ TEST_F(ShellTest, RouterChangesInOneFrameRebuildOnceAndTheLocationIsPublishedAft
     EXPECT_EQ(published(), "/settings/email");
     // Written once, by a frame callback after that one build.
     EXPECT_EQ(buildsWhenPublished, std::vector<int>{before + 1});
+
+    // A build that runs at once (a chat context arrives) still leaves the writing to the frame.
+    router->go("/files");
+    const int synchronous = shell()->buildCount();
+    container->read(vondi::globalChatContextProvider.notifier())
+        ->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    EXPECT_EQ(shell()->buildCount(), synchronous + 1);
+    EXPECT_EQ(published(), "/settings/email");
+    settleFrames();
+    EXPECT_EQ(published(), "/files");
 }
 
 TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
