@@ -5,7 +5,7 @@ set(LUCIDE_PACKAGE_DIR ${CMAKE_SOURCE_DIR}/third_party/lucide/node_modules/lucid
 set(LUCIDE_TTF ${LUCIDE_PACKAGE_DIR}/font/lucide.ttf)
 set(LUCIDE_LICENSE ${LUCIDE_PACKAGE_DIR}/LICENSE)
 # The package's own name -> code point list: the tests check the glyphs the code uses against it.
-set(LUCIDE_CODEPOINTS_JSON ${LUCIDE_PACKAGE_DIR}/font/codepoints.json)
+set(LUCIDE_CODEPOINTS_JSON ${LUCIDE_PACKAGE_DIR}/font/codepoints.json CACHE INTERNAL "Lucide code points by name")
 if(NOT EXISTS ${LUCIDE_TTF} OR NOT EXISTS ${LUCIDE_LICENSE})
   message(FATAL_ERROR "The Lucide icon font is missing: run scripts/setup (npm ci in third_party/lucide)")
 endif()

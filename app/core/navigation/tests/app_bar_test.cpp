@@ -1,0 +1,160 @@
+// The app bar: leading button by width and route, the back rule, page
+// actions, the module part and the empty bar while the theme loads.
+#include "app/core/navigation/tests/chrome_fixture.h"
+#include "app/core/ui_preferences_controller.h"
+#include "app/services/providers/route_providers.h"
+#include "ovrin/src/ovrin_navigation.h"
+
+namespace quillory::navigation_testing {
+namespace {
+
+class AppBarTest : public ChromeTest {
+protected:
+    std::vector<std::string> pressed;
+    // The publishing page watches its own actions for as long as it is open.
+    engine::Subscription page;
+
+    void publishActions(const std::string& location) {
+        page = container->listen(pageActionsProvider(location), [](const std::vector<PageAction>&) {});
+        std::vector<PageAction> actions;
+        for (const char* name : {"export", "share", "print"}) {
+            actions.push_back(PageAction{.name = name,
+                                         .tooltip = std::string("Do ") + name,
+                                         .materialIcon = "download",
+                                         .onPressed = [this, name] { pressed.push_back(name); }});
+        }
+        read(pageActionsProvider(location).notifier())->update([&](const auto&) { return actions; });
+        testing_support::pumpUntilIdle();
+    }
+    std::vector<std::string> actionNames() {
+        std::vector<std::string> out;
+        if (auto* row = dynamic_cast<Gtk::Container*>(findByName(*window, "unified_app_bar_actions"))) {
+            for (Gtk::Widget* child : row->get_children()) out.push_back(child->get_name());
+        }
+        return out;
+    }
+};
+
+TEST_F(AppBarTest, NarrowWindowShowsBackOrTheMenuThatOpensTheDrawer) {
+    show("/records/r1", 600);
+    EXPECT_EQ(named("unified_app_bar_back").get_tooltip_text(), "Back");
+    EXPECT_EQ(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_EQ(findByName(*window, "unified_app_bar_menu"), nullptr);
+    EXPECT_TRUE(shown("system_notification_menu_button_slot"));
+
+    router->go("/dashboard");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(findByName(*window, "unified_app_bar_back"), nullptr);
+    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_EQ(named("unified_app_bar_menu").get_tooltip_text(), "Menu");
+    testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_menu")));
+    EXPECT_EQ(drawerOpens, 1);
+
+    // Wide again: no menu button, the logo, and the notification place empty and hidden.
+    resize(1280);
+    waitFor([&] { return findByName(*window, "unified_app_bar_menu") == nullptr; });
+    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_FALSE(shown("system_notification_menu_button_slot"));
+}
+
+TEST_F(AppBarTest, BackRunsTheGivenActionElsePopsElseGoesToTheDashboard) {
+    show("/records/r1");
+    testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_back")));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(location(), "/dashboard") << "nothing to pop";
+
+    router->go("/records");
+    (void)router->push("/records/r2");
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(router->canPop());
+    testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_back")));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(location(), "/records");
+
+    int backs = 0;
+    backAction = [&] { ++backs; };
+    router->go("/settings/profile");
+    testing_support::pumpUntilIdle();
+    testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_back")));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(location(), "/settings/profile");
+}
+
+TEST_F(AppBarTest, PublishedActionsAllOnWideWindowsAndOnlyTheFirstOnNarrowOnes) {
+    show("/reports");
+    publishActions("/reports");
+    EXPECT_EQ(actionNames(), (std::vector<std::string>{"export", "share", "print"}));
+    EXPECT_EQ(named("share").get_tooltip_text(), "Do share");
+    testing_support::click(static_cast<Gtk::Button&>(named("share")));
+    EXPECT_EQ(pressed, std::vector<std::string>{"share"});
+
+    // Another location's actions are not this page's.
+    router->go("/dashboard");
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(actionNames().empty());
+
+    router->go("/reports");
+    resize(600);
+    waitFor([&] { return actionNames().size() == 1; });
+    EXPECT_EQ(actionNames(), std::vector<std::string>{"export"});
+}
+
+TEST_F(AppBarTest, ActionWithItsOwnViewIsShownUnchanged) {
+    show("/reports");
+    read(pageActionsProvider("/reports").notifier())->update([](const auto&) {
+        return std::vector<PageAction>{PageAction{.name = "ignored", .build = [] {
+                                                      GtkWidget* label = gtk_label_new("Custom");
+                                                      gtk_widget_set_name(label, "custom_action");
+                                                      return label;
+                                                  }}};
+    });
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(actionNames(), std::vector<std::string>{"custom_action"});
+    EXPECT_EQ(static_cast<Gtk::Label&>(named("custom_action")).get_text(), "Custom");
+}
+
+TEST_F(AppBarTest, ModuleRoutesShowTheMenuBarWideAndTheHeadingNarrow) {
+    show("/ovrin/projects");
+    EXPECT_NE(findByName(*window, "ovrin_embedded_menu_bar"), nullptr);
+    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+
+    resize(600);
+    waitFor([&] { return findByName(*window, "unified_app_bar_module_heading") != nullptr; });
+    EXPECT_EQ(static_cast<Gtk::Label&>(named("unified_app_bar_module_heading")).get_text(),
+              ovrin::ovrinHeadingForUri("/ovrin/projects"));
+    EXPECT_EQ(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_EQ(findByName(*window, "ovrin_embedded_menu_bar"), nullptr);
+}
+
+// Holds the theme settings' load until released.
+class HeldTheme : public ThemeController {
+public:
+    explicit HeldTheme(std::shared_ptr<engine::Completer<void>> gate) : gate_(std::move(gate)) {}
+
+protected:
+    engine::Future<ThemeSettings> build() override {
+        auto self = shared_from_this();
+        co_await gate_->future();
+        co_return ThemeSettings{};
+    }
+
+private:
+    std::shared_ptr<engine::Completer<void>> gate_;
+};
+
+TEST_F(AppBarTest, EmptyBarOfSixtyFourPixelsWhileTheThemeLoads) {
+    auto gate = std::make_shared<engine::Completer<void>>();
+    restartWith({themeControllerProvider.overrideWith([gate] { return std::make_shared<HeldTheme>(gate); })});
+    show("/records/r1");
+    EXPECT_EQ(findByName(*appBar, "unified_app_bar_back"), nullptr);
+    EXPECT_EQ(findByName(*appBar, "quillory_logo"), nullptr);
+    EXPECT_EQ(appBar->get_allocated_height(), 64);
+
+    gate->complete();
+    waitFor([&] { return findByName(*appBar, "unified_app_bar_back") != nullptr; });
+    EXPECT_EQ(appBar->get_allocated_height(), 64);
+}
+
+}  // namespace
+}  // namespace quillory::navigation_testing
