@@ -300,6 +300,41 @@ TEST_F(ShellTest, SideNavigationFromSevenSixtyEightDrawerBelowResizingTheWindow)
     }
 }
 
+TEST_F(ShellTest, TheAppBarsMenuOpensTheDrawerOverTheBodyAndTheScrimClosesIt) {
+    show("/dashboard", 600);
+    ASSERT_NE(find("shell_drawer"), nullptr);
+    EXPECT_FALSE(find("shell_drawer")->is_visible());
+    EXPECT_EQ(find("mobile_navigation_menu"), nullptr);
+    testing_support::click(*window, "unified_app_bar_menu");
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Revealer*>(find("shell_drawer_panel"))->get_child_revealed(); }));
+    ASSERT_TRUE(shown("mobile_navigation_menu"));
+    EXPECT_EQ(find("mobile_navigation_menu")->get_allocated_height(), window->get_allocated_height());
+    testing_support::tap(*find("shell_drawer_scrim"));
+    ASSERT_TRUE(pumpUntil([&] { return !find("shell_drawer")->is_visible(); }));
+    EXPECT_EQ(find("mobile_navigation_menu"), nullptr);
+    // Wide again: the drawer goes, the sidebar comes.
+    resize(1024);
+    EXPECT_EQ(find("shell_drawer"), nullptr);
+    EXPECT_NE(find("navigation_sidebar"), nullptr);
+}
+
+TEST_F(ShellTest, BackButtonsByRouteAndBackToFiles) {
+    show("/files");
+    EXPECT_EQ(find("unified_app_bar_back"), nullptr);
+    router->go("/settings/email");
+    settleFrames();
+    EXPECT_NE(find("unified_app_bar_back"), nullptr);
+    router->go("/dashboard");
+    router->push("/files").ignoreError();
+    settleFrames();
+    EXPECT_NE(find("unified_app_bar_back"), nullptr);
+    router->go("/records/r1?from=files");
+    settleFrames();
+    testing_support::click(*window, "unified_app_bar_back");
+    settleFrames();
+    EXPECT_EQ(router->location(), "/files");
+}
+
 TEST_F(ShellTest, RoutesWithTheirOwnHeaderHaveNoChromeAtAnyWidth) {
     show("/dashboard");
     ASSERT_NE(vondi::AppChromeScope::maybeOf(*find("page")), nullptr);
