@@ -19,6 +19,7 @@
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
@@ -306,7 +307,10 @@ private:
         drawer_->set_no_show_all(true);
         auto* scrim = Gtk::make_managed<Gtk::EventBox>();
         scrim->set_name("shell_drawer_scrim");
-        scrim->get_style_context()->add_class("shell-drawer-scrim");
+        // The body dims behind the open drawer.
+        auto dim = Gtk::CssProvider::create();
+        dim->load_from_data("* { background-color: rgba(0, 0, 0, 0.32); }");
+        scrim->get_style_context()->add_provider(dim, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         scrim->signal_button_press_event().connect([this](GdkEventButton*) {
             closeDrawer();
             return true;
