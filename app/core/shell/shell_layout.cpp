@@ -184,9 +184,9 @@ private:
     }
 
     void syncChatBodySize(const Gtk::Allocation& allocation) {
-        // The layer's own width plus the strip it gives up to the docked panel.
-        const double strip = dockStrip_->get_visible() ? dockStrip_->get_allocated_width() : 0;
-        const vondi::ChatPanelSize size{allocation.get_width() + strip, static_cast<double>(allocation.get_height())};
+        // The whole body area: the layer holds the docked strip too.
+        const vondi::ChatPanelSize size{static_cast<double>(allocation.get_width()),
+                                        static_cast<double>(allocation.get_height())};
         if (chatBodySize_ && *chatBodySize_ == size) return;
         bodySizeFrame_ = afterFrame([this, size] {
             if (!activeNow() || (chatBodySize_ && *chatBodySize_ == size)) return;

@@ -409,6 +409,11 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     const int docked = static_cast<int>(container->read(vondi::floatingChatPanelControllerProvider).dockedWidth);
     EXPECT_EQ(widthOf("update_notice_shell_body"), full - docked);
     EXPECT_EQ(widthOf("shell_body_area"), full);
+    // The panel docks into the strip, inside the body area's bounds.
+    const Gtk::Allocation card = find("floating_chat_panel_card")->get_allocation();
+    EXPECT_EQ(card.get_width(), docked);
+    EXPECT_EQ(card.get_x() + card.get_width(), full);
+    EXPECT_EQ(card.get_height(), find("shell_body_area")->get_allocated_height());
 
     panel->setMinimized(true);
     settleFrames();
