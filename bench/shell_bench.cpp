@@ -59,9 +59,10 @@ engine::RouterConfig routes() {
 // Iterates the main loop until done() holds (or two seconds pass).
 bool pumpUntil(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Blocking iterations: waiting for the frame clock costs no CPU.
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
-        g_main_context_iteration(nullptr, FALSE);
+        g_main_context_iteration(nullptr, TRUE);
     }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shell_bench needs an X server: run it under xvfb-run -a\n");
         return 1;
     }
+    Gtk::Main::init_gtkmm_internals();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
