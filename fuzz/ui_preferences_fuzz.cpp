@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<vondi::UIPreferencesBase>("UIPreferencesBase", *object);
     roundTrip<quillory::AppUIPreferences>("AppUIPreferences", *object);
     fuzzing::guarded("getActiveGradient", [&] {
-        (void)quillory::getActiveGradient(quillory::AppUIPreferences::fromJson(*object));
+        const quillory::AppUIPreferences record = quillory::AppUIPreferences::fromJson(*object);
+        (void)quillory::getActiveGradient(record);
+        (void)quillory::toString(record);
     });
     return 0;
 }

@@ -4,6 +4,9 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/theme/app_theme.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -59,6 +62,38 @@ std::size_t AppUIPreferences::hash() const {
 }
 
 AppUIPreferences AppUIPreferences::defaults() { return AppUIPreferences(); }
+
+namespace {
+
+const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+// The shortest text that reads back as the same number, with ".0" on whole numbers.
+std::string realText(double value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, error == std::errc() ? end : buffer);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace
+
+std::string toString(const AppUIPreferences& p) {
+    char accent[16];
+    std::snprintf(accent, sizeof accent, "0x%08x", p.accentColor);
+    return std::string("AppUIPreferences(compactMode: ") + flagText(p.compactMode) +
+           ", showSidebarIconsOnly: " + flagText(p.showSidebarIconsOnly) +
+           ", autoHideSidebar: " + flagText(p.autoHideSidebar) + ", defaultView: " + p.defaultView +
+           ", fontSize: " + realText(p.fontSize) + ", highContrastMode: " + flagText(p.highContrastMode) +
+           ", reduceMotion: " + flagText(p.reduceMotion) +
+           ", enableKeyboardShortcuts: " + flagText(p.enableKeyboardShortcuts) + ", accentColor: " + accent +
+           ", themeMode: " + std::string(vondi::themeModeName(p.themeMode)) + ", personaTheme: " + p.personaTheme +
+           ", useGradient: " + flagText(p.useGradient) +
+           ", gradientConfig: " + (p.gradientConfig ? p.gradientConfig->toJson().dump() : std::string("null")) +
+           ", preferSpeechInput: " + flagText(p.preferSpeechInput.value_or(false)) + ")";
+}
+
+double textScaleOf(const AppUIPreferences& preferences) { return preferences.fontSize / 16.0; }
 
 vondi::LinearGradient getActiveGradient(const AppUIPreferences& preferences) {
     if (preferences.useGradient && preferences.gradientConfig && preferences.gradientConfig->isValid()) {

@@ -35,11 +35,20 @@ struct AppUIPreferences : vondi::UIPreferencesBase {
     static AppUIPreferences fromJson(const vondi::Json& json);
 
     friend bool operator==(const AppUIPreferences&, const AppUIPreferences&) = default;
+    // Never equal to a plain base record, however alike their six fields.
+    friend bool operator==(const AppUIPreferences&, const vondi::UIPreferencesBase&) = delete;
     std::size_t hash() const;
 
     // The product controller's record when nothing usable is stored.
     static AppUIPreferences defaults();
 };
+
+// The record for logs: "AppUIPreferences(compactMode: false, ...)", an absent
+// speech preference shown as false.
+std::string toString(const AppUIPreferences& preferences);
+
+// The root view's text scale: the font size over 16.
+double textScaleOf(const AppUIPreferences& preferences);
 
 // The chrome's gradient: the stored gradient in gradient mode when it is
 // valid, else the two header colours of the accent from top to bottom.

@@ -98,6 +98,11 @@ engine::Future<void> showAnchoredPopover(Gtk::Widget& anchor, Gtk::Widget* panel
         holder->set_margin_start(std::max(0, int(std::lround(placement.x))));
         holder->set_margin_top(std::max(0, int(std::lround(placement.y))));
     }
+    // The entry dims the content below as a dialog does; under a popover it
+    // stays as it was, while the barrier still takes every press outside.
+    if (layer->openDialogs() == 1) {
+        if (auto* content = layer->get_child()) content->set_sensitive(true);
+    }
     // The panel goes with its entry: forget it then, whatever closed it.
     popover->panelGone = engine::ui::onWidgetDestroy(*panel, [key] { finishPopover(key); });
     return popover->done.future();

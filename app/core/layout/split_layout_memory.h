@@ -3,6 +3,7 @@
 // Remembers how the user sized the panes of one split view, under
 // "split_layout.<id>" in the preferences store, as the panes' flex weights.
 
+#include "app/core/layout/split_layout_weights.h"
 #include "engine/async/future.h"
 #include "engine/ui/split_view.h"
 
@@ -10,18 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace quillory {
-
-std::string splitLayoutPreferenceKey(std::string_view id);
-
-// The weights in text when they suit areaCount panes; none when they are to be
-// ignored without a word (another count, a negative or non-finite value, all
-// zero). Throws when the text is unreadable: not JSON, not an array, an
-// element that is not a number.
-std::optional<std::vector<double>> readStoredSplitWeights(std::string_view text, std::size_t areaCount);
 
 class SplitLayoutMemory {
 public:

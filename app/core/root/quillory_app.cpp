@@ -131,7 +131,7 @@ private:
         if (preferences) {
             seed = preferences->effectiveAccentColor();
             style = preferences->appStyle;
-            fontScale = preferences->fontSize / 16.0;
+            fontScale = textScaleOf(*preferences);
         }
         const bool dark =
             mode == vondi::ThemeMode::dark || (mode == vondi::ThemeMode::system && systemPrefersDark());

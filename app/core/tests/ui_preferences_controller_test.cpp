@@ -8,7 +8,9 @@
 
 #include <glib.h>
 
+#include <concepts>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -323,6 +325,156 @@ TEST(ActiveGradient, StoredGradientOnlyWhenOnAndValid) {
     EXPECT_EQ(quillory::getActiveGradient(record), GradientPresets::auroraBorealis().toLinearGradient());
     record.gradientConfig->colors.resize(1);  // invalid: back to the accent's header colours
     EXPECT_EQ(quillory::getActiveGradient(record).colors, (std::vector<std::uint32_t>{0xFF000000u, 0xFF000000u}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIPreferencesStore, StoredDocumentsToRecord) {
+    using Edit = std::function<void(AppUIPreferences&)>;
+    const std::string oneColour =
+        R"({"useGradient":true,"gradientConfig":{"colors":[4294901760],"direction":"horizontal"}})";
+    struct Case {
+        std::string text;
+        Edit edit;  // from the default record
+    };
+    const std::vector<Case> cases = {
+        {R"({"appStyle":"apple"})", {}},
+        {R"({"appStyle":"Material"})", {}},
+        {R"({"appStyle":"neumorphic"})", [](AppUIPreferences& r) { r.appStyle = AppStyle::neumorphic; }},
+        {R"({"themeMode":"Dark"})", {}},
+        {R"({"themeMode":"dark"})", [](AppUIPreferences& r) { r.themeMode = ThemeMode::dark; }},
+        {R"({"fontSize":18})", [](AppUIPreferences& r) { r.fontSize = 18.0; }},
+        // One text where a boolean belongs spoils every other key.
+        {R"({"compactMode":"true","accentColor":4278190335,"appStyle":"material","fontSize":20})", {}},
+        {oneColour,
+         [](AppUIPreferences& r) {
+             r.useGradient = true;
+             r.gradientConfig = GradientConfig{{0xFFFF0000u}, std::nullopt, vondi::GradientDirection::horizontal,
+                                               std::nullopt};
+         }},
+    };
+    for (const Case& c : cases) {
+        container->dispose();
+        container = std::make_shared<engine::ProviderContainer>();
+        storeText(c.text);
+        AppUIPreferences expected = AppUIPreferences::defaults();
+        if (c.edit) c.edit(expected);
+        EXPECT_EQ(product(), expected) << c.text;
+    }
+
+    // The last document: a one-colour gradient is kept but the chrome paints the accent's.
+    EXPECT_EQ(quillory::getActiveGradient(product()), quillory::getActiveGradient(AppUIPreferences::defaults()));
+
+    // A whole-number font size scales text by 1.125 and is written back as a real.
+    storeText(R"({"fontSize":18})");
+    container->dispose();
+    container = std::make_shared<engine::ProviderContainer>();
+    EXPECT_EQ(quillory::textScaleOf(product()), 1.125);
+    runUntilComplete(productController()->setShowSidebarIconsOnly(true));
+    EXPECT_NE(storedText()->find(R"("fontSize":18.0,)"), std::string::npos) << *storedText();
+}
+
+TEST_F(UIPreferencesStore, WithoutAnAccentTheModuleReadsItsOwnDefault) {
+    storeText(R"({"appStyle":"material"})");
+    EXPECT_EQ(product().accentColor, 0xFF39BF97u);
+    EXPECT_EQ(module().accentColor, 0xFF009688u);
+    EXPECT_EQ(module().appStyle, AppStyle::material);
+}
+
+TEST_F(UIPreferencesStore, TheProductKeepsItsFieldsThroughAModuleSave) {
+    storeText(R"({"compactMode":true,"fontSize":20.0,"personaTheme":"amber","defaultView":"reports"})");
+    auto productHolder = productController();
+    auto moduleHolder = moduleController();
+    runUntilComplete(moduleHolder->setAccentColor(0xFF123456u));
+    EXPECT_FALSE(Json::parse(*storedText()).contains("compactMode"));
+
+    // Loaded already, the product's holder does not read again: its next save writes them back.
+    EXPECT_TRUE(productState().value().compactMode);
+    runUntilComplete(productHolder->setShowSidebarIconsOnly(true));
+    const AppUIPreferences stored = AppUIPreferences::fromJson(Json::parse(*storedText()));
+    EXPECT_TRUE(stored.compactMode);
+    EXPECT_EQ(stored.fontSize, 20.0);
+    EXPECT_EQ(stored.personaTheme, "amber");
+    EXPECT_EQ(stored.defaultView, "reports");
+    EXPECT_EQ(stored.accentColor, 0xFF39BF97u);  // last writer wins: the product's own record
+}
+
+TEST_F(UIPreferencesStore, ThemeSettingsFromTheStoredMode) {
+    const std::pair<std::optional<std::string>, ThemeMode> cases[] = {
+        {"light", ThemeMode::light}, {"dark", ThemeMode::dark},     {"system", ThemeMode::system},
+        {"Dark", ThemeMode::system}, {std::nullopt, ThemeMode::system},
+    };
+    for (const auto& [text, mode] : cases) {
+        container->dispose();
+        container = std::make_shared<engine::ProviderContainer>();
+        if (text) {
+            runUntilComplete(vondi::Preferences::instance()->setString("themeMode", *text));
+        } else {
+            runUntilComplete(vondi::Preferences::instance()->remove("themeMode"));
+        }
+        EXPECT_EQ(loaded(quillory::themeControllerProvider), quillory::ThemeSettings{mode}) << text.value_or("none");
+    }
+
+    // A change passes through loading, then stores the name.
+    auto theme = container->read(quillory::themeControllerProvider.notifier());
+    std::vector<std::string> seen;
+    auto listening = container->listen(quillory::themeControllerProvider,
+                                       [&](const engine::AsyncValue<quillory::ThemeSettings>& state) {
+                                           seen.push_back(state.isLoading() ? "loading"
+                                                                            : std::string(vondi::themeModeName(
+                                                                                  state.value().themeMode)));
+                                       });
+    runUntilComplete(theme->setThemeMode(ThemeMode::dark));
+    EXPECT_EQ(seen, (std::vector<std::string>{"loading", "dark"}));
+    EXPECT_EQ(runUntilComplete(vondi::Preferences::instance()->getString("themeMode")), "dark");
+}
+
+TEST_F(UIPreferencesStore, ThemeHoldersReportWhatTheyCouldNotDo) {
+    runUntilComplete(vondi::Preferences::instance()->setString("themeMode", "light"));
+    loaded(quillory::themeControllerProvider);
+    loaded(ovrin::themeControllerProvider);
+    auto product = container->read(quillory::themeControllerProvider.notifier());
+    auto moduleTheme = container->read(ovrin::themeControllerProvider.notifier());
+
+    // A failed write: an error state, the stored text unchanged.
+    std::filesystem::remove_all(file.parent_path());
+    { std::ofstream(file.parent_path()) << "blocked"; }
+    runUntilComplete(product->setThemeMode(ThemeMode::dark));
+    runUntilComplete(moduleTheme->setThemeMode(ThemeMode::dark));
+    for (bool failed : {container->read(quillory::themeControllerProvider).hasError(),
+                        container->read(ovrin::themeControllerProvider).hasError()}) {
+        EXPECT_TRUE(failed);
+    }
+    EXPECT_FALSE(container->read(quillory::themeControllerProvider).isLoading());
+    EXPECT_EQ(container->read(quillory::themeControllerProvider).value().themeMode, ThemeMode::light);
+    std::filesystem::remove(file.parent_path());
+    EXPECT_EQ(runUntilComplete(vondi::Preferences::instance()->getString("themeMode")), "light");
+
+    // No settings at all: the error names it and nothing is stored.
+    product->setState(engine::AsyncValue<quillory::ThemeSettings>::loading());
+    runUntilComplete(product->setThemeMode(ThemeMode::dark));
+    const auto& state = container->read(quillory::themeControllerProvider);
+    ASSERT_TRUE(state.hasError());
+    EXPECT_NE(state.errorText().find("No current theme settings"), std::string::npos) << state.errorText();
+    EXPECT_FALSE(state.stackText().empty());
+    EXPECT_EQ(runUntilComplete(vondi::Preferences::instance()->getString("themeMode")), "light");
+}
+
+TEST(AppUIPreferencesText, ListsTheFieldsForLogs) {
+    static_assert(!std::equality_comparable_with<AppUIPreferences, vondi::UIPreferencesBase>);
+    EXPECT_EQ(quillory::toString(AppUIPreferences::defaults()),
+              "AppUIPreferences(compactMode: false, showSidebarIconsOnly: false, autoHideSidebar: true, "
+              "defaultView: dashboard, fontSize: 16.0, highContrastMode: false, reduceMotion: false, "
+              "enableKeyboardShortcuts: true, accentColor: 0xff39bf97, themeMode: system, personaTheme: teal, "
+              "useGradient: false, gradientConfig: null, preferSpeechInput: false)");
+    AppUIPreferences record = AppUIPreferences::defaults();
+    record.fontSize = 18.5;
+    record.preferSpeechInput = true;
+    const std::string text = quillory::toString(record);
+    EXPECT_NE(text.find("fontSize: 18.5,"), std::string::npos) << text;
+    EXPECT_NE(text.find("preferSpeechInput: true)"), std::string::npos) << text;
 }
 
 }  // namespace

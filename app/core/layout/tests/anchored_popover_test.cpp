@@ -88,6 +88,7 @@ TEST_F(AnchoredPopoverWindow, OpensOnTheRoomierSideAndClosesOnATapOutside) {
     EXPECT_EQ(a.get_x(), topLeft.get_allocation().get_x());
     EXPECT_EQ(a.get_y(), topLeft.get_allocation().get_y() + topLeft.get_allocated_height());
     EXPECT_FALSE(below.isDone());
+    EXPECT_TRUE(fixed.is_sensitive());  // not dimmed as under a dialog
     testing_support::tap(*findByName(window, "anchored_popover"));  // on the panel's own frame: stays
     EXPECT_FALSE(below.isDone());
     testing_support::tap(*findByName(window, "anchored_popover-scrim"));
