@@ -334,11 +334,19 @@ private:
         buildBuilder();
         main_->hide();
         builderHolder_->show();
+        repaintAround();
     }
 
     void backToMain() {
         builderHolder_->hide();
         main_->show();
+        repaintAround();
+    }
+
+    // The frame's shadow reaches beyond its box: where the larger view stood
+    // must be drawn again once the frame shrinks.
+    void repaintAround() {
+        if (Gtk::Widget* top = get_toplevel(); top && top->get_is_toplevel()) top->queue_draw();
     }
 
     void buildBuilder() {
@@ -350,7 +358,6 @@ private:
         auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         auto* back = Gtk::manage(new Gtk::Button());
         back->set_name("appearance_builder_back");
-        back->set_tooltip_text("Back");
         back->get_style_context()->add_class("image-button");
         back->add(*look::makeIcon("arrow_back", 20));
         back->signal_clicked().connect([this] { backToMain(); });
@@ -417,7 +424,6 @@ private:
         cell->set_valign(Gtk::ALIGN_START);
         auto* chip = Gtk::manage(new Gtk::Button());
         chip->set_name("appearance_color_chip_" + std::to_string(index));
-        chip->set_tooltip_text(look::formatColorToHex(colors_[index]));
         look::addPanelClass(*chip, look::kPlainButton);
         chip->set_margin_top(kBadgeReach);
         chip->set_margin_end(kBadgeReach);
@@ -439,7 +445,6 @@ private:
         if (removable) {
             auto* badge = Gtk::manage(new Gtk::Button());
             badge->set_name("appearance_color_remove_" + std::to_string(index));
-            badge->set_tooltip_text("Remove");
             look::addPanelClass(*badge, look::kPlainButton);
             badge->set_halign(Gtk::ALIGN_END);
             badge->set_valign(Gtk::ALIGN_START);
@@ -463,7 +468,6 @@ private:
         if (colors_.size() < 6) {
             auto* add = Gtk::manage(new Gtk::Button());
             add->set_name("appearance_color_add");
-            add->set_tooltip_text("Add color");
             look::addPanelClass(*add, look::kPlainButton);
             add->set_margin_top(kBadgeReach);
             add->set_margin_end(kBadgeReach);

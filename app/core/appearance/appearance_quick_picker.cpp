@@ -11,18 +11,21 @@
 #include <fmt/format.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillory {
 
 namespace {
 
-// The popover's card and the dialog's frame: padding inside, no margin, so
-// the popover touches its anchor.
-Gtk::Widget* framed(Gtk::Widget& content, const char* name, double padding) {
-    auto* card = Gtk::manage(
-        new vondi::AppCard(content, {.padding = vondi::EdgeInsets::all(padding), .elevated = true}));
+// The popover's card and the dialog's frame. The margin gives the shadow room
+// below and at the start only: the app bar's popover opens below its button
+// with right edges aligned, and touches it there.
+Gtk::Widget* framed(Gtk::Widget& content, const char* name, double padding, vondi::EdgeInsets margin) {
+    auto* card = Gtk::manage(new vondi::AppCard(
+        content, {.padding = vondi::EdgeInsets::all(padding), .margin = margin, .elevated = true}));
     card->set_name(name);
     card->show_all();
     return card;
@@ -63,7 +66,7 @@ private:
     void open() {
         Gtk::Widget* content = makeAppearanceChoices(
             containerRef(), {.mobile = false, .close = [](Gtk::Widget& inside) { closeAnchoredPopover(inside); }});
-        Gtk::Widget* panel = framed(*content, "appearance_popover", 16);
+        Gtk::Widget* panel = framed(*content, "appearance_popover", 16, {.left = 14, .bottom = 16});
         engine::unawaited(showAnchoredPopover(*this, panel));
     }
 
@@ -85,7 +88,15 @@ void showMobileAppearanceDialog(const engine::Ref& ref, Gtk::Widget& opener) {
     Gtk::Widget* content = makeAppearanceChoices(ref, {.mobile = true, .close = [layer, entry](Gtk::Widget&) {
                                                            layer->closeEntry(*entry);
                                                        }});
-    Gtk::Widget* dialog = framed(*content, "mobile_appearance_dialog_card", 24);
+    // A short window scrolls the dialog's content instead of cutting it off.
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("mobile_appearance_dialog_scroller");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_propagate_natural_width(true);
+    scroller->set_max_content_height(std::max(200, layer->get_allocated_height() - 2 * (16 + 24)));
+    scroller->add(*content);
+    Gtk::Widget* dialog = framed(*scroller, "mobile_appearance_dialog_card", 24, vondi::EdgeInsets::all(16));
     *entry = layer->openEntry(*layer, *dialog, {.name = "mobile_appearance_dialog"}, [] {});
 }
 

@@ -19,8 +19,10 @@ namespace quillory {
 // shown); pressing it opens the appearance popover anchored to it.
 Gtk::Widget* makeAppearanceQuickPicker(const engine::Ref& ref);
 
-// Shows the appearance choices as a dialog over opener's window (the drawer
-// closes itself before calling this).
+// Shows the appearance choices as a dialog ("mobile_appearance_dialog") in the
+// overlay layer above opener. opener only finds that layer: the dialog stays
+// open when opener goes away (the drawer closes itself before calling this).
+// ref must still be live when called; nothing happens without a layer.
 void showMobileAppearanceDialog(const engine::Ref& ref, Gtk::Widget& opener);
 
 }  // namespace quillory

@@ -90,13 +90,24 @@ engine::Future<void> showAnchoredPopover(Gtk::Widget& anchor, Gtk::Widget* panel
     options.barrierArgb = 0x00000000;
     const Gtk::Widget* key = panel;
     popover->entry = layer->openEntry(anchor, *panel, options, [key] { finishPopover(key); });
-    // The entry centres its content; the placement is fixed once, from the top-left.
+    // The entry centres its content; the placement is fixed once, by the edges
+    // it names, so a panel that grows later (a picker switching views) keeps
+    // its right edge on the anchor's right edge, or its bottom on the anchor's top.
     // GTK margins cannot be negative: a panel taller than the room above stops at the edge.
     if (auto* holder = panel->get_parent()) {
-        holder->set_halign(Gtk::ALIGN_START);
-        holder->set_valign(Gtk::ALIGN_START);
-        holder->set_margin_start(std::max(0, int(std::lround(placement.x))));
-        holder->set_margin_top(std::max(0, int(std::lround(placement.y))));
+        holder->set_halign(placement.alignLeft ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+        holder->set_valign(placement.below ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+        if (placement.alignLeft) {
+            holder->set_margin_start(std::max(0, int(std::lround(placement.x))));
+        } else {
+            holder->set_margin_end(
+                std::max(0, int(std::lround(layer->get_allocated_width() - (box.x + box.width)))));
+        }
+        if (placement.below) {
+            holder->set_margin_top(std::max(0, int(std::lround(placement.y))));
+        } else {
+            holder->set_margin_bottom(std::max(0, int(std::lround(layer->get_allocated_height() - box.y))));
+        }
     }
     // The entry dims the content below as a dialog does; under a popover it
     // stays as it was, while the barrier still takes every press outside.

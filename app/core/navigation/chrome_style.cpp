@@ -95,6 +95,13 @@ Gtk::Widget* chromeLucideIcon(char32_t codePoint, int size) {
 Gtk::Button* chromeIconButton(Gtk::Widget* icon, const std::string& name, const std::string& tooltip,
                               std::function<void()> onPressed, int size) {
     auto* button = Gtk::manage(new Gtk::Button());
+    styleChromeIconButton(*button, icon, name, tooltip, std::move(onPressed), size);
+    return button;
+}
+
+void styleChromeIconButton(Gtk::Button& target, Gtk::Widget* icon, const std::string& name,
+                           const std::string& tooltip, std::function<void()> onPressed, int size) {
+    Gtk::Button* button = &target;
     button->set_name(name);
     button->set_tooltip_text(tooltip);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -108,7 +115,6 @@ Gtk::Button* chromeIconButton(Gtk::Widget* icon, const std::string& name, const 
     button->add(*icon);
     if (onPressed) button->signal_clicked().connect(std::move(onPressed));
     button->show_all();
-    return button;
 }
 
 Gtk::Widget* namedSlot(const std::string& name) {

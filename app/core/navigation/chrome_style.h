@@ -42,6 +42,11 @@ void addStyleClass(Gtk::Widget& widget, const char* styleClass);
 Gtk::Widget* chromeMaterialIcon(std::string_view name, int size);
 Gtk::Widget* chromeLucideIcon(char32_t codePoint, int size);
 
+// Makes button a flat size x size icon button in the chrome's foreground
+// colour showing icon, with name, tooltip and press action.
+void styleChromeIconButton(Gtk::Button& button, Gtk::Widget* icon, const std::string& name,
+                           const std::string& tooltip, std::function<void()> onPressed, int size = 32);
+
 // A flat size x size icon button in the chrome's foreground colour: icon
 // made by the caller, name, tooltip and press action. Managed and shown.
 Gtk::Button* chromeIconButton(Gtk::Widget* icon, const std::string& name, const std::string& tooltip,

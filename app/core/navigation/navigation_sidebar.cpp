@@ -162,6 +162,8 @@ private:
         content_.pack_start(divider_, Gtk::PACK_SHRINK);
 
         footer_.set_name("navigation_sidebar_footer");
+        // The list takes the spare height, never the footer's children.
+        footer_.set_vexpand(false);
         footer_.set_margin_top(8);
         version_.set_name("navigation_sidebar_version");
         version_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -169,6 +171,8 @@ private:
         version_.set_justify(Gtk::JUSTIFY_CENTER);
         addStyleClass(version_, kChromeMuted);
         addStyleClass(version_, "chrome-version");
+        styleChromeIconButton(toggle_, chromeMaterialIcon("chevron_left", 18), "navigation_sidebar_toggle",
+                              "Collapse sidebar", [this] { toggle(); });
         footer_.pack_start(version_, Gtk::PACK_SHRINK);
         footer_.pack_start(actionsHolder_, Gtk::PACK_SHRINK);
         footer_.pack_start(accountHolder_, Gtk::PACK_SHRINK);
@@ -237,7 +241,7 @@ private:
             footerBuilt_ = true;
             buildFooterControls();
         }
-        toggle_->set_tooltip_text(iconsOnly_ ? "Expand sidebar" : "Collapse sidebar");
+        toggle_.set_tooltip_text(iconsOnly_ ? "Expand sidebar" : "Collapse sidebar");
         if (toggleIconsOnly_ != iconsOnly_) {
             toggleIconsOnly_ = iconsOnly_;
             setToggleIcon();
@@ -250,9 +254,10 @@ private:
     }
 
     void buildFooterControls() {
+        // The toggle stays: this runs inside its own click when the bar collapses.
         for (Gtk::Widget* child : actionsHolder_.get_children()) {
             actionsHolder_.remove(*child);
-            delete child;
+            if (child != &toggle_) delete child;
         }
         for (Gtk::Widget* child : accountHolder_.get_children()) {
             accountHolder_.remove(*child);
@@ -265,12 +270,8 @@ private:
         actions->set_halign(expandedFooter_ ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER);
         actionsHolder_.pack_start(*actions, expandedFooter_ ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
 
-        toggleIcon_ = nullptr;
-        toggle_ = chromeIconButton(Gtk::manage(new Gtk::Box()), "navigation_sidebar_toggle", "",
-                                   [this] { toggle(); });
-        toggle_->set_halign(expandedFooter_ ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
-        toggleIconsOnly_ = !iconsOnly_;  // forces setToggleIcon
-        actionsHolder_.pack_start(*toggle_, Gtk::PACK_SHRINK);
+        toggle_.set_halign(expandedFooter_ ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
+        actionsHolder_.pack_start(toggle_, Gtk::PACK_SHRINK);
 
         auto* account = makeAccountMenuButton(containerRef(), expandedFooter_);
         account->set_halign(expandedFooter_ ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
@@ -281,17 +282,14 @@ private:
     }
 
     void setToggleIcon() {
-        if (toggleIcon_) {
-            toggle_->remove();
-            delete toggleIcon_;
-        } else if (Gtk::Widget* placeholder = toggle_->get_child()) {
-            toggle_->remove();
-            delete placeholder;
+        if (Gtk::Widget* old = toggle_.get_child()) {
+            toggle_.remove();
+            delete old;
         }
-        toggleIcon_ = chromeMaterialIcon(iconsOnly_ ? "chevron_right" : "chevron_left", 18);
-        addStyleClass(*toggleIcon_, kChromeForeground);
-        toggle_->add(*toggleIcon_);
-        toggleIcon_->show();
+        auto* icon = chromeMaterialIcon(iconsOnly_ ? "chevron_right" : "chevron_left", 18);
+        addStyleClass(*icon, kChromeForeground);
+        toggle_.add(*icon);
+        icon->show();
     }
 
     void toggle() {
@@ -313,8 +311,7 @@ private:
     Gtk::Label version_;
     Gtk::Box actionsHolder_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box accountHolder_{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::Button* toggle_ = nullptr;
-    Gtk::Widget* toggleIcon_ = nullptr;
+    Gtk::Button toggle_;
     std::vector<SidebarNavItem*> items_;
     ChromeBackground background_{*this, content_, getActiveGradient(AppUIPreferences::defaults())};
 

@@ -53,18 +53,13 @@ public:
         const bool locationChanged = args.location != args_.location;
         args_ = std::move(args);
         if (locationChanged && mounted_) listenToPageActions();
-        rebuild();
+        scheduleRebuild();
     }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override {
         View::on_size_allocate(allocation);
-        if (!mounted_ || mobile_ == BuildContextExtensions::isMobile(*this) || pendingLayout_.connected()) return;
-        // Not while GTK lays out: the rebuild waits for the loop's next turn.
-        pendingLayout_ = Glib::signal_idle().connect([this] {
-            rebuild();
-            return false;
-        });
+        if (mounted_ && mobile_ != BuildContextExtensions::isMobile(*this)) scheduleRebuild();
     }
 
 private:
@@ -75,7 +70,7 @@ private:
             themeControllerProvider,
             [this](const engine::AsyncValue<ThemeSettings>& theme) {
                 themeReady_ = !theme.isLoading() && !theme.hasError();
-                rebuild();
+                scheduleRebuild();
             },
             {.fireImmediately = true});
         listen(
@@ -95,9 +90,20 @@ private:
             pageActionsProvider(args_.location),
             [this](const std::vector<PageAction>& actions) {
                 actions_ = actions;
-                rebuild();
+                scheduleRebuild();
             },
             {.fireImmediately = true});
+    }
+
+    // Changes arrive from clicks on the bar's own buttons and from GTK's
+    // layout: the row is rebuilt once, on the loop's next turn, never inside them.
+    void scheduleRebuild() {
+        if (!mounted_ || pendingLayout_.connected()) return;
+        pendingLayout_ = Glib::signal_idle().connect([this] {
+            pendingLayout_ = sigc::connection();
+            rebuild();
+            return false;
+        });
     }
 
     void clearRow() {
@@ -160,6 +166,7 @@ private:
                 heading->set_xalign(0);
                 addStyleClass(*heading, kChromeForeground);
                 addStyleClass(*heading, "chrome-module-heading");
+                heading->show();
                 row_.pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
             } else {
                 ovrin::OvrinEmbeddedMenuBarArgs bar;

@@ -6,6 +6,8 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/card_surface.h"
 
+// CardSurface holds a CSS provider it only forward-declares.
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 namespace quillory {

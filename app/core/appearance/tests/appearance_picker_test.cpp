@@ -8,7 +8,9 @@
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 #include "vondi_common/theme/appearance/widgets/hue_wheel_picker.h"
+#include "vondi_common/theme/appearance/widgets/painted_box.h"
 #include "vondi_common/utils/preferences.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +99,7 @@ protected:
 
     // A window with the picker at its top-left corner, the holders loaded
     // unless overridden.
-    void show(std::vector<engine::Override> overrides = {}, bool waitForLoad = true) {
+    void show(std::vector<engine::Override> overrides = {}, bool waitForLoad = true, bool atRight = false) {
         container = std::make_shared<engine::ProviderContainer>(
             engine::ProviderContainerOptions{.overrides = std::move(overrides)});
         scope = std::make_unique<engine::ListenerScope>(*container);
@@ -110,7 +112,7 @@ protected:
         layer = Gtk::manage(new engine::ui::OverlayLayer());
         auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         bar->set_valign(Gtk::ALIGN_START);
-        bar->set_halign(Gtk::ALIGN_START);
+        bar->set_halign(atRight ? Gtk::ALIGN_END : Gtk::ALIGN_START);
         bar->pack_start(*quillory::makeAppearanceQuickPicker(scope->ref()), false, false);
         layer->setContent(*bar);
         window->add(*layer);
@@ -151,11 +153,13 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(findByName(*window, name));
         return label ? std::string(label->get_text()) : "<none>";
     }
-    // The builder's colours, read from the chips' hex tooltips.
+    // The builder's colours as its chips paint them.
     std::vector<std::string> chipColors() {
         std::vector<std::string> colors;
         for (int i = 0; Gtk::Widget* chip = findByName(*window, "appearance_color_chip_" + std::to_string(i)); ++i) {
-            colors.push_back(chip->get_tooltip_text());
+            auto* face = testing_support::findByType<vondi::PaintedBox>(*chip);
+            colors.push_back(face && face->paint().color ? vondi::appearance::formatColorToHex(*face->paint().color)
+                                                         : "<none>");
         }
         return colors;
     }
@@ -312,6 +316,37 @@ TEST_F(AppearancePicker, ApplyStoresAnUnnamedGradientThatMarksNoTile) {
     EXPECT_TRUE(markedNames().empty());
     tap("appearance_customize");
     EXPECT_EQ(chipColors(), (std::vector<std::string>{"#667EEA", "#4299E1", "#2196F3"}));
+}
+
+// The app bar's button sits at the top right: the popover hangs from its
+// right edge, and the wider builder grows to the left, not off the window.
+TEST_F(AppearancePicker, PopoverKeepsItsRightEdgeOnTheButtonAsTheBuilderWidens) {
+    show({}, true, true);
+    ASSERT_TRUE(open());
+    Gtk::Widget* button = findByName(*window, "appearance_quick_picker");
+    Gtk::Widget* card = findByName(*window, "appearance_popover");
+    ASSERT_TRUE(card);
+    auto rightEdge = [&](Gtk::Widget& widget) {
+        int x = 0;
+        int y = 0;
+        widget.translate_coordinates(*layer, 0, 0, x, y);
+        return x + widget.get_allocated_width();
+    };
+    auto topEdge = [&](Gtk::Widget& widget) {
+        int x = 0;
+        int y = 0;
+        widget.translate_coordinates(*layer, 0, 0, x, y);
+        return y;
+    };
+    testing_support::pumpUntil([&] { return card->get_allocated_width() > 1; });
+    const int mainWidth = card->get_allocated_width();
+    EXPECT_EQ(rightEdge(*card), rightEdge(*button));
+    EXPECT_EQ(topEdge(*card), topEdge(*button) + button->get_allocated_height());
+
+    tap("appearance_customize");
+    testing_support::pumpUntil([&] { return card->get_allocated_width() != mainWidth; });
+    EXPECT_EQ(card->get_allocated_width() - mainWidth, 40) << "320 wide, then 360";
+    EXPECT_EQ(rightEdge(*card), rightEdge(*button));
 }
 
 TEST_F(AppearancePicker, ThemeChipWritesBothHoldersAndStaysOpen) {

@@ -45,7 +45,7 @@ TEST_F(AppBarTest, NarrowWindowShowsBackOrTheMenuThatOpensTheDrawer) {
     router->go("/dashboard");
     testing_support::pumpUntilIdle();
     EXPECT_EQ(findByName(*window, "unified_app_bar_back"), nullptr);
-    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_TRUE(shown("quillory_logo"));
     EXPECT_EQ(named("unified_app_bar_menu").get_tooltip_text(), "Menu");
     testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_menu")));
     EXPECT_EQ(drawerOpens, 1);
@@ -53,7 +53,7 @@ TEST_F(AppBarTest, NarrowWindowShowsBackOrTheMenuThatOpensTheDrawer) {
     // Wide again: no menu button, the logo, and the notification place empty and hidden.
     resize(1280);
     waitFor([&] { return findByName(*window, "unified_app_bar_menu") == nullptr; });
-    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_TRUE(shown("quillory_logo"));
     EXPECT_FALSE(shown("system_notification_menu_button_slot"));
 }
 
@@ -116,11 +116,11 @@ TEST_F(AppBarTest, ActionWithItsOwnViewIsShownUnchanged) {
 
 TEST_F(AppBarTest, ModuleRoutesShowTheMenuBarWideAndTheHeadingNarrow) {
     show("/ovrin/projects");
-    EXPECT_NE(findByName(*window, "ovrin_embedded_menu_bar"), nullptr);
-    EXPECT_NE(findByName(*window, "quillory_logo"), nullptr);
+    EXPECT_TRUE(shown("ovrin_embedded_menu_bar"));
+    EXPECT_TRUE(shown("quillory_logo"));
 
     resize(600);
-    waitFor([&] { return findByName(*window, "unified_app_bar_module_heading") != nullptr; });
+    waitFor([&] { return shown("unified_app_bar_module_heading"); });
     EXPECT_EQ(static_cast<Gtk::Label&>(named("unified_app_bar_module_heading")).get_text(),
               ovrin::ovrinHeadingForUri("/ovrin/projects"));
     EXPECT_EQ(findByName(*window, "quillory_logo"), nullptr);
