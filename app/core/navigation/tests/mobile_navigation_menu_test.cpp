@@ -8,13 +8,16 @@
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
+#include "plugins/url_launcher/client/url_launcher.h"
 #include "engine/ui/toast_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -23,12 +26,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using testing_support::findAllByName;
 using testing_support::findByName;
+using testing_support::findByType;
 using testing_support::findLabelByText;
 using testing_support::pumpUntilIdle;
 using vondi::Json;
@@ -46,6 +51,8 @@ protected:
     engine::ui::OverlayLayer* overlay = nullptr;
     Gtk::Widget* drawer = nullptr;
     int closes = 0;
+    bool destroyOnClose = false;
+    std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
     TicketCheck ticketCheck = TicketCheck::found;
 
     void SetUp() override {
@@ -88,6 +95,15 @@ protected:
         scope.reset();
     }
 
+    // The shell's close action; with destroyOnClose the drawer goes away as it closes.
+    void closeDrawer() {
+        ++closes;
+        events->push_back("close");
+        if (!destroyOnClose || !drawer) return;
+        Gtk::Widget* gone = std::exchange(drawer, nullptr);
+        gone->get_parent()->remove(*gone);
+    }
+
     // A user the backend knows by e-mail, with these names, signed in.
     void signInWith(std::optional<std::string> firstName, std::optional<std::string> lastName,
                     const std::string& email = "ann@example.com") {
@@ -116,7 +132,7 @@ protected:
             engine::ShellRoute{
                 .builder = [this](const engine::ShellContext& context) -> Gtk::Widget* {
                     auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-                    drawer = quillory::makeMobileNavigationMenu(scope->ref(), [this] { ++closes; });
+                    drawer = quillory::makeMobileNavigationMenu(scope->ref(), [this] { closeDrawer(); });
                     frame->pack_start(*drawer, Gtk::PACK_SHRINK);
                     frame->pack_start(context.navigator, Gtk::PACK_EXPAND_WIDGET);
                     frame->show();
@@ -274,6 +290,29 @@ TEST_F(DrawerTest, HeaderShowsNameEmailAndInitials) {
     }
 }
 
+TEST_F(DrawerTest, StoredAvatarShowsTheInitialsWhileLoadingAndAfterFailing) {
+    knownUsers["ann@example.com"] =
+        Json::object({{"id", "u-ann"},
+                      {"email", "ann@example.com"},
+                      {"firstName", "Ann"},
+                      {"lastName", "Lee"},
+                      {"avatar", Json::object({{"id", "av-1"}, {"bucket", "avatars"}, {"key", "u-ann/face.png"}})}});
+    signIn(account("cognito-ann", "ann@example.com"));
+    show("/dashboard");
+    auto* avatar = dynamic_cast<vondi::CachedS3Image*>(findByName(*drawer, "drawer_avatar_av-1"));
+    ASSERT_TRUE(avatar);
+    EXPECT_FALSE(avatar->pictureShown());
+    EXPECT_TRUE(findLabelByText(*avatar, "AL"));
+    // The backend has no such object: the initials stay in its place.
+    for (int i = 0; i < 200 && avatar->loading(); ++i) {
+        testing_support::pumpUntil([&] { return !avatar->loading(); }, std::chrono::milliseconds(20));
+        clock->advanceToNextTimer();
+    }
+    ASSERT_FALSE(avatar->loading());
+    EXPECT_TRUE(avatar->error());
+    EXPECT_TRUE(findLabelByText(*avatar, "AL"));
+}
+
 TEST_F(DrawerTest, SignedOutHeaderShowsUser) {
     show("/dashboard");
     EXPECT_EQ(labelText("mobile_navigation_user_name"), "User");
@@ -343,8 +382,37 @@ TEST_F(DrawerTest, DestinationsGoThenCloseTheDrawer) {
     }
 }
 
+// Records the wiki's launch in one list with the drawer's closing.
+class OrderedLauncher : public url_launcher::UrlLauncherPlatform {
+public:
+    explicit OrderedLauncher(std::shared_ptr<std::vector<std::string>> events) : events_(std::move(events)) {}
+    engine::Future<bool> launch(std::string url) override {
+        events_->push_back("launch " + url);
+        return engine::makeReadyFuture(true);
+    }
+    engine::Future<bool> canLaunch(std::string) override { return engine::makeReadyFuture(true); }
+
+private:
+    std::shared_ptr<std::vector<std::string>> events_;
+};
+
+TEST_F(DrawerTest, WikiOpensTheHelpWikiAfterTheDrawerClosedAndWentAway) {
+    auto settings = vondi::Config::deploymentSettings();
+    settings.wikiUrl = "https://wiki.example.test/help";
+    vondi::Config::setDeploymentSettings(settings);
+    url_launcher::UrlLauncherPlatform::setInstance(std::make_shared<OrderedLauncher>(events));
+    signInWith("Ann", "Lee");
+    destroyOnClose = true;
+    show("/dashboard");
+    testing_support::click(entry("mobile_navigation_wiki"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return events->size() == 2; }));
+    EXPECT_EQ(*events, (std::vector<std::string>{"close", "launch https://wiki.example.test/help"}));
+    EXPECT_FALSE(drawer);
+}
+
 TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
     signInWith("Ann", "Lee");
+    destroyOnClose = true;
     show("/dashboard");
     testing_support::click(entry("mobile_navigation_sign_out"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return router->location() == "/login"; }));
@@ -355,6 +423,7 @@ TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
 
 TEST_F(DrawerTest, FailedSignOutClosesTheDrawerAndSaysWhy) {
     signInWith("Ann", "Lee");
+    destroyOnClose = true;
     show("/dashboard");
     identity->removeFails = true;
     testing_support::click(entry("mobile_navigation_sign_out"));
@@ -376,10 +445,18 @@ TEST_F(DrawerTest, Screenshots) {
         show(location);
         settleTicketCheck();
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-        auto pixbuf = Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720);
-        const std::string file = std::string(dir) + (std::string(location) == "/dashboard" ? "/drawer_dashboard.png"
-                                                                                            : "/drawer_ovrin_project.png");
-        pixbuf->save(file, "png");
+        const bool dashboard = std::string(location) == "/dashboard";
+        Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
+            ->save(std::string(dir) + (dashboard ? "/drawer_dashboard.png" : "/drawer_ovrin_project.png"), "png");
+        if (dashboard) {
+            // The account entries at the foot of the list.
+            auto* scroller = findByType<Gtk::ScrolledWindow>(*drawer);
+            auto adjustment = scroller->get_vadjustment();
+            adjustment->set_value(adjustment->get_upper());
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+            Gdk::Pixbuf::create(window->get_window(), 0, 0, 600, 720)
+                ->save(std::string(dir) + "/drawer_dashboard_account_entries.png", "png");
+        }
         closeWindow();
     }
 }
