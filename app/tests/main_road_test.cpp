@@ -140,6 +140,11 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
     signIn();
     ASSERT_TRUE(at("/dashboard")) << router()->location();
     EXPECT_NE(testing_support::findByName(*host, "DashboardScreen"), nullptr);
+    // The signed-in shell around it, which asks for the notifications after its first frame.
+    EXPECT_NE(testing_support::findByName(*host, "unified_app_bar"), nullptr);
+    EXPECT_NE(testing_support::findByName(*host, "navigation_sidebar"), nullptr);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] { return !backend.requestsTo("GET", "/go-api/notifications/active").empty(); }, std::chrono::seconds(5)));
 
     ASSERT_TRUE(testing_support::pumpUntil(
         [&] { return !backend.requestsTo("POST", "/go-api/account/activities").empty(); }, std::chrono::seconds(5)));

@@ -7,6 +7,8 @@
 //   signin (default), signup, signed-in (the dashboard), not-found, toasts,
 //   account-error (the backend unreachable after signing in)
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
+// QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
+// (e.g. "unified_app_bar_menu" opens the drawer).
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/environment/backend_environment_runtime.h"
@@ -28,10 +30,12 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -160,6 +164,17 @@ int main(int argc, char** argv) {
                                                                std::string("Your changes are safe."));
             quillory::BuildContextExtensions::showInfoToast(context, "Sync started in the background");
             quillory::BuildContextExtensions::showErrorToast(context, "Upload failed: the file is too large");
+        }
+        std::string clicks = env("QUILLORY_FAKES_CLICK", "");
+        for (std::size_t start = 0; !clicks.empty() && start <= clicks.size();) {
+            const std::size_t end = std::min(clicks.find(',', start), clicks.size());
+            const std::string name = clicks.substr(start, end - start);
+            start = end + 1;
+            testing_support::pumpUntil([&] { return testing_support::findByName(*host, name) != nullptr; });
+            if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*host, name))) {
+                testing_support::click(*button);
+            }
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
         }
     });
 
