@@ -340,6 +340,7 @@ TEST_F(AppearancePicker, PopoverKeepsItsRightEdgeOnTheButtonAsTheBuilderWidens) 
     };
     testing_support::pumpUntil([&] { return card->get_allocated_width() > 1; });
     const int mainWidth = card->get_allocated_width();
+    EXPECT_EQ(mainWidth, 320) << "the card, shadow margin aside";
     EXPECT_EQ(rightEdge(*card), rightEdge(*button));
     EXPECT_EQ(topEdge(*card), topEdge(*button) + button->get_allocated_height());
 
@@ -357,6 +358,12 @@ TEST_F(AppearancePicker, ThemeChipWritesBothHoldersAndStaysOpen) {
     ASSERT_TRUE(system && dark);
     EXPECT_TRUE(system->get_active());
     EXPECT_FALSE(dark->get_active());
+
+    // The selected chip counts as a choice too, and stays selected.
+    tap("appearance_theme_system");
+    testing_support::pumpUntil([&] { return storedThemeMode().has_value(); });
+    EXPECT_EQ(storedThemeMode(), "system");
+    EXPECT_TRUE(system->get_active());
 
     tap("appearance_theme_dark");
     testing_support::pumpUntil([&] { return storedThemeMode().has_value() && stored().has_value(); });
