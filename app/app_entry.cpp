@@ -9,6 +9,7 @@
 #include "app/main.h"
 #include "engine/embedding/method_channel.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/asset_path.h"
 
 int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     // The playback library pulls in a hundred more libraries: they load on a
@@ -18,7 +19,9 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     Gtk::Main::init_gtkmm_internals();
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));
     // Icons draw from the bundled font, whether or not the system has it.
-    vondi::registerIconFonts(std::string(fl_engine_project_get_assets_path(fl_view_get_project(view))) + "/fonts");
+    const std::string assets = fl_engine_project_get_assets_path(fl_view_get_project(view));
+    vondi::setAssetRoot(assets);
+    vondi::registerIconFonts(assets + "/fonts");
     quillory::runQuillory(view);
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "vondi_common/widgets/daily_oxa.h"
 
 #include "engine/ui/lifecycle.h"
+#include "vondi_common/utils/asset_path.h"
 
 #include <gdkmm/general.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <numbers>
@@ -27,15 +27,7 @@ std::string dailyAssetPath(const std::vector<std::string>& paths, const DateTime
     return paths[static_cast<std::size_t>(localNow.day()) % paths.size()];
 }
 
-std::string defaultAssetRoot() {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe) return "data";
-    gchar* dir = g_path_get_dirname(exe);
-    std::string root = std::string(dir) + "/data";
-    g_free(dir);
-    g_free(exe);
-    return root;
-}
+std::string defaultAssetRoot() { return assetRoot(); }
 
 DailyMascotAvatar::DailyMascotAvatar(engine::Ref ref, std::vector<std::string> assetPaths, int size,
                                      std::string assetRoot)

@@ -2,6 +2,7 @@
 
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/identity_client.h"
+#include "vondi_common/utils/asset_path.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
@@ -28,16 +29,6 @@
 namespace quillory {
 
 namespace {
-
-std::string authAssetPath(const char* relative) {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe) return std::string("data/") + relative;
-    gchar* dir = g_path_get_dirname(exe);
-    std::string path = std::string(dir) + "/data/" + relative;
-    g_free(dir);
-    g_free(exe);
-    return path;
-}
 
 // The primary colour at the top left running into the primary container at the bottom right.
 class AuthGradientPanel : public Gtk::Box {
@@ -92,7 +83,7 @@ std::string authFailureText(const std::exception_ptr& error) {
 }
 
 Gtk::Widget* buildAuthLogo(int height, double fallbackPx) {
-    const std::string path = authAssetPath("assets/images/logo.png");
+    const std::string path = vondi::assetPath("assets/images/logo.png");
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
         try {
             auto pixbuf = Gdk::Pixbuf::create_from_file(path, -1, height, true);

@@ -1,12 +1,12 @@
 #include "app/core/widgets/quillory_logo.h"
 
 #include "app/core/widgets/label_style.h"
+#include "vondi_common/utils/asset_path.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <gdkmm/general.h>
 #include <gdkmm/pixbuf.h>
-#include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
@@ -20,16 +20,6 @@ namespace {
 
 constexpr int kLogoCircle = 32;
 constexpr int kLogoInset = 4;
-
-std::string logoBundlePath() {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe) return std::string("data/") + kQuilloryLogoAsset;
-    gchar* dir = g_path_get_dirname(exe);
-    std::string path = std::string(dir) + "/data/" + kQuilloryLogoAsset;
-    g_free(dir);
-    g_free(exe);
-    return path;
-}
 
 // The on-primary disc with the image clipped to an oval inside it, scaled to cover.
 class LogoMark : public Gtk::DrawingArea {
@@ -102,7 +92,7 @@ private:
 
 }  // namespace
 
-Gtk::Widget* makeQuilloryLogo(const engine::Ref& ref) { return makeQuilloryLogo(ref, logoBundlePath()); }
+Gtk::Widget* makeQuilloryLogo(const engine::Ref& ref) { return makeQuilloryLogo(ref, vondi::assetPath(kQuilloryLogoAsset)); }
 
 Gtk::Widget* makeQuilloryLogo(const engine::Ref& ref, const std::string& imagePath) {
     return Gtk::manage(new QuilloryLogoView(ref, imagePath));

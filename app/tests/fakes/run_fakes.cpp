@@ -25,6 +25,7 @@
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/asset_path.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -94,7 +95,9 @@ bool signIn(Gtk::Widget& root) {
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
-    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+    // In-process, so the program's own directory is not the bundle's.
+    vondi::setAssetRoot(QUILLORY_BUNDLE_DATA_DIR);
+    vondi::registerIconFonts(std::string(QUILLORY_BUNDLE_DATA_DIR) + "/fonts");
     const std::string scene = env("QUILLORY_FAKES_SCENE", "signin");
 
     testing_support::FakeIdentity idp;
