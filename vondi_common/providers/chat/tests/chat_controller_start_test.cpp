@@ -97,11 +97,14 @@ struct ControllerHarness {
         container->read(chatAdapterRegistryProvider)->registerAdapter(adapter->sessionKey(), std::move(adapter));
     }
     // Virtual time moves on by d, firing timers on the way and giving the
-    // loopback exchanges they start real time to finish.
-    void runFor(engine::Duration d) {
+    // loopback exchanges they start real time to finish. With settled, each
+    // step first waits (in real time) until it holds: the exchange a timer
+    // started has come back, however slow the machine.
+    void runFor(engine::Duration d, const std::function<bool()>& settled = nullptr) {
         const engine::Duration end = clock.monotonicNow() + d;
         for (;;) {
             pumpUntil([] { return false; }, std::chrono::milliseconds(15));
+            if (settled && !waitFor(settled)) ADD_FAILURE() << "loopback work did not settle";
             auto due = clock.nextDue();
             if (due && *due <= end) {
                 clock.advance(std::max(engine::Duration(0), *due - clock.monotonicNow()));
@@ -561,7 +564,8 @@ TEST_F(ChatControllerStart, AServerThatClosesEveryStreamIsAskedAgainOnlyAfterABa
     h.finish(h.controller()->initSession());
     // The immediate retry is real loopback work: let it arrive before the clock jumps on.
     ASSERT_TRUE(h.waitFor([&] { return times.size() >= 2; }));
-    h.runFor(engine::minutes(10));
+    // Each retry's stream comes and closes over loopback before the next backoff is armed.
+    h.runFor(engine::minutes(10), [&] { return Probe::reconnectBackoffPending(*h.controller()); });
     // The first stream and one immediate retry, then 2, 4, 8, 16 and 30 s
     // (each with up to a quarter on top) apart: about twenty, not a loop.
     ASSERT_GE(times.size(), 18u);
@@ -889,7 +893,7 @@ TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
                     .count = 1000});
     agent.sendClose(id);
     ASSERT_TRUE(h.waitFor([&] { return !h.state().isConnected; }));
-    h.runFor(engine::minutes(10));
+    h.runFor(engine::minutes(10), [&] { return Probe::reconnectBackoffPending(*h.controller()); });
     const std::size_t streams = agent.requestsFor(id, "/stream").size();
     EXPECT_GE(streams, 18u);
     EXPECT_LE(streams, 30u);
