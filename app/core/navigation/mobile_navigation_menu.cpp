@@ -8,6 +8,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/core/widgets/calibration_onboarding_dot.h"
 #include "app/services/providers/ticket_providers.h"
+#include "engine/async/task_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/ref.h"
@@ -378,7 +379,8 @@ private:
         auto auth = read(vondi::authControllerProvider.notifier());
         std::exception_ptr failure;
         try {
-            co_await auth->signOut();
+            // The sign-out finishes even when the drawer goes meanwhile.
+            co_await engine::outlivingTheCaller(auth->signOut());
         } catch (...) {
             failure = std::current_exception();
         }

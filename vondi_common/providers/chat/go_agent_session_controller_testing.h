@@ -40,6 +40,7 @@ struct GoAgentSessionControllerProbe<GoAgentSessionControllerTestingTag> {
     static bool durableChatActive(const C& c) { return c.durableChatActive_; }
     static bool transcriptBootstrapped(const C& c) { return c.transcriptBootstrapped_; }
     static bool legacyFallbackPending(const C& c) { return c.legacyBootstrapTimer_.isActive(); }
+    static bool reconnectBackoffPending(const C& c) { return c.automaticReconnectTimer_.isActive(); }
     static const std::optional<std::string>& chatEventCursor(const C& c) { return c.chatEventCursor_; }
     static const ChatSyncRevisions& chatRevisions(const C& c) { return c.chatRevisions_; }
     static engine::Future<void> fetchAndApplyState(C& c, bool force) { return c.fetchAndApplyState(force); }

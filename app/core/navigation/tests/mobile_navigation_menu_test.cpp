@@ -423,6 +423,21 @@ TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
     EXPECT_TRUE(toastTexts().empty());
 }
 
+// The drawer can go (closed, or the window widened) while the sign-out is on
+// its way: the sign-out still finishes, and nothing of the drawer runs after.
+TEST_F(DrawerTest, SignOutFinishesWhenTheDrawerGoesMidway) {
+    signInWith("Ann", "Lee");
+    show("/dashboard");
+    testing_support::click(entry("mobile_navigation_sign_out"));
+    Gtk::Widget* gone = std::exchange(drawer, nullptr);
+    gone->get_parent()->remove(*gone);
+    delete gone;
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return identity->signOuts == 1; }));
+    pumpUntilIdle();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(router->location(), "/dashboard");
+}
+
 TEST_F(DrawerTest, FailedSignOutClosesTheDrawerAndSaysWhy) {
     signInWith("Ann", "Lee");
     destroyOnClose = true;

@@ -623,9 +623,10 @@ TEST_F(TriggersTest, DurableChangePageWithRisenTriggersRevisionReloadsTheList) {
     agent->touch("s1", /*triggers=*/true, /*announce=*/false);
     const auto revision = agent->session("s1")->revisions.event;
     settle(SyncProbe::requestSync(*controller, "v2:" + std::to_string(revision)));
-    pumpUntil([&] { return listCalls() == before + 1; });
-    settle(list()->reload());
-    EXPECT_EQ(shownIds(), (std::vector<std::string>{"trg-late"}));
+    // The risen revision reloads the list by itself: wait for that reload's
+    // answer (a reload of our own would be a second call once it is back).
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shownIds() == std::vector<std::string>{"trg-late"}; }));
+    EXPECT_EQ(listCalls(), before + 1);
 
     // A page that moves only the event revision leaves the list alone.
     agent->touch("s1", /*triggers=*/false, /*announce=*/false);

@@ -268,7 +268,8 @@ TEST_F(ChatCommandsTest, CancelShowsIdleAtOnceAndOpensTheWindow) {
     EXPECT_EQ(state().runtimeStatus, SessionRuntimeStatus::idle);
     EXPECT_FALSE(state().isStreaming);
     EXPECT_EQ(state().streamingMessage, "");
-    settle(cancel);
+    // In real time: the window's deadline is read against the clock.
+    testing_support::runUntilComplete(cancel);
     EXPECT_EQ(agent->session("s1")->commands, std::vector<std::string>{"cancel"});
     EXPECT_EQ(SyncProbe::cancelSuppressedUntil(*controller), clock->monotonicNow() + engine::seconds(5));
 

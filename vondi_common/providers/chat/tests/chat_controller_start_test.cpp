@@ -97,11 +97,14 @@ struct ControllerHarness {
         container->read(chatAdapterRegistryProvider)->registerAdapter(adapter->sessionKey(), std::move(adapter));
     }
     // Virtual time moves on by d, firing timers on the way and giving the
-    // loopback exchanges they start real time to finish.
-    void runFor(engine::Duration d) {
+    // loopback exchanges they start real time to finish. With settled, each
+    // step first waits (in real time) until it holds: the exchange a timer
+    // started has come back, however slow the machine.
+    void runFor(engine::Duration d, const std::function<bool()>& settled = nullptr) {
         const engine::Duration end = clock.monotonicNow() + d;
         for (;;) {
             pumpUntil([] { return false; }, std::chrono::milliseconds(15));
+            if (settled && !waitFor(settled)) ADD_FAILURE() << "loopback work did not settle";
             auto due = clock.nextDue();
             if (due && *due <= end) {
                 clock.advance(std::max(engine::Duration(0), *due - clock.monotonicNow()));
@@ -113,6 +116,11 @@ struct ControllerHarness {
         }
     }
     bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(5)); }
+    // A start or reconnect is loopback work only: wait for it in real time.
+    // settle() moves the clock whenever a reply is slow, which fires the
+    // timers the start arms (worker poll, stream retry, fallback) early.
+    void finish(const engine::Future<void>& future) { testing_support::runUntilComplete(future); }
+    std::string failureOf(const engine::Future<void>& future) { return testing_support::failureText(future); }
     // The paths of the requests, in order, that start with prefix.
     std::vector<std::string> pathsUnder(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -159,7 +167,7 @@ TEST_F(ChatControllerStart, NewSessionCreatesThenStreamsThroughThePhasesInOrder)
     params.assessmentUid = "a1";
     adapterWith(params);
     watchPhases();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::streamConnected; }));
 
     const auto posts = requests("POST", "/go-api/agent/sessions");
@@ -201,10 +209,12 @@ TEST_F(ChatControllerStart, SkipWorkerReadyFollowsTheCategory) {
         ChatSessionParams params;
         params.assessmentCategory = c.category;
         adapterWith(params, key);
-        settle(h.controller(key)->initSession());
+        h.finish(h.controller(key)->initSession());
         const auto posts = requests("POST", "/go-api/agent/sessions");
         ASSERT_EQ(posts.size(), static_cast<std::size_t>(i));
         EXPECT_EQ(Json::parse(posts.back().body)["skip_worker_ready"], c.skip) << c.category.value_or("none");
+        // Frees the client's connection to the loopback host for the next case's stream.
+        h.controller(key)->disconnect();
     }
 }
 
@@ -213,8 +223,8 @@ TEST_F(ChatControllerStart, ConcurrentStartsShareOneCreationAndOneStream) {
     adapterWith();
     auto first = h.controller()->initSession();
     auto second = h.controller()->initSession();
-    settle(first);
-    settle(second);
+    h.finish(first);
+    h.finish(second);
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     h.runFor(engine::seconds(1));
     EXPECT_EQ(requests("POST", "/go-api/agent/sessions").size(), 1u);
@@ -224,7 +234,7 @@ TEST_F(ChatControllerStart, ConcurrentStartsShareOneCreationAndOneStream) {
 
 TEST_F(ChatControllerStart, WithoutAnAdapterTheStartFailsAndSendsNothing) {
     watchPhases();
-    const std::string failure = failureOf(h.controller()->initSession());
+    const std::string failure = h.failureOf(h.controller()->initSession());
     EXPECT_EQ(failure, std::string("GoAgentSessionController: no adapter registered for \"") + kKey +
                            "\". Call ChatAdapterRegistry.register() before initSession().");
     EXPECT_TRUE(backend.requests().empty());
@@ -235,7 +245,7 @@ TEST_F(ChatControllerStart, WithoutAnAdapterTheStartFailsAndSendsNothing) {
 TEST_F(ChatControllerStart, AFailedCreationSetsTheErrorAndPassesItOn) {
     backend.on("POST", "/go-api/agent/sessions", Reply::json(500, Json::object({{"error", "boom"}})));
     adapterWith();
-    const std::string failure = failureOf(h.controller()->initSession());
+    const std::string failure = h.failureOf(h.controller()->initSession());
     EXPECT_NE(failure, "<no failure>");
     ASSERT_TRUE(h.state().error.has_value());
     EXPECT_TRUE(record("Failed to initialize session").has_value());
@@ -246,7 +256,7 @@ TEST_F(ChatControllerStart, AFirstConnectThatFailsIsRaisedAndTheStreamsOwnRetryC
     backend.on("POST", "/go-api/agent/sessions", Reply::json(200, sessionJson("s1", 0, true)));
     backend.onSequence("GET", streamPath("s1"), {Reply::json(500, Json::object({{"error", "busy"}})), openStream()});
     adapterWith();
-    EXPECT_NE(failureOf(h.controller()->initSession()), "<no failure>");
+    EXPECT_NE(h.failureOf(h.controller()->initSession()), "<no failure>");
     ASSERT_TRUE(h.state().error.has_value());
     h.runFor(engine::seconds(3));
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
@@ -261,7 +271,7 @@ TEST_F(ChatControllerStart, WorkerPollReadsEveryThreeSecondsAndStopsOnAWorker) {
     backend.onSequence("GET", "/go-api/agent/sessions/s1",
                        {Reply::json(200, sessionJson("s1")), Reply::json(200, sessionJson("s1", 0, true))});
     adapterWith();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::streamConnected; }));
     EXPECT_TRUE(Probe::workerPollRunning(*h.controller()));
 
@@ -305,11 +315,14 @@ TEST_F(ChatControllerStart, FiveMissesStopThePollAndOnlyOwnWorkerSessionsGoOffli
         policy = c.policy;
         const std::string key = "k" + std::to_string(i++);
         adapterWith({}, key);
-        settle(h.controller(key)->initSession());
+        h.finish(h.controller(key)->initSession());
         ASSERT_TRUE(h.waitFor([&] { return h.state(key).phase == Phase::streamConnected; }));
         h.runFor(engine::seconds(12) + engine::milliseconds(100));
+        // Each read's answer comes over loopback in real time.
+        ASSERT_TRUE(h.waitFor([&] { return Probe::workerPollCount(*h.controller(key)) == 4; }));
         EXPECT_EQ(h.state(key).phase, Phase::streamConnected) << "four misses";
         h.runFor(engine::seconds(3));
+        ASSERT_TRUE(h.waitFor([&] { return !Probe::workerPollRunning(*h.controller(key)); }));
         EXPECT_EQ(requests("GET", "/go-api/agent/sessions/" + id).size(), 5u);
         EXPECT_EQ(h.state(key).phase, c.finalPhase) << c.policy.value_or("none");
         EXPECT_FALSE(Probe::workerPollRunning(*h.controller(key)));
@@ -324,15 +337,18 @@ TEST_F(ChatControllerStart, AFailedWorkerReadIsLoggedAndThePollGoesOn) {
     backend.onSequence("GET", "/go-api/agent/sessions/s1",
                        {Reply::json(404, Json::object({{"error", "nope"}})), Reply::json(200, sessionJson("s1", 0, true))});
     adapterWith();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::streamConnected; }));
     h.runFor(engine::milliseconds(3100));
-    EXPECT_TRUE(std::any_of(logs->bufferedRecords().begin(), logs->bufferedRecords().end(), [](const Json& r) {
-        return r.value("message", "").rfind("Failed to refresh worker status: ", 0) == 0;
+    ASSERT_TRUE(h.waitFor([&] {
+        return std::any_of(logs->bufferedRecords().begin(), logs->bufferedRecords().end(), [](const Json& r) {
+            return r.value("message", "").rfind("Failed to refresh worker status: ", 0) == 0;
+        });
     }));
     EXPECT_EQ(Probe::workerPollCount(*h.controller()), 0);
+    EXPECT_TRUE(Probe::workerPollRunning(*h.controller()));
     h.runFor(engine::seconds(3));
-    EXPECT_EQ(h.state().phase, Phase::ready);
+    ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
 }
 
 // --- Fingerprint poll and runtime status ---
@@ -446,7 +462,7 @@ TEST_F(ChatControllerStart, ASessionGoneOnReconnectIsRecreatedFromTheRememberedP
     params.assessmentUid = "a1";
     params.assessmentCategory = "report";
     auto adapter = adapterWith(params);
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::streamConnected; }));
     // The adapter now asks for something else: the lost session comes back as it was made.
     ChatSessionParams other;
@@ -454,6 +470,8 @@ TEST_F(ChatControllerStart, ASessionGoneOnReconnectIsRecreatedFromTheRememberedP
     adapterWith(other);
 
     backend.streams()[0]->breakOff();
+    // The loss arrives over loopback; the retry is timed from it.
+    ASSERT_TRUE(h.waitFor([&] { return !h.state().isConnected; }));
     h.runFor(engine::seconds(5));
     ASSERT_TRUE(h.waitFor([&] { return h.state().session && h.state().session->sessionId == "s2"; }));
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
@@ -470,7 +488,7 @@ TEST_F(ChatControllerStart, HeartbeatsKeepTheStreamAndSilenceReconnectsTheSameSe
     serveSession(sessionJson("s1", 0, true));
     adapterWith();
     watchPhases();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     for (int i = 0; i < 6; ++i) {
         h.runFor(engine::seconds(10));
@@ -503,7 +521,7 @@ TEST_F(ChatControllerStart, HeartbeatsKeepTheStreamAndSilenceReconnectsTheSameSe
 TEST_F(ChatControllerStart, AUserDisconnectStaysDownUntilReconnect) {
     serveSession(sessionJson("s1", 0, true));
     adapterWith();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     h.controller()->disconnect();
     h.runFor(engine::seconds(60));
@@ -512,7 +530,7 @@ TEST_F(ChatControllerStart, AUserDisconnectStaysDownUntilReconnect) {
     EXPECT_EQ(requests("GET", streamPath("s1")).size(), 1u);
 
     backend.on("GET", "/go-api/agent/sessions/s1", Reply::json(200, sessionJson("s1", 0, true)));
-    settle(h.controller()->reconnect());
+    h.finish(h.controller()->reconnect());
     // The disconnect forgot the worker: the poll finds it again.
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::streamConnected; }));
     h.runFor(engine::milliseconds(3100));
@@ -520,6 +538,7 @@ TEST_F(ChatControllerStart, AUserDisconnectStaysDownUntilReconnect) {
     EXPECT_EQ(requests("GET", streamPath("s1")).size(), 2u);
     // Later losses reconnect by themselves again.
     backend.streams().back()->breakOff();
+    ASSERT_TRUE(h.waitFor([&] { return !h.state().isConnected; }));
     h.runFor(engine::seconds(5));
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     EXPECT_EQ(requests("GET", streamPath("s1")).size(), 3u);
@@ -542,10 +561,11 @@ TEST_F(ChatControllerStart, AServerThatClosesEveryStreamIsAskedAgainOnlyAfterABa
             {{engine::Duration(0), "event: connected\ndata: {}\n\nevent: close\ndata: {}\n\n"}}, true);
     });
     adapterWith();
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     // The immediate retry is real loopback work: let it arrive before the clock jumps on.
     ASSERT_TRUE(h.waitFor([&] { return times.size() >= 2; }));
-    h.runFor(engine::minutes(10));
+    // Each retry's stream comes and closes over loopback before the next backoff is armed.
+    h.runFor(engine::minutes(10), [&] { return Probe::reconnectBackoffPending(*h.controller()); });
     // The first stream and one immediate retry, then 2, 4, 8, 16 and 30 s
     // (each with up to a quarter on top) apart: about twenty, not a loop.
     ASSERT_GE(times.size(), 18u);
@@ -593,7 +613,7 @@ TEST_F(ChatControllerStart, DisposingTheContainerWhileARequestIsHeldAppliesNothi
         }
         if (held == "reattach read") {
             ASSERT_TRUE(h.waitFor([&] { return h.state(key).phase == Phase::streamConnected; }));
-            settle(started);
+            h.finish(started);
             h.controller(key)->disconnect();
             started = h.controller(key)->initSession();
         }
@@ -784,6 +804,9 @@ TEST_F(ChatControllerOnFakeService, ARecreatedSessionBootstrapsItsOwnTranscriptA
     ASSERT_TRUE(h.waitFor([&] { return Probe::chatRevisions(*h.controller()).event == 3; }));
 
     agent.removeSession(old);
+    // The closed stream arrives over loopback; the retry that finds the
+    // session gone is timed from it.
+    ASSERT_TRUE(h.waitFor([&] { return !h.state().isConnected; }));
     h.runFor(engine::seconds(5));
     ASSERT_TRUE(h.waitFor([&] { return h.state().isConnected && h.state().session->sessionId != old; }));
     const std::string fresh = h.state().session->sessionId;
@@ -825,9 +848,13 @@ TEST_F(ChatControllerOnFakeService, DisposingTheContainerWhileASyncRequestIsHeld
             agent.addFault({.route = c.route, .kind = testing_support::AgentFault::Kind::hold});
         }
         auto started = h.controller(key)->initSession();
-        if (c.route == AgentRoute::state) h.runFor(engine::milliseconds(1100));
+        if (c.route == AgentRoute::state) {
+            // The fallback is timed from "connected", which arrives over loopback.
+            ASSERT_TRUE(h.waitFor([&] { return Probe::legacyFallbackPending(*h.controller(key)); }));
+            h.runFor(engine::milliseconds(1100));
+        }
         if (c.route == AgentRoute::changes) {
-            settle(started);
+            h.finish(started);
             ASSERT_TRUE(h.waitFor([&] { return h.state(key).isConnected; }));
             agent.addFault({.route = c.route, .kind = testing_support::AgentFault::Kind::hold});
             agent.touch(h.state(key).session->sessionId);
@@ -852,7 +879,7 @@ TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
     ChatSessionParams params;
     params.assessmentUid = "a1";
     adapterWith(params);
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     const std::string id = agent.onlySession().id;
     EXPECT_EQ(h.state().session->sessionId, id);
@@ -865,7 +892,8 @@ TEST_F(ChatControllerOnFakeService, StartsThenBacksOffWhenEveryStreamIsClosed) {
                     .kind = testing_support::AgentFault::Kind::closeEvent,
                     .count = 1000});
     agent.sendClose(id);
-    h.runFor(engine::minutes(10));
+    ASSERT_TRUE(h.waitFor([&] { return !h.state().isConnected; }));
+    h.runFor(engine::minutes(10), [&] { return Probe::reconnectBackoffPending(*h.controller()); });
     const std::size_t streams = agent.requestsFor(id, "/stream").size();
     EXPECT_GE(streams, 18u);
     EXPECT_LE(streams, 30u);
@@ -889,7 +917,7 @@ TEST_F(ChatControllerUserChange, AnotherUserNeverSeesOrReachesThePreviousUsersSe
     signIn(account("cognito-ann", "ann@example.com"));
     // Not a files chat: every controller starts again for the next user.
     h.registerAdapter(std::make_shared<TestAdapter>(kKey, ChatSessionParams{}));
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     GoAgentSessionStateChanges transcript;
     ChatMessage message;
@@ -909,7 +937,7 @@ TEST_F(ChatControllerUserChange, AnotherUserNeverSeesOrReachesThePreviousUsersSe
     EXPECT_EQ(h.state().phase, Phase::idle);
 
     h.runFor(engine::seconds(60));
-    settle(h.controller()->initSession());
+    h.finish(h.controller()->initSession());
     ASSERT_TRUE(h.waitFor([&] { return h.state().phase == Phase::ready; }));
     EXPECT_EQ(h.state().session->sessionId, "s-bob");
     for (std::size_t i = before; i < backend.requests().size(); ++i) {

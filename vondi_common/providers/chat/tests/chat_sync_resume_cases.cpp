@@ -20,6 +20,7 @@ using testing_support::AgentFault;
 using testing_support::AgentRoute;
 using testing_support::FakeAgentService;
 using testing_support::pumpUntil;
+using testing_support::runUntilComplete;
 
 class ResumeAdapter final : public ChatDomainAdapter {
 public:
@@ -48,7 +49,9 @@ protected:
         container->read(chatAdapterRegistryProvider)->registerAdapter(kSessionKey, std::make_shared<ResumeAdapter>());
         keepAlive = container->listen(goAgentSessionControllerProvider(kSessionKey), [](const auto&) {});
         controller = container->read(goAgentSessionControllerProvider(kSessionKey).notifier());
-        settle(controller->initSession());
+        // Loopback work only: waited for in real time. settle() would move the
+        // clock whenever a reply is slow and fire the stream's timers early.
+        runUntilComplete(controller->initSession());
         ASSERT_TRUE(pumpUntil([&] { return controller->state().isConnected; }, std::chrono::seconds(5)));
     }
     void stop() {
@@ -59,7 +62,7 @@ protected:
     std::string fakeCursor() const { return "v2:" + std::to_string(agent->session(id())->revisions.event); }
     // What the stream's "chat.changed" asks for, requested here too so the
     // sync runs whatever the dispatch does; a request already covered joins.
-    void catchUp() { settle(SyncProbe::requestSync(*controller, fakeCursor())); }
+    void catchUp() { runUntilComplete(SyncProbe::requestSync(*controller, fakeCursor())); }
     void runFor(engine::Duration d) {
         const engine::Duration end = clock->monotonicNow() + d;
         while (clock->monotonicNow() < end) {
@@ -79,7 +82,7 @@ protected:
     // the turn finishes while it is down. Returns when the stream is back.
     void breakMidTurnAndResume(bool pageHeld) {
         agent->streamToken(id(), "Hello ");
-        settle(controller->sendMessage("and the roof?"));
+        runUntilComplete(controller->sendMessage("and the roof?"));
         agent->streamToken(id(), "wor");
         catchUp();
         const std::string acknowledged = fakeCursor();
@@ -90,7 +93,7 @@ protected:
             ASSERT_TRUE(pumpUntil([&] { return agent->heldCount() == 1; }));
             agent->breakStreams(id());
             ASSERT_TRUE(agent->releaseHeld());
-            settle(held);
+            runUntilComplete(held);
         } else {
             agent->breakStreams(id());
         }
@@ -101,6 +104,8 @@ protected:
         const std::size_t before = streamsOpened();
         agent->streamToken(id(), "ld");
         agent->finishTurn(id());
+        // The backoff is timed from the loss the client sees, which arrives over loopback.
+        ASSERT_TRUE(pumpUntil([&] { return !controller->state().isConnected; }, std::chrono::seconds(5)));
         const engine::Duration brokeAt = clock->monotonicNow();
         runFor(engine::milliseconds(1950));
         EXPECT_EQ(streamsOpened(), before) << "reconnected before the backoff";
@@ -108,6 +113,8 @@ protected:
         EXPECT_EQ("v2:" + std::to_string(GoAgentSessionControllerTesting::chatRevisions(*controller).event),
                   resumeFrom);
         runFor(engine::milliseconds(600));
+        // The retry's request travels in real time.
+        pumpUntil([&] { return streamsOpened() > before; }, std::chrono::seconds(5));
         ASSERT_EQ(streamsOpened(), before + 1);
         EXPECT_LE(clock->monotonicNow() - brokeAt, engine::milliseconds(2550));
         EXPECT_EQ(agent->requestsFor(id(), "/stream").back().header("Last-Event-ID"), resumeFrom);
@@ -139,7 +146,7 @@ TEST_F(ChatSyncResumeTest, DroppedStreamDuringAHeldChangePage) {
 
 TEST_F(ChatSyncResumeTest, RestartResumesTheSameSessionWithoutDoubles) {
     agent->streamToken(id(), "Working");
-    settle(controller->sendMessage("admitted before the restart"));
+    runUntilComplete(controller->sendMessage("admitted before the restart"));
     const std::string sessionId = id();
     // Disposed mid-turn.
     stop();
