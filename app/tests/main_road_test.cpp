@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <stdlib.h>
@@ -143,6 +144,15 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
     // The signed-in shell around it, which asks for the notifications after its first frame.
     EXPECT_NE(testing_support::findByName(*host, "unified_app_bar"), nullptr);
     EXPECT_NE(testing_support::findByName(*host, "navigation_sidebar"), nullptr);
+    // Popovers and dialogs have their layer over every page: the appearance picker opens there.
+    Gtk::Button* picker = nullptr;
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        picker = dynamic_cast<Gtk::Button*>(testing_support::findByName(*host, "appearance_quick_picker"));
+        return picker && picker->get_mapped() && picker->get_allocated_width() > 1;
+    }));
+    testing_support::click(*picker);
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] { return testing_support::findByName(*host, "appearance_popover") != nullptr; }));
     EXPECT_TRUE(testing_support::pumpUntil(
         [&] { return !backend.requestsTo("GET", "/go-api/notifications/active").empty(); }, std::chrono::seconds(5)));
 

@@ -10,6 +10,7 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/error_surface.h"
 #include "engine/ui/lifecycle.h"
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/view.h"
 #include "vondi_common/error/toast_snack_bar_host.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -65,6 +66,10 @@ public:
         toasts_->setPlacement({.topRight = true, .width = kToastWidth, .maxLines = kToastMaxLines});
         pack_start(*toasts_, true, true);
         toasts_->Gtk::Widget::show();
+        // Dialogs and anchored popovers open over every page; toasts stay above them.
+        dialogs_ = Gtk::make_managed<engine::ui::OverlayLayer>();
+        toasts_->setContent(*dialogs_);
+        dialogs_->show();
     }
 
     ~QuilloryApp() override {
@@ -117,7 +122,7 @@ private:
                 return currency;
             },
             "The application");
-        toasts_->setContent(*content_);
+        dialogs_->setContent(*content_);
     }
 
     void applyTheme() {
@@ -239,6 +244,7 @@ private:
 
     QuilloryAppOptions options_;
     vondi::ToastSnackBarHost* toasts_ = nullptr;
+    engine::ui::OverlayLayer* dialogs_ = nullptr;
     Gtk::Widget* content_ = nullptr;
     std::shared_ptr<engine::Router> router_;
     std::unique_ptr<ReconnectWatcher> watcher_;

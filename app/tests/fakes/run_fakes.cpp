@@ -173,7 +173,11 @@ int main(int argc, char** argv) {
             const std::size_t end = std::min(clicks.find(',', start), clicks.size());
             const std::string name = clicks.substr(start, end - start);
             start = end + 1;
-            testing_support::pumpUntil([&] { return testing_support::findByName(*host, name) != nullptr; });
+            // Clicked once drawn, as a user would: a button that is still being laid out has no place yet.
+            testing_support::pumpUntil([&] {
+                Gtk::Widget* found = testing_support::findByName(*host, name);
+                return found && found->get_mapped() && found->get_allocated_width() > 1;
+            });
             if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*host, name))) {
                 testing_support::click(*button);
             }
