@@ -124,11 +124,14 @@ private:
     }
 
     void showUser(const engine::AsyncValue<vondi::UserPtr>& state) {
-        // The avatar shows the user only when there is a value; the tile's
-        // lines keep the last user while it reloads or after an error.
+        // The tile's lines keep the last user while it reloads or after an
+        // error; the avatar shows the user only in the data state ("U" while
+        // loading the first time and after a failure).
         const vondi::UserPtr* value = state.valueOrNull();
         if (value) lastUser_ = *value;
-        const vondi::UserPtr avatarUser = value ? *value : nullptr;
+        const vondi::UserPtr avatarUser = state.when([](const vondi::UserPtr& user) { return user; },
+                                                     [](const std::exception_ptr&) { return vondi::UserPtr(); },
+                                                     [] { return vondi::UserPtr(); });
 
         if (Gtk::Widget* old = get_child()) {
             remove();

@@ -70,7 +70,9 @@ private:
         listen(
             themeControllerProvider,
             [this](const engine::AsyncValue<ThemeSettings>& theme) {
-                themeReady_ = !theme.isLoading() && !theme.hasError();
+                // A reload over settings (a theme change being saved) keeps the bar.
+                themeReady_ = theme.when([](const ThemeSettings&) { return true; },
+                                         [](const std::exception_ptr&) { return false; }, [] { return false; });
                 scheduleRebuild();
             },
             {.fireImmediately = true});

@@ -65,6 +65,14 @@ TEST_F(AccountMenuTest, ShowsUWhileTheUserFirstLoadsThenTheSignedInUser) {
     EXPECT_EQ(initials(), "AL");
     EXPECT_EQ(static_cast<Gtk::Label&>(named("account_menu_name")).get_text(), "Ann Lee");
     EXPECT_EQ(static_cast<Gtk::Label&>(named("account_menu_email")).get_text(), "ann@example.com");
+
+    // A failed reload: the avatar falls back to "U", the lines keep the last user.
+    read(vondi::authControllerProvider.notifier())
+        ->setError(std::make_exception_ptr(std::runtime_error("session lost")));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(initials(), "U");
+    EXPECT_EQ(static_cast<Gtk::Label&>(named("account_menu_name")).get_text(), "Ann Lee");
+    EXPECT_EQ(static_cast<Gtk::Label&>(named("account_menu_email")).get_text(), "ann@example.com");
 }
 
 TEST_F(AccountMenuTest, EntriesInOrderAndWhereTheyLead) {

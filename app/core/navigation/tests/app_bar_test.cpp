@@ -154,6 +154,20 @@ TEST_F(AppBarTest, EmptyBarOfSixtyFourPixelsWhileTheThemeLoads) {
     gate->complete();
     waitFor([&] { return findByName(*appBar, "unified_app_bar_back") != nullptr; });
     EXPECT_EQ(appBar->get_allocated_height(), 64);
+
+    // Saving a new theme mode reloads over the settings: the bar stays.
+    auto theme = read(themeControllerProvider.notifier());
+    theme->setLoading();
+    testing_support::pumpUntilIdle();
+    EXPECT_NE(findByName(*appBar, "unified_app_bar_back"), nullptr);
+    EXPECT_NE(findByName(*appBar, "quillory_logo"), nullptr);
+
+    // A failed save empties it.
+    theme->setError(std::make_exception_ptr(std::runtime_error("disk full")));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(findByName(*appBar, "unified_app_bar_back"), nullptr);
+    EXPECT_EQ(findByName(*appBar, "quillory_logo"), nullptr);
+    EXPECT_EQ(appBar->get_allocated_height(), 64);
 }
 
 }  // namespace
