@@ -6,6 +6,7 @@
 #include "app/core/widgets/calibration_onboarding_dot.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/async/task_scope.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/session/auth_controller.h"
@@ -218,7 +219,8 @@ private:
         auto controller = read(vondi::authControllerProvider.notifier());
         std::exception_ptr failure;
         try {
-            co_await controller->signOut();
+            // The sign-out finishes even when the button goes meanwhile (a resize rebuilds the footer).
+            co_await engine::outlivingTheCaller(controller->signOut());
         } catch (...) {
             failure = std::current_exception();
         }

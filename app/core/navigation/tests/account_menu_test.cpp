@@ -115,6 +115,19 @@ TEST_F(AccountMenuTest, SignOutLandsOnLoginAndAFailureIsToasted) {
     EXPECT_EQ(identity->signOuts, 2);
 }
 
+TEST_F(AccountMenuTest, SignOutFinishesWhenTheButtonGoesMidway) {
+    signInAnn();
+    show("/dashboard");
+    openMenu();
+    Gtk::Widget& button = named("account_menu_button");
+    testing_support::click(static_cast<Gtk::Button&>(named("account_menu_sign_out")));
+    // A resize rebuilds the sidebar's footer, and the button with it.
+    button.get_parent()->remove(button);
+    delete &button;
+    waitFor([&] { return identity->signOuts == 1; });
+    EXPECT_EQ(identity->signOuts, 1);
+}
+
 TEST_F(AccountMenuTest, StoredAvatarFallsBackToInitialsWhenItCannotLoad) {
     knownUsers["ann@example.com"]["avatar"] =
         Json::object({{"id", "av1"}, {"bucket", "quillory-test-files"}, {"key", "avatars/ann.png"}});
