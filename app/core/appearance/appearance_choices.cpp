@@ -350,7 +350,7 @@ private:
     }
 
     void buildBuilder() {
-        for (Gtk::Widget* child : builderHolder_->get_children()) builderHolder_->remove(*child);
+        for (Gtk::Widget* child : builderHolder_->get_children()) delete child;
         auto* builder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
         builder->set_name("appearance_gradient_builder");
         builder->set_size_request(metrics_.builderWidth, -1);
@@ -462,7 +462,7 @@ private:
     }
 
     void showChips() {
-        for (Gtk::Widget* child : chips_->get_children()) chips_->remove(*child);
+        for (Gtk::Widget* child : chips_->get_children()) delete child;
         const bool removable = colors_.size() > 2;
         for (std::size_t i = 0; i < colors_.size(); ++i) chips_->pack_start(*colorChip(i, removable), false, false);
         if (colors_.size() < 6) {

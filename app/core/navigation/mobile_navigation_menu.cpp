@@ -215,8 +215,8 @@ private:
         }
         if (uri != moduleUri_) {
             moduleUri_ = uri;
-            // Removing the managed list destroys it.
-            if (moduleSections_) moduleBox_.remove(*moduleSections_);
+            // Deleting takes it out of the box; removing alone would keep it (and its listeners) alive.
+            delete moduleSections_;
             moduleSections_ = makeModuleSections(*uri);
             moduleBox_.pack_start(*moduleSections_, Gtk::PACK_SHRINK);
             moduleBox_.reorder_child(*moduleSections_, 0);
@@ -427,7 +427,7 @@ private:
         const std::string shownState = fmt::format("{}|{}|{:08X}", key, initials, onPrimary);
         if (shownState == avatarState_) return;
         avatarState_ = shownState;
-        for (Gtk::Widget* child : avatarHolder_.get_children()) avatarHolder_.remove(*child);
+        for (Gtk::Widget* child : avatarHolder_.get_children()) delete child;
         auto initialsBox = [initials, onPrimary]() -> Gtk::Widget* {
             return Gtk::manage(new InitialsBox(initials, onPrimary));
         };

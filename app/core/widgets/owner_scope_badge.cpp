@@ -69,7 +69,7 @@ private:
         set_tooltip_text(company ? "Shared with your company" : "Only visible to you");
 
         // The glyph and its colour go with the scope: a new icon each time.
-        if (icon_) row_.remove(*icon_);
+        delete icon_;
         icon_ = Gtk::manage(Glib::wrap(vondi::lucideIcon(company ? kCompanyGlyph : kPersonalGlyph, 13)));
         icon_->set_name("owner_scope_badge_icon");
         icon_->set_valign(Gtk::ALIGN_CENTER);

@@ -1,5 +1,6 @@
 // The drawer of narrow windows: header, destinations, module sections and
 // the account entries, against a loopback backend and a scripted identity.
+#include "engine/ui/widget_signals.h"
 #include "app/core/navigation/mobile_navigation_menu.h"
 
 #include "app/core/navigation/navigation_items.h"
@@ -233,10 +234,13 @@ TEST_F(DrawerTest, LocationSelectsItsDestinationAndShowsModuleSectionsInsideTheM
         EXPECT_EQ(labelText("ovrin_nav_sections_uri"), c.location);
         EXPECT_EQ(labelText("mobile_navigation_caption"), "QUILLORY");
     }
-    // A new module location replaces the section list's location.
+    // A new module location replaces the section list, and the old one goes for good.
+    bool oldListGone = false;
+    auto gone = engine::ui::onWidgetDestroy(*findByName(*drawer, "ovrin_nav_sections"), [&] { oldListGone = true; });
     router->go("/ovrin/projects/y");
     pumpUntilIdle();
     EXPECT_EQ(labelText("ovrin_nav_sections_uri"), "/ovrin/projects/y");
+    EXPECT_TRUE(oldListGone);
 }
 
 TEST_F(DrawerTest, EntriesFollowTheDestinationsInOrder) {
