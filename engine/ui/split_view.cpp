@@ -130,9 +130,15 @@ public:
 
     void rebuildDivider(std::size_t index) {
         DividerSlot* slot = slots_[index];
-        if (slot->get_child()) slot->remove();  // managed: destroyed with its last reference
-        const SplitAxis dividerAxis = horizontal() ? SplitAxis::vertical : SplitAxis::horizontal;
         const bool active = slot->dragging || slot->hovered;
+        if (Gtk::Widget* current = slot->get_child()) {
+            if (auto* follows = dynamic_cast<SplitDividerState*>(current)) {
+                follows->setDividerState(slot->dragging, active);
+                return;
+            }
+            slot->remove();  // managed: destroyed with its last reference
+        }
+        const SplitAxis dividerAxis = horizontal() ? SplitAxis::vertical : SplitAxis::horizontal;
         Gtk::Widget* divider = nullptr;
         if (options_.dividerBuilder) divider = options_.dividerBuilder(dividerAxis, index, slot->dragging, active);
         if (!divider) {

@@ -49,6 +49,15 @@ private:
 // The widget drawn in one divider's slot. dividerAxis is the divider's own
 // orientation: vertical between side-by-side panes. highlighted is true while
 // the divider is dragged or under the pointer.
+// A built divider that follows its state itself (to animate a change, say):
+// the split view keeps it and hands it each new state instead of building
+// another one.
+class SplitDividerState {
+public:
+    virtual ~SplitDividerState() = default;
+    virtual void setDividerState(bool dragging, bool highlighted) = 0;
+};
+
 using SplitDividerBuilder =
     std::function<Gtk::Widget*(SplitAxis dividerAxis, std::size_t index, bool dragging, bool highlighted)>;
 

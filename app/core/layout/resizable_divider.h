@@ -6,6 +6,7 @@
 #include "engine/ui/split_view.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Gtk {
 class Widget;
@@ -18,7 +19,7 @@ struct AppThemeData;
 namespace quillory {
 
 struct ResizableDividerLook {
-    int thickness = 1;       // across the divider; its length fills the slot
+    double thickness = 1;    // across the divider; its length fills the slot
     std::uint32_t argb = 0;  // 0xAARRGGBB
 
     friend bool operator==(const ResizableDividerLook&, const ResizableDividerLook&) = default;
@@ -29,7 +30,13 @@ struct ResizableDividerLook {
 ResizableDividerLook resizableDividerLook(bool dragging, bool highlighted, const vondi::AppThemeData& theme);
 
 // A managed widget named "resizable_divider", centred in the divider's slot.
+// A split view keeps it and hands it later states (engine::ui::SplitDividerState):
+// it changes to the new look over 150 ms on the engine clock.
 Gtk::Widget* buildResizableDivider(engine::ui::SplitAxis axis, bool dragging, bool highlighted,
                                    const vondi::AppThemeData& theme);
+
+// The look a divider of buildResizableDivider shows now, part way through a
+// change included; none for another widget.
+std::optional<ResizableDividerLook> drawnResizableDividerLook(const Gtk::Widget& divider);
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 // state through a pointer drag, and the layout stored once the drag ends.
 #include "app/core/layout/resizable_divider.h"
 #include "app/core/layout/split_layout_memory.h"
+#include "engine/async/clock.h"
 #include "engine/ui/split_view.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -9,11 +10,13 @@
 #include "vondi_common/utils/preferences.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <glib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -91,6 +94,7 @@ protected:
 };
 
 TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
+    engine::ScopedVirtualClock clock;
     vondi::AppThemeData theme;
     theme.colorScheme.primary = 0xFF2196F3u;
     theme.divider = 0x1F000000u;
@@ -139,14 +143,30 @@ TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
     ASSERT_EQ(built.size(), 1u);
     EXPECT_EQ(built.back().axis, SplitAxis::vertical);
     EXPECT_EQ(built.back().thickness, 1);
+    // The view keeps the divider it built and hands it each new state.
+    Gtk::Widget* divider = dynamic_cast<Gtk::Bin*>(slot)->get_child();
+    auto drawn = [&] { return *quillory::drawnResizableDividerLook(*divider); };
+    auto settled = [&] {
+        clock->advance(std::chrono::milliseconds(150));
+        return drawn();
+    };
+    const quillory::ResizableDividerLook idle{1, 0x1F000000u};
+    const quillory::ResizableDividerLook hovered{4, 0x802196F3u};
+    const quillory::ResizableDividerLook dragged{4, 0xFF2196F3u};
+    EXPECT_EQ(drawn(), idle);
 
     send(*slot, GDK_ENTER_NOTIFY, 404);
-    EXPECT_TRUE(built.back().highlighted);
-    EXPECT_FALSE(built.back().dragging);
-    EXPECT_EQ(built.back().thickness, 4);
+    EXPECT_EQ(drawn(), idle);  // the change starts from the old look
+    clock->advance(std::chrono::milliseconds(75));
+    EXPECT_EQ(drawn(), (quillory::ResizableDividerLook{2.5, 0x50114B7Au}));  // half way, each channel
+    EXPECT_EQ(settled(), hovered);
+    int w = 0;
+    int h = 0;
+    divider->get_size_request(w, h);
+    EXPECT_EQ(w, 4);
 
     send(*slot, GDK_BUTTON_PRESS, 404);
-    EXPECT_TRUE(built.back().dragging);
+    EXPECT_EQ(settled(), dragged);
     send(*slot, GDK_MOTION_NOTIFY, 444);  // 40 px of 800: 0.05 of the weight
     send(*slot, GDK_MOTION_NOTIFY, 484);
     EXPECT_NEAR(*controller->areas()[0].flex, 0.6, 1e-9);
@@ -165,13 +185,20 @@ TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
     const vondi::Json stored = vondi::Json::parse(
         *runUntilComplete(vondi::Preferences::instance()->getString("split_layout.damage_assessment.details_tab")));
     EXPECT_NEAR(stored[0].get<double>(), 0.6, 1e-9);
-    EXPECT_FALSE(built.back().dragging);
-    EXPECT_TRUE(built.back().highlighted);  // still under the pointer
+    EXPECT_EQ(settled(), hovered);  // still under the pointer
 
     ASSERT_TRUE(pumpUntil([&] { return left->get_allocated_width() == 480; }));
     send(*slot, GDK_LEAVE_NOTIFY, 900);
-    EXPECT_FALSE(built.back().highlighted);
-    EXPECT_EQ(built.back().thickness, 1);
+    // Left half way through the change back: a new state starts from there.
+    clock->advance(std::chrono::milliseconds(75));
+    send(*slot, GDK_ENTER_NOTIFY, 404);
+    EXPECT_EQ(drawn().thickness, 2.5);
+    send(*slot, GDK_LEAVE_NOTIFY, 900);
+    EXPECT_EQ(settled(), idle);
+    divider->get_size_request(w, h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(built.size(), 1u);
+    EXPECT_EQ(dynamic_cast<Gtk::Bin*>(slot)->get_child(), divider);
 }
 
 }  // namespace
