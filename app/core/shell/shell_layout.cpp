@@ -24,6 +24,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,6 +65,57 @@ Gtk::Box* namedBox(const char* name, Gtk::Orientation orientation) {
     return box;
 }
 
+// The docked chat panel's strip asks for its width without insisting on it:
+// a window narrower than body plus strip must still be able to shrink.
+class ShellDockStrip : public Gtk::Box {
+public:
+    ShellDockStrip() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+    int width() const { return width_; }
+    void setWidth(int width) {
+        if (width == width_) return;
+        width_ = width;
+        queue_resize();
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 0;
+        natural = width_;
+    }
+
+private:
+    int width_ = 0;
+};
+
+// The body beside the strip: the strip gets its full width whenever the body
+// keeps its minimum, else what is left.
+class ShellBodyLayer : public Gtk::Box {
+public:
+    ShellBodyLayer(Gtk::Widget& body, ShellDockStrip& strip)
+        : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), body_(body), strip_(strip) {}
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        Gtk::Box::on_size_allocate(allocation);
+        if (!strip_.get_visible()) return;
+        // The box shares out by natural widths; the strip's is exact.
+        int bodyMinimum = 0, bodyNatural = 0;
+        body_.get_preferred_width(bodyMinimum, bodyNatural);
+        const int stripWidth = std::clamp(allocation.get_width() - bodyMinimum, 0, strip_.width());
+        Gtk::Allocation body = allocation;
+        body.set_width(allocation.get_width() - stripWidth);
+        Gtk::Allocation strip = allocation;
+        strip.set_x(allocation.get_x() + body.get_width());
+        strip.set_width(stripWidth);
+        body_.size_allocate(body);
+        strip_.size_allocate(strip);
+    }
+
+private:
+    Gtk::Widget& body_;
+    ShellDockStrip& strip_;
+};
+
 }  // namespace
 
 class ShellView : public engine::ui::View<Gtk::Overlay> {
@@ -88,12 +140,15 @@ public:
         bodyArea_->set_hexpand(true);
         bodyArea_->show();
         bodyRow_->pack_end(*bodyArea_, true, true);
-        bodyLayer_ = namedBox("shell_body_layer", Gtk::ORIENTATION_HORIZONTAL);
-        bodyArea_->add(*bodyLayer_);
         updateNoticeBody_ = namedBox("update_notice_shell_body", Gtk::ORIENTATION_VERTICAL);
         updateNoticeBody_->set_hexpand(true);
+        dockStrip_ = Gtk::make_managed<ShellDockStrip>();
+        dockStrip_->set_name("shell_chat_dock_strip");
+        bodyLayer_ = Gtk::make_managed<ShellBodyLayer>(*updateNoticeBody_, *dockStrip_);
+        bodyLayer_->set_name("shell_body_layer");
+        bodyLayer_->show();
+        bodyArea_->add(*bodyLayer_);
         bodyLayer_->pack_start(*updateNoticeBody_, true, true);
-        dockStrip_ = namedBox("shell_chat_dock_strip", Gtk::ORIENTATION_VERTICAL);
         dockStrip_->set_no_show_all(true);
         dockStrip_->hide();
         bodyLayer_->pack_start(*dockStrip_, false, false);
@@ -266,7 +321,7 @@ private:
         // The published flag says the screen draws the chat itself; otherwise the shell hosts it.
         const bool shellHosted = wide_ && context && !context->hostRendered;
         const bool docked = shellHosted && context->visible && panel.isDocked && !panel.isMinimized;
-        dockStrip_->set_size_request(docked ? static_cast<int>(panel.dockedWidth) : -1, -1);
+        dockStrip_->setWidth(docked ? static_cast<int>(panel.dockedWidth) : 0);
         dockStrip_->set_visible(docked);
         if (!shellHosted || !chatBodySize_) {
             destroyWidget(chatPanel_);
@@ -418,7 +473,7 @@ private:
     Gtk::Overlay* bodyArea_ = nullptr;
     Gtk::Box* bodyLayer_ = nullptr;
     Gtk::Box* updateNoticeBody_ = nullptr;
-    Gtk::Box* dockStrip_ = nullptr;
+    ShellDockStrip* dockStrip_ = nullptr;
     Gtk::EventBox* requiredUpdateLayer_ = nullptr;
     Gtk::Widget* appBar_ = nullptr;
     Gtk::Widget* sidebar_ = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/ui/view.h"
 #include "vondi_common/session/auth_controller.h"
 
+#include <glibmm/ustring.h>
 #include <gtkmm/box.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
@@ -57,8 +58,9 @@ private:
         const FloatingChatPanelState& state = read(floatingChatPanelControllerProvider);
         const ChatPanelPlacement placement =
             args_.embedded ? ChatPanelPlacement{{0, 0}, args_.bounds} : placeFloatingChatPanel(state, args_.bounds);
-        title_.set_text(state.isMinimized && !state.isDocked ? args_.agentDisplayName.substr(0, 1)
-                                                               : args_.agentDisplayName);
+        // The bubble shows the name's first character, not its first byte.
+        const Glib::ustring name = args_.agentDisplayName;
+        title_.set_text(state.isMinimized && !state.isDocked ? name.substr(0, 1) : name);
         card_.set_size_request(static_cast<int>(placement.size.width), static_cast<int>(placement.size.height));
         move(card_, static_cast<int>(placement.position.x), static_cast<int>(placement.position.y));
         card_.show();

@@ -443,6 +443,20 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     settleFrames();
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     EXPECT_EQ(widthOf("update_notice_shell_body"), widthOf("shell_body_area"));
+
+    // Docked wide, the panel's strip gives way when the window narrows instead of holding it wide.
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    panel->updateDockedWidth(-2000, full);
+    settleFrames();
+    const int wide = static_cast<int>(container->read(vondi::floatingChatPanelControllerProvider).dockedWidth);
+    ASSERT_GT(wide, full / 2);
+    EXPECT_EQ(widthOf("update_notice_shell_body"), full - wide);
+    resize(900);
+    EXPECT_EQ(window->get_allocated_width(), 900);
+    EXPECT_LT(widthOf("shell_body_area"), full);
+    EXPECT_EQ(widthOf("update_notice_shell_body") + widthOf("shell_chat_dock_strip"), widthOf("shell_body_area"));
+    resize(1280);
+    EXPECT_EQ(widthOf("update_notice_shell_body"), full - wide);
 }
 
 TEST_F(ShellTest, NewNotificationsToastRefreshEveryTenMinutesStreamOnce) {

@@ -11,6 +11,7 @@
 #include "vondi_common/session/auth_controller.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -76,6 +77,14 @@ TEST(FloatingChatPanelView, DrawsNothingWhileHiddenOrSignedOut) {
         args.hidden = false;
         setFloatingChatPanelArgs(*panel, args);
         EXPECT_TRUE(card->is_visible());
+        // Minimised to the bubble: the name's first character, whole.
+        auto* title = dynamic_cast<Gtk::Label*>(testing_support::findByName(window, "floating_chat_panel_title"));
+        ASSERT_NE(title, nullptr);
+        args.agentDisplayName = "\u00C9mile";
+        setFloatingChatPanelArgs(*panel, args);
+        EXPECT_EQ(title->get_text().raw(), "\u00C9mile");
+        container->read(floatingChatPanelControllerProvider.notifier())->setMinimized(true);
+        EXPECT_EQ(title->get_text().raw(), "\u00C9");
     }
     testing_support::pumpUntilIdle();
     scope.reset();
