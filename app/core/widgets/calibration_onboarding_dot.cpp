@@ -1,7 +1,7 @@
 #include "app/core/widgets/calibration_onboarding_dot.h"
 
 #include "app/services/providers/calibration_stage_provider.h"
-#include "app/core/widgets/label_style.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -33,10 +33,10 @@ private:
         const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
         const vondi::BoxDecoration dot = vondi::dec(theme)->coloredDot(theme.colorScheme.error);
         const double radius = kDotSize / 2.0;
-        setSourceArgb(cr->cobj(), theme.colorScheme.surface);
+        vondi::setSourceArgb(cr->cobj(), theme.colorScheme.surface);
         cr->arc(radius, radius, radius, 0, 2 * M_PI);
         cr->fill();
-        setSourceArgb(cr->cobj(), dot.color.value_or(theme.colorScheme.error));
+        vondi::setSourceArgb(cr->cobj(), dot.color.value_or(theme.colorScheme.error));
         cr->arc(radius, radius, radius - kDotBorder, 0, 2 * M_PI);
         cr->fill();
         return true;

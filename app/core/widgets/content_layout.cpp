@@ -1,7 +1,7 @@
 #include "app/core/widgets/content_layout.h"
 
 #include "app/core/build_context_extensions.h"
-#include "app/core/widgets/label_style.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
@@ -77,7 +77,7 @@ private:
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const vondi::Argb color = vondi::appThemeOf(*this).scaffoldBackground;
-        setSourceArgb(cr->cobj(), color);
+        vondi::setSourceArgb(cr->cobj(), color);
         cr->paint();
         return Gtk::Bin::on_draw(cr);
     }

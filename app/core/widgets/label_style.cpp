@@ -19,9 +19,4 @@ void setLabelStyle(Gtk::Label& label, double sizePx, int weight, vondi::Argb col
     pango_attr_list_unref(attributes);
 }
 
-void setSourceArgb(cairo_t* cr, vondi::Argb color) {
-    cairo_set_source_rgba(cr, vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
-                          vondi::alphaOf(color) / 255.0);
-}
-
 }  // namespace quillory

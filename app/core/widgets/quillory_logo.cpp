@@ -1,6 +1,7 @@
 #include "app/core/widgets/quillory_logo.h"
 
 #include "app/core/widgets/label_style.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/utils/asset_path.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -34,7 +35,7 @@ private:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const double size = kLogoCircle;
         const double left = (get_allocated_width() - size) / 2.0, top = (get_allocated_height() - size) / 2.0;
-        setSourceArgb(cr->cobj(), vondi::appThemeOf(*this).colorScheme.onPrimary);
+        vondi::setSourceArgb(cr->cobj(), vondi::appThemeOf(*this).colorScheme.onPrimary);
         cr->arc(left + size / 2, top + size / 2, size / 2, 0, 2 * M_PI);
         cr->fill();
         if (!image_) return true;
