@@ -1,5 +1,7 @@
 #include "engine/ui/split_view.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "engine/async/subscription.h"
 
 #include <gdkmm/cursor.h>
@@ -136,7 +138,8 @@ public:
                 follows->setDividerState(slot->dragging, active);
                 return;
             }
-            slot->remove();  // managed: destroyed with its last reference
+            // Removing alone would keep it alive; this may run inside its own event.
+            destroyOnIdle(*current);
         }
         const SplitAxis dividerAxis = horizontal() ? SplitAxis::vertical : SplitAxis::horizontal;
         Gtk::Widget* divider = nullptr;

@@ -1,5 +1,7 @@
 #include "engine/ui/widget_signals.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 #include <memory>
@@ -30,6 +32,26 @@ Subscription onWidgetDestroy(Gtk::Widget& widget, std::function<void()> callback
             g_object_unref(object);
         }
     });
+}
+
+void destroyOnIdle(Gtk::Widget& widget) {
+    if (auto* parent = widget.get_parent()) parent->remove(widget);
+    std::shared_ptr<GWeakRef> weak(new GWeakRef, [](GWeakRef* ref) {
+        g_weak_ref_clear(ref);
+        delete ref;
+    });
+    g_weak_ref_init(weak.get(), widget.gobj());
+    Glib::signal_idle().connect_once([weak] {
+        gpointer object = g_weak_ref_get(weak.get());
+        if (!object) return;
+        Gtk::Widget* gone = Glib::wrap(GTK_WIDGET(object));
+        g_object_unref(object);
+        delete gone;
+    });
+}
+
+void destroyChildrenOnIdle(Gtk::Container& container) {
+    for (Gtk::Widget* child : container.get_children()) destroyOnIdle(*child);
 }
 
 }  // namespace engine::ui

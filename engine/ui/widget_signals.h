@@ -5,6 +5,7 @@
 #include <functional>
 
 namespace Gtk {
+class Container;
 class Widget;
 }
 
@@ -14,5 +15,13 @@ namespace engine::ui {
 // managed widget comes before its C++ object and members go. The
 // subscription disconnects; it is safe to end after the widget is gone.
 Subscription onWidgetDestroy(Gtk::Widget& widget, std::function<void()> callback);
+
+// Takes widget out of its parent now and destroys it on the next idle turn,
+// for a widget dropped from inside its own (or a child's) signal handler.
+// Removing a managed widget alone leaves it alive with its listeners.
+void destroyOnIdle(Gtk::Widget& widget);
+
+// destroyOnIdle for every child of container.
+void destroyChildrenOnIdle(Gtk::Container& container);
 
 }  // namespace engine::ui

@@ -345,7 +345,7 @@ void AuthSplitPage::arrange(bool wide) {
     arranged_ = true;
     wide_ = wide;
     if (auto* parent = formHolder_.get_parent()) parent->remove(formHolder_);
-    for (Gtk::Widget* child : get_children()) remove(*child);
+    for (Gtk::Widget* child : get_children()) delete child;
     auto* limit = Gtk::manage(new vondi::auth_form::MaxWidthBox(wide ? options_.wideMax : options_.narrowMax, Gtk::ORIENTATION_VERTICAL));
     limit->set_valign(Gtk::ALIGN_CENTER);
     limit->set_margin_top(24);

@@ -233,7 +233,7 @@ CustomConfirmSignUpForm::CustomConfirmSignUpForm(engine::Ref ref, std::shared_pt
 }
 
 void CustomConfirmSignUpForm::showLogo(bool wide) {
-    for (Gtk::Widget* child : logoSlot_.get_children()) logoSlot_.remove(*child);
+    for (Gtk::Widget* child : logoSlot_.get_children()) delete child;
     auto* logo = buildAuthLogo(wide ? 48 : 32, wide ? 32 : 24);
     logoSlot_.pack_start(*logo, false, false);
     logo->show();

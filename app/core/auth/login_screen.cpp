@@ -1,5 +1,7 @@
 #include "app/core/auth/login_screen.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "app/core/auth/account_phase_views.h"
 #include "app/core/auth/auth_page_parts.h"
 #include "app/core/auth/confirmation_forms.h"
@@ -203,7 +205,7 @@ private:
     }
 
     void buildShared() {
-        if (shared_) remove(*shared_);
+        delete shared_;
         shared_ = Gtk::manage(new vondi::SharedLoginScreen(ref(), options()));
         pack_start(*shared_, true, true);
         shared_->show_all();
@@ -244,7 +246,8 @@ void AccountPhaseView::onMount() {
         vondi::authControllerProvider,
         [this](const engine::AsyncValue<vondi::UserPtr>& state) {
             Gtk::Widget* next = screen_.accountPhase(state);
-            for (Gtk::Widget* child : get_children()) remove(*child);
+            // The sign-in or sign-out may come from a button inside the old view.
+            engine::ui::destroyChildrenOnIdle(*this);
             pack_start(*next, true, true);
             next->show_all();
         },

@@ -7,6 +7,7 @@
 #include "engine/ui/lifecycle.h"
 #include "engine/ui/scoped_value.h"
 #include "engine/ui/view.h"
+#include "engine/ui/widget_signals.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
@@ -89,6 +90,26 @@ public:
 private:
     void onMount() override { poll_ = every(seconds(1), [this] { ++*ticks_; }); }
     int* ticks_;
+    Subscription poll_;
+};
+
+// A view whose own button drops it, as a row rebuilt from its own click is.
+class SelfDroppingView : public ui::View<Gtk::Box> {
+public:
+    SelfDroppingView(int* ticks, bool* handlerFinished) : View(Ref()), ticks_(ticks) {
+        drop_.set_name("drop");
+        pack_start(drop_);
+        drop_.signal_clicked().connect([this, handlerFinished] {
+            ui::destroyOnIdle(*this);
+            drop_.set_label("dropped");  // the handler goes on with its own widget
+            *handlerFinished = true;
+        });
+    }
+
+private:
+    void onMount() override { poll_ = every(seconds(1), [this] { ++*ticks_; }); }
+    int* ticks_;
+    Gtk::Button drop_{"Drop"};
     Subscription poll_;
 };
 
@@ -225,4 +246,37 @@ TEST_F(UiTest, TheLifecycleFollowsTheWindow) {
     }
     ASSERT_GE(states.size(), 2u);
     EXPECT_EQ(states.back(), "detached");
+}
+
+TEST_F(UiTest, AViewDroppedFromItsOwnHandlerLeavesAtOnceAndIsDestroyedOnTheIdleTurn) {
+    ScopedVirtualClock clock;
+    int ticks = 0;
+    bool handlerFinished = false;
+    Gtk::Window window;
+    Gtk::Box holder;
+    auto* view = Gtk::manage(new SelfDroppingView(&ticks, &handlerFinished));
+    holder.pack_start(*view);
+    window.add(holder);
+    window.show_all();
+    view->mount();
+    pumpUntilIdle();
+    bool destroyed = false;
+    auto gone = ui::onWidgetDestroy(*view, [&] { destroyed = true; });
+
+    testing_support::click(window, "drop");
+    EXPECT_TRUE(handlerFinished);
+    EXPECT_TRUE(holder.get_children().empty());
+    EXPECT_FALSE(destroyed);
+    pumpUntilIdle();
+    EXPECT_TRUE(destroyed);
+    clock->advance(seconds(3));
+    EXPECT_EQ(ticks, 0);  // its timer went with it
+
+    // Destroyed some other way before the idle turn: the turn finds nothing left to do.
+    auto* label = Gtk::manage(new Gtk::Label("gone early"));
+    holder.pack_start(*label);
+    ui::destroyOnIdle(*label);
+    delete label;
+    pumpUntilIdle();
+    EXPECT_TRUE(holder.get_children().empty());
 }

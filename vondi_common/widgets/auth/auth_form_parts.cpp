@@ -14,7 +14,7 @@ namespace vondi::auth_form {
 namespace {
 
 void showIcon(Gtk::Button& button, const char* icon) {
-    if (button.get_child()) button.remove();
+    delete button.get_child();
     auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 20)));
     button.add(*glyph);
     glyph->show();

@@ -197,7 +197,7 @@ void Authenticator::showQueuedStep() {
 void Authenticator::showCurrentStep() {
     shownGeneration_ = state_->stepGeneration();
     if (content_) {
-        remove(*content_);
+        delete content_;
         content_ = nullptr;
     }
     const AuthenticatorStep step = state_->currentStep();

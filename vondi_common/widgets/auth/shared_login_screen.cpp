@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/auth/shared_login_screen.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "engine/async/abort.h"
 #include "engine/async/future.h"
 #include "plugins/url_launcher/client/url_launcher.h"
@@ -181,7 +183,7 @@ public:
         for (Gtk::Widget* holder : std::initializer_list<Gtk::Widget*>{&stepHolder_, &footerHolder_}) {
             if (auto* parent = holder->get_parent()) parent->remove(*holder);
         }
-        for (Gtk::Widget* child : get_children()) remove(*child);
+        for (Gtk::Widget* child : get_children()) delete child;
         brand_ = nullptr;
 
         auto& options = screen_->options_;
@@ -237,7 +239,8 @@ public:
     }
 
     void fillFooter() {
-        for (Gtk::Widget* child : footerHolder_.get_children()) footerHolder_.remove(*child);
+        // The environment choice inside the footer may be what asked for a new one.
+        engine::ui::destroyChildrenOnIdle(footerHolder_);
         footerHolder_.pack_start(*screen_->buildFooter(desktop_), false, false);
         footerHolder_.show_all();
     }
@@ -320,7 +323,7 @@ void SharedLoginScreen::buildAuthenticator() {
         frame_ = nullptr;
     }
     if (authenticatorHost_) {
-        main_.remove(*authenticatorHost_);
+        engine::ui::destroyOnIdle(*authenticatorHost_);
         authenticatorHost_ = nullptr;
         authenticator_ = nullptr;
     }
@@ -648,7 +651,8 @@ private:
         if (shown_ && shownFailed_ == failed) return;
         shown_ = true;
         shownFailed_ = failed;
-        for (Gtk::Widget* child : get_children()) remove(*child);
+        // The retry button's own click can bring the loading state.
+        engine::ui::destroyChildrenOnIdle(*this);
         if (failed) {
             set_spacing(0);
             auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

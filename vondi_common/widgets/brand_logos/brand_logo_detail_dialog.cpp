@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/brand_logos/brand_logo_detail_dialog.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "engine/async/task_scope.h"
 #include "engine/ui/image_loader.h"
 #include "engine/ui/overlay_layer.h"
@@ -43,7 +45,8 @@ engine::Future<BrandLogo> cropLogged(NormalizedRect rect, std::string logoId,
 }
 
 void clear(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) box.remove(*child);
+    // May run inside a button of the box being cleared.
+    engine::ui::destroyChildrenOnIdle(box);
 }
 
 }  // namespace

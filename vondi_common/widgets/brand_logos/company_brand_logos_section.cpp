@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/brand_logos/company_brand_logos_section.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "engine/async/task_scope.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/s3_object.h"
@@ -171,9 +173,10 @@ void CompanyBrandLogosSection::onMount() {
 }
 
 void CompanyBrandLogosSection::render(const engine::AsyncValue<BrandLogosState>& state) {
-    for (Gtk::Widget* child : list_->get_children()) list_->remove(*child);
+    // A row's or the upload button's own click can change the state: the old ones go on the idle turn.
+    engine::ui::destroyChildrenOnIdle(*list_);
     if (upload_) {
-        remove(*upload_);
+        engine::ui::destroyOnIdle(*upload_);
         upload_ = nullptr;
     }
     bool busy = false;

@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/files/cached_s3_image.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "engine/async/task_scope.h"
 #include "engine/async/uncaught.h"
 #include "engine/async/worker.h"
@@ -304,7 +306,12 @@ void CachedS3Image::present(Shown kind) {
 
 void CachedS3Image::setChild(Gtk::Widget* child) {
     if (child == child_) return;
-    if (child_) remove(*child_);
+    if (child_ == picture_.get()) {
+        remove(*child_);
+    } else if (child_) {
+        // A built placeholder or error view: dropped, maybe from its own handler.
+        engine::ui::destroyOnIdle(*child_);
+    }
     child_ = child;
     pack_start(*child, true, true);
     child->show_all();

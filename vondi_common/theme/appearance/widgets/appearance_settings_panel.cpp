@@ -80,7 +80,7 @@ void AppearanceSettingsPanel::showColorSection(const UIPreferencesBase& preferen
         }
         return;
     }
-    if (colorSection_) remove(*colorSection_);
+    delete colorSection_;
     accent_ = nullptr;
     presets_ = nullptr;
     builder_ = nullptr;

@@ -1,5 +1,7 @@
 #include "vondi_common/theme/appearance/widgets/custom_gradient_builder.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 
@@ -144,7 +146,8 @@ void CustomGradientBuilder::rebuild() {
                                .borderOpacity = 0.3});
     countText_->set_text("Colors (" + std::to_string(colors_.size()) + ")");
 
-    for (Gtk::Widget* child : chips_.get_children()) chips_.remove(*child);
+    // The old chips go on the idle turn: this runs inside a chip button's own click.
+    engine::ui::destroyChildrenOnIdle(chips_);
     const bool removable = colors_.size() > 2;
     for (std::size_t i = 0; i < colors_.size(); ++i) {
         // Room above and to the right for the badge that reaches beyond the chip.

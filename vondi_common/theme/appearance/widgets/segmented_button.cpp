@@ -52,7 +52,7 @@ void SegmentedButton::showSelection() {
         const bool on = static_cast<int>(i) == selected_;
         buttons_[i]->set_active(on);
         Gtk::Box& content = *contents_[i];
-        for (Gtk::Widget* child : content.get_children()) content.remove(*child);
+        for (Gtk::Widget* child : content.get_children()) delete child;
         const Segment& segment = segments_[i];
         if (segment.label.empty()) {
             content.pack_start(*appearance::makeIcon(segment.icon, 16), false, false);

@@ -5,6 +5,7 @@
 
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/file_selector/client/file_selector.h"
 #include "plugins/file_selector/client/tests/scripted_file_selector.h"
 #include "testing/fake_backend.h"
@@ -323,6 +324,9 @@ TEST_F(BrandLogosWidgets, DeleteAsksFirstThenRemovesTheLogo) {
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/user/brand-logos/l1").empty());
 
+    // The rows a new state replaces are destroyed, not left alive off screen.
+    bool oldRowGone = false;
+    auto gone = engine::ui::onWidgetDestroy(*named("brand_logo_row_l1"), [&] { oldRowGone = true; });
     click(window, "brand_logo_delete_l1");
     until([&] { return named("brand_logo_delete_confirm") != nullptr; });
     click(window, "brand_logo_delete_confirm");
@@ -331,6 +335,7 @@ TEST_F(BrandLogosWidgets, DeleteAsksFirstThenRemovesTheLogo) {
     EXPECT_EQ(backend.requestsTo("DELETE", "/go-api/user/brand-logos/l1").size(), 1u);
     testing_support::pumpUntilIdle();
     EXPECT_EQ(named("brand_logo_row_l1"), nullptr);
+    EXPECT_TRUE(oldRowGone);
 }
 
 TEST_F(BrandLogosWidgets, LogoWithoutImageShowsThePlaceholderAndNoCrop) {
