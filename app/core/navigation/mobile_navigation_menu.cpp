@@ -1,4 +1,5 @@
 #include "app/core/navigation/mobile_navigation_menu.h"
+#include "app/core/navigation/module_mount.h"
 
 #include "app/core/app_ui_preferences.h"
 #include "app/core/appearance/appearance_quick_picker.h"
@@ -48,22 +49,9 @@ namespace quillory {
 namespace {
 
 constexpr int kAvatarSize = 64;
-constexpr const char* kModuleBasePath = "/ovrin";
-
-// The module as the product mounts it. Only the base path and the embedded
-// flag matter to the section list; the route table keeps the full one.
-const ovrin::OvrinConfig& drawerModuleConfig() {
-    static const ovrin::OvrinConfig config{.basePath = kModuleBasePath, .embedded = true};
-    return config;
-}
-
 std::string_view pathOfUri(std::string_view uri) {
     const auto end = uri.find_first_of("?#");
     return end == std::string_view::npos ? uri : uri.substr(0, end);
-}
-
-bool isModuleLocation(std::string_view location) {
-    return location == kModuleBasePath || location.starts_with(std::string(kModuleBasePath) + "/");
 }
 
 std::string hexRgb(vondi::Argb argb) { return fmt::format("#{:06X}", argb & 0xFFFFFFu); }
@@ -204,7 +192,7 @@ private:
         const auto& items = globalNavigationItems();
         for (std::size_t i = 0; i < items.size(); ++i) markSelected(destinations_[i], navItemSelected(items[i], location));
         markSelected(tickets_, location.starts_with("/tickets"));
-        showModuleSections(isModuleLocation(location) ? std::optional<std::string>(uri) : std::nullopt);
+        showModuleSections(isOvrinLocation(location) ? std::optional<std::string>(uri) : std::nullopt);
     }
 
     void showModuleSections(const std::optional<std::string>& uri) {
@@ -226,7 +214,7 @@ private:
 
     Gtk::Widget* makeModuleSections(const std::string& uri) {
         auto* sections = ovrin::makeOvrinNavSections(
-            ref(), {.config = drawerModuleConfig(),
+            ref(), {.config = ovrinConfig(),
                     .uri = uri,
                     .heading = std::string("OVRIN"),
                     .showUtilityLinks = false,

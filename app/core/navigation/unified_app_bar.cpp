@@ -1,4 +1,5 @@
 #include "app/core/navigation/unified_app_bar.h"
+#include "app/core/navigation/module_mount.h"
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/navigation/chrome_style.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kAppBarHeight = 64;
 constexpr char32_t kLucideMenu = 57621;
 
-bool isModuleLocation(const std::string& path) { return path == "/ovrin" || path.starts_with("/ovrin/"); }
 
 Gtk::Widget* gap(int width) {
     auto* box = Gtk::manage(new Gtk::Box());
@@ -129,7 +129,7 @@ private:
 
         row_.set_margin_start(mobile_ ? 8 : 24);
         const std::string path = locationPath(args_.location);
-        const bool module = isModuleLocation(path);
+        const bool module = isOvrinLocation(path);
 
         if (mobile_) {
             if (args_.showBackButton) {
@@ -173,8 +173,7 @@ private:
                 row_.pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
             } else {
                 ovrin::OvrinEmbeddedMenuBarArgs bar;
-                bar.config.basePath = "/ovrin";
-                bar.config.embedded = true;
+                bar.config = ovrinConfig();
                 bar.uri = uri;
                 auto* menuBar = ovrin::makeOvrinEmbeddedMenuBar(containerRef(), std::move(bar));
                 menuBar->set_valign(Gtk::ALIGN_CENTER);

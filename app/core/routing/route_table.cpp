@@ -23,6 +23,7 @@
 #include "app/services/providers/customer_quote_replies.h"
 #include "engine/router/location.h"
 #include "engine/router/router_view.h"
+#include "app/core/navigation/module_mount.h"
 #include "ovrin/src/ovrin_config.h"
 #include "ovrin/src/ovrin_routes.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -368,18 +369,6 @@ vondi::Contact placeholderContact(const std::optional<std::string>& contactId) {
     contact.doNotContact = false;
     contact.updatedAt = vondi::DateTime::now();
     return contact;
-}
-
-const ovrin::OvrinConfig& ovrinConfig() {
-    static const ovrin::OvrinConfig config{
-        .basePath = "/ovrin",
-        .embedded = true,
-        .gradientBuilder = [](const engine::Ref& ref) {
-            const auto& state = ref.watch(uiPreferencesControllerProvider);
-            const AppUIPreferences* preferences = state.valueOrNull();
-            return getActiveGradient(preferences ? *preferences : AppUIPreferences::defaults());
-        }};
-    return config;
 }
 
 std::vector<engine::RouteNode> buildAppRoutes() {

@@ -10,10 +10,6 @@
 #include <string_view>
 #include <vector>
 
-namespace ovrin {
-struct OvrinConfig;
-}
-
 namespace quillory {
 
 // "/reports/templates" for the old places of the template library ("/settings?tab=Templates",
@@ -22,9 +18,6 @@ std::optional<std::string> reportTemplatesLegacyRedirect(std::string_view uri);
 
 // A contact opened by location alone: the id, the name "Contact", a new lead.
 vondi::Contact placeholderContact(const std::optional<std::string>& contactId);
-
-// The product's module mounting: "/ovrin", embedded, the chrome gradient of the appearance preferences.
-const ovrin::OvrinConfig& ovrinConfig();
 
 // The top-level routes, the shell with its thirteen branches and the pages covering it.
 std::vector<engine::RouteNode> buildAppRoutes();
