@@ -7,6 +7,8 @@
 //   signin (default), signup, signed-in (the dashboard), not-found, toasts,
 //   account-error (the backend unreachable after signing in)
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
+// QUILLORY_FAKES_NOTIFICATIONS=1 seeds broadcast notifications of the three
+// bar sizes and two personal ones (one read, one unread).
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // (e.g. "unified_app_bar_menu" opens the drawer).
 
@@ -37,6 +39,8 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,6 +72,67 @@ void seed(testing_support::FakeBackend& backend) {
     });
     backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
     backend.on("GET", "/go-api/*", Reply::json(200, Json::array()));
+}
+
+std::string isoTime(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+Json notification(const char* id, const char* type, const char* barSize, const char* severity, const char* title,
+                  const char* message, std::chrono::minutes age, const char* source = "admin_manual") {
+    const auto created = std::chrono::system_clock::now() - age;
+    return Json::object({{"id", id},
+                         {"type", type},
+                         {"source", source},
+                         {"title", title},
+                         {"message", message},
+                         {"barSize", barSize},
+                         {"severity", severity},
+                         {"status", "published"},
+                         {"timezone", "UTC"},
+                         {"blocksApp", false},
+                         {"displayStartAt", isoTime(created)},
+                         {"createdAt", isoTime(created)}});
+}
+
+void seedNotifications(testing_support::FakeBackend& backend) {
+    using std::chrono::minutes;
+    Json active = Json::array();
+    active.push_back(notification("n-release", "announcement", "large", "info", "Rate books are here",
+                                  "Import your supplier rates and price every estimate from them. "
+                                  "Read more at www.example.test/rate-books.",
+                                  minutes(50)));
+    active.push_back(notification("n-maint", "maintenance", "medium", "warning", "Planned maintenance",
+                                  "Uploads pause on Sunday from 02:00 to 03:00 UTC.", minutes(60 * 26)));
+    active.push_back(notification("n-dash", "dashboard", "small", "info", "Tip",
+                                  "Drag a drawing onto an assessment to start measuring.", minutes(60 * 24 * 9)));
+    backend.on("GET", "/go-api/notifications/active",
+               Reply::json(200, Json::object({{"serverTime", isoTime(std::chrono::system_clock::now())},
+                                              {"notifications", active}})));
+    auto delivery = [](const char* id, Json note, const char* status) {
+        return Json::object({{"id", id},
+                             {"notificationId", note["id"]},
+                             {"notification", note},
+                             {"channel", "in_app"},
+                             {"status", status}});
+    };
+    Json mine = Json::array();
+    mine.push_back(delivery("d-ticket",
+                            notification("n-ticket", "unknown", "small", "info", "Ticket answered",
+                                         "Support replied to \"PDF scale looks wrong\".", minutes(3),
+                                         "ticket_replied"),
+                            "delivered"));
+    mine.push_back(delivery("d-question",
+                            notification("n-question", "unknown", "medium", "info", "The agent has a question",
+                                         "Is the roof pitch 22.5 or 25 degrees?", minutes(60 * 5), "blocking_question"),
+                            "read"));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+    backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
 }
 
 void pointAt(vondi::IdentityDeployment& pools, const testing_support::FakeIdentity& idp,
@@ -105,6 +170,8 @@ int main(int argc, char** argv) {
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);
     testing_support::FakeBackend backend;
+    // The first matching route answers: the scene's own replies go before the catch-all.
+    if (env("QUILLORY_FAKES_NOTIFICATIONS", "") == "1") seedNotifications(backend);
     seed(backend);
 
     auto settings = vondi::Config::deploymentSettings();
