@@ -19,6 +19,8 @@ engine::Future<std::optional<UpdateMetadataFeed>> UpdateMetadataService::fetchFe
         vondi::http_io::Request request;
         request.method = "GET";
         request.url = feedUrl;
+        // A moved feed is still read; the request carries nothing to leak.
+        request.maxRedirects = 5;
         vondi::http_io::Options options;
         options.timeout = fetchTimeout;
         options.timeoutMessage = "no reply within 30 seconds";

@@ -83,6 +83,16 @@ TEST_F(UpdateFeedFetch, PlainGetOfTheFeedIsRead) {
     EXPECT_TRUE(warningsIn(*logs).empty());
 }
 
+TEST_F(UpdateFeedFetch, MovedFeedIsFollowed) {
+    backend.on("GET", feedPath, Reply::empty(302).withHeader("Location", "/static/update-metadata.json"));
+    backend.on("GET", "/static/update-metadata.json",
+               Reply::json(200, Json::parse(R"({"direct": {"latestVersion": "1.4.0"}})")));
+    const auto feed = fetch();
+    ASSERT_TRUE(feed);
+    EXPECT_NE(feed->channel("direct"), nullptr);
+    EXPECT_TRUE(warningsIn(*logs).empty());
+}
+
 TEST_F(UpdateFeedFetch, EveryFailureGivesNoFeedAndOneWarning) {
     struct Case {
         const char* name;
