@@ -43,7 +43,6 @@ struct FeedCase {
 
 constexpr auto linux = UpdateTargetPlatform::linux;
 constexpr auto macos = UpdateTargetPlatform::macos;
-constexpr auto none = UpdateRequirement::none;
 constexpr auto optional = UpdateRequirement::optional;
 constexpr auto required = UpdateRequirement::required;
 const std::string dl = "https://quillory.example/download/quillory.deb";
