@@ -51,9 +51,8 @@ std::string spanAttributes(const vondi::TextStyle& style) {
         std::snprintf(buffer, sizeof buffer, " foreground=\"#%02x%02x%02x\"", vondi::redOf(color),
                       vondi::greenOf(color), vondi::blueOf(color));
         out += buffer;
-        if (vondi::alphaOf(color) < 255) {
-            out += " fgalpha=\"" + std::to_string(std::max(1, vondi::alphaOf(color) * 65535 / 255)) + "\"";
-        }
+        // Always given: an opaque span inside a translucent paragraph would otherwise take its alpha.
+        out += " fgalpha=\"" + std::to_string(std::max(1, vondi::alphaOf(color) * 65535 / 255)) + "\"";
     }
     if (style.fontSize && *style.fontSize > 0) {
         out += " size=\"" + std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)) + "\"";
