@@ -108,7 +108,8 @@ public:
           row_(Gtk::ORIENTATION_HORIZONTAL),
           column_(Gtk::ORIENTATION_VERTICAL),
           iconCss_(Gtk::CssProvider::create()) {
-        set_visible_window(false);
+        // Its own window, so presses on the box reach it; a link takes its own press first.
+        set_visible_window(true);
         set_above_child(false);
 
         icon_ = Gtk::manage(Glib::wrap(vondi::materialIcon(systemNotificationIconName(notification_), size_.iconSize)));
@@ -199,7 +200,6 @@ private:
             engine::unawaited(openSystemNotificationLink(href));
         };
         Gtk::Widget* body = makeAppMarkdownBody(std::move(args));
-        body->set_name("system_notification_markdown");
         body->set_hexpand(true);
         if (body_) {
             column_.remove(*body_);
@@ -292,6 +292,8 @@ public:
         // Shown only while it holds banners, whatever show_all above it does.
         set_no_show_all(true);
         showState(read(vondi::systemNotificationControllerProvider));
+        // A hidden widget is never realized: listen from the start instead.
+        mount();
     }
 
 private:
