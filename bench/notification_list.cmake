@@ -3,5 +3,5 @@
 if(TARGET app_core_notifications)
   quillory_bench(notification_list_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/notification_list_bench.cpp
-    DEPS app_core_notifications vondi_theme engine_state)
+    DEPS app_core_notifications app_widgets_markdown vondi_theme engine_state)
 endif()

@@ -1,12 +1,14 @@
 // Building the notification list for 200 notifications: their Markdown with
-// the bare-link search alone, and the whole list of item banners (Markdown
-// body, icon, age label, unread dot) laid out at 420 px, as the pop-over
-// shows them. CPU is the process's own time.
+// the bare-link search alone, the whole list of item banners (Markdown body,
+// icon, age label, unread dot) laid out at 420 px, as the pop-over shows
+// them, and for comparison the 200 Markdown bodies alone laid out the same
+// way. CPU is the process's own time.
 //
 //   xvfb-run -a build-rel/bench/notification_list_bench
 
 #include "app/core/notifications/notification_text.h"
 #include "app/core/notifications/system_notification_banner.h"
+#include "app/widgets/markdown/app_markdown_body.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -65,20 +67,16 @@ void BM_NotificationMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_NotificationMarkdown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_NotificationListLaidOut(benchmark::State& state) {
-    const auto list = notifications();
-    auto container = std::make_shared<engine::ProviderContainer>();
-    auto scope = std::make_unique<engine::ListenerScope>(*container);
+// Makes a column of 200 widgets and lays it out at the list's width; making
+// and layout are timed, taking the column down is not.
+template <typename Make>
+void layOutColumn(benchmark::State& state, Make make) {
     Gtk::Window window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
     for (auto _ : state) {
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         window.add(*column);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            column->pack_start(*quillory::makeSystemNotificationItemBanner(scope->ref(), list[i], [] {}, i % 2 == 0,
-                                                                          true),
-                               Gtk::PACK_SHRINK);
-        }
+        for (int i = 0; i < kNotifications; ++i) column->pack_start(*make(i), Gtk::PACK_SHRINK);
         column->show_all();
         int minimum = 0, natural = 0;
         column->get_preferred_height_for_width(kListWidth, minimum, natural);
@@ -91,7 +89,31 @@ void BM_NotificationListLaidOut(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_NotificationListLaidOut(benchmark::State& state) {
+    const auto list = notifications();
+    auto container = std::make_shared<engine::ProviderContainer>();
+    auto scope = std::make_unique<engine::ListenerScope>(*container);
+    layOutColumn(state, [&](int i) {
+        return quillory::makeSystemNotificationItemBanner(scope->ref(), list[static_cast<std::size_t>(i)], [] {},
+                                                          i % 2 == 0, true);
+    });
+}
 BENCHMARK(BM_NotificationListLaidOut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_MarkdownBodiesAloneLaidOut(benchmark::State& state) {
+    const auto list = notifications();
+    const vondi::AppThemeData theme = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    layOutColumn(state, [&](int i) {
+        quillory::AppMarkdownBodyArgs args;
+        args.data = quillory::systemNotificationMarkdown(list[static_cast<std::size_t>(i)]);
+        args.styleSheet.p = theme.textTheme.bodyMedium;
+        args.styleSheet.strong = theme.textTheme.titleSmall.withWeight(600);
+        args.styleSheet.a = theme.textTheme.bodyMedium.withColor(theme.colorScheme.primary);
+        return quillory::makeAppMarkdownBody(std::move(args));
+    });
+}
+BENCHMARK(BM_MarkdownBodiesAloneLaidOut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
