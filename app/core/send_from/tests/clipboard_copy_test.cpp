@@ -7,6 +7,7 @@
 #include "testing/plugin_host.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <optional>
