@@ -4,4 +4,9 @@ namespace vondi {
 
 engine::Future<void> PushNotificationService::deregisterAndReset() { return engine::makeReadyFuture(); }
 
+engine::Future<void> PushNotificationService::backgroundMessageHandler(const Json&) {
+    return engine::makeErrorFuture<void>(
+        UnsupportedPlatformError("Push notification options are not configured for Linux."));
+}
+
 }  // namespace vondi

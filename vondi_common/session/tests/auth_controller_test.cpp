@@ -238,6 +238,33 @@ TEST_F(Auth, SignOutRecordsTheLogoutOnlyWithAUserAndEmptiesTheStore) {
     EXPECT_FALSE(store->account);
 }
 
+TEST_F(Auth, SignOutClearsTheUserOnlyAfterThePushCleanupFinished) {
+    knowUser("u1", "ann@example.com");
+    signIn(account("cognito-ann", "ann@example.com"));
+    engine::Completer<void> cleanup;
+    int cleanups = 0;
+    auth()->setSignOutCleanupCallback([&] {
+        ++cleanups;
+        return cleanup.future();
+    });
+    auto signedOut = auth()->signOut();
+    // The logout activity and the identity's sign-out run on first, on virtual time.
+    for (int i = 0; i < 200 && cleanups == 0; ++i) {
+        testing_support::pumpUntil([&] { return cleanups > 0; }, engine::milliseconds(20));
+        clock->advance(engine::milliseconds(100));
+    }
+    // The identity's sign-out event clears through the same step: both wait for it.
+    ASSERT_GE(cleanups, 1) << "the clean-up never ran";
+    clock->advance(engine::seconds(30));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(signedOut.isDone());
+    EXPECT_TRUE(auth()->currentUser()) << "cleared before the clean-up finished";
+    cleanup.complete();
+    settle(signedOut);
+    EXPECT_FALSE(auth()->currentUser());
+    EXPECT_FALSE(auth()->isAuthenticated());
+}
+
 TEST_F(Auth, FailedIdentitySignOutKeepsTheSession) {
     knowUser("u1", "ann@example.com");
     signIn(account("cognito-ann", "ann@example.com"));

@@ -1,0 +1,158 @@
+// Saving through the save dialog, with a scripted file selector answering.
+#include "app/core/send_from/browser_download.h"
+
+#include "engine/embedding/method_channel.h"
+#include "plugins/file_selector/client/tests/scripted_file_selector.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Value;
+using testing_support::runUntilComplete;
+using testing_support::ScriptedFileSelector;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class BrowserDownload : public ::testing::Test {
+protected:
+    ScriptedFileSelector plugin;
+    fs::path dir;
+
+    void SetUp() override {
+        engine::setDefaultBinaryMessenger(plugin.messenger());
+        char pattern[] = "/tmp/quillory-save-test-XXXXXX";
+        dir = ::mkdtemp(pattern);
+    }
+    void TearDown() override {
+        engine::setDefaultBinaryMessenger(nullptr);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    static ScriptedFileSelector::Answer savedTo(const fs::path& path) {
+        return {Value::map({{"result", "selected"}, {"path", path.string()}})};
+    }
+    std::string failure(engine::Future<DownloadOutcome> saving) {
+        try {
+            runUntilComplete(saving);
+        } catch (const FileSaveError& e) {
+            return e.what();
+        }
+        return "<saved>";
+    }
+};
+
+TEST_F(BrowserDownload, CancelWritesNothingAndCompletesNormally) {
+    plugin.script(ScriptedFileSelector::cancelled());
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload({1, 2, 3}, "../x.pdf", "application/pdf")),
+              DownloadOutcome::cancelled);
+    ASSERT_EQ(plugin.calls().size(), 1u);
+    const auto& call = plugin.calls()[0];
+    EXPECT_EQ(call.method, "save");
+    EXPECT_EQ(call.args.lookup("title")->asString(), "Save file");
+    EXPECT_EQ(call.args.lookup("suggestedName")->asString(), "x.pdf");
+    EXPECT_TRUE(entries(dir).empty());
+}
+
+TEST_F(BrowserDownload, SavedFileHoldsExactlyTheBytes) {
+    // Binary content with zero bytes and a target that already holds more.
+    Bytes bytes{'%', 'P', 'D', 'F', 0, 0xFF, 0x0A, 0x0D, 0, 7};
+    for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31));
+    const fs::path target = dir / "Report #7.pdf";
+    std::ofstream(target) << std::string(200000, 'z');
+    plugin.script(savedTo(target));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload(bytes, "Report #7.pdf")), DownloadOutcome::saved);
+    EXPECT_EQ(readFile(target), bytes);
+    EXPECT_EQ(entries(dir), std::set<std::string>{"Report #7.pdf"}) << "no temporary file left";
+
+    plugin.script(savedTo(dir / "empty.csv"));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload({}, "empty.csv")), DownloadOutcome::saved);
+    EXPECT_TRUE(fs::exists(dir / "empty.csv"));
+    EXPECT_EQ(fs::file_size(dir / "empty.csv"), 0u);
+}
+
+TEST_F(BrowserDownload, FailedWriteReachesTheCallerAndLeavesNoFile) {
+    const fs::path readOnly = dir / "locked";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path plainFile = dir / "not-a-folder";
+    std::ofstream(plainFile) << "x";
+    const fs::path folderTarget = dir / "taken";
+    fs::create_directory(folderTarget);
+    const struct {
+        const char* name;
+        fs::path target;
+        std::string error;
+    } cases[] = {
+        {"read-only folder", readOnly / "x.pdf", "cannot create a file in " + readOnly.string()},
+        {"parent is a file", plainFile / "x.pdf", "cannot create a file in " + plainFile.string()},
+        {"target is a folder", folderTarget, "cannot replace " + folderTarget.string()},
+        {"read-only system folder", "/proc/quillory-x.pdf", "cannot create a file in /proc"},
+    };
+    const auto before = entries(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Permissions do not hold back the superuser.
+        if (c.target.parent_path() == readOnly && ::access(readOnly.c_str(), W_OK) == 0) continue;
+        plugin.script(savedTo(c.target));
+        const std::string error = failure(triggerBrowserDownload({1, 2, 3}, "x.pdf"));
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+        EXPECT_EQ(entries(dir), before);
+        EXPECT_TRUE(entries(readOnly).empty());
+        EXPECT_TRUE(entries(folderTarget).empty());
+    }
+}
+
+TEST(SafeDownloadFileName, OffersOnePlainName) {
+    const std::string longStem(300, 'a');
+    std::string accented;
+    for (int i = 0; i < 200; ++i) accented += "\u00e9";
+    const struct {
+        std::string suggested;
+        std::string offered;
+    } cases[] = {
+        {"../x.pdf", "x.pdf"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\Users\\ann\\rates.csv", "rates.csv"},
+        {"  Quote 12.pdf ", "Quote 12.pdf"},
+        {"line\nbreak\t.pdf\x7f", "linebreak.pdf"},
+        {"", "download"},
+        {"..", "download"},
+        {"exports/", "download"},
+        {" / ", "download"},
+        {longStem + ".pdf", std::string(251, 'a') + ".pdf"},
+        // Cut on a character boundary: 125 two-byte characters fit in 251 bytes.
+        {accented + ".pdf", accented.substr(0, 250) + ".pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        EXPECT_EQ(safeDownloadFileName(c.suggested), c.offered);
+    }
+}
+
+}  // namespace
+}  // namespace quillory

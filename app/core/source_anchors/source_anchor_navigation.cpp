@@ -1,0 +1,50 @@
+#include "app/core/source_anchors/source_anchor_navigation.h"
+
+#include "vondi_common/models/assessment_file.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+std::set<std::string> annotationsOf(const vondi::SourceAnchor& anchor) {
+    if (anchor.annotationId && !anchor.annotationId->empty()) return {*anchor.annotationId};
+    return {};
+}
+
+// A missing hash on either side cannot show a change.
+bool isStale(const vondi::AssessmentFile& file, const vondi::SourceAnchor& anchor) {
+    if (!file.file || !file.file->fileHash || !anchor.sourceContentHash) return false;
+    return *file.file->fileHash != *anchor.sourceContentHash;
+}
+
+std::int64_t pageIndexOf(const vondi::SourceAnchor& anchor) {
+    const std::int64_t page = anchor.pageNumber.value_or(anchor.cadSheetNumber.value_or(1));
+    return std::max<std::int64_t>(page - 1, 0);
+}
+
+}  // namespace
+
+const SourceAnchorNavigator& SourceAnchorNavigator::instance() {
+    static const SourceAnchorNavigator navigator;
+    return navigator;
+}
+
+SourceAnchorNavigation SourceAnchorNavigator::resolve(const vondi::SourceAnchor& anchor,
+                                                      const std::vector<vondi::AssessmentFilePtr>& files) const {
+    using Status = SourceAnchorNavigationStatus;
+    if (!anchor.kind) return {Status::unsupportedKind, nullptr, 0, {}};
+    if (*anchor.kind == vondi::SourceAnchorKind::assessmentImageAnnotation && !anchor.fileId) {
+        return {Status::unsupportedImage, nullptr, 0, annotationsOf(anchor)};
+    }
+    const auto found = std::find_if(files.begin(), files.end(), [&](const vondi::AssessmentFilePtr& file) {
+        return file && anchor.fileId && file->id == *anchor.fileId;
+    });
+    if (found == files.end()) return {Status::missingFile, nullptr, 0, {}};
+    const vondi::AssessmentFilePtr& file = *found;
+    return {isStale(*file, anchor) ? Status::staleSource : Status::ready, file, pageIndexOf(anchor),
+            annotationsOf(anchor)};
+}
+
+}  // namespace quillory

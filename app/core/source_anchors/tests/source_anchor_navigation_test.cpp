@@ -1,0 +1,97 @@
+#include "app/core/source_anchors/source_anchor_navigation.h"
+
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/s3_object.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using Status = SourceAnchorNavigationStatus;
+using vondi::AssessmentFile;
+using vondi::AssessmentFilePtr;
+using vondi::SourceAnchor;
+using vondi::SourceAnchorKind;
+
+AssessmentFilePtr fileWithHash(const std::string& id, std::optional<std::string> hash) {
+    vondi::S3Object object("o-" + id, "bucket", "key/" + id);
+    object.fileHash = std::move(hash);
+    return std::make_shared<AssessmentFile>(id, id + ".pdf", object);
+}
+
+struct AnchorSpec {
+    std::optional<SourceAnchorKind> kind = SourceAnchorKind::pdfAnnotation;
+    std::optional<std::string> fileId = "f1";
+    std::optional<std::string> hash = "h1";
+    std::optional<std::string> annotationId = "a1";
+    std::optional<std::int64_t> pageNumber = 3;
+    std::optional<std::int64_t> cadSheetNumber = std::nullopt;
+};
+
+SourceAnchor anchorOf(const AnchorSpec& spec) {
+    SourceAnchor anchor("anchor-1");
+    anchor.kind = spec.kind;
+    anchor.fileId = spec.fileId;
+    anchor.sourceContentHash = spec.hash;
+    anchor.annotationId = spec.annotationId;
+    anchor.pageNumber = spec.pageNumber;
+    anchor.cadSheetNumber = spec.cadSheetNumber;
+    return anchor;
+}
+
+TEST(SourceAnchorNavigator, ResolvesEachCase) {
+    // A null entry first and a second file with the same id: the first real match wins.
+    const AssessmentFilePtr unchanged = fileWithHash("f1", "h1");
+    const AssessmentFilePtr changed = fileWithHash("f2", "h-new");
+    const AssessmentFilePtr unhashed = fileWithHash("f3", std::nullopt);
+    const std::vector<AssessmentFilePtr> files{nullptr, unchanged, changed, unhashed, fileWithHash("f1", "other")};
+    using Set = std::set<std::string>;
+    const struct {
+        const char* name;
+        AnchorSpec anchor;
+        Status status;
+        AssessmentFilePtr file;
+        std::int64_t pageIndex;
+        Set annotations;
+    } cases[] = {
+        {"matching hash", {}, Status::ready, unchanged, 2, {"a1"}},
+        {"stored hash differs", {.fileId = "f2"}, Status::staleSource, changed, 2, {"a1"}},
+        {"file without hash", {.fileId = "f3", .hash = "h-any"}, Status::ready, unhashed, 2, {"a1"}},
+        {"anchor without hash", {.fileId = "f2", .hash = std::nullopt}, Status::ready, changed, 2, {"a1"}},
+        {"sheet 4, no page", {.pageNumber = std::nullopt, .cadSheetNumber = 4}, Status::ready, unchanged, 3, {"a1"}},
+        {"page wins over sheet", {.pageNumber = 2, .cadSheetNumber = 9}, Status::ready, unchanged, 1, {"a1"}},
+        {"neither page nor sheet", {.pageNumber = std::nullopt}, Status::ready, unchanged, 0, {"a1"}},
+        {"page 0", {.pageNumber = 0}, Status::ready, unchanged, 0, {"a1"}},
+        {"page -3", {.pageNumber = -3}, Status::ready, unchanged, 0, {"a1"}},
+        {"empty annotation id", {.annotationId = ""}, Status::ready, unchanged, 2, {}},
+        {"unknown file", {.fileId = "nope"}, Status::missingFile, nullptr, 0, {}},
+        {"no file id on a page mark", {.fileId = std::nullopt}, Status::missingFile, nullptr, 0, {}},
+        {"photo mark without file",
+         {.kind = SourceAnchorKind::assessmentImageAnnotation, .fileId = std::nullopt},
+         Status::unsupportedImage, nullptr, 0, {"a1"}},
+        {"photo mark with a file",
+         {.kind = SourceAnchorKind::assessmentImageAnnotation, .fileId = "f2"},
+         Status::staleSource, changed, 2, {"a1"}},
+        {"no kind", {.kind = std::nullopt}, Status::unsupportedKind, nullptr, 0, {}},
+    };
+    const SourceAnchorNavigator& navigator = SourceAnchorNavigator::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SourceAnchorNavigation result = navigator.resolve(anchorOf(c.anchor), files);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.file, c.file);
+        EXPECT_EQ(result.pageIndex, c.pageIndex);
+        EXPECT_EQ(result.annotationIds, c.annotations);
+    }
+    EXPECT_EQ(&SourceAnchorNavigator::instance(), &navigator);
+    EXPECT_EQ(navigator.resolve(anchorOf({}), {}).status, Status::missingFile);
+}
+
+}  // namespace
+}  // namespace quillory
