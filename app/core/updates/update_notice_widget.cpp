@@ -183,7 +183,11 @@ protected:
             vondi::setSourceArgb(cr->cobj(), *background_);
             cr->paint();
         }
-        return Gtk::Box::on_draw(cr);
+        // The children are placed here, not by the box: draw them without its own gadget.
+        for (Gtk::Widget* child : {&content_, static_cast<Gtk::Widget*>(&later_), static_cast<Gtk::Widget*>(&update_)}) {
+            propagate_draw(*child, cr);
+        }
+        return false;
     }
 
 private:
