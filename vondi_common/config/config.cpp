@@ -135,6 +135,11 @@ DeploymentSettings DeploymentSettings::fromBuild() {
     s.websiteUrl = QUILLORY_WEBSITE_URL;
     s.privacyPolicyPath = QUILLORY_PRIVACY_POLICY_PATH;
     s.wikiUrl = QUILLORY_WIKI_URL;
+    s.updateWebHost = QUILLORY_UPDATE_WEB_HOST;
+    s.updateProdApiHost = QUILLORY_UPDATE_PROD_API_HOST;
+    s.updateTestApiHost = QUILLORY_UPDATE_TEST_API_HOST;
+    s.playStoreHost = QUILLORY_PLAY_STORE_HOST;
+    s.appStoreHost = QUILLORY_APP_STORE_HOST;
     return s;
 }
 
@@ -155,6 +160,12 @@ bool Config::isProduction() {
 bool Config::isDevelopment() { return !isProduction() && !isTest(); }
 
 std::string Config::wikiUrl() { return state().settings.wikiUrl; }
+std::array<std::string, 3> Config::trustedUpdateHosts() {
+    const auto& s = state().settings;
+    return {s.updateWebHost, s.updateProdApiHost, s.updateTestApiHost};
+}
+std::string Config::playStoreHost() { return state().settings.playStoreHost; }
+std::string Config::appStoreHost() { return state().settings.appStoreHost; }
 std::string Config::bucket() { return isProduction() ? state().settings.prodBucket : state().settings.testBucket; }
 
 std::optional<std::string> IdentityConfiguration::loopbackCallback() const {

@@ -102,6 +102,14 @@ struct DeploymentSettings {
     std::string privacyPolicyPath;
     // The help wiki the shell's "Wiki" entries open.
     std::string wikiUrl;
+    // Hosts (lower case, no scheme) an update feed's links may point at: the
+    // product's web domain, its production and test API hosts, and the web
+    // hosts of the two stores.
+    std::string updateWebHost;
+    std::string updateProdApiHost;
+    std::string updateTestApiHost;
+    std::string playStoreHost;
+    std::string appStoreHost;
 
     static DeploymentSettings fromBuild();
 };
@@ -154,6 +162,11 @@ public:
     static std::string bucket();
     // The help wiki of the deployment (the same for every environment).
     static std::string wikiUrl();
+    // The three hosts an update download may come from (web domain, production
+    // and test API hosts), the same for every environment.
+    static std::array<std::string, 3> trustedUpdateHosts();
+    static std::string playStoreHost();
+    static std::string appStoreHost();
     // Production document for production (or nothing configured), test for
     // test-flagged environments, development otherwise.
     static IdentityConfiguration identityConfiguration();
