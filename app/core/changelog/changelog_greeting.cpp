@@ -2,6 +2,7 @@
 
 #include "app/core/changelog/changelog.h"
 #include "app/core/changelog/whats_new_dialog.h"
+#include "app/core/updates/update_notice.h"
 #include "engine/state/ref.h"
 #include "engine/ui/view.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -29,7 +30,7 @@ engine::Future<void> afterNextFrame(engine::ui::ViewScopes& scopes) {
 
 engine::Future<void> greet(engine::ui::ViewScopes& scopes, Gtk::Widget& dashboard) {
     try {
-        const std::string installed = co_await scopes.ref().read(greetingInstalledVersionProvider.future());
+        const std::string installed = co_await scopes.ref().read(appVersionProvider.future());
         const auto preferences = vondi::Preferences::instance();
         const std::optional<std::string> lastSeen = co_await preferences->getString(kLastSeenVersionKey);
         if (!lastSeen) {
@@ -55,10 +56,6 @@ engine::Future<void> greet(engine::ui::ViewScopes& scopes, Gtk::Widget& dashboar
 }
 
 }  // namespace
-
-const engine::FutureProvider<std::string> greetingInstalledVersionProvider = engine::futureProvider(
-    "greetingInstalledVersionProvider",
-    [](engine::Ref&) { return engine::makeReadyFuture(std::string(QUILLORY_CHANGELOG_INSTALLED_VERSION)); });
 
 void greetAfterUpdate(const engine::Ref& ref, Gtk::Widget& dashboard) {
     // The greeting's scopes live with the page: they end when it is destroyed.

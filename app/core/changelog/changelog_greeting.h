@@ -4,10 +4,6 @@
 // changelog has a version newer than the one last greeted, the dashboard
 // shows "What's New" (never on the very first run).
 
-#include "engine/state/providers.h"
-
-#include <string>
-
 namespace Gtk {
 class Widget;
 }
@@ -20,9 +16,6 @@ namespace quillory {
 
 // The preference holding the installed version the user was last greeted for.
 inline constexpr const char* kLastSeenVersionKey = "last_seen_version";
-
-// The installed version the greeting compares.
-extern const engine::FutureProvider<std::string> greetingInstalledVersionProvider;
 
 // Starts the greeting for a dashboard page just created; not awaited, ends
 // with the page. Failures are logged as "[Changelog] error: <error>" and

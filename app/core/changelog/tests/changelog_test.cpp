@@ -3,6 +3,7 @@
 #include "app/core/changelog/changelog.h"
 #include "app/core/changelog/changelog_greeting.h"
 #include "app/core/changelog/whats_new_dialog.h"
+#include "app/core/updates/update_notice.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
@@ -249,7 +250,7 @@ protected:
     void start(const std::string& installed, std::optional<std::string> lastSeen, bool showDashboard = true) {
         if (lastSeen) await(preferences->setString(kLastSeenVersionKey, *lastSeen));
         container = std::make_unique<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {greetingInstalledVersionProvider.overrideWithValue(installed)}});
+            .overrides = {appVersionProvider.overrideWithValue(installed)}});
         scope = std::make_unique<engine::ListenerScope>(*container);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1280, 720);
@@ -365,7 +366,7 @@ TEST_F(GreetingTest, NotOverAHiddenOrClosedDashboard) {
         vondi::Preferences::setInstance(preferences);
         await(preferences->setString(kLastSeenVersionKey, "1.9.0"));
         container = std::make_unique<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {greetingInstalledVersionProvider.overrideWithValue(std::string("1.10.0"))}});
+            .overrides = {appVersionProvider.overrideWithValue(std::string("1.10.0"))}});
         scope = std::make_unique<engine::ListenerScope>(*container);
         window = std::make_unique<Gtk::Window>();
         layer = Gtk::manage(new engine::ui::OverlayLayer());
