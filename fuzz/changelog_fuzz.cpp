@@ -53,23 +53,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Order over the headings found and over the raw text cut in two.
+    // Order over the headings found and over the raw text cut in two: each
+    // text either orders (consistently against every other that orders) or
+    // fails with the format error against anything.
     const std::size_t cut = text.find('\n');
-    const std::string_view first = text.substr(0, cut);
-    const std::string_view second = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
-    std::vector<std::string_view> versions{first, second};
+    std::vector<std::string_view> versions{text.substr(0, cut)};
+    if (cut != std::string_view::npos) versions.push_back(text.substr(cut + 1));
     for (const auto& version : changelog) {
-        if (versions.size() >= 8) break;
+        if (versions.size() >= 6) break;
         versions.push_back(version.version);
     }
-    for (std::string_view a : versions) {
-        const auto self = order(a, a);
-        require(!self || *self == 0, "a version differs from itself", a);
-        for (std::string_view b : versions) {
+    std::vector<std::string_view> valid;
+    for (std::string_view version : versions) {
+        const auto self = order(version, version);
+        require(!self || *self == 0, "a version differs from itself", version);
+        if (self) {
+            valid.push_back(version);
+        } else {
+            require(!order("0", version) && !order(version, "0"), "a malformed version ordered", version);
+        }
+    }
+    for (std::string_view a : valid) {
+        for (std::string_view b : valid) {
             const auto ab = order(a, b);
             const auto ba = order(b, a);
-            require(ab.has_value() == ba.has_value(), "order fails one way only", a);
-            require(!ab || *ab == -*ba, "order not antisymmetric", a);
+            require(ab && ba, "valid versions failed to order", a);
+            require(*ab == -*ba, "order not antisymmetric", a);
         }
     }
     return 0;

@@ -36,6 +36,38 @@ protected:
     }
 };
 
+// Scrolls the list once it is taller than kMaxListHeight. GTK's scrolled
+// window asks for its child's height at the child's natural width, which
+// clips wrapped text when it is given less: ask at the width given.
+class ListScroller : public Gtk::ScrolledWindow {
+public:
+    explicit ListScroller(Gtk::Widget& list) : list_(list) {
+        set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        set_propagate_natural_width(true);
+        add(list);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        int listMinimum = 0, listNatural = 0;
+        list_.get_preferred_height_for_width(width, listMinimum, listNatural);
+        Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        natural = std::min(listNatural, kMaxListHeight);
+        minimum = std::min(minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int listMinimum = 0, listNatural = 0;
+        list_.get_preferred_height(listMinimum, listNatural);
+        Gtk::ScrolledWindow::get_preferred_height_vfunc(minimum, natural);
+        natural = std::min(listNatural, kMaxListHeight);
+        minimum = std::min(minimum, natural);
+    }
+
+private:
+    Gtk::Widget& list_;
+};
+
 void addCss(Gtk::Widget& widget, const std::string& css) {
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data(css);
@@ -122,13 +154,9 @@ Gtk::Widget* makeWhatsNewDialogContent(const Gtk::Widget& themed, const Changelo
         }
         list->pack_start(*section, Gtk::PACK_SHRINK);
     }
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroller = Gtk::manage(new ListScroller(*list));
     scroller->set_name("whats_new_scroller");
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(kMaxListHeight);
     scroller->set_margin_top(20);
-    scroller->add(*list);
     card->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
     auto* gotIt = Gtk::manage(new Gtk::Button("Got it"));

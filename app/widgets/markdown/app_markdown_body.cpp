@@ -232,6 +232,9 @@ private:
         label->set_markup(markup);
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        // Without it GTK guesses a narrow natural width for wrapping text;
+        // with it the natural width is the text's own, up to a reading line.
+        label->set_max_width_chars(80);
         label->set_xalign(0.0f);
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);

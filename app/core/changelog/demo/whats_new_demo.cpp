@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     Gtk::OffscreenWindow window;
     window.set_default_size(1280, 720);
     engine::ui::OverlayLayer layer;
+    layer.set_size_request(1280, 720);
     vondi::provideAppTheme(layer, theme);
     auto* page = Gtk::manage(new Gtk::Label("Dashboard"));
     layer.setContent(*page);

@@ -380,5 +380,44 @@ TEST_F(GreetingTest, NotOverAHiddenOrClosedDashboard) {
     }
 }
 
+TEST_F(GreetingTest, DialogIsAtMost480WideAndItsListAtMost360High) {
+    std::string longText;
+    for (int i = 0; i < 30; ++i) longText += "words ";
+    struct Case {
+        Changelog changelog;
+        int width;
+        bool listCapped;
+    };
+    Changelog many;
+    for (int v = 0; v < 6; ++v) {
+        many.push_back({"1." + std::to_string(v), {}});
+        for (int e = 0; e < 4; ++e) many.back().entries.push_back({ChangeCategory::fixed, longText});
+    }
+    const Case cases[] = {
+        {{{"1.0", {{ChangeCategory::added, longText}}}}, 480, false},
+        {many, 480, true},
+    };
+    AssetRoot assets{std::string(kFourVersions)};
+    start("1.0", "1.0");
+    for (const Case& c : cases) {
+        auto closed = WhatsNewDialog::show(*dashboard, c.changelog);
+        settle();
+        Gtk::Widget* card = dialog();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->get_allocated_width(), c.width);
+        Gtk::Widget* scroller = findByName(*card, "whats_new_scroller");
+        Gtk::Widget* list = findByName(*card, "whats_new_list");
+        if (c.listCapped) {
+            EXPECT_EQ(scroller->get_allocated_height(), 360);
+        } else {
+            EXPECT_EQ(scroller->get_allocated_height(), list->get_allocated_height());
+        }
+        testing_support::click(*card, "whats_new_got_it_button");
+        settle();
+        EXPECT_TRUE(closed.isDone());
+        EXPECT_EQ(dialog(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace quillory
