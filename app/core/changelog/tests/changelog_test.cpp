@@ -83,7 +83,7 @@ const char* kFourVersions =
     "## 1.8.0\n- [Improved] Older\n"
     "## 1.9.1\n- [Improved] Faster\n";
 
-TEST(ChangelogParse, ThePartsOwnCase) {
+TEST(ChangelogParse, OnlyKnownMarkersWithADescription) {
     const Changelog parsed = _parseChangelog(
         "## 1.2.0\n- [Added] Offline drafts\n- [security] Not a category\nA plain sentence.\n- [Fixed]\n");
     EXPECT_EQ(parsed, (Changelog{{"1.2.0", {{ChangeCategory::added, "Offline drafts"}}}}));
