@@ -5,11 +5,11 @@
 #include "app/core/navigation/global_utility_actions.h"
 #include "app/core/navigation/navigation_items.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/core/updates/update_notice.h"
 #include "engine/async/clock.h"
 #include "engine/async/timer.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/view.h"
-#include "navigation_build_version.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -136,6 +136,14 @@ private:
                 showPreferences(preferences, stored != nullptr);
             },
             {.fireImmediately = true});
+        listen(
+            appVersionProvider,
+            [this](const engine::AsyncValue<std::string>& version) {
+                const std::string* known = version.valueOrNull();
+                appVersion_ = known ? *known : std::string();
+                layOut();
+            },
+            {.fireImmediately = true});
     }
 
     void buildContent() {
@@ -247,7 +255,7 @@ private:
             setToggleIcon();
         }
 
-        const std::string version = QUILLORY_NAVIGATION_BUILD_VERSION;
+        const std::string& version = appVersion_;
         version_.set_visible(!version.empty());
         version_.set_text(sidebarVersionText(version, available));
         if (!version.empty()) version_.set_tooltip_text("Version " + version);
@@ -303,6 +311,7 @@ private:
     }
 
     std::string location_;
+    std::string appVersion_;  // empty until the installed version is known
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::ScrolledWindow scroller_;
     Gtk::Box itemsBox_{Gtk::ORIENTATION_VERTICAL, 4};
@@ -336,8 +345,6 @@ Gtk::Widget* makeNavigationSidebar(const engine::Ref& ref, std::string location)
 void setNavigationSidebarLocation(Gtk::Widget& sidebar, std::string location) {
     if (auto* view = dynamic_cast<NavigationSidebar*>(&sidebar)) view->setLocation(std::move(location));
 }
-
-std::string sidebarVersion() { return QUILLORY_NAVIGATION_BUILD_VERSION; }
 
 std::string sidebarVersionText(const std::string& version, int width) {
     if (version.empty()) return {};

@@ -29,10 +29,6 @@ Gtk::Widget* makeNavigationSidebar(const engine::Ref& ref, std::string location)
 // change). Does nothing for any other widget.
 void setNavigationSidebarLocation(Gtk::Widget& sidebar, std::string location);
 
-// The build's version text the sidebar shows (until an application version
-// holder replaces it).
-std::string sidebarVersion();
-
 // The sidebar's version label text for a width: "Version <v>" from 110 px,
 // "v<v>" below; empty for an empty version.
 std::string sidebarVersionText(const std::string& version, int width);

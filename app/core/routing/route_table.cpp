@@ -249,7 +249,11 @@ std::vector<engine::ShellBranch> shellBranches() {
     const auto& root = rootNavigatorKey;
     std::vector<engine::ShellBranch> branches;
 
-    branches.push_back(branch(keys.dashboard, {engine::Route{.path = "/dashboard", .builder = plainPage<DashboardScreen>()}}));
+    branches.push_back(branch(keys.dashboard,
+                              {engine::Route{.path = "/dashboard",
+                                             .builder = [](const engine::PageContext& context) -> Gtk::Widget* {
+                                                 return Gtk::manage(new DashboardScreen(context.ref));
+                                             }}}));
 
     branches.push_back(branch(keys.ovrin, ovrin::buildOvrinRoutes(ovrinConfig()), "/ovrin/projects"));
 

@@ -5,13 +5,19 @@
 #include "app/core/navigation/mobile_navigation_menu.h"
 #include "app/core/navigation/navigation_sidebar.h"
 #include "app/core/navigation/unified_app_bar.h"
+#include "app/core/notifications/system_notification_banner.h"
 #include "app/core/shell/shell_rules.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/core/updates/update_notice.h"
+#include "app/core/updates/update_notice_widget.h"
+#include "app/widgets/mini_recorder_bar/mini_recorder_bar.h"
+#include "engine/async/task_scope.h"
 #include "app/services/providers/route_providers.h"
 #include "engine/async/timer.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/lifecycle.h"
 #include "engine/ui/view.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
 #include "vondi_common/system_notifications/system_notification_stream.h"
@@ -152,11 +158,17 @@ public:
         dockStrip_->set_no_show_all(true);
         dockStrip_->hide();
         bodyLayer_->pack_start(*dockStrip_, false, false);
+        // The body's column: recorder bar, update notice, the dashboard's banner strip, then the page.
+        updateNoticeBody_->pack_start(*makeMiniRecorderBar(ref()), false, false);
+        noticeSlot_ = namedBox("update_notice_slot", Gtk::ORIENTATION_VERTICAL);
+        updateNoticeBody_->pack_start(*noticeSlot_, false, false);
+        bannerSlot_ = namedBox("system_notification_banner_slot", Gtk::ORIENTATION_VERTICAL);
+        updateNoticeBody_->pack_start(*bannerSlot_, false, false);
         moveTo(branch, *updateNoticeBody_);
         branch.set_hexpand(true);
         branch.set_vexpand(true);
 
-        // The blocking update notice's place: empty and hidden until that notice lands.
+        // The blocking update notice's place over everything: hidden until an update is required.
         requiredUpdateLayer_ = Gtk::make_managed<Gtk::EventBox>();
         requiredUpdateLayer_->set_name("required_update_layer");
         requiredUpdateLayer_->set_no_show_all(true);
@@ -190,8 +202,15 @@ private:
         listen(vondi::globalChatContextProvider,
                [this](const std::optional<vondi::GlobalChatContextState>&) { build(); });
         listen(vondi::floatingChatPanelControllerProvider, [this](const vondi::FloatingChatPanelState&) { build(); });
-        // After the first frame: the update check's place comes first, then the notifications.
-        firstFrame_ = afterFrame([this] { startSystemNotificationUpdates(); });
+        // Only a required update moves the notice; other changes stay inside the notice widget.
+        listen(updateNoticeControllerProvider.select(
+                   [](const UpdateNoticeState& state) { return state.status == UpdateNoticeStatus::requiredUpdate; }),
+               [this](bool required) { placeUpdateNotice(required); }, {.fireImmediately = true});
+        // After the first frame: the update check first, then the notifications.
+        firstFrame_ = afterFrame([this] {
+            checkForUpdateOnce();
+            startSystemNotificationUpdates();
+        });
     }
 
     // Present in a window: a shell taken out of its window does nothing deferred.
@@ -257,8 +276,39 @@ private:
         const std::string published = read(activeRouteLocationProvider);
         const ShellRoute route = resolveShellRoute(router_.get(), published);
         buildChrome(route);
+        placeBannerStrip(route.location == "/dashboard");
         buildChatPanel();
         syncActiveRouteLocation(route.location, published);
+    }
+
+    // --- update notice and banners ---
+
+    void checkForUpdateOnce() {
+        if (updateCheckStarted_ || scopes().ended()) return;
+        updateCheckStarted_ = true;
+        // The controller's check outlives this shell; nothing waits for it.
+        engine::unawaited(read(updateNoticeControllerProvider.notifier())->checkForUpdate());
+    }
+
+    void placeUpdateNotice(bool required) {
+        engine::ui::destroyChildrenOnIdle(*noticeSlot_);
+        if (Gtk::Widget* old = requiredUpdateLayer_->get_child()) engine::ui::destroyOnIdle(*old);
+        if (required) {
+            requiredUpdateLayer_->add(*makeUpdateNoticeWidget(ref()));
+            requiredUpdateLayer_->show();
+        } else {
+            requiredUpdateLayer_->hide();
+            noticeSlot_->pack_start(*makeUpdateNoticeWidget(ref()), false, false);
+        }
+        // Nothing under the blocking notice takes the keyboard either.
+        holder_->set_sensitive(!required);
+    }
+
+    void placeBannerStrip(bool shown) {
+        if (shown == bannerStripShown_) return;
+        bannerStripShown_ = shown;
+        engine::ui::destroyChildrenOnIdle(*bannerSlot_);
+        if (shown) bannerSlot_->pack_start(*makeSystemNotificationBanner(ref()), false, false);
     }
 
     void buildChrome(const ShellRoute& route) {
@@ -462,6 +512,8 @@ private:
     sigc::connection widthIdle_;
     bool refreshScheduled_ = false;
     bool notificationsStarted_ = false;
+    bool updateCheckStarted_ = false;
+    bool bannerStripShown_ = false;
     bool wide_ = true;
     std::optional<vondi::ChatPanelSize> chatBodySize_;
     int builds_ = 0;
@@ -473,6 +525,8 @@ private:
     Gtk::Overlay* bodyArea_ = nullptr;
     Gtk::Box* bodyLayer_ = nullptr;
     Gtk::Box* updateNoticeBody_ = nullptr;
+    Gtk::Box* noticeSlot_ = nullptr;
+    Gtk::Box* bannerSlot_ = nullptr;
     ShellDockStrip* dockStrip_ = nullptr;
     Gtk::EventBox* requiredUpdateLayer_ = nullptr;
     Gtk::Widget* appBar_ = nullptr;

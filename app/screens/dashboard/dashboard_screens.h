@@ -6,11 +6,15 @@
 
 #include <string>
 
+namespace engine {
+class Ref;
+}
+
 namespace quillory {
 
 class DashboardScreen : public vondi::PageFrame {
 public:
-    DashboardScreen();
+    explicit DashboardScreen(const engine::Ref& ref);
 };
 
 class ScheduleScreen : public vondi::PageFrame {

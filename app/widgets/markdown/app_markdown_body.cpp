@@ -237,6 +237,9 @@ private:
         // width 0 (a line per word), on every height-for-width request: a
         // floor of 10 characters makes that layout several times cheaper.
         label->set_width_chars(kMinimumLabelChars);
+        // Without it GTK guesses a narrow natural width for wrapping text;
+        // with it the natural width is the text's own, up to a reading line.
+        label->set_max_width_chars(80);
         label->set_xalign(0.0f);
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);

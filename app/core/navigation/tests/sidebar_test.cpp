@@ -4,6 +4,7 @@
 #include "app/core/navigation/navigation_items.h"
 #include "app/core/navigation/tests/chrome_fixture.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/core/updates/update_notice.h"
 
 namespace quillory::navigation_testing {
 namespace {
@@ -29,6 +30,7 @@ protected:
         return static_cast<Gtk::Label&>(named("navigation_sidebar_label_" + route));
     }
     std::string versionText() { return static_cast<Gtk::Label&>(named("navigation_sidebar_version")).get_text(); }
+    std::string appVersion() { return testing_support::runUntilComplete(read(appVersionProvider.future())); }
     std::optional<bool> storedIconsOnly() {
         auto text = testing_support::runUntilComplete(preferences->getString("ui_preferences"));
         if (!text) return std::nullopt;
@@ -41,7 +43,7 @@ protected:
     // Every 16 ms of virtual time until the animation ends, checking the
     // label and version rules at each intermediate width.
     void stepThroughAnimation(bool iconsOnly) {
-        const std::string version = sidebarVersion();
+        const std::string version = appVersion();
         for (int elapsed = 0; elapsed <= 320; elapsed += 16) {
             const int available = sidebarWidth() - 16;
             SCOPED_TRACE("width " + std::to_string(sidebarWidth()));
@@ -77,7 +79,8 @@ TEST_F(SidebarTest, CollapsesAndExpandsOverThreeHundredMillisecondsAndStoresTheC
     show("/dashboard");
     waitFor([&] { return read(uiPreferencesControllerProvider).hasValue(); });
     ASSERT_EQ(sidebarWidth(), kSidebarExpandedWidth);
-    EXPECT_EQ(versionText(), "Version " + sidebarVersion());
+    ASSERT_FALSE(appVersion().empty());
+    EXPECT_EQ(versionText(), "Version " + appVersion());
     EXPECT_EQ(named("navigation_sidebar_toggle").get_tooltip_text(), "Collapse sidebar");
 
     pressToggle();
@@ -137,6 +140,22 @@ TEST_F(SidebarTest, DrawnExpandedWhileLoadingThenComesUpCollapsedInANewContainer
     testing_support::pumpUntilIdle();
     EXPECT_EQ(sidebarWidth(), kSidebarCollapsedWidth);
     EXPECT_FALSE(label("/dashboard").is_visible());
+}
+
+class FixedVersion : public InstalledVersionSource {
+public:
+    explicit FixedVersion(std::string version) : version_(std::move(version)) {}
+    engine::Future<std::string> installedVersion() const override { return engine::makeReadyFuture(version_); }
+
+private:
+    std::string version_;
+};
+
+TEST_F(SidebarTest, ShowsTheVersionOfTheInstalledVersionSourceInUse) {
+    restartWith({installedVersionSourceProvider.overrideWithValue(std::make_shared<FixedVersion>("7.8.9-beta.2"))});
+    show("/dashboard");
+    waitFor([&] { return versionText() == "Version 7.8.9-beta.2"; });
+    EXPECT_EQ(named("navigation_sidebar_version").get_tooltip_text(), "Version 7.8.9-beta.2");
 }
 
 TEST(SidebarVersionText, LongFormFromHundredTenPixels) {

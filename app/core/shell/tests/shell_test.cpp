@@ -1,9 +1,11 @@
 // The shell: chrome by route and window width, back buttons, one rebuild per
 // frame of router changes, the published location, the docked chat panel,
-// and the toasts and refresh of system notifications.
+// the toasts and refresh of system notifications, and where the update
+// notice goes and when the shell checks for one.
 
 #include "app/core/shell/shell_layout.h"
 #include "app/core/shell/shell_rules.h"
+#include "app/core/updates/update_notice.h"
 #include "app/services/providers/route_providers.h"
 #include "engine/async/clock.h"
 #include "engine/router/router.h"
@@ -47,6 +49,22 @@ using testing_support::StreamChunk;
 
 constexpr const char* kActivePath = "/go-api/notifications/active";
 constexpr const char* kStreamPath = "/go-api/notifications/me/stream";
+constexpr const char* kFeedPath = "/go-api/update-metadata";
+
+// A feed whose "direct" channel offers latest, with minimum as the oldest supported.
+std::string updateFeed(const std::string& latest, const std::string& minimum) {
+    return R"({"channels": {"direct": {"latestVersion": ")" + latest + R"(", "minimumVersion": ")" + minimum +
+           R"(", "downloadUrl": "https://quillory.example/download/quillory.deb"}}})";
+}
+
+class InstalledAt : public InstalledVersionSource {
+public:
+    explicit InstalledAt(std::string version) : version_(std::move(version)) {}
+    engine::Future<std::string> installedVersion() const override { return engine::makeReadyFuture(version_); }
+
+private:
+    std::string version_;
+};
 
 // --- rules without widgets ---
 
@@ -205,12 +223,14 @@ protected:
     std::shared_ptr<engine::Router> router;
     std::unique_ptr<Gtk::Window> window;
     std::string activeNotifications = activeReply({});
+    std::string feed;  // empty: the feed answers 404
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
         vondi::Config::resetForTesting();
         auto settings = vondi::Config::deploymentSettings();
         settings.prodRestUrl = backend.baseUrl();
+        settings.updateWebHost = "quillory.example";
         vondi::Config::setDeploymentSettings(settings);
         vondi::Preferences::setInstance(vondi::Preferences::inMemory());
         backend.on("GET", kActivePath, [this](const testing_support::LoggedRequest&) {
@@ -219,12 +239,16 @@ protected:
         backend.on("GET", "/go-api/notifications/me",
                    Reply::json(200, vondi::Json::object({{"notifications", vondi::Json::array()}})));
         backend.on("GET", kStreamPath, Reply::eventStream({StreamChunk{engine::Duration(0), ": hello\n"}}, false));
+        backend.on("GET", kFeedPath, [this](const testing_support::LoggedRequest&) {
+            return feed.empty() ? Reply::empty(404) : Reply::text(200, feed, "application/json");
+        });
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token-1")); };
         client = std::make_shared<vondi::HttpClientWrapper>(token, token, true);
         container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
             .overrides = {vondi::authControllerProvider.overrideWith(
                               [] { return std::make_shared<ScriptedAuthController>(); }),
-                          vondi::httpClientProvider.overrideWithValue(client)}});
+                          vondi::httpClientProvider.overrideWithValue(client),
+                          installedVersionSourceProvider.overrideWithValue(std::make_shared<InstalledAt>("1.3.0"))}});
         scope = std::make_unique<engine::ListenerScope>(*container);
         engine::ui::appLifecycle().set(engine::ui::AppLifecycleState::resumed);
     }
@@ -275,6 +299,14 @@ protected:
         return widget && widget->is_visible();
     }
     int widthOf(const std::string& name) { return find(name)->get_allocated_width(); }
+    std::size_t feedRequests() { return backend.requestsTo("GET", kFeedPath).size(); }
+    std::vector<std::string> childNames(const std::string& name) {
+        std::vector<std::string> names;
+        for (Gtk::Widget* child : static_cast<Gtk::Container*>(find(name))->get_children()) {
+            names.push_back(child->get_name());
+        }
+        return names;
+    }
     std::string published() { return container->read(activeRouteLocationProvider); }
     std::vector<std::string> toastTexts() {
         std::vector<std::string> texts;
@@ -509,6 +541,140 @@ TEST_F(ShellTest, NewNotificationsToastRefreshEveryTenMinutesStreamOnce) {
     settleFrames();
     EXPECT_EQ(backend.requestsTo("GET", kActivePath).size(), 4u);
     EXPECT_EQ(backend.requestsTo("GET", kStreamPath).size(), streamRequests);
+}
+
+
+// --- update notice ---
+
+TEST_F(ShellTest, EachShellChecksForAnUpdateOnceAfterItsFirstFrame) {
+    feed = updateFeed("1.4.0", "1.0.0");
+    show("/dashboard");
+    ASSERT_TRUE(pumpUntil([&] { return shown("update_notice_optional_banner"); }));
+    EXPECT_EQ(feedRequests(), 1u);
+    // Rebuilds, routes and widths are not new shells.
+    router->go("/files");
+    settleFrames();
+    resize(700);
+    resize(1280);
+    router->go("/dashboard");
+    settleFrames();
+    EXPECT_EQ(feedRequests(), 1u);
+    // A new shell checks again.
+    show("/files");
+    ASSERT_TRUE(pumpUntil([&] { return feedRequests() == 2; }));
+    settleFrames();
+    EXPECT_EQ(feedRequests(), 2u);
+}
+
+TEST_F(ShellTest, TheBodyStacksRecorderBarNoticeAndTheDashboardStripAboveThePage) {
+    feed = updateFeed("1.4.0", "1.0.0");
+    show("/dashboard");
+    ASSERT_TRUE(pumpUntil([&] { return shown("update_notice_optional_banner"); }));
+    settleFrames();
+    const auto column = childNames("update_notice_shell_body");
+    ASSERT_EQ(column.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(column.begin(), column.begin() + 3),
+              (std::vector<std::string>{"mini_recorder_bar", "update_notice_slot", "system_notification_banner_slot"}));
+    EXPECT_EQ(childNames("system_notification_banner_slot").size(), 1u);
+    EXPECT_EQ(childNames("update_notice_slot"), std::vector<std::string>{"update_notice_widget"});
+    EXPECT_FALSE(shown("mini_recorder_bar"));
+    // The banner is the body's top, the page right under the notice and strip.
+    const auto topOf = [&](const std::string& name) {
+        int x = 0, y = 0;
+        find(name)->translate_coordinates(*window, 0, 0, x, y);
+        return y;
+    };
+    const Gtk::Allocation banner = find("update_notice_optional_banner")->get_allocation();
+    EXPECT_EQ(banner.get_width(), widthOf("update_notice_shell_body"));
+    EXPECT_EQ(topOf("update_notice_optional_banner"), topOf("update_notice_shell_body"));
+    EXPECT_GE(topOf("page"), topOf("update_notice_optional_banner") + banner.get_height());
+    EXPECT_EQ(testing_support::findLabelByText(*find("update_notice_optional_banner"), "Update 1.4.0 available")
+                  ->get_name(),
+              "update_notice_title");
+
+    // The strip is the dashboard's alone; the notice stays on every page.
+    for (const char* location : {"/files", "/settings/email", "/claims/e1"}) {
+        router->go(location);
+        settleFrames();
+        SCOPED_TRACE(location);
+        EXPECT_TRUE(childNames("system_notification_banner_slot").empty());
+        EXPECT_TRUE(shown("update_notice_optional_banner"));
+    }
+    router->go("/dashboard");
+    settleFrames();
+    EXPECT_EQ(childNames("system_notification_banner_slot").size(), 1u);
+}
+
+TEST_F(ShellTest, ARequiredUpdateBlocksTheWholeWindowBackAndTaps) {
+    feed = updateFeed("1.4.0", "1.3.1");
+    show("/dashboard");
+    router->push("/claims/e1").ignoreError();
+    settleFrames();
+    ASSERT_TRUE(pumpUntil([&] { return shown("required_update_blocking_notice"); }));
+    settleFrames();
+    ASSERT_EQ(router->location(), "/claims/e1");
+    EXPECT_TRUE(shown("required_update_layer"));
+    const Gtk::Allocation notice = find("required_update_blocking_notice")->get_allocation();
+    EXPECT_EQ(notice.get_width(), window->get_allocated_width());
+    EXPECT_EQ(notice.get_height(), window->get_allocated_height());
+    EXPECT_NE(testing_support::findLabelByText(*find("required_update_layer"), "Update 1.4.0 required"), nullptr);
+    EXPECT_EQ(find("update_notice_later_button"), nullptr);
+    // Not in the body as well, and nothing under it takes input.
+    EXPECT_TRUE(childNames("update_notice_slot").empty());
+    EXPECT_FALSE(find("shell_frame")->is_sensitive());
+
+    for (const char* name : {"required_update_barrier", "required_update_scroller"}) {
+        testing_support::tap(*find(name));
+        settleFrames();
+    }
+    EXPECT_FALSE(router->pop());
+    settleFrames();
+    EXPECT_EQ(router->location(), "/claims/e1");
+    EXPECT_TRUE(shown("required_update_blocking_notice"));
+
+    // Moving on (a deep link) is still guarded on the new page.
+    router->push("/files").ignoreError();
+    settleFrames();
+    EXPECT_FALSE(router->pop());
+    EXPECT_EQ(router->location(), "/files");
+}
+
+TEST_F(ShellTest, OnlyTheRequiredFlipMovesTheNotice) {
+    feed = updateFeed("1.4.0", "1.0.0");
+    show("/dashboard");
+    ASSERT_TRUE(pumpUntil([&] { return shown("update_notice_optional_banner"); }));
+    Gtk::Widget* inBody = find("update_notice_widget");
+    auto controller = container->read(updateNoticeControllerProvider.notifier());
+
+    // Dismissed: the same notice widget, now empty.
+    testing_support::click(*window, "update_notice_later_button");
+    ASSERT_TRUE(pumpUntil([&] { return find("update_notice_optional_banner") == nullptr; }));
+    settleFrames();
+    EXPECT_EQ(find("update_notice_widget"), inBody);
+    EXPECT_FALSE(shown("required_update_layer"));
+
+    UpdateNoticeState required = controller->state();
+    required.status = UpdateNoticeStatus::requiredUpdate;
+    controller->setState(required);
+    settleFrames();
+    EXPECT_TRUE(childNames("update_notice_slot").empty());
+    EXPECT_TRUE(shown("required_update_blocking_notice"));
+    Gtk::Widget* overAll = find("update_notice_widget");
+    // Another required state: the layer keeps its widget.
+    required.message = "Now with a message";
+    controller->setState(required);
+    settleFrames();
+    EXPECT_EQ(find("update_notice_widget"), overAll);
+
+    controller->setState(UpdateNoticeState{});
+    settleFrames();
+    EXPECT_FALSE(shown("required_update_layer"));
+    EXPECT_EQ(childNames("update_notice_slot"), std::vector<std::string>{"update_notice_widget"});
+    EXPECT_TRUE(find("shell_frame")->is_sensitive());
+    // Back works again.
+    router->push("/files").ignoreError();
+    settleFrames();
+    EXPECT_TRUE(router->pop());
 }
 
 }  // namespace

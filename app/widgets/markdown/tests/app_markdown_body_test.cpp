@@ -351,6 +351,8 @@ TEST_F(MarkdownBodyTest, WrapsToTheGivenWidth) {
     int minWidth = 0, natWidth = 0;
     body->get_preferred_width(minWidth, natWidth);
     EXPECT_LT(minWidth, 150);
+    // A long paragraph asks for a reading line, not GTK's narrow guess.
+    EXPECT_GT(natWidth, 400);
 
     window->set_default_size(150, -1);
     window->show_all();
