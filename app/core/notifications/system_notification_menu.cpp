@@ -235,6 +235,7 @@ private:
             if (tappable) onTap = [this, notification] { open(notification); };
             Gtk::Widget* banner = makeSystemNotificationItemBanner(containerRef(), notification, std::move(onTap),
                                                                    unread_.contains(notification.id), true);
+            banner->set_name("system_notification_item_" + notification.id);
             banner->show();
             list_.pack_start(*banner, Gtk::PACK_SHRINK);
         }
