@@ -1,9 +1,5 @@
 #include "app/core/notifications/notification_text.h"
 
-#include "plugins/url_launcher/client/url_launcher.h"
-#include "vondi_common/api/api_url.h"
-#include "vondi_common/logging/app_logging_service.h"
-
 #include <glib.h>
 
 #include <cstdint>
@@ -254,23 +250,6 @@ std::optional<std::string> systemNotificationTimestampLabel(std::optional<vondi:
     if (days < 7) return std::to_string(days) + "d ago";
     const vondi::DateTime::Day day = createdAt->toLocal().calendarDay();
     return std::to_string(day.day) + "/" + std::to_string(day.month) + "/" + std::to_string(day.year);
-}
-
-engine::Future<void> openSystemNotificationLink(std::optional<std::string> text) {
-    if (!text || text->empty()) co_return;
-    const std::optional<std::string> url = parseSystemNotificationUri(*text);
-    if (!url) {
-        vondi::logWarning("Invalid system notification link: " + vondi::redactUrl(*text));
-        co_return;
-    }
-    bool opened = false;
-    try {
-        opened = co_await url_launcher::launchUrl(*url);
-    } catch (...) {
-        // A refused address or a missing handler: not opened.
-        opened = false;
-    }
-    if (!opened) vondi::logWarning("Failed to open system notification link: " + vondi::redactUrl(*text));
 }
 
 }  // namespace quillory

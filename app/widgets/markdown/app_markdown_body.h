@@ -1,0 +1,35 @@
+#pragma once
+
+// The shared Markdown body: a small subset of Markdown (paragraphs, bold,
+// italics, links, inline code, lists, line breaks) as wrapping GTK labels.
+// Raw HTML is shown as the text it is, images are never loaded (their alt
+// text stands in), and a tapped link only reaches onTapLink.
+
+#include "vondi_common/theme/app_theme.h"
+
+#include <functional>
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quillory {
+
+struct MarkdownStyleSheet {
+    vondi::TextStyle p, strong, em, a, code, listBullet;
+    double blockSpacing = 8;
+    double listIndent = 24;
+};
+
+struct AppMarkdownBodyArgs {
+    std::string data;
+    bool selectable = false;
+    MarkdownStyleSheet styleSheet;
+    std::function<void(const std::string& text, const std::string& href, const std::string& title)> onTapLink;
+};
+
+// A managed vertical box named "app_markdown_body".
+Gtk::Widget* makeAppMarkdownBody(AppMarkdownBodyArgs args);
+
+}  // namespace quillory
