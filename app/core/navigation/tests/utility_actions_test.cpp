@@ -46,6 +46,17 @@ TEST_F(UtilityActionsTest, TicketsButtonOnlyWhenTheCheckFindsAProject) {
     }
 }
 
+TEST_F(UtilityActionsTest, NotificationBellOpensTheListAsAPopover) {
+    show("/dashboard");
+    Gtk::Widget* bell = findByName(named("global_utility_notifications_slot"), "system_notification_menu_button");
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell->get_tooltip_text(), "Notifications");
+    testing_support::click(static_cast<Gtk::Button&>(*bell));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(findByName(*window, "system_notifications_popover"));
+    EXPECT_FALSE(findByName(*window, "system_notifications_dialog"));
+}
+
 // Answers canLaunch as told and records what it launched.
 class RecordingLauncher : public url_launcher::UrlLauncherPlatform {
 public:
