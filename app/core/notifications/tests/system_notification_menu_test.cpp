@@ -239,6 +239,7 @@ TEST_F(MenuTest, WideBellOpensAnAnchoredPopoverOfFixedWidth) {
     openList();
     Gtk::Widget* popover = findByName(*window, "system_notifications_popover");
     ASSERT_TRUE(popover);
+    waitFor([&] { return popover->get_allocated_width() > 1; });
     EXPECT_FALSE(findByName(*window, "system_notifications_dialog"));
     EXPECT_EQ(popover->get_allocated_width(), 360);
     EXPECT_LE(popover->get_allocated_height(), 720 * 0.7 + 1);
@@ -257,6 +258,7 @@ TEST_F(MenuTest, ManyNotificationsScrollInsideSeventyPercentOfTheWindow) {
     show("/dashboard", false, 1280, 600);
     openList();
     ASSERT_TRUE(list());
+    waitFor([&] { return list()->get_allocated_height() > 100; });
     EXPECT_LE(list()->get_allocated_height(), 600 * 0.7 + 1);
 }
 
