@@ -152,8 +152,11 @@ engine::Future<void> openSystemNotification(Gtk::Widget& context, const engine::
     return openSystemNotification(engine::routerOf(context), ref, std::move(notification), std::move(close));
 }
 
-engine::Future<void> openSystemNotification(std::shared_ptr<engine::Router> router, const engine::Ref& ref,
-                                            vondi::SystemNotification notification, std::function<void()> close) {
+namespace {
+
+// Everything by value: the caller's view may be gone after the first wait.
+engine::Future<void> openNotification(std::shared_ptr<engine::Router> router, engine::Ref ref,
+                                      vondi::SystemNotification notification, std::function<void()> close) {
     // Both before anything changes: the list and its view go with close().
     const std::optional<std::string> route = systemNotificationAppRoute(notification);
     std::exception_ptr failure;
@@ -174,6 +177,13 @@ engine::Future<void> openSystemNotification(std::shared_ptr<engine::Router> rout
         vondi::logWarning("Failed to open system notification " + notification.id + ": " +
                           vondi::errorText(std::current_exception()));
     }
+}
+
+}  // namespace
+
+engine::Future<void> openSystemNotification(std::shared_ptr<engine::Router> router, const engine::Ref& ref,
+                                            vondi::SystemNotification notification, std::function<void()> close) {
+    return openNotification(std::move(router), ref, std::move(notification), std::move(close));
 }
 
 }  // namespace quillory

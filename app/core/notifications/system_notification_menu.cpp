@@ -233,7 +233,7 @@ private:
                                   (notification.actionUrl && !vondi::trimWhitespace(*notification.actionUrl).empty());
             std::function<void()> onTap;
             if (tappable) onTap = [this, notification] { open(notification); };
-            Gtk::Widget* banner = makeSystemNotificationItemBanner(containerRef(), notification, std::move(onTap),
+            Gtk::Widget* banner = makeSystemNotificationItemBanner(ref(), notification, std::move(onTap),
                                                                    unread_.contains(notification.id), true);
             banner->set_name("system_notification_item_" + notification.id);
             banner->show();
@@ -241,9 +241,10 @@ private:
         }
     }
 
-    // Outlives the list: the list closes half-way.
+    // Outlives the list, which closes half-way: the operation takes what it
+    // needs of the state before its first wait.
     void open(const vondi::SystemNotification& notification) {
-        engine::unawaited(openSystemNotification(host_.router, containerRef(), notification, host_.close));
+        engine::unawaited(openSystemNotification(host_.router, ref(), notification, host_.close));
     }
 
     void openPreferences() {
@@ -253,7 +254,7 @@ private:
         if (router) router->go("/settings?tab=Notifications");
     }
 
-    void clearAll() { engine::unawaited(clearAllFrom(containerRef(), this, alive_)); }
+    void clearAll() { engine::unawaited(clearAllFrom(ref(), this, alive_)); }
 
     // The warning is logged whatever happens to the list; the toast needs it on screen.
     static engine::Future<void> clearAllFrom(engine::Ref ref, NotificationsContent* self,
