@@ -30,6 +30,18 @@ bool hasBlankOrControl(std::string_view text) {
     return false;
 }
 
+// RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
+// (GLib's g_uri_peek_scheme would intern every scheme it sees, for good.)
+bool hasScheme(std::string_view text) {
+    if (text.empty() || !g_ascii_isalpha(text.front())) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ':') return true;
+        if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
 struct UriDeleter {
     void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
@@ -127,10 +139,7 @@ std::optional<std::string> parseSystemNotificationUri(std::string_view text) {
     if (candidate.empty() || hasBlankOrControl(candidate)) return std::nullopt;
     std::string source(candidate);
     if (!g_utf8_validate(source.data(), static_cast<gssize>(source.size()), nullptr)) return std::nullopt;
-    // An interned string: not freed.
-    const char* peeked = g_uri_peek_scheme(source.c_str());
-    const bool hasScheme = peeked != nullptr;
-    if (!hasScheme) source = "https://" + source;
+    if (!hasScheme(source)) source = "https://" + source;
     const UriPtr uri = parseUri(source);
     if (!uri) return std::nullopt;
     gchar* lowered = g_ascii_strdown(g_uri_get_scheme(uri.get()), -1);
@@ -149,7 +158,8 @@ std::optional<std::string> parseSystemNotificationUri(std::string_view text) {
     gchar* form = g_uri_to_string(uri.get());
     std::string out = form ? form : "";
     g_free(form);
-    if (out.empty()) return std::nullopt;
+    // GLib decodes an escaped host ("%0D" becomes a carriage return): such an address is refused.
+    if (out.empty() || hasBlankOrControl(out)) return std::nullopt;
     return out;
 }
 

@@ -191,6 +191,13 @@ private:
         sheet.blockSpacing = size_.blockSpacing;
         sheet.listIndent = size_.listIndent;
 
+        // Realizing restyles with the theme that was there already: nothing to redo then.
+        if (body_ && sheet.p == sheet_.p && sheet.strong == sheet_.strong && sheet.a == sheet_.a &&
+            sheet.code == sheet_.code) {
+            return;
+        }
+        sheet_ = sheet;
+
         AppMarkdownBodyArgs args;
         args.data = systemNotificationMarkdown(notification_);
         args.selectable = false;
@@ -268,6 +275,7 @@ private:
     Gtk::Widget* icon_ = nullptr;
     Glib::RefPtr<Gtk::CssProvider> iconCss_;
     Gtk::Widget* body_ = nullptr;
+    MarkdownStyleSheet sheet_;
     Gtk::Label* timestamp_ = nullptr;
     UnreadDot* dot_ = nullptr;
     vondi::Argb inkColor_ = 0;

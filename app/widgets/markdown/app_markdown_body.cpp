@@ -32,6 +32,8 @@ using TapLink = std::function<void(const std::string&, const std::string&, const
 
 constexpr std::string_view kLinkPrefix = "markdown-link:";
 
+constexpr int kMinimumLabelChars = 10;
+
 std::string escaped(std::string_view text) {
     return Glib::Markup::escape_text(Glib::ustring(std::string(text)));
 }
@@ -231,6 +233,10 @@ private:
         label->set_markup(markup);
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        // GTK measures a wrapping label's minimum width by laying it out at
+        // width 0 (a line per word), on every height-for-width request: a
+        // floor of 10 characters makes that layout several times cheaper.
+        label->set_width_chars(kMinimumLabelChars);
         label->set_xalign(0.0f);
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);

@@ -98,6 +98,8 @@ TEST(NotificationLinks, ParseKeepsWebAndMailOnly) {
         {"https://example.com:99999", std::nullopt},
         {"https://exa mple.com", std::nullopt},
         {"https://example.com/%zz", std::nullopt},
+        {"%0D", std::nullopt},
+        {"https://ex%20ample.com", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseSystemNotificationUri(c.text), c.url) << "'" << c.text << "'";
