@@ -20,6 +20,7 @@
 #include "vondi_common/widgets/cards/app_card.h"
 
 #include <fmt/format.h>
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
@@ -126,6 +127,9 @@ struct ListHost {
     std::shared_ptr<engine::Router> router;
     std::function<void()> close;
     double maxListHeight = 0;
+    // The width the list lays out at. Overlay entries take their natural
+    // size, so a list that asks for more would be measured too short.
+    int width = 0;
 };
 
 // The header, then the empty text or the notifications as item banners.
@@ -148,11 +152,26 @@ public:
         scroller_.set_propagate_natural_height(true);
         if (host_.maxListHeight > 0) scroller_.set_max_content_height(int(host_.maxListHeight));
         list_.set_name("system_notifications_list");
+        // Banners under-report their height before they have a width: once
+        // the list is laid out, the scroller grows to it, up to its limit.
+        list_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) { fitScroller(allocation.get_height()); });
         scroller_.add(list_);
         pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
         show_all();
     }
-    ~NotificationsContent() override { *alive_ = false; }
+    ~NotificationsContent() override {
+        *alive_ = false;
+        pendingFit_.disconnect();
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        if (host_.width > 0) {
+            minimum = natural = host_.width;
+            return;
+        }
+        View::get_preferred_width_vfunc(minimum, natural);
+    }
 
 private:
     void onMount() override {
@@ -222,6 +241,16 @@ private:
                                   fmt::arg("muted", vondi::cssColor(vondi::withOpacity(scheme.onSurface, 0.65)))));
     }
 
+    void fitScroller(int listHeight) {
+        const int limit = host_.maxListHeight > 0 ? int(host_.maxListHeight) : listHeight;
+        const int wanted = std::min(listHeight, limit);
+        if (wanted <= scroller_.get_min_content_height() || pendingFit_.connected()) return;
+        pendingFit_ = Glib::signal_idle().connect([this, wanted] {
+            scroller_.set_min_content_height(wanted);
+            return false;
+        });
+    }
+
     void rebuild() {
         for (Gtk::Widget* child : list_.get_children()) delete child;
         const bool empty = notifications_.empty();
@@ -282,6 +311,7 @@ private:
     Glib::RefPtr<Gtk::CssProvider> css_ = Gtk::CssProvider::create();
     engine::Subscription themeListener_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    sigc::connection pendingFit_;
 };
 
 // The outlined bell with the compact pill on its top-right corner.
@@ -341,6 +371,7 @@ private:
         };
         // The header and its gap take about 48 px of the card's height.
         host.maxListHeight = std::max(80.0, maxHeight - 2 * kPopoverPadding - 48);
+        host.width = kPopoverWidth - 2 * int(kPopoverPadding);
         auto* content = Gtk::manage(new NotificationsContent(containerRef(), NotificationTitleStyle::desktop, host));
         auto* card = Gtk::manage(new vondi::AppCard(
             *content, {.padding = vondi::EdgeInsets::all(kPopoverPadding), .elevated = true}));
@@ -375,12 +406,14 @@ engine::Future<void> showDialogOn(const engine::Ref& ref, engine::ui::OverlayLay
     const int layerWidth = layer->get_allocated_width();
     const int layerHeight = layer->get_allocated_height();
     host.maxListHeight = std::max(120.0, layerHeight - 2 * 24.0 - 2 * kDialogPadding - 56);
+    // A dialog's usual insets, 40 px at the sides.
+    const int dialogWidth = std::clamp(layerWidth - 80, 280, 560);
+    host.width = dialogWidth - 2 * int(kDialogPadding);
     auto* content = Gtk::manage(new NotificationsContent(ref, NotificationTitleStyle::mobile, host));
     auto* card = Gtk::manage(
         new vondi::AppCard(*content, {.padding = vondi::EdgeInsets::all(kDialogPadding), .elevated = true}));
     card->set_name("system_notifications_dialog");
-    // A dialog's usual insets, 40 px at the sides.
-    card->set_size_request(std::clamp(layerWidth - 80, 280, 560), -1);
+    card->set_size_request(dialogWidth, -1);
     card->show_all();
     *entry = layer->openEntry(*layer, *card, {.name = "system_notifications_dialog_entry"}, [done] {
         if (!done.isCompleted()) done.complete();

@@ -258,7 +258,9 @@ TEST_F(MenuTest, ManyNotificationsScrollInsideSeventyPercentOfTheWindow) {
     show("/dashboard", false, 1280, 600);
     openList();
     ASSERT_TRUE(list());
-    waitFor([&] { return list()->get_allocated_height() > 100; });
+    // The list grows to its limit once laid out, and no further.
+    waitFor([&] { return list()->get_allocated_height() > 600 * 0.6; });
+    testing_support::pumpUntil([] { return false; }, 100ms);
     EXPECT_LE(list()->get_allocated_height(), 600 * 0.7 + 1);
 }
 
