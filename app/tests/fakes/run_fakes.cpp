@@ -26,6 +26,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/asset_path.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -37,6 +38,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -56,7 +58,60 @@ std::string env(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
+// QUILLORY_FAKES_NOTIFICATIONS=1: read and unread notifications of every bar
+// size, active ones and the user's deliveries, for the bell and its list.
+void seedNotifications(testing_support::FakeBackend& backend) {
+    if (env("QUILLORY_FAKES_NOTIFICATIONS", "") != "1") return;
+    const vondi::DateTime now = vondi::DateTime::nowUtc();
+    auto note = [&](const char* id, const char* type, const char* severity, const char* barSize, const char* title,
+                    const char* message, engine::Duration age, const char* link) {
+        return Json::object({{"id", id},
+                             {"type", type},
+                             {"status", "published"},
+                             {"severity", severity},
+                             {"barSize", barSize},
+                             {"title", title},
+                             {"message", message},
+                             {"timezone", "UTC"},
+                             {"blocksApp", false},
+                             {"displayStartAt", now.subtract(std::chrono::hours(24 * 30)).toIso8601String()},
+                             {"createdAt", now.subtract(age).toIso8601String()},
+                             {"actionUrl", link}});
+    };
+    auto delivery = [](const char* id, const Json& notification, const char* status) {
+        return Json::object({{"id", id},
+                             {"notificationId", notification["id"]},
+                             {"channel", "in_app"},
+                             {"status", status},
+                             {"notification", notification}});
+    };
+    const Json active = Json::object(
+        {{"serverTime", now.toIso8601String()},
+         {"notifications",
+          Json::array({note("n-large", "maintenance", "critical", "large", "Scheduled maintenance",
+                            "The service is offline on Sunday from 02:00 to 04:00. See status.quillory.test/plan.",
+                            std::chrono::minutes(12), "https://status.quillory.test/plan"),
+                       note("n-small", "announcement", "info", "small", "Reports", "Your March report is ready.",
+                            std::chrono::hours(24 * 3), "")})}});
+    const Json mine = Json::object(
+        {{"notifications",
+          Json::array({delivery("d-medium",
+                                note("n-medium", "announcement", "warning", "medium", "New price lists",
+                                     "Supplier price lists now refresh every night.", std::chrono::hours(5), ""),
+                                "delivered"),
+                       delivery("d-read-large",
+                                note("n-read-large", "maintenance", "warning", "large", "Maintenance finished",
+                                     "Everything is back to normal.", std::chrono::hours(24 * 8), ""),
+                                "read"),
+                       delivery("d-read", note("n-read", "announcement", "info", "small", "Welcome",
+                                               "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), ""),
+                                "read")})}});
+    backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+}
+
 void seed(testing_support::FakeBackend& backend) {
+    seedNotifications(backend);
     backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
         return Reply::json(200, Json::object({{"id", "u1"},
                                               {"email", request.queryValue("email").value_or("")},
