@@ -19,6 +19,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>

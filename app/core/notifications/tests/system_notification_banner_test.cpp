@@ -18,6 +18,7 @@
 #include <gtkmm.h>
 #include <pango/pango.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
