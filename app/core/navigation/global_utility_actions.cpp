@@ -2,11 +2,13 @@
 
 #include "app/core/appearance/appearance_quick_picker.h"
 #include "app/core/navigation/chrome_style.h"
+#include "app/core/notifications/system_notification_menu.h"
 #include "app/services/providers/ticket_providers.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/view.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -49,13 +51,18 @@ public:
                                       [] { engine::unawaited(openHelpWiki()); });
         pack_start(*wiki, Gtk::PACK_SHRINK);
 
-        pack_start(*namedSlot("global_utility_notifications_slot"), Gtk::PACK_SHRINK);
+        notifications_ = namedSlot("global_utility_notifications_slot");
+        pack_start(*notifications_, Gtk::PACK_SHRINK);
         show();
     }
 
 private:
     void onMount() override {
         ensureChromeStylesheet(*this);
+        // The bell takes the theme's on-primary colour, known once the row is in the window.
+        const vondi::Argb onPrimary = vondi::appThemeOf(*this).colorScheme.onPrimary;
+        static_cast<Gtk::Box*>(notifications_)
+            ->pack_start(*makeSystemNotificationMenuButton(containerRef(), onPrimary, false), Gtk::PACK_SHRINK);
         listen(
             ticketProjectFoundProvider,
             [this](const engine::AsyncValue<bool>& found) {
@@ -67,6 +74,7 @@ private:
     }
 
     Gtk::Button* tickets_ = nullptr;
+    Gtk::Widget* notifications_ = nullptr;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/navigation/global_utility_actions.h"
 #include "app/core/navigation/navigation_items.h"
+#include "app/core/notifications/system_notification_menu.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/core/widgets/calibration_onboarding_dot.h"
 #include "app/services/providers/ticket_providers.h"
@@ -285,6 +286,7 @@ private:
         });
         auto* notifications = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         notifications->set_name("system_notification_drawer_tile_slot");
+        notifications->pack_start(*makeSystemNotificationDrawerTile(containerRef(), closeDrawer_), Gtk::PACK_SHRINK);
         list_.pack_start(*notifications, Gtk::PACK_SHRINK);
         list_.pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
         addEntry("mobile_navigation_profile", "person_outline", "Profile Settings",

@@ -3,6 +3,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/navigation/chrome_style.h"
+#include "app/core/notifications/system_notification_menu.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/core/widgets/quillory_logo.h"
 #include "app/services/providers/route_providers.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/view.h"
 #include "ovrin/src/ovrin_navigation.h"
 #include "vondi_common/theme/appearance/chrome_gradient_surface.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -202,6 +204,12 @@ private:
         auto* notifications = namedSlot("system_notification_menu_button_slot");
         notifications->set_no_show_all(true);
         notifications->set_visible(mobile_);
+        if (mobile_) {
+            // Narrow windows have no utility row: the bell opens the dialog instead of the pop-over.
+            const vondi::Argb onPrimary = vondi::appThemeOf(*this).colorScheme.onPrimary;
+            auto* bell = makeSystemNotificationMenuButton(containerRef(), onPrimary, true);
+            static_cast<Gtk::Box*>(notifications)->pack_start(*bell, Gtk::PACK_SHRINK);
+        }
         row_.pack_start(*notifications, Gtk::PACK_SHRINK);
         row_.show();
     }

@@ -7,8 +7,8 @@
 //   signin (default), signup, signed-in (the dashboard), not-found, toasts,
 //   account-error (the backend unreachable after signing in)
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
-// QUILLORY_FAKES_NOTIFICATIONS=1 seeds broadcast notifications of the three
-// bar sizes and two personal ones (one read, one unread).
+// QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
+// read and unread, and a tip for the dashboard's strip.
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // (e.g. "unified_app_bar_menu" opens the drawer).
 
@@ -28,6 +28,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/asset_path.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
@@ -60,7 +61,64 @@ std::string env(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
+// QUILLORY_FAKES_NOTIFICATIONS=1: read and unread notifications of every bar
+// size, active ones and the user's deliveries, for the bell and its list.
+void seedNotifications(testing_support::FakeBackend& backend) {
+    if (env("QUILLORY_FAKES_NOTIFICATIONS", "") != "1") return;
+    const vondi::DateTime now = vondi::DateTime::nowUtc();
+    auto note = [&](const char* id, const char* type, const char* severity, const char* barSize, const char* title,
+                    const char* message, engine::Duration age, const char* link) {
+        return Json::object({{"id", id},
+                             {"type", type},
+                             {"status", "published"},
+                             {"severity", severity},
+                             {"barSize", barSize},
+                             {"title", title},
+                             {"message", message},
+                             {"timezone", "UTC"},
+                             {"blocksApp", false},
+                             {"displayStartAt", now.subtract(std::chrono::hours(24 * 30)).toIso8601String()},
+                             {"createdAt", now.subtract(age).toIso8601String()},
+                             {"actionUrl", link}});
+    };
+    auto delivery = [](const char* id, const Json& notification, const char* status) {
+        return Json::object({{"id", id},
+                             {"notificationId", notification["id"]},
+                             {"channel", "in_app"},
+                             {"status", status},
+                             {"notification", notification}});
+    };
+    const Json active = Json::object(
+        {{"serverTime", now.toIso8601String()},
+         {"notifications",
+          Json::array({note("n-large", "maintenance", "critical", "large", "Scheduled maintenance",
+                            "The service is offline on Sunday from 02:00 to 04:00. See status.quillory.test/plan.",
+                            std::chrono::minutes(12), "https://status.quillory.test/plan"),
+                       note("n-small", "announcement", "info", "small", "Reports", "Your March report is ready.",
+                            std::chrono::hours(24 * 3), ""),
+                       note("n-tip", "dashboard", "info", "small", "Tip",
+                            "Drag a drawing onto an assessment to start measuring.", std::chrono::hours(24 * 9),
+                            "")})}});
+    const Json mine = Json::object(
+        {{"notifications",
+          Json::array({delivery("d-medium",
+                                note("n-medium", "announcement", "warning", "medium", "New price lists",
+                                     "Supplier price lists now refresh every night.", std::chrono::hours(5), ""),
+                                "delivered"),
+                       delivery("d-read-large",
+                                note("n-read-large", "maintenance", "warning", "large", "Maintenance finished",
+                                     "Everything is back to normal.", std::chrono::hours(24 * 8), ""),
+                                "read"),
+                       delivery("d-read", note("n-read", "announcement", "info", "small", "Welcome",
+                                               "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), ""),
+                                "read")})}});
+    backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+    backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
+}
+
 void seed(testing_support::FakeBackend& backend) {
+    seedNotifications(backend);
     backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
         return Reply::json(200, Json::object({{"id", "u1"},
                                               {"email", request.queryValue("email").value_or("")},
@@ -72,67 +130,6 @@ void seed(testing_support::FakeBackend& backend) {
     });
     backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
     backend.on("GET", "/go-api/*", Reply::json(200, Json::array()));
-}
-
-std::string isoTime(std::chrono::system_clock::time_point at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(at);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-Json notification(const char* id, const char* type, const char* barSize, const char* severity, const char* title,
-                  const char* message, std::chrono::minutes age, const char* source = "admin_manual") {
-    const auto created = std::chrono::system_clock::now() - age;
-    return Json::object({{"id", id},
-                         {"type", type},
-                         {"source", source},
-                         {"title", title},
-                         {"message", message},
-                         {"barSize", barSize},
-                         {"severity", severity},
-                         {"status", "published"},
-                         {"timezone", "UTC"},
-                         {"blocksApp", false},
-                         {"displayStartAt", isoTime(created)},
-                         {"createdAt", isoTime(created)}});
-}
-
-void seedNotifications(testing_support::FakeBackend& backend) {
-    using std::chrono::minutes;
-    Json active = Json::array();
-    active.push_back(notification("n-release", "announcement", "large", "info", "Rate books are here",
-                                  "Import your supplier rates and price every estimate from them. "
-                                  "Read more at www.example.test/rate-books.",
-                                  minutes(50)));
-    active.push_back(notification("n-maint", "maintenance", "medium", "warning", "Planned maintenance",
-                                  "Uploads pause on Sunday from 02:00 to 03:00 UTC.", minutes(60 * 26)));
-    active.push_back(notification("n-dash", "dashboard", "small", "info", "Tip",
-                                  "Drag a drawing onto an assessment to start measuring.", minutes(60 * 24 * 9)));
-    backend.on("GET", "/go-api/notifications/active",
-               Reply::json(200, Json::object({{"serverTime", isoTime(std::chrono::system_clock::now())},
-                                              {"notifications", active}})));
-    auto delivery = [](const char* id, Json note, const char* status) {
-        return Json::object({{"id", id},
-                             {"notificationId", note["id"]},
-                             {"notification", note},
-                             {"channel", "in_app"},
-                             {"status", status}});
-    };
-    Json mine = Json::array();
-    mine.push_back(delivery("d-ticket",
-                            notification("n-ticket", "unknown", "small", "info", "Ticket answered",
-                                         "Support replied to \"PDF scale looks wrong\".", minutes(3),
-                                         "ticket_replied"),
-                            "delivered"));
-    mine.push_back(delivery("d-question",
-                            notification("n-question", "unknown", "medium", "info", "The agent has a question",
-                                         "Is the roof pitch 22.5 or 25 degrees?", minutes(60 * 5), "blocking_question"),
-                            "read"));
-    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
-    backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
 }
 
 void pointAt(vondi::IdentityDeployment& pools, const testing_support::FakeIdentity& idp,
@@ -170,8 +167,6 @@ int main(int argc, char** argv) {
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);
     testing_support::FakeBackend backend;
-    // The first matching route answers: the scene's own replies go before the catch-all.
-    if (env("QUILLORY_FAKES_NOTIFICATIONS", "") == "1") seedNotifications(backend);
     seed(backend);
 
     auto settings = vondi::Config::deploymentSettings();

@@ -57,6 +57,24 @@ TEST_F(AppBarTest, NarrowWindowShowsBackOrTheMenuThatOpensTheDrawer) {
     EXPECT_FALSE(shown("system_notification_menu_button_slot"));
 }
 
+TEST_F(AppBarTest, NarrowBarHoldsTheNotificationBellThatOpensTheDialog) {
+    show("/dashboard", 600);
+    Gtk::Widget* bell = findByName(named("system_notification_menu_button_slot"), "system_notification_menu_button");
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell->get_tooltip_text(), "Notifications");
+    testing_support::click(static_cast<Gtk::Button&>(*bell));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(findByName(*window, "system_notifications_dialog"));
+    EXPECT_FALSE(findByName(*window, "system_notifications_popover"));
+    EXPECT_EQ(layer->openDialogs(), 1u);
+
+    // Wide windows keep the bell in the utility row instead.
+    layer->closeTop();
+    resize(1280);
+    waitFor([&] { return !shown("system_notification_menu_button_slot"); });
+    EXPECT_FALSE(findByName(named("system_notification_menu_button_slot"), "system_notification_menu_button"));
+}
+
 TEST_F(AppBarTest, BackRunsTheGivenActionElsePopsElseGoesToTheDashboard) {
     show("/records/r1");
     testing_support::click(static_cast<Gtk::Button&>(named("unified_app_bar_back")));

@@ -177,7 +177,11 @@ protected:
             auto* button = dynamic_cast<Gtk::Button*>(widget);
             if (!button || !button->is_visible()) continue;
             for (Gtk::Widget* inner : testing_support::widgetTree(*button)) {
-                if (auto* label = dynamic_cast<Gtk::Label*>(inner)) texts.push_back(label->get_text());
+                auto* label = dynamic_cast<Gtk::Label*>(inner);
+                // A hidden part of a row (an unread count of 0) is no text of it.
+                bool shown = label != nullptr;
+                for (Gtk::Widget* w = label; shown && w && w != button; w = w->get_parent()) shown = w->is_visible();
+                if (shown) texts.push_back(label->get_text());
             }
         }
         return texts;
@@ -249,11 +253,12 @@ TEST_F(DrawerTest, EntriesFollowTheDestinationsInOrder) {
     settleTicketCheck();
     std::vector<std::string> expected;
     for (const auto& item : quillory::globalNavigationItems()) expected.push_back(item.label);
-    for (const char* text : {"My Tickets", "Wiki", "Profile Settings", "Settings", "Appearance", "Sign Out"}) {
+    for (const char* text :
+         {"My Tickets", "Wiki", "Notifications", "Profile Settings", "Settings", "Appearance", "Sign Out"}) {
         expected.push_back(text);
     }
     EXPECT_EQ(shownEntries(), expected);
-    EXPECT_TRUE(findByName(*drawer, "system_notification_drawer_tile_slot"));
+    EXPECT_TRUE(findByName(*findByName(*drawer, "system_notification_drawer_tile_slot"), "system_notification_drawer_tile"));
     EXPECT_TRUE(findByName(entry("mobile_navigation_settings"), "calibration_dot"));
 }
 
@@ -265,6 +270,21 @@ TEST_F(DrawerTest, AppearanceClosesTheDrawerThenOpensTheMobileDialog) {
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(overlay->openDialogs(), 1u);
     EXPECT_TRUE(findByName(*overlay, "mobile_appearance_dialog_card"));
+    EXPECT_EQ(router->location(), "/dashboard");
+}
+
+TEST_F(DrawerTest, NotificationsClosesTheDrawerThenOpensTheDialogOverTheWindow) {
+    signInWith("Ann", "Lee");
+    destroyOnClose = true;
+    show("/dashboard");
+    testing_support::click(entry("system_notification_drawer_tile"));
+    pumpUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(drawer, nullptr);
+    EXPECT_EQ(overlay->openDialogs(), 1u);
+    Gtk::Widget* dialog = findByName(*overlay, "system_notifications_dialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(findLabelByText(*dialog, "No active notifications."));
     EXPECT_EQ(router->location(), "/dashboard");
 }
 

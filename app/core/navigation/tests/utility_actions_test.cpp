@@ -5,6 +5,11 @@
 #include "app/core/navigation/tests/chrome_fixture.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/system_notifications/system_notification_service.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/utils/date_time.h"
+
+#include <cstdlib>
 
 namespace quillory::navigation_testing {
 namespace {
@@ -46,6 +51,17 @@ TEST_F(UtilityActionsTest, TicketsButtonOnlyWhenTheCheckFindsAProject) {
     }
 }
 
+TEST_F(UtilityActionsTest, NotificationBellOpensTheListAsAPopover) {
+    show("/dashboard");
+    Gtk::Widget* bell = findByName(named("global_utility_notifications_slot"), "system_notification_menu_button");
+    ASSERT_TRUE(bell);
+    EXPECT_EQ(bell->get_tooltip_text(), "Notifications");
+    testing_support::click(static_cast<Gtk::Button&>(*bell));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(findByName(*window, "system_notifications_popover"));
+    EXPECT_FALSE(findByName(*window, "system_notifications_dialog"));
+}
+
 // Answers canLaunch as told and records what it launched.
 class RecordingLauncher : public url_launcher::UrlLauncherPlatform {
 public:
@@ -79,6 +95,83 @@ TEST_F(UtilityActionsTest, WikiOpensTheConfiguredAddressOnlyWhenThePlatformCan) 
     testing_support::click(static_cast<Gtk::Button&>(named("global_utility_wiki")));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(launcher->launched, std::vector<std::string>{vondi::Config::wikiUrl()});
+}
+
+}  // namespace
+}  // namespace quillory::navigation_testing
+
+namespace quillory::navigation_testing {
+namespace {
+
+// Screenshots for review: QUILLORY_NOTIFICATION_SHOTS=<dir> (and QUILLORY_FONTS_DIR for the icon font).
+// The list at 1280 px as the utility row's pop-over and at 599 px as the app bar's dialog: read and
+// unread entries of every bar size.
+TEST_F(UtilityActionsTest, NotificationListScreenshots) {
+    const char* dir = std::getenv("QUILLORY_NOTIFICATION_SHOTS");
+    if (!dir) GTEST_SKIP() << "QUILLORY_NOTIFICATION_SHOTS not set";
+    if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
+    const vondi::DateTime now = vondi::DateTime::nowUtc();
+    auto note = [&](const std::string& id, const std::string& type, const std::string& severity,
+                    const std::string& barSize, const std::string& title, const std::string& message,
+                    engine::Duration age, const std::string& extra) {
+        return Json::object({{"id", id},
+                             {"type", type},
+                             {"status", "published"},
+                             {"severity", severity},
+                             {"barSize", barSize},
+                             {"title", title},
+                             {"message", message},
+                             {"timezone", "UTC"},
+                             {"blocksApp", false},
+                             {"displayStartAt", now.subtract(std::chrono::hours(24 * 30)).toIso8601String()},
+                             {"createdAt", now.subtract(age).toIso8601String()},
+                             {"actionUrl", extra}});
+    };
+    const Json large = note("n-large", "maintenance", "critical", "large", "Scheduled maintenance",
+                            "The service is offline on Sunday from 02:00 to 04:00. See status.quillory.test/plan.",
+                            std::chrono::minutes(12), "https://status.quillory.test/plan");
+    const Json medium = note("n-medium", "announcement", "warning", "medium", "New price lists",
+                             "Supplier price lists now refresh every night.", std::chrono::hours(5),
+                             "https://app.quillory.test/files?folder=prices");
+    const Json small = note("n-small", "announcement", "info", "small", "Reports",
+                            "Your March report is ready.", std::chrono::hours(24 * 3),
+                            "https://app.quillory.test/reports/r1");
+    const Json readSmall = note("n-read", "announcement", "info", "small", "Welcome",
+                                "Thanks for trying the new dashboard.", std::chrono::hours(24 * 9), "");
+    auto delivery = [](const std::string& id, const Json& notification, const std::string& status) {
+        return Json::object({{"id", id},
+                             {"notificationId", notification["id"]},
+                             {"channel", "in_app"},
+                             {"status", status},
+                             {"notification", notification}});
+    };
+    const Json active = Json::object({{"serverTime", now.toIso8601String()},
+                                      {"notifications", Json::array({large, small})}});
+    const Json mine = Json::object(
+        {{"notifications", Json::array({delivery("d-medium", medium, "delivered"),
+                                         delivery("d-read-large", note("n-read-large", "maintenance", "warning",
+                                                                       "large", "Maintenance finished",
+                                                                       "Everything is back to normal.",
+                                                                       std::chrono::hours(24 * 8), ""),
+                                                  "read"),
+                                         delivery("d-read", readSmall, "read")})}});
+    backend.on("GET", "/go-api/notifications/active", Reply::json(200, active));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, mine));
+    signInAnn();
+    auto refreshed = container->read(vondi::systemNotificationControllerProvider.notifier())->refresh();
+    waitFor([&] { return refreshed.isDone(); });
+
+    show("/dashboard");
+    testing_support::click(static_cast<Gtk::Button&>(
+        *findByName(named("global_utility_notifications_slot"), "system_notification_menu_button")));
+    testing_support::pumpUntil([] { return false; }, 500ms);
+    Gdk::Pixbuf::create(window->get_window(), 0, 0, 1280, 720)->save(std::string(dir) + "/popover_1280.png", "png");
+
+    show("/dashboard", 599);
+    testing_support::click(static_cast<Gtk::Button&>(
+        *findByName(named("system_notification_menu_button_slot"), "system_notification_menu_button")));
+    testing_support::pumpUntil([] { return false; }, 500ms);
+    Gdk::Pixbuf::create(window->get_window(), 0, 0, 599, 720)->save(std::string(dir) + "/dialog_599.png", "png");
 }
 
 }  // namespace
