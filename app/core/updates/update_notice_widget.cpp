@@ -397,6 +397,9 @@ private:
     void onMount() override {
         listen(updateNoticeControllerProvider, [this](const UpdateNoticeState& state) { showState(state); },
                {.fireImmediately = true});
+        // Colours are taken when a notice is built: a new theme builds it again.
+        themeListener_ = vondi::listenAppTheme(
+            *this, [this](const vondi::AppThemeData&) { showState(read(updateNoticeControllerProvider)); });
     }
 
     void showState(const UpdateNoticeState& state) {
@@ -432,6 +435,7 @@ private:
     }
 
     UpdateNoticeLauncher launcher_;
+    engine::Subscription themeListener_;
     engine::Subscription guard_;
     engine::Subscription routerListener_;
 };

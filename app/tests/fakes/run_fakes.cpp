@@ -11,6 +11,8 @@
 // read and unread, and a tip for the dashboard's strip.
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // (e.g. "unified_app_bar_menu" opens the drawer).
+// QUILLORY_FAKES_UPDATE=optional|required makes the update feed offer a newer
+// version, optionally or as the oldest one still supported.
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/environment/backend_environment_runtime.h"
@@ -131,6 +133,18 @@ void seed(testing_support::FakeBackend& backend) {
     backend.on("GET", "/go-api/*", Reply::json(200, Json::array()));
 }
 
+// The update feed's "direct" channel, a version above the build's.
+void seedUpdateFeed(testing_support::FakeBackend& backend, const std::string& kind) {
+    if (kind != "optional" && kind != "required") return;
+    Json channel = Json::object({{"latestVersion", "99.1.0"},
+                                 {"minimumVersion", kind == "required" ? "99.0.0" : "0.1.0"},
+                                 {"downloadUrl", "https://" + vondi::Config::trustedUpdateHosts()[0] + "/download"},
+                                 {"message", "Faster sync and a clearer dashboard."},
+                                 {"releaseNotes", "This version fixes a security issue; older versions can no longer sign in."}});
+    backend.on("GET", "/go-api/update-metadata",
+               Reply::json(200, Json::object({{"channels", Json::object({{"direct", channel}})}})));
+}
+
 void pointAt(vondi::IdentityDeployment& pools, const testing_support::FakeIdentity& idp,
              const testing_support::FakeIdentityPool& pool) {
     pools.serviceUrl = idp.serviceUrl();
@@ -166,6 +180,7 @@ int main(int argc, char** argv) {
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);
     testing_support::FakeBackend backend;
+    seedUpdateFeed(backend, env("QUILLORY_FAKES_UPDATE", ""));
     seed(backend);
 
     auto settings = vondi::Config::deploymentSettings();
@@ -220,6 +235,8 @@ int main(int argc, char** argv) {
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
         if (scene == "account-error") return;
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
+        // A window never shrinks by itself: back to the asked size if the sign-in page widened it.
+        window.resize(width, height);
         if (scene == "not-found") router()->go("/nope");
         if (scene == "toasts") {
             auto* page = testing_support::findByName(*host, "DashboardScreen");
