@@ -54,4 +54,10 @@ void destroyChildrenOnIdle(Gtk::Container& container) {
     for (Gtk::Widget* child : container.get_children()) destroyOnIdle(*child);
 }
 
+void queueResizeAfterChildChange(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0;
+    widget.get_preferred_height(minimum, natural);
+    widget.queue_resize();
+}
+
 }  // namespace engine::ui

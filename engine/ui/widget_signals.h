@@ -24,4 +24,11 @@ void destroyOnIdle(Gtk::Widget& widget);
 // destroyOnIdle for every child of container.
 void destroyChildrenOnIdle(Gtk::Container& container);
 
+// Call after swapping a widget's children. GTK 3 drops a resize request from a
+// widget whose earlier request is still pending, and its parent may have
+// measured in between: the parent would keep the old child's size (a height
+// measured at another width, or "no height for width" at all). Measuring first
+// settles the pending request, so this one reaches the parents.
+void queueResizeAfterChildChange(Gtk::Widget& widget);
+
 }  // namespace engine::ui

@@ -420,6 +420,7 @@ private:
             blockBack();
         }
         if (child) pack_start(*child, true, true);
+        engine::ui::queueResizeAfterChildChange(*this);
     }
 
     // The page under the notice can't be popped while it shows.

@@ -5,7 +5,10 @@
 //
 // QUILLORY_FAKES_SCENE picks what to show after start:
 //   signin (default), signup, signed-in (the dashboard), not-found, toasts,
-//   account-error (the backend unreachable after signing in)
+//   account-error (the backend unreachable after signing in), send-from (the
+//   no-mailbox prompt over the dashboard)
+// QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
+// one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
@@ -17,6 +20,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/routing/auth_router.h"
+#include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
 #include "engine/router/router.h"
 #include "engine/state/state.h"
@@ -198,6 +202,7 @@ int main(int argc, char** argv) {
     // The developer machines are test-flagged like the test environment; sign-up is open only without it.
     Json stored = Json::object();
     if (scene != "signup") stored[vondi::Config::backendOverrideKey] = "test";
+    if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
     vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
     auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
     quillory::setAuthSecureStorageFactory([credentials](const std::string&) { return credentials; });
@@ -238,6 +243,11 @@ int main(int argc, char** argv) {
         // A window never shrinks by itself: back to the asked size if the sign-in page widened it.
         window.resize(width, height);
         if (scene == "not-found") router()->go("/nope");
+        if (scene == "send-from") {
+            if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {
+                engine::unawaited(quillory::showSendFromSetupDialog(*page));
+            }
+        }
         if (scene == "toasts") {
             auto* page = testing_support::findByName(*host, "DashboardScreen");
             Gtk::Widget& context = page ? *page : *host;

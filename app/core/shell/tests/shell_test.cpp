@@ -588,6 +588,8 @@ TEST_F(ShellTest, TheBodyStacksRecorderBarNoticeAndTheDashboardStripAboveThePage
     EXPECT_EQ(banner.get_width(), widthOf("update_notice_shell_body"));
     EXPECT_EQ(topOf("update_notice_optional_banner"), topOf("update_notice_shell_body"));
     EXPECT_GE(topOf("page"), topOf("update_notice_optional_banner") + banner.get_height());
+    // No room left under the banner: the slot is as tall as the banner drawn at this width.
+    EXPECT_EQ(find("update_notice_slot")->get_allocated_height(), banner.get_height());
     EXPECT_EQ(testing_support::findLabelByText(*find("update_notice_optional_banner"), "Update 1.4.0 available")
                   ->get_name(),
               "update_notice_title");
