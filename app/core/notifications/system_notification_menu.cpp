@@ -75,6 +75,8 @@ public:
         set_name("system_notification_count_pill");
         set_halign(Gtk::ALIGN_END);
         set_valign(Gtk::ALIGN_START);
+        // The label fills the pill; that must not make the bell's row give it room.
+        set_hexpand(false);
         label_.set_name("system_notification_count_pill_label");
         label_.set_halign(Gtk::ALIGN_CENTER);
         label_.set_valign(Gtk::ALIGN_CENTER);

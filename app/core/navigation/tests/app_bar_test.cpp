@@ -1,6 +1,7 @@
 // The app bar: leading button by width and route, the back rule, page
 // actions, the module part and the empty bar while the theme loads.
 #include "app/core/navigation/tests/chrome_fixture.h"
+#include "vondi_common/system_notifications/system_notification_service.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/services/providers/route_providers.h"
 #include "ovrin/src/ovrin_navigation.h"
@@ -70,9 +71,20 @@ TEST_F(AppBarTest, NarrowBarHoldsTheNotificationBellThatOpensTheDialog) {
 
     // Wide windows keep the bell in the utility row instead.
     layer->closeTop();
+    testing_support::pumpUntilIdle();
     resize(1280);
     waitFor([&] { return !shown("system_notification_menu_button_slot"); });
     EXPECT_FALSE(findByName(named("system_notification_menu_button_slot"), "system_notification_menu_button"));
+}
+
+TEST_F(AppBarTest, TheBellWithItsCountSitsAtTheBarsEnd) {
+    restartWith({vondi::unreadSystemNotificationCountProvider.overrideWithValue(3)});
+    show("/dashboard", 600);
+    Gtk::Widget& slot = named("system_notification_menu_button_slot");
+    waitFor([&] { return shown("system_notification_count_pill"); });
+    const Gtk::Allocation bar = named("unified_app_bar_row").get_allocation();
+    const Gtk::Allocation bell = slot.get_allocation();
+    EXPECT_EQ(bell.get_x() + bell.get_width(), bar.get_x() + bar.get_width());
 }
 
 TEST_F(AppBarTest, BackRunsTheGivenActionElsePopsElseGoesToTheDashboard) {
