@@ -240,8 +240,6 @@ int main(int argc, char** argv) {
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
         if (scene == "account-error") return;
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
-        // A window never shrinks by itself: back to the asked size if the sign-in page widened it.
-        window.resize(width, height);
         if (scene == "not-found") router()->go("/nope");
         if (scene == "send-from") {
             if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {

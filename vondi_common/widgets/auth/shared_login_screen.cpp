@@ -292,6 +292,11 @@ void SharedLoginScreen::onMount() {
     if (!options_.taglines.empty()) taglineTimer_ = every(kTaglinePeriod, [this] { rotateTagline(); });
     spawn(loadAppVersion());
     spawn(loadEnvironmentOverride());
+    // Lay out for the window as it is: a two-column first layout would widen a
+    // narrow window, and a window never narrows again by itself.
+    if (Gtk::Widget* top = get_toplevel(); top && top->get_is_toplevel() && top->get_allocated_width() > 1) {
+        desktop_ = top->get_allocated_width() >= kDesktopBreakpoint;
+    }
     buildAuthenticator();
 }
 

@@ -270,6 +270,23 @@ TEST_F(LoginScreenTest, NineHundredPixelsIsTheDesktopLayout) {
     EXPECT_EQ(dynamic_cast<Gtk::Entry*>(find("signin-email"))->get_text(), "ann@example.com");
 }
 
+TEST_F(LoginScreenTest, ANarrowWindowAlreadyOnScreenGetsOneColumnAndStaysNarrow) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(599, 860);
+    auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
+    window->add(*toasts);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return window->get_allocated_width() == 599; }));
+    screen = Gtk::manage(new SharedLoginScreen(scope->ref(), options()));
+    toasts->setContent(*screen);
+    screen->show();
+    ASSERT_TRUE(pumpUntil([&] { return screen->authenticator() &&
+                                       screen->authenticator()->state()->currentStep() != AuthenticatorStep::loading; }));
+    pumpUntilIdle();
+    EXPECT_FALSE(screen->desktopLayout());
+    EXPECT_EQ(window->get_allocated_width(), 599);
+}
+
 TEST_F(LoginScreenTest, EachStepHasItsFrameTitleAndView) {
     show(options());
     using A = AuthenticatorStep;
