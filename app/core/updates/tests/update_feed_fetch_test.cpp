@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,9 @@ TEST_F(UpdateFeedFetch, EveryFailureGivesNoFeedAndOneWarning) {
          "Update metadata feed JSON parse failed: ", std::nullopt},
         {"connection closed", Reply::drop(), "Update metadata fetch failed: ", std::nullopt},
         {"held past the time-out", Reply::never(), "Update metadata fetch failed: ", std::nullopt},
+        // 200 and its headers at once, then a body that never ends: the limit covers the whole reply.
+        {"body held past the time-out", Reply::eventStream({{std::chrono::seconds(1), R"({"direct": )"}}, false),
+         "Update metadata fetch failed: ", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +140,7 @@ TEST_F(UpdateFeedFetch, EveryFailureGivesNoFeedAndOneWarning) {
         } else {
             EXPECT_FALSE(warnings[0].contains("statusCode"));
         }
-        if (c.reply.kind == Reply::Kind::Never) {
+        if (c.reply.kind == Reply::Kind::Never || c.reply.kind == Reply::Kind::EventStream) {
             EXPECT_EQ(waited, UpdateMetadataService::fetchTimeout);
         } else {
             EXPECT_LT(waited, UpdateMetadataService::fetchTimeout);
