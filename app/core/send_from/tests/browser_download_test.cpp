@@ -93,6 +93,14 @@ TEST_F(BrowserDownload, SavedFileHoldsExactlyTheBytes) {
     EXPECT_EQ(runUntilComplete(triggerBrowserDownload({}, "empty.csv")), DownloadOutcome::saved);
     EXPECT_TRUE(fs::exists(dir / "empty.csv"));
     EXPECT_EQ(fs::file_size(dir / "empty.csv"), 0u);
+
+    // The longest name the file system takes, as offered for a long suggestion.
+    const std::string longest = safeDownloadFileName(std::string(300, 'q') + ".pdf");
+    ASSERT_EQ(longest.size(), 255u);
+    plugin.script(savedTo(dir / longest));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload(bytes, longest)), DownloadOutcome::saved);
+    EXPECT_EQ(readFile(dir / longest), bytes);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"Report #7.pdf", "empty.csv", longest}));
 }
 
 TEST_F(BrowserDownload, FailedWriteReachesTheCallerAndLeavesNoFile) {
