@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -73,6 +74,12 @@ void writeFileReplacing(const std::filesystem::path& path, std::span<const std::
     const int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) throw FileSaveError(systemError("cannot create a file in", dir, errno));
     try {
+        // Replacing a file keeps its permissions: a private file stays private.
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+            ::fchmod(fd, existing.st_mode & 07777) != 0) {
+            throw FileSaveError(systemError("cannot write", path, errno));
+        }
         writeAll(fd, bytes, path);
         if (::fsync(fd) != 0) throw FileSaveError(systemError("cannot write", path, errno));
     } catch (...) {

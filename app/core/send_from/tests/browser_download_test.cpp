@@ -89,6 +89,13 @@ TEST_F(BrowserDownload, SavedFileHoldsExactlyTheBytes) {
     EXPECT_EQ(readFile(target), bytes);
     EXPECT_EQ(entries(dir), std::set<std::string>{"Report #7.pdf"}) << "no temporary file left";
 
+    // Saving over a private file leaves it private.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    plugin.script(savedTo(target));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload({9}, "Report #7.pdf")), DownloadOutcome::saved);
+    EXPECT_EQ(readFile(target), Bytes{9});
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
     plugin.script(savedTo(dir / "empty.csv"));
     EXPECT_EQ(runUntilComplete(triggerBrowserDownload({}, "empty.csv")), DownloadOutcome::saved);
     EXPECT_TRUE(fs::exists(dir / "empty.csv"));
