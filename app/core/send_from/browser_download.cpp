@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -66,11 +67,19 @@ std::string safeDownloadFileName(std::string_view suggested) {
 
 void writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Only the head of the name: a target of the longest allowed name still gets a temporary beside it.
+    const std::string head(utf8Prefix(path.filename().string(), kMaxNameBytes - 8));
+    std::string tmpl = (dir / ("." + head + ".XXXXXX")).string();
     // 0666 before the umask, as any new file the user saves.
     const int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) throw FileSaveError(systemError("cannot create a file in", dir, errno));
     try {
+        // Replacing a file keeps its permissions: a private file stays private.
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+            ::fchmod(fd, existing.st_mode & 07777) != 0) {
+            throw FileSaveError(systemError("cannot write", path, errno));
+        }
         writeAll(fd, bytes, path);
         if (::fsync(fd) != 0) throw FileSaveError(systemError("cannot write", path, errno));
     } catch (...) {

@@ -21,7 +21,8 @@ bool isStale(const vondi::AssessmentFile& file, const vondi::SourceAnchor& ancho
 
 std::int64_t pageIndexOf(const vondi::SourceAnchor& anchor) {
     const std::int64_t page = anchor.pageNumber.value_or(anchor.cadSheetNumber.value_or(1));
-    return std::max<std::int64_t>(page - 1, 0);
+    // Compared before subtracting: the lowest 64-bit number from a reply must not wrap.
+    return page < 1 ? 0 : page - 1;
 }
 
 }  // namespace

@@ -89,10 +89,25 @@ TEST_F(BrowserDownload, SavedFileHoldsExactlyTheBytes) {
     EXPECT_EQ(readFile(target), bytes);
     EXPECT_EQ(entries(dir), std::set<std::string>{"Report #7.pdf"}) << "no temporary file left";
 
+    // Saving over a private file leaves it private.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    plugin.script(savedTo(target));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload({9}, "Report #7.pdf")), DownloadOutcome::saved);
+    EXPECT_EQ(readFile(target), Bytes{9});
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
     plugin.script(savedTo(dir / "empty.csv"));
     EXPECT_EQ(runUntilComplete(triggerBrowserDownload({}, "empty.csv")), DownloadOutcome::saved);
     EXPECT_TRUE(fs::exists(dir / "empty.csv"));
     EXPECT_EQ(fs::file_size(dir / "empty.csv"), 0u);
+
+    // The longest name the file system takes, as offered for a long suggestion.
+    const std::string longest = safeDownloadFileName(std::string(300, 'q') + ".pdf");
+    ASSERT_EQ(longest.size(), 255u);
+    plugin.script(savedTo(dir / longest));
+    EXPECT_EQ(runUntilComplete(triggerBrowserDownload(bytes, longest)), DownloadOutcome::saved);
+    EXPECT_EQ(readFile(dir / longest), bytes);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"Report #7.pdf", "empty.csv", longest}));
 }
 
 TEST_F(BrowserDownload, FailedWriteReachesTheCallerAndLeavesNoFile) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ TEST(SourceAnchorNavigator, ResolvesEachCase) {
         {"neither page nor sheet", {.pageNumber = std::nullopt}, Status::ready, unchanged, 0, {"a1"}},
         {"page 0", {.pageNumber = 0}, Status::ready, unchanged, 0, {"a1"}},
         {"page -3", {.pageNumber = -3}, Status::ready, unchanged, 0, {"a1"}},
+        {"lowest page number", {.pageNumber = std::numeric_limits<std::int64_t>::min()}, Status::ready, unchanged, 0, {"a1"}},
+        {"lowest sheet number",
+         {.pageNumber = std::nullopt, .cadSheetNumber = std::numeric_limits<std::int64_t>::min()},
+         Status::ready, unchanged, 0, {"a1"}},
         {"empty annotation id", {.annotationId = ""}, Status::ready, unchanged, 2, {}},
         {"unknown file", {.fileId = "nope"}, Status::missingFile, nullptr, 0, {}},
         {"no file id on a page mark", {.fileId = std::nullopt}, Status::missingFile, nullptr, 0, {}},
