@@ -366,7 +366,9 @@ private:
         auto panelGone = std::make_shared<engine::Subscription>();
         ListHost host;
         host.router = engine::routerOf(*this);
-        host.close = [panelSlot] {
+        // The close holds the destroy watch: a close that comes after the
+        // pop-over went (a slow read mark) finds no panel and does nothing.
+        host.close = [panelSlot, panelGone] {
             if (*panelSlot) closeAnchoredPopover(**panelSlot);
         };
         // The header and its gap take about 48 px of the card's height.
