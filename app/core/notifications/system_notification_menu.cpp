@@ -41,8 +41,10 @@ namespace quillory {
 namespace {
 
 constexpr int kBellSize = 18;
-// The compact pill's corner sits this far above and right of the bell's box.
-constexpr int kPillOverhang = 8;
+// The bell centred in a 32 px box, the chrome's icon button size; the compact
+// pill takes the box's top-right corner, this far above and right of the bell
+// (a pill 8 px out would reach past the button by a pixel).
+constexpr int kPillOverhang = 7;
 constexpr int kPopoverWidth = 360;
 constexpr double kPopoverHeightShare = 0.7;
 constexpr double kPopoverPadding = 16;
@@ -368,7 +370,9 @@ private:
         auto panelGone = std::make_shared<engine::Subscription>();
         ListHost host;
         host.router = engine::routerOf(*this);
-        host.close = [panelSlot] {
+        // The close holds the destroy watch: a close that comes after the
+        // pop-over went (a slow read mark) finds no panel and does nothing.
+        host.close = [panelSlot, panelGone] {
             if (*panelSlot) closeAnchoredPopover(**panelSlot);
         };
         // The header and its gap take about 48 px of the card's height.

@@ -56,6 +56,10 @@ TEST_F(UtilityActionsTest, NotificationBellOpensTheListAsAPopover) {
     Gtk::Widget* bell = findByName(named("global_utility_notifications_slot"), "system_notification_menu_button");
     ASSERT_TRUE(bell);
     EXPECT_EQ(bell->get_tooltip_text(), "Notifications");
+    // The row's buttons share one fixed size.
+    EXPECT_EQ(bell->get_allocated_width(), 32);
+    EXPECT_EQ(bell->get_allocated_height(), 32);
+    EXPECT_EQ(named("global_utility_wiki").get_allocated_height(), 32);
     testing_support::click(static_cast<Gtk::Button&>(*bell));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(findByName(*window, "system_notifications_popover"));

@@ -355,6 +355,29 @@ TEST_F(MenuTest, TappingADeliveryMarksItReadClosesAndPushesItsPlace) {
     EXPECT_EQ(router->location(), "/dashboard");
 }
 
+TEST_F(MenuTest, AListClosedByHandDuringASlowReadMarkStillOpensTheNotification) {
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "dialog" : "pop-over");
+        backend.on("POST", "/go-api/notifications/d1/read", Reply::never());
+        const Item report{.id = "t1", .extra = R"("actionUrl":"https://app.quillory.test/reports/r1")"};
+        mine = mineJson({{"d1", report}}, "delivered");
+        refresh();
+        show("/dashboard", dialog, dialog ? 599 : 1280);
+        openList();
+        testing_support::tap(item("t1"));
+        waitFor([&] { return backend.pendingCount() == 1; });
+        // A press outside while the read mark is on its way.
+        layer->closeTop();
+        testing_support::pumpUntilIdle();
+        ASSERT_FALSE(list());
+        backend.releasePending(Reply::empty(204));
+        waitFor([&] { return router->location() == "/reports/r1"; });
+        EXPECT_EQ(layer->openDialogs(), 0u);
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
 TEST_F(MenuTest, TappingOneForTheCurrentPlaceMarksItReadAndOnlyCloses) {
     backend.on("POST", "/go-api/notifications/d1/read", Reply::empty(204));
     const Item here{.id = "t1", .extra = R"("assessmentId":"a1")"};
