@@ -13,6 +13,8 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <utility>
