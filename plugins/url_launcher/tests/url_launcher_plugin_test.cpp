@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,8 @@ TEST(UrlLauncherOnPrivateDesktop, LaunchesOnlyAllowedAddresses) {
         launched.assign(lines, lines + g_strv_length(lines));
         launched.pop_back();  // after the last newline
         return launched.size() >= allowed.size();
-    });
+        // Spawning the handlers is slow on a loaded machine; the limit only ends a hung run.
+    }, std::chrono::seconds(60));
     std::sort(allowed.begin(), allowed.end());
     std::sort(launched.begin(), launched.end());
     EXPECT_EQ(launched, allowed);
