@@ -298,7 +298,8 @@ public:
         set_name("required_update_barrier");
         set_visible_window(false);
         set_above_child(true);
-        set_can_focus(true);
+        // Taking focus would trap Tab here, away from "Update".
+        set_can_focus(false);
     }
 
 protected:

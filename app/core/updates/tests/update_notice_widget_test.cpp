@@ -107,6 +107,19 @@ protected:
         return texts;
     }
 
+    // A key pressed on the window, as the keyboard delivers it.
+    void press(guint keyval) {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+        event->key.keyval = keyval;
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(window->gobj()), event);
+        gdk_event_free(event);
+        settle();
+    }
+
     std::unique_ptr<engine::ListenerScope> scope;
 };
 
@@ -227,6 +240,14 @@ TEST_F(UpdateNoticeWidgetTest, TheBlockingNoticeCoversTheWindowAndIgnoresTaps) {
     testing_support::click(*window, "update_notice_update_button");
     settle();
     EXPECT_EQ(links.asked, std::vector<std::string>{kDownload});
+}
+
+TEST_F(UpdateNoticeWidgetTest, TheKeyboardReachesUpdateOnTheBlockingNotice) {
+    show(offer(Status::requiredUpdate));
+    // The barrier takes no focus, so Tab can't get stuck on it.
+    for (int i = 0; i < 3 && window->get_focus() != find("update_notice_update_button"); ++i) press(GDK_KEY_Tab);
+    ASSERT_NE(window->get_focus(), nullptr);
+    EXPECT_EQ(window->get_focus()->get_name(), "update_notice_update_button");
 }
 
 TEST_F(UpdateNoticeWidgetTest, UpdateTriesTheDestinationThenADifferentFallback) {
