@@ -237,8 +237,10 @@ std::string linkifyBareUrls(std::string_view message) {
 }
 
 std::string systemNotificationMarkdown(const vondi::SystemNotification& notification) {
-    // An untrimmed title would leave "**" unmatched and shown.
-    std::string out = "**" + escapeMarkdownInline(trimmed(notification.title)) + "** ";
+    // An untrimmed title would leave "**" unmatched and shown; an empty one
+    // would show "****" (or a rule), so it is left out.
+    const std::string_view title = trimmed(notification.title);
+    std::string out = title.empty() ? std::string() : "**" + escapeMarkdownInline(title) + "** ";
     if (notification.source == vondi::SystemNotificationSource::shareGranted) {
         out += escapeMarkdownInline(trimmed(notification.message));
     } else {
