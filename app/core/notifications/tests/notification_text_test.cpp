@@ -102,6 +102,8 @@ TEST(NotificationLinks, ParseKeepsWebAndMailOnly) {
         {"https://example.com/%zz", std::nullopt},
         {"%0D", std::nullopt},
         {"https://ex%20ample.com", std::nullopt},
+        {"https://example.com%2541/x", std::nullopt},
+        {"yqq~.]%251", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseSystemNotificationUri(c.text), c.url) << "'" << c.text << "'";
