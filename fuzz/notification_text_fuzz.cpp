@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         notification.message = std::string(message);
         notification.source = !input.empty() && input[0] % 2 ? vondi::SystemNotificationSource::shareGranted
                                                              : vondi::SystemNotificationSource::adminManual;
-        if (!quillory::systemNotificationMarkdown(notification).starts_with("**")) fail("markdown without title", input);
+        // A blank title is left out; any other one opens the text in bold.
+        const bool titled = title.find_first_not_of(" \t\n\r\f\v") != std::string_view::npos;
+        if (titled && !quillory::systemNotificationMarkdown(notification).starts_with("**")) {
+            fail("markdown without title", input);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "unexpected exception: %s\n", e.what());
         std::abort();

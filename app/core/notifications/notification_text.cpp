@@ -160,6 +160,14 @@ std::optional<std::string> parseSystemNotificationUri(std::string_view text) {
     g_free(form);
     // GLib decodes an escaped host ("%0D" becomes a carriage return): such an address is refused.
     if (out.empty() || hasBlankOrControl(out)) return std::nullopt;
+    // Decoding can also make another address ("%2541" becomes "%41", read
+    // again as "A"): only a text form that reads back as itself is opened.
+    const UriPtr again = parseUri(out);
+    if (!again) return std::nullopt;
+    gchar* againForm = g_uri_to_string(again.get());
+    const bool stable = againForm && out == againForm;
+    g_free(againForm);
+    if (!stable) return std::nullopt;
     return out;
 }
 
@@ -237,8 +245,10 @@ std::string linkifyBareUrls(std::string_view message) {
 }
 
 std::string systemNotificationMarkdown(const vondi::SystemNotification& notification) {
-    // An untrimmed title would leave "**" unmatched and shown.
-    std::string out = "**" + escapeMarkdownInline(trimmed(notification.title)) + "** ";
+    // An untrimmed title would leave "**" unmatched and shown; an empty one
+    // would show "****" (or a rule), so it is left out.
+    const std::string_view title = trimmed(notification.title);
+    std::string out = title.empty() ? std::string() : "**" + escapeMarkdownInline(title) + "** ";
     if (notification.source == vondi::SystemNotificationSource::shareGranted) {
         out += escapeMarkdownInline(trimmed(notification.message));
     } else {

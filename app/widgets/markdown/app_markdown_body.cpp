@@ -1,7 +1,5 @@
 #include "app/widgets/markdown/app_markdown_body.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 #include <gtkmm/box.h>
 #include <gtkmm/clipboard.h>
@@ -12,9 +10,7 @@
 #include <glibmm/markup.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,6 +29,10 @@ using TapLink = std::function<void(const std::string&, const std::string&, const
 constexpr std::string_view kLinkPrefix = "markdown-link:";
 
 constexpr int kMinimumLabelChars = 10;
+
+// Quotes and lists deeper than this show their text flat: GTK recurses through
+// every level, and a message thousands of levels deep would overflow the stack.
+constexpr int kMaxNesting = 16;
 
 std::string escaped(std::string_view text) {
     return Glib::Markup::escape_text(Glib::ustring(std::string(text)));
@@ -83,11 +83,6 @@ std::string openSpan(const vondi::TextStyle& style, std::string extra = {}) {
     return "<span" + spanAttributes(style) + extra + ">";
 }
 
-bool isStrikethrough(cmark_node* node) {
-    const char* type = cmark_node_get_type_string(node);
-    return type && std::strcmp(type, "strikethrough") == 0;
-}
-
 // The text a reader sees of inline content (a link's text, an image's alt text).
 void appendPlainText(cmark_node* parent, std::string& out) {
     for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
@@ -120,7 +115,11 @@ private:
     int indent() const { return std::max(0, static_cast<int>(sheet_.listIndent + 0.5)); }
 
     Gtk::Widget* block(cmark_node* node) {
-        switch (cmark_node_get_type(node)) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        if ((type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST) && nesting_ >= kMaxNesting) {
+            return plainBlock(node);
+        }
+        switch (type) {
             case CMARK_NODE_PARAGRAPH: return textLabel(openSpan(sheet_.p) + inlines(node) + "</span>");
             case CMARK_NODE_HEADING:
                 return textLabel(openSpan(sheet_.p) + strongSpan() + inlines(node) + "</span></span>");
@@ -134,21 +133,30 @@ private:
                                  "</span></span>");
             }
             case CMARK_NODE_BLOCK_QUOTE: {
+                ++nesting_;
                 Gtk::Box* quote = blocks(node);
+                --nesting_;
                 quote->set_margin_start(indent());
                 return quote;
             }
-            case CMARK_NODE_LIST: return list(node);
+            case CMARK_NODE_LIST: {
+                ++nesting_;
+                Gtk::Widget* items = list(node);
+                --nesting_;
+                return items;
+            }
             case CMARK_NODE_THEMATIC_BREAK:
                 return Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
-            default: {
-                // Anything else (an extension's block) keeps its text.
-                std::string text;
-                appendPlainText(node, text);
-                if (text.empty()) return nullptr;
-                return textLabel(openSpan(sheet_.p) + escaped(text) + "</span>");
-            }
+            default: return plainBlock(node);
         }
+    }
+
+    // Anything else (an extension's block) keeps its text.
+    Gtk::Widget* plainBlock(cmark_node* node) {
+        std::string text;
+        appendPlainText(node, text);
+        if (text.empty()) return nullptr;
+        return textLabel(openSpan(sheet_.p) + escaped(text) + "</span>");
     }
 
     Gtk::Widget* list(cmark_node* node) {
@@ -215,13 +223,7 @@ private:
                     out += escaped(alt);
                     break;
                 }
-                default:
-                    if (isStrikethrough(node)) {
-                        out += "<s>" + inlines(node) + "</s>";
-                    } else {
-                        out += inlines(node);
-                    }
-                    break;
+                default: out += inlines(node); break;
             }
         }
         return out;
@@ -295,6 +297,7 @@ private:
     const AppMarkdownBodyArgs& args_;
     const MarkdownStyleSheet& sheet_;
     std::shared_ptr<MarkdownLinks> links_ = std::make_shared<MarkdownLinks>();
+    int nesting_ = 0;
 };
 
 struct ParsedDocument {
@@ -309,14 +312,10 @@ struct ParsedDocument {
 }  // namespace
 
 Gtk::Widget* makeAppMarkdownBody(AppMarkdownBodyArgs args) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-
     ParsedDocument parsed;
+    // No extensions: "~" (strikethrough) is no mark of the subset, and the
+    // notification text escapes only the subset's marks.
     parsed.parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8);
-    if (cmark_syntax_extension* strike = cmark_find_syntax_extension("strikethrough")) {
-        cmark_parser_attach_syntax_extension(parsed.parser, strike);
-    }
     cmark_parser_feed(parsed.parser, args.data.data(), args.data.size());
     parsed.document = cmark_parser_finish(parsed.parser);
 

@@ -63,6 +63,8 @@ TEST(NotificationMarkdown, TitleAndMessage) {
          "**Shared** \\[x\\]\\(https://a\\.io\\) \\*y\\*"},
         {"title with emphasis characters", note("5 * 3 _x_ [y]", "m"), "**5 \\* 3 \\_x\\_ \\[y\\]** m"},
         {"title trimmed so the bold closes", note(" Heads up ", "m"), "**Heads up** m"},
+        {"no title, no empty bold", note("", "Just the message"), "Just the message"},
+        {"blank title, share grant", note("  ", "a_b", share), "a\\_b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(systemNotificationMarkdown(c.notification), c.markdown) << c.what;
@@ -100,6 +102,8 @@ TEST(NotificationLinks, ParseKeepsWebAndMailOnly) {
         {"https://example.com/%zz", std::nullopt},
         {"%0D", std::nullopt},
         {"https://ex%20ample.com", std::nullopt},
+        {"https://example.com%2541/x", std::nullopt},
+        {"yqq~.]%251", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseSystemNotificationUri(c.text), c.url) << "'" << c.text << "'";

@@ -252,6 +252,8 @@ TEST_F(MarkdownBodyTest, TextThatMustStayLiteral) {
         {"1 < 2 & 3 > 2 \"q\" 'a'", "1 < 2 & 3 > 2 \"q\" 'a'"},
         {"`<span size=\"99999\">` and **&amp;lt;**", "<span size=\"99999\"> and &lt;"},
         {"[<i>x</i> & y](https://e.com/?a=1&b=\"2\")", "<i>x</i> & y"},
+        // Tildes are no mark of the subset (escaped notification text leaves them as they are).
+        {"~~old~~ price ~5~", "~~old~~ price ~5~"},
         // An image is its alt text.
         {"see ![a <chart>](https://example.com/chart.png) here", "see a <chart> here"},
         // A hard line break.
@@ -360,6 +362,20 @@ TEST_F(MarkdownBodyTest, WrapsToTheGivenWidth) {
     EXPECT_LE(body->get_allocated_width(), 150);
     EXPECT_GE(body->get_allocated_height(), narrowNat);
     windows.push_back(std::move(window));
+}
+
+
+TEST_F(MarkdownBodyTest, DeepNestingShowsItsTextFlatInsteadOfCrashing) {
+    // Thousands of levels of lists or quotes once overflowed GTK's stack.
+    for (const char* level : {"- ", "> ", "1. "}) {
+        std::string data;
+        for (int i = 0; i < 3000; ++i) data += level;
+        Gtk::Widget& body = show({.data = data + "deep [x](https://e.com)"});
+        EXPECT_NE(testing_support::findLabelByText(body, "deep x"), nullptr) << level;
+        EXPECT_LE(findAllByName(body, "app_markdown_bullet").size(), 16u) << level;
+        EXPECT_LT(body.get_allocated_width(), 1000) << level;
+        windows.clear();
+    }
 }
 
 }  // namespace
