@@ -16,6 +16,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
@@ -107,7 +108,6 @@ public:
           notification_(std::move(notification)),
           onTap_(std::move(onTap)),
           size_(sizeStyleOf(notification_.barSize)),
-          row_(Gtk::ORIENTATION_HORIZONTAL),
           column_(Gtk::ORIENTATION_VERTICAL),
           iconCss_(Gtk::CssProvider::create()) {
         // Its own window, so presses on the box reach it; a link takes its own press first.
@@ -119,12 +119,12 @@ public:
         icon_->set_valign(Gtk::ALIGN_START);
         icon_->set_margin_top(size_.iconOffset);
         icon_->get_style_context()->add_provider(iconCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        row_.pack_start(*icon_, Gtk::PACK_SHRINK);
+        row_.attach(*icon_, 0, 0);
 
         column_.set_name("system_notification_text");
         column_.set_margin_start(size_.gap);
         column_.set_hexpand(true);
-        row_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+        row_.attach(column_, 1, 0);
 
         if (showTimestamp) {
             if (auto label = systemNotificationTimestampLabel(notification_.createdAt, vondi::DateTime::now())) {
@@ -139,7 +139,7 @@ public:
             dot_ = Gtk::manage(new UnreadDot());
             dot_->set_margin_start(size_.gap);
             dot_->set_margin_top(size_.iconOffset + kDotBelowIcon);
-            row_.pack_start(*dot_, Gtk::PACK_SHRINK);
+            row_.attach(*dot_, 2, 0);
         }
 
         surface_.set_name("system_notification_surface");
@@ -272,7 +272,10 @@ private:
     std::function<void()> onTap_;
     const BannerSizeStyle& size_;
     vondi::CardSurface surface_;
-    Gtk::Box row_;
+    // A grid, not a horizontal box: a box allocates its children by their
+    // width for the given height, which makes every wrapping label in the
+    // column lay itself out again at its narrowest; a grid asks for widths once.
+    Gtk::Grid row_;
     Gtk::Box column_;
     Gtk::Widget* icon_ = nullptr;
     Glib::RefPtr<Gtk::CssProvider> iconCss_;
