@@ -230,6 +230,8 @@ private:
     Gtk::Label* textLabel(const std::string& markup) {
         auto* label = Gtk::manage(new Gtk::Label());
         label->set_name("app_markdown_text");
+        // Before the markup: changing it afterwards parses the markup again.
+        label->set_track_visited_links(false);
         label->set_markup(markup);
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -244,7 +246,6 @@ private:
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);
         label->set_selectable(args_.selectable);
-        label->set_track_visited_links(false);
         // The links gathered while building this label's markup are its own.
         if (!links_->empty()) connectLinks(*label);
         links_ = std::make_shared<MarkdownLinks>();
