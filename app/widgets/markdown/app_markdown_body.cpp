@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 #include <gtkmm/box.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -158,7 +159,9 @@ private:
         const char delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.';
         long number = cmark_node_get_list_start(node);
         for (cmark_node* item = cmark_node_first_child(node); item; item = cmark_node_next(item), ++number) {
-            auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+            // A grid, not a horizontal box: a box sizes its children by their width for
+            // its height, which lays wrapping text out again at its narrowest.
+            auto* row = Gtk::manage(new Gtk::Grid());
             const std::string marker = ordered ? std::to_string(number) + delimiter : std::string("\u2022");
             auto* bullet = Gtk::manage(new Gtk::Label());
             bullet->set_name("app_markdown_bullet");
@@ -168,10 +171,10 @@ private:
             bullet->set_xalign(0.5f);
             bullet->set_yalign(0.0f);
             bullet->set_valign(Gtk::ALIGN_START);
-            row->pack_start(*bullet, Gtk::PACK_SHRINK);
+            row->attach(*bullet, 0, 0);
             Gtk::Box* content = blocks(item);
             content->set_hexpand(true);
-            row->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+            row->attach(*content, 1, 0);
             box->pack_start(*row, Gtk::PACK_SHRINK);
         }
         return box;
