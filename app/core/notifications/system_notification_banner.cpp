@@ -160,18 +160,31 @@ private:
         themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     }
 
+    // Mounting restyles with the theme the banner was made with: only what
+    // changed is set again, as new CSS or label attributes make GTK restyle
+    // and measure again.
     void restyle(const vondi::AppThemeData& theme) {
         const vondi::Argb accent = systemNotificationAccentColor(notification_, theme);
         const vondi::ColorScheme& scheme = theme.colorScheme;
-        surface_.setDecoration(vondi::dec(theme)->tintedSurface(accent, {.fillAlpha = kTintAlpha}),
-                               vondi::EdgeInsets::symmetric(size_.horizontalPadding, size_.verticalPadding));
-        iconCss_->load_from_data("* { color: " + vondi::cssColor(accent) + "; }");
-        if (dot_) dot_->setColor(accent);
+        const vondi::BoxDecoration decoration = vondi::dec(theme)->tintedSurface(accent, {.fillAlpha = kTintAlpha});
+        if (!styled_ || !(decoration == surface_.decoration())) {
+            surface_.setDecoration(decoration,
+                                   vondi::EdgeInsets::symmetric(size_.horizontalPadding, size_.verticalPadding));
+        }
+        if (!styled_ || accent != inkColor_) {
+            iconCss_->load_from_data("* { color: " + vondi::cssColor(accent) + "; }");
+            if (dot_) dot_->setColor(accent);
+        }
         if (timestamp_) {
             const vondi::TextStyle& small = theme.textTheme.labelSmall;
-            setLabelStyle(*timestamp_, small.fontSize.value_or(11), small.fontWeight.value_or(400),
-                          vondi::withOpacity(scheme.onSurface, 0.45));
+            const TimestampLook look{small.fontSize.value_or(11), small.fontWeight.value_or(400),
+                                     vondi::withOpacity(scheme.onSurface, 0.45)};
+            if (!styled_ || !(look == timestampLook_)) {
+                setLabelStyle(*timestamp_, look.sizePx, look.weight, look.color);
+                timestampLook_ = look;
+            }
         }
+        styled_ = true;
         rebuildBody(theme, accent);
         inkColor_ = accent;
         updateHighlight();
@@ -283,6 +296,14 @@ private:
     MarkdownStyleSheet sheet_;
     Gtk::Label* timestamp_ = nullptr;
     UnreadDot* dot_ = nullptr;
+    struct TimestampLook {
+        double sizePx = 0;
+        int weight = 0;
+        vondi::Argb color = 0;
+        friend bool operator==(const TimestampLook&, const TimestampLook&) = default;
+    };
+    TimestampLook timestampLook_;
+    bool styled_ = false;
     vondi::Argb inkColor_ = 0;
     bool hovered_ = false;
     bool pressed_ = false;
