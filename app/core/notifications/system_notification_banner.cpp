@@ -16,6 +16,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
@@ -107,7 +108,6 @@ public:
           notification_(std::move(notification)),
           onTap_(std::move(onTap)),
           size_(sizeStyleOf(notification_.barSize)),
-          row_(Gtk::ORIENTATION_HORIZONTAL),
           column_(Gtk::ORIENTATION_VERTICAL),
           iconCss_(Gtk::CssProvider::create()) {
         // Its own window, so presses on the box reach it; a link takes its own press first.
@@ -119,12 +119,12 @@ public:
         icon_->set_valign(Gtk::ALIGN_START);
         icon_->set_margin_top(size_.iconOffset);
         icon_->get_style_context()->add_provider(iconCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        row_.pack_start(*icon_, Gtk::PACK_SHRINK);
+        row_.attach(*icon_, 0, 0);
 
         column_.set_name("system_notification_text");
         column_.set_margin_start(size_.gap);
         column_.set_hexpand(true);
-        row_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+        row_.attach(column_, 1, 0);
 
         if (showTimestamp) {
             if (auto label = systemNotificationTimestampLabel(notification_.createdAt, vondi::DateTime::now())) {
@@ -139,7 +139,7 @@ public:
             dot_ = Gtk::manage(new UnreadDot());
             dot_->set_margin_start(size_.gap);
             dot_->set_margin_top(size_.iconOffset + kDotBelowIcon);
-            row_.pack_start(*dot_, Gtk::PACK_SHRINK);
+            row_.attach(*dot_, 2, 0);
         }
 
         surface_.set_name("system_notification_surface");
@@ -160,18 +160,31 @@ private:
         themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     }
 
+    // Mounting restyles with the theme the banner was made with: only what
+    // changed is set again, as new CSS or label attributes make GTK restyle
+    // and measure again.
     void restyle(const vondi::AppThemeData& theme) {
         const vondi::Argb accent = systemNotificationAccentColor(notification_, theme);
         const vondi::ColorScheme& scheme = theme.colorScheme;
-        surface_.setDecoration(vondi::dec(theme)->tintedSurface(accent, {.fillAlpha = kTintAlpha}),
-                               vondi::EdgeInsets::symmetric(size_.horizontalPadding, size_.verticalPadding));
-        iconCss_->load_from_data("* { color: " + vondi::cssColor(accent) + "; }");
-        if (dot_) dot_->setColor(accent);
+        const vondi::BoxDecoration decoration = vondi::dec(theme)->tintedSurface(accent, {.fillAlpha = kTintAlpha});
+        if (!styled_ || !(decoration == surface_.decoration())) {
+            surface_.setDecoration(decoration,
+                                   vondi::EdgeInsets::symmetric(size_.horizontalPadding, size_.verticalPadding));
+        }
+        if (!styled_ || accent != inkColor_) {
+            iconCss_->load_from_data("* { color: " + vondi::cssColor(accent) + "; }");
+            if (dot_) dot_->setColor(accent);
+        }
         if (timestamp_) {
             const vondi::TextStyle& small = theme.textTheme.labelSmall;
-            setLabelStyle(*timestamp_, small.fontSize.value_or(11), small.fontWeight.value_or(400),
-                          vondi::withOpacity(scheme.onSurface, 0.45));
+            const TimestampLook look{small.fontSize.value_or(11), small.fontWeight.value_or(400),
+                                     vondi::withOpacity(scheme.onSurface, 0.45)};
+            if (!styled_ || !(look == timestampLook_)) {
+                setLabelStyle(*timestamp_, look.sizePx, look.weight, look.color);
+                timestampLook_ = look;
+            }
         }
+        styled_ = true;
         rebuildBody(theme, accent);
         inkColor_ = accent;
         updateHighlight();
@@ -272,7 +285,10 @@ private:
     std::function<void()> onTap_;
     const BannerSizeStyle& size_;
     vondi::CardSurface surface_;
-    Gtk::Box row_;
+    // A grid, not a horizontal box: a box allocates its children by their
+    // width for the given height, which makes every wrapping label in the
+    // column lay itself out again at its narrowest; a grid asks for widths once.
+    Gtk::Grid row_;
     Gtk::Box column_;
     Gtk::Widget* icon_ = nullptr;
     Glib::RefPtr<Gtk::CssProvider> iconCss_;
@@ -280,6 +296,14 @@ private:
     MarkdownStyleSheet sheet_;
     Gtk::Label* timestamp_ = nullptr;
     UnreadDot* dot_ = nullptr;
+    struct TimestampLook {
+        double sizePx = 0;
+        int weight = 0;
+        vondi::Argb color = 0;
+        friend bool operator==(const TimestampLook&, const TimestampLook&) = default;
+    };
+    TimestampLook timestampLook_;
+    bool styled_ = false;
     vondi::Argb inkColor_ = 0;
     bool hovered_ = false;
     bool pressed_ = false;

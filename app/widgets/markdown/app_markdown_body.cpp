@@ -3,6 +3,7 @@
 #include <cmark-gfm.h>
 #include <gtkmm/box.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -166,7 +167,9 @@ private:
         const char delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.';
         long number = cmark_node_get_list_start(node);
         for (cmark_node* item = cmark_node_first_child(node); item; item = cmark_node_next(item), ++number) {
-            auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+            // A grid, not a horizontal box: a box sizes its children by their width for
+            // its height, which lays wrapping text out again at its narrowest.
+            auto* row = Gtk::manage(new Gtk::Grid());
             const std::string marker = ordered ? std::to_string(number) + delimiter : std::string("\u2022");
             auto* bullet = Gtk::manage(new Gtk::Label());
             bullet->set_name("app_markdown_bullet");
@@ -176,10 +179,10 @@ private:
             bullet->set_xalign(0.5f);
             bullet->set_yalign(0.0f);
             bullet->set_valign(Gtk::ALIGN_START);
-            row->pack_start(*bullet, Gtk::PACK_SHRINK);
+            row->attach(*bullet, 0, 0);
             Gtk::Box* content = blocks(item);
             content->set_hexpand(true);
-            row->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+            row->attach(*content, 1, 0);
             box->pack_start(*row, Gtk::PACK_SHRINK);
         }
         return box;
@@ -232,6 +235,8 @@ private:
     Gtk::Label* textLabel(const std::string& markup) {
         auto* label = Gtk::manage(new Gtk::Label());
         label->set_name("app_markdown_text");
+        // Before the markup: changing it afterwards parses the markup again.
+        label->set_track_visited_links(false);
         label->set_markup(markup);
         label->set_line_wrap(true);
         label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -246,7 +251,6 @@ private:
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);
         label->set_selectable(args_.selectable);
-        label->set_track_visited_links(false);
         // The links gathered while building this label's markup are its own.
         if (!links_->empty()) connectLinks(*label);
         links_ = std::make_shared<MarkdownLinks>();

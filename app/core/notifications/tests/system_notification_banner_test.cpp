@@ -261,6 +261,24 @@ TEST_F(BannerTest, BarSizesSetTheMeasuresAndAnUnknownSizeDrawsSmall) {
     }
 }
 
+TEST_F(BannerTest, ThemeChangeRestylesTheMountedBanner) {
+    SystemNotification n = note("n", SystemNotificationType::announcement, SystemNotificationSeverity::info);
+    n.title = "Heads";
+    n.createdAt = vondi::DateTime::now().subtract(std::chrono::minutes(61));
+    Gtk::Widget* banner = makeSystemNotificationItemBanner(ref(), n, {}, true, true);
+    auto& window = show(banner);
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    ASSERT_NE(dark.colorScheme.primary, theme.colorScheme.primary);
+    ASSERT_NE(dark.colorScheme.onSurface, theme.colorScheme.onSurface);
+    vondi::provideAppTheme(window, dark);
+    pumpUntilIdle();
+    EXPECT_EQ(surfaceOf(*banner).decoration().color, vondi::withOpacity(dark.colorScheme.primary, 0.08));
+    EXPECT_EQ(lookAt(*banner, "Heads").color, dark.colorScheme.primary);
+    auto* stamp = dynamic_cast<Gtk::Label*>(findByName(*banner, "system_notification_timestamp"));
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(lookAt(*banner, stamp->get_text()).color, vondi::withOpacity(dark.colorScheme.onSurface, 0.45));
+}
+
 TEST_F(BannerTest, IconsByIconThenType) {
     auto nameFor = [](SystemNotificationType type, std::optional<SystemNotificationIcon> icon) {
         SystemNotification n("n");
