@@ -26,7 +26,7 @@ AssessmentFilePtr fileWithHash(const std::string& id, std::optional<std::string>
     return std::make_shared<AssessmentFile>(id, id + ".pdf", object);
 }
 
-struct AnchorSpec {
+struct AnchorFields {
     std::optional<SourceAnchorKind> kind = SourceAnchorKind::pdfAnnotation;
     std::optional<std::string> fileId = "f1";
     std::optional<std::string> hash = "h1";
@@ -35,14 +35,14 @@ struct AnchorSpec {
     std::optional<std::int64_t> cadSheetNumber = std::nullopt;
 };
 
-SourceAnchor anchorOf(const AnchorSpec& spec) {
+SourceAnchor anchorOf(const AnchorFields& fields) {
     SourceAnchor anchor("anchor-1");
-    anchor.kind = spec.kind;
-    anchor.fileId = spec.fileId;
-    anchor.sourceContentHash = spec.hash;
-    anchor.annotationId = spec.annotationId;
-    anchor.pageNumber = spec.pageNumber;
-    anchor.cadSheetNumber = spec.cadSheetNumber;
+    anchor.kind = fields.kind;
+    anchor.fileId = fields.fileId;
+    anchor.sourceContentHash = fields.hash;
+    anchor.annotationId = fields.annotationId;
+    anchor.pageNumber = fields.pageNumber;
+    anchor.cadSheetNumber = fields.cadSheetNumber;
     return anchor;
 }
 
@@ -55,7 +55,7 @@ TEST(SourceAnchorNavigator, ResolvesEachCase) {
     using Set = std::set<std::string>;
     const struct {
         const char* name;
-        AnchorSpec anchor;
+        AnchorFields anchor;
         Status status;
         AssessmentFilePtr file;
         std::int64_t pageIndex;
