@@ -1,14 +1,14 @@
 #include "vondi_common/utils/preferences.h"
 
+#include "vondi_common/utils/atomic_file.h"
+
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
+#include <span>
 #include <sstream>
-#include <unistd.h>
 
 namespace vondi {
 
@@ -23,50 +23,16 @@ std::string systemError(const std::string& what, const std::filesystem::path& pa
     return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-void writeAll(int fd, const std::string& data, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw PreferencesException(systemError("cannot write", path, errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// Writes the whole file beside the target, syncs it and renames it over the target.
-void writeFileAtomically(const std::filesystem::path& path, const std::string& data) {
+// The folder is private; the rename is synced with it so it survives a crash.
+void writePreferencesFile(const std::filesystem::path& path, const std::string& data) {
     const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         throw PreferencesException(systemError("cannot create", dir, errno));
     }
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) throw PreferencesException(systemError("cannot create a file in", dir, errno));
     try {
-        writeAll(fd, data, tmpl);
-        if (::fsync(fd) != 0) throw PreferencesException(systemError("cannot sync", tmpl, errno));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.c_str());
-        throw PreferencesException(systemError("cannot close", tmpl, error));
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.c_str());
-        throw PreferencesException(systemError("cannot replace", path, error));
-    }
-    // The rename itself is durable only once the directory is synced.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+        writeFileAtomically(path, std::as_bytes(std::span(data)), {.syncDirectory = true});
+    } catch (const AtomicWriteError& e) {
+        throw PreferencesException(e.what());
     }
 }
 
@@ -114,7 +80,7 @@ const Json& Preferences::values() {
 }
 
 void Preferences::store(Json next) {
-    if (file_) writeFileAtomically(*file_, next.dump(2) + "\n");
+    if (file_) writePreferencesFile(*file_, next.dump(2) + "\n");
     values_ = std::move(next);
 }
 

@@ -38,6 +38,12 @@ std::string_view trimWhitespace(std::string_view text) {
     return text;
 }
 
+std::string_view trimAsciiWhitespace(std::string_view text) {
+    while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 std::string_view trimTrailingWhitespace(std::string_view text) {
     while (std::size_t n = trailingSpace(text)) text.remove_suffix(n);
     return text;

@@ -23,6 +23,9 @@ std::string lowerCaseForMatching(std::string_view text);
 std::string_view trimWhitespace(std::string_view text);
 // The same white space removed from the end only.
 std::string_view trimTrailingWhitespace(std::string_view text);
+// ASCII white space only (space, tab, line feed, carriage return, form feed,
+// vertical tab), for formats whose own grammar stops there.
+std::string_view trimAsciiWhitespace(std::string_view text);
 
 // A whole number written as text: white space around it (as trimWhitespace),
 // one optional sign and decimal digits; anything else, a decimal point or an

@@ -1,5 +1,7 @@
 #include "app/core/changelog/changelog.h"
 
+#include "vondi_common/utils/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -7,22 +9,6 @@
 namespace quillory {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // An optional sign and decimal digits, within the int64 range.
 long long segmentValue(std::string_view segment, std::string_view version) {
@@ -61,7 +47,7 @@ std::vector<long long> segmentsOf(std::string_view version) {
 }  // namespace
 
 std::optional<ChangeCategory> parseChangeCategory(std::string_view marker) {
-    const std::string key = lowered(marker);
+    const std::string key = vondi::lowerAscii(marker);
     if (key == "added") return ChangeCategory::added;
     if (key == "improved") return ChangeCategory::improved;
     if (key == "fixed") return ChangeCategory::fixed;
@@ -95,11 +81,11 @@ Changelog _parseChangelog(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trimmed(text.substr(start, end - start));
+        const std::string_view line = vondi::trimAsciiWhitespace(text.substr(start, end - start));
         start = end + 1;
         if (line.empty()) continue;
         if (line.substr(0, 3) == "## ") {
-            std::string version(trimmed(line.substr(3)));
+            std::string version(vondi::trimAsciiWhitespace(line.substr(3)));
             auto it = std::find_if(versions.begin(), versions.end(),
                                    [&](const ChangelogVersion& v) { return v.version == version; });
             if (it == versions.end()) {
@@ -115,8 +101,8 @@ Changelog _parseChangelog(std::string_view text) {
         if (!current || line.substr(0, 3) != "- [") continue;
         const std::size_t close = line.find(']', 3);
         if (close == std::string_view::npos) continue;
-        const auto category = parseChangeCategory(trimmed(line.substr(3, close - 3)));
-        const std::string_view description = trimmed(line.substr(close + 1));
+        const auto category = parseChangeCategory(vondi::trimAsciiWhitespace(line.substr(3, close - 3)));
+        const std::string_view description = vondi::trimAsciiWhitespace(line.substr(close + 1));
         if (!category || description.empty()) continue;
         current->entries.push_back({*category, std::string(description)});
     }

@@ -1,5 +1,7 @@
 #include "app/core/notifications/notification_text.h"
 
+#include "vondi_common/utils/text.h"
+
 #include <glib.h>
 
 #include <cstdint>
@@ -12,14 +14,6 @@
 namespace quillory {
 
 namespace {
-
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Blanks and control characters never belong to an address; GLib would keep
 // some of them (in a host, say), so they are refused before parsing.
@@ -135,16 +129,14 @@ std::string escapeLinkText(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> parseSystemNotificationUri(std::string_view text) {
-    const std::string_view candidate = trimmed(text);
+    const std::string_view candidate = vondi::trimAsciiWhitespace(text);
     if (candidate.empty() || hasBlankOrControl(candidate)) return std::nullopt;
     std::string source(candidate);
     if (!g_utf8_validate(source.data(), static_cast<gssize>(source.size()), nullptr)) return std::nullopt;
     if (!hasScheme(source)) source = "https://" + source;
     const UriPtr uri = parseUri(source);
     if (!uri) return std::nullopt;
-    gchar* lowered = g_ascii_strdown(g_uri_get_scheme(uri.get()), -1);
-    const std::string scheme = lowered;
-    g_free(lowered);
+    const std::string scheme = vondi::lowerAscii(g_uri_get_scheme(uri.get()));
     if (scheme == "mailto") {
         // An address needs something to write to.
         if (std::string_view(g_uri_get_path(uri.get())).empty()) return std::nullopt;
@@ -247,10 +239,10 @@ std::string linkifyBareUrls(std::string_view message) {
 std::string systemNotificationMarkdown(const vondi::SystemNotification& notification) {
     // An untrimmed title would leave "**" unmatched and shown; an empty one
     // would show "****" (or a rule), so it is left out.
-    const std::string_view title = trimmed(notification.title);
+    const std::string_view title = vondi::trimAsciiWhitespace(notification.title);
     std::string out = title.empty() ? std::string() : "**" + escapeMarkdownInline(title) + "** ";
     if (notification.source == vondi::SystemNotificationSource::shareGranted) {
-        out += escapeMarkdownInline(trimmed(notification.message));
+        out += escapeMarkdownInline(vondi::trimAsciiWhitespace(notification.message));
     } else {
         out += linkifyBareUrls(notification.message);
     }

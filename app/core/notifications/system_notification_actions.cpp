@@ -39,10 +39,7 @@ std::optional<LinkParts> parseLink(const std::string& text) {
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
     const char* query = g_uri_get_query(uri);
-    if (scheme) {
-        parts.scheme = scheme;
-        for (char& c : parts.scheme) c = static_cast<char>(g_ascii_tolower(c));
-    }
+    if (scheme) parts.scheme = vondi::lowerAscii(scheme);
     if (host) parts.host = host;
     parts.path = g_uri_get_path(uri);
     if (query) parts.query = query;

@@ -2,16 +2,10 @@
 
 #include "engine/async/worker.h"
 #include "plugins/file_selector/client/file_selector.h"
+#include "vondi_common/utils/atomic_file.h"
 #include "vondi_common/utils/text.h"
 
-#include <glib.h>
-#include <glib/gstdio.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace quillory {
@@ -31,18 +25,6 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
     std::size_t end = limit;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
-}
-
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileSaveError(systemError("cannot write", path, errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -66,36 +48,19 @@ std::string safeDownloadFileName(std::string_view suggested) {
 }
 
 void writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    // Only the head of the name: a target of the longest allowed name still gets a temporary beside it.
-    const std::string head(utf8Prefix(path.filename().string(), kMaxNameBytes - 8));
-    std::string tmpl = (dir / ("." + head + ".XXXXXX")).string();
-    // 0666 before the umask, as any new file the user saves.
-    const int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileSaveError(systemError("cannot create a file in", dir, errno));
     try {
-        // Replacing a file keeps its permissions: a private file stays private.
-        struct stat existing {};
-        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-            ::fchmod(fd, existing.st_mode & 07777) != 0) {
-            throw FileSaveError(systemError("cannot write", path, errno));
-        }
-        writeAll(fd, bytes, path);
-        if (::fsync(fd) != 0) throw FileSaveError(systemError("cannot write", path, errno));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.c_str());
-        throw FileSaveError(systemError("cannot write", path, error));
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tmpl.c_str());
-        throw FileSaveError(systemError("cannot replace", path, error));
+        // 0666 before the umask, as any new file the user saves; replacing a file keeps its
+        // permissions, so a private file stays private. Only the head of the name goes into the
+        // temporary one: a target of the longest allowed name still gets a temporary beside it.
+        vondi::writeFileAtomically(path, std::as_bytes(bytes),
+                                   {.mode = 0666,
+                                    .keepExistingMode = true,
+                                    .tempNameHead = std::string(utf8Prefix(path.filename().string(), kMaxNameBytes - 8))});
+    } catch (const vondi::AtomicWriteError& e) {
+        using Step = vondi::AtomicWriteError::Step;
+        // The user knows the file they chose, not the temporary one.
+        if (e.step() == Step::create || e.step() == Step::replace) throw FileSaveError(e.what());
+        throw FileSaveError(systemError("cannot write", path, e.error()));
     }
 }
 
