@@ -38,9 +38,14 @@ std::string_view trimWhitespace(std::string_view text) {
     return text;
 }
 
+namespace {
+// g_ascii_isspace leaves out the vertical tab.
+bool isAsciiWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+}  // namespace
+
 std::string_view trimAsciiWhitespace(std::string_view text) {
-    while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isAsciiWhitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isAsciiWhitespace(text.back())) text.remove_suffix(1);
     return text;
 }
 
