@@ -165,8 +165,8 @@ public:
         // the list is laid out, the scroller grows to it, up to its limit.
         list_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) { fitScroller(allocation.get_height()); });
         scroller_.add(list_);
-        // Banners are made as the user nears the end: building all of a long
-        // list up front keeps it from opening at once.
+        // Banners are made as the user nears the end: a long list built whole
+        // would hold up the pop-over's opening.
         auto adjustment = scroller_.get_vadjustment();
         adjustment->signal_value_changed().connect([this] { nearEnd(); });
         adjustment->signal_changed().connect([this] { nearEnd(); });
