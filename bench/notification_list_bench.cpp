@@ -2,15 +2,20 @@
 // the bare-link search alone, the whole list of item banners (Markdown body,
 // icon, age label, unread dot) laid out at 420 px, as the pop-over shows
 // them, and for comparison the 200 Markdown bodies alone laid out the same
-// way. CPU is the process's own time.
+// way. CPU is the process's own time. Last, what opening the bell's pop-over
+// costs: its list content for the 200, laid out at the pop-over's size in a
+// 720 px high window (banners are made as the list is scrolled, so only the
+// first ones are; "banners" says how many).
 //
 //   xvfb-run -a build-rel/bench/notification_list_bench
 
 #include "app/core/notifications/notification_text.h"
 #include "app/core/notifications/system_notification_banner.h"
+#include "app/core/notifications/system_notification_menu.h"
 #include "app/widgets/markdown/app_markdown_body.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "vondi_common/system_notifications/system_notification_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
@@ -18,8 +23,10 @@
 #include <glib.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +121,61 @@ void BM_MarkdownBodiesAloneLaidOut(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_MarkdownBodiesAloneLaidOut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
+    if (root.get_name() == name) return &root;
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (!container) return nullptr;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (Gtk::Widget* found = findNamed(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+void BM_NotificationPopoverListLaidOut(benchmark::State& state) {
+    constexpr int kWindowHeight = 720;
+    constexpr int kPopoverWidth = 360;
+    constexpr int kPopoverHeight = kWindowHeight * 7 / 10;
+    auto list = notifications();
+    std::set<std::string> unread;
+    for (std::size_t i = 0; i < list.size(); i += 2) unread.insert(list[i].id);
+    engine::ProviderContainerOptions options;
+    options.overrides.push_back(vondi::visibleSystemDialogNotificationsProvider.overrideWithValue(std::move(list)));
+    options.overrides.push_back(vondi::unreadSystemNotificationIdsProvider.overrideWithValue(std::move(unread)));
+    auto container = std::make_shared<engine::ProviderContainer>(std::move(options));
+    auto scope = std::make_unique<engine::ListenerScope>(*container);
+    Gtk::Window window;
+    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+    gtk_widget_realize(GTK_WIDGET(window.gobj()));
+    auto* context = Glib::MainContext::get_default()->gobj();
+    std::size_t banners = 0;
+    for (auto _ : state) {
+        Gtk::Widget* card = quillory::makeSystemNotificationsPopoverCard(scope->ref(), kWindowHeight);
+        window.add(*card);
+        // The list fills itself once realized, as it does when first shown.
+        gtk_widget_realize(findNamed(*card, "system_notifications_content")->gobj());
+        // Twice: a layout that finds the list short of a screenful past the
+        // visible part makes the next batch on idle.
+        for (int pass = 0; pass < 2; ++pass) {
+            int minimum = 0, natural = 0;
+            card->get_preferred_height_for_width(kPopoverWidth, minimum, natural);
+            Gtk::Allocation allocation(0, 0, kPopoverWidth, std::min(natural, kPopoverHeight));
+            card->size_allocate(allocation);
+            while (g_main_context_iteration(context, FALSE)) {
+            }
+        }
+        state.PauseTiming();
+        auto* column = dynamic_cast<Gtk::Container*>(findNamed(*card, "system_notifications_list"));
+        banners = column ? column->get_children().size() : 0;
+        window.remove();
+        delete card;
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        state.ResumeTiming();
+    }
+    state.counters["banners"] = double(banners);
+}
+BENCHMARK(BM_NotificationPopoverListLaidOut)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
@@ -49,6 +50,10 @@ constexpr int kPopoverWidth = 360;
 constexpr double kPopoverHeightShare = 0.7;
 constexpr double kPopoverPadding = 16;
 constexpr double kDialogPadding = 20;
+// The least a banner and its gap take: the first batch sized by it covers the
+// visible height and one more screenful, whatever the banners' real heights.
+constexpr double kLeastBannerExtent = 56;
+constexpr int kLeastBatch = 8;
 
 enum class NotificationTitleStyle { desktop, mobile };
 
@@ -160,12 +165,18 @@ public:
         // the list is laid out, the scroller grows to it, up to its limit.
         list_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) { fitScroller(allocation.get_height()); });
         scroller_.add(list_);
+        // Banners are made as the user nears the end: a long list built whole
+        // would hold up the pop-over's opening.
+        auto adjustment = scroller_.get_vadjustment();
+        adjustment->signal_value_changed().connect([this] { nearEnd(); });
+        adjustment->signal_changed().connect([this] { nearEnd(); });
         pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
         show_all();
     }
     ~NotificationsContent() override {
         *alive_ = false;
         pendingFit_.disconnect();
+        pendingMore_.disconnect();
     }
 
 protected:
@@ -255,13 +266,43 @@ private:
         });
     }
 
+    int batchSize() const {
+        if (host_.maxListHeight <= 0) return kLeastBatch;
+        return std::max(kLeastBatch, int(2 * host_.maxListHeight / kLeastBannerExtent) + 1);
+    }
+
+    // A rebuild keeps as many banners as were made, so a list scrolled down
+    // stays where it was.
     void rebuild() {
+        pendingMore_.disconnect();
         for (Gtk::Widget* child : list_.get_children()) delete child;
         const bool empty = notifications_.empty();
         clearAll_.set_visible(!empty);
         empty_.set_visible(empty);
         scroller_.set_visible(!empty);
-        for (const vondi::SystemNotification& notification : notifications_) {
+        const std::size_t wanted = std::max(made_, std::size_t(batchSize()));
+        made_ = 0;
+        makeBanners(std::min(wanted, notifications_.size()));
+    }
+
+    // Within a screenful of the end (once laid out), the next batch comes on idle:
+    // the adjustment changes during layout, when the list must not change.
+    void nearEnd() {
+        if (made_ >= notifications_.size() || pendingMore_.connected()) return;
+        auto adjustment = scroller_.get_vadjustment();
+        const double page = adjustment->get_page_size();
+        if (page <= 0) return;
+        const double below = adjustment->get_upper() - adjustment->get_value() - page;
+        if (below >= page) return;
+        pendingMore_ = Glib::signal_idle().connect([this] {
+            makeBanners(std::min(notifications_.size(), made_ + std::size_t(batchSize())));
+            return false;
+        });
+    }
+
+    void makeBanners(std::size_t upTo) {
+        for (; made_ < upTo; ++made_) {
+            const vondi::SystemNotification& notification = notifications_[made_];
             const bool tappable = systemNotificationAppRoute(notification).has_value() ||
                                   (notification.actionUrl && !vondi::trimWhitespace(*notification.actionUrl).empty());
             std::function<void()> onTap;
@@ -311,12 +352,34 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<vondi::SystemNotification> notifications_;
+    std::size_t made_ = 0;
     std::set<std::string> unread_;
     Glib::RefPtr<Gtk::CssProvider> css_ = Gtk::CssProvider::create();
     engine::Subscription themeListener_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     sigc::connection pendingFit_;
+    sigc::connection pendingMore_;
 };
+
+struct NotificationsPopover {
+    Gtk::Widget* card = nullptr;
+    Gtk::Widget* content = nullptr;
+};
+
+// The pop-over's card for a window windowHeight high, not yet anchored.
+NotificationsPopover makeNotificationsPopover(const engine::Ref& ref, ListHost host, double windowHeight) {
+    const double maxHeight = windowHeight * kPopoverHeightShare;
+    // The header and its gap take about 48 px of the card's height.
+    host.maxListHeight = std::max(80.0, maxHeight - 2 * kPopoverPadding - 48);
+    host.width = kPopoverWidth - 2 * int(kPopoverPadding);
+    auto* content = Gtk::manage(new NotificationsContent(ref, NotificationTitleStyle::desktop, std::move(host)));
+    auto* card = Gtk::manage(
+        new vondi::AppCard(*content, {.padding = vondi::EdgeInsets::all(kPopoverPadding), .elevated = true}));
+    card->set_name("system_notifications_popover");
+    card->set_size_request(kPopoverWidth, -1);
+    card->show_all();
+    return {card, content};
+}
 
 // The outlined bell with the compact pill on its top-right corner.
 Gtk::Widget* makeNotificationIcon(CountPill*& pill) {
@@ -365,7 +428,6 @@ private:
         }
         auto* layerHost = engine::ui::OverlayLayer::of(*this);
         const double windowHeight = layerHost ? layerHost->get_allocated_height() : 720;
-        const double maxHeight = windowHeight * kPopoverHeightShare;
         auto panelSlot = std::make_shared<Gtk::Widget*>(nullptr);
         auto panelGone = std::make_shared<engine::Subscription>();
         ListHost host;
@@ -375,18 +437,10 @@ private:
         host.close = [panelSlot, panelGone] {
             if (*panelSlot) closeAnchoredPopover(**panelSlot);
         };
-        // The header and its gap take about 48 px of the card's height.
-        host.maxListHeight = std::max(80.0, maxHeight - 2 * kPopoverPadding - 48);
-        host.width = kPopoverWidth - 2 * int(kPopoverPadding);
-        auto* content = Gtk::manage(new NotificationsContent(containerRef(), NotificationTitleStyle::desktop, host));
-        auto* card = Gtk::manage(new vondi::AppCard(
-            *content, {.padding = vondi::EdgeInsets::all(kPopoverPadding), .elevated = true}));
-        card->set_name("system_notifications_popover");
-        card->set_size_request(kPopoverWidth, -1);
-        card->show_all();
-        *panelSlot = content;
-        *panelGone = engine::ui::onWidgetDestroy(*content, [panelSlot] { *panelSlot = nullptr; });
-        engine::unawaited(showAnchoredPopover(*this, card, false));
+        const NotificationsPopover popover = makeNotificationsPopover(containerRef(), std::move(host), windowHeight);
+        *panelSlot = popover.content;
+        *panelGone = engine::ui::onWidgetDestroy(*popover.content, [panelSlot] { *panelSlot = nullptr; });
+        engine::unawaited(showAnchoredPopover(*this, popover.card, false));
     }
 
     bool useDialog_;
@@ -479,6 +533,10 @@ std::string systemNotificationCountText(int count) { return count > 99 ? "99+" :
 
 Gtk::Widget* makeSystemNotificationMenuButton(const engine::Ref& ref, vondi::Argb iconColor, bool useDialog) {
     return Gtk::manage(new SystemNotificationMenuButton(ref, iconColor, useDialog));
+}
+
+Gtk::Widget* makeSystemNotificationsPopoverCard(const engine::Ref& ref, double windowHeight) {
+    return makeNotificationsPopover(ref, ListHost{}, windowHeight).card;
 }
 
 Gtk::Widget* makeSystemNotificationDrawerTile(const engine::Ref& ref, std::function<void()> closeDrawer) {

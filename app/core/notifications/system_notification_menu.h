@@ -35,6 +35,11 @@ Gtk::Widget* makeSystemNotificationDrawerTile(const engine::Ref& ref, std::funct
 engine::Future<void> showSystemNotificationsDialog(Gtk::Widget& context);
 engine::Future<void> showSystemNotificationsDialog(const engine::Ref& ref, Gtk::Widget& context);
 
+// The pop-over's card ("system_notifications_popover") for a window
+// windowHeight high, unanchored and with nowhere to navigate: the bell's
+// pop-over without the bell, for measuring.
+Gtk::Widget* makeSystemNotificationsPopoverCard(const engine::Ref& ref, double windowHeight);
+
 // The count pill's text: digits up to 99, "99+" from 100.
 std::string systemNotificationCountText(int count);
 

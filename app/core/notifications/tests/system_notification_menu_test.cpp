@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -262,6 +263,50 @@ TEST_F(MenuTest, ManyNotificationsScrollInsideSeventyPercentOfTheWindow) {
     waitFor([&] { return list()->get_allocated_height() > 600 * 0.6; });
     testing_support::pumpUntil([] { return false; }, 100ms);
     EXPECT_LE(list()->get_allocated_height(), 600 * 0.7 + 1);
+}
+
+TEST_F(MenuTest, ALongListMakesAFirstBatchAndTheRestInOrderWhenScrolledToTheEnd) {
+    std::vector<Item> items;
+    for (int i = 0; i < 200; ++i) items.push_back({.id = "n" + std::to_string(i)});
+    active = activeJson(items);
+    refresh();
+    std::vector<std::string> expected;
+    for (const auto& n : container->read(vondi::visibleSystemDialogNotificationsProvider)) {
+        expected.push_back("system_notification_item_" + n.id);
+    }
+    ASSERT_EQ(expected.size(), 200u);
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "dialog" : "pop-over");
+        show("/dashboard", dialog, dialog ? 599 : 1280);
+        openList();
+        ASSERT_TRUE(list());
+        auto* column = dynamic_cast<Gtk::Box*>(findByName(*list(), "system_notifications_list"));
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*list(), "system_notifications_scroller"));
+        ASSERT_TRUE(column && scroller);
+        auto made = [&] {
+            std::vector<std::string> names;
+            for (Gtk::Widget* child : column->get_children()) names.push_back(child->get_name());
+            return names;
+        };
+        auto adjustment = scroller->get_vadjustment();
+        waitFor([&] { return adjustment->get_page_size() > 0; });
+        testing_support::pumpUntil([] { return false; }, 100ms);
+        const auto first = made();
+        EXPECT_GT(first.size(), 0u);
+        EXPECT_LT(first.size(), 100u);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.begin()));
+        // The first batch reaches a screenful past the visible part.
+        EXPECT_GE(adjustment->get_upper(), 2 * adjustment->get_page_size());
+
+        for (int i = 0; i < 200 && made().size() < expected.size(); ++i) {
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+            testing_support::pumpUntil([] { return false; }, 20ms);
+            testing_support::pumpUntilIdle();
+        }
+        EXPECT_EQ(made(), expected);
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
 }
 
 TEST_F(MenuTest, DialogFormOpensModalAndATapOutsideClosesIt) {
