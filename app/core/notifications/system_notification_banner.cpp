@@ -5,6 +5,7 @@
 #include "app/widgets/markdown/app_markdown_body.h"
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -358,6 +359,7 @@ private:
             banner->show();
         }
         set_visible(!shown.empty());
+        engine::ui::queueResizeAfterChildChange(*this);
     }
 
     std::vector<std::string> shownKey_{"<none>"};

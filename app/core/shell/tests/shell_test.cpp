@@ -566,6 +566,19 @@ TEST_F(ShellTest, EachShellChecksForAnUpdateOnceAfterItsFirstFrame) {
     EXPECT_EQ(feedRequests(), 2u);
 }
 
+TEST_F(ShellTest, TheDashboardStripTakesOnlyItsBannersHeight) {
+    // Banners that arrive after the page is laid out, as a refresh brings them.
+    show("/dashboard");
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kActivePath).size() == 1; }));
+    settleFrames();
+    activeNotifications = activeReply({{"a", "info", "dashboard"}, {"b", "warning", "announcement"}});
+    clock->advance(std::chrono::seconds(600));
+    ASSERT_TRUE(pumpUntil([&] { return shown("system_notification_banner_b"); }));
+    settleFrames();
+    EXPECT_EQ(find("system_notification_banner_slot")->get_allocated_height(),
+              find("system_notification_banner")->get_allocated_height());
+}
+
 TEST_F(ShellTest, TheBodyStacksRecorderBarNoticeAndTheDashboardStripAboveThePage) {
     feed = updateFeed("1.4.0", "1.0.0");
     show("/dashboard");
