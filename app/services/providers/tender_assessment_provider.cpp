@@ -131,9 +131,9 @@ void TenderAssessmentController::patchState(const TenderAssessmentStateChanges& 
 engine::Future<void> TenderAssessmentController::loadAssessment(vondi::AssessmentPtr assessment) {
     auto keep = shared_from_this();
     if (!assessment || disposed()) co_return;
-    const std::uint64_t generation = ++loadGeneration_;
+    const LatestCall::Ticket ticket = loads_.begin();
     // A later load took over, or the controller went: this one's results are dropped.
-    auto superseded = [this, generation] { return disposed() || generation != loadGeneration_; };
+    auto superseded = [this, ticket] { return disposed() || !ticket.current(); };
 
     vondi::logInfo("[TenderProvider] loadAssessment called — id: " + assessment->id +
                    ", category: " + categoryText(*assessment));
