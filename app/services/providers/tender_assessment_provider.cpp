@@ -64,8 +64,7 @@ void mergeUserRoles(vondi::Assessment& fetched, const vondi::Assessment& given) 
 const engine::NotifierFamily<TenderAssessmentController> tenderAssessmentControllerProvider =
     engine::notifierFamily<TenderAssessmentController>("tenderAssessmentControllerProvider").autoDispose();
 
-TenderAssessmentController::TenderAssessmentController()
-    : projectTaskStream_(std::make_shared<ProjectTaskChangeStream>()) {}
+TenderAssessmentController::TenderAssessmentController() = default;
 TenderAssessmentController::~TenderAssessmentController() = default;
 
 bool TenderAssessmentController::disposed() const { return !mounted(); }
@@ -76,10 +75,13 @@ std::weak_ptr<TenderAssessmentController> TenderAssessmentController::weakSelf()
 
 TenderAssessmentState TenderAssessmentController::build(const std::string& assessmentId) {
     std::weak_ptr<TenderAssessmentController> weak = weakSelf();
+    // A new one per build: the previous build's was disposed for good.
+    projectTaskStream_ = std::make_shared<ProjectTaskChangeStream>();
 
     ref().onDispose([weak] {
         auto self = weak.lock();
         if (!self) return;
+        self->loads_.supersede();
         self->stopPolling();
         self->programmeRefresh_.dispose();
         self->projectTaskStream_->dispose();
@@ -132,6 +134,7 @@ engine::Future<void> TenderAssessmentController::loadAssessment(vondi::Assessmen
     auto keep = shared_from_this();
     if (!assessment || disposed()) co_return;
     const LatestCall::Ticket ticket = loads_.begin();
+    loadTicket_ = ticket;
     // A later load took over, or the controller went: this one's results are dropped.
     auto superseded = [this, ticket] { return disposed() || !ticket.current(); };
 
@@ -288,6 +291,7 @@ engine::Future<void> TenderAssessmentController::pollProcessingStatus() {
     }
     const bool scopeWasGenerating = isScopeGenerating(state().assessment);
     const std::string assessmentId = state().assessment->id;
+    const LatestCall::Ticket load = loadTicket_;
     pollInFlight_ = true;
     std::exception_ptr failure;
     try {
@@ -295,6 +299,11 @@ engine::Future<void> TenderAssessmentController::pollProcessingStatus() {
         if (disposed()) co_return;
         vondi::AssessmentPtr fetched = co_await vondi::AssessmentsApi(std::move(client)).getAssessment(assessmentId);
         if (disposed()) co_return;
+        // A load started meanwhile owns the state now; this reply is older than it.
+        if (!load.current()) {
+            pollInFlight_ = false;
+            co_return;
+        }
         if (fetched) patchState({.assessment = fetched});
         if (scopeWasGenerating && fetched && fetched->status &&
             (*fetched->status == ProcessingStatus::succeeded || *fetched->status == ProcessingStatus::errored)) {

@@ -317,6 +317,8 @@ private:
     std::int64_t navigationCounter_ = 0;
     // A load that is no longer the latest drops its results.
     LatestCall loads_;
+    // The latest load's ticket: a poll reply that a newer load overtook is dropped.
+    LatestCall::Ticket loadTicket_;
     // Keeps the assessment's event stream member alive, and its events.
     std::optional<engine::ListenerHandle> eventStreamListener_;
     std::optional<engine::Subscription> eventSubscription_;

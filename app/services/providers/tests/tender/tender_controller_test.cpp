@@ -219,6 +219,24 @@ TEST_F(TenderControllerTest, ATickHeldForAMinuteStartsNoSecond) {
     ASSERT_TRUE(pumpUntil([&] { return count("GET", "/go-api/assessments/a1") == after + 1; }));
 }
 
+TEST_F(TenderControllerTest, ATickOvertakenByALoadDropsItsReply) {
+    assessments[kId] = assessmentJson(kId, "IN_PROGRESS");
+    assessments["a2"] = assessmentJson("a2", "SUCCEEDED");
+    load();
+    assessmentReply = [this](const LoggedRequest& request) {
+        if (request.params.at("id") == kId) return Reply::never();
+        return Reply::json(200, assessments.at(request.params.at("id")));
+    };
+    advance(std::chrono::seconds(5));
+    ASSERT_EQ(backend.pendingCount(), 1u);
+    settle(controller()->loadAssessment(given("a2")));
+    ASSERT_EQ(state().assessment->id, "a2");
+
+    backend.releasePending(Reply::json(200, assessmentJson(kId, "SUCCEEDED")));
+    drainRequests();
+    EXPECT_EQ(state().assessment->id, "a2");
+}
+
 TEST_F(TenderControllerTest, FilesFinishingIndexingLoadTheSummaryOnce) {
     assessments[kId] = assessmentJson(kId);
     files[kId] = filesReply({fileJson("f1", "INDEXING")});
