@@ -20,12 +20,6 @@ std::vector<std::string> roleIds(const vondi::Assessment& assessment) {
     return ids;
 }
 
-Json summaryJson(const std::string& text, std::optional<std::string> project = std::nullopt) {
-    Json out = Json::object({{"summary", text}, {"contentFormat", "markdown"}, {"bodySHA256", "abc"}});
-    if (project) out["boundProgrammeProjectId"] = *project;
-    return out;
-}
-
 class TenderControllerTest : public TenderTest {};
 
 TEST_F(TenderControllerTest, LoadFillsTheStateInOrder) {

@@ -44,12 +44,6 @@ protected:
         drainRequests();
     }
 
-    static Json summaryJson(const std::string& text, std::optional<std::string> project = std::nullopt) {
-        Json out = Json::object({{"summary", text}});
-        if (project) out["boundProgrammeProjectId"] = *project;
-        return out;
-    }
-
     // The latest open stream of that id, or null.
     std::shared_ptr<testing_support::EventStream> openStream(const std::string& id) {
         const auto& streams = backend.streams();

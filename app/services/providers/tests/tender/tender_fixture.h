@@ -117,6 +117,11 @@ protected:
     static Json assessmentJson(const std::string& id, const std::string& status = "SUCCEEDED") {
         return Json::object({{"id", id}, {"name", "Tender " + id}, {"category", "TENDER"}, {"status", status}});
     }
+    static Json summaryJson(const std::string& text, std::optional<std::string> project = std::nullopt) {
+        Json out = Json::object({{"summary", text}, {"contentFormat", "markdown"}, {"bodySHA256", "abc"}});
+        if (project) out["boundProgrammeProjectId"] = *project;
+        return out;
+    }
     static vondi::AssessmentPtr given(const std::string& id) { return vondi::Assessment::fromJson(assessmentJson(id)); }
 
     std::shared_ptr<TenderAssessmentController> controller(const std::string& id = kId) {
