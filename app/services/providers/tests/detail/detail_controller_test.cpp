@@ -261,3 +261,34 @@ TEST_F(ControllerTest, DamageItemsOfTheWholeAssessmentByLocation) {
 
 }  // namespace
 }  // namespace detail_testing
+
+namespace detail_testing {
+namespace {
+
+TEST_F(ControllerTest, DamageEditsReloadTheSelectionAndKeepFailuresAsTheError) {
+    damage["p1"] = {damageJson("d1")};
+    auto controller = loaded({photoJson("p1"), photoJson("p2")});
+    damage["p1"] = {damageJson("d1"), damageJson("d2")};
+    const std::size_t before = requestCount();
+    await(controller->updateDamageItem(state("a1").damageItems[0], Json::object({{"severity", "high"}})));
+    auto sent = requestsSince(before);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "PATCH /go-api/damage-items/d1");
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/damage-items/d1").at(0).body, R"({"severity":"high"})");
+    EXPECT_EQ(idsOf(state("a1").damageItems), (std::vector<std::string>{"d1", "d2"}));
+
+    failingDamage = {"d9"};
+    auto missing = vondi::DamageItem::fromJson(damageJson("d9"));
+    await(controller->updateDamageItem(missing, Json::object()));
+    ASSERT_TRUE(state("a1").error);
+    EXPECT_NE(state("a1").error->find("bad field"), std::string::npos) << *state("a1").error;
+
+    // A refresh that fails leaves the items as they were.
+    failingDamage = {"p1"};
+    await(controller->refreshDamageItems());
+    EXPECT_EQ(idsOf(state("a1").damageItems), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_TRUE(loggedAt("warn", "Failed to refresh damage items: "));
+}
+
+}  // namespace
+}  // namespace detail_testing

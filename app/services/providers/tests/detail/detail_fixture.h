@@ -89,6 +89,7 @@ protected:
     std::map<std::string, std::vector<Json>> photos;
     // Damage items by photo id (the "all" key: the unfiltered list).
     std::map<std::string, std::vector<Json>> damage;
+    // Photo ids whose damage list, and damage item ids whose edit, are refused.
     std::set<std::string> failingDamage;
     // Damage-item requests for these photos are held until released.
     std::set<std::string> heldDamage;
@@ -171,7 +172,11 @@ protected:
             return Reply::json(200, it->second);
         });
         backend.on("DELETE", "/go-api/assessment-images/:id", Reply::json(200, Json::object()));
-        backend.on("PATCH", "/go-api/damage-items/:id", Reply::json(200, Json::object({{"id", "d"}})));
+        backend.on("PATCH", "/go-api/damage-items/:id", [this](const LoggedRequest& request) {
+            const std::string& id = request.params.at("id");
+            if (failingDamage.count(id)) return Reply::json(400, Json::object({{"error", "bad field"}}));
+            return Reply::json(200, Json::object({{"id", id}}));
+        });
         backend.on("GET", "/go-api/agent/sessions/by-assessment/:id/stream", [this](const LoggedRequest&) {
             if (!serveStream) return Reply::json(404, Json::object({{"error", "no stream here"}}));
             return Reply::eventStream({StreamChunk{engine::Duration(0), ": hi\n"}}, false);
