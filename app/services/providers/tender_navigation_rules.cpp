@@ -8,6 +8,7 @@
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace quillory {
@@ -17,8 +18,15 @@ std::optional<vondi::BimPreviewView> bimPreviewViewFor(const std::optional<std::
     const std::string_view trimmed = vondi::trimWhitespace(*text);
     if (trimmed.empty()) return std::nullopt;
     const std::string wanted = vondi::lowerCaseForMatching(trimmed);
-    for (const auto view : vondi::BimPreviewView::values) {
-        if (vondi::BimPreviewView(view).value() == wanted) return vondi::BimPreviewView(view);
+    // The views' own names, in the order they are tried; kept here so the
+    // holders need not link the preview client for six words.
+    static constexpr std::pair<std::string_view, vondi::BimPreviewView::Value> kViews[] = {
+        {"iso", vondi::BimPreviewView::iso},     {"top", vondi::BimPreviewView::top},
+        {"north", vondi::BimPreviewView::north}, {"south", vondi::BimPreviewView::south},
+        {"east", vondi::BimPreviewView::east},   {"west", vondi::BimPreviewView::west},
+    };
+    for (const auto& [name, view] : kViews) {
+        if (name == wanted) return vondi::BimPreviewView(view);
     }
     return std::nullopt;
 }
