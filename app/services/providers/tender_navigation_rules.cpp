@@ -32,18 +32,27 @@ std::optional<vondi::BimPreviewView> bimPreviewViewFor(const std::optional<std::
 }
 
 vondi::LineItemPtr findLineItemDepthFirst(const std::vector<vondi::LineItemPtr>& items, const std::string& id) {
-    // An explicit stack: a tree from the server may nest deeper than the call stack allows.
-    std::vector<std::pair<const std::vector<vondi::LineItemPtr>*, std::size_t>> stack{{&items, 0}};
+    // An explicit stack: a tree from the server may nest deeper than the call
+    // stack allows. Plain pointers keep the walk of a large tree cheap.
+    struct Level {
+        const vondi::LineItemPtr* next;
+        const vondi::LineItemPtr* end;
+    };
+    std::vector<Level> stack;
+    stack.reserve(16);
+    stack.push_back({items.data(), items.data() + items.size()});
+    const std::string_view wanted = id;
     while (!stack.empty()) {
-        auto& [level, next] = stack.back();
-        if (next == level->size()) {
+        Level& level = stack.back();
+        if (level.next == level.end) {
             stack.pop_back();
             continue;
         }
-        const vondi::LineItemPtr& item = (*level)[next++];
+        const vondi::LineItemPtr& item = *level.next++;
         if (!item) continue;
-        if (item->id == id) return item;
-        if (!item->childLineItems.empty()) stack.emplace_back(&item->childLineItems, 0);
+        if (std::string_view(item->id) == wanted) return item;
+        const std::vector<vondi::LineItemPtr>& children = item->childLineItems;
+        if (!children.empty()) stack.push_back({children.data(), children.data() + children.size()});
     }
     return nullptr;
 }
