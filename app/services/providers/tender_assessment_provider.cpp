@@ -1,10 +1,14 @@
 #include "app/services/providers/tender_assessment_provider.h"
 
 #include "app/services/api/assessment_summary.h"
+#include "app/services/providers/agent_operations_provider.h"
+#include "app/services/providers/assessment_event_stream.h"
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_todos_providers.h"
 #include "app/services/providers/change_signals.h"
+#include "app/services/providers/measurement_signals.h"
+#include "app/services/providers/project_task_change_stream.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -24,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <variant>
 #include <unordered_set>
 #include <utility>
 
@@ -59,7 +64,8 @@ void mergeUserRoles(vondi::Assessment& fetched, const vondi::Assessment& given) 
 const engine::NotifierFamily<TenderAssessmentController> tenderAssessmentControllerProvider =
     engine::notifierFamily<TenderAssessmentController>("tenderAssessmentControllerProvider").autoDispose();
 
-TenderAssessmentController::TenderAssessmentController() = default;
+TenderAssessmentController::TenderAssessmentController()
+    : projectTaskStream_(std::make_shared<ProjectTaskChangeStream>()) {}
 TenderAssessmentController::~TenderAssessmentController() = default;
 
 bool TenderAssessmentController::disposed() const { return !mounted(); }
@@ -76,7 +82,7 @@ TenderAssessmentState TenderAssessmentController::build(const std::string& asses
         if (!self) return;
         self->stopPolling();
         self->programmeRefresh_.dispose();
-        self->bindProjectTaskStream(std::nullopt);
+        self->projectTaskStream_->dispose();
         self->eventSubscription_.reset();
         if (self->eventStreamListener_) self->eventStreamListener_->close();
         self->eventStreamListener_.reset();
@@ -98,7 +104,10 @@ TenderAssessmentState TenderAssessmentController::build(const std::string& asses
         },
         {.onError = [](const std::exception_ptr&, const std::string&) {}});
 
-    // TODO(detail.M1): pdfShownShapesRequestProvider -> showPdfShapes.
+    ref().listen(pdfShownShapesRequestProvider(assessmentId), [weak](const std::optional<PdfShownShapes>& request) {
+        auto self = weak.lock();
+        if (self && request) self->showPdfShapes(*request);
+    });
 
     return TenderAssessmentState{};
 }
@@ -122,9 +131,9 @@ void TenderAssessmentController::patchState(const TenderAssessmentStateChanges& 
 engine::Future<void> TenderAssessmentController::loadAssessment(vondi::AssessmentPtr assessment) {
     auto keep = shared_from_this();
     if (!assessment || disposed()) co_return;
-    const std::uint64_t generation = ++loadGeneration_;
+    const LatestCall::Ticket ticket = loads_.begin();
     // A later load took over, or the controller went: this one's results are dropped.
-    auto superseded = [this, generation] { return disposed() || generation != loadGeneration_; };
+    auto superseded = [this, ticket] { return disposed() || !ticket.current(); };
 
     vondi::logInfo("[TenderProvider] loadAssessment called — id: " + assessment->id +
                    ", category: " + categoryText(*assessment));
@@ -291,8 +300,10 @@ engine::Future<void> TenderAssessmentController::pollProcessingStatus() {
             (*fetched->status == ProcessingStatus::succeeded || *fetched->status == ProcessingStatus::errored)) {
             if (*fetched->status == ProcessingStatus::succeeded) {
                 vondi::logInfo("Polling: Scope generation succeeded, invalidating line items provider");
+                // The signal already refetches the tree; forcing another fetch
+                // on top would send the same request twice.
                 notifyLineItemsChanged(ref(), assessmentId);
-                co_await refreshLineItemsFromApi();
+                co_await syncLineItemsFromProvider();
                 if (disposed()) co_return;
             }
         }
@@ -307,13 +318,34 @@ engine::Future<void> TenderAssessmentController::pollProcessingStatus() {
 // --- the event stream ---
 
 engine::Future<void> TenderAssessmentController::startAssessmentSseStream(const std::string& assessmentId) {
-    // TODO(detail.M1): listen to assessmentEventStreamProvider.
-    (void)assessmentId;
-    co_return;
+    // One stream per controller: a later call, for any id, gets the first one.
+    if (eventStreamOpened_) return *eventStreamOpened_;
+    if (disposed()) return engine::makeReadyFuture();
+    std::weak_ptr<TenderAssessmentController> weak = weakSelf();
+    // The listener only keeps the shared connection up while this controller lives.
+    eventStreamListener_ =
+        ref().listen(assessmentEventStreamProvider(assessmentId), [](const std::shared_ptr<AssessmentEventStream>&) {});
+    std::shared_ptr<AssessmentEventStream> stream = ref().read(assessmentEventStreamProvider(assessmentId));
+    eventSubscription_ = stream->events().listen([weak](const vondi::GoAgentEvent& event) {
+        if (auto self = weak.lock()) self->handleAssessmentSseEvent(event);
+    });
+    eventStreamOpened_ = stream->opened();
+    return *eventStreamOpened_;
 }
 
 void TenderAssessmentController::handleAssessmentSseEvent(const vondi::GoAgentEvent& event) {
-    (void)event;
+    if (disposed()) return;
+    if (event.type != vondi::GoAgentEventType::assessmentEntityChanged || !event.entityChange) return;
+    const vondi::AssessmentEntityChangedEventData& data = *event.entityChange;
+    if (data.entityType == "todo") {
+        engine::unawaited(handleTodoEvent(data.assessmentId));
+    } else if (data.entityType == "measurement") {
+        notifyMeasurementsChanged(ref());
+    } else if (data.entityType == "line_item") {
+        engine::unawaited(handleLineItemEvent(data));
+    } else if (data.entityType == "summary") {
+        engine::unawaited(handleSummaryEvent(data.action));
+    }
 }
 
 engine::Future<void> TenderAssessmentController::handleTodoEvent(std::string assessmentId) {
@@ -417,8 +449,30 @@ engine::Future<void> TenderAssessmentController::refreshSummary() {
 engine::Future<std::optional<AssessmentRunDispatch>> TenderAssessmentController::regenerateSummary(
     vondi::ChatDeliverySelection delivery) {
     auto keep = shared_from_this();
-    // TODO(detail.M1): agentOperationsProvider.
-    (void)delivery;
+    if (disposed() || !state().assessment) co_return std::nullopt;
+    const std::string assessmentId = state().assessment->id;
+    // The run's "summary" event must not come before anyone listens.
+    co_await startAssessmentSseStream(assessmentId);
+    if (disposed()) co_return std::nullopt;
+
+    if (ref().read(vondi::floatingChatPanelControllerProvider).isMinimized) {
+        ref().read(vondi::floatingChatPanelControllerProvider.notifier())->setMinimized(false);
+    }
+    const bool immediate = std::holds_alternative<vondi::ChatDeliveryImmediate>(delivery);
+    if (immediate) patchState({.isSummaryGenerating = true});
+
+    std::exception_ptr failure;
+    try {
+        AssessmentRunDispatch dispatch = co_await ref().read(agentOperationsProvider.notifier())
+                                             ->runAssessmentInChat(assessmentId, delivery, {.kind = "summary"});
+        if (disposed()) co_return dispatch;
+        ref().read(vondi::chatDeliverySelectionControllerProvider(assessmentId).notifier())->clear();
+        co_return dispatch;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (immediate) patchState({.isSummaryGenerating = false});
+    vondi::logError("Failed to start the summary run: " + vondi::errorText(failure));
     co_return std::nullopt;
 }
 
@@ -434,8 +488,20 @@ void TenderAssessmentController::handleChatRuntimeStatus(const vondi::SessionRun
 // --- the programme project ---
 
 void TenderAssessmentController::bindProjectTaskStream(const std::optional<std::string>& projectId) {
-    // TODO(detail.M1): ProjectTaskChangeStream.
-    (void)projectId;
+    std::weak_ptr<TenderAssessmentController> weak = weakSelf();
+    projectTaskStream_->bind(
+        projectId,
+        [weak]() -> engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> {
+            auto self = weak.lock();
+            if (!self || self->disposed()) {
+                return engine::makeErrorFuture<std::shared_ptr<vondi::HttpClientWrapper>>(
+                    engine::ProviderDisposedError("tender assessment controller disposed"));
+            }
+            return self->ref().read(vondi::httpClientControllerProvider.future());
+        },
+        [weak](const std::string& changedProject) {
+            if (auto self = weak.lock()) self->onProjectTaskChanged(changedProject);
+        });
 }
 
 void TenderAssessmentController::onProjectTaskChanged(const std::string& projectId) {

@@ -14,6 +14,7 @@
 
 #include "app/core/source_anchors/source_anchor_navigation.h"
 #include "app/services/api/agent_service.h"
+#include "app/services/providers/latest_call.h"
 #include "app/services/report_renderer/render_payloads.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
@@ -314,9 +315,8 @@ private:
     ProgrammeSummaryRefreshDebouncer programmeRefresh_;
     std::shared_ptr<ProjectTaskChangeStream> projectTaskStream_;
     std::int64_t navigationCounter_ = 0;
-    // Rises with every loadAssessment; a load whose number is no longer the
-    // latest drops its results.
-    std::uint64_t loadGeneration_ = 0;
+    // A load that is no longer the latest drops its results.
+    LatestCall loads_;
     // Keeps the assessment's event stream member alive, and its events.
     std::optional<engine::ListenerHandle> eventStreamListener_;
     std::optional<engine::Subscription> eventSubscription_;

@@ -204,14 +204,19 @@ TEST_F(TenderControllerTest, ATickHeldForAMinuteStartsNoSecond) {
     const std::size_t fetches = count("GET", "/go-api/assessments/a1");
     assessmentReply = [](const LoggedRequest&) { return Reply::never(); };
     for (int second = 5; second <= 60; second += 5) advance(std::chrono::seconds(5));
-    EXPECT_EQ(count("GET", "/go-api/assessments/a1"), fetches + 1);
+    // Only the one tick's own attempts (at most three); overlapping ticks
+    // would have sent one request every 5 s.
+    const std::size_t during = count("GET", "/go-api/assessments/a1") - fetches;
+    EXPECT_GE(during, 1u);
+    EXPECT_LE(during, 3u);
 
     // Once it ends, the next period ticks again.
     assessmentReply.reset();
     backend.releasePending(Reply::json(200, assessmentJson(kId, "IN_PROGRESS")));
     drainRequests();
+    const std::size_t after = count("GET", "/go-api/assessments/a1");
     advance(std::chrono::seconds(5));
-    ASSERT_TRUE(pumpUntil([&] { return count("GET", "/go-api/assessments/a1") == fetches + 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return count("GET", "/go-api/assessments/a1") == after + 1; }));
 }
 
 TEST_F(TenderControllerTest, FilesFinishingIndexingLoadTheSummaryOnce) {

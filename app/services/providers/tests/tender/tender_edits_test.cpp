@@ -77,7 +77,7 @@ TEST_F(TenderEditsTest, AnEditShowsAtOnceAndStaysWhenSaved) {
     EXPECT_EQ(sent.front().body, R"({"items":[{"uid":"li1","quantity":7}]})");
 
     backend.releasePending(itemsReply({Json::object({{"uid", "li1"}, {"id", "li1"}, {"quantity", 7}})}));
-    settle(saving);
+    testing_support::runUntilComplete(saving);
     EXPECT_EQ(quantity("li1"), 7.0);
     EXPECT_EQ(owners(), 0u);
     EXPECT_EQ(version(), before + 2);
@@ -103,11 +103,11 @@ TEST_F(TenderEditsTest, OfTwoFieldEditsOnlyTheFailedOneReverts) {
     EXPECT_EQ(quantity("li1"), 7.0);
     EXPECT_EQ(unitPrice("li1"), 12.0);
 
+    // Answered in real time: moving the clock would time the held one out.
     backend.releaseOldestPending(itemsReply({}));
-    EXPECT_EQ(testing_support::settledFailureText(*clock, first),
-              "Line item li1 was not returned by the batch edit API");
+    EXPECT_EQ(testing_support::failureText(first), "Line item li1 was not returned by the batch edit API");
     backend.releaseOldestPending(itemsReply({Json::object({{"uid", "li1"}, {"id", "li1"}, {"unitPrice", 12}})}));
-    settle(second);
+    testing_support::runUntilComplete(second);
     EXPECT_EQ(quantity("li1"), 5.0);
     EXPECT_EQ(unitPrice("li1"), 12.0);
 }
@@ -148,7 +148,7 @@ TEST_F(TenderEditsTest, ADeletedItemLeavesAfterTheRefetch) {
     EXPECT_FALSE(deleting.isDone());
 
     backend.releasePending(Reply::json(200, treeReply({lineItemJson("li2")})));
-    EXPECT_TRUE(settle(deleting));
+    EXPECT_TRUE(testing_support::runUntilComplete(deleting));
     EXPECT_FALSE(item("li1"));
     EXPECT_TRUE(item("li2"));
     EXPECT_EQ(backend.requestsTo("DELETE", "/go-api/line-items/li1").size(), 1u);
