@@ -64,6 +64,7 @@ protected:
     }
     std::shared_ptr<TenderAssessmentController> seed(const std::string& id) {
         auto made = controller(id);
+        drain();  // the files provider's first value lands before the seed, not over it
         made->setState(seeded());
         return made;
     }
@@ -307,7 +308,10 @@ TEST_F(TenderNavigationTest, MeasurementsOpenTheirAnchorOrALegacyOne) {
 
 TEST_F(TenderNavigationTest, ShapesForAFileNotLoadedAreKeptWithTheMissingStatus) {
     auto nav = seed(kId);
-    nav->showPdfShapes(PdfShownShapes{"gone", 2, {Json::object({{"type", "rect"}})}});
+    // The agent's request reaches the controller through the shapes provider.
+    container->read(pdfShownShapesRequestProvider(kId).notifier())
+        ->setState(PdfShownShapes{"gone", 2, {Json::object({{"type", "rect"}})}});
+    drain();
     const auto& s = state();
     EXPECT_EQ(s.sourceNavigationStatus, SourceAnchorNavigationStatus::missingFile);
     EXPECT_THAT(s.highlightedAnnotationIds, IsEmpty());
