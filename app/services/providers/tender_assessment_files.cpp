@@ -25,26 +25,28 @@
 #include "vondi_common/utils/errors.h"
 
 #include <exception>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace quillory {
 
 namespace {
 
-using Client = std::shared_ptr<vondi::HttpClientWrapper>;
+using TenderClient = std::shared_ptr<vondi::HttpClientWrapper>;
 
-std::string loadedAssessmentId(const TenderAssessmentState& state) {
+std::string tenderAssessmentIdOf(const TenderAssessmentState& state) {
     if (!state.assessment) throw vondi::StateError("No assessment is loaded");
     return state.assessment->id;
 }
 
 // A large drop is read off the loop.
-engine::Future<vondi::Bytes> readDroppedPath(std::string path, std::string name) {
+engine::Future<vondi::Bytes> readDroppedTenderPath(std::string path, std::string name) {
     return engine::runOnWorker([path = std::move(path), name = std::move(name)] {
         std::ifstream in(path, std::ios::binary);
         if (!in) throw std::runtime_error("Could not read " + name);
@@ -56,20 +58,23 @@ engine::Future<vondi::Bytes> readDroppedPath(std::string path, std::string name)
 
 // A dropped file travels through the same batch as picked ones but keeps its
 // own naming: the last segment of its path, and the text after its last ".".
-class DroppedPlatformFile : public vondi::PlatformFile {
+class DroppedTenderFile : public vondi::PlatformFile {
 public:
-    explicit DroppedPlatformFile(DroppedFile dropped)
+    explicit DroppedTenderFile(DroppedFile dropped)
         : name_(droppedFileName(dropped.path)), path_(std::move(dropped.path)), bytes_(std::move(dropped.bytes)) {}
 
     const std::string& name() const override { return name_; }
     const std::optional<std::string>& path() const override { return path_; }
     engine::Future<std::int64_t> length() const override {
         if (bytes_) return engine::makeReadyFuture(static_cast<std::int64_t>(bytes_->size()));
-        return engine::makeErrorFuture<std::int64_t>(std::runtime_error("length of a dropped file is not read"));
+        std::error_code error;
+        const auto size = std::filesystem::file_size(*path_, error);
+        if (error) return engine::makeErrorFuture<std::int64_t>(std::runtime_error("Could not read " + name_));
+        return engine::makeReadyFuture(static_cast<std::int64_t>(size));
     }
     engine::Future<vondi::Bytes> readAsBytes() const override {
         if (bytes_) return engine::makeReadyFuture(vondi::Bytes(*bytes_));
-        return readDroppedPath(*path_, name_);
+        return readDroppedTenderPath(*path_, name_);
     }
 
 private:
@@ -78,14 +83,14 @@ private:
     std::optional<vondi::Bytes> bytes_;
 };
 
-std::string uploadExtensionOf(const vondi::PlatformFile& file) {
-    if (dynamic_cast<const DroppedPlatformFile*>(&file)) return droppedFileExtension(file.name());
+std::string tenderUploadExtensionOf(const vondi::PlatformFile& file) {
+    if (dynamic_cast<const DroppedTenderFile*>(&file)) return droppedFileExtension(file.name());
     return pickedFileExtension(file.path().value_or(file.name()));
 }
 
 // Stores the bytes, registers the file as queued and asks for its index; an
 // index failure does not fail the file.
-engine::Future<void> uploadOne(std::string assessmentId, Client client, Client indexClient,
+engine::Future<void> uploadTenderFile(std::string assessmentId, TenderClient client, TenderClient indexClient,
                                TenderUploadCandidate candidate) {
     vondi::S3Object stored = co_await vondi::BaseUploadService::uploadBytesToS3(
         std::move(candidate.bytes), vondi::BaseUploadService::getContentType(candidate.extension));
@@ -104,7 +109,8 @@ engine::Future<void> uploadOne(std::string assessmentId, Client client, Client i
 
 }  // namespace
 
-engine::Future<void> TenderAssessmentController::uploadFiles(std::vector<std::shared_ptr<const vondi::PlatformFile>> files) {
+engine::Future<void> TenderAssessmentController::uploadFiles(
+    std::vector<std::shared_ptr<const vondi::PlatformFile>> files) {
     auto keep = shared_from_this();
     if (disposed()) co_return;
     patchState({.isLoading = true, .error = Clearable<std::string>(std::in_place)});
@@ -112,19 +118,19 @@ engine::Future<void> TenderAssessmentController::uploadFiles(std::vector<std::sh
 
     std::exception_ptr batchFailure;
     try {
-        const std::string assessmentId = loadedAssessmentId(state());
-        auto clients = co_await engine::whenAll(std::vector<engine::Future<Client>>{
+        const std::string assessmentId = tenderAssessmentIdOf(state());
+        auto clients = co_await engine::whenAll(std::vector<engine::Future<TenderClient>>{
             ref().read(vondi::httpClientProvider.future()), ref().read(vondi::httpClientControllerProvider.future())});
         if (disposed()) co_return;
-        const Client client = clients[0];
-        const Client indexClient = clients[1];
+        const TenderClient client = clients[0];
+        const TenderClient indexClient = clients[1];
         // What is attached already, photos included, to leave out repeated content.
         AssessmentFilesData attached = co_await ref().refresh(assessmentFilesProvider(assessmentId).future());
 
         std::vector<TenderUploadCandidate> candidates;
         for (const auto& file : files) {
             if (!file) continue;
-            TenderUploadCandidate candidate{file->name(), {}, uploadExtensionOf(*file)};
+            TenderUploadCandidate candidate{file->name(), {}, tenderUploadExtensionOf(*file)};
             bool readable = true;
             try {
                 candidate.bytes = co_await file->readAsBytes();
@@ -143,7 +149,7 @@ engine::Future<void> TenderAssessmentController::uploadFiles(std::vector<std::sh
             const std::string name = candidate.name;
             std::exception_ptr fileFailure;
             try {
-                co_await uploadOne(assessmentId, client, indexClient, std::move(candidate));
+                co_await uploadTenderFile(assessmentId, client, indexClient, std::move(candidate));
             } catch (...) {
                 fileFailure = std::current_exception();
             }
@@ -172,7 +178,7 @@ engine::Future<void> TenderAssessmentController::uploadFiles(std::vector<std::sh
 engine::Future<void> TenderAssessmentController::uploadXFiles(std::vector<DroppedFile> files) {
     std::vector<std::shared_ptr<const vondi::PlatformFile>> dropped;
     dropped.reserve(files.size());
-    for (auto& file : files) dropped.push_back(std::make_shared<DroppedPlatformFile>(std::move(file)));
+    for (auto& file : files) dropped.push_back(std::make_shared<DroppedTenderFile>(std::move(file)));
     return uploadFiles(std::move(dropped));
 }
 
@@ -183,8 +189,8 @@ engine::Future<void> TenderAssessmentController::attachExistingFiles(std::vector
 
     std::exception_ptr failure;
     try {
-        const std::string assessmentId = loadedAssessmentId(state());
-        Client client = co_await ref().read(vondi::httpClientProvider.future());
+        const std::string assessmentId = tenderAssessmentIdOf(state());
+        TenderClient client = co_await ref().read(vondi::httpClientProvider.future());
         std::vector<std::string> ids;
         for (const auto& file : files) {
             if (file) ids.push_back(file->id);
@@ -212,8 +218,8 @@ engine::Future<void> TenderAssessmentController::attachExistingFiles(std::vector
 engine::Future<void> TenderAssessmentController::indexFile(std::string fileId) {
     auto keep = shared_from_this();
     if (disposed()) throw engine::ProviderDisposedError("tender assessment controller disposed");
-    const std::string assessmentId = loadedAssessmentId(state());
-    Client client = co_await ref().read(vondi::httpClientControllerProvider.future());
+    const std::string assessmentId = tenderAssessmentIdOf(state());
+    TenderClient client = co_await ref().read(vondi::httpClientControllerProvider.future());
     co_await vondi::FileUploadService::indexFile(assessmentId, std::move(client), std::move(fileId));
     if (!disposed()) startPollingIfNeeded();
 }
@@ -222,7 +228,8 @@ engine::Future<void> TenderAssessmentController::retryIndexFile(vondi::Assessmen
     auto keep = shared_from_this();
     if (!file || disposed()) co_return;
     updateState([&](const TenderAssessmentState& current) {
-        return current.copyWith({.files = withTenderFileStatus(current.files, file->id, vondi::ProcessingStatus::queued)});
+        return current.copyWith(
+            {.files = withTenderFileStatus(current.files, file->id, vondi::ProcessingStatus::queued)});
     });
 
     std::exception_ptr failure;
@@ -235,7 +242,8 @@ engine::Future<void> TenderAssessmentController::retryIndexFile(vondi::Assessmen
     }
     vondi::logError("Error retrying index for file " + file->id + ": " + vondi::errorText(failure));
     updateState([&](const TenderAssessmentState& current) {
-        return current.copyWith({.files = withTenderFileStatus(current.files, file->id, vondi::ProcessingStatus::errored)});
+        return current.copyWith(
+            {.files = withTenderFileStatus(current.files, file->id, vondi::ProcessingStatus::errored)});
     });
     std::rethrow_exception(failure);
 }
@@ -246,10 +254,11 @@ engine::Future<void> TenderAssessmentController::deleteFile(vondi::AssessmentFil
     try {
         if (!file) throw vondi::ArgumentError("No file to delete");
         if (disposed()) throw engine::ProviderDisposedError("tender assessment controller disposed");
-        const std::string assessmentId = loadedAssessmentId(state());
-        Client client = co_await ref().read(vondi::httpClientControllerProvider.future());
+        const std::string assessmentId = tenderAssessmentIdOf(state());
+        TenderClient client = co_await ref().read(vondi::httpClientControllerProvider.future());
         vondi::HttpResponse reply =
-            co_await client->del(vondi::apiUrl({"assessment", assessmentId, "file", file->id}), {.operationName = "deleteFile"});
+            co_await client->del(vondi::apiUrl({"assessment", assessmentId, "file", file->id}),
+                                 {.operationName = "deleteFile"});
         // Another success status (a 204 included) is not taken as a delete.
         requireTenderFileDeleted(reply);
         if (disposed()) co_return;

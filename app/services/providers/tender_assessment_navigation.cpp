@@ -19,18 +19,16 @@ namespace quillory {
 
 namespace {
 
-using Status = SourceAnchorNavigationStatus;
-
-CitationJumpResult resultOfAnchor(Status status, CitationJumpResult forMissingFile) {
+CitationJumpResult citationResultOf(SourceAnchorNavigationStatus status, CitationJumpResult forMissingFile) {
     switch (status) {
-        case Status::ready:
-        case Status::staleSource:
+        case SourceAnchorNavigationStatus::ready:
+        case SourceAnchorNavigationStatus::staleSource:
             return CitationJumpResult::highlightedMeasurement;
-        case Status::missingFile:
+        case SourceAnchorNavigationStatus::missingFile:
             return forMissingFile;
-        case Status::unsupportedImage:
+        case SourceAnchorNavigationStatus::unsupportedImage:
             return CitationJumpResult::unsupportedImage;
-        case Status::unsupportedKind:
+        case SourceAnchorNavigationStatus::unsupportedKind:
             return CitationJumpResult::missingTarget;
     }
     return CitationJumpResult::missingTarget;
@@ -38,7 +36,7 @@ CitationJumpResult resultOfAnchor(Status status, CitationJumpResult forMissingFi
 
 // 1-based page numbers from the server; compared before subtracting so the
 // lowest 64-bit value cannot wrap.
-std::int64_t pageIndexOf(std::optional<std::int64_t> pageNumber) {
+std::int64_t citationPageIndex(std::optional<std::int64_t> pageNumber) {
     const std::int64_t page = pageNumber.value_or(1);
     return page < 1 ? 0 : page - 1;
 }
@@ -50,19 +48,21 @@ AssessmentNavRequest TenderAssessmentController::nextNav(AssessmentNavTarget tar
 }
 
 SourceAnchorNavigationStatus TenderAssessmentController::openSourceAnchor(const vondi::SourceAnchor& anchor) {
-    if (disposed()) return Status::unsupportedKind;
+    if (disposed()) return SourceAnchorNavigationStatus::unsupportedKind;
     if (anchor.kind == vondi::SourceAnchorKind::assessmentImageAnnotation && anchor.imageId) {
         vondi::AssessmentImagePtr photo = findAssessmentPhoto(state().assessment, *anchor.imageId);
-        if (!photo) return Status::unsupportedImage;
+        if (!photo) return SourceAnchorNavigationStatus::unsupportedImage;
         // Staleness is only recorded; the photo still opens.
-        const Status shown = photoSourceIsStale(*photo, anchor) ? Status::staleSource : Status::ready;
+        const SourceAnchorNavigationStatus shown = photoSourceIsStale(*photo, anchor)
+                                                       ? SourceAnchorNavigationStatus::staleSource
+                                                       : SourceAnchorNavigationStatus::ready;
         patchState({.highlightedAnnotationIds = markSetOf(anchor.annotationId),
                      .navigationRequest = std::optional(nextNav(AssessmentNavTarget::measure)),
                      .activeSourceAnchor = std::optional(anchor),
                      .activeBimView = std::optional<vondi::BimPreviewView>(),
                      .activeSourceImage = photo,
                      .sourceNavigationStatus = std::optional(shown)});
-        return Status::ready;
+        return SourceAnchorNavigationStatus::ready;
     }
 
     SourceAnchorNavigation target = SourceAnchorNavigator::instance().resolve(anchor, state().files);
@@ -87,7 +87,7 @@ SourceAnchorNavigationStatus TenderAssessmentController::openSourceAnchor(const 
 CitationJumpResult TenderAssessmentController::jumpToCitation(const vondi::LineItemCitation& citation) {
     if (disposed()) return CitationJumpResult::missingTarget;
     if (citation.sourceAnchor) {
-        return resultOfAnchor(openSourceAnchor(*citation.sourceAnchor), CitationJumpResult::missingFile);
+        return citationResultOf(openSourceAnchor(*citation.sourceAnchor), CitationJumpResult::missingFile);
     }
     if (citation.hasLineItemTarget()) return jumpToLineItem(*citation.lineItemId);
 
@@ -117,7 +117,7 @@ CitationJumpResult TenderAssessmentController::jumpToCitation(const vondi::LineI
             patchState({.highlightedAnnotationIds = std::move(marks)});
             return any ? CitationJumpResult::highlightedMeasurement : CitationJumpResult::missingTarget;
         }
-        return resultOfAnchor(openSourceAnchor(citationPhotoAnchor(citation)), CitationJumpResult::missingTarget);
+        return citationResultOf(openSourceAnchor(citationPhotoAnchor(citation)), CitationJumpResult::missingTarget);
     }
 
     vondi::AssessmentFilePtr file = findFileById(state().files, fileId);
@@ -126,7 +126,7 @@ CitationJumpResult TenderAssessmentController::jumpToCitation(const vondi::LineI
         return CitationJumpResult::missingFile;
     }
     patchState({.selectedFile = file,
-                 .selectedPage = pageIndexOf(citation.pageNumber),
+                 .selectedPage = citationPageIndex(citation.pageNumber),
                  .highlightedAnnotationIds = std::move(marks),
                  .navigationRequest = std::optional(nextNav(AssessmentNavTarget::measure))});
     return citation.pageNumber ? CitationJumpResult::documentPage : CitationJumpResult::documentFile;

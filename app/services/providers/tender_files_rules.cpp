@@ -14,12 +14,12 @@ namespace quillory {
 
 namespace {
 
-std::string_view lastPathSegment(std::string_view path) {
+std::string_view tenderPathSegment(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void addStoredHash(std::unordered_set<std::string>& hashes, const std::optional<vondi::S3Object>& object) {
+void addTenderStoredHash(std::unordered_set<std::string>& hashes, const std::optional<vondi::S3Object>& object) {
     if (!object || !object->fileHash) return;
     const std::string hash = vondi::lowerAscii(vondi::trimWhitespace(*object->fileHash));
     if (!hash.empty()) hashes.insert(hash);
@@ -33,13 +33,13 @@ bool isTenderImageExtension(std::string_view extension) {
 }
 
 std::string pickedFileExtension(std::string_view path) {
-    const std::string_view name = lastPathSegment(path);
+    const std::string_view name = tenderPathSegment(path);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
     return vondi::lowerAscii(name.substr(dot + 1));
 }
 
-std::string droppedFileName(std::string_view path) { return std::string(lastPathSegment(path)); }
+std::string droppedFileName(std::string_view path) { return std::string(tenderPathSegment(path)); }
 
 std::string droppedFileExtension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -89,10 +89,10 @@ std::vector<TenderUploadCandidate> newTenderUploadCandidates(std::vector<TenderU
                                                              const std::vector<vondi::AssessmentImagePtr>& photos) {
     std::unordered_set<std::string> known;
     for (const auto& photo : photos) {
-        if (photo) addStoredHash(known, photo->image);
+        if (photo) addTenderStoredHash(known, photo->image);
     }
     for (const auto& file : files) {
-        if (file) addStoredHash(known, file->file);
+        if (file) addTenderStoredHash(known, file->file);
     }
     std::vector<TenderUploadCandidate> accepted;
     for (auto& candidate : candidates) {

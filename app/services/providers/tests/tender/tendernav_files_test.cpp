@@ -12,7 +12,7 @@
 
 #include <map>
 
-namespace quillory::tender_testing {
+namespace quillory::tender_testing::files_tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -27,7 +27,7 @@ std::shared_ptr<const vondi::PlatformFile> picked(const std::string& name, std::
 
 class TenderFilesTest : public TenderTest {
 protected:
-    // Registration replies by file name; 201 for the rest.
+    // Registration replies by file name (0: held until the test answers); 201 for the rest.
     std::map<std::string, int> createStatus;
     int indexStatus = 200;
     // Index requests are held until the test answers them.
@@ -55,6 +55,7 @@ protected:
             Json body = Json::parse(request.body);
             const std::string name = body["name"].get<std::string>();
             auto it = createStatus.find(name);
+            if (it != createStatus.end() && it->second == 0) return Reply::never();
             if (it != createStatus.end()) return Reply::json(it->second, Json::object({{"error", "refused"}}));
             Json file = fileJson("new-" + std::to_string(++created), "QUEUED", name);
             listed.push_back(file);
@@ -106,6 +107,24 @@ TEST_F(TenderFilesTest, ABatchGoesOnPastAFailedRegistrationAndNamesIt) {
     // The next batch starts with the error cleared.
     settle(controller()->uploadFiles({picked("d.pdf", "four")}));
     EXPECT_FALSE(state().error);
+}
+
+TEST_F(TenderFilesTest, ABatchRunsToItsEndAfterTheScreenLeavesButNoLongerTouchesTheState) {
+    load();
+    createStatus["a.pdf"] = 0;
+    auto held = controller();
+    auto batch = held->uploadFiles({picked("a.pdf", "one"), picked("b.pdf", "two")});
+    ASSERT_TRUE(pumpUntil([&] { return registeredNames().size() == 1; }));
+    EXPECT_TRUE(state().isLoading);
+    keep.clear();  // the workspace closes
+    drain();
+    ASSERT_FALSE(held->mounted());
+
+    backend.releasePending(Reply::json(201, fileJson("new-a", "QUEUED", "a.pdf")));
+    settle(batch);
+    EXPECT_THAT(registeredNames(), ElementsAre("a.pdf", "b.pdf"));
+    EXPECT_EQ(count("POST", "/go-api/assessment/a1/file/new-a/index"), 1u);
+    EXPECT_EQ(count("POST", "/go-api/assessment/a1/file/new-1/index"), 1u);
 }
 
 TEST_F(TenderFilesTest, RepeatedContentIsUploadedOnceAndNotReported) {
@@ -284,4 +303,4 @@ TEST_F(TenderFilesTest, AttachingLibraryFilesIndexesThemAndRefetches) {
 }
 
 }  // namespace
-}  // namespace quillory::tender_testing
+}  // namespace quillory::tender_testing::files_tests

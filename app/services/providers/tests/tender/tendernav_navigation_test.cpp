@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-namespace quillory::tender_testing {
+namespace quillory::tender_testing::navigation_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -45,7 +45,8 @@ vondi::SourceAnchor anchorOn(std::optional<vondi::SourceAnchorKind> kind, std::o
 
 class TenderNavigationTest : public TenderTest {
 protected:
-    vondi::AssessmentFilePtr drawing = std::make_shared<vondi::AssessmentFile>("f1", "plan.pdf", storedWithHash("f1", "h-f1"));
+    vondi::AssessmentFilePtr drawing =
+        std::make_shared<vondi::AssessmentFile>("f1", "plan.pdf", storedWithHash("f1", "h-f1"));
     vondi::AssessmentFilePtr specs = std::make_shared<vondi::AssessmentFile>("f2", "specs.pdf");
     vondi::AssessmentFilePtr model = std::make_shared<vondi::AssessmentFile>("bim", "model.ifc");
     vondi::AssessmentImagePtr photo = std::make_shared<vondi::AssessmentImage>("img1", storedWithHash("img1", "h-img"));
@@ -368,4 +369,4 @@ TEST_F(TenderNavigationTest, SelectionsClearWhatTheyReplace) {
 }
 
 }  // namespace
-}  // namespace quillory::tender_testing
+}  // namespace quillory::tender_testing::navigation_tests

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::tendernav_rules_tests {
 namespace {
 
 using vondi::AssessmentFile;
@@ -233,4 +233,4 @@ TEST(TenderFilesRules, FailureTextNamesEachFailedFile) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::tendernav_rules_tests
