@@ -42,6 +42,7 @@ protected:
             if (body["name"] == failingName) return Reply::json(500, Json::object({{"error", "no photo"}}));
             Json photo = body;
             photo["id"] = "img-" + body["image"]["id"].get<std::string>();
+            photo["image"] = Json::object({{"id", body["image"]["id"]}, {"bucket", "b"}, {"key", "k"}});
             return Reply::json(201, photo);
         });
     }
@@ -63,7 +64,7 @@ TEST_F(AssessmentImageUploads, AFailingPhotoIsSkippedAndTheOthersKeepTheirOrder)
     auto images = settle(service.uploadImages(assessment, Json::object(), files));
     std::vector<std::string> names;
     for (const auto& image : images) names.push_back(image->name.value_or(""));
-    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "b.png", "d.jpg", "e.jpg"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"a.jpg", "b.png", "d.jpg", "e.jpg"}));
     ASSERT_TRUE(images[0]->image);
     EXPECT_EQ(images[0]->image->id, "obj-1");
     auto errors = messages("error");

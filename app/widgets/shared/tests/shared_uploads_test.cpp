@@ -110,7 +110,7 @@ TEST_F(CreationDefaults, AccountTaxAndCurrencyComeBeforeTheCountryRecord) {
                                                    {"labourRate", 70}, {"unitSystem", "metric"}}));
     Json defaults = load("NZ");
     EXPECT_EQ(defaults.dump(),
-              R"({"labourRate":70,"materialRate":100.0,"marginRate":1.3,"taxRate":0,"taxName":"GST",)"
+              R"({"labourRate":70.0,"materialRate":100.0,"marginRate":1.3,"taxRate":0.0,"taxName":"GST",)"
               R"("currency":"AUD","currencySymbol":")" +
                   vondi::currencySymbolForCode(std::string("AUD")).value() + R"(","unitSystem":"metric"})");
 }

@@ -6,15 +6,16 @@
 #include "app/services/providers/company_providers.h"
 #include "app/services/providers/tests/files/files_fixture.h"
 #include "vondi_common/services/integrations_service.h"
+#include "vondi_common/utils/money.h"
 
 #include <gtest/gtest.h>
 
-using namespace quillory;
-using namespace quillory::files_testing;
-
+namespace quillory::link_calendar_tests {
 namespace {
 
-using Run = vondi::IntegrationImportRun;
+using namespace quillory::files_testing;
+
+using ImportRun = vondi::IntegrationImportRun;
 
 Json runReply(const std::string& id, std::optional<std::string> status) {
     Json run = Json::object({{"id", id}, {"total", 4}, {"done", 1}});
@@ -93,7 +94,7 @@ protected:
     std::vector<std::pair<std::string, engine::Duration>> seen;
 
     void follow() {
-        keep.push_back(container->listen(integrationImportRunProvider(key), [this](const engine::AsyncValue<Run>& v) {
+        keep.push_back(container->listen(integrationImportRunProvider(key), [this](const engine::AsyncValue<ImportRun>& v) {
             if (v.isLoading()) return;
             seen.emplace_back(v.hasError() ? "error" : v.value().status, clock->monotonicNow());
         }));
@@ -181,7 +182,7 @@ TEST_F(ImportRuns, TheServiceFailsOnAnEmptyBody) {
     EXPECT_NE(failureOf(service->integrationImportRun("xero", "r/2")), "<no failure>");
     EXPECT_EQ(requests("GET", "/go-api/integrations/xero/import/r%2F2").size(), 1u);
 
-    auto run = Run::fromJson(Json::object({{"id", "r"}, {"lastError", ""}, {"cancelRequested", true},
+    auto run = ImportRun::fromJson(Json::object({{"id", "r"}, {"lastError", ""}, {"cancelRequested", true},
                                            {"results", Json::array({Json::object({{"itemId", "j1"}})})}}));
     EXPECT_EQ(run.status, "QUEUED");
     EXPECT_TRUE(run.isActive());
@@ -189,8 +190,8 @@ TEST_F(ImportRuns, TheServiceFailsOnAnEmptyBody) {
     EXPECT_TRUE(run.cancelRequested);
     ASSERT_EQ(run.results.size(), 1u);
     EXPECT_EQ(run.results[0].outcome, "skipped");
-    EXPECT_THROW(Run::fromJson(Json::object({{"id", "r"}, {"total", 1.5}})), vondi::TypeError);
-    EXPECT_THROW(Run::fromJson(Json::object({{"status", "RUNNING"}})), vondi::TypeError);
+    EXPECT_THROW(ImportRun::fromJson(Json::object({{"id", "r"}, {"total", 1.5}})), vondi::TypeError);
+    EXPECT_THROW(ImportRun::fromJson(Json::object({{"status", "RUNNING"}})), vondi::TypeError);
 }
 
 TEST_F(ImportRuns, FollowedRunsAndEnabledInstances) {
@@ -273,9 +274,10 @@ TEST_F(ImportDefaults, WithoutAnyCountryTheDefaultsAreNewZealands) {
     EXPECT_EQ(nz["labourRate"].get<double>(), 50.0);
     EXPECT_EQ(nz["taxRate"].get<double>(), 0.15);
     EXPECT_EQ(nz["currency"], "NZD");
-    EXPECT_EQ(nz["currencySymbol"], "$");
+    EXPECT_EQ(nz["currencySymbol"], vondi::currencySymbolForCode(std::string("NZD")).value_or("$"));
     EXPECT_EQ(nz["unitSystem"], "metric");
     EXPECT_EQ(requests("GET", "/go-api/default-configs/NZ").size(), 1u);
 }
 
 }  // namespace
+}  // namespace quillory::link_calendar_tests

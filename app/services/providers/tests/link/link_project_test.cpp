@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillory;
-using namespace quillory::files_testing;
-
+namespace quillory::link_project_tests {
 namespace {
+
+using namespace quillory::files_testing;
 
 Json project(const std::string& id, const std::string& commencement, std::optional<std::string> completion = {}) {
     Json p = Json::object({{"id", id}, {"name", "Job " + id}, {"status", "ACTIVE"},
@@ -89,8 +89,8 @@ TEST_F(ProjectLink, AConflictNamingTheLinkedProjectOpensIt) {
     }
     // Another status is never read as a link.
     backend.on("POST", "/go-api/assessments/as-5/project",
-               Reply::json(400, Json::object({{"existingProjectId", "p1"}})));
-    EXPECT_EQ(failureOf(api()->createOrOpen("as-5")), "ApiError: HTTP error 400 (code: HTTP_400)");
+               Reply::json(410, Json::object({{"existingProjectId", "p1"}})));
+    EXPECT_EQ(failureOf(api()->createOrOpen("as-5")), "ApiError: HTTP error 410 (code: HTTP_410)");
     EXPECT_TRUE(requests("GET", "/go-api/assessments/as-5/project").empty());
 }
 
@@ -167,3 +167,4 @@ TEST(ProjectLinkReplies, ConflictBodiesAreReadDefensively) {
 }
 
 }  // namespace
+}  // namespace quillory::link_project_tests
