@@ -9,10 +9,14 @@
 #include "vondi_common/storage/platform_file.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quillory {
+
+class ViewContext;
 
 struct ValidationResult {
     bool isValid = true;
@@ -37,6 +41,10 @@ inline constexpr int basicAssessmentImageLimit = 5;
 
 bool isBasicAssessment(const vondi::Assessment& assessment);
 bool exceedsBasicAssessmentImageLimit(const vondi::Assessment& assessment, int alreadyHeld, int toAdd);
+
+// "Image limit reached" with one "OK" button, only while the screen is shown;
+// completes when it closes.
+engine::Future<void> showBasicAssessmentImageLimitDialog(std::shared_ptr<ViewContext> context);
 
 // 100 × (completeness × 0.2 + 0.7), 30 less with minimal EXIF data, within 0..100.
 double exifAuthenticityScore(double completeness, bool minimalExifData);
