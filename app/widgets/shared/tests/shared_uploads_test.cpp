@@ -2,6 +2,7 @@
 // new assessments.
 #include "app/widgets/shared/assessment_creation_service.h"
 #include "app/widgets/shared/assessment_upload_candidates.h"
+#include "app/widgets/shared/pending_image_upload.h"
 
 #include "app/services/api/assessment_files_api.h"
 #include "vondi_common/models/assessment_file.h"
@@ -134,6 +135,34 @@ TEST_F(CreationDefaults, AFailingRecordIsLoggedAndCostsOnlyItsValues) {
     EXPECT_EQ(defaults["currency"], "EUR");
     EXPECT_EQ(defaults["labourRate"].get<double>(), 50.0);
     EXPECT_TRUE(loggedStartingWith("Error loading default configs: "));
+}
+
+// A file whose bytes cannot be read.
+class UnreadableFile : public vondi::PlatformFile {
+public:
+    const std::string& name() const override { return name_; }
+    const std::optional<std::string>& path() const override { return path_; }
+    engine::Future<std::int64_t> length() const override { return engine::makeReadyFuture<std::int64_t>(3); }
+    engine::Future<vondi::Bytes> readAsBytes() const override {
+        return engine::makeErrorFuture<vondi::Bytes>(std::runtime_error("gone"));
+    }
+
+private:
+    std::string name_ = "lost.jpg";
+    std::optional<std::string> path_;
+};
+
+TEST_F(CreationDefaults, APendingUploadStartsUploadingWithItsPreviewWhenReadable) {
+    auto readable = settle(PendingImageUpload::create(vondi::LocalPlatformFile::fromBytes(bytesOf("jpg"), "a.jpg"), "u-1"));
+    EXPECT_EQ(readable.id, "u-1");
+    EXPECT_EQ(readable.phase, ImageUploadPhase::uploading);
+    EXPECT_EQ(readable.previewBytes, bytesOf("jpg"));
+    EXPECT_EQ(readable.file->name(), "a.jpg");
+
+    auto unreadable = settle(PendingImageUpload::create(std::make_shared<UnreadableFile>(), "u-2"));
+    EXPECT_FALSE(unreadable.previewBytes);
+    EXPECT_EQ(unreadable.phase, ImageUploadPhase::uploading);
+    EXPECT_TRUE(record("Could not read preview bytes for lost.jpg: gone"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // attaching stored photos.
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_detail_uploads.h"
+#include "app/services/providers/assessment_images_api_provider.h"
 
 #include "app/services/providers/tests/files/files_fixture.h"
 #include "app/services/providers/view_context.h"
@@ -469,6 +470,22 @@ TEST_F(PhotoUploads, UploadedPhotosFromElsewhereJoinTheListAndTheFirstIsSelected
     detail->addUploadedImages({photoRecord("e3")});
     EXPECT_EQ(state().images.size(), 3u);
     EXPECT_EQ(state().selectedImage->id, "e1");
+}
+
+TEST_F(PhotoUploads, AfterAUserChangeTheImagesClientSendsAsTheNewUser) {
+    signInAnn();
+    backend.on("DELETE", "/go-api/assessment-images/:id", Reply::empty(204));
+    auto asAnn = settle(container->read(assessmentImagesApiProvider.future()));
+    settle(asAnn->del("img-a"));
+    switchToBob();
+    auto asBob = settle(container->read(assessmentImagesApiProvider.future()));
+    settle(asBob->del("img-b"));
+    auto a = requests("DELETE", "/go-api/assessment-images/img-a");
+    auto b = requests("DELETE", "/go-api/assessment-images/img-b");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(subjectOf(a[0].header("Authorization")), "cognito-ann");
+    EXPECT_EQ(subjectOf(b[0].header("Authorization")), "cognito-bob");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "app/services/providers/company_providers.h"
 #include "app/services/providers/tests/files/files_fixture.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/utils/money.h"
 
@@ -277,6 +279,21 @@ TEST_F(ImportDefaults, WithoutAnyCountryTheDefaultsAreNewZealands) {
     EXPECT_EQ(nz["currencySymbol"], vondi::currencySymbolForCode(std::string("NZD")).value_or("$"));
     EXPECT_EQ(nz["unitSystem"], "metric");
     EXPECT_EQ(requests("GET", "/go-api/default-configs/NZ").size(), 1u);
+}
+
+TEST_F(ImportDefaults, AProjectsTaskListIsKeptUntilInvalidated) {
+    signInAnn();
+    backend.onSequence("GET", "/go-api/pm/projects/p%201/issues",
+                       {Reply::json(200, Json::array({Json::object({{"id", "t1"}, {"name", "Frame"}})})),
+                        Reply::json(200, Json::array({Json::object({{"id", "t1"}}), Json::object({{"id", "t2"}})}))});
+    backend.on("GET", "/go-api/pm/projects/p2/issues", Reply::json(200, Json::object()));
+    auto tasks = settle(container->read(vondi::issueProvider("p 1").future()));
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]->id, "t1");
+    EXPECT_EQ(settle(container->read(vondi::issueProvider("p 1").future())).size(), 1u);
+    container->invalidate(vondi::issueProvider("p 1"));
+    EXPECT_EQ(settle(container->read(vondi::issueProvider("p 1").future())).size(), 2u);
+    EXPECT_NE(failureOf(container->read(vondi::issueProvider("p2").future())), "<no failure>");
 }
 
 }  // namespace
