@@ -182,8 +182,9 @@ engine::Future<void> AssessmentDetailController::pickAndUploadImages(vondi::Asse
         vondi::logError("File validation failed: " + validation.errors.front());
         co_return;
     }
-    std::vector<PendingImageUpload> uploads;
-    for (const auto& file : files) uploads.push_back(co_await PendingImageUpload::create(file, newPendingUploadId()));
+    std::vector<engine::Future<PendingImageUpload>> creating;
+    for (const auto& file : files) creating.push_back(PendingImageUpload::create(file, newPendingUploadId()));
+    std::vector<PendingImageUpload> uploads = co_await engine::whenAll(std::move(creating));
     if (disposed_ || !mounted()) co_return;
     addPendingUploads(uploads);
     for (const auto& upload : uploads) {
