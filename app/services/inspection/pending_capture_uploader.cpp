@@ -4,6 +4,7 @@
 #include "app/services/api/inspection_api.h"
 #include "app/services/inspection/capture_delivery_rules.h"
 #include "app/services/inspection/pending_capture_store.h"
+#include "app/services/platform/recording_delivery.h"
 #include "engine/async/clock.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/api_error.h"
@@ -218,13 +219,13 @@ engine::Future<PendingCapture> PendingCaptureUploader::enqueueNote(std::string i
 
 engine::Future<void> PendingCaptureUploader::drain(std::optional<std::string> dueNow) {
     if (dueNow) dueNow_.insert(*dueNow);
-    if (running_) {
+    if (running_ && !running_->isDone()) {
         again_ = true;
         return *running_;
     }
     auto self = shared_from_this();
-    engine::Future<void> loop =
-        hold_ ? hold_([self] { return self->runLoop(); }) : runLoop();
+    engine::Future<void> loop = hold_ ? hold_([self] { return self->runLoop(); })
+                                      : RecordingDelivery::instance().hold([self] { return self->runLoop(); });
     running_ = loop;
     loop.onComplete([weak = weak_from_this(), loop] {
         if (auto s = weak.lock(); s && s->running_ && s->running_->state() == loop.state()) s->running_.reset();

@@ -24,8 +24,6 @@ using quillory::PendingCaptureUploader;
 
 namespace {
 
-const CaptureOwner ownerA{"user-a", "test"};
-const CaptureOwner ownerB{"user-b", "test"};
 
 class CaptureUploaderTest : public vondi::client_testing::ClientTest {
 protected:
@@ -94,12 +92,13 @@ TEST_F(CaptureUploaderTest, PhotoOnANewObservationGoesThroughEveryStepOnce) {
 
 TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     queuePhoto("p1");
-    site.actionReplies.push_back(Reply::json(500, Json::object({{"error", "busy"}})));
+    // A failure the HTTP layer does not retry by itself.
+    site.actionReplies.push_back(Reply::json(409, Json::object({{"error", "busy"}})));
     drain();
     Json after1 = sidecar("p1");
     EXPECT_EQ(after1["fileId"], "file-1");
     EXPECT_EQ(after1["attempts"], 1);
-    EXPECT_EQ(after1["lastAttemptEpoch"], 1767225600);
+    EXPECT_EQ(after1["lastAttemptEpoch"], engine::Clock::current().wallNowMicros() / 1000000);
     EXPECT_FALSE(after1.contains("attached"));
     EXPECT_NE(after1.value("lastError", "").find("busy"), std::string::npos);
     EXPECT_TRUE(uploader->retryScheduled());
@@ -108,7 +107,7 @@ TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     const auto before = backend.requests().size();
     clock->advance(engine::seconds(29));
     EXPECT_EQ(backend.requests().size(), before);
-    site.analysisReplies.push_back(Reply::json(500, Json::object({{"error", "later"}})));
+    site.analysisReplies.push_back(Reply::json(409, Json::object({{"error", "later"}})));
     clock->advance(engine::seconds(1));
     testing_support::pumpUntil([&] { return sidecar("p1").value("attempts", 0) == 2; });
     Json after2 = sidecar("p1");
@@ -182,7 +181,7 @@ TEST_F(CaptureUploaderTest, RefusalsAndFailuresTable) {
          false, "", std::nullopt},
         {"500", [&] { site.actionReplies.push_back(Reply::json(500, Json::object({{"error", "boom"}}))); },
          false, "boom", std::nullopt},
-        {"dropped", [&] { site.getReplies.push_back(Reply::drop()); }, false, "", std::nullopt},
+        {"offline", [&] { site.offline = true; }, false, "", std::nullopt},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -208,6 +207,7 @@ TEST_F(CaptureUploaderTest, RefusalsAndFailuresTable) {
             EXPECT_EQ(backend.requests().size(), before) << c.note;
         }
         settle(uploader->discard(quillory::PendingCapture::fromMap(after)));
+        site.offline = false;
     }
     EXPECT_TRUE(logs->bufferedRecords().size() > 0);
 }
