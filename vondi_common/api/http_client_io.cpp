@@ -241,6 +241,8 @@ struct Exchange {
             soup_message_set_request_body_from_bytes(
                 msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr, bytes);
             g_bytes_unref(bytes);
+        } else if (request.bodyFile) {
+            if (!setBodyFromFile(*request.bodyFile)) return;
         }
         g_signal_connect(msg, "network-event",
                          G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
@@ -264,6 +266,30 @@ struct Exchange {
                 engine::runPostedTasks();
             },
             new std::shared_ptr<Exchange>(self));
+    }
+
+    // Streams the file as the body, with its size as Content-Length.
+    bool setBodyFromFile(const std::string& path) {
+        GFile* file = g_file_new_for_path(path.c_str());
+        GError* error = nullptr;
+        GFileInputStream* in = g_file_read(file, nullptr, &error);
+        GFileInfo* info = in ? g_file_input_stream_query_info(in, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, &error)
+                             : nullptr;
+        g_object_unref(file);
+        if (!info) {
+            std::string text = error ? error->message : "cannot read";
+            if (error) g_error_free(error);
+            if (in) g_object_unref(in);
+            fail(std::make_exception_ptr(HttpTransportError(HttpTransportError::Kind::client,
+                                                            "Cannot read the request body " + path + ": " + text)));
+            return false;
+        }
+        const goffset size = g_file_info_get_size(info);
+        g_object_unref(info);
+        soup_message_set_request_body(msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr,
+                                      G_INPUT_STREAM(in), static_cast<gssize>(size));
+        g_object_unref(in);
+        return true;
     }
 
     void onNetworkEvent(GSocketClientEvent event) {
@@ -308,6 +334,7 @@ struct Exchange {
             if (toGet && request.method != "HEAD") {
                 request.method = "GET";
                 request.body.reset();
+                request.bodyFile.reset();
                 request.bodyContentType.reset();
             }
             start(self);

@@ -51,6 +51,8 @@ struct Request {
     std::string url;
     HeaderList headers;
     std::optional<Bytes> body;
+    // Instead of body: the request body is read from this file as it is sent.
+    std::optional<std::string> bodyFile;
     // The multipart body carries its own Content-Type with the boundary.
     std::optional<std::string> bodyContentType;
     // 0: redirects come back as the 3xx reply.
