@@ -16,7 +16,6 @@ using vondi::Json;
 
 namespace {
 
-constexpr const char* tag = "[PendingRecordings]";
 
 std::string errorText(const std::exception_ptr& error) {
     try {
@@ -88,7 +87,7 @@ std::optional<std::string> assessmentFileUidOf(const std::string& body) {
         if (!uid || !uid->is_string()) return std::nullopt;
         return uid->get<std::string>();
     } catch (const std::exception& error) {
-        vondi::logWarning(std::string(tag) + " Could not parse summarize response: " + error.what());
+        vondi::logWarning(std::string(kPendingRecordingsTag) + " Could not parse summarize response: " + error.what());
         return std::nullopt;
     }
 }
@@ -174,7 +173,7 @@ void PendingRecordingUploader::scheduleRetry() {
             try {
                 co_await self->drain();
             } catch (...) {
-                vondi::logWarning(std::string(tag) + " Retry drain failed: " + errorText(std::current_exception()));
+                vondi::logWarning(std::string(kPendingRecordingsTag) + " Retry drain failed: " + errorText(std::current_exception()));
             }
         };
         engine::unawaited(self->deps_.hold ? self->deps_.hold(run) : run());
@@ -246,7 +245,7 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
         scheduleRetry();
         co_return waiting;
     }
-    vondi::logInfo(std::string(tag) + " Draining " + std::to_string(mine.size()) + " pending recording(s)");
+    vondi::logInfo(std::string(kPendingRecordingsTag) + " Draining " + std::to_string(mine.size()) + " pending recording(s)");
     int waiting = 0;
     const std::int64_t now = queueNowEpoch();
     for (const auto& recording : mine) {
@@ -276,7 +275,7 @@ engine::Future<void> PendingRecordingUploader::noteFailure(const PendingRecordin
     try {
         co_await deps_.store->recordFailure(recording, message);
     } catch (...) {
-        vondi::logError(std::string(tag) + " recordFailure itself failed for " + recording.uuid + ": " +
+        vondi::logError(std::string(kPendingRecordingsTag) + " recordFailure itself failed for " + recording.uuid + ": " +
                         errorText(std::current_exception()));
     }
 }
@@ -284,19 +283,19 @@ engine::Future<void> PendingRecordingUploader::noteFailure(const PendingRecordin
 engine::Future<UploadOutcome> PendingRecordingUploader::refuse(PendingRecording recording, DeliveryRefusal refusal) {
     auto self = shared_from_this();
     const std::string message = "The server rejected this recording (" + refusal.message + ")";
-    vondi::logError(std::string(tag) + " " + recording.uuid + ": " + message);
+    vondi::logError(std::string(kPendingRecordingsTag) + " " + recording.uuid + ": " + message);
     if (recording.recordEntryUid && deps_.releaseEntry) {
         try {
             co_await deps_.releaseEntry(recording);
         } catch (...) {
-            vondi::logError(std::string(tag) + " Could not release the observation for " + recording.uuid + ": " +
+            vondi::logError(std::string(kPendingRecordingsTag) + " Could not release the observation for " + recording.uuid + ": " +
                             errorText(std::current_exception()) + "\n" + engine::detail::stackTextForCurrentException());
         }
     }
     try {
         co_await deps_.store->markRejected(recording, message, refusal.reason);
     } catch (...) {
-        vondi::logError(std::string(tag) + " Could not mark " + recording.uuid + " refused: " +
+        vondi::logError(std::string(kPendingRecordingsTag) + " Could not mark " + recording.uuid + " refused: " +
                         errorText(std::current_exception()) + "\n" + engine::detail::stackTextForCurrentException());
     }
     state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::rejected, std::nullopt, message};
@@ -315,7 +314,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
         token.clear();
     }
     if (!user || user->empty() || token.empty()) {
-        vondi::logInfo(std::string(tag) + " Not signed in; deferring " + recording.audioFileName);
+        vondi::logInfo(std::string(kPendingRecordingsTag) + " Not signed in; deferring " + recording.audioFileName);
         state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::notReady, std::nullopt, std::nullopt};
         co_return UploadOutcome::notReady;
     }
@@ -328,7 +327,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
     // 2. Audio gone: nothing left to deliver.
     const std::string path = deps_.store->audioFile(recording);
     if (!audioExists(path)) {
-        vondi::logWarning(std::string(tag) + " Audio vanished for " + recording.uuid + "; dropping sidecar");
+        vondi::logWarning(std::string(kPendingRecordingsTag) + " Audio vanished for " + recording.uuid + "; dropping sidecar");
         co_await deps_.store->remove(recording);
         state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::lost, std::nullopt, std::nullopt};
         co_return UploadOutcome::lost;
@@ -353,7 +352,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
         if (filingError) {
             if (auto refusal = DeliveryRefusal::fromError(filingError)) co_return co_await refuse(recording, *refusal);
             const std::string message = "filing its observation failed: " + errorText(filingError);
-            vondi::logWarning(std::string(tag) + " " + recording.uuid + ": " + message);
+            vondi::logWarning(std::string(kPendingRecordingsTag) + " " + recording.uuid + ": " + message);
             co_await noteFailure(recording, message);
             state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::retry, std::nullopt, std::nullopt};
             co_return UploadOutcome::retry;
@@ -366,7 +365,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
     try {
         struct stat info {};
         const std::int64_t size = ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
-        vondi::logInfo(std::string(tag) + " Uploading " + recording.audioFileName + " (" + std::to_string(size) +
+        vondi::logInfo(std::string(kPendingRecordingsTag) + " Uploading " + recording.audioFileName + " (" + std::to_string(size) +
                        " bytes, " + std::to_string(recording.durationSec) + "s, attempt " +
                        std::to_string(recording.attempts + 1) + ") to " + key);
         auto upload = deps_.upload;
@@ -390,12 +389,12 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
                 const std::optional<std::string> uid = assessmentFileUidOf(reply.body);
                 co_await deps_.store->remove(recording);
                 state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::succeeded, uid, std::nullopt};
-                vondi::logInfo(std::string(tag) + " Delivered " + recording.uuid +
+                vondi::logInfo(std::string(kPendingRecordingsTag) + " Delivered " + recording.uuid +
                                " (assessmentFileUid=" + uid.value_or("null") + ")");
                 co_return UploadOutcome::succeeded;
             }
             const std::string message = "summarize returned " + std::to_string(reply.status) + ": " + reply.body;
-            vondi::logWarning(std::string(tag) + " " + message);
+            vondi::logWarning(std::string(kPendingRecordingsTag) + " " + message);
             co_await noteFailure(recording, message);
             state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::retry, std::nullopt, std::nullopt};
             co_return UploadOutcome::retry;
@@ -408,9 +407,9 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
     std::string message = errorText(failure);
     if (isTimeout(failure)) {
         message = "timed out: " + message;
-        vondi::logError(std::string(tag) + " Upload timed out for " + recording.uuid + ": " + message);
+        vondi::logError(std::string(kPendingRecordingsTag) + " Upload timed out for " + recording.uuid + ": " + message);
     } else {
-        vondi::logError(std::string(tag) + " Upload failed for " + recording.uuid + ": " + message);
+        vondi::logError(std::string(kPendingRecordingsTag) + " Upload failed for " + recording.uuid + ": " + message);
     }
     co_await noteFailure(recording, message);
     state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::retry, std::nullopt, std::nullopt};
@@ -423,7 +422,7 @@ engine::Future<void> PendingRecordingUploader::discard(PendingRecording recordin
         try {
             co_await deps_.releaseEntry(recording);
         } catch (...) {
-            vondi::logWarning(std::string(tag) + " Could not release the observation for " + recording.uuid + ": " +
+            vondi::logWarning(std::string(kPendingRecordingsTag) + " Could not release the observation for " + recording.uuid + ": " +
                               errorText(std::current_exception()) + "\n" +
                               engine::detail::stackTextForCurrentException());
         }
@@ -452,72 +451,6 @@ void PendingRecordingUploader::dispose() {
     state_->retryTimer.cancel();
     state_->counts.close();
     if (state_->session) state_->session.abort();
-}
-
-// ---------------------------------------------------------------------------
-
-std::int64_t PendingRecordingUploader::speakerNumber(const Json& speaker) {
-    if (speaker.is_number()) return sidecarInteger(speaker);
-    std::string text;
-    if (speaker.is_string()) {
-        text = speaker.get<std::string>();
-    } else if (!speaker.is_null()) {
-        text = speaker.dump();
-    }
-    std::size_t start = text.size();
-    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
-    const std::size_t digits = text.size() - start;
-    if (digits == 0 || digits > 18) return 0;
-    return std::stoll(text.substr(start));
-}
-
-std::string PendingRecordingUploader::transcriptJson(const PendingRecording& recording) {
-    Json segments = Json::array();
-    std::set<std::int64_t> speakers;
-    for (const Json& segment : recording.segments) {
-        const Json* speakerValue = segment.findMember("speaker");
-        const std::int64_t speaker = speakerValue ? speakerNumber(*speakerValue) : 0;
-        speakers.insert(speaker);
-        const Json* text = segment.findMember("text");
-        Json start = 0;
-        if (const Json* value = segment.findMember("startTime"); value && value->is_number()) {
-            start = *value;
-        } else if (const Json* other = segment.findMember("start"); other && other->is_number()) {
-            start = *other;
-        }
-        segments.push_back(Json{{"speaker", speaker},
-                                {"text", text && text->is_string() ? text->get<std::string>() : std::string()},
-                                {"start", std::move(start)}});
-    }
-    Json out = Json::object();
-    out["version"] = 1;
-    out["segments"] = std::move(segments);
-    out["speakerCount"] = static_cast<std::int64_t>(std::max<std::size_t>(speakers.size(), 1));
-    out["durationSec"] = recording.durationSec;
-    return out.dump();
-}
-
-std::string PendingRecordingUploader::storageKey(const PendingRecording& recording, const std::string& userId) {
-    return "files/" + userId + "/" + (recording.recordEntryUid ? "inspection" : "records") + "/" + recording.uuid +
-           "." + recording.extension();
-}
-
-std::string PendingRecordingUploader::summarizeBody(const PendingRecording& recording, const std::string& bucket,
-                                                    const std::string& key) {
-    Json body = Json::object();
-    body["s3_bucket"] = bucket;
-    body["s3_key_audio"] = key;
-    if (recording.inspectionBriefing) {
-        body["inspection_briefing"] = true;
-    } else if (recording.recordEntryUid && recording.inspectionRecordUid) {
-        body["inspection_record_uid"] = *recording.inspectionRecordUid;
-        body["record_entry_uid"] = *recording.recordEntryUid;
-    } else if (recording.recordEntryUid && recording.assessmentUid) {
-        body["assessment_uid"] = *recording.assessmentUid;
-        body["record_entry_uid"] = *recording.recordEntryUid;
-    }
-    if (!recording.segments.empty()) body["transcript_json"] = transcriptJson(recording);
-    return body.dump();
 }
 
 }  // namespace quillory

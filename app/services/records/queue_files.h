@@ -31,6 +31,10 @@ struct QueueOwner {
     static std::optional<QueueOwner> fromJson(const vondi::Json& value);
 };
 
+// The log tags of the two queues.
+inline constexpr const char* kPendingRecordingsTag = "[PendingRecordings]";
+inline constexpr const char* kPendingCapturesTag = "[PendingCaptures]";
+
 // The sidecar key that holds the owner.
 inline constexpr const char* kQueueOwnerKey = "owner";
 
