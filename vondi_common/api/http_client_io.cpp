@@ -200,6 +200,7 @@ struct Exchange {
     std::shared_ptr<Guard> guard;
     bool keepLimitForBody = false;
     std::optional<std::string> firstOrigin;
+    std::optional<std::string> bodyFile;
     int redirectsLeft = 0;
     SoupMessage* msg = nullptr;
     engine::Timer connectTimer;
@@ -241,8 +242,8 @@ struct Exchange {
             soup_message_set_request_body_from_bytes(
                 msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr, bytes);
             g_bytes_unref(bytes);
-        } else if (request.bodyFile) {
-            if (!setBodyFromFile(*request.bodyFile)) return;
+        } else if (bodyFile) {
+            if (!setBodyFromFile(*bodyFile)) return;
         }
         g_signal_connect(msg, "network-event",
                          G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
@@ -334,7 +335,7 @@ struct Exchange {
             if (toGet && request.method != "HEAD") {
                 request.method = "GET";
                 request.body.reset();
-                request.bodyFile.reset();
+                bodyFile.reset();
                 request.bodyContentType.reset();
             }
             start(self);
@@ -381,8 +382,10 @@ void BodyReader::stop() {
 
 namespace {
 
-engine::Future<OpenReply> openWith(Session session, Request request, std::shared_ptr<Guard> guard, bool keepLimit) {
+engine::Future<OpenReply> openWith(Session session, Request request, std::shared_ptr<Guard> guard, bool keepLimit,
+                                   std::optional<std::string> bodyFile) {
     auto exchange = std::make_shared<Exchange>();
+    exchange->bodyFile = std::move(bodyFile);
     exchange->session = std::move(session);
     exchange->firstOrigin = urlOrigin(request.url);
     exchange->redirectsLeft = request.maxRedirects;
@@ -418,7 +421,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
     bool whole = options.limit == Limit::wholeReply;
-    auto opening = openWith(std::move(session), std::move(request), guard, whole);
+    auto opening = openWith(std::move(session), std::move(request), guard, whole, options.bodyFile);
     OpenReply open = co_await opening;
     auto reading = readAll(open.body);
     Reply reply;
@@ -432,7 +435,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
 engine::Future<OpenReply> open(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
-    return openWith(std::move(session), std::move(request), std::move(guard), false);
+    return openWith(std::move(session), std::move(request), std::move(guard), false, options.bodyFile);
 }
 
 }  // namespace vondi::http_io

@@ -51,8 +51,6 @@ struct Request {
     std::string url;
     HeaderList headers;
     std::optional<Bytes> body;
-    // Instead of body: the request body is read from this file as it is sent.
-    std::optional<std::string> bodyFile;
     // The multipart body carries its own Content-Type with the boundary.
     std::optional<std::string> bodyContentType;
     // 0: redirects come back as the 3xx reply.
@@ -69,6 +67,9 @@ struct Options {
     Limit limit = Limit::wholeReply;
     std::string timeoutMessage = "timed out";
     engine::AbortSignal abort;
+    // In place of Request::body: the body is read from this file as it is
+    // sent, never held whole in memory.
+    std::optional<std::string> bodyFile;
 };
 
 struct Reply {

@@ -197,12 +197,12 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
             request.body = std::move(*body);
             request.bodyContentType = contentType;
         } else if (file) {
-            request.bodyFile = file->path;
             request.bodyContentType = contentType;
         }
         http_io::Options options;
         options.timeout = transferLimit;
         options.abort = abort;
+        if (file) options.bodyFile = file->path;
         const http_io::Reply reply = co_await http_io::send(http, std::move(request), std::move(options));
         storage_wire::checkStorageReply(reply.status, bodyText(reply.body));
         co_return reply;
