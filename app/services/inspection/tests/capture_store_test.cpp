@@ -230,7 +230,7 @@ TEST_F(CaptureStoreTest, FailedMoveLeavesNoCaptureAndTheSourceInPlace) {
     const fs::path src = source("shot.jpg", "JPEG");
     fs::create_directories(folder / "c1.jpg");  // the rename into place fails
     auto queued = store->enqueuePhoto(std::nullopt, "c1", Json::object({{"captureKey", "k"}}), "r", src, "shot.jpg", ownerA);
-    EXPECT_NE(testing_support::settledFailureText(*clock, queued).find("cannot move into place"), std::string::npos);
+    EXPECT_NE(testing_support::settledFailureText(*clock, queued).find("Cannot move"), std::string::npos);
     EXPECT_EQ(readFile(src), "JPEG");
     EXPECT_FALSE(fs::exists(folder / "c1.json"));
     EXPECT_FALSE(fs::exists(folder / "c1.jpg.part"));

@@ -59,7 +59,8 @@ protected:
                                          "rec-1", owner));
     }
     Json sidecar(const std::string& id) { return readJson(folder / (id + ".json")); }
-    void drain() { settle(uploader->drain()); }
+    // Real-time pumping: virtual time moves only where a test moves it.
+    void drain() { testing_support::runUntilComplete(uploader->drain()); }
 };
 
 TEST_F(CaptureUploaderTest, PhotoOnANewObservationGoesThroughEveryStepOnce) {
@@ -94,11 +95,12 @@ TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     queuePhoto("p1");
     // A failure the HTTP layer does not retry by itself.
     site.actionReplies.push_back(Reply::json(409, Json::object({{"error", "busy"}})));
-    drain();
+    // Real-time pumping only: virtual time must not move while the bytes are hashed.
+    testing_support::runUntilComplete(uploader->drain());
     Json after1 = sidecar("p1");
     EXPECT_EQ(after1["fileId"], "file-1");
     EXPECT_EQ(after1["attempts"], 1);
-    EXPECT_EQ(after1["lastAttemptEpoch"], engine::Clock::current().wallNowMicros() / 1000000);
+    EXPECT_EQ(after1["lastAttemptEpoch"], 1767225600);
     EXPECT_FALSE(after1.contains("attached"));
     EXPECT_NE(after1.value("lastError", "").find("busy"), std::string::npos);
     EXPECT_TRUE(uploader->retryScheduled());
