@@ -65,7 +65,7 @@ protected:
 
 TEST_F(CaptureUploaderTest, PhotoOnANewObservationGoesThroughEveryStepOnce) {
     queuePhoto("p1");
-    drain();
+    settle(uploader->drain());
     auto calls = site.calls();
     ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls[2].rfind("PUT /go-api/s3-objects/upload-proxy/", 0), 0u);
@@ -129,7 +129,7 @@ TEST_F(CaptureUploaderTest, PhotoOnAnExistingObservationMarksItDone) {
     site.addEntry(Json::object({{"id", "e1"}, {"status", "OPEN"}, {"updatedAt", "v1"},
                                 {"images", Json::array({Json::object({{"id", "old"}, {"name", "IMG_1.JPG"}})})}}));
     queuePhoto("p1", std::string("e1"));
-    drain();
+    settle(uploader->drain());
     EXPECT_EQ(site.actionTexts("update_entry"),
               (std::vector<std::string>{R"({"action":"update_entry","entryId":"e1","expectedEntryUpdatedAt":"v1",)"
                                         R"("fields":["status"],"entry":{"status":"DONE","newPhotos":[{"fileId":"file-1",)"
