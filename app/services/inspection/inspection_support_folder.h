@@ -1,0 +1,13 @@
+#pragma once
+
+// Where the site-visit state lives on the device, under the support folder.
+
+#include <string>
+
+namespace quillory {
+
+// "<support folder>/inspection_records/<user>": one folder per user, the id
+// encoded so it stays one name.
+std::string inspectionRecordsFolder(const std::string& userId);
+
+}  // namespace quillory

@@ -1,0 +1,177 @@
+#include "app/services/inspection/pending_capture.h"
+
+#include "vondi_common/utils/errors.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace quillory {
+
+using vondi::FormatException;
+using vondi::Json;
+
+namespace {
+
+// Names read back become file names in the queue folder: one component, nothing else.
+bool isPlainCaptureName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    }
+    return true;
+}
+
+// Any JSON number, truncated; beyond 64 bits (or not finite) it reads as 0.
+std::int64_t sidecarNumber(const Json& map, const char* key) {
+    const Json* value = map.contains(key) ? &map.at(key) : nullptr;
+    if (value == nullptr || value->is_null()) return 0;
+    if (!value->is_number()) throw FormatException(std::string("\"") + key + "\" is not a number");
+    if (value->is_number_unsigned()) {
+        const auto u = value->get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
+    }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    const double d = value->get<double>();
+    if (!std::isfinite(d) || d >= 9223372036854775807.0 || d < -9223372036854775808.0) return 0;
+    return static_cast<std::int64_t>(d);
+}
+
+std::optional<std::string> sidecarText(const Json& map, const char* key) {
+    if (!map.contains(key)) return std::nullopt;
+    const Json& value = map.at(key);
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_string()) throw FormatException(std::string("\"") + key + "\" is not a string");
+    return value.get<std::string>();
+}
+
+std::optional<std::string> entryText(const std::optional<Json>& newEntry, const char* key) {
+    if (!newEntry || !newEntry->is_object() || !newEntry->contains(key)) return std::nullopt;
+    const Json& value = newEntry->at(key);
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
+}
+
+}  // namespace
+
+std::string_view captureKindName(PendingCaptureKind kind) {
+    return kind == PendingCaptureKind::photo ? "photo" : "note";
+}
+
+PendingCapture PendingCapture::fromMap(const Json& map) {
+    if (!map.is_object()) throw FormatException("not a JSON object");
+    PendingCapture c;
+    auto id = sidecarText(map, "id");
+    if (!id || id->empty()) throw FormatException("\"id\" is missing");
+    if (!isPlainCaptureName(*id)) throw FormatException("\"id\" is not a plain name: " + *id);
+    c.id = std::move(*id);
+    auto recordId = sidecarText(map, "recordId");
+    if (!recordId) throw FormatException("\"recordId\" is missing");
+    c.recordId = std::move(*recordId);
+    auto kind = sidecarText(map, "kind");
+    if (kind == "photo") {
+        c.kind = PendingCaptureKind::photo;
+    } else if (kind == "note") {
+        c.kind = PendingCaptureKind::note;
+    } else {
+        throw FormatException("\"kind\" is neither \"photo\" nor \"note\"");
+    }
+    c.createdAtEpoch = sidecarNumber(map, "createdAtEpoch");
+    c.fileName = sidecarText(map, "fileName");
+    if (c.fileName && !isPlainCaptureName(*c.fileName)) {
+        throw FormatException("\"fileName\" is not a plain name: " + *c.fileName);
+    }
+    c.sourceName = sidecarText(map, "sourceName");
+    c.entryId = sidecarText(map, "entryId");
+    if (map.contains("newEntry") && map.at("newEntry").is_object()) c.newEntry = map.at("newEntry");
+    c.imageId = sidecarText(map, "imageId");
+    c.fileId = sidecarText(map, "fileId");
+    c.attached = map.contains("attached") && map.at("attached").is_boolean() && map.at("attached").get<bool>();
+    c.attempts = sidecarNumber(map, "attempts");
+    c.lastAttemptEpoch = sidecarNumber(map, "lastAttemptEpoch");
+    c.lastError = sidecarText(map, "lastError");
+    c.rejection = sidecarText(map, "rejection");
+    c.rejectionReason = sidecarText(map, "rejectionReason");
+    if (map.contains("owner") && map.at("owner").is_object()) {
+        const Json& owner = map.at("owner");
+        auto userId = sidecarText(owner, "userId");
+        auto environment = sidecarText(owner, "environment");
+        if (userId && !userId->empty()) c.owner = CaptureOwner{*userId, environment.value_or("")};
+    }
+    return c;
+}
+
+Json PendingCapture::toMap() const {
+    Json map = Json::object();
+    map["version"] = 1;
+    map["id"] = id;
+    map["kind"] = std::string(captureKindName(kind));
+    map["recordId"] = recordId;
+    map["createdAtEpoch"] = createdAtEpoch;
+    if (fileName) map["fileName"] = *fileName;
+    if (sourceName) map["sourceName"] = *sourceName;
+    if (entryId) map["entryId"] = *entryId;
+    if (newEntry) map["newEntry"] = *newEntry;
+    if (imageId) map["imageId"] = *imageId;
+    if (fileId) map["fileId"] = *fileId;
+    if (attached) map["attached"] = true;
+    map["attempts"] = attempts;
+    map["lastAttemptEpoch"] = lastAttemptEpoch;
+    if (lastError) map["lastError"] = *lastError;
+    if (rejection) map["rejection"] = *rejection;
+    if (rejectionReason) map["rejectionReason"] = *rejectionReason;
+    if (owner) map["owner"] = Json::object({{"userId", owner->userId}, {"environment", owner->environment}});
+    return map;
+}
+
+PendingCapture PendingCapture::failed(std::string message, std::int64_t nowEpoch) const {
+    PendingCapture c = *this;
+    c.attempts = attempts + 1;
+    c.lastAttemptEpoch = nowEpoch;
+    c.lastError = std::move(message);
+    return c;
+}
+
+PendingCapture PendingCapture::refused(std::string message, std::optional<std::string> reason) const {
+    PendingCapture c = *this;
+    c.rejection = message;
+    c.rejectionReason = std::move(reason);
+    c.lastError = std::move(message);
+    return c;
+}
+
+PendingCapture PendingCapture::uploaded(std::string newFileId) const {
+    PendingCapture c = *this;
+    c.fileId = std::move(newFileId);
+    return c;
+}
+
+PendingCapture PendingCapture::landed(std::optional<std::string> newImageId) const {
+    PendingCapture c = *this;
+    c.attached = true;
+    if (newImageId) c.imageId = std::move(newImageId);
+    return c;
+}
+
+PendingCapture PendingCapture::released() const {
+    PendingCapture c = *this;
+    c.attempts = 0;
+    c.lastAttemptEpoch = 0;
+    c.lastError.reset();
+    c.rejection.reset();
+    c.rejectionReason.reset();
+    return c;
+}
+
+PendingCapture PendingCapture::ownedBy(CaptureOwner newOwner) const {
+    PendingCapture c = *this;
+    c.owner = std::move(newOwner);
+    return c;
+}
+
+std::optional<std::string> PendingCapture::text() const { return entryText(newEntry, "text"); }
+std::optional<std::string> PendingCapture::label() const { return entryText(newEntry, "label"); }
+std::optional<std::string> PendingCapture::sectionId() const { return entryText(newEntry, "sectionId"); }
+std::optional<std::string> PendingCapture::captureKey() const { return entryText(newEntry, "captureKey"); }
+
+}  // namespace quillory

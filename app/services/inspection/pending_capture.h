@@ -1,0 +1,71 @@
+#pragma once
+
+// One site-visit capture waiting in the capture queue: a photo (with its
+// private copy beside the sidecar) or a typed observation. The sidecar also
+// says how far delivery got, so a later attempt resumes where the last stopped.
+
+#include "vondi_common/utils/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillory {
+
+enum class PendingCaptureKind { photo, note };
+
+// Who queued an item: it is sent only while that user is signed in to that environment.
+struct CaptureOwner {
+    std::string userId;
+    std::string environment;
+
+    bool operator==(const CaptureOwner&) const = default;
+};
+
+struct PendingCapture {
+    std::string id;
+    PendingCaptureKind kind = PendingCaptureKind::note;
+    std::string recordId;
+    std::int64_t createdAtEpoch = 0;
+    std::optional<std::string> fileName;
+    std::optional<std::string> sourceName;
+    std::optional<std::string> entryId;
+    std::optional<vondi::Json> newEntry;
+    std::optional<std::string> imageId;
+    std::optional<std::string> fileId;
+    bool attached = false;
+    std::int64_t attempts = 0;
+    std::int64_t lastAttemptEpoch = 0;
+    std::optional<std::string> lastError;
+    std::optional<std::string> rejection;
+    std::optional<std::string> rejectionReason;
+    // None for a sidecar written before owners were recorded: never sent by itself.
+    std::optional<CaptureOwner> owner;
+
+    // Throws vondi::FormatException naming what is wrong; a sidecar that does not read counts as missing.
+    static PendingCapture fromMap(const vondi::Json& map);
+    // Keys in sidecar order, optional ones left out.
+    vondi::Json toMap() const;
+
+    bool isRefused() const { return rejection.has_value(); }
+    bool isPhoto() const { return kind == PendingCaptureKind::photo; }
+
+    PendingCapture failed(std::string message, std::int64_t nowEpoch) const;
+    PendingCapture refused(std::string message, std::optional<std::string> reason) const;
+    PendingCapture uploaded(std::string newFileId) const;
+    PendingCapture landed(std::optional<std::string> newImageId = std::nullopt) const;
+    // Failure and refusal cleared; progress kept, so a resent photo is not uploaded twice.
+    PendingCapture released() const;
+    PendingCapture ownedBy(CaptureOwner newOwner) const;
+
+    // The "text", "label" and "sectionId" strings of newEntry.
+    std::optional<std::string> text() const;
+    std::optional<std::string> label() const;
+    std::optional<std::string> sectionId() const;
+    // The "captureKey" string of newEntry.
+    std::optional<std::string> captureKey() const;
+};
+
+std::string_view captureKindName(PendingCaptureKind kind);
+
+}  // namespace quillory
