@@ -397,6 +397,11 @@ struct FakeStorage::Impl {
     std::map<std::string, std::string> buckets;  // name → region
     std::map<std::pair<std::string, std::string>, Object> objects;
     std::vector<FakeStorageCheck> checks;
+    bool holdPuts = false;
+    std::vector<std::pair<std::pair<std::string, std::string>, Object>> held;
+    std::optional<Refusal> putFailure;
+    int putFailures = 0;
+    std::vector<std::string> stored;
 
     static Reply xmlError(const Refusal& r) {
         return Reply::text(r.status,
@@ -551,7 +556,19 @@ struct FakeStorage::Impl {
         if (check.key.empty()) return refuse({400, "InvalidRequest", "An object key is required"});
         const auto id = std::make_pair(check.bucket, check.key);
         if (request.method == "PUT" && !presigned) {
-            objects[id] = Object{request.body, request.header("Content-Type").value_or("binary/octet-stream")};
+            if (putFailures > 0 && putFailure) {
+                --putFailures;
+                return refuse(*putFailure);
+            }
+            Object object{request.body, request.header("Content-Type").value_or("binary/octet-stream")};
+            if (holdPuts) {
+                held.emplace_back(id, std::move(object));
+                check.outcome = "held";
+                checks.push_back(check);
+                return Reply::never();
+            }
+            stored.push_back(check.key);
+            objects[id] = std::move(object);
             check.outcome = "ok";
             checks.push_back(check);
             return Reply::empty(200).withHeader("ETag", "\"" + bodyHash(request.body).substr(0, 32) + "\"");
@@ -601,6 +618,26 @@ std::optional<std::string> FakeStorage::contentTypeOf(const std::string& bucket,
 }
 
 std::vector<FakeStorageCheck> FakeStorage::checks() const { return impl_->checks; }
+
+void FakeStorage::holdUploads(bool hold) { impl_->holdPuts = hold; }
+
+std::size_t FakeStorage::heldUploadCount() const { return impl_->held.size(); }
+
+void FakeStorage::releaseHeldUploads() {
+    for (auto& [id, object] : impl_->held) {
+        impl_->stored.push_back(id.second);
+        impl_->objects[id] = std::move(object);
+    }
+    impl_->held.clear();
+    impl_->backend.releasePending(Reply::empty(200));
+}
+
+void FakeStorage::failUploads(int status, std::string code, int count) {
+    impl_->putFailure = Impl::Refusal{status, std::move(code), "Injected failure"};
+    impl_->putFailures = count;
+}
+
+std::vector<std::string> FakeStorage::storedKeys() const { return impl_->stored; }
 
 FakeBackend& FakeStorage::backend() { return impl_->backend; }
 

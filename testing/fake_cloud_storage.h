@@ -100,6 +100,17 @@ public:
     std::optional<std::string> contentTypeOf(const std::string& bucket, const std::string& key) const;
     std::vector<FakeStorageCheck> checks() const;
 
+    // Upload faults, for signed PUTs that pass every check.
+    // While held, a PUT gets no answer (outcome "held"); its object exists
+    // once releaseHeldUploads answers it with 200.
+    void holdUploads(bool hold);
+    std::size_t heldUploadCount() const;
+    void releaseHeldUploads();
+    // The next count PUTs are answered with status and the storage error code.
+    void failUploads(int status, std::string code, int count = 1);
+    // PUTs that were stored, in order (keys).
+    std::vector<std::string> storedKeys() const;
+
     FakeBackend& backend();
 
 private:

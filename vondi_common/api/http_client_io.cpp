@@ -200,6 +200,7 @@ struct Exchange {
     std::shared_ptr<Guard> guard;
     bool keepLimitForBody = false;
     std::optional<std::string> firstOrigin;
+    std::optional<std::string> bodyFile;
     int redirectsLeft = 0;
     SoupMessage* msg = nullptr;
     engine::Timer connectTimer;
@@ -241,6 +242,8 @@ struct Exchange {
             soup_message_set_request_body_from_bytes(
                 msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr, bytes);
             g_bytes_unref(bytes);
+        } else if (bodyFile) {
+            if (!setBodyFromFile(*bodyFile)) return;
         }
         g_signal_connect(msg, "network-event",
                          G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
@@ -264,6 +267,30 @@ struct Exchange {
                 engine::runPostedTasks();
             },
             new std::shared_ptr<Exchange>(self));
+    }
+
+    // Streams the file as the body, with its size as Content-Length.
+    bool setBodyFromFile(const std::string& path) {
+        GFile* file = g_file_new_for_path(path.c_str());
+        GError* error = nullptr;
+        GFileInputStream* in = g_file_read(file, nullptr, &error);
+        GFileInfo* info = in ? g_file_input_stream_query_info(in, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, &error)
+                             : nullptr;
+        g_object_unref(file);
+        if (!info) {
+            std::string text = error ? error->message : "cannot read";
+            if (error) g_error_free(error);
+            if (in) g_object_unref(in);
+            fail(std::make_exception_ptr(HttpTransportError(HttpTransportError::Kind::client,
+                                                            "Cannot read the request body " + path + ": " + text)));
+            return false;
+        }
+        const goffset size = g_file_info_get_size(info);
+        g_object_unref(info);
+        soup_message_set_request_body(msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr,
+                                      G_INPUT_STREAM(in), static_cast<gssize>(size));
+        g_object_unref(in);
+        return true;
     }
 
     void onNetworkEvent(GSocketClientEvent event) {
@@ -308,6 +335,7 @@ struct Exchange {
             if (toGet && request.method != "HEAD") {
                 request.method = "GET";
                 request.body.reset();
+                bodyFile.reset();
                 request.bodyContentType.reset();
             }
             start(self);
@@ -354,8 +382,10 @@ void BodyReader::stop() {
 
 namespace {
 
-engine::Future<OpenReply> openWith(Session session, Request request, std::shared_ptr<Guard> guard, bool keepLimit) {
+engine::Future<OpenReply> openWith(Session session, Request request, std::shared_ptr<Guard> guard, bool keepLimit,
+                                   std::optional<std::string> bodyFile) {
     auto exchange = std::make_shared<Exchange>();
+    exchange->bodyFile = std::move(bodyFile);
     exchange->session = std::move(session);
     exchange->firstOrigin = urlOrigin(request.url);
     exchange->redirectsLeft = request.maxRedirects;
@@ -391,7 +421,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
     bool whole = options.limit == Limit::wholeReply;
-    auto opening = openWith(std::move(session), std::move(request), guard, whole);
+    auto opening = openWith(std::move(session), std::move(request), guard, whole, options.bodyFile);
     OpenReply open = co_await opening;
     auto reading = readAll(open.body);
     Reply reply;
@@ -405,7 +435,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
 engine::Future<OpenReply> open(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
-    return openWith(std::move(session), std::move(request), std::move(guard), false);
+    return openWith(std::move(session), std::move(request), std::move(guard), false, options.bodyFile);
 }
 
 }  // namespace vondi::http_io

@@ -67,6 +67,9 @@ struct Options {
     Limit limit = Limit::wholeReply;
     std::string timeoutMessage = "timed out";
     engine::AbortSignal abort;
+    // In place of Request::body: the body is read from this file as it is
+    // sent, never held whole in memory.
+    std::optional<std::string> bodyFile;
 };
 
 struct Reply {

@@ -9,6 +9,9 @@ public:
     engine::Future<void> uploadData(std::string, std::vector<std::uint8_t>, std::string) override {
         return engine::makeErrorFuture<void>(StorageClientMissing());
     }
+    engine::Future<void> uploadFile(std::string, std::string, std::string, engine::AbortSignal) override {
+        return engine::makeErrorFuture<void>(StorageClientMissing());
+    }
     engine::Future<std::vector<std::uint8_t>> downloadData(std::string, std::optional<StorageBucket>) override {
         return engine::makeErrorFuture<std::vector<std::uint8_t>>(StorageClientMissing());
     }
@@ -24,6 +27,10 @@ std::shared_ptr<StorageClient>& installedStorageClient() {
 }
 
 }  // namespace
+
+engine::Future<void> StorageClient::uploadFile(std::string, std::string, std::string, engine::AbortSignal) {
+    return engine::makeErrorFuture<void>(std::logic_error("This storage client cannot upload from a file"));
+}
 
 std::shared_ptr<StorageClient> StorageClient::instance() {
     static const std::shared_ptr<StorageClient> missing = std::make_shared<MissingStorageClient>();

@@ -5,6 +5,7 @@
 // environment; its default bucket is the configured bucket. Tests install a
 // fake one; without one installed every call fails with StorageClientMissing.
 
+#include "engine/async/abort.h"
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 
@@ -37,6 +38,12 @@ public:
     // Uploads bytes with that content type to path in the default bucket.
     virtual engine::Future<void> uploadData(std::string path, std::vector<std::uint8_t> bytes,
                                             std::string contentType) = 0;
+    // Uploads the file at filePath to path in the default bucket, read from
+    // disk as it is hashed and sent (never held whole in memory). Stops with
+    // engine::AbortedError when abort fires. The default fails: a client
+    // that cannot send from a file says so.
+    virtual engine::Future<void> uploadFile(std::string path, std::string filePath, std::string contentType,
+                                            engine::AbortSignal abort);
     // Downloads path from the named bucket, or the default one when none.
     virtual engine::Future<std::vector<std::uint8_t>> downloadData(std::string path,
                                                                    std::optional<StorageBucket> bucket) = 0;

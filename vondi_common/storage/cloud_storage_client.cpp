@@ -1,6 +1,7 @@
 #include "vondi_common/storage/cloud_storage_client.h"
 
 #include "engine/async/clock.h"
+#include "engine/async/worker.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/identity_crypto.h"
 #include "vondi_common/identity/user_pool_client.h"
@@ -10,6 +11,10 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,6 +93,22 @@ Endpoint parseEndpoint(const std::string& url) {
 
 std::string bodyText(const Bytes& body) { return {reinterpret_cast<const char*>(body.data()), body.size()}; }
 
+// The file's SHA-256 in hex, read in pieces (worker thread).
+std::string fileSha256Hex(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    std::vector<unsigned char> buffer(1 << 16);
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) g_checksum_update(checksum, buffer.data(), n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    std::string hex = g_checksum_get_string(checksum);
+    g_checksum_free(checksum);
+    if (failed) throw std::runtime_error("Cannot read " + path);
+    return hex;
+}
+
 }  // namespace
 
 CloudStorageSettings CloudStorageSettings::fromConfiguration(const IdentityConfiguration& configuration) {
@@ -141,21 +162,30 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         return out;
     }
 
+    // A body streamed from a file whose SHA-256 (hex) is already known.
+    struct FileBody {
+        std::string path;
+        std::string sha256Hex;
+    };
+
     // Signs and sends one request; the reply's status has been checked.
     engine::Future<http_io::Reply> send(std::string method, Target where, std::optional<Bytes> body,
-                                        std::string contentType) {
+                                        std::string contentType, std::optional<FileBody> file = std::nullopt,
+                                        engine::AbortSignal abort = {}) {
         auto keep = shared_from_this();
         const sigv4::Credentials key = co_await credentials->current();
+        abort.throwIfAborted();
         const std::string date = sigv4::amzDate(engine::Clock::current().wallNowMicros() / 1000000);
         sigv4::Request toSign;
         toSign.method = method;
         toSign.canonicalUri = where.path;
-        toSign.payloadHash = identity::toHex(identity::sha256(body ? bodyText(*body) : std::string()));
+        toSign.payloadHash =
+            file ? file->sha256Hex : identity::toHex(identity::sha256(body ? bodyText(*body) : std::string()));
         toSign.headers = {{"Host", where.host},
                           {"x-amz-content-sha256", toSign.payloadHash},
                           {"x-amz-date", date},
                           {"x-amz-security-token", key.sessionToken}};
-        if (body) toSign.headers.emplace_back("Content-Type", contentType);
+        if (body || file) toSign.headers.emplace_back("Content-Type", contentType);
 
         http_io::Request request;
         request.method = method;
@@ -166,9 +196,13 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         if (body) {
             request.body = std::move(*body);
             request.bodyContentType = contentType;
+        } else if (file) {
+            request.bodyContentType = contentType;
         }
         http_io::Options options;
         options.timeout = transferLimit;
+        options.abort = abort;
+        if (file) options.bodyFile = file->path;
         const http_io::Reply reply = co_await http_io::send(http, std::move(request), std::move(options));
         storage_wire::checkStorageReply(reply.status, bodyText(reply.body));
         co_return reply;
@@ -213,6 +247,19 @@ engine::Future<void> CloudStorageClient::uploadData(std::string path, std::vecto
     requireContentType(contentType);
     if (contentType.empty()) contentType = "application/octet-stream";
     co_await impl->send("PUT", std::move(where), std::move(bytes), std::move(contentType));
+}
+
+engine::Future<void> CloudStorageClient::uploadFile(std::string path, std::string filePath, std::string contentType,
+                                                    engine::AbortSignal abort) {
+    auto impl = impl_;
+    auto where = impl->target(path, std::nullopt);
+    requireContentType(contentType);
+    if (contentType.empty()) contentType = "application/octet-stream";
+    abort.throwIfAborted();
+    std::string hash = co_await engine::runOnWorker([filePath] { return fileSha256Hex(filePath); });
+    abort.throwIfAborted();
+    co_await impl->send("PUT", std::move(where), std::nullopt, std::move(contentType),
+                        Impl::FileBody{std::move(filePath), std::move(hash)}, abort);
 }
 
 engine::Future<std::vector<std::uint8_t>> CloudStorageClient::downloadData(std::string path,

@@ -40,6 +40,11 @@ public:
     // A PUT signed over the body's SHA-256, Content-Type as given.
     engine::Future<void> uploadData(std::string path, std::vector<std::uint8_t> bytes,
                                     std::string contentType) override;
+    // The same PUT with the body read from the file: its SHA-256 is computed
+    // off the UI thread, then the file is streamed. The file must not change
+    // meanwhile (the signature covers its hash).
+    engine::Future<void> uploadFile(std::string path, std::string filePath, std::string contentType,
+                                    engine::AbortSignal abort) override;
     engine::Future<std::vector<std::uint8_t>> downloadData(std::string path,
                                                            std::optional<StorageBucket> bucket) override;
     // The query-string form, signed at engine::Clock's time, with the session token.
