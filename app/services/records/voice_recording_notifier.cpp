@@ -41,6 +41,7 @@ void VoiceRecordingNotifier::clear() { impl_->clear(); }
 engine::Future<void> VoiceRecordingNotifier::discard() { return impl_->discard(); }
 engine::Future<bool> VoiceRecordingNotifier::hasRetainedAudio() { return impl_->hasRetainedAudio(); }
 engine::Future<void> VoiceRecordingNotifier::drainPendingUploads() { return impl_->drainPendingUploads(false); }
+engine::Future<void> VoiceRecordingNotifier::drainAllPendingUploads() { return impl_->drainPendingUploads(true); }
 engine::Future<std::vector<QueuedUpload>> VoiceRecordingNotifier::queuedUploads() { return impl_->queuedUploads(); }
 engine::Future<void> VoiceRecordingNotifier::discardUpload(std::string id) { return impl_->discardUpload(std::move(id)); }
 engine::Future<void> VoiceRecordingNotifier::resendUpload(std::string id, bool asRecord) {

@@ -65,6 +65,9 @@ public:
 
     // Never fails: failures are logged. Virtual so the shell's tests can count drains.
     virtual engine::Future<void> drainPendingUploads();
+    // The same with every waiting recording of the signed-in user due now:
+    // the shell's drain at sign-in and when the network returns.
+    virtual engine::Future<void> drainAllPendingUploads();
     engine::Future<std::vector<QueuedUpload>> queuedUploads();
     engine::Future<void> discardUpload(std::string id);
     engine::Future<void> resendUpload(std::string id, bool asRecord);
