@@ -5,6 +5,7 @@
 // private support folder, the storage bucket in memory (every key it is
 // given is kept) and a site visit served by the backend.
 
+#include "app/services/inspection/pending_capture_store.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/inspection/tests/site_visit_backend.h"
 #include "app/services/platform/reconnect_watcher.h"
@@ -15,6 +16,7 @@
 #include "app/services/records/tests/recorder/recorder_fixture.h"
 #include "engine/embedding/fl_binary_messenger.h"
 #include "engine/embedding/method_channel.h"
+#include "engine/state/scopes.h"
 #include "testing/loop.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/speech/speech_recognition_service.h"
@@ -61,6 +63,7 @@ protected:
     std::shared_ptr<MemoryBucket> bucket = std::make_shared<MemoryBucket>();
     std::unique_ptr<inspection_testing::SiteVisitBackend> siteVisit;
     std::vector<engine::Subscription> keep;
+    std::optional<engine::ListenerScope> screen;
     int uuids = 0;
     // Whether the summarize endpoint answers (else the connection drops).
     bool summarizeOnline = true;
@@ -92,6 +95,7 @@ protected:
 
     void TearDown() override {
         keep.clear();
+        screen.reset();
         endRun();
         SessionTest::TearDown();
         speech.reset();
@@ -155,6 +159,12 @@ protected:
         }));
     }
 
+    // A screen's handle on the container.
+    engine::Ref screenRef() {
+        if (!screen) screen.emplace(*container);
+        return screen->ref();
+    }
+
     template <typename L>
     void watch(const L& listenable) {
         keep.push_back(container->listen(listenable, [](const auto&) {}));
@@ -183,6 +193,73 @@ protected:
         const std::string token = header.rfind("Bearer ", 0) == 0 ? header.substr(7) : "";
         auto claims = vondi::JwtUtils::parseToken(token);
         return claims ? claims->value("sub", "") : "";
+    }
+};
+
+}  // namespace quillory::voice_testing
+
+namespace quillory::voice_testing {
+
+// Queue helpers over the fixture's folder and the signed-in user.
+class QueueHelpers : public VoiceQueuesTest {
+protected:
+    std::shared_ptr<PendingRecordingStore> recordingStore() {
+        return std::make_shared<PendingRecordingStore>(pending().string());
+    }
+    static QueueOwner ownerOf(const std::string& userId) {
+        return QueueOwner{userId, std::string(vondi::Config::selectedEnvironment().value())};
+    }
+    // A recording waiting in the queue, owned by userId; failures > 0 leaves it waiting by backoff.
+    PendingRecording queueRecording(const std::string& uuid, std::optional<std::string> recordId,
+                                    const std::string& userId = "u-ann", int failures = 0) {
+        const fs::path source = writeAudio(uuid + ".m4a", 2000);
+        RecordingEnqueueRequest request;
+        request.uuid = uuid;
+        request.source = source.string();
+        request.createdAtEpoch = engine::Clock::current().wallNowMicros() / 1000000;
+        request.inspectionRecordUid = recordId;
+        if (recordId) request.recordEntryUid = "entry-of-" + uuid;
+        request.owner = ownerOf(userId);
+        auto store = recordingStore();
+        PendingRecording recording = *settle(store->enqueue(request));
+        for (int i = 0; i < failures; ++i) recording = settle(store->recordFailure(recording, "Network is unreachable"));
+        return recording;
+    }
+    static Json noteEntry(const std::string& key, const std::string& label) {
+        return Json::object({{"captureKey", key}, {"sectionId", "s-1"}, {"kind", "NOTE"}, {"label", label},
+                             {"text", label + " text"}, {"status", "DONE"}});
+    }
+    PendingCapture queueNote(const std::string& id, const std::string& recordId = "rec-1") {
+        return settle(captures()->enqueueNote(id, noteEntry("key-" + id, "Note " + id), recordId));
+    }
+    PendingCapture queuePhoto(const std::string& id, const std::string& recordId = "rec-1") {
+        const fs::path photo = writeAudio(id + ".jpg", 3000);
+        auto file = std::make_shared<vondi::LocalPlatformFile>(vondi::Bytes{}, id + ".jpg", photo.string());
+        Json entry = noteEntry("key-" + id, "Photo " + id);
+        entry["kind"] = "PHOTO";
+        return settle(captures()->enqueuePhoto(std::nullopt, id, entry, file, recordId));
+    }
+    // The backend cannot be reached for site-visit calls until this is undone.
+    void siteVisitOffline(int calls = 50) {
+        for (int i = 0; i < calls; ++i) {
+            siteVisit->getReplies.push_back(Reply::drop());
+            siteVisit->actionReplies.push_back(Reply::drop());
+        }
+    }
+    void siteVisitOnline() {
+        siteVisit->getReplies.clear();
+        siteVisit->actionReplies.clear();
+    }
+    std::vector<QueuedUpload> rowsOf(const std::string& recordId) {
+        return settle(container->read(inspectionQueuedUploadsProvider(recordId).future()));
+    }
+    static std::vector<std::string> idsOf(const std::vector<QueuedUpload>& rows) {
+        std::vector<std::string> ids;
+        for (const auto& row : rows) ids.push_back(row.id);
+        return ids;
+    }
+    std::vector<PendingCapture> capturesOnDisk() {
+        return settle(captures()->store()->list());
     }
 };
 
