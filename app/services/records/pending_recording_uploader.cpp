@@ -163,6 +163,8 @@ void PendingRecordingUploader::publish(int count) {
 
 void PendingRecordingUploader::cancelRetry() { state_->retryTimer.cancel(); }
 
+bool PendingRecordingUploader::retryScheduled() const { return state_->retryTimer.isActive(); }
+
 void PendingRecordingUploader::scheduleRetry() {
     if (disposed_) return;
     std::weak_ptr<PendingRecordingUploader> weak = weak_from_this();

@@ -114,6 +114,9 @@ public:
     // Release (taking the signed-in user as owner), then drain with it due.
     engine::Future<int> resend(PendingRecording recording, bool asRecord);
 
+    // Whether the 30 s retry is pending.
+    bool retryScheduled() const;
+
     // Stops the retry timer and the count stream; no attempt starts after it.
     void dispose();
     bool disposed() const { return disposed_; }
