@@ -73,7 +73,7 @@ struct PendingRecordingUploaderDeps {
     // POST Config::goRestUrl() + "/go-api/records/summarize" on a plain client.
     RecordingFileUpload upload;
     SummarizeTransport summarize;
-    // Default: no hold.
+    // Default: RecordingDelivery::instance().hold.
     DeliveryHold hold;
     // Default: Config::bucket().
     std::function<std::string()> bucket;

@@ -275,7 +275,7 @@ TEST_F(KilledMidWrite, ADrainRepeatsOnlyWhatTheSidecarDoesNotHold) {
         const std::string storageKey = "files/" + annSub + "/inspection/" + uuid + ".m4a";
         EXPECT_EQ(storage.object(bucket, storageKey), audioBytes(5000, 'd'));
         for (const auto& stored : storedKeys()) {
-            if (stored.find(uuid) != std::string::npos) EXPECT_EQ(stored, storageKey);
+            if (stored.find("/" + uuid + ".") != std::string::npos) EXPECT_EQ(stored, storageKey);
         }
     }
 }
