@@ -1,7 +1,8 @@
 // A capture queue folder built from the input (file names, contents and ages)
 // and listed by the store: no crash, and no file outside the folder touched.
 //
-// Input: records of [name length][name][content length][content][age byte].
+// Input: records of [name length][name][content length][content][age byte];
+// a content starting "->" makes a link to a file outside the folder.
 #include "app/services/inspection/pending_capture_store.h"
 
 #include <sys/stat.h>
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const fs::path path = queue / name;
+        // Content "->" makes the name a link to a file outside the folder.
+        if (content.rfind("->", 0) == 0) {
+            fs::create_symlink(root() / (content.size() % 2 ? "x" : "x.jpg"), path, error);
+            continue;
+        }
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
         (void)!::write(fd, content.data(), content.size());

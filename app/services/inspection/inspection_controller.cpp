@@ -87,25 +87,31 @@ struct EntryWrite : std::enable_shared_from_this<EntryWrite> {
     WriteStep write;
     AfterStep after;
 
+    // The closures stored in the state only forward to these: a closure may be
+    // destroyed while its call runs (the conflict is cleared by the reapply).
+    static engine::Future<void> send(std::shared_ptr<EntryWrite> self, RecordEntry entry) {
+        auto owner = self->controller.lock();
+        if (!owner) co_return;
+        InspectionRecord record = co_await self->write(entry);
+        owner->applyRecord(std::move(record));
+        self->after(entry);
+    }
+
+    static engine::Future<void> sendAgain(std::shared_ptr<EntryWrite> self) {
+        auto owner = self->controller.lock();
+        if (!owner) co_return;
+        auto current = owner->currentEntry(self->entryId);
+        if (!current) co_return;
+        owner->dismissConflict();
+        co_await self->run(std::move(*current));
+    }
+
     engine::Future<bool> run(RecordEntry entry) {
         auto owner = controller.lock();
         if (!owner) return engine::makeReadyFuture(false);
         auto self = shared_from_this();
-        InspectionAction action = [self, entry]() -> engine::Future<void> {
-            auto owner = self->controller.lock();
-            if (!owner) co_return;
-            InspectionRecord record = co_await self->write(entry);
-            owner->applyRecord(std::move(record));
-            self->after(entry);
-        };
-        InspectionAction reapply = [self]() -> engine::Future<void> {
-            auto owner = self->controller.lock();
-            if (!owner) co_return;
-            auto current = owner->currentEntry(self->entryId);
-            if (!current) co_return;
-            owner->dismissConflict();
-            co_await self->run(std::move(*current));
-        };
+        InspectionAction action = [self, entry] { return send(self, entry); };
+        InspectionAction reapply = [self] { return sendAgain(self); };
         return owner->perform(std::move(action), std::move(reapply));
     }
 };
@@ -519,16 +525,17 @@ engine::Future<bool> InspectionController::markNotDone(RecordEntry entry, std::s
 void InspectionController::settleUndo() {
     noticeTimer_.cancel();
     if (!pendingCommit_) return;
-    InspectionAction commit = std::move(pendingCommit_);
+    // Kept until the commit ends: a coroutine's captures live in its closure.
+    auto commit = std::make_shared<InspectionAction>(std::move(pendingCommit_));
     pendingCommit_ = nullptr;
     engine::Future<void> running;
     try {
-        running = commit();
+        running = (*commit)();
     } catch (const std::exception& e) {
         vondi::logWarning(std::string("Deferred inspection action failed: ") + e.what());
         return;
     }
-    running.onComplete([running] {
+    running.onComplete([running, commit] {
         if (!running.hasError()) return;
         running.ignoreError();
         try {

@@ -2,8 +2,6 @@
 
 #include "vondi_common/utils/errors.h"
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 namespace quillory {
@@ -13,28 +11,12 @@ using vondi::Json;
 
 namespace {
 
-// Names read back become file names in the queue folder: one component, nothing else.
-bool isPlainCaptureName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    }
-    return true;
-}
-
-// Any JSON number, truncated; beyond 64 bits (or not finite) it reads as 0.
+// Any JSON number, truncated; beyond 64 bits it reads as 0.
 std::int64_t sidecarNumber(const Json& map, const char* key) {
-    const Json* value = map.contains(key) ? &map.at(key) : nullptr;
+    const Json* value = map.findMember(key);
     if (value == nullptr || value->is_null()) return 0;
     if (!value->is_number()) throw FormatException(std::string("\"") + key + "\" is not a number");
-    if (value->is_number_unsigned()) {
-        const auto u = value->get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(u);
-    }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    const double d = value->get<double>();
-    if (!std::isfinite(d) || d >= 9223372036854775807.0 || d < -9223372036854775808.0) return 0;
-    return static_cast<std::int64_t>(d);
+    return sidecarInteger(*value);
 }
 
 std::optional<std::string> sidecarText(const Json& map, const char* key) {
@@ -63,7 +45,7 @@ PendingCapture PendingCapture::fromMap(const Json& map) {
     PendingCapture c;
     auto id = sidecarText(map, "id");
     if (!id || id->empty()) throw FormatException("\"id\" is missing");
-    if (!isPlainCaptureName(*id)) throw FormatException("\"id\" is not a plain name: " + *id);
+    if (!isPlainName(*id)) throw FormatException("\"id\" is not a plain name: " + *id);
     c.id = std::move(*id);
     auto recordId = sidecarText(map, "recordId");
     if (!recordId) throw FormatException("\"recordId\" is missing");
@@ -78,7 +60,7 @@ PendingCapture PendingCapture::fromMap(const Json& map) {
     }
     c.createdAtEpoch = sidecarNumber(map, "createdAtEpoch");
     c.fileName = sidecarText(map, "fileName");
-    if (c.fileName && !isPlainCaptureName(*c.fileName)) {
+    if (c.fileName && !isPlainName(*c.fileName)) {
         throw FormatException("\"fileName\" is not a plain name: " + *c.fileName);
     }
     c.sourceName = sidecarText(map, "sourceName");
@@ -92,12 +74,7 @@ PendingCapture PendingCapture::fromMap(const Json& map) {
     c.lastError = sidecarText(map, "lastError");
     c.rejection = sidecarText(map, "rejection");
     c.rejectionReason = sidecarText(map, "rejectionReason");
-    if (map.contains("owner") && map.at("owner").is_object()) {
-        const Json& owner = map.at("owner");
-        auto userId = sidecarText(owner, "userId");
-        auto environment = sidecarText(owner, "environment");
-        if (userId && !userId->empty()) c.owner = CaptureOwner{*userId, environment.value_or("")};
-    }
+    if (const Json* owner = map.findMember(kQueueOwnerKey)) c.owner = QueueOwner::fromJson(*owner);
     return c;
 }
 
@@ -120,7 +97,7 @@ Json PendingCapture::toMap() const {
     if (lastError) map["lastError"] = *lastError;
     if (rejection) map["rejection"] = *rejection;
     if (rejectionReason) map["rejectionReason"] = *rejectionReason;
-    if (owner) map["owner"] = Json::object({{"userId", owner->userId}, {"environment", owner->environment}});
+    if (owner) map[kQueueOwnerKey] = owner->toJson();
     return map;
 }
 

@@ -4,6 +4,7 @@
 // private copy beside the sidecar) or a typed observation. The sidecar also
 // says how far delivery got, so a later attempt resumes where the last stopped.
 
+#include "app/services/records/queue_files.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -14,13 +15,8 @@ namespace quillory {
 
 enum class PendingCaptureKind { photo, note };
 
-// Who queued an item: it is sent only while that user is signed in to that environment.
-struct CaptureOwner {
-    std::string userId;
-    std::string environment;
-
-    bool operator==(const CaptureOwner&) const = default;
-};
+// Who queued a capture: it is sent only while that user is signed in to that environment.
+using CaptureOwner = QueueOwner;
 
 struct PendingCapture {
     std::string id;

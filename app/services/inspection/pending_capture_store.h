@@ -44,7 +44,9 @@ public:
     std::vector<PendingCapture> listNow();
 
     // Tests: called with a step name at each point where a kill must leave the
-    // queue sound ("photo.part", "photo.placed", "sidecar.written", "removed.photo", ...).
+    // queue sound: the shared queue steps ("copy.chunk-written",
+    // "copy.part-complete", "sidecar.temp-written") and the capture store's
+    // ("capture.photo-placed", "capture.sidecar-written", "capture.photo-removed").
     static void setStepHook(std::function<void(std::string_view step)> hook);
 
 private:

@@ -2,8 +2,11 @@
 
 #include "app/services/api/assessment_images_api.h"
 #include "app/services/api/inspection_api.h"
-#include "app/services/inspection/capture_delivery_rules.h"
 #include "app/services/inspection/pending_capture_store.h"
+#include "app/services/platform/recording_delivery.h"
+#include "app/services/records/delivery_refusal.h"
+#include "app/services/records/queue_files.h"
+#include "app/services/records/upload_backoff.h"
 #include "engine/async/clock.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/api_error.h"
@@ -18,7 +21,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -34,8 +36,6 @@ namespace {
 constexpr const char* captureLogTag = "[PendingCaptures] ";
 constexpr auto captureRetryDelay = engine::seconds(30);
 constexpr int maxEntryConflicts = 4;
-
-std::int64_t captureNowEpoch() { return engine::Clock::current().wallNowMicros() / 1000000; }
 
 std::string errorTextOf(std::exception_ptr error) {
     try {
@@ -68,31 +68,6 @@ vondi::Bytes readPhotoCopy(const fs::path& path) {
     ::close(fd);
     return bytes;
 }
-
-// Holds "<folder>/.drain.lock" for one pass, so two instances never deliver one capture together.
-class DrainLock {
-public:
-    explicit DrainLock(const fs::path& folder) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        const fs::path path = folder / ".drain.lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    DrainLock(const DrainLock&) = delete;
-    DrainLock& operator=(const DrainLock&) = delete;
-    ~DrainLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 }  // namespace
 
@@ -218,13 +193,13 @@ engine::Future<PendingCapture> PendingCaptureUploader::enqueueNote(std::string i
 
 engine::Future<void> PendingCaptureUploader::drain(std::optional<std::string> dueNow) {
     if (dueNow) dueNow_.insert(*dueNow);
-    if (running_) {
+    if (running_ && !running_->isDone()) {
         again_ = true;
         return *running_;
     }
     auto self = shared_from_this();
-    engine::Future<void> loop =
-        hold_ ? hold_([self] { return self->runLoop(); }) : runLoop();
+    engine::Future<void> loop = hold_ ? hold_([self] { return self->runLoop(); })
+                                      : RecordingDelivery::instance().hold([self] { return self->runLoop(); });
     running_ = loop;
     loop.onComplete([weak = weak_from_this(), loop] {
         if (auto s = weak.lock(); s && s->running_ && s->running_->state() == loop.state()) s->running_.reset();
@@ -252,8 +227,16 @@ engine::Future<void> PendingCaptureUploader::pass() {
     const bool allDue = std::exchange(allDue_, false);
     if (disposed_) co_return;
 
-    DrainLock drainLock(store_->directory());
-    if (!drainLock.held()) {
+    std::optional<FolderLock> drainLock;
+    try {
+        ensureQueueFolder(store_->directory().string());
+        drainLock = FolderLock::tryAcquire(store_->directory().string());
+    } catch (const std::exception& e) {
+        vondi::logWarning(std::string(captureLogTag) + "Cannot lock the queue for a drain: " + e.what());
+        scheduleRetry();
+        co_return;
+    }
+    if (!drainLock) {
         // Another instance is delivering this folder; look again later.
         scheduleRetry();
         co_return;
@@ -277,7 +260,7 @@ engine::Future<void> PendingCaptureUploader::pass() {
         if (disposed_) co_return;
         if (capture.isRefused() || capture.owner != owner) continue;
         const bool isDue = allDue || due.count(capture.id) != 0 ||
-                           captureAttemptDue(capture.attempts, capture.lastAttemptEpoch);
+                           UploadBackoff::isDue(capture.attempts, capture.lastAttemptEpoch);
         if (!isDue) {
             waiting = true;
             continue;
@@ -327,18 +310,18 @@ engine::Future<bool> PendingCaptureUploader::attempt(PendingCapture capture) {
         stack = engine::detail::stackTextForCurrentException();
     }
 
-    std::optional<CaptureRefusal> refusal;
+    std::optional<DeliveryRefusal> refusal;
     try {
         std::rethrow_exception(failure);
     } catch (const CaptureEntryDeleted& e) {
-        refusal = CaptureRefusal{e.what(), std::string(CaptureEntryDeleted::reason)};
+        refusal = DeliveryRefusal{e.what(), std::string(CaptureEntryDeleted::reason)};
     } catch (...) {
-        refusal = captureRefusalFromError(failure);
+        refusal = DeliveryRefusal::fromError(failure);
     }
     if (!refusal) {
         vondi::logWarning(std::string(captureLogTag) + capture.id + " not delivered yet: " + errorTextOf(failure) +
                           "\n" + stack);
-        co_await saveQuietly(latest->failed(errorTextOf(failure), captureNowEpoch()));
+        co_await saveQuietly(latest->failed(errorTextOf(failure), queueNowEpoch()));
         co_return false;
     }
     vondi::logError(std::string(captureLogTag) + capture.id + " refused: " + refusal->message);
@@ -387,7 +370,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
             co_await api_->analysePhoto(*capture.imageId, *photo);
         } catch (...) {
             auto error = std::current_exception();
-            if (!captureRefusalFromError(error)) throw;
+            if (!DeliveryRefusal::fromError(error)) throw;
             vondi::logWarning(std::string(captureLogTag) + "Analysis of " + *capture.imageId +
                               " refused: " + errorTextOf(error));
         }

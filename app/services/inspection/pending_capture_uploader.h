@@ -77,7 +77,7 @@ class PendingCaptureUploader : public std::enable_shared_from_this<PendingCaptur
 public:
     // The signed-in user and environment, or none while signed out.
     using OwnerSource = std::function<engine::Future<std::optional<CaptureOwner>>()>;
-    // Runs a drain inside the recorder's delivery hold; none runs it as it is.
+    // Runs a drain inside a delivery hold; none uses the recorder's (RecordingDelivery).
     using HoldRunner = std::function<engine::Future<void>(std::function<engine::Future<void>()>)>;
     using SaveFn = std::function<engine::Future<PendingCapture>(PendingCapture)>;
 

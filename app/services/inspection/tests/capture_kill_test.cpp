@@ -68,12 +68,13 @@ TEST_F(CaptureKillTest, EveryStoreStepLeavesTheOldOrTheNewStateAndTheSourceInPla
         bool listedAfter;
     };
     const std::vector<Case> cases = {
-        {{"photo", "p", source.string(), "rec-1", "kp"}, "photo.part", false},
-        {{"photo", "p", source.string(), "rec-1", "kp"}, "photo.placed", false},
-        {{"photo", "p", source.string(), "rec-1", "kp"}, "sidecar.tmp", false},
-        {{"photo", "p", source.string(), "rec-1", "kp"}, "sidecar.written", true},
-        {{"note", "n", "rec-1", "kn"}, "sidecar.tmp", false},
-        {{"note", "n", "rec-1", "kn"}, "sidecar.written", true},
+        {{"photo", "p", source.string(), "rec-1", "kp"}, "copy.chunk-written", false},
+        {{"photo", "p", source.string(), "rec-1", "kp"}, "copy.part-complete", false},
+        {{"photo", "p", source.string(), "rec-1", "kp"}, "capture.photo-placed", false},
+        {{"photo", "p", source.string(), "rec-1", "kp"}, "sidecar.temp-written", false},
+        {{"photo", "p", source.string(), "rec-1", "kp"}, "capture.sidecar-written", true},
+        {{"note", "n", "rec-1", "kn"}, "sidecar.temp-written", false},
+        {{"note", "n", "rec-1", "kn"}, "capture.sidecar-written", true},
     };
     for (const auto& c : cases) {
         fs::remove_all(folder);
@@ -98,20 +99,20 @@ TEST_F(CaptureKillTest, EveryStoreStepLeavesTheOldOrTheNewStateAndTheSourceInPla
 
 TEST_F(CaptureKillTest, ProgressAndRemovalKilledHalfWay) {
     // Landing a capture: the old sidecar or the new one.
-    for (const std::string step : {"sidecar.tmp", "sidecar.written"}) {
+    for (const std::string step : {"sidecar.temp-written", "capture.sidecar-written"}) {
         fs::remove_all(folder);
         ASSERT_EQ(runChild({folder.string(), "-", "note", "n", "rec-1", "kn"}).exitCode, 0);
         ASSERT_TRUE(runChild({folder.string(), step, "land", "n"}).killed);
         auto listed = freshList();
         ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].attached, step == "sidecar.written");
+        EXPECT_EQ(listed[0].attached, step == "capture.sidecar-written");
     }
     // Removal killed after the photo went: the sidecar alone is dropped by the next listing.
     const fs::path source = temp / "picked.jpg";
     writeFile(source, "JPEG");
     fs::remove_all(folder);
     ASSERT_EQ(runChild({folder.string(), "-", "photo", "p", source.string(), "rec-1", "kp"}).exitCode, 0);
-    ASSERT_TRUE(runChild({folder.string(), "removed.photo", "remove", "p"}).killed);
+    ASSERT_TRUE(runChild({folder.string(), "capture.photo-removed", "remove", "p"}).killed);
     EXPECT_TRUE(freshList().empty());
     EXPECT_FALSE(fs::exists(folder / "p.json"));
 }
@@ -126,7 +127,7 @@ TEST_F(CaptureKillTest, DrainAfterAKillFilesEachCaptureKeyOnce) {
     site.addEntry(Json::object({{"id", "e-n"}, {"captureKey", "kn"}, {"status", "DONE"}, {"updatedAt", "v1"}}));
     site.addEntry(Json::object({{"id", "e-p"}, {"captureKey", "kp"}, {"status", "DONE"}, {"updatedAt", "v1"},
                                 {"images", Json::array()}}));
-    ASSERT_TRUE(runChild({folder.string(), "sidecar.tmp", "land", "n"}).killed);
+    ASSERT_TRUE(runChild({folder.string(), "sidecar.temp-written", "land", "n"}).killed);
 
     auto store = std::make_shared<PendingCaptureStore>(folder);
     auto client = http;

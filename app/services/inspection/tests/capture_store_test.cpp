@@ -18,7 +18,6 @@ using vondi::Json;
 
 namespace {
 
-const CaptureOwner ownerA{"user-a", "test"};
 
 class CaptureStoreTest : public ::testing::Test {
 protected:
@@ -162,7 +161,7 @@ TEST_F(CaptureStoreTest, SidecarReaderTable) {
         EXPECT_EQ(listed.size(), c.reads ? 1u : 0u) << c.note;
         if (!c.reads) {
             EXPECT_TRUE(fs::exists(folder / "s.json")) << c.note << ": an unreadable sidecar stays on disk";
-            EXPECT_TRUE(logs.has("warning: [PendingCaptures] Unreadable sidecar " + (folder / "s.json").string() + ": "))
+            EXPECT_TRUE(logs.has("warn: [PendingCaptures] Unreadable sidecar " + (folder / "s.json").string() + ": "))
                 << c.note;
         }
     }
@@ -207,7 +206,7 @@ TEST_F(CaptureStoreTest, VanishedPhotoDropsItsSidecar) {
     fs::remove(folder / "p1.jpg");
     EXPECT_TRUE(list().empty());
     EXPECT_FALSE(fs::exists(folder / "p1.json"));
-    EXPECT_TRUE(logs.has("warning: [PendingCaptures] Photo for p1 vanished; dropping it"));
+    EXPECT_TRUE(logs.has("warn: [PendingCaptures] Photo for p1 vanished; dropping it"));
 }
 
 TEST_F(CaptureStoreTest, SidecarNamesReadBackStayInsideTheFolder) {
@@ -222,16 +221,16 @@ TEST_F(CaptureStoreTest, SidecarNamesReadBackStayInsideTheFolder) {
     EXPECT_EQ(readFile(temp / "x"), "outside");
     EXPECT_TRUE(fs::exists(folder / "evil.json"));
     EXPECT_TRUE(fs::exists(folder / "other.json"));
-    EXPECT_TRUE(logs.has("warning: [PendingCaptures] Unreadable sidecar " + (folder / "other.json").string() +
+    EXPECT_TRUE(logs.has("warn: [PendingCaptures] Unreadable sidecar " + (folder / "other.json").string() +
                          ": it names capture victim"));
-    EXPECT_TRUE(logs.has("warning: [PendingCaptures] Photo for link vanished; dropping it"));
+    EXPECT_TRUE(logs.has("warn: [PendingCaptures] Photo for link vanished; dropping it"));
 }
 
 TEST_F(CaptureStoreTest, FailedMoveLeavesNoCaptureAndTheSourceInPlace) {
     const fs::path src = source("shot.jpg", "JPEG");
     fs::create_directories(folder / "c1.jpg");  // the rename into place fails
     auto queued = store->enqueuePhoto(std::nullopt, "c1", Json::object({{"captureKey", "k"}}), "r", src, "shot.jpg", ownerA);
-    EXPECT_NE(testing_support::settledFailureText(*clock, queued).find("cannot move into place"), std::string::npos);
+    EXPECT_NE(testing_support::settledFailureText(*clock, queued).find("Cannot move"), std::string::npos);
     EXPECT_EQ(readFile(src), "JPEG");
     EXPECT_FALSE(fs::exists(folder / "c1.json"));
     EXPECT_FALSE(fs::exists(folder / "c1.jpg.part"));

@@ -24,8 +24,6 @@ using quillory::PendingCaptureUploader;
 
 namespace {
 
-const CaptureOwner ownerA{"user-a", "test"};
-const CaptureOwner ownerB{"user-b", "test"};
 
 class CaptureUploaderTest : public vondi::client_testing::ClientTest {
 protected:
@@ -61,12 +59,13 @@ protected:
                                          "rec-1", owner));
     }
     Json sidecar(const std::string& id) { return readJson(folder / (id + ".json")); }
-    void drain() { settle(uploader->drain()); }
+    // Real-time pumping: virtual time moves only where a test moves it.
+    void drain() { testing_support::runUntilComplete(uploader->drain()); }
 };
 
 TEST_F(CaptureUploaderTest, PhotoOnANewObservationGoesThroughEveryStepOnce) {
     queuePhoto("p1");
-    drain();
+    settle(uploader->drain());
     auto calls = site.calls();
     ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls[2].rfind("PUT /go-api/s3-objects/upload-proxy/", 0), 0u);
@@ -94,8 +93,10 @@ TEST_F(CaptureUploaderTest, PhotoOnANewObservationGoesThroughEveryStepOnce) {
 
 TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     queuePhoto("p1");
-    site.actionReplies.push_back(Reply::json(500, Json::object({{"error", "busy"}})));
-    drain();
+    // A failure the HTTP layer does not retry by itself.
+    site.actionReplies.push_back(Reply::json(409, Json::object({{"error", "busy"}})));
+    // Real-time pumping only: virtual time must not move while the bytes are hashed.
+    testing_support::runUntilComplete(uploader->drain());
     Json after1 = sidecar("p1");
     EXPECT_EQ(after1["fileId"], "file-1");
     EXPECT_EQ(after1["attempts"], 1);
@@ -108,7 +109,7 @@ TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     const auto before = backend.requests().size();
     clock->advance(engine::seconds(29));
     EXPECT_EQ(backend.requests().size(), before);
-    site.analysisReplies.push_back(Reply::json(500, Json::object({{"error", "later"}})));
+    site.analysisReplies.push_back(Reply::json(409, Json::object({{"error", "later"}})));
     clock->advance(engine::seconds(1));
     testing_support::pumpUntil([&] { return sidecar("p1").value("attempts", 0) == 2; });
     Json after2 = sidecar("p1");
@@ -128,7 +129,7 @@ TEST_F(CaptureUploaderTest, PhotoOnAnExistingObservationMarksItDone) {
     site.addEntry(Json::object({{"id", "e1"}, {"status", "OPEN"}, {"updatedAt", "v1"},
                                 {"images", Json::array({Json::object({{"id", "old"}, {"name", "IMG_1.JPG"}})})}}));
     queuePhoto("p1", std::string("e1"));
-    drain();
+    settle(uploader->drain());
     EXPECT_EQ(site.actionTexts("update_entry"),
               (std::vector<std::string>{R"({"action":"update_entry","entryId":"e1","expectedEntryUpdatedAt":"v1",)"
                                         R"("fields":["status"],"entry":{"status":"DONE","newPhotos":[{"fileId":"file-1",)"
@@ -182,7 +183,7 @@ TEST_F(CaptureUploaderTest, RefusalsAndFailuresTable) {
          false, "", std::nullopt},
         {"500", [&] { site.actionReplies.push_back(Reply::json(500, Json::object({{"error", "boom"}}))); },
          false, "boom", std::nullopt},
-        {"dropped", [&] { site.getReplies.push_back(Reply::drop()); }, false, "", std::nullopt},
+        {"offline", [&] { site.offline = true; }, false, "", std::nullopt},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -208,6 +209,7 @@ TEST_F(CaptureUploaderTest, RefusalsAndFailuresTable) {
             EXPECT_EQ(backend.requests().size(), before) << c.note;
         }
         settle(uploader->discard(quillory::PendingCapture::fromMap(after)));
+        site.offline = false;
     }
     EXPECT_TRUE(logs->bufferedRecords().size() > 0);
 }

@@ -68,8 +68,15 @@ protected:
     }
     std::shared_ptr<InspectionController> openLoaded() {
         auto controller = open(target);
-        testing_support::pumpUntil([&] { return !state().loading; });
+        waitUntil([&] { return !state().loading; });
         return controller;
+    }
+    // Pumps the loop, moving virtual time on (the HTTP client's retries) whenever nothing else happens.
+    void waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            if (testing_support::pumpUntil(done, std::chrono::milliseconds(20))) break;
+            clock->advanceToNextTimer();
+        }
     }
     const InspectionSession& state(InspectionTarget which) { return container->read(quillory::inspectionProvider(which)); }
     const InspectionSession& state() { return state(target); }
@@ -97,8 +104,7 @@ TEST_F(InspectionControllerTest, OfflineOpenShowsThisUsersCopyOrSaysItWasNeverOp
     testing_support::pumpUntil([&] { return fs::exists(quillory::inspectionRecordsFolder("user-a") + "/rec-1.json"); });
     watching.clear();
     testing_support::pumpUntilIdle();
-    site.getReplies.push_back(Reply::drop());
-    site.getReplies.push_back(Reply::drop());
+    site.offline = true;
 
     struct Case {
         std::string user;
@@ -108,7 +114,7 @@ TEST_F(InspectionControllerTest, OfflineOpenShowsThisUsersCopyOrSaysItWasNeverOp
         session->signInAs(c.user);
         testing_support::pumpUntilIdle();
         open(target);
-        testing_support::pumpUntil([&] { return !state().loading; });
+        waitUntil([&] { return !state().loading; });
         EXPECT_EQ(state().record.has_value(), c.shown) << c.user;
         if (c.shown) {
             EXPECT_TRUE(state().offlineSince);
@@ -124,24 +130,24 @@ TEST_F(InspectionControllerTest, OfflineOpenShowsThisUsersCopyOrSaysItWasNeverOp
 TEST_F(InspectionControllerTest, LosingTheNetworkKeepsTheRecordAndPollsUntilBack) {
     auto controller = openLoaded();
     EXPECT_FALSE(controller->polling());
-    site.getReplies.push_back(Reply::drop());
+    site.offline = true;
     settle(controller->refresh());
     EXPECT_TRUE(state().record);
     const auto since = state().offlineSince;
     ASSERT_TRUE(since);
     EXPECT_TRUE(controller->polling());
     const auto before = gets();
-    site.getReplies.push_back(Reply::drop());
     clock->advance(engine::seconds(5));
-    testing_support::pumpUntil([&] { return gets() == before + 1; });
+    testing_support::pumpUntil([&] { return gets() > before && !state().busy; });
     testing_support::pumpUntilIdle();
     EXPECT_EQ(state().offlineSince, since) << "still offline since the first failure";
+    site.offline = false;
     clock->advance(engine::seconds(5));
     testing_support::pumpUntil([&] { return !state().offlineSince; });
     EXPECT_FALSE(state().offlineSince);
     EXPECT_FALSE(controller->polling());
 
-    site.getReplies.push_back(Reply::json(500, Json::object({{"error", "boom"}})));
+    for (int i = 0; i < 5; ++i) site.getReplies.push_back(Reply::json(500, Json::object({{"error", "boom"}})));
     settle(controller->refresh());
     ASSERT_TRUE(state().error);
     EXPECT_EQ(state().error->rfind("Could not refresh site visit: ", 0), 0u);

@@ -3,6 +3,7 @@
 // What the site-visit state tests share: a private folder, the log lines,
 // file times set against the virtual clock, and reading files back.
 
+#include "app/services/inspection/pending_capture.h"
 #include "engine/async/clock.h"
 #include "testing/loop.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -12,6 +13,8 @@
 
 #include <sys/stat.h>
 #include <fcntl.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,9 @@
 namespace inspection_testing {
 
 namespace fs = std::filesystem;
+
+inline const quillory::CaptureOwner ownerA{"user-a", "test"};
+inline const quillory::CaptureOwner ownerB{"user-b", "test"};
 
 class TempFolder {
 public:

@@ -25,6 +25,7 @@ public:
                                {"sections", Json::array()}, {"entries", Json::array()}});
         const std::string base = "/go-api/inspections/" + recordId;
         backend.on("GET", base, [this](const LoggedRequest&) {
+            if (offline) return Reply::drop();
             if (!getReplies.empty()) {
                 Reply reply = getReplies.front();
                 getReplies.pop_front();
@@ -61,6 +62,8 @@ public:
     }
 
     Json record;
+    // Every GET of the record drops its connection (the client's own retries included).
+    bool offline = false;
     // Scripted replies taken first, one per request.
     std::deque<Reply> getReplies;
     std::deque<Reply> actionReplies;
