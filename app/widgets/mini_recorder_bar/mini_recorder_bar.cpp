@@ -166,7 +166,9 @@ private:
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         vondi::setSourceArgb(cr->cobj(), barColors(*this).background);
-        cr->paint();
+        // Only the bar's own rectangle: the context may reach beyond it.
+        cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+        cr->fill();
         return Gtk::EventBox::on_draw(cr);
     }
 
