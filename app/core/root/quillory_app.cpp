@@ -234,8 +234,8 @@ private:
             if (router_) router_->go("/");
         }
         if (auth.hasValue()) {
-            const RecordingStatus status = read(voiceRecordingProvider).status;
-            if ((status == RecordingStatus::recording || status == RecordingStatus::paused) &&
+            const VoiceRecordingStatus status = read(voiceRecordingProvider).status;
+            if ((status == VoiceRecordingStatus::recording || status == VoiceRecordingStatus::paused) &&
                 path != "/voice-recording" && router_) {
                 router_->go("/voice-recording");
             }

@@ -6,12 +6,7 @@
 
 namespace quillory {
 
-engine::Future<void> VoiceRecordingNotifier::drainPendingUploads() { co_return; }
-
 engine::Future<void> PendingCaptureUploader::drain() { co_return; }
-
-const engine::NotifierProvider<VoiceRecordingNotifier> voiceRecordingProvider =
-    engine::notifierProvider<VoiceRecordingNotifier>("voiceRecordingProvider");
 
 const engine::FutureProvider<std::shared_ptr<PendingCaptureUploader>> pendingCaptureUploaderProvider =
     engine::futureProvider("pendingCaptureUploaderProvider",

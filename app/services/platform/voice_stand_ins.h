@@ -1,32 +1,16 @@
 #pragma once
 
-// Stand-ins for the voice recorder and the offline upload queues until they
-// are built: the names and shapes the root view drives, doing nothing yet.
+// The capture queue's stand-in until it is built: the names and shapes the
+// root view drives, doing nothing yet. The voice recorder is the real one.
 // Tests override the providers and count the calls.
 
+#include "app/services/providers/voice_recording_provider.h"
 #include "engine/async/future.h"
 #include "engine/state/state.h"
 
 #include <memory>
 
 namespace quillory {
-
-enum class RecordingStatus { idle, recording, paused, stopped };
-
-struct VoiceRecordingState {
-    RecordingStatus status = RecordingStatus::idle;
-};
-
-class VoiceRecordingNotifier : public engine::Notifier<VoiceRecordingState> {
-public:
-    // Delivers the queued recordings; failures are logged, never thrown.
-    virtual engine::Future<void> drainPendingUploads();
-
-protected:
-    VoiceRecordingState build() override { return {}; }
-};
-
-extern const engine::NotifierProvider<VoiceRecordingNotifier> voiceRecordingProvider;
 
 class PendingCaptureUploader {
 public:

@@ -237,6 +237,8 @@ void VoiceRecordingNotifier::Impl::construct(const engine::Ref& ref) {
 void VoiceRecordingNotifier::Impl::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    // Never built (a stand-in subclass in tests): nothing was started.
+    if (!constructed_) return;
     lifecycleSubscription_.cancel();
     durationTimer_.cancel();
     pcmSubscription_.cancel();
@@ -251,8 +253,12 @@ void VoiceRecordingNotifier::Impl::dispose() {
         engine::Future<void> stopping = recorder->stop();
         stopping.onComplete([stopping, recorder] { stopping.ignoreError(); });
     }
-    engine::Future<void> cancelling = encoder_.cancel();
-    cancelling.onComplete([cancelling] { cancelling.ignoreError(); });
+    try {
+        engine::Future<void> cancelling = encoder_.cancel();
+        cancelling.onComplete([cancelling] { cancelling.ignoreError(); });
+    } catch (const std::exception& e) {
+        logWarning(std::string("[VoiceRecording] Encoder cancel failed (non-fatal): ") + e.what());
+    }
     releaseWakeLock();
     // The open capture and its draft stay for the next start; the folder lock goes with the process or here.
     if (lockFd_ >= 0) {

@@ -54,7 +54,11 @@ public:
         ++counts_->recordings;
         co_return;
     }
-    void setStatus(RecordingStatus status) { setState({status}); }
+    void setStatus(VoiceRecordingStatus status) { setState({status}); }
+
+protected:
+    // No recorder behind it: no recovery, no hooks, no speech service.
+    VoiceRecordingState build() override { return {}; }
 
 private:
     std::shared_ptr<DrainCounts> counts_;
