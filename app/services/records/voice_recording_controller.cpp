@@ -750,6 +750,8 @@ void VoiceRecordingNotifier::Impl::onSignedInOwnerChanged() {
     deliverable_.reset();
     ++generation_;
     setState(VoiceRecordingState{}.copyWith({}, {}, {}, {}, {}, state().modelStatus, state().pendingUploadCount));
+    releaseWakeLock();
+    IosRecordingNowPlaying::instance().cleared();
     auto self = shared_from_this();
     engine::unawaited([](std::shared_ptr<Impl> self, VoiceCapture held, std::optional<VoiceDeliverable> known,
                          int seconds, std::vector<vondi::TranscriptSegment> segments) -> engine::Future<void> {
