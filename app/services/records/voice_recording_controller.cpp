@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <system_error>
 #include <typeinfo>
+#include <utility>
 
 namespace quillory {
 
@@ -341,7 +342,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
         // 8.
         co_await IosRecordingNowPlaying::instance().activateSessionForRecording();
         AndroidRecordingNotifications::instance().start();
-        // 9. and 12. the microphone, listened to before its first chunk
+        // 9. the microphone; its chunks are listened to once the encoder is open (12.)
+        pcmListening_ = false;
         std::weak_ptr<Impl> weak = self;
         pcmSubscription_ = co_await recorder()->startStream(
             [weak](std::vector<std::uint8_t> chunk) {
@@ -363,6 +365,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
         }
         // 11.
         deliverable_.reset();
+        // 12.
+        pcmListening_ = true;
         // 13. the live transcript
         auto& speech = this->speech();
         liveTranscript_ = speech.segmentsStream().listen([weak](const std::vector<vondi::TranscriptSegment>& segments) {
@@ -392,6 +396,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
     }
     logError("[VoiceRecording] startRecording failed: " + vondi::errorText(failure));
     pcmSubscription_.cancel();
+    pcmListening_ = false;
     durationTimer_.cancel();
     try {
         co_await recorder()->stop();
@@ -409,6 +414,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
 // PCM, the duration tick and the heartbeat
 
 void VoiceRecordingNotifier::Impl::handleChunk(std::vector<std::uint8_t> chunk) {
+    if (!pcmListening_) return;
     // 1. to the encoder, not awaited: the channel keeps the order
     const auto size = static_cast<std::int64_t>(chunk.size());
     engine::Future<void> append = encoder_.appendPcm(chunk);
