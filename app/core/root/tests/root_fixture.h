@@ -54,7 +54,7 @@ public:
         ++counts_->recordings;
         co_return;
     }
-    void setStatus(VoiceRecordingStatus status) { setState({status}); }
+    void setStatus(VoiceRecordingStatus status) { setState(VoiceRecordingState{}.copyWith(status)); }
 
 protected:
     // No recorder behind it: no recovery, no hooks, no speech service.
