@@ -74,7 +74,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::save() {
     // 1.
     if (saveInFlight_ && !saveInFlight_->isDone()) return *saveInFlight_;
     // 2.
-    const VoiceRecordingState& current = state();
+    const VoiceRecordingState current = state();
     const auto status = current.status;
     const bool endRunning = endInFlight_ && !endInFlight_->isDone();
     const bool allowed =

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <system_error>
 #include <typeinfo>
+#include <utility>
 
 namespace quillory {
 
@@ -237,6 +238,8 @@ void VoiceRecordingNotifier::Impl::construct(const engine::Ref& ref) {
 void VoiceRecordingNotifier::Impl::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    // Never built (a stand-in subclass in tests): nothing was started.
+    if (!constructed_) return;
     lifecycleSubscription_.cancel();
     durationTimer_.cancel();
     pcmSubscription_.cancel();
@@ -251,8 +254,12 @@ void VoiceRecordingNotifier::Impl::dispose() {
         engine::Future<void> stopping = recorder->stop();
         stopping.onComplete([stopping, recorder] { stopping.ignoreError(); });
     }
-    engine::Future<void> cancelling = encoder_.cancel();
-    cancelling.onComplete([cancelling] { cancelling.ignoreError(); });
+    try {
+        engine::Future<void> cancelling = encoder_.cancel();
+        cancelling.onComplete([cancelling] { cancelling.ignoreError(); });
+    } catch (const std::exception& e) {
+        logWarning(std::string("[VoiceRecording] Encoder cancel failed (non-fatal): ") + e.what());
+    }
     releaseWakeLock();
     // The open capture and its draft stay for the next start; the folder lock goes with the process or here.
     if (lockFd_ >= 0) {
@@ -335,7 +342,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
         // 8.
         co_await IosRecordingNowPlaying::instance().activateSessionForRecording();
         AndroidRecordingNotifications::instance().start();
-        // 9. and 12. the microphone, listened to before its first chunk
+        // 9. the microphone; its chunks are listened to once the encoder is open (12.)
+        pcmListening_ = false;
         std::weak_ptr<Impl> weak = self;
         pcmSubscription_ = co_await recorder()->startStream(
             [weak](std::vector<std::uint8_t> chunk) {
@@ -357,6 +365,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
         }
         // 11.
         deliverable_.reset();
+        // 12.
+        pcmListening_ = true;
         // 13. the live transcript
         auto& speech = this->speech();
         liveTranscript_ = speech.segmentsStream().listen([weak](const std::vector<vondi::TranscriptSegment>& segments) {
@@ -386,6 +396,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
     }
     logError("[VoiceRecording] startRecording failed: " + vondi::errorText(failure));
     pcmSubscription_.cancel();
+    pcmListening_ = false;
     durationTimer_.cancel();
     try {
         co_await recorder()->stop();
@@ -403,6 +414,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::startRecording(RecordingTarge
 // PCM, the duration tick and the heartbeat
 
 void VoiceRecordingNotifier::Impl::handleChunk(std::vector<std::uint8_t> chunk) {
+    if (!pcmListening_) return;
     // 1. to the encoder, not awaited: the channel keeps the order
     const auto size = static_cast<std::int64_t>(chunk.size());
     engine::Future<void> append = encoder_.appendPcm(chunk);
@@ -744,6 +756,8 @@ void VoiceRecordingNotifier::Impl::onSignedInOwnerChanged() {
     deliverable_.reset();
     ++generation_;
     setState(VoiceRecordingState{}.copyWith({}, {}, {}, {}, {}, state().modelStatus, state().pendingUploadCount));
+    releaseWakeLock();
+    IosRecordingNowPlaying::instance().cleared();
     auto self = shared_from_this();
     engine::unawaited([](std::shared_ptr<Impl> self, VoiceCapture held, std::optional<VoiceDeliverable> known,
                          int seconds, std::vector<vondi::TranscriptSegment> segments) -> engine::Future<void> {

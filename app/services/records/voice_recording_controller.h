@@ -191,6 +191,9 @@ struct VoiceRecordingNotifier::Impl : std::enable_shared_from_this<VoiceRecordin
     bool heartbeatRunning_ = false;
     std::int64_t acceptedBytes_ = 0;
     bool pausedByInterruption_ = false;
+    // Chunks count only once the encoder is open; earlier ones would fail
+    // their append and read as a stall.
+    bool pcmListening_ = false;
     bool wakeLockHeld_ = false;
     engine::ValueNotifier<double> amplitude_{-60.0};
     std::shared_ptr<PendingRecordingStore> store_;

@@ -27,10 +27,11 @@ namespace quillory {
 class PendingRecordingStore;
 class PendingRecordingUploader;
 
-// startRecording over a capture of another site-visit target.
+// startRecording over a capture of another site-visit target; its text
+// reads "Bad state: <message>".
 class RecordingTargetMismatch : public std::logic_error {
 public:
-    using std::logic_error::logic_error;
+    explicit RecordingTargetMismatch(const std::string& message) : std::logic_error("Bad state: " + message) {}
 };
 
 class VoiceRecordingNotifier : public engine::Notifier<VoiceRecordingState> {

@@ -28,6 +28,7 @@
 #include <sys/time.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,9 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : lines()) std::fprintf(stderr, "log: %s\n", line.c_str());
+        }
         container.reset();
         testing_support::pumpUntilIdle();
         speech.reset();
@@ -314,6 +318,15 @@ protected:
     template <typename T>
     T settle(const engine::Future<T>& future) {
         return testing_support::settleOnVirtualClock(*clock, future);
+    }
+    // Runs the loop (store work finishes on a worker thread) and moves virtual
+    // time on to the next timer until pred holds; whether it did.
+    bool settleUntil(const std::function<bool()>& pred) {
+        for (int i = 0; i < 400; ++i) {
+            if (testing_support::pumpUntil(pred, std::chrono::milliseconds(20))) return true;
+            clock->advanceToNextTimer();
+        }
+        return pred();
     }
     void idle() {
         for (int i = 0; i < 5; ++i) testing_support::pumpUntilIdle();

@@ -76,28 +76,37 @@ TEST_F(RecorderTest, RecoveryOfTheCurrentDraft) {
          false, 0, "[VoiceRecording] Discarded recording d1 (12s) at user request"},
         {"not JSON", 4000, Json(), VoiceRecordingStatus::idle, 0, false, 0, "[VoiceRecording] Draft prefs corrupt, clearing"},
     };
+    const fs::path base = support;
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(support);
+        // A folder per case: the last case's uploader may still be finishing in its own.
+        support = base / ("case" + std::to_string(++n));
+        // And a uuid per case: the log keeps one of two equal lines in a row.
+        const std::string id = "d" + std::to_string(n);
+        std::string line = c.line;
+        for (auto at = line.find("d1"); at != std::string::npos; at = line.find("d1", at + id.size())) line.replace(at, 2, id);
         fs::create_directories(voiceRecords());
         if (c.captureBytes > 0) {
-            writeBytes(captureOf("d1"), c.captureBytes);
-            setMtime(captureOf("d1"), 0);
+            writeBytes(captureOf(id), c.captureBytes);
+            setMtime(captureOf(id), 0);
         }
-        putDraft(VoiceRecordingNotifier::kDraftKey, c.extra.is_null() ? "{not json" : draftFor(voiceRecords(), "d1", c.extra).dump());
+        // Offline, so that what recovery queues stays to be looked at.
+        delivery.online = false;
+        putDraft(VoiceRecordingNotifier::kDraftKey, c.extra.is_null() ? "{not json" : draftFor(voiceRecords(), id, c.extra).dump());
         const auto before = lines().size();
         auto recorder = makeRecorder();
         idle();
-        const auto& state = recorder->state();
+        const VoiceRecordingState state = recorder->state();
         EXPECT_EQ(state.status, c.status);
         EXPECT_EQ(state.durationSec, c.duration);
         EXPECT_EQ(draft().has_value(), c.draftKept);
         EXPECT_EQ(queued().size(), c.queuedAfter);
         bool found = false;
-        for (std::size_t i = before; i < lines().size(); ++i) found = found || lines()[i].find(c.line) != std::string::npos;
-        EXPECT_TRUE(found) << c.line;
-        if (c.name == "too small") EXPECT_FALSE(fs::exists(captureOf("d1")));
-        if (c.name == "a discard cut short is finished") EXPECT_FALSE(fs::exists(captureOf("d1")));
+        for (std::size_t i = before; i < lines().size(); ++i) found = found || lines()[i].find(line) != std::string::npos;
+        EXPECT_TRUE(found) << line;
+        if (c.name == "too small") EXPECT_FALSE(fs::exists(captureOf(id)));
+        if (c.name == "a discard cut short is finished") EXPECT_FALSE(fs::exists(captureOf(id)));
         if (c.name == "another user's draft goes to their queue") {
             ASSERT_EQ(queued().size(), 1u);
             EXPECT_EQ(queued()[0].owner->userId, "user-b");
@@ -211,7 +220,7 @@ TEST_F(RecorderTest, AUserSwitchQueuesTheHeldCaptureForItsOwner) {
     EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::idle);
     EXPECT_EQ(recorder->state().durationSec, 0);
     EXPECT_TRUE(recorder->state().segments.empty());
-    for (int i = 0; i < 5; ++i) idle();
+    EXPECT_TRUE(settleUntil([&] { return queued().size() == 1 && !draft().has_value(); }));
     const auto list = queued();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].uuid, "u1");

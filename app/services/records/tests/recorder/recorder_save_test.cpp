@@ -17,7 +17,7 @@ TEST_F(RecorderTest, ASaveWhileRecordingDeliversTheCapture) {
     EXPECT_EQ(first.state(), second.state());
     EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::saving);
     settle(first);
-    const auto& state = recorder->state();
+    const VoiceRecordingState state = recorder->state();
     EXPECT_EQ(state.status, VoiceRecordingStatus::saved);
     EXPECT_EQ(state.assessmentFileUid.value_or(""), "afu-1");
     EXPECT_EQ(state.pendingUploadCount, 0);
@@ -67,8 +67,7 @@ TEST_F(RecorderTest, AnOfflineSaveWaitsInTheQueueAndTurnsSavedWhenDelivered) {
 
     // The uploader's own retry delivers it; the recorder follows.
     delivery.online = true;
-    clock->advance(engine::seconds(240));
-    for (int i = 0; i < 5; ++i) idle();
+    EXPECT_TRUE(settleUntil([&] { return recorder->state().status == VoiceRecordingStatus::saved; }));
     EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::saved);
     EXPECT_EQ(recorder->state().assessmentFileUid.value_or(""), "afu-1");
     EXPECT_EQ(recorder->state().pendingUploadCount, 0);
@@ -81,7 +80,7 @@ TEST_F(RecorderTest, AClearAfterADeferredSaveLeavesTheRecordingQueued) {
     recordSeconds(3);
     settle(recorder->save());
     recorder->clear();
-    idle();
+    settle(engine::makeReadyFuture());
     EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::idle);
     EXPECT_EQ(queued().size(), 1u);
     auto rows = runUntilComplete(recorder->queuedUploads());
@@ -125,7 +124,6 @@ TEST_F(RecorderTest, SavesThatCannotDeliverSayWhy) {
         idle();
         clock->advance(engine::seconds(1));
         idle();
-        encoder->failWith["finalizePath"] = "ENCODE_FAILED";
         settle(recorder->save());
         EXPECT_EQ(recorder->state().status, VoiceRecordingStatus::error);
         EXPECT_EQ(recorder->state().errorMessage.value_or(""), c.message);
