@@ -4,7 +4,8 @@
 #include "app/core/routing/auth_router.h"
 #include "app/core/ui_preferences_controller.h"
 #include "app/services/platform/reconnect_watcher.h"
-#include "app/services/platform/voice_stand_ins.h"
+#include "app/services/providers/pending_captures_provider.h"
+#include "app/services/providers/voice_recording_provider.h"
 #include "engine/async/future.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -187,18 +188,15 @@ private:
 
     // --- upload queues ---
 
+    // Every waiting item is due here: a wait earned by failures while offline
+    // must not hold back the delivery once a user is in and the network is back.
     void drainUploadQueues() {
         if (!carriesUser(read(vondi::authControllerProvider))) return;
-        spawn(read(voiceRecordingProvider.notifier())->drainPendingUploads());
-        spawn(drainCaptures());
-    }
-
-    engine::Future<void> drainCaptures() {
         if (!captureRecoveryDone_) {
             // A camera that lost a capture while the program was closed: nothing to recover on the desktop.
             captureRecoveryDone_ = true;
         }
-        co_await drainPendingCaptures(read(pendingCaptureUploaderProvider.future()));
+        spawn(quillory::drainUploadQueues(ref()));
     }
 
     // --- lifecycle ---
@@ -234,8 +232,8 @@ private:
             if (router_) router_->go("/");
         }
         if (auth.hasValue()) {
-            const RecordingStatus status = read(voiceRecordingProvider).status;
-            if ((status == RecordingStatus::recording || status == RecordingStatus::paused) &&
+            const VoiceRecordingStatus status = read(voiceRecordingProvider).status;
+            if ((status == VoiceRecordingStatus::recording || status == VoiceRecordingStatus::paused) &&
                 path != "/voice-recording" && router_) {
                 router_->go("/voice-recording");
             }

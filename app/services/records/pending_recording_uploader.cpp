@@ -1,5 +1,6 @@
 #include "app/services/records/pending_recording_uploader.h"
 
+#include "app/services/platform/recording_delivery.h"
 #include "app/services/records/upload_backoff.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/http_client_io.h"
@@ -117,6 +118,11 @@ PendingRecordingUploader::PendingRecordingUploader(PendingRecordingUploaderDeps 
         deps_.summarize = defaultSummarize(state_->session);
     }
     if (!deps_.bucket) deps_.bucket = [] { return vondi::Config::bucket(); };
+    if (!deps_.hold) {
+        deps_.hold = [](std::function<engine::Future<void>()> action) {
+            return RecordingDelivery::instance().hold(std::move(action));
+        };
+    }
     if (deps_.environment.empty()) deps_.environment = std::string(vondi::Config::selectedEnvironment().value());
 }
 
@@ -162,6 +168,8 @@ void PendingRecordingUploader::publish(int count) {
 }
 
 void PendingRecordingUploader::cancelRetry() { state_->retryTimer.cancel(); }
+
+bool PendingRecordingUploader::retryScheduled() const { return state_->retryTimer.isActive(); }
 
 void PendingRecordingUploader::scheduleRetry() {
     if (disposed_) return;

@@ -73,7 +73,7 @@ struct PendingRecordingUploaderDeps {
     // POST Config::goRestUrl() + "/go-api/records/summarize" on a plain client.
     RecordingFileUpload upload;
     SummarizeTransport summarize;
-    // Default: no hold.
+    // Default: RecordingDelivery::instance().hold.
     DeliveryHold hold;
     // Default: Config::bucket().
     std::function<std::string()> bucket;
@@ -113,6 +113,9 @@ public:
     engine::Future<void> discard(PendingRecording recording);
     // Release (taking the signed-in user as owner), then drain with it due.
     engine::Future<int> resend(PendingRecording recording, bool asRecord);
+
+    // Whether the 30 s retry is pending.
+    bool retryScheduled() const;
 
     // Stops the retry timer and the count stream; no attempt starts after it.
     void dispose();

@@ -6,7 +6,9 @@
 // QUILLORY_FAKES_SCENE picks what to show after start:
 //   signin (default), signup, signed-in (the dashboard), not-found, toasts,
 //   account-error (the backend unreachable after signing in), send-from (the
-//   no-mailbox prompt over the dashboard)
+//   no-mailbox prompt over the dashboard), recording (a voice recording runs
+//   from a private sound server through the real recorder and encoder
+//   plug-ins, so the mini recorder bar shows over the dashboard)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -14,6 +16,8 @@
 // read and unread, and a tip for the dashboard's strip.
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // (e.g. "unified_app_bar_menu" opens the drawer).
+// QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
+// (4 s after sign-in), then quits.
 // QUILLORY_FAKES_UPDATE=optional|required makes the update feed offer a newer
 // version, optionally or as the oldest one still supported.
 
@@ -22,6 +26,12 @@
 #include "app/core/routing/auth_router.h"
 #include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
+#include "app/services/providers/voice_recording_provider.h"
+#include "engine/embedding/method_channel.h"
+#include "plugins/audio_recorder/audio_recorder_plugin.h"
+#include "plugins/sonvelle/sonvelle_plugin.h"
+#include "testing/plugin_host.h"
+#include "testing/sound_server.h"
 #include "engine/router/router.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
@@ -38,6 +48,7 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
+#include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -50,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -220,6 +232,19 @@ int main(int argc, char** argv) {
     window.add(*host);
     window.show_all();
 
+    // The recorder's plug-ins on a view of their own, fed by a private sound server.
+    std::optional<testing_support::SoundServer> sound;
+    std::optional<testing_support::PluginHost> plugins;
+    if (scene == "recording") {
+        sound.emplace();
+        if (!sound->unavailable().empty()) std::printf("[run-fakes] no sound server: %s\n", sound->unavailable().c_str());
+        g_setenv("PULSE_SERVER", sound->address().c_str(), TRUE);
+        plugins.emplace();
+        plugins->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+        plugins->registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+        engine::setDefaultBinaryMessenger(plugins->messenger());
+    }
+
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
     engine::unawaited(quillory::runStartup(std::move(options)));
@@ -246,6 +271,10 @@ int main(int argc, char** argv) {
                 engine::unawaited(quillory::showSendFromSetupDialog(*page));
             }
         }
+        if (scene == "recording") {
+            auto recorder = engine::requireGlobalProviderContainer().read(quillory::voiceRecordingProvider.notifier());
+            engine::unawaited(recorder->startRecording());
+        }
         if (scene == "toasts") {
             auto* page = testing_support::findByName(*host, "DashboardScreen");
             Gtk::Widget& context = page ? *page : *host;
@@ -271,6 +300,23 @@ int main(int argc, char** argv) {
         }
     });
 
+    if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty()) {
+        // Counted from the dashboard, so the bar has recorded for a few seconds.
+        Glib::signal_timeout().connect(
+            [&window, shot, host] {
+                if (!testing_support::findByName(*host, "DashboardScreen")) return true;
+                Glib::signal_timeout().connect_once(
+                    [&window, shot] {
+                        Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())
+                            ->save(shot, "png");
+                        std::printf("[run-fakes] saved %s\n", shot.c_str());
+                        window.hide();
+                    },
+                    4000);
+                return false;
+            },
+            200);
+    }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
     quillory::resetStartupForTesting();

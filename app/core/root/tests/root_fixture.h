@@ -7,8 +7,13 @@
 #include "app/core/root/quillory_app.h"
 #include "app/core/routing/auth_router.h"
 #include "app/services/platform/reconnect_watcher.h"
-#include "app/services/platform/voice_stand_ins.h"
+#include "app/services/inspection/pending_capture_store.h"
+#include "app/services/inspection/pending_capture_uploader.h"
+#include "app/services/providers/pending_captures_provider.h"
+#include "app/services/providers/voice_recording_provider.h"
 #include "engine/async/clock.h"
+#include "engine/embedding/fl_binary_messenger.h"
+#include "engine/embedding/method_channel.h"
 #include "engine/router/router.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
@@ -25,6 +30,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,23 +60,31 @@ public:
         ++counts_->recordings;
         co_return;
     }
-    void setStatus(RecordingStatus status) { setState({status}); }
-
-private:
-    std::shared_ptr<DrainCounts> counts_;
-};
-
-class CountingUploader : public PendingCaptureUploader {
-public:
-    explicit CountingUploader(std::shared_ptr<DrainCounts> counts) : counts_(std::move(counts)) {}
-    engine::Future<void> drain() override {
-        ++counts_->captures;
+    engine::Future<void> drainAllPendingUploads() override {
+        ++counts_->recordings;
         co_return;
     }
+    void setStatus(VoiceRecordingStatus status) { setState(VoiceRecordingState{}.copyWith(status)); }
+
+protected:
+    // No recorder behind it: no recovery, no hooks, no speech service.
+    VoiceRecordingState build() override { return {}; }
 
 private:
     std::shared_ptr<DrainCounts> counts_;
 };
+
+// A capture uploader on an empty private folder; each drain it starts is counted.
+inline std::shared_ptr<PendingCaptureUploader> countingCaptureUploader(std::shared_ptr<DrainCounts> counts,
+                                                                       const std::string& folder) {
+    return std::make_shared<PendingCaptureUploader>(
+        std::make_shared<PendingCaptureStore>(folder), nullptr,
+        []() -> engine::Future<std::optional<CaptureOwner>> { co_return CaptureOwner{"u1", "prod"}; },
+        [counts](std::function<engine::Future<void>()> drain) -> engine::Future<void> {
+            ++counts->captures;
+            co_await drain();
+        });
+}
 
 inline Gtk::Widget* labelPage(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -89,6 +103,10 @@ protected:
     std::shared_ptr<vondi::Preferences> preferences = vondi::Preferences::inMemory();
     std::shared_ptr<DrainCounts> drains = std::make_shared<DrainCounts>();
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    std::string scratch;
+    // The recorder talks to its plug-ins over the view's messenger, which nobody answers here.
+    FlBinaryMessenger* platformEnd = nullptr;
+    FlBinaryMessenger* appEnd = nullptr;
     std::shared_ptr<engine::Router> router;
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> scope;
@@ -98,6 +116,8 @@ protected:
     int activityStatus = 201;
 
     void SetUp() override {
+        fl_binary_messenger_new_pair(&platformEnd, &appEnd);
+        engine::setDefaultBinaryMessenger(appEnd);
         vondi::Config::resetForTesting();
         vondi::Preferences::setInstance(preferences);
         auto settings = vondi::Config::deploymentSettings();
@@ -117,10 +137,28 @@ protected:
         backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
     }
 
+    // An empty capture queue folder of this test.
+    std::string captureFolder() {
+        if (scratch.empty()) {
+            gchar* made = g_dir_make_tmp("root-captures-XXXXXX", nullptr);
+            scratch = made ? made : "";
+            g_free(made);
+        }
+        return scratch + "/pending_captures";
+    }
+
     void TearDown() override {
         window.reset();
         scope.reset();
         if (container) container->dispose();
+        if (!scratch.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch, ignored);
+        }
+        engine::setDefaultBinaryMessenger(nullptr);
+        fl_binary_messenger_shutdown(platformEnd);
+        g_object_unref(platformEnd);
+        g_object_unref(appEnd);
         engine::initializeGlobalProviderContainer(nullptr);
         testing_support::pumpUntilIdle();
         vondi::IdentityClient::setInstance(nullptr);
@@ -150,8 +188,8 @@ protected:
         options.overrides.push_back(authRouterProvider.overrideWithValue(router));
         options.overrides.push_back(
             voiceRecordingProvider.overrideWith([this] { return std::make_shared<CountingVoice>(drains); }));
-        options.overrides.push_back(pendingCaptureUploaderProvider.overrideWithValue(
-            std::static_pointer_cast<PendingCaptureUploader>(std::make_shared<CountingUploader>(drains))));
+        options.overrides.push_back(
+            pendingCaptureUploaderProvider.overrideWithValue(countingCaptureUploader(drains, captureFolder())));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
         engine::initializeGlobalProviderContainer(container);
         scope = std::make_unique<engine::ListenerScope>(*container);

@@ -140,15 +140,15 @@ TEST_F(RootViewTest, LifecycleLinesCarryTheTimeSinceTheLastHide) {
 TEST_F(RootViewTest, ResumingDuringARecordingBringsTheRecorderBack) {
     struct Case {
         std::string location;
-        RecordingStatus status;
+        VoiceRecordingStatus status;
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"/dashboard", RecordingStatus::paused, "/voice-recording"},
-        {"/reports", RecordingStatus::recording, "/voice-recording"},
-        {"/voice-recording", RecordingStatus::paused, "/voice-recording"},
-        {"/dashboard", RecordingStatus::idle, "/dashboard"},
-        {"/dashboard", RecordingStatus::stopped, "/dashboard"},
+        {"/dashboard", VoiceRecordingStatus::paused, "/voice-recording"},
+        {"/reports", VoiceRecordingStatus::recording, "/voice-recording"},
+        {"/voice-recording", VoiceRecordingStatus::paused, "/voice-recording"},
+        {"/dashboard", VoiceRecordingStatus::idle, "/dashboard"},
+        {"/dashboard", VoiceRecordingStatus::saved, "/dashboard"},
     };
     start();
     runFirstFrame();

@@ -36,9 +36,6 @@ using testing_support::Reply;
 using testing_support::runUntilComplete;
 using vondi::Json;
 
-constexpr const char* bucket = "quillory-test-files";
-constexpr const char* annEmail = "ann@example.test";
-constexpr const char* password = "Correct-horse-1";
 
 struct ChildResult {
     bool killed = false;
@@ -104,6 +101,8 @@ protected:
     // Observations filed on the fake site visit, by capture key.
     std::map<std::string, int> filed;
     Json entries = Json::array();
+    // What the summarize request gets.
+    std::shared_ptr<Reply> summarizeReply = std::make_shared<Reply>(Reply::json(200, Json{{"assessment_file_uid", "af"}}));
 
     void SetUp() override {
         vondi::Config::resetForTesting();
@@ -139,7 +138,7 @@ protected:
             entries.push_back(Json{{"id", "entry-" + key + "-" + std::to_string(filed[key])}, {"captureKey", key}});
             return Reply::json(200, Json{{"id", "rec-1"}, {"entries", entries}});
         });
-        backend.on("POST", "/go-api/records/summarize", Reply::json(200, Json{{"assessment_file_uid", "af"}}));
+        backend.on("POST", "/go-api/records/summarize", [slot = summarizeReply](const LoggedRequest&) { return *slot; });
     }
 
     void TearDown() override {
@@ -276,7 +275,7 @@ TEST_F(KilledMidWrite, ADrainRepeatsOnlyWhatTheSidecarDoesNotHold) {
         const std::string storageKey = "files/" + annSub + "/inspection/" + uuid + ".m4a";
         EXPECT_EQ(storage.object(bucket, storageKey), audioBytes(5000, 'd'));
         for (const auto& stored : storedKeys()) {
-            if (stored.find(uuid) != std::string::npos) EXPECT_EQ(stored, storageKey);
+            if (stored.find("/" + uuid + ".") != std::string::npos) EXPECT_EQ(stored, storageKey);
         }
     }
 }
@@ -297,12 +296,12 @@ TEST_F(KilledMidWrite, KilledWhileTheUploadIsHeldTheNextStartSendsTheSameKey) {
     // The same with the summarize reply held.
     writeFile(source, audioBytes(3000, 'i'));
     runUntilComplete(freshStore()->enqueue({.uuid = "h2", .source = source, .owner = QueueOwner{annSub, "prod"}}));
-    backend.on("POST", "/go-api/records/summarize", Reply::never());
+    *summarizeReply = Reply::never();
     const pid_t second = startChild(drainArgs("none"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }, std::chrono::seconds(30)));
     kill(second, SIGKILL);
     EXPECT_TRUE(waitChild(second).killed);
-    backend.on("POST", "/go-api/records/summarize", Reply::json(200, Json::object()));
+    *summarizeReply = Reply::json(200, Json::object());
     EXPECT_EQ(drainHere(), 0);
     const auto summarizes = backend.requestsTo("POST", "/go-api/records/summarize");
     ASSERT_GE(summarizes.size(), 2u);

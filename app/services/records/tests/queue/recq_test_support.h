@@ -22,6 +22,12 @@
 
 namespace recq_testing {
 
+// The fake storage bucket, and the user the fakes sign in.
+inline constexpr const char* bucket = "quillory-test-files";
+inline constexpr const char* region = "ap-southeast-2";
+inline constexpr const char* annEmail = "ann@example.test";
+inline constexpr const char* password = "Correct-horse-1";
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchFolder {
 public:

@@ -26,10 +26,6 @@ using testing_support::Reply;
 using testing_support::runUntilComplete;
 using vondi::Json;
 
-constexpr const char* bucket = "quillory-test-files";
-constexpr const char* region = "ap-southeast-2";
-constexpr const char* annEmail = "ann@example.test";
-constexpr const char* password = "Correct-horse-1";
 
 class RecordingUploader : public ::testing::Test {
 protected:
@@ -119,9 +115,12 @@ protected:
     PendingRecording queue(RecordingEnqueueRequest request, std::size_t size = 300) {
         const std::string source = scratch / (request.uuid + "-source.m4a");
         writeFile(source, audioBytes(size, static_cast<char>('a' + request.uuid.size())));
+        request.source = source;
         if (!request.owner) request.owner = QueueOwner{"ann-sub", "prod"};
         if (request.createdAtEpoch == 0) request.createdAtEpoch = nowEpoch();
-        return *runUntilComplete(store->enqueue(std::move(request)));
+        auto queued = runUntilComplete(store->enqueue(std::move(request)));
+        EXPECT_TRUE(queued.has_value());
+        return queued.value_or(PendingRecording{});
     }
     // Adds audio the listing adopts (no owner).
     void strayAudio(const std::string& name) {
@@ -129,7 +128,7 @@ protected:
         writeFile(store->directory() + "/" + name, audioBytes(200));
     }
     int drain(PendingRecordingUploader::DrainOptions options = {}) {
-        return testing_support::settleOnVirtualClock(*clock, uploader->drain(std::move(options)));
+        return runUntilComplete(uploader->drain(std::move(options)));
     }
     std::vector<PendingRecording> listed() { return runUntilComplete(store->list()); }
     std::optional<PendingRecording> sidecarOf(const std::string& uuid) {
@@ -138,7 +137,16 @@ protected:
         }
         return std::nullopt;
     }
-    void answerSummarize(Reply reply) { backend.on("POST", "/go-api/records/summarize", std::move(reply)); }
+    // What the summarize request gets next (one route, its answer replaced).
+    std::shared_ptr<Reply> summarizeReply;
+    void answerSummarize(Reply reply) {
+        if (!summarizeReply) {
+            summarizeReply = std::make_shared<Reply>(reply);
+            backend.on("POST", "/go-api/records/summarize",
+                       [slot = summarizeReply](const LoggedRequest&) { return *slot; });
+        }
+        *summarizeReply = std::move(reply);
+    }
     std::vector<LoggedRequest> summarizeRequests() { return backend.requestsTo("POST", "/go-api/records/summarize"); }
     std::vector<std::string> putKeys() {
         std::vector<std::string> out;
@@ -159,7 +167,7 @@ TEST_F(RecordingUploader, DeliversTheAudioThenTheSummarizeRequestAndEmptiesTheQu
     auto subscription = uploader->pendingCountStream().listen([&](const int& n) { counts.push_back(n); });
 
     EXPECT_EQ(drain({.dueNow = "u1"}), 0);
-    EXPECT_EQ(putKeys(), (std::vector<std::string>{"files/ann-sub/records/u1.m4a ok"}));
+    EXPECT_EQ(putKeys(), (std::vector<std::string>{"files/ann-sub/records/u1.m4a ok"})) << logs.all();
     EXPECT_EQ(storage.object(bucket, "files/ann-sub/records/u1.m4a"), audioBytes(300, 'c'));
     ASSERT_EQ(summarizeRequests().size(), 1u);
     const LoggedRequest request = summarizeRequests()[0];
@@ -181,7 +189,7 @@ TEST_F(RecordingUploader, DeliversTheAudioThenTheSummarizeRequestAndEmptiesTheQu
     EXPECT_TRUE(logs.has("[PendingRecordings] Draining 1 pending recording(s)"));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(counts, std::vector<int>{0});
-    EXPECT_EQ(clock->pendingTimers(), 0u);
+    EXPECT_FALSE(uploader->retryScheduled());
     (void)recording;
 }
 
@@ -304,9 +312,9 @@ TEST_F(RecordingUploader, FilingFailuresRetryOrRefuseByTheirKind) {
 
 TEST_F(RecordingUploader, ABriefingIsNeverFiledAndPlainRecordingsGoWithoutTranscript) {
     answerSummarize(Reply::json(200, Json::object()));
-    queue({.uuid = "b1", .inspectionRecordUid = "rec-1", .newEntry = Json{{"captureKey", "k"}},
+    queue({.uuid = "b1", .createdAtEpoch = 100, .inspectionRecordUid = "rec-1", .newEntry = Json{{"captureKey", "k"}},
            .inspectionBriefing = true});
-    queue({.uuid = "a1", .recordEntryUid = "e-9", .assessmentUid = "as-1"});
+    queue({.uuid = "a1", .createdAtEpoch = 200, .recordEntryUid = "e-9", .assessmentUid = "as-1"});
     drain({.everyWaitingDue = true});
     EXPECT_TRUE(calls.empty());
     ASSERT_EQ(summarizeRequests().size(), 2u);
@@ -351,7 +359,7 @@ TEST_F(RecordingUploader, WaitsFollowTheBackoff) {
 }
 
 TEST_F(RecordingUploader, DrainsDuringAPassFoldIntoOneFollowUp) {
-    backend.on("POST", "/go-api/records/summarize", Reply::never());
+    answerSummarize(Reply::never());
     queue({.uuid = "p1"});
     auto first = uploader->drain({.dueNow = "p1"});
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
@@ -365,8 +373,8 @@ TEST_F(RecordingUploader, DrainsDuringAPassFoldIntoOneFollowUp) {
     auto c = uploader->drain();
     answerSummarize(Reply::json(200, Json::object()));
     backend.releasePending(Reply::json(200, Json::object()));
-    EXPECT_EQ(testing_support::settleOnVirtualClock(*clock, first), 0);
-    EXPECT_EQ(testing_support::settleOnVirtualClock(*clock, c), 0);
+    EXPECT_EQ(runUntilComplete(first), 0);
+    EXPECT_EQ(runUntilComplete(c), 0);
     EXPECT_EQ(a.value(), 0);
     EXPECT_EQ(b.value(), 0);
     EXPECT_EQ(summarizeRequests().size(), 2u);
@@ -392,7 +400,7 @@ TEST_F(RecordingUploader, OnlyTheSignedInOwnersRecordingsAreSentOrCounted) {
 
     // A re-send makes the recovered recording the sender's.
     const auto adopted = *sidecarOf("adopted");
-    EXPECT_EQ(testing_support::settleOnVirtualClock(*clock, uploader->resend(adopted, false)), 0);
+    EXPECT_EQ(runUntilComplete(uploader->resend(adopted, false)), 0);
     EXPECT_EQ(putKeys().back(), "files/bob-sub/records/adopted.m4a ok");
 
     // Signed out: nothing is attempted, and the retry timer keeps trying.
@@ -400,7 +408,7 @@ TEST_F(RecordingUploader, OnlyTheSignedInOwnersRecordingsAreSentOrCounted) {
     EXPECT_EQ(drain({.everyWaitingDue = true}), 2);
     EXPECT_EQ(uploader->receiptFor("ann1")->outcome, UploadOutcome::notReady);
     EXPECT_TRUE(logs.has("[PendingRecordings] Not signed in; deferring ann1.m4a"));
-    EXPECT_EQ(clock->pendingTimers(), 1u);
+    EXPECT_TRUE(uploader->retryScheduled());
 
     user = "ann-sub";
     EXPECT_EQ(drain({.everyWaitingDue = true}), 0);
@@ -415,7 +423,7 @@ TEST_F(RecordingUploader, AnEmptyQueueLeavesNoTimerAndAHeldDrainLockSkipsThePass
     std::vector<int> counts;
     auto subscription = uploader->pendingCountStream().listen([&](const int& n) { counts.push_back(n); });
     EXPECT_EQ(drain(), 0);
-    EXPECT_EQ(clock->pendingTimers(), 0u);
+    EXPECT_FALSE(uploader->retryScheduled());
 
     answerSummarize(Reply::json(200, Json::object()));
     queue({.uuid = "l1"});
@@ -423,7 +431,7 @@ TEST_F(RecordingUploader, AnEmptyQueueLeavesNoTimerAndAHeldDrainLockSkipsThePass
     ASSERT_TRUE(other);
     EXPECT_EQ(drain({.everyWaitingDue = true}), 1);
     EXPECT_TRUE(summarizeRequests().empty());
-    EXPECT_EQ(clock->pendingTimers(), 1u);
+    EXPECT_TRUE(uploader->retryScheduled());
     other->release();
     clock->advance(std::chrono::seconds(30));
     EXPECT_TRUE(testing_support::pumpUntil([&] { return listed().empty(); }));

@@ -1,0 +1,158 @@
+#include "app/services/providers/audio_upload_provider.h"
+
+#include "app/services/platform/support_folder.h"
+#include "app/services/providers/signed_in_user.h"
+#include "app/services/providers/voice_recording_provider.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/storage/file_picker_lock.h"
+#include "vondi_common/storage/platform_file.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+// Removes the private copy of picked bytes once the queue has its own.
+class ImportFileGuard {
+public:
+    explicit ImportFileGuard(std::string path) : path_(std::move(path)) {}
+    ~ImportFileGuard() {
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+            vondi::logWarning("[AudioUpload] Could not delete " + path_ + " (non-fatal)");
+        }
+    }
+    ImportFileGuard(const ImportFileGuard&) = delete;
+    ImportFileGuard& operator=(const ImportFileGuard&) = delete;
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+std::string UploadFileFilterResult::rejectionMessage() const {
+    UploadFileFilter filter;
+    filter.rejectedNames = rejectedNames;
+    return filter.rejectionMessage(supportedSummary);
+}
+
+UploadFileFilterResult SupportedFilePicker::filter(std::vector<std::shared_ptr<const vondi::PlatformFile>> files,
+                                                   const std::vector<std::string>& allowedExtensions,
+                                                   std::string supportedSummary) {
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        const std::string& name = file->name();
+        names.push_back(name.substr(name.find_last_of('/') + 1));
+    }
+    const UploadFileFilter split = filterUploadNames(names, allowedExtensions);
+    UploadFileFilterResult result;
+    for (std::size_t index : split.accepted) result.files.push_back(files[index]);
+    result.rejectedNames = split.rejectedNames;
+    result.supportedSummary = std::move(supportedSummary);
+    return result;
+}
+
+engine::Future<UploadFileFilterResult> SupportedFilePicker::pickFiles(std::vector<std::string> allowedExtensions,
+                                                                      bool allowMultiple,
+                                                                      std::string supportedSummary) {
+    std::vector<vondi::PlatformFilePtr> picked;
+    if (allowMultiple) {
+        picked = co_await vondi::FilePickerLock::pickFiles(vondi::FilePickerType::custom, allowedExtensions);
+    } else if (auto file = co_await vondi::FilePickerLock::pickFile(vondi::FilePickerType::custom, allowedExtensions)) {
+        picked.push_back(std::move(file));
+    }
+    co_return filter(std::move(picked), allowedExtensions, std::move(supportedSummary));
+}
+
+AudioUploadNotifier::AudioUploadNotifier(Picker picker, ImportFolder importFolder)
+    : picker_(std::move(picker)), importFolder_(std::move(importFolder)) {
+    if (!picker_) {
+        picker_ = [] { return SupportedFilePicker::pickFiles(importableAudioExtensions(), false, kImportableAudioSummary); };
+    }
+    if (!importFolder_) importFolder_ = [] { return ensureSupportSubfolder("voice_records"); };
+}
+
+void AudioUploadNotifier::reset() { setState({}); }
+
+void AudioUploadNotifier::fail(const std::string& message) {
+    if (mounted()) setState({.status = AudioUploadStatus::error, .errorMessage = message});
+}
+
+engine::Future<void> AudioUploadNotifier::pickAndUpload() {
+    const AudioUploadStatus status = state().status;
+    if (status == AudioUploadStatus::picking || status == AudioUploadStatus::uploading) co_return;
+    auto self = std::static_pointer_cast<AudioUploadNotifier>(shared_from_this());
+    setState({.status = AudioUploadStatus::picking});
+    try {
+        UploadFileFilterResult picked = co_await picker_();
+        if (!mounted()) co_return;
+        if (picked.isEmpty()) {
+            if (picked.rejectedNames.empty()) {
+                setState({});
+            } else {
+                fail(picked.rejectionMessage());
+            }
+            co_return;
+        }
+        co_await importPicked(picked.files.front());
+    } catch (...) {
+        const std::string text = vondi::errorText(std::current_exception());
+        vondi::logError("[AudioUpload] Failed: " + text);
+        fail(text);
+    }
+}
+
+engine::Future<void> AudioUploadNotifier::importPicked(std::shared_ptr<const vondi::PlatformFile> file) {
+    const std::string name = file->name();
+    if (file->path()) {
+        setState({.status = AudioUploadStatus::uploading});
+        co_await importOnDevice(name, *file->path());
+        co_return;
+    }
+    // Bytes without a path: a private file in the voice records folder goes
+    // through the queue like any picked file, then is removed.
+    vondi::Bytes bytes;
+    try {
+        bytes = co_await file->readAsBytes();
+    } catch (...) {
+        vondi::logError("Could not read picked audio file " + name + ": " + vondi::errorText(std::current_exception()));
+        fail("Could not read the selected file");
+        co_return;
+    }
+    if (!mounted()) co_return;
+    setState({.status = AudioUploadStatus::uploading});
+    if (!currentSignedInUserId(ref())) {
+        fail("User not authenticated");
+        co_return;
+    }
+    const std::string path = writePrivateImportFile(importFolder_(), name, bytes);
+    ImportFileGuard guard(path);
+    bytes.clear();
+    co_await importOnDevice(name, path);
+}
+
+engine::Future<void> AudioUploadNotifier::importOnDevice(std::string name, std::string path) {
+    auto recorder = ref().read(voiceRecordingProvider.notifier());
+    const AudioImportResult result = co_await recorder->importAudioFile(name, path);
+    if (!mounted()) co_return;
+    AudioUploadState next;
+    if (result.refusal) {
+        next = {.status = AudioUploadStatus::error, .errorMessage = result.refusal};
+    } else if (result.assessmentFileUid) {
+        next = {.status = AudioUploadStatus::done, .assessmentFileUid = result.assessmentFileUid};
+    } else {
+        next = {.status = AudioUploadStatus::queued};
+    }
+    setState(next);
+    vondi::logInfo("[AudioUpload] " + name + " imported: " + std::string(audioUploadStatusName(next.status)));
+}
+
+const engine::NotifierProvider<AudioUploadNotifier> audioUploadProvider =
+    engine::notifierProvider<AudioUploadNotifier>("audioUploadProvider").autoDispose();
+
+}  // namespace quillory

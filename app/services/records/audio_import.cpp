@@ -1,0 +1,137 @@
+#include "app/services/records/audio_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <set>
+#include <system_error>
+
+namespace quillory {
+
+namespace {
+
+std::string importLowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The lower-cased text after the name's last ".", none without a dot.
+std::optional<std::string> importExtensionOfName(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return std::nullopt;
+    return importLowerCase(name.substr(dot + 1));
+}
+
+// A suffix safe inside a file name: letters and digits only, short.
+std::string importSafeSuffix(const std::string& pickedName) {
+    const std::string base = pickedName.substr(pickedName.find_last_of("/\\") + 1);
+    const auto extension = importExtensionOfName(base);
+    if (!extension || extension->size() > 8) return "";
+    for (unsigned char c : *extension) {
+        if (!std::isalnum(c)) return "";
+    }
+    return "." + *extension;
+}
+
+}  // namespace
+
+const std::vector<std::string>& supportedUploadExtensions() {
+    static const std::vector<std::string> extensions{
+        "pdf",  "doc", "docx", "xls",  "xlsx", "csv",  "txt",  "md",   "html", "rtf",  "dwg",  "dxf",  "ifc",
+        "ifcxml", "ifczip", "zip", "7z", "tar", "gz",  "tgz",  "rar",  "jpg",  "jpeg", "png",  "webp", "gif",
+        "bmp",  "tiff", "heic", "heif", "mp3", "wav",  "flac", "ogg",  "oga",  "opus", "m4a",  "aac",  "amr",
+        "3gp",  "3gpp", "aiff", "aif",  "caf", "wma",  "mp4",  "webm", "msg"};
+    return extensions;
+}
+
+const std::vector<std::string>& importableAudioExtensions() {
+    static const std::vector<std::string> audio = [] {
+        static const std::set<std::string> audioKinds{"mp3", "wav",  "flac", "ogg",  "oga", "opus",
+                                                      "m4a", "aac",  "amr",  "3gp",  "3gpp", "aiff",
+                                                      "aif", "caf",  "wma",  "mp4",  "webm"};
+        std::vector<std::string> out;
+        for (const auto& extension : supportedUploadExtensions()) {
+            if (audioKinds.count(extension)) out.push_back(extension);
+        }
+        return out;
+    }();
+    return audio;
+}
+
+std::string_view audioUploadStatusName(AudioUploadStatus status) {
+    switch (status) {
+        case AudioUploadStatus::idle: return "idle";
+        case AudioUploadStatus::picking: return "picking";
+        case AudioUploadStatus::uploading: return "uploading";
+        case AudioUploadStatus::queued: return "queued";
+        case AudioUploadStatus::done: return "done";
+        case AudioUploadStatus::error: return "error";
+    }
+    return "idle";
+}
+
+std::string UploadFileFilter::rejectionMessage(std::string_view supportedSummary) const {
+    if (rejectedNames.empty()) return "";
+    const std::string supported = ". Supported: " + std::string(supportedSummary) + ".";
+    if (rejectedNames.size() == 1) return rejectedNames.front() + " is not a supported file type" + supported;
+    std::string message = "Skipped " + std::to_string(rejectedNames.size()) + " unsupported files: ";
+    const std::size_t shown = std::min<std::size_t>(3, rejectedNames.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) message += ", ";
+        message += rejectedNames[i];
+    }
+    if (rejectedNames.size() > 3) message += " and " + std::to_string(rejectedNames.size() - 3) + " more";
+    return message + supported;
+}
+
+UploadFileFilter filterUploadNames(const std::vector<std::string>& names,
+                                   const std::vector<std::string>& allowedExtensions) {
+    std::set<std::string> allowed;
+    for (const auto& extension : allowedExtensions) allowed.insert(importLowerCase(extension));
+    UploadFileFilter filter;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto extension = importExtensionOfName(names[i]);
+        if (extension && allowed.count(*extension)) {
+            filter.accepted.push_back(i);
+        } else {
+            filter.rejectedNames.push_back(names[i]);
+        }
+    }
+    return filter;
+}
+
+std::string writePrivateImportFile(const std::string& folder, const std::string& pickedName,
+                                   std::span<const std::uint8_t> bytes) {
+    const std::string suffix = importSafeSuffix(pickedName);
+    std::string path = folder + "/import_XXXXXX" + suffix;
+    // mkstemps creates the file 0600 with O_EXCL: never an existing file or a link.
+    const int fd = mkstemps(path.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + folder + "/import_*" + suffix);
+    auto fail = [&](const char* step) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw std::system_error(error, std::generic_category(), std::string(step) + " " + path);
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("write");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail("sync");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw std::system_error(error, std::generic_category(), "close " + path);
+    }
+    return path;
+}
+
+}  // namespace quillory

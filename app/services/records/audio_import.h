@@ -1,0 +1,63 @@
+#pragma once
+
+// What the audio import needs besides the recording queue: the extensions it
+// accepts, its state, the filter that splits picked files into accepted ones
+// and refused names, and the private file that picked bytes without a path
+// are written to before they go through the queue.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+// The supported upload extensions (lower case, no dot), in their order.
+const std::vector<std::string>& supportedUploadExtensions();
+
+// The audio ones of them, in that order: mp3, wav, flac, ogg, oga, opus, m4a,
+// aac, amr, 3gp, 3gpp, aiff, aif, caf, wma, mp4, webm.
+const std::vector<std::string>& importableAudioExtensions();
+
+// The summary of supported types shown when a picked file is refused.
+inline constexpr const char* kImportableAudioSummary = "MP3, WAV, FLAC, OGG, M4A, AAC and other audio files";
+
+enum class AudioUploadStatus { idle, picking, uploading, queued, done, error };
+
+std::string_view audioUploadStatusName(AudioUploadStatus status);
+
+struct AudioUploadState {
+    AudioUploadStatus status = AudioUploadStatus::idle;
+    // Only with error.
+    std::optional<std::string> errorMessage;
+    // Only with done, and then possibly absent.
+    std::optional<std::string> assessmentFileUid;
+
+    bool operator==(const AudioUploadState&) const = default;
+};
+
+// Which picked names are accepted, by the text after their last "." (case
+// does not matter), and the message for the refused ones.
+struct UploadFileFilter {
+    std::vector<std::size_t> accepted;   // indexes into the names given
+    std::vector<std::string> rejectedNames;
+
+    // Empty when nothing was refused; for one file "<name> is not a supported
+    // file type. Supported: <summary>."; for several "Skipped <n> unsupported
+    // files: <first three>[ and <rest> more]. Supported: <summary>."
+    std::string rejectionMessage(std::string_view supportedSummary) const;
+};
+
+UploadFileFilter filterUploadNames(const std::vector<std::string>& names,
+                                   const std::vector<std::string>& allowedExtensions);
+
+// Writes bytes to a new private file in folder (0600, created exclusively,
+// named "import_XXXXXX" plus the picked name's extension, so the queue keeps
+// the type) and syncs it; gives its path. The folder must exist. Throws
+// std::system_error.
+std::string writePrivateImportFile(const std::string& folder, const std::string& pickedName,
+                                   std::span<const std::uint8_t> bytes);
+
+}  // namespace quillory

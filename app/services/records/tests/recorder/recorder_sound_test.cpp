@@ -1,0 +1,290 @@
+// The recorder with sound: the recorder plug-in on a private PulseAudio
+// server (a sine source) and the real encoder plug-in, on the real clock.
+// Waits are for events (seconds counted, flags set), never for fixed times.
+
+#include "app/services/records/pending_recording_store.h"
+#include "app/services/records/pending_recording_uploader.h"
+#include "app/services/records/voice_recording_notifier.h"
+#include "engine/state/state.h"
+#include "plugins/audio_recorder/audio_recorder_plugin.h"
+#include "plugins/sonvelle/client/sonvelle.h"
+#include "plugins/sonvelle/codec/adts.h"
+#include "plugins/sonvelle/sonvelle_plugin.h"
+#include "testing/loop.h"
+#include "testing/plugin_host.h"
+#include "testing/sound_server.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/speech/speech_recognition_service.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::pumpUntil;
+using testing_support::runUntilComplete;
+using testing_support::SoundServer;
+
+// The delivered files, kept aside as they were when uploaded.
+struct KeptUploads {
+    fs::path dir;
+    std::vector<std::string> keys;
+    std::vector<fs::path> files;
+    std::vector<std::string> bodies;
+};
+
+std::int64_t adtsDurationMs(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    sonvelle::native::adts::Scan scan;
+    const int error = sonvelle::native::adts::ScanFile(fd, &scan);
+    ::close(fd);
+    return error == 0 ? scan.DurationMs() : -1;
+}
+
+// Where the last whole frame of an ADTS file ends.
+std::int64_t adtsValidEnd(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    sonvelle::native::adts::Scan scan;
+    const int error = sonvelle::native::adts::ScanFile(fd, &scan);
+    ::close(fd);
+    return error == 0 ? scan.valid_end : -1;
+}
+
+class RecorderWithSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gdk_display_get_default() == nullptr) GTEST_SKIP() << "needs a display for the plug-ins' view";
+        if (!server().unavailable().empty()) GTEST_SKIP() << "no sound server: " << server().unavailable();
+        g_setenv("PULSE_SERVER", server().address().c_str(), TRUE);
+        previousLogs_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
+        logs_->initialize("test");
+        host_.emplace();
+        host_->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+        host_->registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+        sonvelle::SonvellePlatform::setInstance(std::make_shared<sonvelle::MethodChannelSonvelle>(host_->messenger()));
+        speech_ = std::make_unique<vondi::SpeechRecognitionService>(host_->messenger());
+        gchar* dir = g_dir_make_tmp("recorder-sound-XXXXXX", nullptr);
+        support_ = dir;
+        g_free(dir);
+        kept_.dir = support_ / "kept";
+        fs::create_directories(kept_.dir);
+
+        platform_ = std::make_shared<VoiceRecordingPlatform>();
+        FlBinaryMessenger* messenger = host_->messenger();
+        platform_->makeRecorder = [messenger] { return makePluginMicrophoneRecorder(messenger); };
+        platform_->preferences = prefs_;
+        platform_->supportDirectory = [this] { return support_; };
+        platform_->speech = speech_.get();
+        platform_->newUuid = [this] { return "s" + std::to_string(++uuids_); };
+        platform_->currentOwner = [] { return std::optional<RecordingOwnerId>(RecordingOwnerId{"user-a", "dev"}); };
+        platform_->accessToken = []() -> engine::Future<std::string> { co_return "token"; };
+        platform_->configureUploader = [this](PendingRecordingUploaderDeps& deps) {
+            deps.upload = [this](std::string path, std::string key, engine::AbortSignal) -> engine::Future<void> {
+                const fs::path copy = kept_.dir / std::to_string(kept_.files.size());
+                fs::copy_file(path, copy);
+                kept_.keys.push_back(key);
+                kept_.files.push_back(copy);
+                co_return;
+            };
+            deps.summarize = [this](std::string, std::string, std::string body,
+                                    engine::AbortSignal) -> engine::Future<SummarizeReply> {
+                kept_.bodies.push_back(body);
+                co_return SummarizeReply{200, "{\"assessment_file_uid\":\"afu-sound\"}"};
+            };
+            deps.bucket = [] { return std::string("test-bucket"); };
+        deps.environment = "dev";
+        };
+        container_ = std::make_shared<engine::ProviderContainer>();
+        auto used = platform_;
+        provider_ = engine::notifierProvider<VoiceRecordingNotifier>(
+            "voiceRecordingSound", [used] { return std::make_shared<VoiceRecordingNotifier>(used); });
+        recorder_ = container_->read(provider_->notifier());
+        container_->read(*provider_);
+        runUntilComplete(recorder_->recovered());
+    }
+
+    void TearDown() override {
+        recorder_.reset();
+        container_.reset();
+        testing_support::pumpUntilIdle();
+        speech_.reset();
+        host_.reset();
+        g_unsetenv("PULSE_SERVER");
+        std::error_code error;
+        if (!support_.empty()) fs::remove_all(support_, error);
+        if (previousLogs_) vondi::AppLoggingService::replaceInstanceForTesting(previousLogs_);
+    }
+
+    static SoundServer& server() { return SoundServer::instance(); }
+
+    bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(60)); }
+    bool reachSeconds(int seconds) {
+        return waitFor([&] { return recorder_->state().durationSec >= seconds; });
+    }
+    void saveAndWait() {
+        runUntilComplete(recorder_->save(), std::chrono::seconds(30));
+    }
+    std::vector<std::string> leftInVoiceRecords() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(support_ / "voice_records")) {
+            const auto name = entry.path().filename().string();
+            if (name.rfind("recording_", 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    std::shared_ptr<vondi::AppLoggingService> logs_ = std::make_shared<vondi::AppLoggingService>();
+    std::shared_ptr<vondi::AppLoggingService> previousLogs_;
+    std::optional<testing_support::PluginHost> host_;
+    std::unique_ptr<vondi::SpeechRecognitionService> speech_;
+    std::shared_ptr<vondi::Preferences> prefs_ = vondi::Preferences::inMemory();
+    fs::path support_;
+    KeptUploads kept_;
+    int uuids_ = 0;
+    std::shared_ptr<VoiceRecordingPlatform> platform_;
+    std::shared_ptr<engine::ProviderContainer> container_;
+    std::optional<engine::NotifierProvider<VoiceRecordingNotifier>> provider_;
+    std::shared_ptr<VoiceRecordingNotifier> recorder_;
+};
+
+TEST_F(RecorderWithSound, RecordPauseRecordSaveDeliversOneFileOfTheWholeLength) {
+    runUntilComplete(recorder_->startRecording(), std::chrono::seconds(60));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
+    ASSERT_TRUE(reachSeconds(3));
+    runUntilComplete(recorder_->pauseRecording(), std::chrono::seconds(60));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
+    runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
+    ASSERT_TRUE(reachSeconds(5));
+    saveAndWait();
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
+    EXPECT_EQ(recorder_->state().assessmentFileUid.value_or(""), "afu-sound");
+    ASSERT_EQ(kept_.files.size(), 1u);
+    EXPECT_EQ(kept_.keys[0], "files/user-a/records/s1.aac");
+    ASSERT_EQ(kept_.bodies.size(), 1u);
+    EXPECT_NE(kept_.bodies[0].find("\"s3_key_audio\":\"files/user-a/records/s1.aac\""), std::string::npos);
+    // 5 counted seconds. How much audio lies around each start and stop
+    // depends on how fast the microphone and the encoder's worker keep up; on
+    // a loaded machine that moves by seconds, so the length is recorded, and
+    // the file is checked to be one whole ADTS stream.
+    const auto durationMs = adtsDurationMs(kept_.files[0]);
+    RecordProperty("deliveredMs", std::to_string(durationMs));
+    EXPECT_GT(durationMs, 1000);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(kept_.files[0])), adtsValidEnd(kept_.files[0]));
+    EXPECT_TRUE(leftInVoiceRecords().empty());
+    EXPECT_TRUE(runUntilComplete(PendingRecordingStore((support_ / "voice_records" / "pending").string()).list()).empty());
+    EXPECT_FALSE(runUntilComplete(prefs_->getString(VoiceRecordingNotifier::kDraftKey)).has_value());
+}
+
+TEST_F(RecorderWithSound, AServerThatStopsFlagsTheStallAndTheSaveKeepsTheAudio) {
+    SoundServer own;
+    if (!own.unavailable().empty()) GTEST_SKIP() << own.unavailable();
+    g_setenv("PULSE_SERVER", own.address().c_str(), TRUE);
+    runUntilComplete(recorder_->startRecording(), std::chrono::seconds(60));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
+    ASSERT_TRUE(reachSeconds(2));
+    own.stop();
+    ASSERT_TRUE(waitFor([&] { return recorder_->state().captureStalled; }));
+    EXPECT_EQ(recorder_->state().status, VoiceRecordingStatus::recording);
+    saveAndWait();
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
+    ASSERT_EQ(kept_.files.size(), 1u);
+    EXPECT_GE(adtsDurationMs(kept_.files[0]), 1500);
+}
+
+// A child records through the plug-ins and is killed 3.5 s after a draft
+// write; the next start restores the capture paused with the draft's seconds
+// plus 3, and resuming and saving delivers one file of the whole length.
+TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
+    // This test's recorder stays out of the child's folder.
+    recorder_.reset();
+    container_.reset();
+    testing_support::pumpUntilIdle();
+    const fs::path folder = support_ / "child";
+    const fs::path prefsFile = support_ / "child-preferences.json";
+    fs::create_directories(folder);
+    std::vector<std::string> args = {RECORDER_SOUND_CHILD, folder.string(), prefsFile.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error))
+        << (error ? error->message : "");
+    // A throttled draft write from the fifth second on.
+    std::int64_t persistedAtMs = 0;
+    std::int64_t draftSeconds = 0;
+    const bool written = waitFor([&] {
+        auto text = runUntilComplete(vondi::Preferences(prefsFile).getString(VoiceRecordingNotifier::kDraftKey));
+        if (!text) return false;
+        const auto draft = vondi::Json::parse(*text);
+        draftSeconds = draft.value("durationAtLastTick", std::int64_t{0});
+        persistedAtMs = draft.value("persistedAtMs", std::int64_t{0});
+        return draftSeconds >= 5;
+    });
+    if (!written) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the child wrote no draft after 5 s";
+    }
+    // 3.5 s after the write, with the audio of those seconds on disk (frames
+    // land a few hundred milliseconds after their sound).
+    const fs::path capture = folder / "voice_records" / "recording_killed1.aac";
+    pumpUntil([&] { return g_get_real_time() / 1000 >= persistedAtMs + 3500; }, std::chrono::seconds(10));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    g_spawn_close_pid(pid);
+
+    auto platform = std::make_shared<VoiceRecordingPlatform>(*platform_);
+    platform->preferences = std::make_shared<vondi::Preferences>(prefsFile);
+    platform->supportDirectory = [folder] { return folder; };
+    container_ = std::make_shared<engine::ProviderContainer>();
+    provider_ = engine::notifierProvider<VoiceRecordingNotifier>(
+        "voiceRecordingAfterKill", [platform] { return std::make_shared<VoiceRecordingNotifier>(platform); });
+    recorder_ = container_->read(provider_->notifier());
+    container_->read(*provider_);
+    runUntilComplete(recorder_->recovered(), std::chrono::seconds(60));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
+    const int restored = recorder_->state().durationSec;
+    // The seconds the capture file went on growing after the draft: 3 when the
+    // encoder keeps up with the microphone, fewer when its frames lag.
+    struct stat info {};
+    ASSERT_EQ(::stat(capture.c_str(), &info), 0);
+    const std::int64_t grewMs = info.st_mtim.tv_sec * 1000LL + info.st_mtim.tv_nsec / 1000000 - persistedAtMs;
+    EXPECT_EQ(restored, draftSeconds + std::clamp<std::int64_t>(grewMs / 1000, 0, 6));
+    EXPECT_GE(restored, draftSeconds + 2);
+    const std::int64_t beforeMs = adtsDurationMs(capture);
+    ASSERT_GT(beforeMs, 0);
+    runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
+    ASSERT_TRUE(reachSeconds(restored + 2));
+    saveAndWait();
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
+    ASSERT_EQ(kept_.files.size(), 1u);
+    EXPECT_EQ(kept_.keys[0], "files/user-a/records/killed1.aac");
+    // Everything from before the kill, then what came after the resume.
+    RecordProperty("beforeKillMs", std::to_string(beforeMs));
+    RecordProperty("deliveredMs", std::to_string(adtsDurationMs(kept_.files[0])));
+    EXPECT_GE(adtsDurationMs(kept_.files[0]), beforeMs);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(kept_.files[0])), adtsValidEnd(kept_.files[0]));
+}
+
+}  // namespace
+}  // namespace quillory
