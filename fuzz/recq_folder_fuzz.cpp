@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (c == '/' || c == '\0') c = '_';
         }
         std::string name = stem + suffixes[(head >> 4) % 10];
-        if (!isPlainName(name)) continue;
+        if (name.empty() || name == "." || name == "..") continue;
         const std::uint8_t sizeByte = in.byte();
         std::string content;
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && (sizeByte & 1)) {

@@ -261,6 +261,8 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
     std::map<std::string, QueueFileInfo> audio;  // by stem
     for (const QueueFileInfo& file : listQueueFolder(directory)) {
         const std::string& name = file.name;
+        // Not one of ours: our names are text that fits a sidecar.
+        if (!isPlainName(name)) continue;
         if (endsWith(name, ".json.tmp") || endsWith(name, ".part")) {
             if (isStaleQueueFile(file.modifiedEpoch, nowEpoch)) deleteQuietly(pathIn(directory, name), kPendingRecordingsTag, log);
             continue;
