@@ -276,6 +276,8 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
         }
         if (!isAudioName(name)) continue;
         const std::string stem = stemOf(name);
+        // "..m4a" has the stem "..": no recording of ours, and no sidecar may be named after it.
+        if (!isPlainName(stem)) continue;
         auto known = audio.find(stem);
         if (known == audio.end()) {
             audio.emplace(stem, file);

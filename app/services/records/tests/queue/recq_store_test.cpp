@@ -218,6 +218,7 @@ TEST_F(RecordingStore, ListingRepairsTheFolder) {
                      "\"durationSec\":-99999999999999999999}");
     put("notes.txt", "hello");                                        // ignored
     put("\xfb\xfe.m4a", audioBytes(200));                            // not text: no sidecar can name it
+    put("..m4a", audioBytes(200));                                    // its stem ".." names no recording
 
     const auto listed = list();
     std::vector<std::string> names;
@@ -257,6 +258,8 @@ TEST_F(RecordingStore, ListingRepairsTheFolder) {
     EXPECT_TRUE(logs.has("[PendingRecordings] Dropping empty pending audio " + inFolder("stale.m4a")));
     EXPECT_TRUE(exists(inFolder("notes.txt")));
     EXPECT_TRUE(exists(inFolder("\xfb\xfe.m4a")));
+    EXPECT_TRUE(exists(inFolder("..m4a")));
+    EXPECT_FALSE(exists(inFolder("...json")));
     EXPECT_FALSE(exists(scratch.path() + "/voice_records/x"));
 
     // The tiny file is dropped once it is old enough.
