@@ -31,9 +31,11 @@ void check(bool ok, const char* what) {
 
 const std::string& root() {
     static const std::string path = [] {
-        char name[] = "/tmp/recq-folder-fuzz-XXXXXX";
-        check(::mkdtemp(name) != nullptr, "mkdtemp");
-        return std::string(name);
+        // A memory file system when there is one: the store syncs every sidecar it writes.
+        std::string name = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        name += "/recq-folder-fuzz-XXXXXX";
+        check(::mkdtemp(name.data()) != nullptr, "mkdtemp");
+        return name;
     }();
     return path;
 }
