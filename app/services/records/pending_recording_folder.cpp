@@ -302,7 +302,7 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
         if (file.size >= minimumAudioBytes) {
             auto sidecar = sidecars.find(stem);
             if (sidecar != sidecars.end() && sidecar->second.recording.audioFileName == file.name) {
-                result.push_back(sidecar->second.recording);
+                result.push_back(std::move(sidecar->second.recording));
                 continue;
             }
             warn(log, std::string(kPendingRecordingsTag) + " Adopting pending audio with no matching sidecar: " + file.name);
