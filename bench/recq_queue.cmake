@@ -3,5 +3,5 @@
 if(TARGET app_services_records)
   quillory_bench(recq_queue_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/recq_queue_bench.cpp
-    DEPS app_services_records quillory_testing)
+    DEPS app_services_records)
 endif()

@@ -2,7 +2,6 @@
 // cache, one core), and one drain pass over them when none is due.
 #include "app/services/records/pending_recording_uploader.h"
 #include "engine/async/clock.h"
-#include "testing/loop.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -62,6 +61,13 @@ struct Folder {
     }
 };
 
+// Runs the main loop until the future is done.
+template <typename T>
+T settle(const engine::Future<T>& future) {
+    while (!future.isDone()) g_main_context_iteration(nullptr, TRUE);
+    return future.value();
+}
+
 Folder& folder() {
     static Folder f;
     return f;
@@ -94,7 +100,7 @@ void BM_DrainPassNothingDue(benchmark::State& state) {
     };
     auto uploader = PendingRecordingUploader::create(std::move(deps));
     for (auto _ : state) {
-        const int waiting = testing_support::runUntilComplete(uploader->drain(), std::chrono::seconds(60));
+        const int waiting = settle(uploader->drain());
         if (waiting != recordings) state.SkipWithError("something was due");
     }
     uploader->dispose();

@@ -31,9 +31,11 @@ void check(bool ok, const char* what) {
 
 const std::string& root() {
     static const std::string path = [] {
-        char name[] = "/tmp/recq-folder-fuzz-XXXXXX";
-        check(::mkdtemp(name) != nullptr, "mkdtemp");
-        return std::string(name);
+        // A memory file system when there is one: the store syncs every sidecar it writes.
+        std::string name = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        name += "/recq-folder-fuzz-XXXXXX";
+        check(::mkdtemp(name.data()) != nullptr, "mkdtemp");
+        return name;
     }();
     return path;
 }
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (c == '/' || c == '\0') c = '_';
         }
         std::string name = stem + suffixes[(head >> 4) % 10];
-        if (!isPlainName(name)) continue;
+        if (name.empty() || name == "." || name == "..") continue;
         const std::uint8_t sizeByte = in.byte();
         std::string content;
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && (sizeByte & 1)) {

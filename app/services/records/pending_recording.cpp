@@ -89,14 +89,20 @@ Json PendingRecording::toMap() const {
 std::string PendingRecording::toJsonText() const { return toMap().dump(); }
 
 PendingRecording PendingRecording::fromMap(const Json& map) {
+    Json copy = map;
+    return fromMap(std::move(copy));
+}
+
+PendingRecording PendingRecording::fromMap(Json&& map) {
     if (!map.is_object()) throw UnreadableSidecar("not a JSON object");
     PendingRecording out;
     out.uuid = requiredName(map, "uuid");
     out.audioFileName = requiredName(map, "audioFileName");
     out.durationSec = number(map, "durationSec");
-    if (const Json* segments = map.findMember("segments"); segments && segments->is_array()) {
-        for (const Json& item : *segments) {
-            if (item.is_object()) out.segments.push_back(item);
+    if (Json* segments = map.findMember("segments"); segments && segments->is_array()) {
+        out.segments.reserve(segments->size());
+        for (Json& item : *segments) {
+            if (item.is_object()) out.segments.push_back(std::move(item));
         }
     }
     out.createdAtEpoch = number(map, "createdAtEpoch");
@@ -112,7 +118,7 @@ PendingRecording PendingRecording::fromMap(const Json& map) {
     out.rejection = optionalText(map, "rejection");
     out.rejectionReason = optionalText(map, "rejectionReason");
     out.sourceName = optionalText(map, "sourceName");
-    if (const Json* entry = map.findMember("newEntry"); entry && entry->is_object()) out.newEntry = *entry;
+    if (Json* entry = map.findMember("newEntry"); entry && entry->is_object()) out.newEntry = std::move(*entry);
     if (const Json* owner = map.findMember(kQueueOwnerKey)) out.owner = QueueOwner::fromJson(*owner);
     return out;
 }
@@ -124,7 +130,7 @@ PendingRecording PendingRecording::fromJsonText(const std::string& text) {
     } catch (const std::exception& error) {
         throw UnreadableSidecar(error.what());
     }
-    return fromMap(parsed);
+    return fromMap(std::move(parsed));
 }
 
 PendingRecording PendingRecording::withFailure(std::string message, std::int64_t nowEpoch) const {

@@ -59,6 +59,8 @@ struct PendingRecording {
     // Throws UnreadableSidecar for anything but an object with plain-name
     // "uuid" and "audioFileName" texts and keys of the right types.
     static PendingRecording fromMap(const vondi::Json& map);
+    // The same, taking the segments and newEntry over from the map.
+    static PendingRecording fromMap(vondi::Json&& map);
     static PendingRecording fromJsonText(const std::string& text);
 
     // attempts + 1, lastAttemptEpoch = nowEpoch, lastError = message.

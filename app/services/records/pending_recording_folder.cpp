@@ -261,6 +261,8 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
     std::map<std::string, QueueFileInfo> audio;  // by stem
     for (const QueueFileInfo& file : listQueueFolder(directory)) {
         const std::string& name = file.name;
+        // Not one of ours: our names are text that fits a sidecar.
+        if (!isPlainName(name)) continue;
         if (endsWith(name, ".json.tmp") || endsWith(name, ".part")) {
             if (isStaleQueueFile(file.modifiedEpoch, nowEpoch)) deleteQuietly(pathIn(directory, name), kPendingRecordingsTag, log);
             continue;
@@ -274,6 +276,8 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
         }
         if (!isAudioName(name)) continue;
         const std::string stem = stemOf(name);
+        // "..m4a" has the stem "..": no recording of ours, and no sidecar may be named after it.
+        if (!isPlainName(stem)) continue;
         auto known = audio.find(stem);
         if (known == audio.end()) {
             audio.emplace(stem, file);
@@ -298,7 +302,7 @@ std::vector<PendingRecording> PendingRecordingStore::Sync::list(const std::strin
         if (file.size >= minimumAudioBytes) {
             auto sidecar = sidecars.find(stem);
             if (sidecar != sidecars.end() && sidecar->second.recording.audioFileName == file.name) {
-                result.push_back(sidecar->second.recording);
+                result.push_back(std::move(sidecar->second.recording));
                 continue;
             }
             warn(log, std::string(kPendingRecordingsTag) + " Adopting pending audio with no matching sidecar: " + file.name);

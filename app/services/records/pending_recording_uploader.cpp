@@ -229,7 +229,7 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
     if (disposed_) co_return 0;
     // Another process (or an older uploader of this one) drains this folder now.
     std::optional<FolderLock> drainLock = FolderLock::tryAcquire(deps_.store->directory(), kDrainLockName);
-    const std::vector<PendingRecording> recordings = co_await deps_.store->list();
+    std::vector<PendingRecording> recordings = co_await deps_.store->list();
     const std::optional<QueueOwner> owner = co_await currentOwner();
     if (disposed_) co_return 0;
 
@@ -239,8 +239,8 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
         return !owner || *recording.owner == *owner;
     };
     std::vector<PendingRecording> mine;
-    for (const auto& recording : recordings) {
-        if (counts(recording)) mine.push_back(recording);
+    for (auto& recording : recordings) {
+        if (counts(recording)) mine.push_back(std::move(recording));
     }
     if (mine.empty()) {
         cancelRetry();

@@ -2,6 +2,8 @@
 
 #include "vondi_common/logging/app_logging_service.h"
 
+#include <glib.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -86,7 +88,8 @@ bool isPlainName(std::string_view name) {
     for (const char c : name) {
         if (c == '/' || c == '\\' || c == '\0') return false;
     }
-    return true;
+    // Names go into JSON sidecars, which hold text only.
+    return g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

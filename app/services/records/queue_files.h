@@ -39,7 +39,7 @@ inline constexpr const char* kPendingCapturesTag = "[PendingCaptures]";
 inline constexpr const char* kQueueOwnerKey = "owner";
 
 // A name read back from disk or a sidecar that may be used inside a queue
-// folder: non-empty, without "/", "\" or NUL, and not "." or "..".
+// folder: non-empty UTF-8, without "/", "\" or NUL, and not "." or "..".
 bool isPlainName(std::string_view name);
 
 // A failure of the queue's own file work; what() names the step and the file.

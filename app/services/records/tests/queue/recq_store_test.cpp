@@ -217,6 +217,8 @@ TEST_F(RecordingStore, ListingRepairsTheFolder) {
                      "\"attempts\":123456789012345678901234567890,\"lastAttemptEpoch\":1e300,"
                      "\"durationSec\":-99999999999999999999}");
     put("notes.txt", "hello");                                        // ignored
+    put("\xfb\xfe.m4a", audioBytes(200));                            // not text: no sidecar can name it
+    put("..m4a", audioBytes(200));                                    // its stem ".." names no recording
 
     const auto listed = list();
     std::vector<std::string> names;
@@ -255,6 +257,9 @@ TEST_F(RecordingStore, ListingRepairsTheFolder) {
     EXPECT_FALSE(exists(inFolder("stale.json")));
     EXPECT_TRUE(logs.has("[PendingRecordings] Dropping empty pending audio " + inFolder("stale.m4a")));
     EXPECT_TRUE(exists(inFolder("notes.txt")));
+    EXPECT_TRUE(exists(inFolder("\xfb\xfe.m4a")));
+    EXPECT_TRUE(exists(inFolder("..m4a")));
+    EXPECT_FALSE(exists(inFolder("...json")));
     EXPECT_FALSE(exists(scratch.path() + "/voice_records/x"));
 
     // The tiny file is dropped once it is old enough.
