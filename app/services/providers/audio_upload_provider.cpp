@@ -3,6 +3,7 @@
 #include "app/services/platform/support_folder.h"
 #include "app/services/providers/signed_in_user.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "engine/async/clock.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/storage/platform_file.h"
@@ -107,8 +108,23 @@ engine::Future<void> AudioUploadNotifier::pickAndUpload() {
     }
 }
 
+void AudioUploadNotifier::deleteLeftoverImportFiles() {
+    // A kill mid-import leaves its private file behind; nothing else removes it.
+    try {
+        const std::string folder = importFolder_();
+        const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
+        for (const std::string& name : deleteStaleImportFiles(folder, now)) {
+            vondi::logInfo("[AudioUpload] Deleted leftover import file " + name);
+        }
+    } catch (...) {
+        vondi::logWarning("[AudioUpload] Could not check for leftover import files (non-fatal): " +
+                          vondi::errorText(std::current_exception()));
+    }
+}
+
 engine::Future<void> AudioUploadNotifier::importPicked(std::shared_ptr<const vondi::PlatformFile> file) {
     const std::string name = file->name();
+    deleteLeftoverImportFiles();
     if (file->path()) {
         setState({.status = AudioUploadStatus::uploading});
         co_await importOnDevice(name, *file->path());

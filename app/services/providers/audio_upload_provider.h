@@ -64,6 +64,7 @@ private:
     engine::Future<void> importPicked(std::shared_ptr<const vondi::PlatformFile> file);
     engine::Future<void> importOnDevice(std::string name, std::string path);
     void fail(const std::string& message);
+    void deleteLeftoverImportFiles();
 
     Picker picker_;
     ImportFolder importFolder_;

@@ -1,5 +1,7 @@
 #include "app/services/records/audio_import.h"
 
+#include "app/services/records/queue_files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +36,22 @@ std::string importSafeSuffix(const std::string& pickedName) {
         if (!std::isalnum(c)) return "";
     }
     return "." + *extension;
+}
+
+// "import_" and six letters or digits (the mkstemps part), then nothing or "."
+// and the short lower-case suffix importSafeSuffix gives.
+bool isPrivateImportName(const std::string& name) {
+    constexpr std::string_view prefix = "import_";
+    if (name.size() < prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + 6; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    const std::string rest = name.substr(prefix.size() + 6);
+    if (rest.empty()) return true;
+    if (rest.front() != '.' || rest.size() < 2 || rest.size() > 9) return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](unsigned char c) {
+        return std::isdigit(c) || (c >= 'a' && c <= 'z');
+    });
 }
 
 }  // namespace
@@ -132,6 +150,19 @@ std::string writePrivateImportFile(const std::string& folder, const std::string&
         throw std::system_error(error, std::generic_category(), "close " + path);
     }
     return path;
+}
+
+std::vector<std::string> deleteStaleImportFiles(const std::string& folder, std::int64_t nowEpoch) {
+    std::vector<std::string> deleted;
+    try {
+        for (const QueueFileInfo& file : listQueueFolder(folder)) {
+            if (!isPrivateImportName(file.name) || !isStaleQueueFile(file.modifiedEpoch, nowEpoch)) continue;
+            if (::unlink((folder + "/" + file.name).c_str()) == 0) deleted.push_back(file.name);
+        }
+    } catch (...) {
+        // An unreadable folder leaves its leftovers for a later import.
+    }
+    return deleted;
 }
 
 }  // namespace quillory

@@ -60,4 +60,10 @@ UploadFileFilter filterUploadNames(const std::vector<std::string>& names,
 std::string writePrivateImportFile(const std::string& folder, const std::string& pickedName,
                                    std::span<const std::uint8_t> bytes);
 
+// Deletes the private import files of folder (only names writePrivateImportFile
+// makes, regular files, not links) modified at least 5 minutes before nowEpoch:
+// what a kill mid-import left behind. Younger ones may belong to an import
+// still running. Gives the names deleted; never throws.
+std::vector<std::string> deleteStaleImportFiles(const std::string& folder, std::int64_t nowEpoch);
+
 }  // namespace quillory

@@ -6,6 +6,10 @@
 #include "vondi_common/storage/platform_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace quillory {
 
@@ -142,6 +146,36 @@ TEST_F(ImportTest, PickedBytesWithoutAPathGoThroughAPrivateFileThatIsRemovedAfte
     EXPECT_TRUE(queued().empty());
     ASSERT_EQ(bucket->keys.size(), 1u);
     EXPECT_EQ(bucket->keys.front().rfind("files/u-ann/records/", 0), 0u) << bucket->keys.front();
+}
+
+TEST_F(ImportTest, TheNextImportDeletesWhatAKilledImportLeftBehind) {
+    fs::create_directories(voiceRecords());
+    const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
+    auto leftover = [&](const std::string& name, std::int64_t age) {
+        const fs::path path = voiceRecords() / name;
+        std::ofstream(path, std::ios::binary) << std::string(4000, 'x');
+        const timespec times[2] = {{now - age, 0}, {now - age, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        return path;
+    };
+    const fs::path stale = leftover("import_k1LLed.m4a", 6 * 60);
+    const fs::path young = leftover("import_Runn1n.mp3", 60);
+    // Both kinds of import sweep: a file on disk and picked bytes.
+    for (bool withPath : {true, false}) {
+        SCOPED_TRACE(withPath);
+        if (withPath) {
+            pick("memo.wav", writeAudio("memo.wav", 3000), 3000);
+        } else {
+            pick("Site memo.m4a", std::nullopt, 4000);
+        }
+        importNow();
+        EXPECT_EQ(state().status, AudioUploadStatus::done);
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(young));
+    }
+    // The leftover never reached the queue or the backend.
+    EXPECT_EQ(summarizeRequests().size(), 2u);
+    EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(ImportTest, PickedBytesNeedASignedInUser) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include <cstdint>
 #include <filesystem>
@@ -92,6 +97,56 @@ TEST_F(PrivateImportFileTest, AFolderThatCannotTakeTheFileFailsAndLeavesNothing)
     const std::vector<std::uint8_t> bytes(200, 1);
     EXPECT_THROW(writePrivateImportFile(folder + "/missing", "a.mp3", bytes), std::system_error);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(PrivateImportFileTest, LeftoversOfAKilledImportGoOnceFiveMinutesOld) {
+    const std::int64_t now = 1'800'000'000;
+    auto place = [&](const std::string& name, std::int64_t modified) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << "leftover bytes";
+        const timespec times[2] = {{modified, 0}, {modified, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << name;
+    };
+    struct Case {
+        std::string name;
+        std::int64_t age;
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {"import_aB3xYz.mp3", 300, true},
+        {"import_aB3xYz", 3600, true},
+        {"import_Q1w2E3.webm", 301, true},
+        {"import_Zz9Zz9.m4a", 299, false},       // an import may still be running
+        {"import_Zz9Zz8.m4a", -60, false},       // from the future
+        {"import_abc.mp3", 3600, false},         // not a private file's name
+        {"import_aB3xYz7.mp3", 3600, false},
+        {"import_aB3xYz.MP3", 3600, false},
+        {"import_aB3xYz.mp3.json", 3600, false},
+        {"import_aB-xYz.mp3", 3600, false},
+        {"recording_aB3xYz.mp3", 3600, false},
+        {"myimport_aB3xYz.mp3", 3600, false},
+    };
+    for (const auto& c : cases) place(c.name, now - c.age);
+    // A link or a folder of a private file's name is never followed nor removed.
+    const std::string outside = folder + "-outside";
+    std::ofstream(outside) << "keep";
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/import_L1nk00.mp3").c_str()), 0);
+    std::filesystem::create_directory(folder + "/import_D1r000");
+
+    std::vector<std::string> deleted = deleteStaleImportFiles(folder, now);
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<std::string>{"import_Q1w2E3.webm", "import_aB3xYz", "import_aB3xYz.mp3"}));
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder + "/" + c.name), !c.deleted) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/import_L1nk00.mp3"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/import_D1r000"));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    std::filesystem::remove(outside);
+
+    // A file it just wrote is never taken for a leftover; a missing folder is no failure.
+    const std::string fresh = writePrivateImportFile(folder, "memo.mp3", std::vector<std::uint8_t>(200, 1));
+    EXPECT_TRUE(deleteStaleImportFiles(folder, ::time(nullptr)).empty());
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(deleteStaleImportFiles(folder + "/missing", now).empty());
 }
 
 }  // namespace
