@@ -6,6 +6,7 @@
 #include "app/services/api/assessment_files_api.h"
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/tender_files_rules.h"
+#include "app/widgets/shared/assessment_upload_candidates.h"
 #include "engine/async/future.h"
 #include "engine/async/worker.h"
 #include "vondi_common/api/api_url.h"
@@ -91,11 +92,12 @@ std::string tenderUploadExtensionOf(const vondi::PlatformFile& file) {
 // Stores the bytes, registers the file as queued and asks for its index; an
 // index failure does not fail the file.
 engine::Future<void> uploadTenderFile(std::string assessmentId, TenderClient client, TenderClient indexClient,
-                               TenderUploadCandidate candidate) {
+                               AssessmentUploadCandidate candidate) {
+    const std::string extension = candidate.extension.value_or("");
     vondi::S3Object stored = co_await vondi::BaseUploadService::uploadBytesToS3(
-        std::move(candidate.bytes), vondi::BaseUploadService::getContentType(candidate.extension));
+        std::move(candidate.bytes), vondi::BaseUploadService::getContentType(extension));
     vondi::AssessmentFilePtr created = co_await AssessmentFilesApi(client).create(
-        assessmentId, newTenderFileBody(candidate.name, candidate.extension, stored.id));
+        assessmentId, newTenderFileBody(candidate.name, extension, stored.id));
     std::exception_ptr indexFailure;
     try {
         co_await vondi::FileUploadService::indexFile(assessmentId, indexClient, created->id);
@@ -114,7 +116,7 @@ engine::Future<void> TenderAssessmentController::uploadFiles(
     auto keep = shared_from_this();
     if (disposed()) co_return;
     patchState({.isLoading = true, .error = Clearable<std::string>(std::in_place)});
-    std::vector<std::string> failed;
+    std::vector<AssessmentUploadFailure> failed;
 
     std::exception_ptr batchFailure;
     try {
@@ -127,10 +129,10 @@ engine::Future<void> TenderAssessmentController::uploadFiles(
         // What is attached already, photos included, to leave out repeated content.
         AssessmentFilesData attached = co_await ref().refresh(assessmentFilesProvider(assessmentId).future());
 
-        std::vector<TenderUploadCandidate> candidates;
+        std::vector<AssessmentUploadCandidate> candidates;
         for (const auto& file : files) {
             if (!file) continue;
-            TenderUploadCandidate candidate{file->name(), {}, tenderUploadExtensionOf(*file)};
+            AssessmentUploadCandidate candidate{file->name(), {}, tenderUploadExtensionOf(*file)};
             bool readable = true;
             try {
                 candidate.bytes = co_await file->readAsBytes();
@@ -140,12 +142,14 @@ engine::Future<void> TenderAssessmentController::uploadFiles(
             if (readable) {
                 candidates.push_back(std::move(candidate));
             } else {
-                failed.push_back(candidate.name);
+                failed.push_back({candidate.name});
             }
         }
 
+        // Repeated content is dropped without a word.
+        AssessmentUploadFilterResult filtered = filterAssessmentUploadCandidates(candidates, attached);
         // One after the other; a failed file does not stop the batch, nor does disposal.
-        for (auto& candidate : newTenderUploadCandidates(std::move(candidates), attached.files, attached.images)) {
+        for (auto& candidate : filtered.accepted) {
             const std::string name = candidate.name;
             std::exception_ptr fileFailure;
             try {
@@ -154,7 +158,7 @@ engine::Future<void> TenderAssessmentController::uploadFiles(
                 fileFailure = std::current_exception();
             }
             if (fileFailure) {
-                failed.push_back(name);
+                failed.push_back({name});
                 vondi::logError("Tender upload failed for " + name + ": " + vondi::errorText(fileFailure));
             }
         }
@@ -165,7 +169,8 @@ engine::Future<void> TenderAssessmentController::uploadFiles(
         patchState({.files = std::move(refreshed), .isLoading = false});
         startPollingIfNeeded();
         if (!failed.empty()) {
-            patchState({.isLoading = false, .error = Clearable<std::string>(tenderUploadFailureText(failed))});
+            const std::string text = formatAssessmentUploadResult({.failed = std::move(failed)});
+            patchState({.isLoading = false, .error = Clearable<std::string>(text)});
         }
         co_return;
     } catch (...) {

@@ -18,6 +18,7 @@
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/project_management/api/assessments_api.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -515,6 +516,8 @@ void TenderAssessmentController::bindProjectTaskStream(const std::optional<std::
 
 void TenderAssessmentController::onProjectTaskChanged(const std::string& projectId) {
     if (disposed()) return;
+    // The project's task list is stale too, whoever shows it.
+    ref().invalidate(vondi::issueProvider(projectId));
     scheduleProgrammeRefresh(projectId);
 }
 

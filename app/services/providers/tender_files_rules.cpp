@@ -2,13 +2,10 @@
 
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/models/assessment_file.h"
-#include "vondi_common/models/assessment_image.h"
-#include "vondi_common/uploads/base_upload_service.h"
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 namespace quillory {
 
@@ -17,12 +14,6 @@ namespace {
 std::string_view tenderPathSegment(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-void addTenderStoredHash(std::unordered_set<std::string>& hashes, const std::optional<vondi::S3Object>& object) {
-    if (!object || !object->fileHash) return;
-    const std::string hash = vondi::lowerAscii(vondi::trimWhitespace(*object->fileHash));
-    if (!hash.empty()) hashes.insert(hash);
 }
 
 }  // namespace
@@ -82,34 +73,6 @@ std::vector<vondi::AssessmentFilePtr> withTenderFileStatus(const std::vector<von
 void requireTenderFileDeleted(const vondi::HttpResponse& reply) {
     if (reply.statusCode == 200) return;
     throw vondi::ApiError("Failed to delete file: " + std::to_string(reply.statusCode), "DELETE_FAILED", reply.body);
-}
-
-std::vector<TenderUploadCandidate> newTenderUploadCandidates(std::vector<TenderUploadCandidate> candidates,
-                                                             const std::vector<vondi::AssessmentFilePtr>& files,
-                                                             const std::vector<vondi::AssessmentImagePtr>& photos) {
-    std::unordered_set<std::string> known;
-    for (const auto& photo : photos) {
-        if (photo) addTenderStoredHash(known, photo->image);
-    }
-    for (const auto& file : files) {
-        if (file) addTenderStoredHash(known, file->file);
-    }
-    std::vector<TenderUploadCandidate> accepted;
-    for (auto& candidate : candidates) {
-        if (known.insert(vondi::BaseUploadService::computeSha256Hex(candidate.bytes)).second) {
-            accepted.push_back(std::move(candidate));
-        }
-    }
-    return accepted;
-}
-
-std::string tenderUploadFailureText(const std::vector<std::string>& failedNames) {
-    std::string names;
-    for (const auto& name : failedNames) {
-        if (!names.empty()) names += ", ";
-        names += name;
-    }
-    return "failed " + std::to_string(failedNames.size()) + ": " + names;
 }
 
 }  // namespace quillory

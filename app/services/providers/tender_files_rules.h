@@ -54,20 +54,4 @@ std::vector<vondi::AssessmentFilePtr> withTenderFileStatus(const std::vector<von
 // "Failed to delete file: <status>" (code "DELETE_FAILED", the body attached).
 void requireTenderFileDeleted(const vondi::HttpResponse& reply);
 
-// A file read for upload.
-struct TenderUploadCandidate {
-    std::string name;
-    vondi::Bytes bytes;
-    std::string extension;
-};
-
-// The candidates whose content is new: not the stored hash of an attached
-// file or photo, nor of an earlier candidate. The rest are dropped silently.
-std::vector<TenderUploadCandidate> newTenderUploadCandidates(std::vector<TenderUploadCandidate> candidates,
-                                                             const std::vector<vondi::AssessmentFilePtr>& files,
-                                                             const std::vector<vondi::AssessmentImagePtr>& photos);
-
-// "failed <count>: <names joined by ', '>".
-std::string tenderUploadFailureText(const std::vector<std::string>& failedNames);
-
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
+#include "vondi_common/project_management/providers/issue_provider.h"
 
 #include "vondi_common/providers/chat/chat_delivery_providers.h"
 
@@ -171,12 +172,19 @@ TEST_F(TenderEventsTest, ARunThatFailsToStartResetsTheFlagAndGivesNone) {
 }
 
 TEST_F(TenderEventsTest, TheProgrammeStreamFollowsTheBoundProject) {
+    // The project's task list, as a programme view holds it.
+    backend.onSequence("GET", "/go-api/pm/projects/p1/issues",
+                       {Reply::json(200, Json::array({Json::object({{"id", "t1"}})})),
+                        Reply::json(200, Json::array({Json::object({{"id", "t1"}}), Json::object({{"id", "t2"}})}))});
+    ASSERT_EQ(settle(container->read(vondi::issueProvider("p1").future())).size(), 1u);
+
     summaries[kId] = summaryJson("Programme", "p1");
     settle(controller()->refreshSummary());
     ASSERT_TRUE(pumpUntil([&] { return openStream("p1") != nullptr; }));
     auto projectStream = openStream("p1");
 
-    // A task change in the project refreshes the summary after 300 ms.
+    // A task change in the project refetches the task list and refreshes
+    // the summary after 300 ms.
     const std::size_t before = count("GET", "/go-api/assessment/a1/summary");
     Json change = Json::object({{"assessmentId", "p1"}, {"entityType", "line_item"}, {"action", "updated"}});
     projectStream->push("event: assessment_entity_changed\ndata: " + change.dump() + "\n\n");
@@ -184,6 +192,8 @@ TEST_F(TenderEventsTest, TheProgrammeStreamFollowsTheBoundProject) {
         clock->advance(std::chrono::milliseconds(100));
         return count("GET", "/go-api/assessment/a1/summary") == before + 1;
     }));
+    EXPECT_EQ(settle(container->read(vondi::issueProvider("p1").future())).size(), 2u);
+    EXPECT_EQ(count("GET", "/go-api/pm/projects/p1/issues"), 2u);
 
     // A summary without a project ends the binding and its stream.
     summaries[kId] = summaryJson("Plain");

@@ -1,8 +1,10 @@
 // The lookups and decisions under the tender workspace's jumps and file
 // operations, without a controller.
 
+#include "app/services/api/assessment_files_api.h"
 #include "app/services/providers/tender_files_rules.h"
 #include "app/services/providers/tender_navigation_rules.h"
+#include "app/widgets/shared/assessment_upload_candidates.h"
 
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/models/assessment_file.h"
@@ -213,7 +215,10 @@ TEST(TenderFilesRules, RepeatedContentIsUploadedOnce) {
     photoObject.fileHash = " " + vondi::BaseUploadService::computeSha256Hex(bytesOf("photo")) + " ";
     const std::vector<vondi::AssessmentImagePtr> photos{std::make_shared<vondi::AssessmentImage>("img", photoObject)};
 
-    const auto accepted = newTenderUploadCandidates(
+    AssessmentFilesData attached;
+    attached.files = {fileWithHash("f1", upperHash), fileWithHash("f2")};
+    attached.images = photos;
+    const auto filtered = filterAssessmentUploadCandidates(
         {
             {"plan.pdf", bytesOf("plan"), "pdf"},
             {"copy of plan.pdf", bytesOf("plan"), "pdf"},
@@ -221,15 +226,16 @@ TEST(TenderFilesRules, RepeatedContentIsUploadedOnce) {
             {"photo again.jpg", bytesOf("photo"), "jpg"},
             {"new.txt", bytesOf("new"), "txt"},
         },
-        {fileWithHash("f1", upperHash), fileWithHash("f2")}, photos);
+        attached);
     std::vector<std::string> names;
-    for (const auto& c : accepted) names.push_back(c.name);
+    for (const auto& c : filtered.accepted) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"plan.pdf", "new.txt"}));
 }
 
 TEST(TenderFilesRules, FailureTextNamesEachFailedFile) {
-    EXPECT_EQ(tenderUploadFailureText({"b.pdf"}), "failed 1: b.pdf");
-    EXPECT_EQ(tenderUploadFailureText({"b.pdf", "c d.png"}), "failed 2: b.pdf, c d.png");
+    // A tender batch reports only its failures.
+    EXPECT_EQ(formatAssessmentUploadResult({.failed = {{"b.pdf"}}}), "failed 1: b.pdf");
+    EXPECT_EQ(formatAssessmentUploadResult({.failed = {{"b.pdf"}, {"c d.png"}}}), "failed 2: b.pdf, c d.png");
 }
 
 }  // namespace
