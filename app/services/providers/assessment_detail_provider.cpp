@@ -1,7 +1,6 @@
 #include "app/services/providers/assessment_detail_provider.h"
 
 #include "app/services/api/assessment_files_api.h"
-#include "app/services/api/assessment_images_api.h"
 #include "app/services/api/damage_items_api.h"
 #include "app/services/api/image_measurement_results_api.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -15,6 +14,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/project_management/api/assessments_api.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/uploads/assessment_image_upload_service.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
@@ -444,9 +444,7 @@ engine::Future<void> AssessmentDetailController::deleteImage(vondi::AssessmentIm
     try {
         vondi::AssessmentPtr assessment = state().assessment;
         if (!assessment) throw vondi::StateError("Assessment must be loaded before deleting images");
-        auto http = co_await client();
-        co_await AssessmentImagesApi(http).del(image->id);
-        std::erase_if(assessment->images, [&](const auto& held) { return held && held->id == image->id; });
+        co_await vondi::AssessmentImageUploadService().deleteImage(assessment, image);
         if (!live()) co_return;
 
         std::vector<vondi::AssessmentImagePtr> remaining;

@@ -1,5 +1,6 @@
 #include "app/services/providers/tests/detail/detail_fixture.h"
 
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 
 namespace detail_testing {
@@ -220,6 +221,20 @@ TEST_F(ControllerTest, DeletingTheSelectedPhotoSelectsTheFirstRemaining) {
     EXPECT_TRUE(state("a1").images.empty());
     EXPECT_FALSE(state("a1").selectedImage);
     EXPECT_EQ(logged("AssessmentDetail: No images remaining after deletion").size(), 1u);
+}
+
+TEST_F(ControllerTest, AFailedPhotoDeleteKeepsThePhotoAndPassesTheFailureOn) {
+    deleteReply = Reply::json(409, Json::object({{"message", "in use"}}));
+    auto controller = loaded({photoJson("p1"), photoJson("p2")});
+    vondi::AssessmentPtr assessment = state("a1").assessment;
+    assessment->images = state("a1").images;
+    EXPECT_THROW(await(controller->deleteImage(state("a1").images[0])), vondi::ApiError);
+    EXPECT_EQ(idsOf(state("a1").images), (std::vector<std::string>{"p1", "p2"}));
+    EXPECT_EQ(idsOf(assessment->images), (std::vector<std::string>{"p1", "p2"}));
+    EXPECT_FALSE(state("a1").isLoading);
+    ASSERT_TRUE(state("a1").error);
+    EXPECT_NE(state("a1").error->find("Failed to delete image: "), std::string::npos) << *state("a1").error;
+    EXPECT_NE(state("a1").error->find("IMAGE_DELETE_ERROR"), std::string::npos);
 }
 
 TEST_F(ControllerTest, MetadataEditsReplaceOnlyTheGivenPhotos) {

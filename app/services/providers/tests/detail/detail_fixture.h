@@ -105,6 +105,8 @@ protected:
     // Loopback HTTP/1.1 allows two connections per host, so a test that
     // holds a reply turns the stream off to keep a connection for the rest.
     bool serveStream = true;
+    // The answer to a photo delete.
+    Reply deleteReply = Reply::json(200, Json::object());
     // When each photo list was asked for (virtual monotonic time).
     std::vector<engine::Duration> photoListTimes;
 
@@ -120,6 +122,7 @@ protected:
 
     void TearDown() override {
         keep.clear();
+        engine::initializeGlobalProviderContainer(nullptr);
         if (container) container->dispose();
         container.reset();
         testing_support::pumpUntilIdle();
@@ -171,7 +174,7 @@ protected:
             if (it == photoRecords.end()) return Reply::json(404, Json::object({{"error", "no photo"}}));
             return Reply::json(200, it->second);
         });
-        backend.on("DELETE", "/go-api/assessment-images/:id", Reply::json(200, Json::object()));
+        backend.on("DELETE", "/go-api/assessment-images/:id", [this](const LoggedRequest&) { return deleteReply; });
         backend.on("PATCH", "/go-api/damage-items/:id", [this](const LoggedRequest& request) {
             const std::string& id = request.params.at("id");
             if (failingDamage.count(id)) return Reply::json(400, Json::object({{"error", "bad field"}}));
@@ -195,6 +198,8 @@ protected:
                                                : vondi::httpClientProvider.overrideWithValue(newClient()));
             container = std::make_shared<engine::ProviderContainer>(
                 engine::ProviderContainerOptions{.overrides = std::move(overrides)});
+            // Photo deletes go through the upload service, which uses the process-wide container.
+            engine::initializeGlobalProviderContainer(container);
         }
         return *container;
     }
