@@ -11,7 +11,7 @@
 #include "app/services/api/report_snippets_api.h"
 #include "app/services/api/report_templates_api.h"
 #include "app/services/api/reports_api.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/report_renderer/tests/stand_in_rules.h"
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/api_error.h"

@@ -8,6 +8,7 @@ file(GLOB fuzz_rest_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/vondi_common/settings/api/*.cpp
   ${CMAKE_SOURCE_DIR}/app/services/report_renderer/*.cpp
   ${CMAKE_SOURCE_DIR}/app/services/inspection/*.cpp
+  ${CMAKE_SOURCE_DIR}/app/services/inspection/cache/*.cpp
   ${CMAKE_SOURCE_DIR}/app/screens/reports/*.cpp)
 # The run dispatch draws request ids and writes delivery records.
 set(fuzz_rest_deps ${fuzz_model_deps} vondi_models_chat vondi_services_chat)

@@ -4,7 +4,7 @@
 #include "app/services/api/api_reply.h"
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/api/reply_times.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"

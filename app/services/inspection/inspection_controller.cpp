@@ -2,7 +2,7 @@
 
 #include "app/services/api/inspection_api.h"
 #include "app/services/inspection/inspection_providers.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "engine/async/scheduler.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"

@@ -1,6 +1,6 @@
 #include "app/services/inspection/inspection_providers.h"
 
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/inspection_support_folder.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/providers/http_client_provider.h"

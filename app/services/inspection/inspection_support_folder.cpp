@@ -1,6 +1,6 @@
 #include "app/services/inspection/inspection_support_folder.h"
 
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/platform/support_folder.h"
 
 namespace quillory {

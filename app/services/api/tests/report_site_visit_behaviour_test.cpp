@@ -13,7 +13,7 @@
 #include "app/services/api/tests/api_table.h"
 #include "app/services/api/tests/client_test_helpers.h"
 #include "app/services/api/user_files_api.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/report_renderer/tests/stand_in_rules.h"
 
 #include "testing/loop.h"

@@ -2,7 +2,7 @@
 // killed with SIGKILL at a named step. A fresh store then lists what was queued
 // once, with whole files, and a drain files no observation twice.
 
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/pending_capture_store.h"
 #include "app/services/inspection/pending_capture_uploader.h"
 #include "app/services/inspection/tests/inspection_test_support.h"

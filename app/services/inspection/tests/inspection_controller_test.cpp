@@ -3,7 +3,7 @@
 
 #include "app/services/inspection/inspection_controller.h"
 #include "app/services/inspection/inspection_providers.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/inspection_support_folder.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
 #include "app/services/inspection/tests/site_visit_backend.h"

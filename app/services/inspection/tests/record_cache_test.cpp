@@ -2,7 +2,7 @@
 // failed writes that the caller never sees.
 
 #include "app/services/api/inspection_api.h"
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/tests/inspection_test_support.h"
 #include "app/services/inspection/tests/site_visit_backend.h"
 #include "vondi_common/uploads/tests/client_fixture.h"

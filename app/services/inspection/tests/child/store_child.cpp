@@ -7,7 +7,7 @@
 //   store_child <folder> <kill step> remove <id>
 //   store_child <folder> <kill step> put <record id> <json text>
 
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 #include "app/services/inspection/pending_capture_store.h"
 #include "engine/async/clock.h"
 

@@ -1,8 +1,8 @@
-#include "app/services/inspection/inspection_record_cache.h"
+#include "app/services/inspection/cache/inspection_record_cache.h"
 
-#include "app/services/records/queue_files.h"
 #include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/storage/box_store.h"
 #include "vondi_common/utils/atomic_file.h"
 
 #include <cerrno>
@@ -36,7 +36,7 @@ std::function<void(std::string_view)>& cacheStepHook() {
 // The copy replaces the old one as a whole (synced temp file, rename, synced folder).
 void writeCopy(const std::string& directory, const std::string& fileName, const std::string& text) {
     namespace fs = std::filesystem;
-    ensureQueueFolder(directory);
+    vondi::createPrivateDirectory(directory);
     vondi::AtomicWriteOptions options;
     options.mode = 0600;
     options.syncDirectory = true;
