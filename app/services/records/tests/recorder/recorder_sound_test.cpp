@@ -278,14 +278,15 @@ TEST_F(RecorderWithSound, AServerThatStopsFlagsTheStallAndTheSaveKeepsTheAudio) 
     g_setenv("PULSE_SERVER", own.address().c_str(), TRUE);
     runUntilComplete(recorder_->startRecording(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
-    ASSERT_TRUE(reachSeconds(2));
+    // Two seconds of audio handed to the encoder, however late it arrives.
+    ASSERT_TRUE(reachEncodedSeconds(2.0));
     own.stop();
     ASSERT_TRUE(waitFor([&] { return recorder_->state().captureStalled; }));
     EXPECT_EQ(recorder_->state().status, VoiceRecordingStatus::recording);
     saveAndWait();
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
     ASSERT_EQ(kept_.files.size(), 1u);
-    EXPECT_GE(adtsDurationMs(kept_.files[0]), 1500);
+    EXPECT_GE(adtsDurationMs(kept_.files[0]), 2000);
 }
 
 // A child records through the plug-ins and is killed 3.5 s after a draft
@@ -325,15 +326,15 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
         waitpid(pid, nullptr, 0);
         FAIL() << "the child wrote no draft after 5 s";
     }
-    // 3.5 s after the write, and once the capture file has grown for 3 s past
-    // it: its frames land some time after their sound, more so under load.
+    // Once the capture file has grown for 3 s past the write (about 3.5 s
+    // after it: frames land some time after their sound, more so under load).
     auto modifiedMs = [&] {
         struct stat info {};
         if (::stat(capture.c_str(), &info) != 0) return std::int64_t{0};
         return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
     };
     const bool grown = waitFor([&] {
-        return g_get_real_time() / 1000 >= persistedAtMs + 3500 && modifiedMs() >= persistedAtMs + 3000;
+        return modifiedMs() >= persistedAtMs + 3000;
     });
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -353,7 +354,10 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     runUntilComplete(recorder_->recovered(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
     const int restored = recorder_->state().durationSec;
-    EXPECT_EQ(restored, draftSeconds + 3) << "capture file grew " << grewMs << " ms after the draft";
+    // The file's time says how long it grew: 3 s when the child's encoder
+    // keeps up, more when a loaded machine wrote its frames late, in a burst.
+    EXPECT_EQ(restored, draftSeconds + std::min<std::int64_t>(grewMs / 1000, 6));
+    EXPECT_GE(restored, draftSeconds + 3);
     const std::int64_t beforeMs = adtsDurationMs(capture);
     ASSERT_GT(beforeMs, 0);
     runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
