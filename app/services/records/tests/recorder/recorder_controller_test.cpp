@@ -104,7 +104,7 @@ TEST_F(RecorderTest, PausedTimeDoesNotCountAndPauseFlushesTheEncoder) {
 
 TEST_F(RecorderTest, TheDraftIsRewrittenEveryFifthSecondOfRecording) {
     auto recorder = makeRecorder();
-    settle(recorder->startRecording());
+    startWithoutTicks(*recorder);
     std::vector<int> durations;
     for (int i = 0; i < 11; ++i) {
         recordSeconds(1);
@@ -140,7 +140,7 @@ TEST_F(RecorderTest, TheHeartbeatFlagsAStallAndSeesItRecover) {
 
 TEST_F(RecorderTest, AVanishedCaptureFileIsAStallOnEveryTickUntilItIsBack) {
     auto recorder = makeRecorder();
-    settle(recorder->startRecording());
+    startWithoutTicks(*recorder);
     recordSeconds(29);
     fs::rename(captureOf("u1"), voiceRecords() / "aside");
     // No audio arrives meanwhile: the file is not made anew.
@@ -274,7 +274,7 @@ TEST_F(RecorderTest, AClearDuringAStopLeavesTheNewStateAlone) {
 
 TEST_F(RecorderTest, ResumingTheApplicationDrainsOnlyWhenNotRecording) {
     auto recorder = makeRecorder();
-    settle(recorder->startRecording());
+    startWithoutTicks(*recorder);
     recordSeconds(2);
     delivery.online = false;
     auto drains = [&] { return linesContaining("[PendingRecordings] Draining"); };

@@ -346,6 +346,13 @@ protected:
         }
     }
 
+    // Starts on the real loop alone: settling on the virtual clock would move
+    // time past a duration tick whenever the start's draft write is slow.
+    void startWithoutTicks(VoiceRecordingNotifier& recorder) {
+        testing_support::runUntilComplete(recorder.startRecording());
+        ASSERT_EQ(recorder.state().durationSec, 0);
+    }
+
     std::optional<std::string> draftText() {
         return testing_support::runUntilComplete(prefs->getString(VoiceRecordingNotifier::kDraftKey));
     }

@@ -68,6 +68,69 @@ std::int64_t adtsValidEnd(const fs::path& path) {
     return error == 0 ? scan.valid_end : -1;
 }
 
+// The real encoder, with a count of the PCM it is handed. With a limit set,
+// PCM beyond it is left out, so a test records a measured amount of audio
+// however late or in what bursts the microphone's chunks arrive.
+class CountingSonvelle : public sonvelle::SonvellePlatform {
+public:
+    explicit CountingSonvelle(std::shared_ptr<sonvelle::SonvellePlatform> inner) : inner_(std::move(inner)) {}
+
+    std::int64_t appendedBytes() const { return appended_; }
+    // All the PCM the controller handed over, limited or not.
+    std::int64_t offeredBytes() const { return offered_; }
+    void limitTo(std::int64_t bytes) { limit_ = bytes; }
+    // Bytes appended while the capture was paused; a paused capture takes none.
+    std::int64_t appendedWhilePaused() const { return appendedWhilePaused_; }
+    static constexpr std::int64_t kBytesPerSecond = 32000;  // 16 kHz mono, 16-bit
+
+    sonvelle::CaptureFormat captureFormat() const override { return inner_->captureFormat(); }
+    engine::Future<void> start(const std::string& path, int rate, int channels, int64_t bitRate) override {
+        paused_ = false;
+        return inner_->start(path, rate, channels, bitRate);
+    }
+    engine::Future<void> appendPcm(std::span<const uint8_t> pcm) override {
+        offered_ += static_cast<std::int64_t>(pcm.size());
+        if (paused_) appendedWhilePaused_ += static_cast<std::int64_t>(pcm.size());
+        if (limit_) {
+            const std::int64_t room = std::max<std::int64_t>(*limit_ - appended_, 0) & ~std::int64_t{1};
+            if (room == 0) return engine::makeReadyFuture();
+            pcm = pcm.first(static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(pcm.size()))));
+        }
+        appended_ += static_cast<std::int64_t>(pcm.size());
+        return inner_->appendPcm(pcm);
+    }
+    engine::Future<void> pause() override {
+        paused_ = true;
+        return inner_->pause();
+    }
+    engine::Future<void> resume() override {
+        paused_ = false;
+        return inner_->resume();
+    }
+    engine::Future<void> flush() override { return inner_->flush(); }
+    engine::Future<void> cancel() override { return inner_->cancel(); }
+    engine::Future<void> resumePath(const std::string& path, int rate, int channels, int64_t bitRate) override {
+        paused_ = false;
+        return inner_->resumePath(path, rate, channels, bitRate);
+    }
+    engine::Future<sonvelle::EncodedAudio> finalizePath(const std::string& capturePath, const std::string& outputPath,
+                                                        int rate, int channels, int64_t bitRate) override {
+        return inner_->finalizePath(capturePath, outputPath, rate, channels, bitRate);
+    }
+    engine::Future<void> finalizeWavOnly(const std::string& path, int rate, int channels) override {
+        return inner_->finalizeWavOnly(path, rate, channels);
+    }
+    engine::Stream<sonvelle::NativeEncoderLog> logs() override { return inner_->logs(); }
+
+private:
+    std::shared_ptr<sonvelle::SonvellePlatform> inner_;
+    std::int64_t appended_ = 0;
+    std::int64_t offered_ = 0;
+    std::int64_t appendedWhilePaused_ = 0;
+    std::optional<std::int64_t> limit_;
+    bool paused_ = false;
+};
+
 class RecorderWithSound : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,7 +142,8 @@ protected:
         host_.emplace();
         host_->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
         host_->registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
-        sonvelle::SonvellePlatform::setInstance(std::make_shared<sonvelle::MethodChannelSonvelle>(host_->messenger()));
+        encoder_ = std::make_shared<CountingSonvelle>(std::make_shared<sonvelle::MethodChannelSonvelle>(host_->messenger()));
+        sonvelle::SonvellePlatform::setInstance(encoder_);
         speech_ = std::make_unique<vondi::SpeechRecognitionService>(host_->messenger());
         gchar* dir = g_dir_make_tmp("recorder-sound-XXXXXX", nullptr);
         support_ = dir;
@@ -136,6 +200,12 @@ protected:
     static SoundServer& server() { return SoundServer::instance(); }
 
     bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(60)); }
+    // Waits until the encoder has been handed `seconds` of audio in all.
+    bool reachEncodedSeconds(double seconds) {
+        return waitFor([&] {
+            return static_cast<double>(encoder_->appendedBytes()) >= seconds * CountingSonvelle::kBytesPerSecond;
+        });
+    }
     bool reachSeconds(int seconds) {
         return waitFor([&] { return recorder_->state().durationSec >= seconds; });
     }
@@ -154,6 +224,7 @@ protected:
     std::shared_ptr<vondi::AppLoggingService> logs_ = std::make_shared<vondi::AppLoggingService>();
     std::shared_ptr<vondi::AppLoggingService> previousLogs_;
     std::optional<testing_support::PluginHost> host_;
+    std::shared_ptr<CountingSonvelle> encoder_;
     std::unique_ptr<vondi::SpeechRecognitionService> speech_;
     std::shared_ptr<vondi::Preferences> prefs_ = vondi::Preferences::inMemory();
     fs::path support_;
@@ -166,13 +237,20 @@ protected:
 };
 
 TEST_F(RecorderWithSound, RecordPauseRecordSaveDeliversOneFileOfTheWholeLength) {
+    // Driven by the audio handed to the encoder, not by the clock: how soon
+    // and in what bursts the microphone's chunks arrive varies with the load.
+    constexpr std::int64_t kSecond = CountingSonvelle::kBytesPerSecond;
+    encoder_->limitTo(3 * kSecond);
     runUntilComplete(recorder_->startRecording(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
-    ASSERT_TRUE(reachSeconds(3));
+    ASSERT_TRUE(reachEncodedSeconds(3.0));
     runUntilComplete(recorder_->pauseRecording(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
+    encoder_->limitTo(5 * kSecond);
     runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
-    ASSERT_TRUE(reachSeconds(5));
+    ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
+    ASSERT_TRUE(reachEncodedSeconds(5.0));
+    if (recorder_->state().durationSec < 1) ASSERT_TRUE(reachSeconds(1));
     saveAndWait();
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
     EXPECT_EQ(recorder_->state().assessmentFileUid.value_or(""), "afu-sound");
@@ -180,13 +258,14 @@ TEST_F(RecorderWithSound, RecordPauseRecordSaveDeliversOneFileOfTheWholeLength) 
     EXPECT_EQ(kept_.keys[0], "files/user-a/records/s1.aac");
     ASSERT_EQ(kept_.bodies.size(), 1u);
     EXPECT_NE(kept_.bodies[0].find("\"s3_key_audio\":\"files/user-a/records/s1.aac\""), std::string::npos);
-    // 5 counted seconds. How much audio lies around each start and stop
-    // depends on how fast the microphone and the encoder's worker keep up; on
-    // a loaded machine that moves by seconds, so the length is recorded, and
-    // the file is checked to be one whole ADTS stream.
+    // Nothing reached the encoder while paused; the file holds the 5 s it was
+    // handed, sealed twice (each seal pads to whole 64 ms frames).
+    EXPECT_EQ(encoder_->appendedWhilePaused(), 0);
+    EXPECT_EQ(encoder_->appendedBytes(), 5 * kSecond);
     const auto durationMs = adtsDurationMs(kept_.files[0]);
+    RecordProperty("offeredMs", std::to_string(encoder_->offeredBytes() * 1000 / kSecond));
     RecordProperty("deliveredMs", std::to_string(durationMs));
-    EXPECT_GT(durationMs, 1000);
+    EXPECT_NEAR(durationMs, 5000, 300);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(kept_.files[0])), adtsValidEnd(kept_.files[0]));
     EXPECT_TRUE(leftInVoiceRecords().empty());
     EXPECT_TRUE(runUntilComplete(PendingRecordingStore((support_ / "voice_records" / "pending").string()).list()).empty());
@@ -199,14 +278,15 @@ TEST_F(RecorderWithSound, AServerThatStopsFlagsTheStallAndTheSaveKeepsTheAudio) 
     g_setenv("PULSE_SERVER", own.address().c_str(), TRUE);
     runUntilComplete(recorder_->startRecording(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
-    ASSERT_TRUE(reachSeconds(2));
+    // Two seconds of audio handed to the encoder, however late it arrives.
+    ASSERT_TRUE(reachEncodedSeconds(2.0));
     own.stop();
     ASSERT_TRUE(waitFor([&] { return recorder_->state().captureStalled; }));
     EXPECT_EQ(recorder_->state().status, VoiceRecordingStatus::recording);
     saveAndWait();
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
     ASSERT_EQ(kept_.files.size(), 1u);
-    EXPECT_GE(adtsDurationMs(kept_.files[0]), 1500);
+    EXPECT_GE(adtsDurationMs(kept_.files[0]), 2000);
 }
 
 // A child records through the plug-ins and is killed 3.5 s after a draft
@@ -228,7 +308,9 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     GError* error = nullptr;
     ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error))
         << (error ? error->message : "");
-    // A throttled draft write from the fifth second on.
+    // A throttled draft write from the fifth second on, seen soon after it was
+    // made (a late look waits for the next one, 5 s on).
+    const fs::path capture = folder / "voice_records" / "recording_killed1.aac";
     std::int64_t persistedAtMs = 0;
     std::int64_t draftSeconds = 0;
     const bool written = waitFor([&] {
@@ -237,20 +319,29 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
         const auto draft = vondi::Json::parse(*text);
         draftSeconds = draft.value("durationAtLastTick", std::int64_t{0});
         persistedAtMs = draft.value("persistedAtMs", std::int64_t{0});
-        return draftSeconds >= 5;
+        return draftSeconds >= 5 && g_get_real_time() / 1000 < persistedAtMs + 1500;
     });
     if (!written) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         FAIL() << "the child wrote no draft after 5 s";
     }
-    // 3.5 s after the write, with the audio of those seconds on disk (frames
-    // land a few hundred milliseconds after their sound).
-    const fs::path capture = folder / "voice_records" / "recording_killed1.aac";
-    pumpUntil([&] { return g_get_real_time() / 1000 >= persistedAtMs + 3500; }, std::chrono::seconds(10));
+    // Once the capture file has grown for 3 s past the write (about 3.5 s
+    // after it: frames land some time after their sound, more so under load).
+    auto modifiedMs = [&] {
+        struct stat info {};
+        if (::stat(capture.c_str(), &info) != 0) return std::int64_t{0};
+        return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    };
+    const bool grown = waitFor([&] {
+        return modifiedMs() >= persistedAtMs + 3000;
+    });
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     g_spawn_close_pid(pid);
+    ASSERT_TRUE(grown) << "the capture file stopped growing after the draft";
+    const std::int64_t grewMs = modifiedMs() - persistedAtMs;
+    RecordProperty("grewMs", std::to_string(grewMs));
 
     auto platform = std::make_shared<VoiceRecordingPlatform>(*platform_);
     platform->preferences = std::make_shared<vondi::Preferences>(prefsFile);
@@ -263,26 +354,26 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     runUntilComplete(recorder_->recovered(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
     const int restored = recorder_->state().durationSec;
-    // The seconds the capture file went on growing after the draft: 3 when the
-    // encoder keeps up with the microphone, fewer when its frames lag.
-    struct stat info {};
-    ASSERT_EQ(::stat(capture.c_str(), &info), 0);
-    const std::int64_t grewMs = info.st_mtim.tv_sec * 1000LL + info.st_mtim.tv_nsec / 1000000 - persistedAtMs;
-    EXPECT_EQ(restored, draftSeconds + std::clamp<std::int64_t>(grewMs / 1000, 0, 6));
-    EXPECT_GE(restored, draftSeconds + 2);
+    // The file's time says how long it grew: 3 s when the child's encoder
+    // keeps up, more when a loaded machine wrote its frames late, in a burst.
+    EXPECT_EQ(restored, draftSeconds + std::min<std::int64_t>(grewMs / 1000, 6));
+    EXPECT_GE(restored, draftSeconds + 3);
     const std::int64_t beforeMs = adtsDurationMs(capture);
     ASSERT_GT(beforeMs, 0);
     runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::recording) << recorder_->state().errorMessage.value_or("");
-    ASSERT_TRUE(reachSeconds(restored + 2));
+    ASSERT_TRUE(reachEncodedSeconds(2.0));
     saveAndWait();
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::saved) << recorder_->state().errorMessage.value_or("");
     ASSERT_EQ(kept_.files.size(), 1u);
     EXPECT_EQ(kept_.keys[0], "files/user-a/records/killed1.aac");
     // Everything from before the kill, then what came after the resume.
+    const std::int64_t appendedMs = encoder_->appendedBytes() * 1000 / CountingSonvelle::kBytesPerSecond;
+    const std::int64_t deliveredMs = adtsDurationMs(kept_.files[0]);
     RecordProperty("beforeKillMs", std::to_string(beforeMs));
-    RecordProperty("deliveredMs", std::to_string(adtsDurationMs(kept_.files[0])));
-    EXPECT_GE(adtsDurationMs(kept_.files[0]), beforeMs);
+    RecordProperty("appendedMs", std::to_string(appendedMs));
+    RecordProperty("deliveredMs", std::to_string(deliveredMs));
+    EXPECT_NEAR(deliveredMs, beforeMs + appendedMs, 300);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(kept_.files[0])), adtsValidEnd(kept_.files[0]));
 }
 
