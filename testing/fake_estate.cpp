@@ -158,10 +158,8 @@ FakeEstate seededEstate() {
 
 // ---- the service's shapes ----
 
-std::string isoDaysAgo(int days, int hour = 9) {
-    using namespace std::chrono;
-    const auto day = floor<std::chrono::days>(system_clock::now()) - std::chrono::days(days) + hours(hour);
-    const std::time_t t = system_clock::to_time_t(day);
+std::string isoText(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
     std::tm tm{};
     gmtime_r(&t, &tm);
     char text[32];
@@ -169,13 +167,12 @@ std::string isoDaysAgo(int days, int hour = 9) {
     return text;
 }
 
-std::string isoNow() {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
-    return text;
+std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
+
+// The given hour (UTC) of the day this many days ago.
+std::string isoDaysAgo(int days, int hour = 9) {
+    using namespace std::chrono;
+    return isoText(floor<std::chrono::days>(system_clock::now()) - std::chrono::days(days) + hours(hour));
 }
 
 Json storedObject(const FakeEstate& estate, const std::string& id, const std::string& key,
