@@ -285,9 +285,11 @@ void FakeAgentService::breakStreams(const std::string& id) {
 void FakeAgentService::adoptNewStreams() {
     const auto& all = backend_.streams();
     while (streamsSeen_ < all.size() && !pendingStreams_.empty()) {
-        streams_.emplace_back(pendingStreams_.front().sessionId, all[streamsSeen_]);
+        const std::shared_ptr<EventStream>& stream = all[streamsSeen_++];
+        // Another service's stream on the same backend (notifications, say).
+        if (!stream->path().starts_with(kBase)) continue;
+        streams_.emplace_back(pendingStreams_.front().sessionId, stream);
         pendingStreams_.pop_front();
-        ++streamsSeen_;
     }
 }
 

@@ -184,8 +184,8 @@ public:
     void sendClose(const std::string& id);
     // Cuts the open streams of the session (the client reads an end).
     void breakStreams(const std::string& id);
-    // Open streams of the session. Streams are matched to sessions in the
-    // order they open, so other event streams on the same backend confuse it.
+    // Open streams of the session. Agent streams are matched to sessions in
+    // the order they open; streams of other paths on the backend are passed over.
     std::vector<std::shared_ptr<EventStream>> openStreams(const std::string& id) const;
 
     // ---- faults ----

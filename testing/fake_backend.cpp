@@ -327,6 +327,7 @@ Reply& Reply::after(engine::Duration by) {
 // --- EventStream ---
 
 struct EventStream::State {
+    std::string path;                  // of the request it answers, as sent
     SoupServerMessage* msg = nullptr;  // null once the response has ended
     std::deque<StreamChunk> script;
     bool closeAtEnd = true;
@@ -425,6 +426,8 @@ void EventStream::breakOff() { state_->breakOff(); }
 
 bool EventStream::isOpen() const { return state_->msg != nullptr; }
 
+const std::string& EventStream::path() const { return state_->path; }
+
 // --- FakeBackend ---
 
 struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
@@ -437,6 +440,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         gulong finishedHandler = 0;
         engine::Timer timer;
         bool held = false;
+        std::string path;  // as sent
         std::shared_ptr<EventStream> stream;
     };
 
@@ -575,6 +579,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
             return;
         }
         Exchange& exchange = track(msg);
+        exchange.path = request.path;
         soup_server_message_pause(msg);
         schedule(exchange, std::move(reply));
     }
@@ -660,6 +665,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
             soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
         }
         auto stream = std::shared_ptr<EventStream>(new EventStream());
+        stream->state_->path = exchange.path;
         stream->state_->msg = exchange.msg;
         stream->state_->script.assign(reply.chunks.begin(), reply.chunks.end());
         stream->state_->closeAtEnd = reply.closeAtEnd;

@@ -117,6 +117,8 @@ public:
     // False once closed by the script or the test, after the client went away,
     // or after the backend was destroyed.
     bool isOpen() const;
+    // The path of the request it answers, exactly as sent.
+    const std::string& path() const;
 
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;

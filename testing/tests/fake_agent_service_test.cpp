@@ -1,6 +1,7 @@
 #include "testing/fake_agent_service.h"
 
 #include "testing/loop.h"
+#include "vondi_common/api/api_url.h"
 #include "vondi_common/services/chat/go_agent_rest_service.h"
 #include "vondi_common/services/chat/go_agent_sse_service.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
@@ -134,6 +135,23 @@ TEST_F(FakeAgentServiceTest, SessionStreamSendsConnectedReplaysAfterTheCursorThe
     waitForEvents(7);
     EXPECT_EQ(events[6].type, GoAgentEventType::transcriptSnapshot);
     EXPECT_EQ(events[6].payload->at("state_version"), agent->session(id)->stateVersion);
+}
+
+// Another service's event stream on the same backend (the notification
+// stream opens at sign-in, before any session) is not taken for a session's.
+TEST_F(FakeAgentServiceTest, AnotherServicesStreamIsNotTakenForASessions) {
+    const std::string id = createSession();
+    backend.on("GET", "/go-api/notifications/me/stream", testing_support::Reply::eventStream({}, false));
+    auto notifications = http->get(apiUrl({"notifications", "me", "stream"}));
+    ASSERT_TRUE(pumpUntil([&] { return backend.streams().size() == 1; }));
+
+    runUntilComplete(sse->connectWithCursor("v2:0", rest->getChatSyncStreamUrl(id)));
+    waitForEvents(1);
+    agent->streamToken(id, "hi");
+    waitForEvents(2);
+    EXPECT_EQ(events[1].content, "hi");
+    EXPECT_EQ(agent->openStreams(id).size(), 1u);
+    EXPECT_EQ(agent->openStreams(id).front()->path(), "/go-api/agent/sessions/" + id + "/stream");
 }
 
 TEST_F(FakeAgentServiceTest, ABrokenStreamIsResumedFromTheAcknowledgedCursor) {

@@ -6,6 +6,7 @@
 #include "app/services/api/assessment_images_api.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/view_context.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/kit_utils/image_metadata.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -201,7 +202,8 @@ void AssessmentDetailController::addPendingUploads(std::vector<PendingImageUploa
 
 engine::Future<void> AssessmentDetailController::processDroppedFileUpload(vondi::AssessmentPtr assessment,
                                                                           PendingImageUpload upload) {
-    co_await processFileUpload(std::move(assessment), std::nullopt, std::nullopt, std::nullopt, std::move(upload));
+    return engine::outlivingTheCaller(
+        processFileUpload(std::move(assessment), std::nullopt, std::nullopt, std::nullopt, std::move(upload)));
 }
 
 engine::Future<void> AssessmentDetailController::processFileUpload(vondi::AssessmentPtr assessment,
@@ -343,7 +345,8 @@ engine::Future<void> AssessmentDetailController::retryPendingUpload(vondi::Asses
     if (found->phase != ImageUploadPhase::error) co_return;
     PendingImageUpload upload = *found;
     updatePendingUpload(uploadId, ImageUploadPhase::uploading);
-    co_await processFileUpload(std::move(assessment), std::nullopt, std::nullopt, std::nullopt, std::move(upload));
+    co_await engine::outlivingTheCaller(
+        processFileUpload(std::move(assessment), std::nullopt, std::nullopt, std::nullopt, std::move(upload)));
 }
 
 void AssessmentDetailController::addUploadedImages(std::vector<vondi::AssessmentImagePtr> images) {

@@ -5,6 +5,7 @@
 #include "app/services/providers/resource_schedule_providers.h"
 #include "app/services/providers/signed_in_user.h"
 #include "engine/async/scheduler.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -209,6 +210,11 @@ engine::Future<void> AssessmentTodosNotifier::addMessage(AssessmentTodo todo, st
 
 engine::Future<void> AssessmentTodosNotifier::uploadAttachment(AssessmentTodo todo,
                                                                std::shared_ptr<const vondi::PlatformFile> file) {
+    return engine::outlivingTheCaller(sendAttachment(std::move(todo), std::move(file)));
+}
+
+engine::Future<void> AssessmentTodosNotifier::sendAttachment(AssessmentTodo todo,
+                                                             std::shared_ptr<const vondi::PlatformFile> file) {
     auto self = shared_from_this();
     const Stamp started = stamp();
     const std::string assessmentId = key();

@@ -44,7 +44,8 @@ public:
     // Replaces the to-do with the reply; no reload.
     engine::Future<void> addMessage(AssessmentTodo todo, std::string text);
     // Uploads and indexes the file as an attachment of the to-do, then
-    // reloads and drops the user's cached file library.
+    // reloads and drops the user's cached file library. Runs to its end when
+    // the caller goes first.
     engine::Future<void> uploadAttachment(AssessmentTodo todo, std::shared_ptr<const vondi::PlatformFile> file);
     engine::Future<void> answerQuestion(std::string clarificationId, std::string answer);
     engine::Future<void> refreshChecks();
@@ -53,6 +54,7 @@ protected:
     engine::Future<AssessmentTodosState> build(const std::string& assessmentId) override;
 
 private:
+    engine::Future<void> sendAttachment(AssessmentTodo todo, std::shared_ptr<const vondi::PlatformFile> file);
     // Which build, and which signed-in user, an operation began under.
     struct Stamp {
         engine::BuildCheck build;

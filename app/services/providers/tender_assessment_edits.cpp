@@ -7,6 +7,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -65,6 +66,14 @@ bool replyHasItem(const std::vector<vondi::Json>& items, const std::string& line
 }  // namespace
 
 engine::Future<void> TenderAssessmentController::updateLineItem(std::string lineItemId, vondi::Json edit) {
+    return engine::outlivingTheCaller(saveLineItemEdit(std::move(lineItemId), std::move(edit)));
+}
+
+engine::Future<bool> TenderAssessmentController::deleteLineItem(std::string lineItemId) {
+    return engine::outlivingTheCaller(removeLineItem(std::move(lineItemId)));
+}
+
+engine::Future<void> TenderAssessmentController::saveLineItemEdit(std::string lineItemId, vondi::Json edit) {
     auto keep = shared_from_this();
     // NaN or infinity has no JSON form: the request would carry garbage and
     // the tree would hold a value the server never saw.
@@ -121,7 +130,7 @@ engine::Future<void> TenderAssessmentController::applyLineItemEditsLocally(std::
     co_await syncLineItemsFromProvider();
 }
 
-engine::Future<bool> TenderAssessmentController::deleteLineItem(std::string lineItemId) {
+engine::Future<bool> TenderAssessmentController::removeLineItem(std::string lineItemId) {
     auto keep = shared_from_this();
     if (disposed()) co_return false;
     std::exception_ptr failure;

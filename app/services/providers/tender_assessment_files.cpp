@@ -2,6 +2,7 @@
 // library files, indexing, retrying a failed index and deleting a file.
 
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/async/task_scope.h"
 
 #include "app/services/api/assessment_files_api.h"
 #include "app/services/providers/assessment_files_providers.h"
@@ -112,6 +113,11 @@ engine::Future<void> uploadTenderFile(std::string assessmentId, TenderClient cli
 }  // namespace
 
 engine::Future<void> TenderAssessmentController::uploadFiles(
+    std::vector<std::shared_ptr<const vondi::PlatformFile>> files) {
+    return engine::outlivingTheCaller(uploadFileBatch(std::move(files)));
+}
+
+engine::Future<void> TenderAssessmentController::uploadFileBatch(
     std::vector<std::shared_ptr<const vondi::PlatformFile>> files) {
     auto keep = shared_from_this();
     if (disposed()) co_return;

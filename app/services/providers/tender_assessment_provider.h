@@ -223,6 +223,7 @@ public:
     // --- uploads and indexing ---
 
     // Fails only on a batch-level failure; per-file failures land in `error`.
+    // Runs to its end when the caller goes first (a screen closing mid-batch).
     engine::Future<void> uploadFiles(std::vector<std::shared_ptr<const vondi::PlatformFile>> files);
     engine::Future<void> uploadXFiles(std::vector<DroppedFile> files);
     engine::Future<void> attachExistingFiles(std::vector<vondi::AssessmentFilePtr> files);
@@ -252,7 +253,9 @@ public:
 
     // Applied to the shared tree at once, then saved; a failed save is rolled
     // back and passed on. A non-finite number fails with a ValidationError
-    // before anything is applied or sent.
+    // before anything is applied or sent. Like the delete, it runs to its end
+    // (the server's values applied, the tree settled) when the caller goes
+    // first, as a row editor or dialog closing before the reply.
     engine::Future<void> updateLineItem(std::string lineItemId, vondi::Json edit);
     // True when the item was deleted; a failure is logged and gives false.
     engine::Future<bool> deleteLineItem(std::string lineItemId);
@@ -303,8 +306,11 @@ private:
     void bindProjectTaskStream(const std::optional<std::string>& projectId);
     void onProjectTaskChanged(const std::string& projectId);
 
-    // Line-item edits.
+    // Line-item edits and uploads, as the public calls run them.
+    engine::Future<void> saveLineItemEdit(std::string lineItemId, vondi::Json edit);
+    engine::Future<bool> removeLineItem(std::string lineItemId);
     engine::Future<void> applyLineItemEditsLocally(std::vector<vondi::Json> items);
+    engine::Future<void> uploadFileBatch(std::vector<std::shared_ptr<const vondi::PlatformFile>> files);
 
     // Navigation.
     AssessmentNavRequest nextNav(AssessmentNavTarget target);

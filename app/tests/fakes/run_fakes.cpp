@@ -1,25 +1,33 @@
-// The program against loopback fakes: the backend (seeded), the identity
-// service with one user, the identity pool and the object storage. Every
-// environment's addresses point at them; the test pools serve the selected
-// environment. Started by scripts/run-fakes; for developers and screenshots.
+// The program against loopback fakes: the backend (seeded with a small
+// estate, testing/fake_estate.*), the agent service, the identity service with
+// one user, the identity pool and the object storage. Every environment's
+// addresses point at them; the test pools serve the selected environment.
+// Started by scripts/run-fakes; for developers and screenshots.
 //
-// QUILLORY_FAKES_SCENE picks what to show after start:
-//   signin (default), signup, signed-in (the dashboard), not-found, toasts,
-//   account-error (the backend unreachable after signing in), send-from (the
-//   no-mailbox prompt over the dashboard), recording (a voice recording runs
-//   from a private sound server through the real recorder and encoder
-//   plug-ins, so the mini recorder bar shows over the dashboard)
+// QUILLORY_FAKES_GO=<location> signs in and opens the location (any route path,
+// e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
+// the estate's assessments are asm-damage, asm-rapid and asm-tender.
+// QUILLORY_FAKES_SCENE picks a state that no location reaches:
+//   signin (default without a location), signup, signed-in (the dashboard),
+//   not-found, toasts, account-error (the backend unreachable after signing
+//   in), send-from (the no-mailbox prompt over the dashboard), recording (a
+//   voice recording runs from a private sound server through the real
+//   recorder and encoder plug-ins, so the mini recorder bar shows over the
+//   dashboard)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
-// (e.g. "unified_app_bar_menu" opens the drawer).
+// and at the location (e.g. "unified_app_bar_menu" opens the drawer).
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
-// (4 s after sign-in), then quits.
+// (4 s after the location or scene is reached), then quits.
 // QUILLORY_FAKES_UPDATE=optional|required makes the update feed offer a newer
 // version, optionally or as the oldest one still supported.
+//
+// Requests the estate does not answer are printed as "[run-fakes] unseeded ...":
+// a screen that needs them wants its data added to the estate.
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/environment/backend_environment_runtime.h"
@@ -34,8 +42,10 @@
 #include "testing/sound_server.h"
 #include "engine/router/router.h"
 #include "engine/state/state.h"
+#include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
+#include "testing/fake_estate.h"
 #include "testing/fake_identity.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -134,19 +144,36 @@ void seedNotifications(testing_support::FakeBackend& backend) {
     backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
 }
 
-void seed(testing_support::FakeBackend& backend) {
+// Before the estate: the routes of the shell itself, then the estate, then a
+// fallback that reports what nothing answered (lists read as empty).
+void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
-    backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
-        return Reply::json(200, Json::object({{"id", "u1"},
-                                              {"email", request.queryValue("email").value_or("")},
-                                              {"firstName", "Ann"},
-                                              {"lastName", "Lee"}}));
-    });
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });
     backend.on("POST", "/go-api/logs/frontend", Reply::json(200, Json::object()));
-    backend.on("GET", "/go-api/*", Reply::json(200, Json::array()));
+    // The fake identity knows its users by e-mail address.
+    backend.on("GET", "/go-api/public/auth/resolve-username", [](const LoggedRequest& request) {
+        return Reply::json(200, Json::object({{"username", request.queryValue("email").value_or("")}}));
+    });
+    // No newer version unless QUILLORY_FAKES_UPDATE asked for one (its route comes first).
+    backend.on("GET", "/go-api/update-metadata", Reply::json(200, Json::object({{"channels", Json::object()}})));
+    auto estate = std::make_shared<testing_support::FakeEstate>(testing_support::FakeEstate::seeded());
+    estate->userEmail = kEmail;
+    estate->bucket = bucket;
+    testing_support::serveEstate(std::move(estate), backend, &storage);
+    backend.on("GET", "/go-api/*", [](const LoggedRequest& request) {
+        std::printf("[run-fakes] unseeded GET %s (answered [])\n", request.path.c_str());
+        std::fflush(stdout);
+        return Reply::json(200, Json::array());
+    });
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+        backend.on(method, "/go-api/*", [](const LoggedRequest& request) {
+            std::printf("[run-fakes] unseeded %s %s (answered 404)\n", request.method.c_str(), request.path.c_str());
+            std::fflush(stdout);
+            return Reply::json(404, Json::object({{"error", "not seeded"}}));
+        });
+    }
 }
 
 // The update feed's "direct" channel, a version above the build's.
@@ -189,15 +216,16 @@ int main(int argc, char** argv) {
     // In-process, so the program's own directory is not the bundle's.
     vondi::setAssetRoot(QUILLORY_BUNDLE_DATA_DIR);
     vondi::registerIconFonts(std::string(QUILLORY_BUNDLE_DATA_DIR) + "/fonts");
-    const std::string scene = env("QUILLORY_FAKES_SCENE", "signin");
+    const std::string go = env("QUILLORY_FAKES_GO", "");
+    const std::string scene = env("QUILLORY_FAKES_SCENE", go.empty() ? "signin" : "signed-in");
 
     testing_support::FakeIdentity idp;
     idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}}});
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);
     testing_support::FakeBackend backend;
+    testing_support::FakeAgentService agent(backend);
     seedUpdateFeed(backend, env("QUILLORY_FAKES_UPDATE", ""));
-    seed(backend);
 
     auto settings = vondi::Config::deploymentSettings();
     const std::string rest = scene == "account-error" ? "http://127.0.0.1:9" : backend.baseUrl();
@@ -210,6 +238,8 @@ int main(int argc, char** argv) {
         storage.addBucket(deployment->defaultTarget.bucket, deployment->defaultTarget.region);
         storage.addBucket(deployment->data.bucket, deployment->data.region);
     }
+    storage.addBucket(settings.testBucket, settings.testStorage.region);
+    seed(backend, storage, settings.testBucket);
     vondi::Config::setDeploymentSettings(settings);
     // The developer machines are test-flagged like the test environment; sign-up is open only without it.
     Json stored = Json::object();
@@ -232,30 +262,32 @@ int main(int argc, char** argv) {
     window.add(*host);
     window.show_all();
 
-    // The recorder's plug-ins on a view of their own, fed by a private sound server.
+    // A view of its own gives the application its messenger, as the runner does;
+    // the recorder's plug-ins register on it for the recording scene, fed by a
+    // private sound server.
     std::optional<testing_support::SoundServer> sound;
-    std::optional<testing_support::PluginHost> plugins;
+    testing_support::PluginHost plugins;
+    engine::setDefaultBinaryMessenger(plugins.messenger());
     if (scene == "recording") {
         sound.emplace();
         if (!sound->unavailable().empty()) std::printf("[run-fakes] no sound server: %s\n", sound->unavailable().c_str());
         g_setenv("PULSE_SERVER", sound->address().c_str(), TRUE);
-        plugins.emplace();
-        plugins->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
-        plugins->registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
-        engine::setDefaultBinaryMessenger(plugins->messenger());
+        plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+        plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
     }
 
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
     engine::unawaited(quillory::runStartup(std::move(options)));
 
+    // Set once the scene or location is reached and its clicks are done.
+    bool settled = false;
     Glib::signal_idle().connect_once([&] {
         if (scene == "signin" || scene == "signup") {
-            if (scene == "signup") {
-                testing_support::pumpUntil([&] { return engine::globalProviderContainer() != nullptr; });
-                testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email"); });
-                engine::requireGlobalProviderContainer().read(quillory::authRouterProvider)->go("/signup");
-            }
+            testing_support::pumpUntil([&] { return engine::globalProviderContainer() != nullptr; });
+            testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email"); });
+            if (scene == "signup") engine::requireGlobalProviderContainer().read(quillory::authRouterProvider)->go("/signup");
+            settled = true;
             return;
         }
         testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email") != nullptr; });
@@ -263,8 +295,18 @@ int main(int argc, char** argv) {
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
         signIn(*host);
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
-        if (scene == "account-error") return;
+        if (scene == "account-error") {
+            testing_support::pumpUntil([] { return false; }, std::chrono::seconds(2));
+            settled = true;
+            return;
+        }
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
+        if (!go.empty()) {
+            router()->go(go);
+            if (!testing_support::pumpUntil([&] { return router()->location() == go; })) {
+                std::printf("[run-fakes] %s not reached; at %s\n", go.c_str(), router()->location().c_str());
+            }
+        }
         if (scene == "not-found") router()->go("/nope");
         if (scene == "send-from") {
             if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {
@@ -298,13 +340,14 @@ int main(int argc, char** argv) {
             }
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
         }
+        settled = true;
     });
 
     if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty()) {
-        // Counted from the dashboard, so the bar has recorded for a few seconds.
+        // Counted from the moment the scene settles, so a recording has run for a few seconds.
         Glib::signal_timeout().connect(
-            [&window, shot, host] {
-                if (!testing_support::findByName(*host, "DashboardScreen")) return true;
+            [&window, &settled, shot] {
+                if (!settled) return true;
                 Glib::signal_timeout().connect_once(
                     [&window, shot] {
                         Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())

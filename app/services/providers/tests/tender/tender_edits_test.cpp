@@ -4,6 +4,7 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
 
+#include "engine/async/task_scope.h"
 #include "vondi_common/api/api_error.h"
 
 #include <gmock/gmock.h>
@@ -81,6 +82,34 @@ TEST_F(TenderEditsTest, AnEditShowsAtOnceAndStaysWhenSaved) {
     EXPECT_EQ(quantity("li1"), 7.0);
     EXPECT_EQ(owners(), 0u);
     EXPECT_EQ(version(), before + 2);
+}
+
+// A row editor or dialog that closes before the reply: the save still lands
+// with the server's values, the edit settles, nothing is reported, and the
+// closed view's code after the save never runs.
+TEST_F(TenderEditsTest, AnEditFromAViewThatClosesBeforeTheReplyStillLands) {
+    const std::size_t errorsBefore = records("error").size();
+    bool viewResumed = false;
+    {
+        engine::TaskScope view;
+        view.spawn([&]() -> engine::Future<void> {
+            co_await controller()->updateLineItem("li1", Json::object({{"quantity", 7}}));
+            viewResumed = true;
+        }());
+        ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+        EXPECT_EQ(quantity("li1"), 7.0);
+    }
+    drain();
+    // The server took the edit and priced it itself.
+    backend.releasePending(itemsReply({Json::object({{"uid", "li1"}, {"id", "li1"}, {"quantity", 7}, {"unitPrice", 11}})}));
+    ASSERT_TRUE(pumpUntil([&] { return unitPrice("li1") == 11.0; }));
+    EXPECT_EQ(quantity("li1"), 7.0);
+    EXPECT_EQ(container->read(assessmentLineItemsProvider(kId)).value().allItems.front()->unitPrice, 11.0);
+    EXPECT_EQ(owners(), 0u);
+    drain();
+    EXPECT_FALSE(viewResumed);
+    EXPECT_EQ(records("error").size(), errorsBefore);
+    EXPECT_EQ(engine::applicationTasks().activeCount(), 0u);
 }
 
 TEST_F(TenderEditsTest, AReplyWithoutTheItemRestoresItAndFails) {

@@ -3,6 +3,7 @@
 
 #include "app/services/providers/tests/tender/tender_fixture.h"
 
+#include "engine/async/task_scope.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/storage/platform_file.h"
 #include "vondi_common/uploads/base_upload_service.h"
@@ -125,6 +126,37 @@ TEST_F(TenderFilesTest, ABatchRunsToItsEndAfterTheScreenLeavesButNoLongerTouches
     EXPECT_THAT(registeredNames(), ElementsAre("a.pdf", "b.pdf"));
     EXPECT_EQ(count("POST", "/go-api/assessment/a1/file/new-a/index"), 1u);
     EXPECT_EQ(count("POST", "/go-api/assessment/a1/file/new-1/index"), 1u);
+}
+
+// A drop started from a view that closes before the registration's reply,
+// while the workspace stays: the server's file is kept, the workspace's list
+// is refetched with it, nothing is reported, and the closed view's code after
+// the upload never runs.
+TEST_F(TenderFilesTest, AnUploadFromAViewThatClosesBeforeTheReplyStillLands) {
+    load();
+    drainRequests();  // the summary's background load, which has none to give
+    createStatus["a.pdf"] = 0;
+    const std::size_t errorsBefore = records("error").size();
+    bool viewResumed = false;
+    {
+        engine::TaskScope view;
+        view.spawn([&]() -> engine::Future<void> {
+            co_await controller()->uploadFiles({picked("a.pdf", "one")});
+            viewResumed = true;
+        }());
+        ASSERT_TRUE(pumpUntil([&] { return registeredNames().size() == 1; }));
+    }
+    drain();
+    list({fileJson("new-a", "QUEUED", "a.pdf")});
+    backend.releasePending(Reply::json(201, fileJson("new-a", "QUEUED", "a.pdf")));
+    ASSERT_TRUE(pumpUntil([&] { return !state().isLoading; }));
+    EXPECT_THAT(fileIds(), ElementsAre("new-a"));
+    EXPECT_EQ(count("POST", "/go-api/assessment/a1/file/new-a/index"), 1u);
+    EXPECT_FALSE(state().error);
+    drain();
+    EXPECT_FALSE(viewResumed);
+    const auto errors = records("error");
+    for (std::size_t i = errorsBefore; i < errors.size(); ++i) ADD_FAILURE() << errors[i].dump();
 }
 
 TEST_F(TenderFilesTest, RepeatedContentIsUploadedOnceAndNotReported) {

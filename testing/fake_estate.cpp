@@ -1,0 +1,789 @@
+#include "testing/fake_estate.h"
+
+#include "testing/fake_backend.h"
+#include "testing/fake_cloud_storage.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace testing_support {
+
+using vondi::Json;
+
+namespace {
+
+// ---- the tables: add records here ----
+
+std::vector<EstateLineItem> damageLineItems() {
+    return {
+        {.id = "li-dm-roof",
+         .name = "Roof repairs",
+         .costType = "",
+         .children = {{.id = "li-dm-tiles", .name = "Replace slipped roof tiles", .costType = "MATERIALS",
+                       .quantity = 24, .unit = "each", .unitPrice = 3.4},
+                      {.id = "li-dm-roofer", .name = "Roofer", .costType = "LABOUR", .quantity = 6, .unit = "h",
+                       .unitPrice = 42},
+                      {.id = "li-dm-scaffold", .name = "Scaffold tower hire", .costType = "PLANT", .quantity = 3,
+                       .unit = "day", .unitPrice = 85}}},
+        {.id = "li-dm-ceiling",
+         .name = "Ceiling water damage",
+         .costType = "",
+         .children = {{.id = "li-dm-plaster", .name = "Re-plaster ceiling", .costType = "SUBCONTRACT",
+                       .quantity = 12.5, .unit = "m2", .unitPrice = 28},
+                      {.id = "li-dm-paint", .name = "Stain block and repaint", .costType = "MATERIALS",
+                       .quantity = 12.5, .unit = "m2", .unitPrice = 6.5}}},
+        {.id = "li-dm-gutter", .name = "Clear and re-seal gutter", .costType = "LABOUR", .quantity = 2, .unit = "h",
+         .unitPrice = 38},
+    };
+}
+
+std::vector<EstateLineItem> rapidLineItems() {
+    return {
+        {.id = "li-ra-fence", .name = "Replace fence panels", .costType = "MATERIALS", .quantity = 4, .unit = "each",
+         .unitPrice = 48},
+        {.id = "li-ra-fitter", .name = "Fencer", .costType = "LABOUR", .quantity = 5, .unit = "h", .unitPrice = 35},
+    };
+}
+
+std::vector<EstateLineItem> tenderLineItems() {
+    return {
+        {.id = "li-te-prelims",
+         .name = "Preliminaries",
+         .costType = "",
+         .children = {{.id = "li-te-site", .name = "Site set-up and welfare", .costType = "OVERHEAD", .quantity = 1,
+                       .unit = "item", .unitPrice = 1850},
+                      {.id = "li-te-skip", .name = "Skip hire", .costType = "PLANT", .quantity = 4, .unit = "week",
+                       .unitPrice = 260}}},
+        {.id = "li-te-walls",
+         .name = "Internal walls",
+         .costType = "",
+         .children = {{.id = "li-te-studs", .name = "Metal stud partition", .costType = "MATERIALS", .quantity = 46.2,
+                       .unit = "m2", .unitPrice = 31},
+                      {.id = "li-te-board", .name = "Plasterboard, both faces", .costType = "MATERIALS",
+                       .quantity = 92.4, .unit = "m2", .unitPrice = 9.8},
+                      {.id = "li-te-dryliner", .name = "Dry liner", .costType = "LABOUR", .quantity = 64, .unit = "h",
+                       .unitPrice = 39}}},
+        {.id = "li-te-floor", .name = "Floor screed", .costType = "SUBCONTRACT", .quantity = 118, .unit = "m2",
+         .unitPrice = 22.5},
+    };
+}
+
+EstateDrawing groundFloorPlan(const std::string& prefix) {
+    return {.id = prefix + "-dwg-gf",
+            .name = "Ground floor plan.pdf",
+            .pages = {{.id = prefix + "-pg-gf-1",
+                       .title = "GA-100 Ground floor plan",
+                       .marks = {{.id = prefix + "-mk-kitchen", .label = "Kitchen", .left = 0.12, .top = 0.18,
+                                  .right = 0.42, .bottom = 0.52, .colour = 0xFF1E88E5, .value = 18.4},
+                                 {.id = prefix + "-mk-living", .label = "Living room", .left = 0.46, .top = 0.18,
+                                  .right = 0.82, .bottom = 0.62, .colour = 0xFF43A047, .value = 26.1}}},
+                      {.id = prefix + "-pg-gf-2",
+                       .title = "GA-101 Sections",
+                       .marks = {{.id = prefix + "-mk-wall", .label = "Partition A", .left = 0.2, .top = 0.3,
+                                  .right = 0.7, .bottom = 0.36, .colour = 0xFFE53935, .value = 7.9}}}}};
+}
+
+FakeEstate seededEstate() {
+    FakeEstate estate;
+    estate.assessments = {
+        {.id = "asm-damage",
+         .name = "14 Elm Street storm damage",
+         .category = "DAMAGEASSESSMENT",
+         .description = "Roof and ceiling damage after the storm of 3 March.",
+         .address = "14 Elm Street, Leeds LS6 2AB",
+         .ageDays = 2,
+         .lineItems = damageLineItems(),
+         .drawings = {groundFloorPlan("dm")},
+         .photos = {{.id = "ph-dm-roof", .name = "Roof from the garden", .location = "Roof",
+                     .description = "Slipped tiles above the bay", .colour = 0xFF8D6E63},
+                    {.id = "ph-dm-ceiling", .name = "Bedroom ceiling", .location = "Bedroom 1",
+                     .description = "Water stain, about 1.5 m across", .colour = 0xFFBCAAA4},
+                    {.id = "ph-dm-gutter", .name = "Blocked gutter", .location = "Roof",
+                     .description = "Leaves and moss", .colour = 0xFF689F38}},
+         .todos = {{.id = "td-dm-1", .name = "Confirm the ceiling area", .description = "Measure the stained area on site.",
+                    .todoType = "check"},
+                   {.id = "td-dm-2", .name = "Tiles are a standard size", .description = "Assumed 265 x 165 mm.",
+                    .todoType = "assumption"},
+                   {.id = "td-dm-3", .name = "Send the report to the insurer", .description = "",
+                    .todoType = "task", .status = "DONE"}},
+         .files = {{.id = "fl-dm-notes", .name = "Site notes.txt",
+                    .text = "Visited on 4 March. Access through the side gate. Owner present."}}},
+        {.id = "asm-rapid",
+         .name = "7 Birch Lane fence",
+         .category = "BASICASSESSMENT",
+         .status = "SUCCEEDED",
+         .description = "Fence blown down along the rear boundary.",
+         .address = "7 Birch Lane, York YO1 7HH",
+         .ageDays = 5,
+         .lineItems = rapidLineItems(),
+         .photos = {{.id = "ph-ra-fence", .name = "Rear fence", .location = "Garden",
+                     .description = "Four panels down", .colour = 0xFF795548}},
+         .todos = {{.id = "td-ra-1", .name = "Check the posts are sound", .description = "", .todoType = "check"}},
+         .files = {{.id = "fl-ra-quote", .name = "Neighbour's quote.txt",
+                    .text = "Four panels and two posts, 420.00 including fitting."}}},
+        {.id = "asm-tender",
+         .name = "Riverside offices fit-out",
+         .category = "TENDERASSESSMENT",
+         .status = "IN_PROGRESS",
+         .description = "Tender for the second-floor fit-out.",
+         .address = "Riverside House, Quay Road, Bristol BS1 4QA",
+         .ageDays = 1,
+         .lineItems = tenderLineItems(),
+         .drawings = {groundFloorPlan("te"),
+                      {.id = "te-dwg-elev",
+                       .name = "Elevations.pdf",
+                       .pages = {{.id = "te-pg-elev-1", .title = "GA-200 North elevation", .marks = {}}}}},
+         .photos = {{.id = "ph-te-site", .name = "Second floor, as found", .location = "Level 2",
+                     .description = "Open plan, services exposed", .colour = 0xFF90A4AE}},
+         .todos = {{.id = "td-te-1", .name = "Partition heights", .description = "Assumed 2.7 m to the ceiling grid.",
+                    .todoType = "assumption"},
+                   {.id = "td-te-2", .name = "Price the screed", .description = "Ask two subcontractors.",
+                    .todoType = "task"}},
+         .files = {{.id = "fl-te-spec", .name = "Specification.txt",
+                    .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}}},
+    };
+    estate.tickets = {{.id = "tk-1", .name = "Drawing pages load slowly",
+                       .description = "The second sheet of the Riverside plans takes a minute to show."}};
+    return estate;
+}
+
+// ---- the service's shapes ----
+
+std::string isoText(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+    return text;
+}
+
+std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
+
+// The given hour (UTC) of the day this many days ago.
+std::string isoDaysAgo(int days, int hour = 9) {
+    using namespace std::chrono;
+    return isoText(floor<std::chrono::days>(system_clock::now()) - std::chrono::days(days) + hours(hour));
+}
+
+Json storedObject(const FakeEstate& estate, const std::string& id, const std::string& key,
+                  const std::string& contentType, std::size_t size) {
+    Json object = Json::object({{"id", id}, {"key", key}, {"contentType", contentType}});
+    if (size > 0) object["size"] = size;
+    if (!estate.bucket.empty()) object["bucket"] = estate.bucket;
+    return object;
+}
+
+double itemCost(const EstateLineItem& item) {
+    if (item.children.empty()) return item.quantity * item.unitPrice;
+    double cost = 0;
+    for (const EstateLineItem& child : item.children) cost += itemCost(child);
+    return cost;
+}
+
+std::size_t itemCount(const std::vector<EstateLineItem>& items) {
+    std::size_t count = 0;
+    for (const EstateLineItem& item : items) count += 1 + itemCount(item.children);
+    return count;
+}
+
+double treeCost(const std::vector<EstateLineItem>& items) {
+    double cost = 0;
+    for (const EstateLineItem& item : items) cost += itemCost(item);
+    return cost;
+}
+
+Json lineItemJson(const EstateLineItem& item, std::int64_t order) {
+    const double cost = itemCost(item);
+    Json json = Json::object({{"id", item.id},
+                              {"name", item.name},
+                              {"isChecked", true},
+                              {"isSelected", false},
+                              {"orderKey", order},
+                              {"cost", cost},
+                              {"costBeforeMargin", cost},
+                              {"status", "SUCCEEDED"}});
+    if (item.children.empty()) {
+        json["lineItemType"] = item.costType == "LABOUR" ? "LABOUR" : "MATERIAL";
+        json["costType"] = item.costType;
+        json["quantity"] = item.quantity;
+        json["unit"] = item.unit;
+        json["unitPrice"] = item.unitPrice;
+        json["pricingMode"] = "UNIT";
+    } else {
+        json["lineItemType"] = "GROUP";
+        Json children = Json::array();
+        std::int64_t childOrder = 0;
+        for (const EstateLineItem& child : item.children) children.push_back(lineItemJson(child, ++childOrder));
+        json["childLineItems"] = std::move(children);
+    }
+    return json;
+}
+
+std::string colourText(std::uint32_t argb) {
+    char text[10];
+    std::snprintf(text, sizeof text, "#%08x", argb);
+    return text;
+}
+
+// The page's size in PDF points (A3 landscape) and the rendered image's in pixels.
+constexpr double kPageWidthPt = 1191, kPageHeightPt = 842;
+constexpr int kPageImageWidth = 1191, kPageImageHeight = 842;
+
+Json markJson(const EstateMark& mark) {
+    return Json::object(
+        {{"id", mark.id},
+         {"type", "AnnotationType.rectangle"},
+         {"rectangle", Json::object({{"left", mark.left}, {"top", mark.top}, {"right", mark.right}, {"bottom", mark.bottom}})},
+         {"paint", Json::object({{"color", static_cast<std::int64_t>(mark.colour)}, {"strokeWidth", 2.0}, {"style", "stroke"}})},
+         {"label", mark.label},
+         {"metadata", Json::object({{"layer", "Areas"}})},
+         {"source", "manual"},
+         {"unit", mark.unit},
+         {"referenceSize", Json::object({{"width", kPageImageWidth}, {"height", kPageImageHeight}})},
+         {"measurements", Json::array({Json::object({{"id", mark.id + "-area"},
+                                                     {"label", "Area"},
+                                                     {"value", mark.value},
+                                                     {"unit", mark.unit},
+                                                     {"method", "manual"}})})}});
+}
+
+Json marksResultJson(const EstateDrawingPage& page) {
+    Json marks = Json::array();
+    for (const EstateMark& mark : page.marks) marks.push_back(markJson(mark));
+    return Json::object({{"id", page.id + "-marks"},
+                         {"method", "manual"},
+                         {"totalMeasurements", page.marks.size()},
+                         {"annotations", std::move(marks)},
+                         {"pdfPageId", page.id},
+                         {"status", "SUCCEEDED"}});
+}
+
+Json pdfPageJson(const FakeEstate& estate, const EstateAssessment& assessment, const EstateDrawing& drawing,
+                 std::size_t index) {
+    const EstateDrawingPage& page = drawing.pages[index];
+    return Json::object({{"id", page.id},
+                         {"pageNumber", index + 1},
+                         {"fileName", drawing.name},
+                         {"pageImage", storedObject(estate, page.id + "-image", FakeEstate::pageImageKey(assessment, page),
+                                                    "image/png", 0)},
+                         {"pageWidth", kPageImageWidth},
+                         {"pageHeight", kPageImageHeight},
+                         {"dpi", 72},
+                         {"scaleDenominator", 100},
+                         {"paperFormat", "A3"},
+                         {"summary", page.title},
+                         {"imageMeasurementResults", Json::array({marksResultJson(page)})},
+                         {"status", "SUCCEEDED"}});
+}
+
+std::string userName(const FakeEstate& estate) { return estate.userFirstName + " " + estate.userLastName; }
+
+// ---- drawing the bytes ----
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void setColour(cairo_t* cr, std::uint32_t argb, double alpha = 1) {
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          alpha);
+}
+
+// One sheet in a width x height box: border, grid, a plan of rooms, the marks and a title block.
+void drawSheet(cairo_t* cr, const EstateDrawingPage& page, double width, double height) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_set_line_width(cr, 2);
+    cairo_rectangle(cr, 20, 20, width - 40, height - 40);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.88, 0.92);
+    cairo_set_line_width(cr, 0.5);
+    for (double x = 60; x < width - 40; x += 40) {
+        cairo_move_to(cr, x, 20);
+        cairo_line_to(cr, x, height - 20);
+    }
+    for (double y = 60; y < height - 40; y += 40) {
+        cairo_move_to(cr, 20, y);
+        cairo_line_to(cr, width - 20, y);
+    }
+    cairo_stroke(cr);
+    // The walls: an outline and two partitions.
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_set_line_width(cr, 6);
+    cairo_rectangle(cr, width * 0.1, height * 0.15, width * 0.75, height * 0.6);
+    cairo_move_to(cr, width * 0.44, height * 0.15);
+    cairo_line_to(cr, width * 0.44, height * 0.75);
+    cairo_move_to(cr, width * 0.1, height * 0.55);
+    cairo_line_to(cr, width * 0.44, height * 0.55);
+    cairo_stroke(cr);
+    for (const EstateMark& mark : page.marks) {
+        const double x = mark.left * width, y = mark.top * height;
+        const double w = (mark.right - mark.left) * width, h = (mark.bottom - mark.top) * height;
+        setColour(cr, mark.colour, 0.18);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_fill_preserve(cr);
+        setColour(cr, mark.colour);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 14);
+        cairo_move_to(cr, x + 6, y + 18);
+        cairo_show_text(cr, mark.label.c_str());
+    }
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_set_line_width(cr, 1.5);
+    cairo_rectangle(cr, width - 360, height - 100, 340, 80);
+    cairo_stroke(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 16);
+    cairo_move_to(cr, width - 348, height - 70);
+    cairo_show_text(cr, page.title.c_str());
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, width - 348, height - 44);
+    cairo_show_text(cr, "Scale 1:100 at A3");
+}
+
+std::string pngOf(cairo_surface_t* surface) {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+}  // namespace
+
+// ---- FakeEstate ----
+
+FakeEstate FakeEstate::seeded() { return seededEstate(); }
+
+const EstateAssessment* FakeEstate::find(const std::string& assessmentId) const {
+    auto found = std::find_if(assessments.begin(), assessments.end(),
+                              [&](const EstateAssessment& a) { return a.id == assessmentId; });
+    return found == assessments.end() ? nullptr : &*found;
+}
+
+std::string FakeEstate::drawingKey(const EstateAssessment& assessment, const EstateDrawing& drawing) {
+    return "estate/" + assessment.id + "/drawings/" + drawing.id + ".pdf";
+}
+
+std::string FakeEstate::pageImageKey(const EstateAssessment& assessment, const EstateDrawingPage& page) {
+    return "estate/" + assessment.id + "/pages/" + page.id + ".png";
+}
+
+std::string FakeEstate::photoKey(const EstateAssessment& assessment, const EstatePhoto& photo) {
+    return "estate/" + assessment.id + "/photos/" + photo.id + ".png";
+}
+
+std::string FakeEstate::fileKey(const EstateAssessment& assessment, const EstateFile& file) {
+    return "estate/" + assessment.id + "/files/" + file.id;
+}
+
+Json FakeEstate::userJson() const {
+    return Json::object({{"id", userId}, {"email", userEmail}, {"firstName", userFirstName}, {"lastName", userLastName}});
+}
+
+Json FakeEstate::assessmentJson(const EstateAssessment& assessment, bool whole) const {
+    const double cost = treeCost(assessment.lineItems);
+    Json json = Json::object(
+        {{"id", assessment.id},
+         {"name", assessment.name},
+         {"category", assessment.category},
+         {"status", assessment.status},
+         {"description", assessment.description},
+         {"currency", "GBP"},
+         {"currencySymbol", "£"},
+         {"country", "GB"},
+         {"unitSystem", "metric"},
+         {"labourRate", 40},
+         {"marginRate", 0},
+         {"taxRate", 20},
+         {"taxName", "VAT"},
+         {"damageValue", cost},
+         {"starred", false},
+         {"property", Json::object({{"id", "prop-" + assessment.id},
+                                    {"name", assessment.address.substr(0, assessment.address.find(','))},
+                                    {"address", assessment.address},
+                                    {"country", "GB"}})},
+         {"userRoles", Json::array({Json::object({{"id", "ur-" + assessment.id},
+                                                  {"role", "OWNER"},
+                                                  {"status", "ACTIVE"},
+                                                  {"user", userJson()}})})},
+         {"createdAt", isoDaysAgo(assessment.ageDays)},
+         {"updatedAt", isoDaysAgo(0, 8)}});
+    if (whole) {
+        Json files = filesJson(assessment);
+        json["images"] = std::move(files["images"]);
+        json["files"] = std::move(files["files"]);
+    }
+    return json;
+}
+
+Json FakeEstate::assessmentListJson() const {
+    Json list = Json::array();
+    for (const EstateAssessment& assessment : assessments) list.push_back(assessmentJson(assessment, false));
+    return list;
+}
+
+Json FakeEstate::lineItemsTreeJson(const EstateAssessment& assessment) const {
+    Json items = Json::array();
+    std::int64_t order = 0;
+    for (const EstateLineItem& item : assessment.lineItems) items.push_back(lineItemJson(item, ++order));
+    const double cost = treeCost(assessment.lineItems);
+    return Json::object({{"allItems", std::move(items)},
+                         {"totalCount", itemCount(assessment.lineItems)},
+                         {"totalCost", cost},
+                         {"totalCostBeforeMargin", cost}});
+}
+
+Json FakeEstate::lineItemsFingerprintJson(const EstateAssessment& assessment) const {
+    return Json::object({{"count", itemCount(assessment.lineItems)}, {"totalCost", treeCost(assessment.lineItems)}});
+}
+
+Json FakeEstate::photoJson(const EstateAssessment& assessment, const EstatePhoto& photo) const {
+    return Json::object({{"id", photo.id},
+                         {"name", photo.name},
+                         {"location", photo.location},
+                         {"description", photo.description},
+                         {"summary", photo.description},
+                         {"image", storedObject(*this, photo.id + "-image", photoKey(assessment, photo), "image/png", 0)},
+                         {"isChecked", true},
+                         {"metadataAnalysisStatus", "SUCCEEDED"},
+                         {"measurementAnalysisStatus", "SUCCEEDED"},
+                         {"status", "SUCCEEDED"},
+                         {"createdAt", isoDaysAgo(assessment.ageDays, 10)},
+                         {"updatedAt", isoDaysAgo(assessment.ageDays, 10)}});
+}
+
+Json FakeEstate::drawingJson(const EstateAssessment& assessment, const EstateDrawing& drawing) const {
+    Json pages = Json::array();
+    for (std::size_t i = 0; i < drawing.pages.size(); ++i) pages.push_back(pdfPageJson(*this, assessment, drawing, i));
+    return Json::object(
+        {{"id", drawing.id},
+         {"name", drawing.name},
+         {"file", storedObject(*this, drawing.id + "-pdf", drawingKey(assessment, drawing), "application/pdf", 0)},
+         {"isChecked", true},
+         {"pages", std::move(pages)},
+         {"totalPages", drawing.pages.size()},
+         {"isProcessed", true},
+         {"pageExtractionStatus", "SUCCEEDED"},
+         {"assessmentId", assessment.id},
+         {"assessmentName", assessment.name},
+         {"tags", Json::array({"drawing"})},
+         {"setType", "DRAWINGS"},
+         {"status", "SUCCEEDED"},
+         {"createdAt", isoDaysAgo(assessment.ageDays, 11)},
+         {"updatedAt", isoDaysAgo(assessment.ageDays, 11)}});
+}
+
+Json FakeEstate::plainFileJson(const EstateAssessment& assessment, const EstateFile& file) const {
+    return Json::object(
+        {{"id", file.id},
+         {"name", file.name},
+         {"file", storedObject(*this, file.id + "-object", fileKey(assessment, file), file.contentType, file.text.size())},
+         {"isChecked", true},
+         {"summary", file.text.substr(0, 60)},
+         {"isProcessed", true},
+         {"assessmentId", assessment.id},
+         {"assessmentName", assessment.name},
+         {"status", "SUCCEEDED"},
+         {"createdAt", isoDaysAgo(assessment.ageDays, 12)},
+         {"updatedAt", isoDaysAgo(assessment.ageDays, 12)}});
+}
+
+Json FakeEstate::filesJson(const EstateAssessment& assessment) const {
+    Json images = Json::array();
+    for (const EstatePhoto& photo : assessment.photos) images.push_back(photoJson(assessment, photo));
+    Json files = Json::array();
+    for (const EstateDrawing& drawing : assessment.drawings) files.push_back(drawingJson(assessment, drawing));
+    for (const EstateFile& file : assessment.files) files.push_back(plainFileJson(assessment, file));
+    return Json::object({{"images", std::move(images)}, {"files", std::move(files)}});
+}
+
+Json FakeEstate::pageJson(const EstateAssessment& assessment, const EstateDrawing& drawing, std::size_t pageIndex) const {
+    Json page = pdfPageJson(*this, assessment, drawing, pageIndex);
+    page["kind"] = "PDF_PAGE";
+    page["assessmentFile"] = Json::object({{"id", drawing.id}, {"name", drawing.name}});
+    return page;
+}
+
+Json FakeEstate::todosJson(const EstateAssessment& assessment) const {
+    Json todos = Json::array();
+    std::map<std::string, std::pair<int, int>> byType;  // open, done
+    int done = 0;
+    for (const EstateTodo& todo : assessment.todos) {
+        const bool isDone = todo.status == "DONE";
+        done += isDone;
+        auto& count = byType[todo.todoType];
+        (isDone ? count.second : count.first) += 1;
+        Json json = Json::object({{"id", todo.id},
+                                  {"name", todo.name},
+                                  {"description", todo.description},
+                                  {"lineItemType", "TASK"},
+                                  {"todoType", todo.todoType},
+                                  {"status", todo.status},
+                                  {"lineItemCount", 0},
+                                  {"createdAt", isoDaysAgo(assessment.ageDays, 13)}});
+        if (isDone) {
+            json["resolution"] = "done";
+            json["resolvedBy"] = "person";
+            json["resolvedByUser"] = userJson();
+            json["resolvedAt"] = isoDaysAgo(0, 7);
+        }
+        todos.push_back(std::move(json));
+    }
+    Json typeCounts = Json::object();
+    for (const auto& [type, count] : byType) {
+        typeCounts[type] = Json::object({{"open", count.first}, {"done", count.second}});
+    }
+    const int all = static_cast<int>(assessment.todos.size());
+    return Json::object({{"todos", std::move(todos)},
+                         {"allTotal", all},
+                         {"completedTotal", done},
+                         {"remainingTotal", all - done},
+                         {"needsInputTotal", 0},
+                         {"hasMore", false},
+                         {"page", 1},
+                         {"pageSize", 50},
+                         {"total", all},
+                         {"includeCompleted", true},
+                         {"typeCounts", std::move(typeCounts)}});
+}
+
+Json FakeEstate::measurementsJson(const EstateAssessment& assessment) const {
+    Json objects = Json::array();
+    for (const EstateDrawing& drawing : assessment.drawings) {
+        for (std::size_t i = 0; i < drawing.pages.size(); ++i) {
+            for (const EstateMark& mark : drawing.pages[i].marks) {
+                objects.push_back(Json::object({{"id", "ms-" + mark.id},
+                                                {"label", mark.label},
+                                                {"value", mark.value},
+                                                {"unit", mark.unit},
+                                                {"sourceFileUID", drawing.id},
+                                                {"sourcePage", i + 1},
+                                                {"method", "manual"},
+                                                {"layer", "Areas"},
+                                                {"annotationId", mark.id},
+                                                {"origin", "person"},
+                                                {"colour", colourText(mark.colour)},
+                                                {"lineItemIds", Json::array()}}));
+            }
+        }
+    }
+    return Json::object({{"objects", std::move(objects)}});
+}
+
+Json FakeEstate::damageItemsJson(const EstateAssessment& assessment) const {
+    Json items = Json::array();
+    for (const EstatePhoto& photo : assessment.photos) {
+        items.push_back(Json::object({{"id", "dmg-" + photo.id},
+                                      {"name", photo.description},
+                                      {"description", photo.description},
+                                      {"damageZone", photo.location},
+                                      {"severity", "moderate"},
+                                      {"isChecked", true},
+                                      {"assessmentImage", Json::object({{"id", photo.id}})}}));
+    }
+    return Json::object({{"damageItems", std::move(items)}});
+}
+
+Json FakeEstate::ticketsJson() const {
+    Json list = Json::array();
+    for (const EstateTicket& ticket : tickets) {
+        list.push_back(Json::object({{"id", ticket.id},
+                                     {"name", ticket.name},
+                                     {"description", ticket.description},
+                                     {"status", ticket.status},
+                                     {"lineItemType", "BUG"},
+                                     {"createdBy", userJson()},
+                                     {"createdAt", isoDaysAgo(3)}}));
+    }
+    return Json::object({{"tickets", std::move(list)}});
+}
+
+// ---- the bytes ----
+
+std::string drawingPdf(const EstateDrawing& drawing) {
+    std::string bytes;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidthPt, kPageHeightPt);
+    cairo_t* cr = cairo_create(surface);
+    for (const EstateDrawingPage& page : drawing.pages) {
+        drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+std::string drawingPagePng(const EstateDrawingPage& page) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPageImageWidth, kPageImageHeight);
+    cairo_t* cr = cairo_create(surface);
+    drawSheet(cr, page, kPageImageWidth, kPageImageHeight);
+    cairo_destroy(cr);
+    return pngOf(surface);
+}
+
+std::string photoPng(const EstatePhoto& photo) {
+    constexpr int width = 480, height = 360;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.62, 0.78, 0.92);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.9, 0.93, 0.96);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    setColour(cr, photo.colour);
+    cairo_move_to(cr, 0, height * 0.62);
+    cairo_curve_to(cr, width * 0.3, height * 0.5, width * 0.7, height * 0.72, width, height * 0.58);
+    cairo_line_to(cr, width, height);
+    cairo_line_to(cr, 0, height);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    setColour(cr, photo.colour, 0.7);
+    cairo_rectangle(cr, width * 0.3, height * 0.3, width * 0.34, height * 0.3);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 18);
+    cairo_move_to(cr, 16, height - 18);
+    cairo_show_text(cr, photo.name.c_str());
+    cairo_destroy(cr);
+    return pngOf(surface);
+}
+
+// ---- serving ----
+
+namespace {
+
+using Estate = std::shared_ptr<const FakeEstate>;
+
+Reply notFound(const std::string& what) { return Reply::json(404, Json::object({{"error", what + " not found"}})); }
+
+// A route of one assessment: the handler gets the assessment named by ":id".
+void onAssessment(FakeBackend& backend, const Estate& estate, const std::string& method, const std::string& suffix,
+                  std::function<Reply(const FakeEstate&, const EstateAssessment&, const LoggedRequest&)> answer) {
+    backend.on(method, "/go-api/assessments/:id" + suffix, [estate, answer](const LoggedRequest& request) {
+        const EstateAssessment* assessment = estate->find(request.params.at("id"));
+        return assessment ? answer(*estate, *assessment, request) : notFound("assessment");
+    });
+}
+
+// Looks through every assessment's drawings for one whose (or whose page's) id matches.
+template <typename Answer>
+Reply findDrawing(const FakeEstate& estate, const std::string& id, bool byPage, Answer answer) {
+    for (const EstateAssessment& assessment : estate.assessments) {
+        for (const EstateDrawing& drawing : assessment.drawings) {
+            if (!byPage && drawing.id == id) return answer(assessment, drawing, std::size_t{0});
+            for (std::size_t i = 0; byPage && i < drawing.pages.size(); ++i) {
+                if (drawing.pages[i].id == id) return answer(assessment, drawing, i);
+            }
+        }
+    }
+    return notFound(byPage ? "page" : "file");
+}
+
+}  // namespace
+
+void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
+    const auto list = [estate](const LoggedRequest&) { return Reply::json(200, estate->assessmentListJson()); };
+    backend.on("POST", "/go-api/assessments", list);
+    backend.on("POST", "/go-api/assessments/team", list);
+    backend.on("GET", "/go-api/users/by-email", [estate](const LoggedRequest&) {
+        return Reply::json(200, estate->userJson());
+    });
+
+    backend.on("GET", "/go-api/tickets", [estate](const LoggedRequest&) { return Reply::json(200, estate->ticketsJson()); });
+    backend.on("GET", "/go-api/notifications/active", [](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"serverTime", isoNow()}, {"notifications", Json::array()}}));
+    });
+    backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, /*closeAtEnd=*/false));
+    backend.on("GET", "/go-api/notifications/me", Reply::json(200, Json::object({{"notifications", Json::array()}})));
+
+    using A = const EstateAssessment&;
+    using E = const FakeEstate&;
+    using R = const LoggedRequest&;
+    onAssessment(backend, estate, "GET", "", [](E e, A a, R) { return Reply::json(200, e.assessmentJson(a, true)); });
+    onAssessment(backend, estate, "GET", "/line-items-tree",
+                 [](E e, A a, R) { return Reply::json(200, e.lineItemsTreeJson(a)); });
+    onAssessment(backend, estate, "GET", "/line-items-fingerprint",
+                 [](E e, A a, R) { return Reply::json(200, e.lineItemsFingerprintJson(a)); });
+    onAssessment(backend, estate, "GET", "/files", [](E e, A a, R) { return Reply::json(200, e.filesJson(a)); });
+    onAssessment(backend, estate, "GET", "/todos", [](E e, A a, R) { return Reply::json(200, e.todosJson(a)); });
+    onAssessment(backend, estate, "GET", "/objects/measurements",
+                 [](E e, A a, R) { return Reply::json(200, e.measurementsJson(a)); });
+    onAssessment(backend, estate, "GET", "/damage-items", [](E e, A a, R request) {
+        Json items = e.damageItemsJson(a);
+        if (auto image = request.queryValue("imageId")) {
+            Json kept = Json::array();
+            for (const Json& item : items["damageItems"]) {
+                if (item["assessmentImage"]["id"] == *image) kept.push_back(item);
+            }
+            items["damageItems"] = std::move(kept);
+        }
+        return Reply::json(200, items);
+    });
+
+    backend.on("GET", "/go-api/assessment-files/:fileId", [estate](R request) {
+        const std::string& id = request.params.at("fileId");
+        for (const EstateAssessment& assessment : estate->assessments) {
+            for (const EstateFile& file : assessment.files) {
+                if (file.id == id) return Reply::json(200, estate->plainFileJson(assessment, file));
+            }
+        }
+        return findDrawing(*estate, id, false, [&](A assessment, const EstateDrawing& drawing, std::size_t) {
+            return Reply::json(200, estate->drawingJson(assessment, drawing));
+        });
+    });
+    backend.on("GET", "/go-api/assessment-pages/:pageId", [estate](R request) {
+        return findDrawing(*estate, request.params.at("pageId"), true,
+                           [&](A assessment, const EstateDrawing& drawing, std::size_t index) {
+                               return Reply::json(200, estate->pageJson(assessment, drawing, index));
+                           });
+    });
+    backend.on("GET", "/go-api/assessment-images/:imageId", [estate](R request) {
+        const std::string& id = request.params.at("imageId");
+        for (const EstateAssessment& assessment : estate->assessments) {
+            for (const EstatePhoto& photo : assessment.photos) {
+                if (photo.id == id) return Reply::json(200, estate->photoJson(assessment, photo));
+            }
+        }
+        return notFound("image");
+    });
+    backend.on("GET", "/go-api/assessment-images/:imageId/image-measurement-results",
+               [](R) { return Reply::json(200, Json::array()); });
+
+    if (!storage) return;
+    for (const EstateAssessment& assessment : estate->assessments) {
+        for (const EstateDrawing& drawing : assessment.drawings) {
+            storage->putObject(estate->bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
+                               "application/pdf");
+            for (const EstateDrawingPage& page : drawing.pages) {
+                storage->putObject(estate->bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(page),
+                                   "image/png");
+            }
+        }
+        for (const EstatePhoto& photo : assessment.photos) {
+            storage->putObject(estate->bucket, FakeEstate::photoKey(assessment, photo), photoPng(photo), "image/png");
+        }
+        for (const EstateFile& file : assessment.files) {
+            storage->putObject(estate->bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);
+        }
+    }
+}
+
+}  // namespace testing_support
