@@ -76,13 +76,20 @@ SoundServer::SoundServer() {
     }
     g_strfreev(env);
     pid_ = pid;
-    // Ready once its socket takes connections.
-    const bool up = pumpUntil([&] { return accepts(); }, std::chrono::seconds(20));
-    if (!up) {
+    // Ready once its socket takes connections; a server that cannot start
+    // exits, so the wait ends on either. The limit only guards against a hang:
+    // on a loaded machine the start alone can take many seconds.
+    bool exited = false;
+    const bool up = pumpUntil(
+        [&] {
+            if (accepts()) return true;
+            exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            return exited;
+        },
+        std::chrono::seconds(120));
+    if (!up || exited) {
         g_autofree gchar* text = nullptr;
         g_file_get_contents(log.c_str(), &text, nullptr, nullptr);
-        int status = 0;
-        const bool exited = waitpid(pid_, &status, WNOHANG) == pid_;
         if (exited) pid_ = 0;
         unavailable_ = std::string("pulseaudio did not come up") + (exited ? " (it exited)" : "") + ": " +
                        (text ? text : "no log");

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     // GIO worker thread, so under load a request could still be on its way when
     // a test moves the virtual clock on; the dummy resolver answers in-thread.
     setenv("GIO_USE_PROXY_RESOLVER", "dummy", /*overwrite=*/1);
+    // GTK's accessibility bridge would start an accessibility bus per program
+    // and keep a hold on the session bus, so a test's private bus could not go
+    // down until GLib's 30 s wait for it ran out.
+    setenv("NO_AT_BRIDGE", "1", /*overwrite=*/1);
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
         gtk_init_check(&argc, &argv);

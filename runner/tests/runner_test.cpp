@@ -507,6 +507,7 @@ TEST(AppCore, ShowsTheRootViewInTheView) {
 TEST(MyApplicationRegistration, AFailureIsLoggedAndEndsWithStatusOneWithoutAWindow) {
     // The application's object path is taken on the session bus connection, so registering fails.
     std::string display = g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "";
+    const std::string sessionBus = g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_getenv("DBUS_SESSION_BUS_ADDRESS") : "";
     GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus);
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -537,11 +538,19 @@ TEST(MyApplicationRegistration, AFailureIsLoggedAndEndsWithStatusOneWithoutAWind
     g_object_unref(app);
 
     g_dbus_connection_unexport_action_group(connection, exported);
-    // The bus goes down only once nothing holds a connection to it.
+    // What an earlier test started in this process (the plug-ins of a view)
+    // keeps a hold on the shared connection, so waiting for it to go
+    // (g_test_dbus_down, also run when the bus object is freed) only runs into
+    // GLib's 30 s limit: the bus is stopped under it and its object left.
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
     g_object_unref(connection);
-    g_test_dbus_down(bus);
-    g_object_unref(bus);
+    g_test_dbus_stop(bus);
     g_setenv("DISPLAY", display.c_str(), TRUE);
+    if (sessionBus.empty()) {
+        g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.c_str(), TRUE);
+    }
 }
 
 }  // namespace

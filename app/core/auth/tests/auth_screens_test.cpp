@@ -213,14 +213,9 @@ protected:
         pumpUntilIdle();
     }
 
-    // Lets frames, idle turns and resumed coroutines run.
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            pumpUntilIdle();
-            g_usleep(20000);
-        }
-        pumpUntilIdle();
-    }
+    // Lets idle turns and resumed coroutines run: everything here is scripted
+    // in-process on the virtual clock, so nothing arrives later in real time.
+    void settle() { pumpUntilIdle(); }
 
     Gtk::Widget* find(const std::string& name) { return window ? findByName(*window, name) : nullptr; }
     bool shows(const std::string& text) { return window && testing_support::findLabelByText(*window, text); }

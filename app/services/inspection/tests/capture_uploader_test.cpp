@@ -111,7 +111,14 @@ TEST_F(CaptureUploaderTest, EachAttemptResumesAtTheFirstUnfinishedStep) {
     EXPECT_EQ(backend.requests().size(), before);
     site.analysisReplies.push_back(Reply::json(409, Json::object({{"error", "later"}})));
     clock->advance(engine::seconds(1));
-    testing_support::pumpUntil([&] { return sidecar("p1").value("attempts", 0) == 2; });
+    // Reading the photo's metadata yields on the clock (10 ms steps): move
+    // time on through those, never as far as the next retry.
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        if (sidecar("p1").value("attempts", 0) == 2) return true;
+        const auto due = clock->nextDue();
+        if (due && *due - clock->monotonicNow() <= engine::milliseconds(10)) clock->advanceToNextTimer();
+        return false;
+    }));
     Json after2 = sidecar("p1");
     EXPECT_TRUE(after2.value("attached", false));
     EXPECT_EQ(after2["imageId"], "img-1");

@@ -103,8 +103,11 @@ struct ControllerHarness {
     void runFor(engine::Duration d, const std::function<bool()>& settled = nullptr) {
         const engine::Duration end = clock.monotonicNow() + d;
         for (;;) {
-            pumpUntil([] { return false; }, std::chrono::milliseconds(15));
-            if (settled && !waitFor(settled)) ADD_FAILURE() << "loopback work did not settle";
+            if (settled) {
+                if (!waitFor(settled)) ADD_FAILURE() << "loopback work did not settle";
+            } else {
+                pumpUntil([] { return false; }, std::chrono::milliseconds(15));
+            }
             auto due = clock.nextDue();
             if (due && *due <= end) {
                 clock.advance(std::max(engine::Duration(0), *due - clock.monotonicNow()));
