@@ -79,13 +79,7 @@ protected:
     void SetUp() override {
         AppHostFixture::SetUp();
         logs->setDiagnosticsPrinter([this](const std::string& line) { diagnostics.push_back(line); });
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        settings.prodIdentity.serviceUrl = idp.serviceUrl();
-        settings.prodIdentity.hostedDomain = idp.hostedDomain();
-        settings.prodIdentity.userPoolId = FakeIdentity::userPoolId;
-        settings.prodIdentity.appClientId = FakeIdentity::appClientId;
-        vondi::Config::setDeploymentSettings(settings);
+        pointAtFakes(backend.baseUrl(), idp);
         idp.addUser({.email = kMarkerEmail, .password = kMarkerPassword, .attributes = {{"given_name", "Ann"}}});
         agent.setWorkerConnectedOnCreate(true);
 
@@ -136,12 +130,7 @@ protected:
     engine::ProviderContainer& container() { return engine::requireGlobalProviderContainer(); }
 
     void startAndSignIn() {
-        StartupOptions options;
-        options.host = GTK_WIDGET(host->gobj());
-        options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
-        options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
-        options.app.connectivity = std::make_shared<testing_app::SilentNetwork>();
-        runUntilComplete(runStartup(std::move(options)));
+        runStartupInHost();
         ASSERT_TRUE(pumpUntil(
             [&] {
                 for (const Json& record : logs->bufferedRecords()) {
@@ -150,20 +139,13 @@ protected:
                 return false;
             },
             std::chrono::seconds(10)));
-        auto* email = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-email"));
-        auto* password = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-password"));
-        ASSERT_NE(email, nullptr);
-        ASSERT_NE(password, nullptr);
         // A wrong password first: the failure is logged too.
-        testing_support::typeInto(*email, kMarkerEmail);
-        testing_support::typeInto(*password, std::string(kMarkerPassword) + "x");
-        testing_support::click(*host, "signin-submit");
+        submitSignIn(kMarkerEmail, std::string(kMarkerPassword) + "x");
+        auto* password = testing_support::findByName(*host, "signin-password");
         ASSERT_TRUE(pumpUntil([&] { return idp.backend().requests().size() >= 2 && password->is_sensitive(); },
                               std::chrono::seconds(10)));
         testing_support::pumpUntilIdle();
-        password->set_text("");
-        testing_support::typeInto(*password, kMarkerPassword);
-        testing_support::click(*host, "signin-submit");
+        submitSignIn(kMarkerEmail, kMarkerPassword);
         ASSERT_TRUE(pumpUntil(
             [&] {
                 auto user = container().read(vondi::authControllerProvider.notifier())->currentUser();
