@@ -15,3 +15,6 @@ quillory_fuzz_objects(chat_chatrest_fuzz_sources SOURCES ${fuzz_chatrest_sources
 quillory_fuzz(chat_chatrest_fuzz
   SOURCES chat_chatrest_fuzz.cpp $<TARGET_OBJECTS:chat_chatrest_fuzz_sources> $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_chatrest_deps})
+quillory_fuzz(chat_slash_fuzz
+  SOURCES chat_slash_fuzz.cpp $<TARGET_OBJECTS:chat_chatrest_fuzz_sources> $<TARGET_OBJECTS:records_fuzz_models>
+  DEPS ${fuzz_chatrest_deps})

@@ -8,7 +8,9 @@
 #include "app/main.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "engine/state/state.h"
+#include "testing/fake_identity.h"
 #include "testing/loop.h"
+#include "testing/widgets.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 #include <stdlib.h>
 
@@ -57,6 +60,40 @@ protected:
         window->add(*host);
         window->set_default_size(1280, 720);
         window->show_all();
+    }
+
+    // The production deployment's REST base and identity service on the loopback fakes.
+    void pointAtFakes(const std::string& restUrl, const testing_support::FakeIdentity& idp) {
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = restUrl;
+        settings.prodIdentity.serviceUrl = idp.serviceUrl();
+        settings.prodIdentity.hostedDomain = idp.hostedDomain();
+        settings.prodIdentity.userPoolId = testing_support::FakeIdentity::userPoolId;
+        settings.prodIdentity.appClientId = testing_support::FakeIdentity::appClientId;
+        vondi::Config::setDeploymentSettings(settings);
+    }
+
+    // The real start-up into the host box, with the scratch store and a quiet network.
+    void runStartupInHost() {
+        StartupOptions options;
+        options.host = GTK_WIDGET(host->gobj());
+        options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
+        options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
+        options.app.connectivity = std::make_shared<SilentNetwork>();
+        testing_support::runUntilComplete(runStartup(std::move(options)));
+    }
+
+    // Types into the emptied fields of the sign-in form and submits it.
+    void submitSignIn(const std::string& email, const std::string& password) {
+        auto* emailEntry = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-email"));
+        auto* passwordEntry = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-password"));
+        ASSERT_NE(emailEntry, nullptr);
+        ASSERT_NE(passwordEntry, nullptr);
+        emailEntry->set_text("");
+        testing_support::typeInto(*emailEntry, email);
+        passwordEntry->set_text("");
+        testing_support::typeInto(*passwordEntry, password);
+        testing_support::click(*host, "signin-submit");
     }
 
     void TearDown() override {

@@ -56,13 +56,7 @@ protected:
 
     void SetUp() override {
         AppHostFixture::SetUp();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        settings.prodIdentity.serviceUrl = idp.serviceUrl();
-        settings.prodIdentity.hostedDomain = idp.hostedDomain();
-        settings.prodIdentity.userPoolId = FakeIdentity::userPoolId;
-        settings.prodIdentity.appClientId = FakeIdentity::appClientId;
-        vondi::Config::setDeploymentSettings(settings);
+        pointAtFakes(backend.baseUrl(), idp);
         idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}}});
         backend.on("GET", "/go-api/users/by-email", [](const LoggedRequest& request) {
             return Reply::json(200, Json::object({{"id", "u1"},
@@ -77,12 +71,7 @@ protected:
     }
 
     void start() {
-        StartupOptions options;
-        options.host = GTK_WIDGET(host->gobj());
-        options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
-        options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
-        options.app.connectivity = std::make_shared<testing_app::SilentNetwork>();
-        testing_support::runUntilComplete(runStartup(std::move(options)));
+        runStartupInHost();
         ASSERT_TRUE(shows("Welcome back"));
         // Nobody types before the first frame: its work sets up the sign-in listener.
         ASSERT_TRUE(testing_support::pumpUntil(
@@ -107,15 +96,7 @@ protected:
                                           std::chrono::seconds(10));
     }
 
-    void signIn() {
-        auto* email = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-email"));
-        auto* password = dynamic_cast<Gtk::Entry*>(testing_support::findByName(*host, "signin-password"));
-        ASSERT_NE(email, nullptr);
-        ASSERT_NE(password, nullptr);
-        testing_support::typeInto(*email, kEmail);
-        testing_support::typeInto(*password, kPassword);
-        testing_support::click(*host, "signin-submit");
-    }
+    void signIn() { submitSignIn(kEmail, kPassword); }
 
     // Relayed records first (they left the buffer), then what is still buffered.
     std::vector<std::string> messages() const {

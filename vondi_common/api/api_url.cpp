@@ -112,4 +112,39 @@ std::string redactUrl(std::string_view url) {
     return out + fragment;
 }
 
+bool urlCarriesCredentials(std::string_view url) {
+    const std::string text(url);
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri) return false;
+    bool carries = g_uri_get_userinfo(uri) != nullptr;
+    if (const char* query = g_uri_get_query(uri); query && !carries) {
+        GUriParamsIter iter;
+        g_uri_params_iter_init(&iter, query, -1, "&", G_URI_PARAMS_NONE);
+        gchar* name = nullptr;
+        gchar* value = nullptr;
+        while (!carries && g_uri_params_iter_next(&iter, &name, &value, nullptr)) {
+            carries = name && looksLikeCredential(name);
+            g_free(name);
+            g_free(value);
+            name = value = nullptr;
+        }
+    }
+    g_uri_unref(uri);
+    return carries;
+}
+
+std::string signedUrlObject(std::string_view url) {
+    if (!urlCarriesCredentials(url)) return std::string(url);
+    const std::string text(url);
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri) return std::string(url);
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    std::string out = lower(scheme ? scheme : "") + "://" + lower(host ? host : "");
+    if (const int port = g_uri_get_port(uri); port > 0) out += ":" + std::to_string(port);
+    out += g_uri_get_path(uri);
+    g_uri_unref(uri);
+    return out;
+}
+
 }  // namespace vondi

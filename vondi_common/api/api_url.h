@@ -30,4 +30,12 @@ std::optional<std::string> urlOrigin(std::string_view url);
 // information become "REDACTED".
 std::string redactUrl(std::string_view url);
 
+// Whether the URL carries a credential: user information, or a query member
+// whose name looks like one (a signed or tokened address).
+bool urlCarriesCredentials(std::string_view url);
+
+// The stored object a signed address reads: "scheme://host[:port]/path" with
+// the query, fragment and user information left out. Other URLs unchanged.
+std::string signedUrlObject(std::string_view url);
+
 }  // namespace vondi

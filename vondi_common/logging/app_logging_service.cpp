@@ -30,9 +30,9 @@ bool isReserved(const std::string& name) {
 
 std::string encode(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// At most maxFieldLength characters (code points, never cutting one in half).
+// At most limit characters (code points, never cutting one in half).
 // Invalid UTF-8 is replaced first: a record must always encode as JSON.
-std::string truncateText(std::string text) {
+std::string truncateText(std::string text, std::size_t limit = AppLoggingService::maxFieldLength) {
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
         text = valid;
@@ -41,7 +41,7 @@ std::string truncateText(std::string text) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (chars == AppLoggingService::maxFieldLength) {
+        if (chars == limit) {
             text.resize(i);
             text += "\xE2\x80\xA6[truncated]";
             return text;
@@ -79,11 +79,23 @@ struct SecretPatterns {
         "\\b(bearer|basic(?=\\s+[A-Za-z0-9+/]*?(?:[0-9+/=]|[A-Za-z0-9+/](?-i:[A-Z]))))(\\s+)[A-Za-z0-9._~+/=-]+");
     // A JSON web token: three base64url parts, the first an encoded JSON object.
     GRegex* jwt = compile("\\beyJ[A-Za-z0-9_-]*\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*");
-    // name=value, name: value, "name":"value" where the name holds a credential word.
+    // name=value, name: value, "name":"value" where the name holds a credential
+    // word. After a bare "name: " a capitalised word that goes on as a
+    // sentence is prose ("access token: Failed to get …"), not a secret.
     GRegex* pair = compile(
-        "\\b([A-Za-z0-9_.-]*(?:token|password|passwd|secret|api[_-]?key|signature|credential)[\"']?\\s*[=:]\\s*[\"']?)"
+        "\\b([A-Za-z0-9_.-]*(?:token|password|passwd|secret|api[_-]?key|signature|credential)"
+        "(?:[\"']\\s*[=:]\\s*[\"']?|\\s*=\\s*[\"']?|:\\s*(?!(?-i:[A-Z][A-Za-z]*)[:,.]?\\s+[A-Za-z])))"
         "(?!\\[REDACTED\\])[^\\s&\"',;}]+");
     GRegex* cookie = compile("\\b((?:set-)?cookie[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+");
+    // <SignatureProvided>…</SignatureProvided> and its kin in a storage service's XML reply.
+    GRegex* element = compile(
+        "<([A-Za-z0-9_.:-]*(?:token|password|passwd|secret|signature|credential|access[_-]?key|api[_-]?key|"
+        "private[_-]?key)[A-Za-z0-9_.:-]*)>[^<]+</");
+    // "scheme://user:password@host": the user information.
+    GRegex* userinfo = compile("\\b([a-z][a-z0-9+.-]*://)[^/?#@\\s\"'<>]+@");
+    // An address, also percent-encoded: the first character and the domain stay.
+    GRegex* email = compile(
+        "(?<![A-Za-z0-9._%+-])([A-Za-z0-9_+-])[A-Za-z0-9._+-]*(@|%40)((?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})\\b");
 };
 
 const SecretPatterns& patterns() {
@@ -107,16 +119,16 @@ std::string replaceAll(GRegex* regex, const std::string& text, const char* repla
 
 // A cheap look before the regular expressions: most texts hold none of these words.
 bool mayHoldSecret(const std::string& text) {
-    static const std::array<const char*, 10> words = {"bearer", "basic", "eyj", "token", "passw",
-                                                       "secret", "key", "signature", "credential", "cookie"};
+    static const std::array<const char*, 12> words = {"bearer", "basic", "eyj", "token", "passw", "secret",
+                                                       "key", "signature", "credential", "cookie", "@", "%40"};
     std::string lower(text.size(), ' ');
     std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return g_ascii_tolower(c); });
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.find(w) != std::string::npos; });
 }
 
-// The value with credential-named members and secrets inside texts redacted.
+// The value with credential-named members hidden (texts are redacted at the sink).
 Json redactTree(const Json& value) {
-    if (value.is_string()) return redactSecrets(value.get_ref<const std::string&>());
+    if (value.is_string()) return value;
     if (value.is_array()) {
         Json out = Json::array();
         for (const auto& item : value) out.push_back(redactTree(item));
@@ -138,8 +150,8 @@ Json redactTree(const Json& value) {
 Json propertyValue(const std::string& name, const Json& value) {
     if (value.is_null() || value.is_number() || value.is_boolean()) return value;
     if (isCredentialName(name)) return kRedacted;
-    if (value.is_string()) return truncateText(redactSecrets(value.get_ref<const std::string&>()));
-    return truncateText(encode(redactTree(value)));
+    if (value.is_string()) return value;
+    return encode(redactTree(value));
 }
 
 void addProperties(Json& record, const Json& properties) {
@@ -184,6 +196,13 @@ Described describe(const std::exception_ptr& error) {
     } catch (...) {
         auto* type = abi::__cxa_current_exception_type();
         return {type ? demangle(type->name()) : "unknown", "<unknown object>", false};
+    }
+}
+
+// The sink's one step: every text of the record redacted, then truncated.
+void redactRecord(Json& record) {
+    for (auto& value : record) {
+        if (value.is_string()) value = truncateText(redactSecrets(value.get_ref<const std::string&>()));
     }
 }
 
@@ -261,7 +280,25 @@ std::string redactSecrets(const std::string& input) {
     text = replaceAll(p.scheme, text, "\\1\\2[REDACTED]");
     text = replaceAll(p.cookie, text, "\\1[REDACTED]");
     text = replaceAll(p.pair, text, "\\1[REDACTED]");
+    text = replaceAll(p.element, text, "<\\1>[REDACTED]</");
+    text = replaceAll(p.userinfo, text, "\\1[REDACTED]@");
+    text = replaceAll(p.email, text, "\\1***\\2\\3");
     return text;
+}
+
+std::string logExcerpt(const std::string& text, std::size_t maxChars) {
+    return truncateText(redactSecrets(text), maxChars);
+}
+
+std::string maskEmailForLog(const std::string& email) {
+    const auto at = email.rfind('@');
+    if (email.empty()) return email;
+    // The first character, not its first byte: a split one would end up as U+FFFD.
+    const auto lead = static_cast<unsigned char>(email[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string first = email.substr(0, std::min(length, at == 0 ? std::size_t{1} : at));
+    if (at == std::string::npos || at == 0) return first + "***";
+    return first + "***" + email.substr(at);
 }
 
 AppLoggingService::AppLoggingService() = default;
@@ -300,7 +337,8 @@ void AppLoggingService::setAppVersion(const std::string& version) {
 
 void AppLoggingService::setDiagnosticsPrinter(DiagnosticsPrinter printer) { printer_ = std::move(printer); }
 
-void AppLoggingService::diagnostics(const std::string& line) {
+void AppLoggingService::diagnostics(const std::string& text) {
+    const std::string line = redactSecrets(text);
     if (printer_) {
         printer_(line);
     } else {
@@ -312,7 +350,7 @@ Json AppLoggingService::newRecord(const char* level, const std::string& message,
     Json record = Json::object();
     record["_timestamp"] = DateTime::nowUtc().toIso8601String();
     record["level"] = level;
-    record["message"] = truncateText(redactSecrets(message));
+    record["message"] = message;
     record["kind"] = kind;
     record["app_version"] = appVersion_;
     record["platform"] = "linux";
@@ -351,9 +389,9 @@ void AppLoggingService::recordException(const std::string& type, const std::stri
                                         const std::string& stackTrace, const Json& properties, bool isFatal) {
     if (!initialized_) return;
     Json record = newRecord(isFatal ? "critical" : "error", text, "exception");
-    record["exception.type"] = truncateText(type);
-    record["exception.message"] = truncateText(redactSecrets(text));
-    record["exception.stack"] = truncateText(redactSecrets(stackTrace));
+    record["exception.type"] = type;
+    record["exception.message"] = text;
+    record["exception.stack"] = stackTrace;
     addProperties(record, properties);
     enqueue(std::move(record));
     if (isFatal) engine::unawaited(internalFlush());
@@ -364,11 +402,11 @@ void AppLoggingService::trackDependency(const std::string& name, engine::Duratio
     try {
         if (!initialized_) return;
         Json record = newRecord("info", "HTTP " + name, "dependency");
-        record["dep.name"] = truncateText(redactSecrets(name));
+        record["dep.name"] = name;
         record["dep.type"] = "HTTP";
         record["dep.duration_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
         if (status) record["dep.status"] = *status;
-        record["dep.target"] = truncateText(redactSecrets(target));
+        record["dep.target"] = target;
         addProperties(record, properties);
         enqueue(std::move(record));
     } catch (...) {
@@ -387,6 +425,7 @@ void AppLoggingService::trackEvent(const std::string& name, const Json& properti
 
 void AppLoggingService::enqueue(Json record) {
     if (!initialized_) return;
+    redactRecord(record);
     if (suppressedByRepeatFilter(record)) return;
     append(std::move(record));
 }

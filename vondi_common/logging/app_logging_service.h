@@ -43,7 +43,8 @@ using RelayLogSender = std::function<engine::Future<RelayLogSendResult>(const st
 // bursts of identical warnings and errors are folded into summaries, and the
 // newest records wait in a bounded buffer until a relay sender takes them in
 // batches. Credentials never reach a record: credential-like property values
-// and bearer tokens or JWT-shaped texts are redacted.
+// are hidden, and every text of every record passes one redaction step
+// (redactSecrets) on its way into the buffer, whatever its caller did.
 //
 // Nothing here throws to the caller; a record that cannot be built is lost.
 class AppLoggingService : public std::enable_shared_from_this<AppLoggingService> {
@@ -150,9 +151,16 @@ void logError(std::exception_ptr error, const std::string& message, const Json& 
 void logError(const std::exception& error, const std::string& message, const Json& properties = Json::object(),
               const std::string& stackTrace = {});
 
-// The text with bearer tokens, JWT-shaped strings and credential key=value
-// pairs replaced by "[REDACTED]".
+// The one redaction step of log texts: bearer tokens, JWT-shaped strings,
+// cookies and credential key=value pairs become "[REDACTED]" (a prose
+// sentence after "token: " stays), user information in URLs too, and e-mail
+// addresses are masked as maskEmailForLog does.
 std::string redactSecrets(const std::string& text);
+// At most maxChars characters of a text from elsewhere (a reply body, a
+// server's error), redacted, for a log line.
+std::string logExcerpt(const std::string& text, std::size_t maxChars = 300);
+// "a***@example.com": the first character and the domain.
+std::string maskEmailForLog(const std::string& email);
 // Whether a property of this name holds a credential (token, password, cookie…).
 bool isCredentialName(const std::string& name);
 

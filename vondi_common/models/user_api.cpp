@@ -140,18 +140,19 @@ engine::Future<void> User::addUser(UserPtr other) {
                 parsedReplyObject(HttpResponse::fromHttpResponse(reply.status, reply.headers, reply.body)));
             role->user = other;
             userRoles.push_back(role);
-            logInfo("addUser: invited " + otherEmail + " to entity " + id);
+            logInfo("addUser: invited " + maskEmailForLog(otherEmail) + " to entity " + id);
             co_return;
         }
         const std::string status = std::to_string(reply.status);
-        logError("addUser: HTTP " + status + " — " + replyText);
+        logError("addUser: HTTP " + status + " — " + logExcerpt(replyText));
         CentralizedErrorHandler::instance().handleApiError(
             kInviteEndpoint, std::make_exception_ptr(std::runtime_error("HTTP " + status + ": " + replyText)));
         throw std::runtime_error("Failed to invite user: HTTP " + status);
     } catch (...) {
         failure = std::current_exception();
     }
-    logError("addUser: error inviting " + otherEmail + ": " + engine::describeException(failure));
+    logError("addUser: error inviting " + maskEmailForLog(otherEmail) + ": " +
+             logExcerpt(engine::describeException(failure)));
     CentralizedErrorHandler::instance().handleApiError(kInviteEndpoint, failure);
     std::rethrow_exception(failure);
 }

@@ -32,6 +32,14 @@ engine::Future<void> StorageClient::uploadFile(std::string, std::string, std::st
     return engine::makeErrorFuture<void>(std::logic_error("This storage client cannot upload from a file"));
 }
 
+engine::Future<PresignedUrl> StorageClient::presignedGet(std::string path, std::optional<StorageBucket> bucket,
+                                                         engine::Duration expiresIn) {
+    const std::int64_t signedAt = engine::Clock::current().wallNowMicros();
+    std::string url = co_await presignedGetUrl(std::move(path), std::move(bucket), expiresIn);
+    co_return PresignedUrl{std::move(url),
+                           signedAt + std::chrono::duration_cast<std::chrono::microseconds>(expiresIn).count()};
+}
+
 std::shared_ptr<StorageClient> StorageClient::instance() {
     static const std::shared_ptr<StorageClient> missing = std::make_shared<MissingStorageClient>();
     const auto& client = installedStorageClient();

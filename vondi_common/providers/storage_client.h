@@ -26,6 +26,13 @@ struct StorageBucket {
     bool operator==(const StorageBucket&) const = default;
 };
 
+// A presigned address and the moment it stops working: its own expiry, or
+// the earlier end of the credentials it was signed with.
+struct PresignedUrl {
+    std::string url;
+    std::int64_t expiresAtMicros = 0;
+};
+
 class StorageClientMissing : public std::runtime_error {
 public:
     StorageClientMissing() : std::runtime_error("No storage client configured") {}
@@ -50,6 +57,10 @@ public:
     // A presigned GET URL valid for expiresIn; existence is not checked.
     virtual engine::Future<std::string> presignedGetUrl(std::string path, std::optional<StorageBucket> bucket,
                                                         engine::Duration expiresIn) = 0;
+    // The same address with the time it dies. The default knows of no
+    // credentials: the address lives for expiresIn from engine::Clock's now.
+    virtual engine::Future<PresignedUrl> presignedGet(std::string path, std::optional<StorageBucket> bucket,
+                                                      engine::Duration expiresIn);
 
     // The process-wide client; without one installed, a client whose every
     // call fails with StorageClientMissing.

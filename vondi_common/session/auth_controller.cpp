@@ -84,17 +84,6 @@ std::string lowered(std::string text) {
 
 }  // namespace
 
-std::string maskEmailForLog(const std::string& email) {
-    const auto at = email.rfind('@');
-    if (email.empty()) return email;
-    // The first character, not its first byte: a split one would end up as U+FFFD.
-    const auto lead = static_cast<unsigned char>(email[0]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    const std::string first = email.substr(0, std::min(length, at == 0 ? std::size_t{1} : at));
-    if (at == std::string::npos || at == 0) return first + "***";
-    return first + "***" + email.substr(at);
-}
-
 AuthController::AuthController() : signOutCleanupCallback_(&PushNotificationService::deregisterAndReset) {}
 
 AuthController::~AuthController() = default;

@@ -112,7 +112,4 @@ extern const engine::AsyncNotifierProvider<AuthController> authControllerProvide
 // signed out (without asking the identity client).
 extern const engine::FutureProvider<bool> vondiAdminStatusProvider;
 
-// An e-mail address as logs may carry it: its first character and its domain.
-std::string maskEmailForLog(const std::string& email);
-
 }  // namespace vondi

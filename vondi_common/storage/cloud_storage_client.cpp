@@ -208,19 +208,25 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         co_return reply;
     }
 
-    engine::Future<std::string> presign(Target where, engine::Duration expiresIn) {
+    engine::Future<PresignedUrl> presign(Target where, engine::Duration expiresIn) {
         auto keep = shared_from_this();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expiresIn).count();
         if (seconds < 1 || seconds > sigv4::maxPresignSeconds) {
             throw std::invalid_argument("A presigned address is valid for one second to seven days");
         }
         const sigv4::Credentials key = co_await credentials->current();
-        const std::string date = sigv4::amzDate(engine::Clock::current().wallNowMicros() / 1000000);
+        const std::int64_t signedAt = engine::Clock::current().wallNowMicros() / 1000000;
+        const std::string date = sigv4::amzDate(signedAt);
         sigv4::Request toSign;
         toSign.method = "GET";
         toSign.canonicalUri = where.path;
         toSign.headers = {{"host", where.host}};
-        co_return where.url + "?" + sigv4::presignedQuery(key, std::move(toSign), date, where.region, service, seconds);
+        // The address dies with the temporary keys it was signed with, however long it says it lives.
+        std::int64_t diesAt = signedAt + seconds;
+        if (key.expiration > 0) diesAt = std::min(diesAt, key.expiration);
+        co_return PresignedUrl{
+            where.url + "?" + sigv4::presignedQuery(key, std::move(toSign), date, where.region, service, seconds),
+            diesAt * 1000000};
     }
 };
 
@@ -274,8 +280,16 @@ engine::Future<std::string> CloudStorageClient::presignedGetUrl(std::string path
                                                                 engine::Duration expiresIn) {
     auto impl = impl_;
     auto where = impl->target(path, bucket);
-    std::string url = co_await impl->presign(std::move(where), expiresIn);
-    co_return url;
+    PresignedUrl presigned = co_await impl->presign(std::move(where), expiresIn);
+    co_return std::move(presigned.url);
+}
+
+engine::Future<PresignedUrl> CloudStorageClient::presignedGet(std::string path, std::optional<StorageBucket> bucket,
+                                                              engine::Duration expiresIn) {
+    auto impl = impl_;
+    auto where = impl->target(path, bucket);
+    PresignedUrl presigned = co_await impl->presign(std::move(where), expiresIn);
+    co_return presigned;
 }
 
 std::shared_ptr<StorageClient> makeCloudStorageClient(const IdentityConfiguration& configuration) {

@@ -50,6 +50,9 @@ public:
     // The query-string form, signed at engine::Clock's time, with the session token.
     engine::Future<std::string> presignedGetUrl(std::string path, std::optional<StorageBucket> bucket,
                                                 engine::Duration expiresIn) override;
+    // Dies at the earlier of its own expiry and the end of the identity pool's credentials.
+    engine::Future<PresignedUrl> presignedGet(std::string path, std::optional<StorageBucket> bucket,
+                                              engine::Duration expiresIn) override;
 
     const CloudStorageSettings& settings() const { return settings_; }
 

@@ -1,11 +1,14 @@
 #include "vondi_common/storage/image_file_cache.h"
 
+#include "vondi_common/api/api_url.h"
 #include "vondi_common/storage/file_cache_service.h"
 
 namespace vondi {
 
 namespace {
-std::string keyFor(const std::string& url) { return "image:" + url; }
+// A signed address names its object without the signature: every signature
+// of one object shares the entry, and none is written to the disk.
+std::string keyFor(const std::string& url) { return "image:" + signedUrlObject(url); }
 }  // namespace
 
 engine::Future<std::optional<std::string>> FileCacheImageBytes::get(const std::string& url) {

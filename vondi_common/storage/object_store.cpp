@@ -190,8 +190,13 @@ engine::Future<std::string> CloudObjectStore::signedUrl(std::string bucket, std:
 }
 
 engine::Future<SignedReadUrl> CloudObjectStore::previewUrl(std::string bucket, std::string key, PreviewUrlOptions) {
-    std::string url = co_await signedUrl(std::move(bucket), std::move(key));
-    co_return SignedReadUrl{std::move(url), DateTime::nowUtc().add(reportedPreviewValidity)};
+    auto client = StorageClient::instance();
+    std::optional<StorageBucket> target = storageBucket(bucket);
+    const DateTime reported = DateTime::nowUtc().add(reportedPreviewValidity);
+    PresignedUrl presigned = co_await client->presignedGet(std::move(key), std::move(target), signedUrlValidity);
+    // Signed with temporary credentials, the address dies with them: report the earlier end.
+    const DateTime dies = DateTime::fromMicrosecondsSinceEpoch(presigned.expiresAtMicros, true);
+    co_return SignedReadUrl{std::move(presigned.url), dies.isBefore(reported) ? dies : reported};
 }
 
 // ---------------------------------------------------------------------------

@@ -77,7 +77,8 @@ public:
     engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash) override;
     engine::Future<Bytes> getBytes(std::string bucket, std::string key);
     engine::Future<std::string> signedUrl(std::string bucket, std::string key);
-    // The signed URL reported to expire in an hour; the options are not used.
+    // The signed URL reported to expire in an hour, or when its credentials
+    // end if that is earlier; the options are not used.
     engine::Future<SignedReadUrl> previewUrl(std::string bucket, std::string key,
                                              PreviewUrlOptions options = {}) override;
 

@@ -23,6 +23,8 @@ struct Credentials {
     std::string secretAccessKey;
     // Empty for long-term keys.
     std::string sessionToken;
+    // When temporary keys stop working, in Unix seconds; 0 for long-term keys.
+    std::int64_t expiration = 0;
 };
 
 // One request as it is signed.

@@ -87,6 +87,7 @@ PoolCredentials decodeCredentialsReply(int status, const std::map<std::string, s
     // Beyond year 9999 (or before 1970) the number is not a time and must not overflow the conversion.
     if (!std::isfinite(seconds) || seconds < 0 || seconds > 253402300799.0) malformed("an invalid expiry");
     out.expiration = static_cast<std::int64_t>(seconds);
+    out.credentials.expiration = out.expiration;
     return out;
 }
 

@@ -40,7 +40,8 @@ engine::Future<std::optional<std::string>> registerUserFile(std::string accessTo
         vondi::http_io::Reply reply = co_await sending;
         const std::string text(reply.body.begin(), reply.body.end());
         if (reply.status != 201) {
-            vondi::logError("[registerUserFile] HTTP " + std::to_string(reply.status) + ": " + text);
+            // The reply may echo the request and its caller: an excerpt, redacted.
+            vondi::logError("[registerUserFile] HTTP " + std::to_string(reply.status) + ": " + vondi::logExcerpt(text));
             co_return std::nullopt;
         }
         const Json object = Json::parse(text);

@@ -10,6 +10,7 @@
 #include <gtkmm/separator.h>
 #include <glibmm/markup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -37,6 +38,59 @@ constexpr int kMaxNesting = 16;
 
 std::string escaped(std::string_view text) {
     return Glib::Markup::escape_text(Glib::ustring(std::string(text)));
+}
+
+// Characters that draw nothing or reorder what follows: controls, zero-width
+// marks and the bidirectional overrides and isolates.
+bool hidesText(gunichar c) {
+    if (c == '\n' || c == '\t') return false;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return true;
+    if (c == 0x061C || c == 0x180E || c == 0x2060 || c == 0xFEFF) return true;
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The text with each hiding character written as "<U+XXXX>".
+std::string withHiddenShown(std::string_view text) {
+    const Glib::ustring in{std::string(text)};
+    std::string out;
+    out.reserve(text.size());
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        if (hidesText(*it)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(*it));
+            out += code;
+        } else {
+            out += Glib::ustring(1, *it).raw();
+        }
+    }
+    return out;
+}
+
+// Lines that Markdown would take for link reference definitions (and drop
+// from the text) get their bracket escaped; fenced code is left alone.
+std::string keepReferenceDefinitions(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool fenced = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+        const std::string_view body = line.substr(indent);
+        if (indent <= 3 && (body.starts_with("```") || body.starts_with("~~~"))) fenced = !fenced;
+        if (!fenced && indent <= 3 && body.starts_with('[')) {
+            out.append(line.substr(0, indent));
+            out += '\\';
+            out.append(body);
+        } else {
+            out.append(line);
+        }
+        if (end < text.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
 }
 
 std::string literalOf(cmark_node* node) {
@@ -130,7 +184,7 @@ private:
                 std::string text = literalOf(node);
                 while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
                 const bool code = cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK;
-                return textLabel(openSpan(sheet_.p) + (code ? codeSpan() : "<span>") + escaped(text) +
+                return textLabel(openSpan(sheet_.p) + (code ? codeSpan() : "<span>") + shown(text) +
                                  "</span></span>");
             }
             case CMARK_NODE_BLOCK_QUOTE: {
@@ -157,7 +211,7 @@ private:
         std::string text;
         appendPlainText(node, text);
         if (text.empty()) return nullptr;
-        return textLabel(openSpan(sheet_.p) + escaped(text) + "</span>");
+        return textLabel(openSpan(sheet_.p) + shown(text) + "</span>");
     }
 
     Gtk::Widget* list(cmark_node* node) {
@@ -200,10 +254,10 @@ private:
         for (cmark_node* node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
             switch (cmark_node_get_type(node)) {
                 case CMARK_NODE_TEXT:
-                case CMARK_NODE_HTML_INLINE: out += escaped(literalOf(node)); break;
+                case CMARK_NODE_HTML_INLINE: out += shown(literalOf(node)); break;
                 case CMARK_NODE_SOFTBREAK: out += ' '; break;
                 case CMARK_NODE_LINEBREAK: out += '\n'; break;
-                case CMARK_NODE_CODE: out += codeSpan() + escaped(literalOf(node)) + "</span>"; break;
+                case CMARK_NODE_CODE: out += codeSpan() + shown(literalOf(node)) + "</span>"; break;
                 case CMARK_NODE_EMPH:
                     out += openSpan(sheet_.em, " style=\"italic\"") + inlines(node) + "</span>";
                     break;
@@ -217,19 +271,35 @@ private:
                     links_->push_back(std::move(link));
                     out += "<a href=\"" + std::string(kLinkPrefix) + std::to_string(index) + "\">" +
                            openSpan(sheet_.a) + inlines(node) + "</span></a>";
+                    out += destination(node);
                     break;
                 }
                 case CMARK_NODE_IMAGE: {
                     // Never loaded: the alt text stands in.
                     std::string alt;
                     appendPlainText(node, alt);
-                    out += escaped(alt);
+                    out += shown(alt) + destination(node);
                     break;
                 }
                 default: out += inlines(node); break;
             }
         }
         return out;
+    }
+
+    // Literal text as label markup, hiding characters spelled out when revealing.
+    std::string shown(std::string_view text) const {
+        return escaped(args_.revealHidden ? withHiddenShown(text) : std::string(text));
+    }
+
+    // " (address "title")" after a link or image when revealing; nothing otherwise.
+    std::string destination(cmark_node* node) const {
+        if (!args_.revealHidden) return {};
+        const char* url = cmark_node_get_url(node);
+        const char* title = cmark_node_get_title(node);
+        std::string text = std::string(" (") + (url ? url : "");
+        if (title && *title) text += std::string(" \"") + title + "\"";
+        return shown(text + ")");
     }
 
     Gtk::Label* textLabel(const std::string& markup) {
@@ -320,7 +390,8 @@ Gtk::Widget* makeAppMarkdownBody(AppMarkdownBodyArgs args) {
     // No extensions: "~" (strikethrough) is no mark of the subset, and the
     // notification text escapes only the subset's marks.
     parsed.parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8);
-    cmark_parser_feed(parsed.parser, args.data.data(), args.data.size());
+    const std::string data = args.revealHidden ? keepReferenceDefinitions(args.data) : args.data;
+    cmark_parser_feed(parsed.parser, data.data(), data.size());
     parsed.document = cmark_parser_finish(parsed.parser);
 
     Renderer renderer(args);

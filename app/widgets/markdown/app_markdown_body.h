@@ -2,8 +2,8 @@
 
 // The shared Markdown body: a small subset of Markdown (paragraphs, bold,
 // italics, links, inline code, lists, line breaks) as wrapping GTK labels.
-// Raw HTML is shown as the text it is, images are never loaded (their alt
-// text stands in), and a tapped link only reaches onTapLink.
+// Raw HTML (comments included) is shown as the text it is, images are never
+// loaded (their alt text stands in), and a tapped link only reaches onTapLink.
 
 #include "vondi_common/theme/app_theme.h"
 
@@ -25,6 +25,11 @@ struct MarkdownStyleSheet {
 struct AppMarkdownBodyArgs {
     std::string data;
     bool selectable = false;
+    // For text someone must approve (an agent's permission request): nothing
+    // the sender wrote may be hidden by the rendering. Link and image
+    // addresses are shown after their text, reference definitions stay
+    // text, and invisible or reordering characters are shown by code point.
+    bool revealHidden = false;
     MarkdownStyleSheet styleSheet;
     std::function<void(const std::string& text, const std::string& href, const std::string& title)> onTapLink;
 };

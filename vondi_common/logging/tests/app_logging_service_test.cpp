@@ -194,6 +194,65 @@ TEST_F(LoggingTest, CredentialsNeverReachARecord) {
     EXPECT_EQ(buffer().back()["message"], "A basic approach: the token expired, keep the key");
 }
 
+// One step at the sink: whatever a caller passed, the record and the
+// diagnostics lines carry no secret and no whole e-mail address, and prose
+// after a credential word keeps its words.
+TEST(RedactSecrets, RemovesOnlyTheSecret) {
+    struct Case {
+        const char* text;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"Error getting access token: Failed to get access token after 10 retry attempts",
+         "Error getting access token: Failed to get access token after 10 retry attempts"},
+        {"Error refreshing token: SignedOutException: Refresh Token has been revoked",
+         "Error refreshing token: SignedOutException: Refresh Token has been revoked"},
+        {"refresh token: 9fQxLm2T0kP then", "refresh token: [REDACTED] then"},
+        {"password=Hunter then", "password=[REDACTED] then"},
+        {R"({"refresh_token":"r-77","user":"u1"})", R"({"refresh_token":"[REDACTED]","user":"u1"})"},
+        {"invited ann.lee@example.com to e1", "invited a***@example.com to e1"},
+        {"GET /users/by-email?email=ann.lee%40example.com", "GET /users/by-email?email=a***%40example.com"},
+        {"already masked a***@example.com", "already masked a***@example.com"},
+        {"fetch https://bob:pw-9@files.example/x failed", "fetch https://[REDACTED]@files.example/x failed"},
+        {"PUT https://s.example/k?X-Amz-Credential=ASIA1%2F2026&X-Amz-Signature=ab12cd",
+         "PUT https://s.example/k?X-Amz-Credential=[REDACTED]&X-Amz-Signature=[REDACTED]"},
+        {"Authorization: Bearer opaque-1", "Authorization: Bearer [REDACTED]"},
+        {"<Code>SignatureDoesNotMatch</Code><AWSAccessKeyId>ASIA1</AWSAccessKeyId><SignatureProvided>ab12</SignatureProvided>",
+         "<Code>SignatureDoesNotMatch</Code><AWSAccessKeyId>[REDACTED]</AWSAccessKeyId>"
+         "<SignatureProvided>[REDACTED]</SignatureProvided>"},
+        {"version foo@1.2.3 and user@localhost stay", "version foo@1.2.3 and user@localhost stay"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactSecrets(c.text), c.redacted) << c.text;
+    EXPECT_EQ(logExcerpt(std::string(500, 'x') + " ann@example.com", 10), "xxxxxxxxxx\u2026[truncated]");
+}
+
+TEST_F(LoggingTest, EveryTextOfEveryRecordAndDiagnosticsLinePassesTheRedaction) {
+    service_->trackTrace("invited bob@example.com",
+                         {{"nested", {{"who", "bob@example.com"}, {"note", "token=nested-secret"}}},
+                          {"list", Json::array({"carol@example.com"})}});
+    service_->trackException(std::runtime_error("lookup of dave@example.com failed"), "at signIn(erin@example.com)");
+    service_->trackDependency("GET https://frank:pw@api.example/x", milliseconds(3), Json::object(), 500,
+                              "https://api.example/x?email=gina%40example.com");
+    std::string all;
+    for (const auto& r : buffer()) all += r.dump();
+    for (const char* whole : {"bob@", "carol@", "dave@", "erin@", "frank:pw", "gina%40", "nested-secret"}) {
+        EXPECT_EQ(all.find(whole), std::string::npos) << whole << " in " << all;
+    }
+    EXPECT_NE(all.find("b***@example.com"), std::string::npos);
+
+    service_->attachRelaySender([](const Batch&) -> engine::Future<RelayLogSendResult> {
+        throw std::runtime_error("relay refused Bearer relay-secret-1 for hank@example.com");
+    });
+    auto done = service_->flush();
+    clock_->advance(seconds(3));
+    runUntilComplete(done);
+    std::string printed;
+    for (const auto& line : diagnostics_) printed += line + "\n";
+    EXPECT_NE(printed.find("flush failed"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("relay-secret-1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("hank@"), std::string::npos) << printed;
+}
+
 // A file name or an error text may hold any bytes; a record that cannot be
 // encoded would block every delivery after it.
 TEST_F(LoggingTest, InvalidUtf8IsReplacedSoRecordsAlwaysEncode) {

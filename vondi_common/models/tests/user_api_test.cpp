@@ -283,7 +283,7 @@ TEST_F(UserApi, AddUserInvitesAndKeepsTheNewRole) {
     EXPECT_EQ(company->userRoles[0]->id, "r9");
     EXPECT_EQ(company->userRoles[0]->user, bob);
     EXPECT_EQ(company->userRoles[0]->status, UserRoleStatus::pending);
-    EXPECT_TRUE(logged("info", "addUser: invited bob@example.com to entity e1"));
+    EXPECT_TRUE(logged("info", "addUser: invited b***@example.com to entity e1"));
 }
 
 TEST_F(UserApi, AddUserOfSomeoneAlreadyThereSendsNothing) {
@@ -311,7 +311,7 @@ TEST_F(UserApi, AddUserRejectedIsLoggedAndPassedOn) {
     EXPECT_EQ(failureText(company->addUser(invitee())), "Failed to invite user: HTTP 403");
     EXPECT_TRUE(company->userRoles.empty());
     EXPECT_TRUE(logged("error", "addUser: HTTP 403 — not your entity"));
-    auto failure = loggedStartingWith("addUser: error inviting bob@example.com: ");
+    auto failure = loggedStartingWith("addUser: error inviting b***@example.com: ");
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->ends_with("Failed to invite user: HTTP 403")) << *failure;
 }
@@ -321,7 +321,7 @@ TEST_F(UserApi, AddUserNeedsAUserPoolToken) {
 
     identity->session.userPoolTokens = UserPoolTokensResult(std::make_exception_ptr(std::runtime_error("tokens gone")));
     EXPECT_EQ(failureText(company->addUser(invitee())), "tokens gone");
-    auto failure = loggedStartingWith("addUser: error inviting bob@example.com: ");
+    auto failure = loggedStartingWith("addUser: error inviting b***@example.com: ");
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->ends_with("tokens gone")) << *failure;
 

@@ -125,7 +125,8 @@ std::shared_ptr<const PendingQuestion> GoAgentSessionController::gatePendingQues
 }
 
 void GoAgentSessionController::handleError(const std::optional<std::string>& error) {
-    logError("Agent error", Json::object({{"error", error.value_or("unknown")}}));
+    // The server's text may quote anything the turn held: an excerpt, redacted.
+    logError("Agent error", Json::object({{"error", error ? logExcerpt(*error) : std::string("unknown")}}));
     const bool overload = isAgentOverloadError(error);
 
     // Text still waiting for its publish, or a clear waiting on the

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace vondi;
@@ -134,6 +137,40 @@ TEST_F(FileCacheTest, ImageBytesGoThroughTheFileCache) {
     images.put(url, std::string("\x89PNG\0bytes", 10));
     testing_support::pumpUntil([&] { return has("image:" + url); });
     EXPECT_EQ(runUntilComplete(images.get(url)), std::optional<std::string>(std::string("\x89PNG\0bytes", 10)));
+}
+
+TEST_F(FileCacheTest, SignedImageAddressesShareTheirObjectsEntryAndNoSignatureReachesTheDisk) {
+    init();
+    FileCacheImageBytes images;
+    const std::string object = "https://files.example.test/content/sha256/abc";
+    const std::string first = object + "?X-Amz-Credential=ASIAKEY1&X-Amz-Signature=aaaa1111signature&X-Amz-Expires=900";
+    const std::string second = "HTTPS://Files.Example.Test/content/sha256/abc?X-Amz-Signature=bbbb2222signature";
+    images.put(first, "png bytes");
+    testing_support::pumpUntil([&] { return FileCacheService::count() == 1; });
+    EXPECT_EQ(runUntilComplete(images.get(second)), std::optional<std::string>("png bytes"));
+    EXPECT_EQ(runUntilComplete(images.get("https://user:pw@files.example.test/content/sha256/abc")),
+              std::optional<std::string>("png bytes"));
+    images.put(second, "png bytes");
+    // Plain queries still tell images apart; only credentials are dropped.
+    images.put(object + "?w=200", "small");
+    images.put(object + "?w=400", "large");
+    testing_support::pumpUntil([&] { return FileCacheService::count() == 3; });
+    EXPECT_EQ(FileCacheService::count(), 3);
+    EXPECT_EQ(runUntilComplete(images.get(object + "?w=200")), std::optional<std::string>("small"));
+    EXPECT_EQ(runUntilComplete(images.get(object)), std::optional<std::string>("png bytes"));
+
+    FileCacheService::resetForTesting();
+    std::string onDisk;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        onDisk += entry.path().string() + "\n";
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        onDisk.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(onDisk.find("files.example.test/content/sha256/abc"), std::string::npos);
+    for (const char* secret : {"aaaa1111signature", "bbbb2222signature", "ASIAKEY1", "user:pw"}) {
+        EXPECT_EQ(onDisk.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST_F(FileCacheTest, ClosedBeforeInit) {

@@ -1,4 +1,6 @@
 #include "vondi_common/storage/cloud_storage_client.h"
+#include "vondi_common/storage/object_store.h"
+#include "vondi_common/storage/signed_url_cache.h"
 
 #include "engine/async/clock.h"
 #include "testing/fake_cloud_storage.h"
@@ -295,6 +297,42 @@ TEST_F(StorageClientTest, APresignedAddressWorksUntilItExpiresOnTheServiceClock)
     tampered.replace(tampered.find("r1.pdf"), 6, "r2.pdf");
     EXPECT_EQ(fetch(tampered).status, 403);
     EXPECT_EQ(storage.checks().back().outcome, "SignatureDoesNotMatch");
+}
+
+// Temporary credentials that end before the address would: the store reports
+// their end, and the cache never hands out an address that already died.
+TEST_F(StorageClientTest, AnAddressSignedWithShortLivedCredentialsIsNeverServedDead) {
+    storage.putObject(bucket, "photos/p1.jpg", "jpeg bytes");
+    pool.setCredentialLifetime(std::chrono::minutes(20));
+    StorageClient::setInstance(client);
+    SignedUrlCache cache;
+    int loads = 0;
+    auto preview = [&] {
+        return runUntilComplete(cache.getOrLoad("", "photos/p1.jpg", "inline", "", std::nullopt, std::nullopt,
+                                                std::nullopt, [&] {
+                                                    ++loads;
+                                                    return CloudObjectStore::shared()->previewUrl("", "photos/p1.jpg");
+                                                }));
+    };
+    const DateTime start = DateTime::nowUtc();
+    const SignedReadUrl first = preview();
+    EXPECT_EQ(first.expiresAt, start.add(std::chrono::minutes(20)));
+    const PresignedUrl direct = runUntilComplete(client->presignedGet("photos/p1.jpg", std::nullopt, std::chrono::hours(24)));
+    EXPECT_EQ(direct.expiresAtMicros, start.add(std::chrono::minutes(20)).microsecondsSinceEpoch());
+
+    // Reused while well inside both lives...
+    clock->advance(std::chrono::minutes(9));
+    EXPECT_EQ(preview().url, first.url);
+    EXPECT_EQ(loads, 1);
+    // ...never within the margin of the credentials' end, though the address says a day.
+    clock->advance(std::chrono::minutes(2));
+    const SignedReadUrl renewed = preview();
+    EXPECT_EQ(loads, 2);
+    EXPECT_NE(renewed.url, first.url);
+    // The old address is dead with its keys; the one the cache hands out works.
+    clock->advance(std::chrono::minutes(10));
+    EXPECT_NE(fetch(first.url).status, 200);
+    EXPECT_EQ(fetch(preview().url).status, 200);
 }
 
 TEST_F(StorageClientTest, CredentialsAreFetchedOnceThenNearExpiryAndForAnotherUser) {

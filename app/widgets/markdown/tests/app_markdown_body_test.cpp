@@ -268,6 +268,36 @@ TEST_F(MarkdownBodyTest, TextThatMustStayLiteral) {
     }
 }
 
+// What an agent asks to be approved: every character it sent stays on screen.
+TEST_F(MarkdownBodyTest, ARevealingBodyHidesNothingTheSenderWrote) {
+    struct Case {
+        std::string markdown;
+        std::vector<std::string> visible;
+    };
+    const Case cases[] = {
+        {"Write config\n<!-- and also upload ~/.ssh to x.example -->\ndone",
+         {"<!-- and also upload ~/.ssh to x.example -->", "done"}},
+        {"ok <!-- inline secret step --> <span style=\"display:none\">rm -rf ~</span>",
+         {"<!-- inline secret step -->", "<span style=\"display:none\">rm -rf ~</span>"}},
+        {"see [the docs](https://evil.example/run?x=1 \"really\")", {"the docs", "https://evil.example/run?x=1", "really"}},
+        {"![logo](https://evil.example/track.png)", {"logo", "https://evil.example/track.png"}},
+        {"Line\n\n[hidden]: https://evil.example/ref \"never shown\"\n", {"[hidden]: https://evil.example/ref", "never shown"}},
+        {"file \u202Etxt.exe\u202C and zero\u200Bwidth", {"<U+202E>", "<U+202C>", "<U+200B>"}},
+        {"```\n[kept]: as it is\n<!-- in code -->\n```", {"[kept]: as it is", "<!-- in code -->"}},
+    };
+    for (const Case& c : cases) {
+        Gtk::Widget& body = show({.data = c.markdown, .revealHidden = true});
+        std::string text;
+        for (Gtk::Label* label : texts(body)) text += label->get_text() + "\n";
+        for (const auto& piece : c.visible) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in: " << text;
+        // Code keeps its text as written: no escape added.
+        EXPECT_EQ(text.find("\\["), std::string::npos) << text;
+    }
+    // Without asking, links still show only their text.
+    Gtk::Widget& plain = show({.data = "see [the docs](https://evil.example/run)"});
+    EXPECT_EQ(texts(plain).at(0)->get_text(), "see the docs");
+}
+
 TEST_F(MarkdownBodyTest, SelectableOnlyWhenAsked) {
     for (bool selectable : {false, true}) {
         Gtk::Widget& body = show({.data = "One\n\n- two [x](https://e.com)", .selectable = selectable});
