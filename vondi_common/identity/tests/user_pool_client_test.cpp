@@ -6,6 +6,9 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/identity_crypto.h"
+#include "vondi_common/identity/identity_transport.h"
+#include "vondi_common/identity/identity_wire.h"
+#include "vondi_common/identity/srp.h"
 #include "vondi_common/utils/jwt_utils.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +151,45 @@ TEST_F(UserPoolClientTest, AZeroServerValueIsRefusedBeforeAnyClaimIsSent) {
     EXPECT_NE(failureText(client->signIn(annEmail, annPassword)).find("SrpError"), std::string::npos);
     EXPECT_EQ(idp.callCount("RespondToAuthChallenge"), 0u);
     EXPECT_TRUE(store->entries().empty());
+}
+
+// The fake checks the claim's clock as the service does, so a client that
+// stamped it wrongly could not pass its tests.
+TEST_F(UserPoolClientTest, AClaimStampedFarFromTheServiceClockIsRefused) {
+    const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
+    const std::pair<std::int64_t, bool> stamps[] = {
+        {now, true}, {now + 60, true}, {now - 3600, false}, {946684800 /* 1 Jan 2000 */, false}};
+    auto http = vondi::http_io::createPlatformClient();
+    auto call = [&](const std::string& operation, vondi::Json body) {
+        const auto reply = runUntilComplete(sendJsonOperation(http, idp.serviceUrl(),
+                                                              "AWSCognitoIdentityProviderService." + operation, body));
+        return decodeServiceReply(reply.status, reply.headers, replyText(reply));
+    };
+    for (const auto& [stamp, accepted] : stamps) {
+        SCOPED_TRACE(srpTimestamp(stamp));
+        SrpClient srp;
+        const vondi::Json challenge =
+            call("InitiateAuth", vondi::Json{{"AuthFlow", "USER_SRP_AUTH"},
+                                             {"ClientId", FakeIdentity::appClientId},
+                                             {"AuthParameters", vondi::Json{{"USERNAME", annEmail}, {"SRP_A", srp.publicValue()}}}});
+        const vondi::Json& p = challenge["ChallengeParameters"];
+        const std::string userId = p["USER_ID_FOR_SRP"].get<std::string>();
+        const SrpClaim claim = srp.claim(FakeIdentity::userPoolId, userId, annPassword, p["SALT"].get<std::string>(),
+                                         p["SRP_B"].get<std::string>(), p["SECRET_BLOCK"].get<std::string>(), stamp);
+        const vondi::Json answer{{"ChallengeName", "PASSWORD_VERIFIER"},
+                                 {"ClientId", FakeIdentity::appClientId},
+                                 {"ChallengeResponses", vondi::Json{{"USERNAME", userId},
+                                                                    {"PASSWORD_CLAIM_SECRET_BLOCK", p["SECRET_BLOCK"]},
+                                                                    {"PASSWORD_CLAIM_SIGNATURE", claim.signature},
+                                                                    {"TIMESTAMP", claim.timestamp}}}};
+        try {
+            EXPECT_TRUE(call("RespondToAuthChallenge", answer).contains("AuthenticationResult"));
+            EXPECT_TRUE(accepted) << "a claim stamped " << claim.timestamp << " signed in";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_FALSE(accepted) << e.what();
+            EXPECT_EQ(e.type(), "NotAuthorizedException");
+        }
+    }
 }
 
 TEST_F(UserPoolClientTest, ANewClientOverTheSameStoreRestoresWithoutSignedIn) {
