@@ -192,6 +192,45 @@ TEST_F(UserPoolClientTest, AClaimStampedFarFromTheServiceClockIsRefused) {
     }
 }
 
+// Replies the client must not take for a sign-in, from a scripted service.
+TEST_F(UserPoolClientTest, MalformedEmptyOrOversizedRepliesAreRefused) {
+    testing_support::FakeBackend service;
+    auto s = settings();
+    s.serviceUrl = service.baseUrl() + "/";
+    auto scripted = UserPoolClient::create(s, store);
+    std::vector<std::string> seen;
+    auto listening = scripted->authEvents().listen([&](const vondi::AuthHubEvent& e) { seen.push_back(e.eventName); });
+    const vondi::Json opaque{{"AuthenticationResult", vondi::Json{{"AccessToken", "an-opaque-access-token"},
+                                                                  {"IdToken", "an-opaque-id-token"},
+                                                                  {"RefreshToken", "a-refresh-token"}}}};
+    const struct {
+        const char* name;
+        testing_support::Reply reply;
+    } cases[] = {
+        {"an access token that is not a JWT",
+         testing_support::Reply::text(200, opaque.dump(), "application/x-amz-json-1.1")},
+        {"an empty 200", testing_support::Reply::empty(200)},
+        {"a blank 200", testing_support::Reply::text(200, "  \n", "application/x-amz-json-1.1")},
+        {"a reply past the cap",
+         testing_support::Reply::text(200, "{\"ChallengeName\":\"" + std::string(maxIdentityReplyBytes, 'x') + "\"}",
+                                      "application/x-amz-json-1.1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("POST", "/", c.reply);
+        try {
+            runUntilComplete(scripted->signIn(annEmail, annPassword));
+            ADD_FAILURE() << "signed in";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_EQ(e.type(), "InvalidResponseException") << e.what();
+        }
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(seen.empty());
+        EXPECT_FALSE(store->entries().count("session"));
+        EXPECT_FALSE(runUntilComplete(scripted->fetchAuthSession()).isSignedIn);
+    }
+}
+
 TEST_F(UserPoolClientTest, ANewClientOverTheSameStoreRestoresWithoutSignedIn) {
     signInAnn();
     auto second = makeClient();
