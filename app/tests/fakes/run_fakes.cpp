@@ -8,7 +8,12 @@
 //   account-error (the backend unreachable after signing in), send-from (the
 //   no-mailbox prompt over the dashboard), recording (a voice recording runs
 //   from a private sound server through the real recorder and encoder
-//   plug-ins, so the mini recorder bar shows over the dashboard)
+//   plug-ins, so the mini recorder bar shows over the dashboard), hosted (the
+//   Google button through the hosted page, a browser stand-in following its
+//   redirect), signin-offline / signin-unavailable / signin-timeout (the
+//   identity service drops the connection, answers 502, or answers after 40 s),
+//   session-ended (signed in, then the refresh token is revoked and the next
+//   renewal is refused)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -17,7 +22,8 @@
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // (e.g. "unified_app_bar_menu" opens the drawer).
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
-// (4 s after sign-in), then quits.
+// (4 s after the dashboard shows; for the sign-in scenes once their message
+// shows, and for signin-timeout 12 s later, past the late answer), then quits.
 // QUILLORY_FAKES_UPDATE=optional|required makes the update feed offer a newer
 // version, optionally or as the oldest one still supported.
 
@@ -26,6 +32,8 @@
 #include "app/core/routing/auth_router.h"
 #include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
+#include "app/tests/hosted_page_browser.h"
+#include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
@@ -232,22 +240,37 @@ int main(int argc, char** argv) {
     window.add(*host);
     window.show_all();
 
-    // The recorder's plug-ins on a view of their own, fed by a private sound server.
+    // The program's messenger, as the runner's view gives it: the recorder's
+    // plug-ins on a view of their own (the sign-in builds the recording state,
+    // which asks the encoder for its log channel). The recording scene feeds
+    // them from a private sound server.
     std::optional<testing_support::SoundServer> sound;
-    std::optional<testing_support::PluginHost> plugins;
     if (scene == "recording") {
         sound.emplace();
         if (!sound->unavailable().empty()) std::printf("[run-fakes] no sound server: %s\n", sound->unavailable().c_str());
         g_setenv("PULSE_SERVER", sound->address().c_str(), TRUE);
-        plugins.emplace();
-        plugins->registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
-        plugins->registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
-        engine::setDefaultBinaryMessenger(plugins->messenger());
     }
+    testing_support::PluginHost plugins;
+    plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+    plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+    engine::setDefaultBinaryMessenger(plugins.messenger());
 
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
     engine::unawaited(quillory::runStartup(std::move(options)));
+
+    // The identity service misbehaving for the sign-in scenes.
+    using Fault = testing_support::FakeIdentityFault;
+    if (scene == "signin-offline") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::drop});
+    if (scene == "signin-unavailable") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::status, .status = 502});
+    if (scene == "signin-timeout") {
+        idp.injectFault("RespondToAuthChallenge", {.kind = Fault::Kind::delay, .delay = std::chrono::seconds(40)});
+    }
+    std::shared_ptr<quillory::testing_app::HostedPageBrowser> browser;
+    if (scene == "hosted") {
+        idp.setHostedPageUser(kEmail);
+        browser = quillory::testing_app::HostedPageBrowser::install();
+    }
 
     Glib::signal_idle().connect_once([&] {
         if (scene == "signin" || scene == "signup") {
@@ -261,10 +284,21 @@ int main(int argc, char** argv) {
         testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email") != nullptr; });
         // The first frame's work sets up the sign-in listener.
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
-        signIn(*host);
+        if (scene == "hosted") {
+            testing_support::click(*host, "social-google");
+        } else {
+            signIn(*host);
+        }
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
-        if (scene == "account-error") return;
+        if (scene == "account-error" || scene.rfind("signin-", 0) == 0) return;
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
+        if (scene == "session-ended") {
+            // The account signed out everywhere else: the next renewal is refused.
+            idp.revokeRefreshTokens(kEmail);
+            auto auth = engine::requireGlobalProviderContainer().read(vondi::authControllerProvider.notifier());
+            engine::unawaited(auth->getAccessToken(true));
+            return;
+        }
         if (scene == "not-found") router()->go("/nope");
         if (scene == "send-from") {
             if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {
@@ -301,10 +335,22 @@ int main(int argc, char** argv) {
     });
 
     if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty()) {
-        // Counted from the dashboard, so the bar has recorded for a few seconds.
+        // What the scene is there to show, and how long it is given to settle.
+        auto shown = [host, scene]() -> bool {
+            auto mapped = [](Gtk::Widget* w) { return w && w->get_mapped(); };
+            if (scene == "hosted") return mapped(testing_support::findLabelByText(*host, "Welcome! Signing you in..."));
+            if (scene == "session-ended") return mapped(testing_support::findByName(*host, "signin-notice"));
+            if (scene.rfind("signin-", 0) == 0) return mapped(testing_support::findByName(*host, "signin-error"));
+            // Counted from the dashboard, so the bar has recorded for a few seconds.
+            return testing_support::findByName(*host, "DashboardScreen") != nullptr;
+        };
+        const int settleMs = scene == "signin-timeout" ? 12000
+                             : scene == "hosted"       ? 0
+                             : scene.rfind("signin-", 0) == 0 || scene == "session-ended" ? 500
+                                                                                         : 4000;
         Glib::signal_timeout().connect(
-            [&window, shot, host] {
-                if (!testing_support::findByName(*host, "DashboardScreen")) return true;
+            [&window, shot, shown, settleMs] {
+                if (!shown()) return true;
                 Glib::signal_timeout().connect_once(
                     [&window, shot] {
                         Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())
@@ -312,13 +358,14 @@ int main(int argc, char** argv) {
                         std::printf("[run-fakes] saved %s\n", shot.c_str());
                         window.hide();
                     },
-                    4000);
+                    settleMs);
                 return false;
             },
-            200);
+            scene == "hosted" ? 5 : 200);
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
     quillory::resetStartupForTesting();
+    engine::setDefaultBinaryMessenger(nullptr);
     return 0;
 }
