@@ -10,7 +10,8 @@
 //   from a private sound server through the real recorder and encoder
 //   plug-ins, so the mini recorder bar shows over the dashboard), hosted (the
 //   Google button through the hosted page, a browser stand-in following its
-//   redirect), signin-offline / signin-unavailable / signin-timeout (the
+//   redirect; welcome: the password road; both try to save the frame with
+//   "Welcome! Signing you in...", else the dashboard), signin-offline / signin-unavailable / signin-timeout (the
 //   identity service drops the connection, answers 502, or answers after 40 s),
 //   session-ended (signed in, then the refresh token is revoked and the next
 //   renewal is refused)
@@ -56,6 +57,8 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -71,6 +74,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -221,7 +225,8 @@ int main(int argc, char** argv) {
     vondi::Config::setDeploymentSettings(settings);
     // The developer machines are test-flagged like the test environment; sign-up is open only without it.
     Json stored = Json::object();
-    if (scene != "signup") stored[vondi::Config::backendOverrideKey] = "test";
+    // The social buttons are offered on the default environment only.
+    if (scene != "signup" && scene != "hosted") stored[vondi::Config::backendOverrideKey] = "test";
     if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
     vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
     auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
@@ -296,7 +301,7 @@ int main(int argc, char** argv) {
             // The account signed out everywhere else: the next renewal is refused.
             idp.revokeRefreshTokens(kEmail);
             auto auth = engine::requireGlobalProviderContainer().read(vondi::authControllerProvider.notifier());
-            engine::unawaited(auth->getAccessToken(true));
+            auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
             return;
         }
         if (scene == "not-found") router()->go("/nope");
@@ -338,30 +343,48 @@ int main(int argc, char** argv) {
         // What the scene is there to show, and how long it is given to settle.
         auto shown = [host, scene]() -> bool {
             auto mapped = [](Gtk::Widget* w) { return w && w->get_mapped(); };
-            if (scene == "hosted") return mapped(testing_support::findLabelByText(*host, "Welcome! Signing you in..."));
             if (scene == "session-ended") return mapped(testing_support::findByName(*host, "signin-notice"));
             if (scene.rfind("signin-", 0) == 0) return mapped(testing_support::findByName(*host, "signin-error"));
             // Counted from the dashboard, so the bar has recorded for a few seconds.
             return testing_support::findByName(*host, "DashboardScreen") != nullptr;
         };
         const int settleMs = scene == "signin-timeout" ? 12000
-                             : scene == "hosted"       ? 0
                              : scene.rfind("signin-", 0) == 0 || scene == "session-ended" ? 500
                                                                                          : 4000;
+        auto done = std::make_shared<bool>(false);
+        auto save = [&window, shot, done] {
+            if (std::exchange(*done, true)) return;
+            Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(shot, "png");
+            std::printf("[run-fakes] saved %s\n", shot.c_str());
+            window.hide();
+        };
         Glib::signal_timeout().connect(
-            [&window, shot, shown, settleMs] {
+            [host, scene, shown, settleMs, save] {
                 if (!shown()) return true;
-                Glib::signal_timeout().connect_once(
-                    [&window, shot] {
-                        Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())
-                            ->save(shot, "png");
-                        std::printf("[run-fakes] saved %s\n", shot.c_str());
-                        window.hide();
-                    },
-                    settleMs);
+                Glib::signal_timeout().connect_once(save, settleMs);
                 return false;
             },
-            scene == "hosted" ? 5 : 200);
+            200);
+        if (scene == "hosted" || scene == "welcome") {
+            // The welcome stands for about a frame: the window is rendered as it stands the
+            // moment the welcome is in place, without waiting for the screen to catch up
+            // (the dashboard is saved as usual when the poll never sees it).
+            Glib::signal_timeout().connect(
+                [&window, host, shot, done] {
+                    if (*done) return false;
+                    auto* welcome = testing_support::findLabelByText(*host, "Welcome! Signing you in...");
+                    if (!welcome || !welcome->get_mapped() || welcome->get_allocated_width() <= 1) return true;
+                    *done = true;
+                    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_width(), window.get_height());
+                    auto cr = Cairo::Context::create(surface);
+                    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+                    surface->write_to_png(shot);
+                    std::printf("[run-fakes] saved %s\n", shot.c_str());
+                    window.hide();
+                    return false;
+                },
+                1);
+        }
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
