@@ -10,6 +10,8 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -191,6 +193,28 @@ bool timestampWellFormed(std::string_view t) {
     }
     g_strfreev(parts);
     return ok;
+}
+
+bool timestampNear(std::string_view t, std::int64_t nowSeconds) {
+    if (!timestampWellFormed(t)) return false;
+    // "Www Mmm D HH:MM:SS UTC YYYY": the weekday is redundant, the rest is read.
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    gchar** parts = g_strsplit(std::string(t).c_str(), " ", -1);
+    int month = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (std::string(parts[1]) == months[i]) month = i + 1;
+    }
+    int hour = 0, minute = 0, second = 0;
+    const bool clockRead = std::sscanf(parts[3], "%d:%d:%d", &hour, &minute, &second) == 3;
+    GDateTime* when = month && clockRead
+                          ? g_date_time_new_utc(std::atoi(parts[5]), month, std::atoi(parts[2]), hour, minute, second)
+                          : nullptr;
+    g_strfreev(parts);
+    if (!when) return false;
+    const std::int64_t seconds = g_date_time_to_unix(when);
+    g_date_time_unref(when);
+    return std::llabs(seconds - nowSeconds) <= std::chrono::duration_cast<std::chrono::seconds>(timestampWindow).count();
 }
 
 }  // namespace fake_srp
@@ -649,6 +673,9 @@ struct FakeIdentity::Impl {
             if (text(responses, "USERNAME") != user.seed.sub || !fake_srp::timestampWellFormed(timestamp)) {
                 throw ServiceError{"NotAuthorizedException", "Incorrect username or password."};
             }
+            if (!fake_srp::timestampNear(timestamp, nowSeconds())) {
+                throw ServiceError{"NotAuthorizedException", "Timestamp is not within the allowed time window"};
+            }
             const std::string keyHex = fake_srp::keyHex(user.verifier, pending.A, pending.b, pending.B);
             const std::string expected = fake_srp::expectedSignature(keyHex, FakeIdentity::userPoolId, user.seed.sub,
                                                                      text(responses, "PASSWORD_CLAIM_SECRET_BLOCK"),
@@ -723,9 +750,22 @@ struct FakeIdentity::Impl {
 
     Reply handleService(const LoggedRequest& request) {
         const std::string target = request.header("X-Amz-Target").value_or("");
-        const auto dot = target.rfind('.');
-        const std::string operation = dot == std::string::npos ? target : target.substr(dot + 1);
+        const std::string_view prefix = "AWSCognitoIdentityProviderService.";
+        const bool knownTarget = target.size() > prefix.size() && target.compare(0, prefix.size(), prefix) == 0;
+        const std::string operation = knownTarget ? target.substr(prefix.size()) : target;
         FakeIdentityCall call{operation, {}, {}, "ok"};
+        // What the service itself refuses before it looks at the operation.
+        if (!knownTarget) {
+            call.outcome = "UnknownOperationException";
+            calls.push_back(call);
+            return serviceError(ServiceError{"UnknownOperationException", "Unknown operation " + target});
+        }
+        const std::string contentType = request.header("Content-Type").value_or("");
+        if (contentType.substr(0, contentType.find(';')) != "application/x-amz-json-1.1") {
+            call.outcome = "SerializationException";
+            calls.push_back(call);
+            return serviceError(ServiceError{"SerializationException", "Unsupported content type " + contentType});
+        }
         try {
             const Json body = Json::parse(request.body);
             call.detail = operation == "InitiateAuth" ? text(body, "AuthFlow") : text(body, "ChallengeName");

@@ -2,7 +2,8 @@
 
 // A fake of the hosted identity service for tests, on 127.0.0.1 (through
 // FakeBackend): the user pool's JSON operations with SRP sign-in against a
-// stored verifier, RS256 tokens whose "exp" follows engine::Clock, revocable
+// stored verifier (refusing what the service refuses: another target prefix
+// or content type, a claim timestamp away from its clock), RS256 tokens whose "exp" follows engine::Clock, revocable
 // refresh tokens, the hosted page's authorize and token endpoints (PKCE),
 // and a control surface both as C++ calls and as HTTP under "/control/".
 //
@@ -20,6 +21,7 @@
 #include "engine/async/clock.h"
 #include "testing/fake_backend.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +131,10 @@ std::string expectedSignature(std::string_view keyHex, std::string_view poolId, 
                               std::string_view secretBlockBase64, std::string_view timestamp);
 // Whether a timestamp has the service's form (day without a leading zero).
 bool timestampWellFormed(std::string_view timestamp);
+// How far a claim's timestamp may stand from the service's clock.
+inline constexpr engine::Duration timestampWindow = std::chrono::minutes(5);
+// Whether a well-formed timestamp lies within timestampWindow of nowSeconds (Unix time).
+bool timestampNear(std::string_view timestamp, std::int64_t nowSeconds);
 }  // namespace fake_srp
 
 }  // namespace testing_support

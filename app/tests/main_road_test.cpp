@@ -4,9 +4,11 @@
 #include "app/main.h"
 
 #include "app/tests/app_host_fixture.h"
+#include "app/tests/hosted_page_browser.h"
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/routing/auth_router.h"
 #include "app/services/platform/reconnect_watcher.h"
+#include "engine/ui/lifecycle.h"
 #include "engine/router/router.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
@@ -96,6 +98,20 @@ protected:
                                           std::chrono::seconds(10));
     }
 
+    // Waits for location; whether "Welcome! Signing you in..." was on screen on the way.
+    bool welcomedOnTheWayTo(const std::string& location) {
+        bool welcomed = false;
+        const bool arrived = testing_support::pumpUntil(
+            [&] {
+                auto* label = testing_support::findLabelByText(*host, "Welcome! Signing you in...");
+                if (label && label->get_mapped()) welcomed = true;
+                return router()->location() == location;
+            },
+            std::chrono::seconds(10));
+        EXPECT_TRUE(arrived) << router()->location();
+        return welcomed;
+    }
+
     void signIn() { submitSignIn(kEmail, kPassword); }
 
     // Relayed records first (they left the buffer), then what is still buffered.
@@ -153,6 +169,40 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
     EXPECT_TRUE(testing_support::pumpUntil(
         [&] { return !startingWith("Login activity saved through Go API").empty(); }, std::chrono::seconds(5)))
         << ::testing::PrintToString(messages());
+}
+
+TEST_F(MainRoadTest, BothSignInsWelcomeTheUserOnTheWayToTheDashboard) {
+    start();
+    signIn();
+    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard"));
+}
+
+TEST_F(MainRoadTest, TheHostedPageSignsInThroughTheBrowserAndWelcomesTheUser) {
+    idp.setHostedPageUser(kEmail);
+    auto browser = testing_app::HostedPageBrowser::install();
+    start();
+    testing_support::click(*host, "social-google");
+    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard"));
+    ASSERT_EQ(browser->opened().size(), 1u);
+    EXPECT_NE(browser->opened()[0].find("identity_provider=Google"), std::string::npos) << browser->opened()[0];
+    EXPECT_EQ(idp.callCount("Token", "authorization_code"), 1u);
+    EXPECT_EQ(idp.callCount("InitiateAuth"), 0u);  // no password on this road
+    const auto posts = backend.requestsTo("GET", "/go-api/users/by-email");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().queryValue("email"), kEmail);
+}
+
+TEST_F(MainRoadTest, ResumingWithAnEmptyRouteGoesHome) {
+    start();
+    signIn();
+    ASSERT_TRUE(at("/dashboard"));
+    router()->go("");
+    auto& lifecycle = engine::ui::appLifecycle();
+    lifecycle.set(engine::ui::AppLifecycleState::hidden);
+    lifecycle.set(engine::ui::AppLifecycleState::resumed);
+    EXPECT_TRUE(at("/dashboard")) << router()->location();
+    EXPECT_EQ(startingWith("[Lifecycle] resumed with empty route").size(), 1u) << ::testing::PrintToString(messages());
+    lifecycle.set(engine::ui::AppLifecycleState::detached);
 }
 
 TEST_F(MainRoadTest, ADeepLinkSurvivesSigningIn) {

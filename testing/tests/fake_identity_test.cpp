@@ -50,11 +50,12 @@ TEST(FakeIdentitySrp, TimestampsWithALeadingZeroDayAreRefused) {
 
 // The control surface over HTTP: seed a user, read the log, inject a fault.
 std::pair<int, std::string> post(SoupSession* session, const std::string& url, const std::string& body,
-                                 const char* target = nullptr) {
+                                 const char* target = nullptr,
+                                 const char* contentType = "application/x-amz-json-1.1") {
     SoupMessage* msg = soup_message_new(body.empty() ? "GET" : "POST", url.c_str());
     if (!body.empty()) {
         GBytes* bytes = g_bytes_new(body.data(), body.size());
-        soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
+        soup_message_set_request_body_from_bytes(msg, contentType, bytes);
         g_bytes_unref(bytes);
     }
     if (target) soup_message_headers_append(soup_message_get_request_headers(msg), "X-Amz-Target", target);
@@ -83,6 +84,54 @@ std::pair<int, std::string> post(SoupSession* session, const std::string& url, c
     const int status = static_cast<int>(soup_message_get_status(msg));
     g_object_unref(msg);
     return {status, text};
+}
+
+// A typo in a client must not pass against the fake: it answers as the service would.
+TEST(FakeIdentityStrictness, RefusesAnotherTargetPrefixOrContentType) {
+    FakeIdentity idp;
+    idp.addUser({.email = "kim@example.test", .password = "Sunny-day-7"});
+    SoupSession* session = soup_session_new();
+    const std::string forgot = std::string(R"({"ClientId":")") + FakeIdentity::appClientId +
+                               R"(","Username":"kim@example.test"})";
+    struct Case {
+        const char* target;
+        const char* contentType;
+        int status;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"AWSCognitoIdentityProviderService.ForgotPassword", "application/x-amz-json-1.1", 200, nullptr},
+        {"AWSCognitoIdentityService.ForgotPassword", "application/x-amz-json-1.1", 400, "UnknownOperationException"},
+        {"CognitoIdentityProviderService.ForgotPassword", "application/x-amz-json-1.1", 400, "UnknownOperationException"},
+        {"ForgotPassword", "application/x-amz-json-1.1", 400, "UnknownOperationException"},
+        {"AWSCognitoIdentityProviderService.ForgotPassword", "application/json", 400, "SerializationException"},
+        {"AWSCognitoIdentityProviderService.ForgotPassword", "application/x-amz-json-1.0", 400, "SerializationException"},
+        {"AWSCognitoIdentityProviderService.ForgotPassword", "text/plain", 400, "SerializationException"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " / " + c.contentType);
+        const auto reply = post(session, idp.serviceUrl(), forgot, c.target, c.contentType);
+        EXPECT_EQ(reply.first, c.status);
+        if (c.type) EXPECT_NE(reply.second.find(c.type), std::string::npos) << reply.second;
+    }
+    // Only the accepted request did the operation's work.
+    std::size_t done = 0;
+    for (const auto& call : idp.calls()) done += call.outcome == "ok" ? 1 : 0;
+    EXPECT_EQ(done, 1u);
+    EXPECT_TRUE(idp.lastEmailedCode("kim@example.test").has_value());
+    g_object_unref(session);
+}
+
+TEST(FakeIdentitySrp, TimestampsFarFromTheClockAreRefused) {
+    const std::int64_t now = 1772672703;  // Thu Mar 5 01:05:03 UTC 2026
+    EXPECT_TRUE(fake_srp::timestampNear("Thu Mar 5 01:05:03 UTC 2026", now));
+    EXPECT_TRUE(fake_srp::timestampNear("Thu Mar 5 01:09:03 UTC 2026", now));
+    EXPECT_TRUE(fake_srp::timestampNear("Thu Mar 5 01:01:03 UTC 2026", now));
+    EXPECT_FALSE(fake_srp::timestampNear("Thu Mar 5 01:15:03 UTC 2026", now));
+    EXPECT_FALSE(fake_srp::timestampNear("Thu Mar 5 00:05:03 UTC 2026", now));
+    EXPECT_FALSE(fake_srp::timestampNear("Sat Jan 1 00:00:00 UTC 2000", now));
+    EXPECT_FALSE(fake_srp::timestampNear("Thu Mar 5 01:05:03 UTC 2027", now));
+    EXPECT_FALSE(fake_srp::timestampNear("Thu Mar 05 01:05:03 UTC 2026", now));
 }
 
 TEST(FakeIdentityControl, SeedsUsersInjectsFaultsAndLogsCallsWithoutSecrets) {

@@ -401,17 +401,32 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
     return future;
 }
 
-engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader) {
+engine::Future<Bytes> readAll(std::shared_ptr<BodyReader> reader, std::optional<std::size_t> cap) {
     engine::Completer<Bytes> completer;
     auto body = std::make_shared<Bytes>();
-    reader->start([body](Bytes chunk) { body->insert(body->end(), chunk.begin(), chunk.end()); },
-                  [completer, body](std::exception_ptr error) {
-                      if (error) {
-                          completer.completeError(error);
-                      } else {
-                          completer.complete(std::move(*body));
-                      }
-                  });
+    auto over = std::make_shared<bool>(false);
+    std::weak_ptr<BodyReader> weak = reader;
+    reader->start(
+        [body, over, cap, weak](Bytes chunk) {
+            if (*over) return;
+            if (cap && body->size() + chunk.size() > *cap) {
+                // Stopped at the cap: the rest is never read, let alone parsed.
+                *over = true;
+                body->clear();
+                if (auto r = weak.lock()) r->stop();
+                return;
+            }
+            body->insert(body->end(), chunk.begin(), chunk.end());
+        },
+        [completer, body, over, cap](std::exception_ptr error) {
+            if (*over) {
+                completer.completeError(std::make_exception_ptr(ReplyTooLargeError(*cap)));
+            } else if (error) {
+                completer.completeError(error);
+            } else {
+                completer.complete(std::move(*body));
+            }
+        });
     return completer.future();
 }
 
@@ -423,7 +438,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     bool whole = options.limit == Limit::wholeReply;
     auto opening = openWith(std::move(session), std::move(request), guard, whole, options.bodyFile);
     OpenReply open = co_await opening;
-    auto reading = readAll(open.body);
+    auto reading = readAll(open.body, options.maxBodyBytes);
     Reply reply;
     reply.body = co_await reading;
     reply.status = open.status;

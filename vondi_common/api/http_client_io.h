@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 typedef struct _SoupSession SoupSession;
@@ -70,6 +71,14 @@ struct Options {
     // In place of Request::body: the body is read from this file as it is
     // sent, never held whole in memory.
     std::optional<std::string> bodyFile;
+    // send: a longer reply body fails with ReplyTooLargeError once the cap is passed.
+    std::optional<std::size_t> maxBodyBytes;
+};
+
+class ReplyTooLargeError : public std::runtime_error {
+public:
+    explicit ReplyTooLargeError(std::size_t cap)
+        : std::runtime_error("The reply is longer than " + std::to_string(cap) + " bytes") {}
 };
 
 struct Reply {

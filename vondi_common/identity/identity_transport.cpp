@@ -10,9 +10,12 @@
 
 namespace vondi::identity {
 
-engine::Future<http_io::Reply> sendIdentityRequest(http_io::Session http, http_io::Request request) {
+engine::Future<http_io::Reply> sendIdentityRequest(http_io::Session http, http_io::Request request,
+                                                   engine::AbortSignal cancel) {
     http_io::Options options;
     options.timeout = std::chrono::seconds(30);
+    options.maxBodyBytes = maxIdentityReplyBytes;
+    options.abort = std::move(cancel);
     std::exception_ptr failure;
     http_io::Reply reply;
     try {
@@ -21,6 +24,8 @@ engine::Future<http_io::Reply> sendIdentityRequest(http_io::Session http, http_i
         failure = std::current_exception();
     } catch (const engine::AbortedError&) {
         failure = std::current_exception();
+    } catch (const http_io::ReplyTooLargeError& e) {
+        failure = std::make_exception_ptr(IdentityException("InvalidResponseException", e.what()));
     } catch (const std::exception& e) {
         failure = std::make_exception_ptr(IdentityException("NetworkError", e.what()));
     }
@@ -29,7 +34,7 @@ engine::Future<http_io::Reply> sendIdentityRequest(http_io::Session http, http_i
 }
 
 engine::Future<http_io::Reply> sendJsonOperation(http_io::Session http, std::string url, std::string target,
-                                                 const Json& body) {
+                                                 const Json& body, engine::AbortSignal cancel) {
     http_io::Request request;
     request.method = "POST";
     request.url = std::move(url);
@@ -37,7 +42,7 @@ engine::Future<http_io::Reply> sendJsonOperation(http_io::Session http, std::str
     std::string text = body.dump();
     request.body = Bytes(text.begin(), text.end());
     OPENSSL_cleanse(text.data(), text.size());
-    return sendIdentityRequest(std::move(http), std::move(request));
+    return sendIdentityRequest(std::move(http), std::move(request), std::move(cancel));
 }
 
 std::string_view replyText(const http_io::Reply& reply) {

@@ -43,7 +43,10 @@ Json decodeServiceReply(int status, const std::map<std::string, std::string>& he
     std::optional<Json> object = parseObject(body);
     if (isSuccess(status)) {
         if (object) return std::move(*object);
-        if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return Json::object();
+        // Every operation answers with a JSON object, "{}" at the least: an empty body is a broken reply.
+        if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+            throw IdentityException("InvalidResponseException", "The identity service sent an empty reply");
+        }
         throw IdentityException("InvalidResponseException", "The identity service sent a reply that is not JSON");
     }
     std::string type;

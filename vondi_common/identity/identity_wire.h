@@ -14,8 +14,8 @@
 
 namespace vondi::identity {
 
-// A 2xx reply gives its JSON object (an empty body gives an empty object);
-// anything else throws IdentityException.
+// A 2xx reply gives its JSON object; anything else (an empty body included)
+// throws IdentityException.
 Json decodeServiceReply(int status, const std::map<std::string, std::string>& headers, std::string_view body);
 
 // The token endpoint: a 2xx JSON object, else IdentityException("invalid_grant", …).

@@ -59,6 +59,14 @@ std::optional<std::string> claimText(const std::string& token, std::string_view 
     return textMember(*payload, claim);
 }
 
+// Every later read decides on the token's "exp": a token without one would
+// count as expired at once and be refreshed on every read.
+void requireJwtAccessToken(const std::string& token) {
+    if (!JwtUtils::getExpirationTime(token)) {
+        throw IdentityException("InvalidResponseException", "The access token is not a JWT with an expiry");
+    }
+}
+
 // The identity client's own rule: the stored token serves until its "exp".
 bool accessTokenExpired(const std::string& token) {
     auto payload = JwtUtils::parseToken(token);
@@ -204,9 +212,10 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
     std::uint64_t generation = 0;
     engine::Duration hostedLimit = std::chrono::minutes(5);
 
-    engine::Future<Json> call(std::string operation, Json body) {
+    engine::Future<Json> call(std::string operation, Json body, engine::AbortSignal cancel = {}) {
         auto keep = shared_from_this();
-        const http_io::Reply reply = co_await sendJsonOperation(http, settings.serviceUrl, targetPrefix + operation, body);
+        const http_io::Reply reply =
+            co_await sendJsonOperation(http, settings.serviceUrl, targetPrefix + operation, body, cancel);
         co_return decodeServiceReply(reply.status, reply.headers, replyText(reply));
     }
 
@@ -294,6 +303,7 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
         next.idToken = textMember(*result, "IdToken").value_or(current.idToken);
         if (auto rotated = textMember(*result, "RefreshToken")) next.refreshToken = *rotated;
         if (next.accessToken.empty()) throw IdentityException("InvalidResponseException", "The refresh gave no tokens");
+        requireJwtAccessToken(next.accessToken);
         session = next;
         co_await persist(next);
         co_return next;
@@ -327,6 +337,7 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
         if (s.accessToken.empty() || s.refreshToken.empty()) {
             throw IdentityException("InvalidResponseException", "The sign-in gave no tokens");
         }
+        requireJwtAccessToken(s.accessToken);
         s.username = claimText(s.accessToken, "username").value_or(std::move(username));
         ++generation;
         pending.reset();
@@ -345,6 +356,32 @@ struct UserPoolClient::Impl : std::enable_shared_from_this<UserPoolClient::Impl>
         }
         events.add(AuthHubEvent{"SIGNED_IN"});
         co_return SignInResult{true, SignInStep::done, {}, Json::object()};
+    }
+
+    // A sign-in its caller gave up on: whatever it obtained is dropped, and a
+    // refresh token it was given is revoked so the abandoned session cannot be used.
+    engine::Future<void> discardAbandoned(Json reply, std::string reason) {
+        auto keep = shared_from_this();
+        logInfo("A sign-in answered after it was given up; its tokens are discarded", Json{{"reason", reason}});
+        const Json* result = reply.findMember("AuthenticationResult");
+        const std::string refreshToken = result ? textMember(*result, "RefreshToken").value_or("") : "";
+        if (refreshToken.empty()) co_return;
+        std::string failureType;
+        try {
+            co_await call("RevokeToken", Json{{"Token", refreshToken}, {"ClientId", settings.appClientId}});
+        } catch (const IdentityException& e) {
+            failureType = e.type();
+        } catch (const std::exception&) {
+            failureType = "unknown";
+        }
+        if (!failureType.empty()) logWarning("Revoking an abandoned sign-in failed", Json{{"error_type", failureType}});
+    }
+
+    // Throws AbortedError when cancel fired meanwhile, after discarding reply.
+    void dropIfAbandoned(const engine::AbortSignal& cancel, const Json& reply) {
+        if (!cancel.aborted()) return;
+        engine::unawaited(discardAbandoned(reply, cancel.reason()));
+        throw engine::AbortedError(cancel.reason());
     }
 
     engine::Future<SignInResult> completeStep(Json reply, std::string username) {
@@ -462,17 +499,22 @@ engine::Future<void> UserPoolClient::updatePassword(std::string oldPassword, std
                                                 {"AccessToken", s.accessToken}});
 }
 
-engine::Future<SignInResult> UserPoolClient::signIn(std::string username, std::string password) {
+engine::Future<SignInResult> UserPoolClient::signIn(std::string username, std::string password,
+                                                    engine::AbortSignal cancel) {
     auto self = shared_from_this();
     Impl& impl = *impl_;
     SrpClient srp;
     std::exception_ptr failure;
     Json challenge;
     try {
+        cancel.throwIfAborted();
         challenge = co_await impl.call(
-            "InitiateAuth", Json{{"AuthFlow", "USER_SRP_AUTH"},
-                                 {"ClientId", settings_.appClientId},
-                                 {"AuthParameters", Json{{"USERNAME", username}, {"SRP_A", srp.publicValue()}}}});
+            "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"ClientId", settings_.appClientId},
+                 {"AuthParameters", Json{{"USERNAME", username}, {"SRP_A", srp.publicValue()}}}},
+            cancel);
+        impl.dropIfAbandoned(cancel, challenge);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -512,7 +554,8 @@ engine::Future<SignInResult> UserPoolClient::signIn(std::string username, std::s
     if (auto session = textMember(challenge, "Session")) answer["Session"] = *session;
     Json reply;
     try {
-        reply = co_await impl.call("RespondToAuthChallenge", std::move(answer));
+        reply = co_await impl.call("RespondToAuthChallenge", std::move(answer), cancel);
+        impl.dropIfAbandoned(cancel, reply);
     } catch (...) {
         failure = std::current_exception();
     }

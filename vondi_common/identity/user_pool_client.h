@@ -110,7 +110,10 @@ public:
 
     // --- Interactive sign-in ---
     // USER_SRP_AUTH then PASSWORD_VERIFIER; "SIGNED_IN" once the tokens are stored.
-    engine::Future<SignInResult> signIn(std::string username, std::string password);
+    // cancel drops the sign-in at any point before then: its requests are cut,
+    // a late answer is discarded (its refresh token revoked), nothing is stored
+    // or announced, and it fails with engine::AbortedError.
+    engine::Future<SignInResult> signIn(std::string username, std::string password, engine::AbortSignal cancel = {});
     // Answers the pending NEW_PASSWORD_REQUIRED challenge.
     engine::Future<SignInResult> confirmSignInWithNewPassword(std::string newPassword);
     // The hosted page (social providers): the opener shows the authorize

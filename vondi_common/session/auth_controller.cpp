@@ -34,7 +34,6 @@ using session_detail::optionalToken;
 namespace {
 
 constexpr int kTokenAttempts = 10;
-constexpr std::int64_t kRenewMarginMicros = 600LL * 1000 * 1000;
 constexpr const char* kAdminGroup = "vondi_admin";
 
 std::string errorTypeOf(const std::exception_ptr& error) {
@@ -131,25 +130,39 @@ void AuthController::setSignOutCleanupCallback(AsyncCallback callback) {
 // --- access token -------------------------------------------------------------
 
 void AuthController::cacheToken(const std::string& token) {
+    if (accessToken_ == token) return;  // the same token handed back keeps its renewal time
     accessToken_ = token;
     auto expiry = JwtUtils::getExpirationTime(token);
     if (expiry) {
-        accessTokenExpiryMicros_ = expiry->microsecondsSinceEpoch();
+        // Half the life left on arrival bounds the margin too: a token without "iat",
+        // or one from a clock that runs apart from ours, is not due the moment it comes.
+        const std::int64_t expiryMicros = expiry->microsecondsSinceEpoch();
+        const std::int64_t left = expiryMicros - engine::Clock::current().wallNowMicros();
+        accessTokenRenewAtMicros_ =
+            expiryMicros - std::min<std::int64_t>(JwtUtils::renewalMargin(token).count(), std::max<std::int64_t>(left, 0) / 2);
     } else {
-        accessTokenExpiryMicros_.reset();
+        accessTokenRenewAtMicros_.reset();
     }
 }
 
 std::optional<std::string> AuthController::cachedValidToken() const {
-    if (!accessToken_ || !accessTokenExpiryMicros_) return std::nullopt;
-    // Renewed during its last 10 minutes, as JwtUtils::isTokenExpired counts it.
-    if (engine::Clock::current().wallNowMicros() > *accessTokenExpiryMicros_ - kRenewMarginMicros) return std::nullopt;
+    if (!accessToken_ || !accessTokenRenewAtMicros_) return std::nullopt;
+    // Renewed as JwtUtils::isTokenExpired counts it: in its last 10 minutes, or its last half when it lives shorter.
+    if (engine::Clock::current().wallNowMicros() > *accessTokenRenewAtMicros_) return std::nullopt;
     return accessToken_;
 }
 
 engine::Future<std::string> AuthController::getAccessToken(bool forceRefresh, bool quiet) {
     if (!forceRefresh) {
         if (auto cached = cachedValidToken()) return engine::makeReadyFuture(std::move(*cached));
+        // A token due for renewal is renewed once: whoever finds it due meanwhile shares
+        // that renewal, and one that gave back a token already due is not repeated for it.
+        if (renewal_ && !renewal_->isDone()) return *renewal_;
+        if (accessToken_ && accessTokenRenewAtMicros_ && renewedToken_ != accessToken_) {
+            renewedToken_ = accessToken_;
+            renewal_ = fetchAccessToken(true, quiet);
+            return *renewal_;
+        }
     }
     return fetchAccessToken(forceRefresh, quiet);
 }
@@ -208,6 +221,7 @@ engine::Future<void> AuthController::handleAuthEvent(std::string name) {
     auto self = shared_from_this();
     if (name == "SIGNED_IN") {
         logInfo("User signed in via Hub event");
+        ref().read(signInNoticeProvider.notifier())->setState(std::nullopt);
         // A sign-in over a held user is another session: the old user, its
         // token and its HTTP client go before the new identity's token is
         // cached, so neither a failed load nor the wait for it leaves the old
@@ -241,6 +255,8 @@ engine::Future<void> AuthController::handleAuthEvent(std::string name) {
         }
         if (failure && mounted()) {
             logError("Error refreshing token: " + errorText(failure));
+            // The service ended the session, not the user: the sign-in page says so.
+            ref().read(signInNoticeProvider.notifier())->setState(std::string(kSessionEndedNotice));
             co_await clearSignedOutState();
         }
     }
@@ -466,7 +482,9 @@ engine::Future<void> AuthController::clearSignedOutState() {
 
 void AuthController::clearIdentityFields() {
     accessToken_.reset();
-    accessTokenExpiryMicros_.reset();
+    accessTokenRenewAtMicros_.reset();
+    renewedToken_.reset();
+    renewal_.reset();
     cognitoId_.reset();
     email_.reset();
     givenName_.reset();
@@ -609,6 +627,10 @@ engine::Future<bool> AuthController::isVondiAdmin() {
 
 const engine::AsyncNotifierProvider<AuthController> authControllerProvider =
     engine::asyncNotifierProvider<AuthController>("authControllerProvider");
+
+const engine::StateProvider<std::optional<std::string>> signInNoticeProvider =
+    engine::stateProvider<std::optional<std::string>>("signInNoticeProvider",
+                                                      [](engine::Ref&) { return std::optional<std::string>(); });
 
 const engine::FutureProvider<bool> vondiAdminStatusProvider =
     engine::futureProvider("vondiAdminStatusProvider", [](engine::Ref& ref) -> engine::Future<bool> {

@@ -50,8 +50,9 @@ public:
     void setupAuthListener();
     // Restores a user from the identity client's current session; never fails.
     engine::Future<void> initializeFromSession();
-    // The cached access token while it has more than 10 minutes left, else a
-    // fresh one (up to 10 attempts). The identity client's SignedOutException
+    // The cached access token until it falls due for renewal (its last 10
+    // minutes, or its last half when it lives shorter), else a fresh one (up
+    // to 10 attempts). A due token is renewed at most once, whoever asks. The identity client's SignedOutException
     // passes through unchanged; other failures become "Failed to get access
     // token: …". quiet: no warning or error records (the log relay).
     engine::Future<std::string> getAccessToken(bool forceRefresh = false, bool quiet = false);
@@ -94,7 +95,11 @@ private:
     std::optional<std::string> givenName_;
     std::optional<std::string> familyName_;
     std::optional<std::string> accessToken_;
-    std::optional<std::int64_t> accessTokenExpiryMicros_;
+    // When the cached token falls due for renewal (wall-clock microseconds).
+    std::optional<std::int64_t> accessTokenRenewAtMicros_;
+    // The last token a renewal started from, and that renewal.
+    std::optional<std::string> renewedToken_;
+    std::optional<engine::Future<std::string>> renewal_;
     bool isRefreshingUser_ = false;
     // A sign-in that arrived while a load ran: load again once it ends.
     bool reloadUser_ = false;
@@ -107,6 +112,12 @@ private:
 };
 
 extern const engine::AsyncNotifierProvider<AuthController> authControllerProvider;
+
+// Why the sign-in page is shown when the user did not sign out: set when the
+// identity service ends the session (its refresh token revoked or expired),
+// cleared by the next sign-in. None otherwise.
+extern const engine::StateProvider<std::optional<std::string>> signInNoticeProvider;
+inline constexpr const char* kSessionEndedNotice = "Your session has ended. Please sign in again.";
 
 // Whether the signed-in identity is a maker's administrator; false while
 // signed out (without asking the identity client).

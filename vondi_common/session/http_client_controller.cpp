@@ -56,14 +56,15 @@ engine::Future<std::string> HttpClientController::tokenForPrincipal(std::string 
 
 engine::Future<std::optional<std::string>> HttpClientController::refresh(std::weak_ptr<engine::NotifierBase> weak,
                                                                          std::string principal,
-                                                                         std::weak_ptr<AuthController> auth) {
+                                                                         std::weak_ptr<AuthController> auth,
+                                                                         bool force) {
     auto self = std::static_pointer_cast<HttpClientController>(weak.lock());
     auto controller = auth.lock();
     if (!self || !controller) throw AuthRequiredException(kPrincipalChanged);
     std::exception_ptr failure;
     std::optional<std::string> token;
     try {
-        token = co_await self->tokenForPrincipal(principal, controller, true);
+        token = co_await self->tokenForPrincipal(principal, controller, force);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -112,7 +113,12 @@ engine::Future<std::shared_ptr<HttpClientWrapper>> HttpClientController::buildFo
         std::weak_ptr<engine::NotifierBase> weak = weak_from_this();
         std::weak_ptr<AuthController> weakAuth = auth;
         TokenSource refresher = [weak, principal, weakAuth] { return refresh(weak, principal, weakAuth); };
-        client_ = HttpClientFactory::createRefreshableClient(Config::isDevelopment(), std::move(refresher), token);
+        // A token merely due for renewal is asked for plainly: the sign-in session renews it once
+        // for every holder, where a forced refresh per holder would renew it once each.
+        TokenSource provider = [weak, principal, weakAuth] { return refresh(weak, principal, weakAuth, false); };
+        client_ = std::make_shared<HttpClientWrapper>(std::move(provider), std::move(refresher),
+                                                      Config::isDevelopment());
+        client_->setToken(token);
         token_ = token;
     } else if (token_ != token) {
         client_->setToken(token);

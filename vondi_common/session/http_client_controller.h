@@ -34,7 +34,7 @@ private:
                                                   bool forceRefresh);
     static engine::Future<std::optional<std::string>> refresh(std::weak_ptr<engine::NotifierBase> weak,
                                                               std::string principal,
-                                                              std::weak_ptr<AuthController> auth);
+                                                              std::weak_ptr<AuthController> auth, bool force = true);
     std::optional<std::string> signedInUserId() const;
     void checkPrincipalCurrent(const std::string& principal, std::uint64_t buildCount) const;
     void clearPrincipal();

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace vondi {
 
 namespace {
@@ -62,10 +64,24 @@ std::optional<DateTime> JwtUtils::getExpirationTime(const std::string& token) {
     return DateTime::fromMicrosecondsSinceEpoch(seconds * 1000000, true);
 }
 
+engine::Duration JwtUtils::renewalMargin(const std::string& token) {
+    const engine::Duration longest = engine::minutes(10);
+    auto payload = parseToken(token);
+    if (!payload) return longest;
+    const Json* iat = payload->findMember("iat");
+    const Json* exp = payload->findMember("exp");
+    if (!iat || !exp || !iat->is_number_integer() || !exp->is_number_integer()) return longest;
+    const std::int64_t lifetime = exp->get<std::int64_t>() - iat->get<std::int64_t>();
+    if (lifetime <= 0) return longest;
+    // Half the life of a short-lived token: renewing it in its last 10 minutes
+    // would renew it from the start, and its successor as well.
+    return std::min(longest, std::chrono::duration_cast<engine::Duration>(std::chrono::seconds(lifetime)) / 2);
+}
+
 bool JwtUtils::isTokenExpired(const std::string& token) {
     auto expiry = getExpirationTime(token);
     if (!expiry) return true;
-    return DateTime::nowUtc().isAfter(expiry->subtract(engine::minutes(10)));
+    return DateTime::nowUtc().isAfter(expiry->subtract(renewalMargin(token)));
 }
 
 std::optional<engine::Duration> JwtUtils::getTimeUntilExpiration(const std::string& token) {

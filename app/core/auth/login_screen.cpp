@@ -120,16 +120,26 @@ public:
         }
         if (!user) return makeAuthProgressView(kLoadingAccountMessage);
         if (fallbackTimer_.isActive()) return makeAuthProgressView(kSigningInMessage);
-        directNavigation_ = afterFrame([this] {
-            vondi::logInfo("Auth fully ready - navigating directly to " + locationPath(destination_) + " (CDN fix)");
-            try {
-                goToDestination();
-            } catch (...) {
-                vondi::logError("Direct navigation failed: " + vondi::errorText(std::current_exception()));
-            }
-        });
         fallbackTimer_.start(std::chrono::seconds(2), [this] { onFallbackTimer(); });
-        return makeAuthProgressView(kSigningInMessage);
+        Gtk::Widget* welcome = makeAuthProgressView(kSigningInMessage);
+        // "After the current frame" counts from the frame that shows the welcome: the view
+        // is put in place on the idle turn after this build, so a frame callback registered
+        // now would run before it is ever drawn and leave without a word.
+        std::weak_ptr<char> alive = alive_;
+        auto once = std::make_shared<bool>(false);
+        welcome->signal_map().connect([this, alive, once] {
+            if (alive.expired() || std::exchange(*once, true)) return;
+            directNavigation_ = afterFrame([this] {
+                vondi::logInfo("Auth fully ready - navigating directly to " + locationPath(destination_) +
+                               " (CDN fix)");
+                try {
+                    goToDestination();
+                } catch (...) {
+                    vondi::logError("Direct navigation failed: " + vondi::errorText(std::current_exception()));
+                }
+            });
+        });
+        return welcome;
     }
 
 private:

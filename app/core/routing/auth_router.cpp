@@ -28,15 +28,69 @@ public:
             bool signedIn = isSignedIn(&next);
             if (signedIn == signedIn_) return;
             signedIn_ = signedIn;
-            notifyListeners();
+            if (signedIn) {
+                notifyAfterNextFrame();
+            } else {
+                cancelPending();
+                notifyListeners();
+            }
         });
     }
 
-    void dispose() { subscription_.close(); }
+    ~AuthRefreshListenable() override { cancelPending(); }
+
+    void dispose() {
+        subscription_.close();
+        cancelPending();
+    }
 
 private:
+    // A sign-in is announced one frame late: the page on screen (the sign-in
+    // page's "Welcome! Signing you in...") is drawn before the redirect moves on.
+    void notifyAfterNextFrame() {
+        cancelPending();
+        Gtk::Widget* context = rootNavigatorContext();
+        if (!context || !context->get_mapped()) {
+            notifyListeners();
+            return;
+        }
+        widget_ = context->gobj();
+        g_object_ref(widget_);
+        tick_ = gtk_widget_add_tick_callback(
+            widget_,
+            [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
+                // This frame draws what the sign-in put on screen; the next one moves on.
+                auto* self = static_cast<AuthRefreshListenable*>(data);
+                self->tick_ = gtk_widget_add_tick_callback(
+                    widget,
+                    [](GtkWidget*, GdkFrameClock*, gpointer again) -> gboolean {
+                        auto* listenable = static_cast<AuthRefreshListenable*>(again);
+                        listenable->tick_ = 0;
+                        listenable->releaseWidget();
+                        listenable->notifyListeners();
+                        return G_SOURCE_REMOVE;
+                    },
+                    self, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
+    void cancelPending() {
+        if (tick_ && widget_) gtk_widget_remove_tick_callback(widget_, tick_);
+        tick_ = 0;
+        releaseWidget();
+    }
+
+    void releaseWidget() {
+        if (widget_) g_object_unref(widget_);
+        widget_ = nullptr;
+    }
+
     bool signedIn_ = false;
     engine::ListenerHandle subscription_;
+    GtkWidget* widget_ = nullptr;
+    guint tick_ = 0;
 };
 
 // Sign-up is closed on test environments (a configured environment flagged test).

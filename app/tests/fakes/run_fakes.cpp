@@ -13,7 +13,13 @@
 //   in), send-from (the no-mailbox prompt over the dashboard), recording (a
 //   voice recording runs from a private sound server through the real
 //   recorder and encoder plug-ins, so the mini recorder bar shows over the
-//   dashboard)
+//   dashboard),
+//   hosted (the Google button through the hosted page, a browser stand-in
+//   following its redirect; welcome: the password road; both try to save the
+//   frame with "Welcome! Signing you in...", else the dashboard),
+//   signin-offline / signin-unavailable / signin-timeout (the identity service
+//   drops the connection, answers 502, or answers after 40 s), session-ended
+//   (signed in, then the refresh token is revoked and the next renewal is refused)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -22,7 +28,9 @@
 // QUILLORY_FAKES_CLICK="a,b" clicks the buttons named a, then b, once signed in
 // and at the location (e.g. "unified_app_bar_menu" opens the drawer).
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
-// (4 s after the location or scene is reached), then quits.
+// (4 s after the location or scene is reached; for the sign-in scenes once
+// their message shows, and for signin-timeout 12 s later, past the late answer),
+// then quits.
 // QUILLORY_FAKES_UPDATE=optional|required makes the update feed offer a newer
 // version, optionally or as the oldest one still supported.
 //
@@ -34,6 +42,8 @@
 #include "app/core/routing/auth_router.h"
 #include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
+#include "app/tests/hosted_page_browser.h"
+#include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/embedding/method_channel.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
@@ -58,6 +68,8 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -73,6 +85,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -243,7 +256,8 @@ int main(int argc, char** argv) {
     vondi::Config::setDeploymentSettings(settings);
     // The developer machines are test-flagged like the test environment; sign-up is open only without it.
     Json stored = Json::object();
-    if (scene != "signup") stored[vondi::Config::backendOverrideKey] = "test";
+    // The social buttons are offered on the default environment only.
+    if (scene != "signup" && scene != "hosted") stored[vondi::Config::backendOverrideKey] = "test";
     if (const std::string seen = env("QUILLORY_FAKES_LAST_SEEN", ""); !seen.empty()) stored["last_seen_version"] = seen;
     vondi::Preferences::setInstance(vondi::Preferences::inMemory(stored));
     auto credentials = std::make_shared<vondi::identity::InMemoryCredentialStore>();
@@ -262,19 +276,20 @@ int main(int argc, char** argv) {
     window.add(*host);
     window.show_all();
 
-    // A view of its own gives the application its messenger, as the runner does;
-    // the recorder's plug-ins register on it for the recording scene, fed by a
-    // private sound server.
+    // The program's messenger, as the runner's view gives it: the recorder's
+    // plug-ins on a view of their own (the sign-in builds the recording state,
+    // which asks the encoder for its log channel). The recording scene feeds
+    // them from a private sound server.
     std::optional<testing_support::SoundServer> sound;
-    testing_support::PluginHost plugins;
-    engine::setDefaultBinaryMessenger(plugins.messenger());
     if (scene == "recording") {
         sound.emplace();
         if (!sound->unavailable().empty()) std::printf("[run-fakes] no sound server: %s\n", sound->unavailable().c_str());
         g_setenv("PULSE_SERVER", sound->address().c_str(), TRUE);
-        plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
-        plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
     }
+    testing_support::PluginHost plugins;
+    plugins.registerPlugin("AudioRecorderPlugin", audio_recorder_plugin_register_with_registrar);
+    plugins.registerPlugin("SonvellePlugin", sonvelle_plugin_register_with_registrar);
+    engine::setDefaultBinaryMessenger(plugins.messenger());
 
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
@@ -282,6 +297,19 @@ int main(int argc, char** argv) {
 
     // Set once the scene or location is reached and its clicks are done.
     bool settled = false;
+    // The identity service misbehaving for the sign-in scenes.
+    using Fault = testing_support::FakeIdentityFault;
+    if (scene == "signin-offline") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::drop});
+    if (scene == "signin-unavailable") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::status, .status = 502});
+    if (scene == "signin-timeout") {
+        idp.injectFault("RespondToAuthChallenge", {.kind = Fault::Kind::delay, .delay = std::chrono::seconds(40)});
+    }
+    std::shared_ptr<quillory::testing_app::HostedPageBrowser> browser;
+    if (scene == "hosted") {
+        idp.setHostedPageUser(kEmail);
+        browser = quillory::testing_app::HostedPageBrowser::install();
+    }
+
     Glib::signal_idle().connect_once([&] {
         if (scene == "signin" || scene == "signup") {
             testing_support::pumpUntil([&] { return engine::globalProviderContainer() != nullptr; });
@@ -293,14 +321,26 @@ int main(int argc, char** argv) {
         testing_support::pumpUntil([&] { return testing_support::findByName(*host, "signin-email") != nullptr; });
         // The first frame's work sets up the sign-in listener.
         testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
-        signIn(*host);
+        if (scene == "hosted") {
+            testing_support::click(*host, "social-google");
+        } else {
+            signIn(*host);
+        }
         auto router = [] { return engine::requireGlobalProviderContainer().read(quillory::authRouterProvider); };
         if (scene == "account-error") {
             testing_support::pumpUntil([] { return false; }, std::chrono::seconds(2));
             settled = true;
             return;
         }
+        if (scene.rfind("signin-", 0) == 0) return;
         testing_support::pumpUntil([&] { return router()->location() == "/dashboard"; });
+        if (scene == "session-ended") {
+            // The account signed out everywhere else: the next renewal is refused.
+            idp.revokeRefreshTokens(kEmail);
+            auto auth = engine::requireGlobalProviderContainer().read(vondi::authControllerProvider.notifier());
+            auth->getAccessToken(true).ignoreError();  // refused: the session ends, as the page then says
+            return;
+        }
         if (!go.empty()) {
             router()->go(go);
             if (!testing_support::pumpUntil([&] { return router()->location() == go; })) {
@@ -344,24 +384,55 @@ int main(int argc, char** argv) {
     });
 
     if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty()) {
-        // Counted from the moment the scene settles, so a recording has run for a few seconds.
+        // What the scene is there to show, and how long it is given to settle.
+        auto shown = [host, scene, &settled]() -> bool {
+            auto mapped = [](Gtk::Widget* w) { return w && w->get_mapped(); };
+            if (scene == "session-ended") return mapped(testing_support::findByName(*host, "signin-notice"));
+            if (scene.rfind("signin-", 0) == 0) return mapped(testing_support::findByName(*host, "signin-error"));
+            // Counted from the moment the scene settles, so a recording has run for a few seconds.
+            return settled;
+        };
+        const int settleMs = scene == "signin-timeout" ? 12000
+                             : scene.rfind("signin-", 0) == 0 || scene == "session-ended" ? 500
+                                                                                         : 4000;
+        auto done = std::make_shared<bool>(false);
+        auto save = [&window, shot, done] {
+            if (std::exchange(*done, true)) return;
+            Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(shot, "png");
+            std::printf("[run-fakes] saved %s\n", shot.c_str());
+            window.hide();
+        };
         Glib::signal_timeout().connect(
-            [&window, &settled, shot] {
-                if (!settled) return true;
-                Glib::signal_timeout().connect_once(
-                    [&window, shot] {
-                        Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())
-                            ->save(shot, "png");
-                        std::printf("[run-fakes] saved %s\n", shot.c_str());
-                        window.hide();
-                    },
-                    4000);
+            [host, scene, shown, settleMs, save] {
+                if (!shown()) return true;
+                Glib::signal_timeout().connect_once(save, settleMs);
                 return false;
             },
             200);
+        if (scene == "hosted" || scene == "welcome") {
+            // The welcome stands for about a frame: the window is rendered as it stands the
+            // moment the welcome is in place, without waiting for the screen to catch up
+            // (the dashboard is saved as usual when the poll never sees it).
+            Glib::signal_timeout().connect(
+                [&window, host, shot, done] {
+                    if (*done) return false;
+                    auto* welcome = testing_support::findLabelByText(*host, "Welcome! Signing you in...");
+                    if (!welcome || !welcome->get_mapped() || welcome->get_allocated_width() <= 1) return true;
+                    *done = true;
+                    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_width(), window.get_height());
+                    auto cr = Cairo::Context::create(surface);
+                    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+                    surface->write_to_png(shot);
+                    std::printf("[run-fakes] saved %s\n", shot.c_str());
+                    window.hide();
+                    return false;
+                },
+                1);
+        }
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
     Gtk::Main::run();
     quillory::resetStartupForTesting();
+    engine::setDefaultBinaryMessenger(nullptr);
     return 0;
 }

@@ -42,7 +42,16 @@ TEST(IdentityWireTest, ErrorsCarryTheServiceTypeAndMessage) {
 }
 
 TEST(IdentityWireTest, RepliesAndTokenErrors) {
-    EXPECT_TRUE(decodeServiceReply(200, {}, "").is_object());
+    // Every operation answers with an object, "{}" at the least: an empty 200 is a broken reply.
+    EXPECT_TRUE(decodeServiceReply(200, {}, "{}").is_object());
+    for (const char* empty : {"", " \r\n"}) {
+        try {
+            (void)decodeServiceReply(200, {}, empty);
+            ADD_FAILURE() << "an empty reply was taken";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_EQ(e.type(), "InvalidResponseException");
+        }
+    }
     EXPECT_EQ(decodeServiceReply(200, {}, R"({"UserSub":"x"})")["UserSub"].get<std::string>(), "x");
     try {
         (void)decodeTokenReply(400, R"({"error":"invalid_grant"})");

@@ -6,6 +6,9 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/identity_crypto.h"
+#include "vondi_common/identity/identity_transport.h"
+#include "vondi_common/identity/identity_wire.h"
+#include "vondi_common/identity/srp.h"
 #include "vondi_common/utils/jwt_utils.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +151,84 @@ TEST_F(UserPoolClientTest, AZeroServerValueIsRefusedBeforeAnyClaimIsSent) {
     EXPECT_NE(failureText(client->signIn(annEmail, annPassword)).find("SrpError"), std::string::npos);
     EXPECT_EQ(idp.callCount("RespondToAuthChallenge"), 0u);
     EXPECT_TRUE(store->entries().empty());
+}
+
+// The fake checks the claim's clock as the service does, so a client that
+// stamped it wrongly could not pass its tests.
+TEST_F(UserPoolClientTest, AClaimStampedFarFromTheServiceClockIsRefused) {
+    const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
+    const std::pair<std::int64_t, bool> stamps[] = {
+        {now, true}, {now + 60, true}, {now - 3600, false}, {946684800 /* 1 Jan 2000 */, false}};
+    auto http = vondi::http_io::createPlatformClient();
+    auto call = [&](const std::string& operation, vondi::Json body) {
+        const auto reply = runUntilComplete(sendJsonOperation(http, idp.serviceUrl(),
+                                                              "AWSCognitoIdentityProviderService." + operation, body));
+        return decodeServiceReply(reply.status, reply.headers, replyText(reply));
+    };
+    for (const auto& [stamp, accepted] : stamps) {
+        SCOPED_TRACE(srpTimestamp(stamp));
+        SrpClient srp;
+        const vondi::Json challenge =
+            call("InitiateAuth", vondi::Json{{"AuthFlow", "USER_SRP_AUTH"},
+                                             {"ClientId", FakeIdentity::appClientId},
+                                             {"AuthParameters", vondi::Json{{"USERNAME", annEmail}, {"SRP_A", srp.publicValue()}}}});
+        const vondi::Json& p = challenge["ChallengeParameters"];
+        const std::string userId = p["USER_ID_FOR_SRP"].get<std::string>();
+        const SrpClaim claim = srp.claim(FakeIdentity::userPoolId, userId, annPassword, p["SALT"].get<std::string>(),
+                                         p["SRP_B"].get<std::string>(), p["SECRET_BLOCK"].get<std::string>(), stamp);
+        const vondi::Json answer{{"ChallengeName", "PASSWORD_VERIFIER"},
+                                 {"ClientId", FakeIdentity::appClientId},
+                                 {"ChallengeResponses", vondi::Json{{"USERNAME", userId},
+                                                                    {"PASSWORD_CLAIM_SECRET_BLOCK", p["SECRET_BLOCK"]},
+                                                                    {"PASSWORD_CLAIM_SIGNATURE", claim.signature},
+                                                                    {"TIMESTAMP", claim.timestamp}}}};
+        try {
+            EXPECT_TRUE(call("RespondToAuthChallenge", answer).contains("AuthenticationResult"));
+            EXPECT_TRUE(accepted) << "a claim stamped " << claim.timestamp << " signed in";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_FALSE(accepted) << e.what();
+            EXPECT_EQ(e.type(), "NotAuthorizedException");
+        }
+    }
+}
+
+// Replies the client must not take for a sign-in, from a scripted service.
+TEST_F(UserPoolClientTest, MalformedEmptyOrOversizedRepliesAreRefused) {
+    testing_support::FakeBackend service;
+    auto s = settings();
+    s.serviceUrl = service.baseUrl() + "/";
+    auto scripted = UserPoolClient::create(s, store);
+    std::vector<std::string> seen;
+    auto listening = scripted->authEvents().listen([&](const vondi::AuthHubEvent& e) { seen.push_back(e.eventName); });
+    const vondi::Json opaque{{"AuthenticationResult", vondi::Json{{"AccessToken", "an-opaque-access-token"},
+                                                                  {"IdToken", "an-opaque-id-token"},
+                                                                  {"RefreshToken", "a-refresh-token"}}}};
+    const struct {
+        const char* name;
+        testing_support::Reply reply;
+    } cases[] = {
+        {"an access token that is not a JWT",
+         testing_support::Reply::text(200, opaque.dump(), "application/x-amz-json-1.1")},
+        {"an empty 200", testing_support::Reply::empty(200)},
+        {"a blank 200", testing_support::Reply::text(200, "  \n", "application/x-amz-json-1.1")},
+        {"a reply past the cap",
+         testing_support::Reply::text(200, "{\"ChallengeName\":\"" + std::string(maxIdentityReplyBytes, 'x') + "\"}",
+                                      "application/x-amz-json-1.1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("POST", "/", c.reply);
+        try {
+            runUntilComplete(scripted->signIn(annEmail, annPassword));
+            ADD_FAILURE() << "signed in";
+        } catch (const vondi::IdentityException& e) {
+            EXPECT_EQ(e.type(), "InvalidResponseException") << e.what();
+        }
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(seen.empty());
+        EXPECT_FALSE(store->entries().count("session"));
+        EXPECT_FALSE(runUntilComplete(scripted->fetchAuthSession()).isSignedIn);
+    }
 }
 
 TEST_F(UserPoolClientTest, ANewClientOverTheSameStoreRestoresWithoutSignedIn) {

@@ -16,31 +16,49 @@ IdentityException serviceFault() { return IdentityException("InternalErrorExcept
 
 // --- tokens --------------------------------------------------------------------
 
-TEST_F(Auth, CachedTokenIsGivenOutUntilItsLastTenMinutes) {
+TEST_F(Auth, CachedTokenIsGivenOutUntilItFallsDueThenRenewedOnce) {
     struct Case {
         const char* name;
         engine::Duration lifetime;
         bool withExp;
         int fetchesForSecondCall;
+        engine::Duration dueAfter;  // zero: never renewed
     };
     const Case cases[] = {
-        {"11 min left: cached", engine::minutes(11), true, 0},
-        {"9 min left: fetched", engine::minutes(9), true, 1},
-        {"no exp: fetched", engine::minutes(60), false, 1},
+        {"an hour: due in its last 10 minutes", engine::minutes(60), true, 0, engine::minutes(50)},
+        {"11 minutes: due in its last half", engine::minutes(11), true, 0, engine::seconds(330)},
+        {"9 minutes: due in its last half", engine::minutes(9), true, 0, engine::seconds(270)},
+        {"no exp: fetched plainly each time", engine::minutes(60), false, 1, engine::Duration(0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         identity->tokenLifetime = c.lifetime;
         identity->tokensWithoutExp = !c.withExp;
         identity->signIn(account("cognito-ann", "ann@example.com"));
+        const int refreshesBefore = identity->refreshes;
+        auto refreshes = [&] { return identity->refreshes - refreshesBefore; };
         auto controller = auth();
         const std::string first = settle(controller->getAccessToken());
         const int before = identity->fetches;
         const std::string second = settle(controller->getAccessToken());
         EXPECT_EQ(identity->fetches - before, c.fetchesForSecondCall);
-        // A plain fetch may hand back the same token inside its last minutes: taken as it comes.
+        // A plain fetch may hand back the same token: taken as it comes.
         EXPECT_EQ(second, first);
-        EXPECT_EQ(identity->refreshes, 0);
+        EXPECT_EQ(refreshes(), 0);
+        if (c.dueAfter > engine::Duration(0)) {
+            clock->advance(c.dueAfter - engine::seconds(1));
+            EXPECT_EQ(settle(controller->getAccessToken()), first);
+            EXPECT_EQ(refreshes(), 0);
+            clock->advance(engine::seconds(2));
+            // Due: callers at the same moment share one renewal.
+            auto a = controller->getAccessToken();
+            auto b = controller->getAccessToken(false, true);
+            const std::string renewed = settle(a);
+            EXPECT_EQ(settle(b), renewed);
+            EXPECT_NE(renewed, first);
+            EXPECT_EQ(settle(controller->getAccessToken()), renewed);
+            EXPECT_EQ(refreshes(), 1);
+        }
         endRun();
         startRun();
     }

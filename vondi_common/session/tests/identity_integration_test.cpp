@@ -10,6 +10,7 @@
 #include "vondi_common/identity/hosted_sign_in.h"
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/session/frontend_log_relay.h"
+#include "vondi_common/session/session_errors.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,56 @@ TEST_F(IdentityIntegration, ARestCallNineMinutesBeforeExpiryRefreshesOnceAndCarr
     EXPECT_EQ(requests("GET", "/go-api/ping").back().header("Authorization"), "Bearer " + renewed);
 }
 
+// Tokens of ten minutes or less: renewal in the last 10 minutes would renew
+// each token the moment it arrives. Renewed at half their life instead, once
+// each, however many clients hold them.
+TEST_F(IdentityIntegration, ShortLivedTokensAreRenewedOnceAtHalfTheirLife) {
+    knowUser("u-ann", annEmail);
+    idp.setTokenLifetimes(engine::seconds(600), engine::seconds(600));
+    signInAs(annEmail, annPassword);
+    auto http = currentClient();
+    // A second holder of the same token, as the account operations keep one.
+    auto other = HttpClientFactory::createRefreshableClient(
+        false, [this] { return session_detail::optionalToken(auth()->getAccessToken()); }, storedAccessToken());
+    flushLogs();
+    idp.clearCalls();
+    auto refreshes = [&] { return idp.callCount("InitiateAuth", "REFRESH_TOKEN_AUTH"); };
+
+    // Busy for 50 s, then idle for 4 minutes with the log relay flushing every 5 s: nothing is renewed.
+    for (int second = 0; second < 50; ++second) {
+        runUntilComplete(pingWith(http));
+        clock->advance(engine::seconds(1));
+        pumpUntilIdle();
+    }
+    clock->advance(engine::minutes(4));
+    pumpUntilIdle();
+    flushLogs();
+    EXPECT_EQ(refreshes(), 0u);
+
+    // Past half its life: both holders and the relay ask, one renewal serves them all.
+    clock->advance(engine::seconds(15));
+    auto first = pingWith(http);
+    auto second = pingWith(other);
+    runUntilComplete(first);
+    runUntilComplete(second);
+    flushLogs();
+    EXPECT_EQ(refreshes(), 1u);
+    const std::string renewed = storedAccessToken();
+    EXPECT_EQ(requests("GET", "/go-api/ping").back().header("Authorization"), "Bearer " + renewed);
+    for (int i = 0; i < 20; ++i) runUntilComplete(pingWith(i % 2 ? http : other));
+    EXPECT_EQ(refreshes(), 1u);
+
+    // The renewed token lives its own 600 s: renewed once more at its half.
+    clock->advance(engine::seconds(290));
+    runUntilComplete(pingWith(http));
+    EXPECT_EQ(refreshes(), 1u);
+    clock->advance(engine::seconds(15));
+    runUntilComplete(pingWith(other));
+    runUntilComplete(pingWith(http));
+    EXPECT_EQ(refreshes(), 2u);
+    EXPECT_EQ(verifiedSubject(requests("GET", "/go-api/ping").back()), annSub);
+}
+
 TEST_F(IdentityIntegration, ARevokedRefreshTokenEndsTheSessionAtOnce) {
     knowUser("u-ann", annEmail);
     signInAs(annEmail, annPassword);
@@ -253,6 +304,10 @@ TEST_F(IdentityIntegration, ARevokedRefreshTokenEndsTheSessionAtOnce) {
     EXPECT_TRUE(http->retired());
     EXPECT_FALSE(logs->hasRelaySender());
     EXPECT_THROW(runUntilComplete(container->read(httpClientProvider.future())), AuthRequiredException);
+    // The sign-in page is told why it is shown, until the next sign-in.
+    EXPECT_EQ(container->read(signInNoticeProvider), std::optional<std::string>(kSessionEndedNotice));
+    signInAs(annEmail, annPassword);
+    EXPECT_EQ(container->read(signInNoticeProvider), std::nullopt);
 }
 
 TEST_F(IdentityIntegration, AnotherUserSigningInWhileTheFirstWaitsForARefreshNeverSendsTheFirstUsersToken) {
@@ -264,8 +319,8 @@ TEST_F(IdentityIntegration, AnotherUserSigningInWhileTheFirstWaitsForARefreshNev
     auto keep = container->listen(httpClientProvider, [](const auto&) {});  // as REST clients' holders do
     flushLogs();
 
-    // 9 minutes left: Ann's next call refreshes first, and the service takes its time.
-    clock->advance(engine::minutes(6));
+    // 7 minutes left, past half its life: Ann's next call refreshes first, and the service takes its time.
+    clock->advance(engine::minutes(8));
     pumpUntilIdle();
     idp.clearCalls();
     idp.injectFault("InitiateAuth", {.kind = FakeIdentityFault::Kind::delay, .delay = engine::seconds(20)});

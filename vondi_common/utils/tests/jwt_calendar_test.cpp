@@ -67,6 +67,25 @@ TEST(JwtUtils, ATokenCountsAsExpiredTenMinutesEarly) {
     EXPECT_EQ(JwtUtils::getTimeUntilExpiration(t), engine::Duration(0));
 }
 
+// A token that lives 10 minutes or less is due at half its life, not at once.
+TEST(JwtUtils, AShortLivedTokenIsDueAtHalfItsLife) {
+    const struct {
+        std::int64_t lifetime;
+        std::int64_t dueAfter;
+    } cases[] = {{3600, 3000}, {1200, 600}, {600, 300}, {60, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lifetime);
+        engine::ScopedVirtualClock clock;
+        const std::int64_t now = kClockStart;
+        const std::string t = token(R"({"iat":)" + std::to_string(now) + R"(,"exp":)" + std::to_string(now + c.lifetime) + "}");
+        EXPECT_EQ(JwtUtils::renewalMargin(t), engine::seconds(c.lifetime - c.dueAfter));
+        clock->advance(engine::seconds(c.dueAfter));
+        EXPECT_FALSE(JwtUtils::isTokenExpired(t));
+        clock->advance(engine::milliseconds(1));
+        EXPECT_TRUE(JwtUtils::isTokenExpired(t));
+    }
+}
+
 class CalendarDate : public ::testing::Test {
 protected:
     // West of UTC, so a UTC time early in the day falls on the previous local day.

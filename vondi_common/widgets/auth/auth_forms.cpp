@@ -5,6 +5,7 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/identity_client.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
@@ -69,6 +70,13 @@ class ResolvingSignInForm : public FormView {
 public:
     ResolvingSignInForm(engine::Ref ref, std::shared_ptr<AuthenticatorState> state, std::vector<AuthProvider> providers)
         : FormView(std::move(ref), "signin"), state_(std::move(state)) {
+        notice_.set_name("signin-notice");
+        notice_.set_xalign(0);
+        notice_.set_line_wrap(true);
+        notice_.set_margin_bottom(16);
+        notice_.set_no_show_all(true);
+        applyThemeRole(GTK_WIDGET(notice_.gobj()), ThemeRole::onSurfaceVariant);
+        pack_start(notice_, false, false);
         email_.widget().set_margin_bottom(12);
         pack_start(email_.widget(), false, false);
         pack_start(password_.widget(), false, false);
@@ -103,20 +111,34 @@ public:
         password_.entry().signal_activate().connect([this] { spawn(this->submit()); });
     }
 
+protected:
+    void onMount() override {
+        listen(
+            signInNoticeProvider,
+            [this](const std::optional<std::string>& notice) {
+                notice_.set_text(notice.value_or(""));
+                notice_.set_visible(notice.has_value());
+            },
+            {.fireImmediately = true});
+    }
+
 private:
     engine::Future<void> submit() {
         if (busy() || !validateAll({&email_, &password_})) co_return;
         setBusy(true);
         setError(std::nullopt);
+        notice_.hide();
         const std::string email = email_.text();
         const std::string password = password_.text();
         try {
             const std::string username = co_await resolveCognitoUsername(email);
             state_->setUsername(username);
             auto service = state_->serviceHandle();
-            const auto result = co_await engine::withTimeout(kSignInLimit, [service, username, password](engine::AbortSignal) {
-                return service->signIn(username, password);
-            });
+            // The time limit cancels the sign-in itself: one that answers later signs nobody in.
+            const auto result =
+                co_await engine::withTimeout(kSignInLimit, [service, username, password](engine::AbortSignal cancel) {
+                    return service->signIn(username, password, std::move(cancel));
+                });
             routeNextStep(result.nextStep);
         } catch (...) {
             const auto error = std::current_exception();
@@ -139,6 +161,7 @@ private:
 
     std::shared_ptr<AuthenticatorState> state_;
     bool hidden_ = true;
+    Gtk::Label notice_;
     Field email_ = emailField("signin");
     Field password_{{.label = "Password",
                      .name = "signin-password",
@@ -290,6 +313,25 @@ engine::Future<std::string> resolveCognitoUsername(std::string email) {
     co_return trimmed;
 }
 
+std::optional<std::string> plainIdentityFailureText(const IdentityException& error) {
+    const std::string& type = error.type();
+    if (type == "NetworkError") return std::string(kNoConnectionText);
+    if (type == "InternalErrorException" || type == "ServiceUnavailableException" ||
+        type == "TooManyRequestsException" || type.rfind("HTTP_5", 0) == 0) {
+        return std::string(kServiceUnavailableText);
+    }
+    // Our own reading of the exchange, and the service refusing the request's form:
+    // nothing a person can act on beyond trying again.
+    static const char* const protocol[] = {"InvalidResponseException", "SrpError", "UnsupportedChallengeException",
+                                           "CredentialStoreError",     "CallbackListenerError", "SerializationException",
+                                           "UnknownOperationException", "ResourceNotFoundException", "InvalidAction"};
+    for (const char* name : protocol) {
+        if (type == name) return std::string(kSomethingWentWrongText);
+    }
+    if (type.rfind("HTTP_", 0) == 0) return std::string(kSomethingWentWrongText);
+    return std::nullopt;
+}
+
 std::string friendlyAuthError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -299,9 +341,9 @@ std::string friendlyAuthError(std::exception_ptr error) {
         if (e.type() == "UserNotFoundException" || e.type() == "NotAuthorizedException") {
             return "Incorrect email or password.";
         }
-        return e.message();
+        return plainIdentityFailureText(e).value_or(e.message());
     } catch (...) {
-        return "Something went wrong. Please try again.";
+        return std::string(kSomethingWentWrongText);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class Widget;
 namespace vondi {
 
 class AuthenticatorState;
+class IdentityException;
 
 inline constexpr engine::Duration kResolveUsernameLimit = std::chrono::seconds(3);
 inline constexpr engine::Duration kSignInLimit = std::chrono::seconds(30);
@@ -29,8 +31,18 @@ inline constexpr engine::Duration kSignInLimit = std::chrono::seconds(30);
 // and within 3 s; the trimmed e-mail as typed when there is none. Never fails.
 engine::Future<std::string> resolveCognitoUsername(std::string email);
 
-// The text a form shows for a failure of the identity operations.
+inline constexpr const char* kNoConnectionText =
+    "Unable to connect to the service. Please check your connection and try again.";
+inline constexpr const char* kServiceUnavailableText =
+    "The sign-in service is unavailable right now. Please try again later.";
+inline constexpr const char* kSomethingWentWrongText = "Something went wrong. Please try again.";
+
+// The text a form shows for a failure of the identity operations. Transport
+// and protocol failures become one of the three plain texts above (their
+// detail belongs in the log); the service's own refusals keep its message.
 std::string friendlyAuthError(std::exception_ptr error);
+// The plain text for a transport or protocol failure; none for the service's own refusals.
+std::optional<std::string> plainIdentityFailureText(const IdentityException& error);
 
 // Widgets named "signin-…", "signup-…" and "reset-…" (email, password,
 // submit, error …).

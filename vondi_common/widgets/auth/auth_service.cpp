@@ -40,8 +40,9 @@ UserPoolAuthService::UserPoolAuthService(std::shared_ptr<identity::UserPoolClien
     if (!client_) throw std::invalid_argument("UserPoolAuthService needs a client");
 }
 
-engine::Future<identity::SignInResult> UserPoolAuthService::signIn(std::string username, std::string password) {
-    return client_->signIn(std::move(username), std::move(password));
+engine::Future<identity::SignInResult> UserPoolAuthService::signIn(std::string username, std::string password,
+                                                                   engine::AbortSignal cancel) {
+    return client_->signIn(std::move(username), std::move(password), std::move(cancel));
 }
 
 engine::Future<identity::SignUpResult> UserPoolAuthService::signUp(std::string username, std::string password,

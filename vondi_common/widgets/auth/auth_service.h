@@ -27,7 +27,9 @@ class AuthService {
 public:
     virtual ~AuthService() = default;
 
-    virtual engine::Future<identity::SignInResult> signIn(std::string username, std::string password) = 0;
+    // cancel gives the sign-in up: once it fires, nothing the sign-in obtains signs anyone in.
+    virtual engine::Future<identity::SignInResult> signIn(std::string username, std::string password,
+                                                          engine::AbortSignal cancel) = 0;
     virtual engine::Future<identity::SignUpResult> signUp(std::string username, std::string password,
                                                           std::vector<AuthUserAttribute> attributes) = 0;
     virtual engine::Future<identity::SignUpResult> confirmSignUp(std::string username, std::string code) = 0;
@@ -52,7 +54,8 @@ public:
     UserPoolAuthService(std::shared_ptr<identity::UserPoolClient> client,
                         std::shared_ptr<identity::UrlOpener> opener);
 
-    engine::Future<identity::SignInResult> signIn(std::string username, std::string password) override;
+    engine::Future<identity::SignInResult> signIn(std::string username, std::string password,
+                                                  engine::AbortSignal cancel) override;
     engine::Future<identity::SignUpResult> signUp(std::string username, std::string password,
                                                   std::vector<AuthUserAttribute> attributes) override;
     engine::Future<identity::SignUpResult> confirmSignUp(std::string username, std::string code) override;

@@ -3,6 +3,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
+#include "vondi_common/widgets/auth/auth_forms.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 
 #include <glibmm/main.h>
@@ -24,9 +25,10 @@ std::string ownErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const IdentityException& e) {
+        if (auto plain = plainIdentityFailureText(e)) return *plain;
         return e.message().empty() ? e.what() : e.message();
     } catch (const std::exception&) {
-        return "Something went wrong. Please try again.";
+        return kSomethingWentWrongText;
     }
 }
 

@@ -37,7 +37,7 @@ namespace {
 // Nobody signed in; a sign-up wants the e-mailed code.
 class DemoIdentity : public AuthService {
 public:
-    engine::Future<identity::SignInResult> signIn(std::string, std::string) override {
+    engine::Future<identity::SignInResult> signIn(std::string, std::string, engine::AbortSignal) override {
         co_return identity::SignInResult{};
     }
     engine::Future<identity::SignUpResult> signUp(std::string, std::string, std::vector<AuthUserAttribute>) override {

@@ -61,7 +61,7 @@ public:
 
     static engine::Future<SignUpResult> ready(SignUpResult r) { return engine::makeReadyFuture(std::move(r)); }
 
-    engine::Future<vondi::identity::SignInResult> signIn(std::string username, std::string) override {
+    engine::Future<vondi::identity::SignInResult> signIn(std::string username, std::string, engine::AbortSignal) override {
         calls.push_back("signIn " + username);
         return engine::makeReadyFuture(vondi::identity::SignInResult{.isSignedIn = true});
     }

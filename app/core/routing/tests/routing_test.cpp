@@ -97,6 +97,20 @@ protected:
         pumpUntilIdle();
         clock->advance(engine::Duration(0));
         pumpUntilIdle();
+        // A sign-in reaches the redirect once the frame showing it has been drawn: let frames pass.
+        if (window && window->get_mapped()) {
+            int frames = 0;
+            const guint tick = gtk_widget_add_tick_callback(
+                GTK_WIDGET(window->gobj()),
+                [](GtkWidget*, GdkFrameClock*, gpointer count) -> gboolean {
+                    ++*static_cast<int*>(count);
+                    return G_SOURCE_CONTINUE;
+                },
+                &frames, nullptr);
+            testing_support::pumpUntil([&] { return frames >= 3; });
+            gtk_widget_remove_tick_callback(GTK_WIDGET(window->gobj()), tick);
+            pumpUntilIdle();
+        }
     }
 
     // The application's router in a window, under the dialog layer.

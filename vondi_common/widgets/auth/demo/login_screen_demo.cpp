@@ -31,7 +31,7 @@ namespace {
 // Nobody signed in; a sign-in is refused as the identity service refuses a wrong password.
 class DemoAuthService : public AuthService {
 public:
-    engine::Future<identity::SignInResult> signIn(std::string, std::string) override {
+    engine::Future<identity::SignInResult> signIn(std::string, std::string, engine::AbortSignal) override {
         throw IdentityException("NotAuthorizedException", "Incorrect username or password.");
     }
     engine::Future<identity::SignUpResult> signUp(std::string, std::string, std::vector<AuthUserAttribute>) override {

@@ -12,6 +12,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/identity/user_pool_client.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/widgets/auth/auth_forms.h"
 #include "vondi_common/widgets/auth/authenticator.h"
 #include "vondi_common/widgets/auth/authenticator_state.h"
@@ -153,8 +154,49 @@ TEST_F(AuthFormsTest, FriendlyTextsForEachKindOfFailure) {
          "Attempt limit exceeded, try later."},
         {std::make_exception_ptr(std::runtime_error("socket closed")), "Something went wrong. Please try again."},
         {std::make_exception_ptr(42), "Something went wrong. Please try again."},
+        // Transport and protocol texts never reach a person as they are.
+        {std::make_exception_ptr(IdentityException("NetworkError", "Connection terminated unexpectedly")),
+         kNoConnectionText},
+        {std::make_exception_ptr(
+             IdentityException("InternalErrorException", "The identity service answered with status 502")),
+         kServiceUnavailableText},
+        {std::make_exception_ptr(IdentityException("HTTP_503", "The token endpoint answered with status 503")),
+         kServiceUnavailableText},
+        {std::make_exception_ptr(IdentityException("TooManyRequestsException", "Rate exceeded")),
+         kServiceUnavailableText},
+        {std::make_exception_ptr(IdentityException("SrpError", "A value of the challenge is not hex")),
+         kSomethingWentWrongText},
+        {std::make_exception_ptr(
+             IdentityException("InvalidResponseException", "The identity service sent a reply that is not JSON")),
+         kSomethingWentWrongText},
+        {std::make_exception_ptr(IdentityException("HTTP_404", "The identity service answered with status 404")),
+         kSomethingWentWrongText},
+        {std::make_exception_ptr(IdentityException("UnsupportedChallengeException", "The sign-in asked for an unsupported step")),
+         kSomethingWentWrongText},
     };
     for (const auto& c : cases) EXPECT_EQ(friendlyAuthError(c.error), c.text);
+}
+
+TEST_F(AuthFormsTest, TheSignInFormSaysWhyTheSessionEnded) {
+    auto* quiet = createResolvingSignInForm(scope.ref(), state, {});
+    TestWindow quietWindow(*quiet);
+    EXPECT_EQ(textOf(*quiet, "signin-notice"), "<none>");
+
+    container.read(signInNoticeProvider.notifier())->setState(std::string(kSessionEndedNotice));
+    auto* form = createResolvingSignInForm(scope.ref(), state, {});
+    TestWindow window(*form);
+    pumpUntilIdle();
+    EXPECT_EQ(textOf(*form, "signin-notice"), "Your session has ended. Please sign in again.");
+    // A new attempt replaces it with its own outcome.
+    backend.on("GET", kResolvePath, Reply::json(404, Json::object()));
+    service->onSignIn = [](std::string, std::string) -> engine::Future<identity::SignInResult> {
+        throw IdentityException("NotAuthorizedException", "Incorrect username or password.");
+    };
+    testing_support::typeInto(*form, "signin-email", "ann@example.test");
+    testing_support::typeInto(*form, "signin-password", "Secret-123");
+    testing_support::click(*form, "signin-submit");
+    ASSERT_TRUE(pumpUntil([&] { return textOf(*form, "signin-error") != "<none>"; }));
+    EXPECT_EQ(textOf(*form, "signin-notice"), "<none>");
 }
 
 TEST_F(AuthFormsTest, InvalidFieldsShowTheirTextsAndSendNothing) {
@@ -404,6 +446,66 @@ TEST_F(AuthFormsOnIdentityTest, AWrongPasswordShowsTheFriendlyTextAndKeepsTheFie
     EXPECT_NE(log.find("warn: SharedLoginScreen: sign-in failed: NotAuthorizedException"), std::string::npos) << log;
     EXPECT_EQ(log.find("Wrong-horse-2"), std::string::npos) << log;
     EXPECT_EQ(log.find("ann@example.test"), std::string::npos) << log;
+}
+
+// A sign-in the form gave up on is cancelled: the service's late answer signs nobody in.
+TEST_F(AuthFormsOnIdentityTest, ASignInAnsweredAfterTheTimeLimitSignsNobodyIn) {
+    idp.addUser({.email = "ann@example.test", .password = "Correct-horse-1"});
+    idp.injectFault("RespondToAuthChallenge",
+                    {.kind = testing_support::FakeIdentityFault::Kind::delay, .delay = std::chrono::seconds(36)});
+    backend.on("GET", kResolvePath, Reply::json(404, Json::object()));
+    std::vector<std::string> events;
+    auto listening = client->authEvents().listen([&](const AuthHubEvent& e) { events.push_back(e.eventName); });
+    auto& view = authenticator();
+    TestWindow window(view);
+    testing_support::typeInto(view, "signin-email", "ann@example.test");
+    testing_support::typeInto(view, "signin-password", "Correct-horse-1");
+    testing_support::click(view, "signin-submit");
+    ASSERT_TRUE(pumpUntil([&] { return idp.callCount("RespondToAuthChallenge") == 1; }));
+
+    clock->advance(kSignInLimit);
+    ASSERT_TRUE(pumpUntil([&] { return textOf(view, "signin-error") != "<none>"; }));
+    EXPECT_EQ(textOf(view, "signin-error"), "Sign-in timed out. Please reload and try again.");
+    // Past the moment the service answers: still nobody is signed in.
+    clock->advance(std::chrono::seconds(10));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(live->currentStep(), AuthenticatorStep::signIn);
+    EXPECT_EQ(textOf(view, "signin-error"), "Sign-in timed out. Please reload and try again.");
+    EXPECT_FALSE(testing_support::runUntilComplete(client->fetchAuthSession()).isSignedIn);
+
+    // The form works again: the next try signs in.
+    testing_support::click(view, "signin-submit");
+    waitForStep(AuthenticatorStep::signedIn);
+    EXPECT_EQ(events, std::vector<std::string>{"SIGNED_IN"});
+}
+
+// What a person reads when the exchange itself fails; the detail goes to the log.
+TEST_F(AuthFormsOnIdentityTest, TransportAndProtocolFailuresShowPlainWords) {
+    idp.addUser({.email = "ann@example.test", .password = "Correct-horse-1"});
+    backend.on("GET", kResolvePath, Reply::json(404, Json::object()));
+    using Fault = testing_support::FakeIdentityFault;
+    const struct {
+        Fault fault;
+        const char* shown;
+        const char* logged;
+    } cases[] = {
+        {{.kind = Fault::Kind::drop}, kNoConnectionText, "NetworkError"},
+        {{.kind = Fault::Kind::status, .status = 502}, kServiceUnavailableText, "status 502"},
+        {{.kind = Fault::Kind::zeroB}, kSomethingWentWrongText, "SrpError"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        idp.injectFault("InitiateAuth", c.fault);
+        auto& view = authenticator();
+        TestWindow window(view);
+        testing_support::typeInto(view, "signin-email", "ann@example.test");
+        testing_support::typeInto(view, "signin-password", "Correct-horse-1");
+        testing_support::click(view, "signin-submit");
+        ASSERT_TRUE(pumpUntil([&] { return textOf(view, "signin-error") != "<none>"; }));
+        EXPECT_EQ(textOf(view, "signin-error"), c.shown);
+        EXPECT_NE(logs->all().find(c.logged), std::string::npos) << logs->all();
+    }
 }
 
 TEST_F(AuthFormsOnIdentityTest, ResetSendsACodeToTheResolvedNameAndTheNewPasswordSignsIn) {

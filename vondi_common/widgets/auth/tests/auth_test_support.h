@@ -65,7 +65,7 @@ public:
     std::optional<vondi::AuthUser> user;
     std::vector<std::string> calls;
 
-    engine::Future<vondi::identity::SignInResult> signIn(std::string username, std::string password) override {
+    engine::Future<vondi::identity::SignInResult> signIn(std::string username, std::string password, engine::AbortSignal) override {
         calls.push_back("signIn " + username);
         return onSignIn(username, password);
     }
