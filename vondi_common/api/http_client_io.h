@@ -70,6 +70,10 @@ struct Options {
     // In place of Request::body: the body is read from this file as it is
     // sent, never held whole in memory.
     std::optional<std::string> bodyFile;
+    // For a long-lived reply read as it comes (an event stream): a connection
+    // of its own, so that a chunked body whose connection is cut between two
+    // chunks ends in an HttpTransportError; libsoup reads that as the end.
+    bool ownConnection = false;
 };
 
 struct Reply {
