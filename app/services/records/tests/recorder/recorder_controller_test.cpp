@@ -11,7 +11,7 @@ using testing_support::runUntilComplete;
 TEST_F(RecorderTest, StartRecordsIntoACaptureFileAndWritesTheDraft) {
     auto recorder = makeRecorder();
     EXPECT_TRUE(recorder->holdsVoiceRecordsLock());
-    settle(recorder->startRecording());
+    startWithoutTicks(*recorder);
     const VoiceRecordingState state = recorder->state();
     EXPECT_EQ(state.status, VoiceRecordingStatus::recording);
     EXPECT_EQ(state.durationSec, 0);
