@@ -2,7 +2,6 @@
 
 #include "app/services/records/async_lock.h"
 #include "app/services/records/queue_files.h"
-#include "app/services/records/queue_worker.h"
 #include "app/services/records/upload_backoff.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/errors.h"
@@ -87,20 +86,23 @@ void PendingCaptureStore::setStepHook(std::function<void(std::string_view step)>
 }
 
 template <typename F>
-auto PendingCaptureStore::locked(F operation, bool createFolder)
-    -> engine::Future<std::invoke_result_t<F, QueueLog&>> {
-    using R = std::invoke_result_t<F, QueueLog&>;
-    // In call order within this process; the folder's ".lock" against other
-    // processes, waited for on a worker so the window stays live meanwhile.
+auto PendingCaptureStore::locked(F operation, bool createFolder) -> engine::Future<decltype(operation())> {
+    using R = decltype(operation());
+    // In call order within this process; the folder's ".lock" against other processes.
     return lock_->inProcess.synchronized(
-        [directory = directory_.string(), operation = std::move(operation), createFolder]() -> engine::Future<R> {
+        [self = shared_from_this(), operation = std::move(operation), createFolder]() -> engine::Future<R> {
+            std::optional<FolderLock> folder;
+            std::error_code error;
+            // A listing of a folder that does not exist yet creates nothing.
+            if (createFolder || fs::is_directory(self->directory_, error)) {
+                ensureQueueFolder(self->directory_.string());
+                folder.emplace(FolderLock::acquire(self->directory_.string()));
+            }
             if constexpr (std::is_void_v<R>) {
-                co_await runQueueWork<bool>(directory, createFolder, [operation](QueueLog& log) {
-                    operation(log);
-                    return true;
-                });
+                operation();
+                return engine::makeReadyFuture();
             } else {
-                co_return co_await runQueueWork<R>(directory, createFolder, operation);
+                return engine::makeReadyFuture(operation());
             }
         });
 }
@@ -110,6 +112,11 @@ void PendingCaptureStore::writeSidecar(const PendingCapture& capture) {
     queueStep("capture.sidecar-written");
 }
 
+void PendingCaptureStore::deleteQuietly(const fs::path& path) {
+    QueueLog log;
+    quillory::deleteQuietly(path.string(), kPendingCapturesTag, log);
+    emitQueueLog(log);
+}
 
 engine::Future<PendingCapture> PendingCaptureStore::enqueuePhoto(std::optional<std::string> entryId, std::string id,
                                                                  std::optional<Json> newEntry, std::string recordId,
@@ -125,16 +132,15 @@ engine::Future<PendingCapture> PendingCaptureStore::enqueuePhoto(std::optional<s
     }
     return locked([self = shared_from_this(), entryId = std::move(entryId), id = std::move(id),
                    newEntry = std::move(newEntry), recordId = std::move(recordId), source = std::move(source),
-                   name = std::move(name), owner = std::move(owner), now = queueNowEpoch()](QueueLog& log) {
-        return self->enqueuePhotoNow(entryId, id, newEntry, recordId, source, name, owner, now, log);
+                   name = std::move(name), owner = std::move(owner)] {
+        return self->enqueuePhotoNow(entryId, id, newEntry, recordId, source, name, owner);
     });
 }
 
 PendingCapture PendingCaptureStore::enqueuePhotoNow(const std::optional<std::string>& entryId, const std::string& id,
                                                     const std::optional<Json>& newEntry, const std::string& recordId,
                                                     const fs::path& source, const std::optional<std::string>& name,
-                                                    const std::optional<CaptureOwner>& owner, std::int64_t now,
-                                                    QueueLog& log) {
+                                                    const std::optional<CaptureOwner>& owner) {
     const std::string fileName = capturePhotoFileName(id, name, source.string());
     // The copy is whole before its sidecar exists; a copy left without one is cleaned by a later listing.
     copyIntoFolder(source.string(), directory_.string(), fileName);
@@ -143,14 +149,14 @@ PendingCapture PendingCaptureStore::enqueuePhotoNow(const std::optional<std::str
     capture.id = id;
     capture.kind = PendingCaptureKind::photo;
     capture.recordId = recordId;
-    capture.createdAtEpoch = now;
+    capture.createdAtEpoch = queueNowEpoch();
     capture.fileName = fileName;
     capture.sourceName = name;
     capture.entryId = entryId;
     capture.newEntry = newEntry;
     capture.owner = owner;
     writeSidecar(capture);
-    log.push_back({QueueLogLine::Level::info, captureTag() + " Queued photo " + fileName + " for record " + recordId});
+    vondi::logInfo(captureTag() + " Queued photo " + fileName + " for record " + recordId);
     return capture;
 }
 
@@ -161,66 +167,63 @@ engine::Future<PendingCapture> PendingCaptureStore::enqueueNote(std::string id, 
     }
     if (!isPlainName(id)) throw vondi::ArgumentError("A capture id must be a plain name: " + id);
     return locked([self = shared_from_this(), id = std::move(id), newEntry = std::move(newEntry),
-                   recordId = std::move(recordId), owner = std::move(owner), now = queueNowEpoch()](QueueLog& log) {
-        return self->enqueueNoteNow(id, newEntry, recordId, owner, now, log);
+                   recordId = std::move(recordId), owner = std::move(owner)] {
+        return self->enqueueNoteNow(id, newEntry, recordId, owner);
     });
 }
 
 PendingCapture PendingCaptureStore::enqueueNoteNow(const std::string& id, const Json& newEntry,
                                                    const std::string& recordId,
-                                                   const std::optional<CaptureOwner>& owner, std::int64_t now,
-                                                   QueueLog& log) {
+                                                   const std::optional<CaptureOwner>& owner) {
     PendingCapture capture;
     capture.id = id;
     capture.kind = PendingCaptureKind::note;
     capture.recordId = recordId;
-    capture.createdAtEpoch = now;
+    capture.createdAtEpoch = queueNowEpoch();
     capture.newEntry = newEntry;
     capture.owner = owner;
     writeSidecar(capture);
-    log.push_back({QueueLogLine::Level::info, captureTag() + " Queued observation " + id + " for record " + recordId});
+    vondi::logInfo(captureTag() + " Queued observation " + id + " for record " + recordId);
     return capture;
 }
 
 engine::Future<PendingCapture> PendingCaptureStore::save(PendingCapture capture) {
-    return locked([self = shared_from_this(), capture = std::move(capture)](QueueLog&) {
+    return locked([self = shared_from_this(), capture = std::move(capture)] {
         self->writeSidecar(capture);
         return capture;
     });
 }
 
 engine::Future<void> PendingCaptureStore::remove(PendingCapture capture) {
-    return locked([self = shared_from_this(), capture = std::move(capture)](QueueLog& log) { self->removeNow(capture, log); });
+    return locked([self = shared_from_this(), capture = std::move(capture)] { self->removeNow(capture); });
 }
 
-void PendingCaptureStore::removeNow(const PendingCapture& capture, QueueLog& log) {
+void PendingCaptureStore::removeNow(const PendingCapture& capture) {
     if (capture.fileName) {
-        quillory::deleteQuietly((directory_ / *capture.fileName).string(), kPendingCapturesTag, log);
+        deleteQuietly(directory_ / *capture.fileName);
         queueStep("capture.photo-removed");
     }
-    quillory::deleteQuietly((directory_ / (capture.id + ".json")).string(), kPendingCapturesTag, log);
+    deleteQuietly(directory_ / (capture.id + ".json"));
     syncFolder(directory_.string());
-    log.push_back({QueueLogLine::Level::info, captureTag() + " Removed " + capture.id});
+    vondi::logInfo(captureTag() + " Removed " + capture.id);
 }
 
 engine::Future<std::vector<PendingCapture>> PendingCaptureStore::list() {
-    return locked([self = shared_from_this(), now = queueNowEpoch()](QueueLog& log) { return self->listUnlocked(now, log); },
-                  /*createFolder=*/false);
+    return locked([self = shared_from_this()] { return self->listUnlocked(); }, /*createFolder=*/false);
 }
 
 std::vector<PendingCapture> PendingCaptureStore::listNow() {
     std::error_code error;
     if (!fs::is_directory(directory_, error)) return {};
     FolderLock folder = FolderLock::acquire(directory_.string());
-    QueueLog log;
-    auto listed = listUnlocked(queueNowEpoch(), log);
-    emitQueueLog(log);
-    return listed;
+    return listUnlocked();
 }
 
-std::vector<PendingCapture> PendingCaptureStore::listUnlocked(std::int64_t now, QueueLog& log) {
+std::vector<PendingCapture> PendingCaptureStore::listUnlocked() {
     const std::vector<QueueFileInfo> files = listQueueFolder(directory_.string());
     if (files.empty()) return {};
+    const std::int64_t now = queueNowEpoch();
+    QueueLog log;
 
     std::vector<const QueueFileInfo*> sidecars;
     std::vector<const QueueFileInfo*> others;
@@ -268,6 +271,7 @@ std::vector<PendingCapture> PendingCaptureStore::listUnlocked(std::int64_t now, 
             quillory::deleteQuietly((directory_ / file->name).string(), kPendingCapturesTag, log);
         }
     }
+    emitQueueLog(log);
 
     std::stable_sort(result.begin(), result.end(), [](const PendingCapture& a, const PendingCapture& b) {
         if (a.createdAtEpoch != b.createdAtEpoch) return a.createdAtEpoch < b.createdAtEpoch;

@@ -1,9 +1,49 @@
 #include "app/services/records/pending_recording_store.h"
 
-#include "app/services/records/queue_worker.h"
 #include "engine/async/clock.h"
+#include "engine/async/worker.h"
+
+#include <sys/stat.h>
 
 namespace quillory {
+
+namespace {
+
+bool folderExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// What a store operation gives back to the main loop: its value or error, and its log lines.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    QueueLog log;
+};
+
+template <typename T, typename F>
+engine::Future<T> onWorker(std::string directory, bool needsFolder, F work) {
+    Outcome<T> outcome = co_await engine::runOnWorker([directory, needsFolder, work]() {
+        Outcome<T> out;
+        try {
+            if (!needsFolder && !folderExists(directory)) {
+                out.value = work(out.log);
+            } else {
+                FolderLock lock = FolderLock::acquire(directory);
+                out.value = work(out.log);
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    emitQueueLog(outcome.log);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The asynchronous operations
@@ -19,7 +59,7 @@ engine::Future<std::optional<PendingRecording>> PendingRecordingStore::enqueue(R
     }
     const std::string directory = directory_;
     return lock_.synchronized([directory, request = std::move(request)] {
-        return runQueueWork<std::optional<PendingRecording>>(
+        return onWorker<std::optional<PendingRecording>>(
             directory, true, [directory, request](QueueLog& log) { return Sync::enqueue(directory, request, log); });
     });
 }
@@ -42,7 +82,7 @@ engine::Future<std::vector<PendingRecording>> PendingRecordingStore::list() {
     const std::string directory = directory_;
     return lock_.synchronized([directory] {
         const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
-        return runQueueWork<std::vector<PendingRecording>>(
+        return onWorker<std::vector<PendingRecording>>(
             directory, false, [directory, now](QueueLog& log) { return Sync::list(directory, now, log); });
     });
 }
@@ -51,7 +91,7 @@ engine::Future<std::size_t> PendingRecordingStore::count() {
     const std::string directory = directory_;
     return lock_.synchronized([directory] {
         const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
-        return runQueueWork<std::size_t>(directory, false,
+        return onWorker<std::size_t>(directory, false,
                                      [directory, now](QueueLog& log) { return Sync::list(directory, now, log).size(); });
     });
 }
@@ -60,7 +100,7 @@ namespace {
 
 engine::Future<PendingRecording> writeLocked(AsyncLock& lock, const std::string& directory, PendingRecording updated) {
     return lock.synchronized([directory, updated = std::move(updated)] {
-        return runQueueWork<PendingRecording>(directory, true, [directory, updated](QueueLog&) {
+        return onWorker<PendingRecording>(directory, true, [directory, updated](QueueLog&) {
             PendingRecordingStore::Sync::write(directory, updated);
             return updated;
         });
@@ -92,7 +132,7 @@ engine::Future<PendingRecording> PendingRecordingStore::release(PendingRecording
 engine::Future<void> PendingRecordingStore::remove(PendingRecording recording) {
     const std::string directory = directory_;
     engine::Future<bool> done = lock_.synchronized([directory, recording = std::move(recording)] {
-        return runQueueWork<bool>(directory, false, [directory, recording](QueueLog& log) {
+        return onWorker<bool>(directory, false, [directory, recording](QueueLog& log) {
             Sync::remove(directory, recording, log);
             return true;
         });
