@@ -649,6 +649,9 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
     }
 
     static void closeConnection(SoupServerMessage* msg) {
+        // Shut first: handing the connection over would otherwise end an open
+        // chunked body properly, closing chunk and all, before it is closed.
+        if (GSocket* socket = soup_server_message_get_socket(msg)) g_socket_shutdown(socket, TRUE, TRUE, nullptr);
         if (GIOStream* stream = soup_server_message_steal_connection(msg)) {
             g_io_stream_close(stream, nullptr, nullptr);
             g_object_unref(stream);

@@ -90,8 +90,8 @@ struct Reply {
     static Reply eventStream(std::vector<StreamChunk> chunks, bool closeAtEnd = true);
     // An event stream whose connection is cut after the last chunk, inside
     // the body: the client sees a transport error, not an end. (Its body is
-    // sent with a length it never reaches; a chunked body cut between chunks
-    // reads as an end to libsoup.)
+    // sent with a length it never reaches; see EventStream::breakOff for a
+    // chunked body cut between chunks.)
     static Reply brokenEventStream(std::vector<StreamChunk> chunks);
 
     // Appends a header; repeats stay separate header lines (several Set-Cookie).
@@ -110,9 +110,10 @@ public:
     // Ends the response; pending scripted chunks are dropped. No-op when closed.
     void close();
     // Cuts the connection once what was pushed has been written; pending
-    // scripted chunks are dropped. A transport error for the client on a
-    // stream from brokenEventStream; on another stream the client reads an
-    // end. No-op when closed.
+    // scripted chunks are dropped. On a chunked stream the cut falls between
+    // two chunks, with no closing chunk (libsoup itself reads that as an end);
+    // on one from brokenEventStream, inside the announced length. No-op when
+    // closed.
     void breakOff();
     // False once closed by the script or the test, after the client went away,
     // or after the backend was destroyed.

@@ -7,6 +7,10 @@
 #include "vondi_common/api/api_url.h"
 
 #include <libsoup/soup.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <utility>
 
 namespace vondi::http_io {
 
@@ -110,6 +114,8 @@ struct Guard {
 struct BodyReader::State {
     GInputStream* stream = nullptr;
     GObject* message = nullptr;  // the reply's message, kept while its body is read
+    // The connection's socket, for a chunked body on a connection of its own.
+    GSocket* socket = nullptr;
     std::shared_ptr<Guard> guard;
     std::function<void(Bytes)> onChunk;
     std::function<void(std::exception_ptr)> onEnd;
@@ -123,6 +129,18 @@ struct BodyReader::State {
     ~State() {
         if (stream) g_object_unref(stream);
         if (message) g_object_unref(message);
+        if (socket) g_object_unref(socket);
+    }
+
+    // libsoup ends a chunked body without an error when its connection ends
+    // between two chunks. After the closing chunk a kept-alive connection
+    // stays open and quiet; one the server has closed (or is sending on
+    // unasked) at the body's end was cut off.
+    bool cutShort() const {
+        if (!socket) return false;
+        char byte = 0;
+        const ssize_t peeked = ::recv(g_socket_get_fd(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 
     void end(std::exception_ptr error) {
@@ -157,7 +175,10 @@ struct BodyReader::State {
                 const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
                 if (size == 0) {
                     g_bytes_unref(bytes);
-                    self->end(nullptr);
+                    self->end(self->cutShort() ? std::make_exception_ptr(HttpTransportError(
+                                                     HttpTransportError::Kind::socket,
+                                                     "Connection terminated unexpectedly"))
+                                               : nullptr);
                     engine::runPostedTasks();
                     return;
                 }
@@ -202,13 +223,16 @@ struct Exchange {
     std::optional<std::string> firstOrigin;
     std::optional<std::string> bodyFile;
     int redirectsLeft = 0;
+    bool ownConnection = false;
     SoupMessage* msg = nullptr;
+    GSocket* socket = nullptr;  // the connection made for msg (ownConnection only)
     engine::Timer connectTimer;
     engine::Completer<OpenReply> completer;
 
     ~Exchange() { release(); }
 
     void release() {
+        g_clear_object(&socket);
         if (!msg) return;
         g_signal_handlers_disconnect_by_data(msg, this);
         g_object_unref(msg);
@@ -231,6 +255,7 @@ struct Exchange {
             return;
         }
         soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+        if (ownConnection) soup_message_add_flags(msg, SOUP_MESSAGE_NEW_CONNECTION);
         SoupMessageHeaders* headers = soup_message_get_request_headers(msg);
         bool foreignHop = firstOrigin != urlOrigin(request.url);
         for (const auto& [name, value] : request.headers) {
@@ -246,8 +271,8 @@ struct Exchange {
             if (!setBodyFromFile(*bodyFile)) return;
         }
         g_signal_connect(msg, "network-event",
-                         G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer data) {
-                             static_cast<Exchange*>(data)->onNetworkEvent(event);
+                         G_CALLBACK(+[](SoupMessage*, GSocketClientEvent event, GIOStream* connection, gpointer data) {
+                             static_cast<Exchange*>(data)->onNetworkEvent(event, connection);
                          }),
                          this);
         g_signal_connect(msg, "wrote-headers", G_CALLBACK(+[](SoupMessage*, gpointer data) {
@@ -293,7 +318,11 @@ struct Exchange {
         return true;
     }
 
-    void onNetworkEvent(GSocketClientEvent event) {
+    void onNetworkEvent(GSocketClientEvent event, GIOStream* connection) {
+        if (ownConnection && event == G_SOCKET_CLIENT_CONNECTED && G_IS_SOCKET_CONNECTION(connection)) {
+            g_clear_object(&socket);
+            socket = G_SOCKET(g_object_ref(g_socket_connection_get_socket(G_SOCKET_CONNECTION(connection))));
+        }
         if (event == G_SOCKET_CLIENT_RESOLVING && !connectTimer.isActive()) {
             std::weak_ptr<Guard> weak = guard;
             connectTimer.start(connectTimeout, [weak] {
@@ -350,6 +379,10 @@ struct Exchange {
         state->stream = stream;  // adopts the reference
         state->message = G_OBJECT(g_object_ref(msg));
         state->guard = guard;
+        if (soup_message_get_http_version(msg) == SOUP_HTTP_1_1 &&
+            soup_message_headers_get_encoding(soup_message_get_response_headers(msg)) == SOUP_ENCODING_CHUNKED) {
+            state->socket = std::exchange(socket, nullptr);
+        }
         reply.body = std::make_shared<BodyReader>(std::move(state));
         release();
         completer.complete(std::move(reply));
@@ -383,9 +416,10 @@ void BodyReader::stop() {
 namespace {
 
 engine::Future<OpenReply> openWith(Session session, Request request, std::shared_ptr<Guard> guard, bool keepLimit,
-                                   std::optional<std::string> bodyFile) {
+                                   const Options& options) {
     auto exchange = std::make_shared<Exchange>();
-    exchange->bodyFile = std::move(bodyFile);
+    exchange->bodyFile = options.bodyFile;
+    exchange->ownConnection = options.ownConnection;
     exchange->session = std::move(session);
     exchange->firstOrigin = urlOrigin(request.url);
     exchange->redirectsLeft = request.maxRedirects;
@@ -436,7 +470,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
     bool whole = options.limit == Limit::wholeReply;
-    auto opening = openWith(std::move(session), std::move(request), guard, whole, options.bodyFile);
+    auto opening = openWith(std::move(session), std::move(request), guard, whole, options);
     OpenReply open = co_await opening;
     auto reading = readAll(open.body, options.maxBodyBytes);
     Reply reply;
@@ -450,7 +484,7 @@ engine::Future<Reply> send(Session session, Request request, Options options) {
 engine::Future<OpenReply> open(Session session, Request request, Options options) {
     auto guard = std::make_shared<Guard>();
     guard->arm(options, guard);
-    return openWith(std::move(session), std::move(request), std::move(guard), false, options.bodyFile);
+    return openWith(std::move(session), std::move(request), std::move(guard), false, options);
 }
 
 }  // namespace vondi::http_io

@@ -73,6 +73,10 @@ struct Options {
     std::optional<std::string> bodyFile;
     // send: a longer reply body fails with ReplyTooLargeError once the cap is passed.
     std::optional<std::size_t> maxBodyBytes;
+    // For a long-lived reply read as it comes (an event stream): a connection
+    // of its own, so that a chunked body whose connection is cut between two
+    // chunks ends in an HttpTransportError; libsoup reads that as the end.
+    bool ownConnection = false;
 };
 
 class ReplyTooLargeError : public std::runtime_error {

@@ -415,6 +415,7 @@ engine::Future<std::shared_ptr<HttpStreamingConnection>> HttpClientWrapper::open
     options.limit = http_io::Limit::headers;
     options.timeoutMessage = "Streaming request timed out after 30s";
     options.abort = abort->signal();
+    options.ownConnection = true;
     std::optional<http_io::OpenReply> reply;
     std::exception_ptr failure;
     try {

@@ -36,6 +36,21 @@ void writeAll(int fd, std::span<const std::byte> bytes, const std::string& tmp) 
     }
 }
 
+// The file a chain of symbolic links ends at (which may not exist yet).
+std::filesystem::path throughLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    // The kernel's own limit on links followed in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) throw AtomicWriteError(AtomicWriteError::Step::replace, path, error.value());
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    throw AtomicWriteError(AtomicWriteError::Step::replace, path, ELOOP);
+}
+
 }  // namespace
 
 AtomicWriteError::AtomicWriteError(Step step, const std::filesystem::path& path, int error)
@@ -43,9 +58,10 @@ AtomicWriteError::AtomicWriteError(Step step, const std::filesystem::path& path,
       step_(step),
       error_(error) {}
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes,
+void writeFileAtomically(const std::filesystem::path& chosen, std::span<const std::byte> bytes,
                          const AtomicWriteOptions& options) {
     using Step = AtomicWriteError::Step;
+    const std::filesystem::path path = options.writeThroughLinks ? throughLinks(chosen) : chosen;
     const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     const std::string head = options.tempNameHead.empty() ? path.filename().string() : options.tempNameHead;
     std::string tmpl = (dir / ("." + head + ".XXXXXX")).string();

@@ -21,6 +21,9 @@ struct AtomicWriteOptions {
     std::string tempNameHead;
     // Syncs the folder after the rename, which makes the rename itself durable.
     bool syncDirectory = false;
+    // A target that is a symbolic link (or a chain of them) is written through
+    // to the file it names, which keeps the link; off, the link is replaced.
+    bool writeThroughLinks = false;
 };
 
 // what() names the step and the file it acted on: the folder when creating

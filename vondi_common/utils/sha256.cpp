@@ -21,4 +21,28 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
+std::optional<std::string> contentHashOf(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.size() != 64) return std::nullopt;
+    std::string hash(text);
+    for (char& c : hash) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return hash;
+}
+
+std::optional<std::string> contentHashOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return contentHashOf(std::string_view(*text));
+}
+
+bool contentHashesDiffer(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    const auto first = contentHashOf(a);
+    const auto second = contentHashOf(b);
+    return first && second && *first != *second;
+}
+
 }  // namespace vondi

@@ -52,10 +52,13 @@ void writeFileReplacing(const std::filesystem::path& path, std::span<const std::
         // 0666 before the umask, as any new file the user saves; replacing a file keeps its
         // permissions, so a private file stays private. Only the head of the name goes into the
         // temporary one: a target of the longest allowed name still gets a temporary beside it.
+        // A link chosen as the target stays a link, as editors leave it: the file it names is
+        // the one replaced.
         vondi::writeFileAtomically(path, std::as_bytes(bytes),
                                    {.mode = 0666,
                                     .keepExistingMode = true,
-                                    .tempNameHead = std::string(utf8Prefix(path.filename().string(), kMaxNameBytes - 8))});
+                                    .tempNameHead = std::string(utf8Prefix(path.filename().string(), kMaxNameBytes - 8)),
+                                    .writeThroughLinks = true});
     } catch (const vondi::AtomicWriteError& e) {
         using Step = vondi::AtomicWriteError::Step;
         // The user knows the file they chose, not the temporary one.

@@ -1,6 +1,7 @@
 #include "app/core/source_anchors/source_anchor_navigation.h"
 
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/utils/sha256.h"
 
 #include <algorithm>
 
@@ -13,10 +14,9 @@ std::set<std::string> annotationsOf(const vondi::SourceAnchor& anchor) {
     return {};
 }
 
-// A missing hash on either side cannot show a change.
+// A missing hash on either side cannot show a change; an empty or malformed one is missing.
 bool isStale(const vondi::AssessmentFile& file, const vondi::SourceAnchor& anchor) {
-    if (!file.file || !file.file->fileHash || !anchor.sourceContentHash) return false;
-    return *file.file->fileHash != *anchor.sourceContentHash;
+    return file.file && vondi::contentHashesDiffer(file.file->fileHash, anchor.sourceContentHash);
 }
 
 std::int64_t pageIndexOf(const vondi::SourceAnchor& anchor) {

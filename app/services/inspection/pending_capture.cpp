@@ -117,6 +117,14 @@ PendingCapture PendingCapture::refused(std::string message, std::optional<std::s
     return c;
 }
 
+PendingCapture PendingCapture::keyedByItself() const {
+    PendingCapture c = *this;
+    Json entry = newEntry && newEntry->is_object() ? *newEntry : Json::object();
+    entry["captureKey"] = id;
+    c.newEntry = std::move(entry);
+    return c;
+}
+
 PendingCapture PendingCapture::uploaded(std::string newFileId) const {
     PendingCapture c = *this;
     c.fileId = std::move(newFileId);

@@ -52,6 +52,10 @@ struct PendingCapture {
     PendingCapture landed(std::optional<std::string> newImageId = std::nullopt) const;
     // Failure and refusal cleared; progress kept, so a resent photo is not uploaded twice.
     PendingCapture released() const;
+    // A photo bound for a new observation whose sidecar names no capture key
+    // (one damaged on disk) takes its own id as the key, so a retry finds the
+    // observation an earlier attempt filed instead of filing another.
+    PendingCapture keyedByItself() const;
     PendingCapture ownedBy(CaptureOwner newOwner) const;
 
     // The "text", "label" and "sectionId" strings of newEntry.

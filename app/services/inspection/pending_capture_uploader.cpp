@@ -357,6 +357,8 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
             co_return capture;
         }
         if (!photo) throw vondi::StateError("Photo " + capture.id + " has no image");
+        // Written before any filing, so every attempt looks for the same key.
+        if (!capture.entryId && !capture.captureKey()) capture = co_await save(capture.keyedByItself());
         if (!capture.imageId && !capture.fileId) {
             auto fileId = co_await api_->uploadPhotoFile(*photo);
             capture = co_await save(capture.uploaded(std::move(fileId)));

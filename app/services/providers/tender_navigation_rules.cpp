@@ -5,6 +5,7 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/line_item_citation.h"
+#include "vondi_common/utils/sha256.h"
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
@@ -98,8 +99,7 @@ vondi::AssessmentImagePtr findAssessmentPhoto(const vondi::AssessmentPtr& assess
 }
 
 bool photoSourceIsStale(const vondi::AssessmentImage& photo, const vondi::SourceAnchor& anchor) {
-    if (!photo.image || !photo.image->fileHash || !anchor.sourceContentHash) return false;
-    return *photo.image->fileHash != *anchor.sourceContentHash;
+    return photo.image && vondi::contentHashesDiffer(photo.image->fileHash, anchor.sourceContentHash);
 }
 
 vondi::AssessmentFilePtr findFileById(const std::vector<vondi::AssessmentFilePtr>& files, const std::string& id) {

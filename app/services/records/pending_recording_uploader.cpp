@@ -80,6 +80,17 @@ SummarizeTransport defaultSummarize(vondi::http_io::Session session) {
     };
 }
 
+// Runs a request with a signal that aborts when either the time limit's or
+// the withdrawal's does; the coroutine frame keeps both registrations alive.
+template <typename T>
+engine::Future<T> abortableEither(std::function<engine::Future<T>(engine::AbortSignal)> request,
+                                  engine::AbortSignal limit, engine::AbortSignal withdrawal) {
+    engine::AbortController both;
+    auto onLimit = limit.onAbort([&both, limit] { both.abort(limit.reason()); });
+    auto onWithdrawal = withdrawal.onAbort([&both] { both.abort("the recording was discarded"); });
+    co_return co_await request(both.signal());
+}
+
 std::optional<std::string> assessmentFileUidOf(const std::string& body) {
     try {
         const Json parsed = Json::parse(body, vondi::JsonLimits{.maxDepth = 64});
@@ -101,6 +112,10 @@ struct PendingRecordingUploader::State {
     std::set<std::string> dueNow;
     bool everyDue = false;
     std::map<std::string, DeliveryReceipt> receipts;
+    // Discarded recordings: no request for them is sent again, and the
+    // attempt under way is aborted.
+    std::set<std::string> withdrawn;
+    std::map<std::string, std::shared_ptr<engine::AbortController>> attempts;
     engine::Timer retryTimer;
     engine::StreamController<int> counts;
     vondi::http_io::Session session;
@@ -235,7 +250,7 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
 
     // Signed out, every owned recording waits; signed in, only the owner's count.
     auto counts = [&](const PendingRecording& recording) {
-        if (recording.isRefused() || !recording.owner) return false;
+        if (recording.isRefused() || !recording.owner || state_->withdrawn.contains(recording.uuid)) return false;
         return !owner || *recording.owner == *owner;
     };
     std::vector<PendingRecording> mine;
@@ -310,8 +325,29 @@ engine::Future<UploadOutcome> PendingRecordingUploader::refuse(PendingRecording 
     co_return UploadOutcome::rejected;
 }
 
+void PendingRecordingUploader::withdraw(const std::string& uuid) {
+    state_->withdrawn.insert(uuid);
+    state_->receipts.erase(uuid);
+    const auto running = state_->attempts.find(uuid);
+    if (running != state_->attempts.end()) running->second->abort("the recording was discarded");
+}
+
 engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording recording, QueueOwner owner) {
     auto self = shared_from_this();
+    const std::string uuid = recording.uuid;
+    if (state_->withdrawn.contains(uuid)) co_return UploadOutcome::lost;
+    auto withdrawal = std::make_shared<engine::AbortController>();
+    state_->attempts[uuid] = withdrawal;
+    struct Ended {
+        State& state;
+        const std::string& uuid;
+        std::shared_ptr<engine::AbortController> mine;
+        ~Ended() {
+            const auto found = state.attempts.find(uuid);
+            if (found != state.attempts.end() && found->second == mine) state.attempts.erase(found);
+        }
+    } ended{*state_, uuid, withdrawal};
+    const engine::AbortSignal discarded = withdrawal->signal();
     // 1. The signed-in owner, asked again: the user may have changed since the listing.
     std::optional<std::string> user;
     std::string token;
@@ -321,6 +357,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
     } catch (...) {
         token.clear();
     }
+    if (discarded.aborted()) co_return UploadOutcome::lost;
     if (!user || user->empty() || token.empty()) {
         vondi::logInfo(std::string(kPendingRecordingsTag) + " Not signed in; deferring " + recording.audioFileName);
         state_->receipts[recording.uuid] = DeliveryReceipt{UploadOutcome::notReady, std::nullopt, std::nullopt};
@@ -348,15 +385,18 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
         try {
             std::optional<std::string> entryId;
             if (deps_.findFiledEntry && recording.captureKey()) entryId = co_await deps_.findFiledEntry(recording);
+            discarded.throwIfAborted();
             if (!entryId) {
                 if (!deps_.fileEntry) throw std::logic_error("no way to file an observation");
                 entryId = co_await deps_.fileEntry(recording);
                 queueStep("recording.deliver.filed");
             }
+            discarded.throwIfAborted();
             recording = co_await deps_.store->bindEntry(recording, *entryId);
         } catch (...) {
             filingError = std::current_exception();
         }
+        if (discarded.aborted()) co_return UploadOutcome::lost;
         if (filingError) {
             if (auto refusal = DeliveryRefusal::fromError(filingError)) co_return co_await refuse(recording, *refusal);
             const std::string message = "filing its observation failed: " + errorText(filingError);
@@ -376,21 +416,27 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
         vondi::logInfo(std::string(kPendingRecordingsTag) + " Uploading " + recording.audioFileName + " (" + std::to_string(size) +
                        " bytes, " + std::to_string(recording.durationSec) + "s, attempt " +
                        std::to_string(recording.attempts + 1) + ") to " + key);
+        discarded.throwIfAborted();
         auto upload = deps_.upload;
-        co_await engine::withTimeout(uploadLimit, [upload, path, key](engine::AbortSignal abort) {
-            return upload(path, key, std::move(abort));
+        co_await engine::withTimeout(uploadLimit, [upload, path, key, discarded](engine::AbortSignal abort) {
+            return abortableEither<void>([upload, path, key](engine::AbortSignal both) { return upload(path, key, both); },
+                                         std::move(abort), discarded);
         });
         queueStep("recording.deliver.uploaded");
         if (disposed_) throw engine::AbortedError("the uploader was disposed");
+        discarded.throwIfAborted();
 
         const std::string body = summarizeBody(recording, deps_.bucket(), key);
         const std::string url = vondi::Config::goRestUrl() + "/go-api/records/summarize";
         auto summarize = deps_.summarize;
         const SummarizeReply reply =
-            co_await engine::withTimeout(requestLimit, [summarize, url, token, body](engine::AbortSignal abort) {
-                return summarize(url, token, body, std::move(abort));
+            co_await engine::withTimeout(requestLimit, [summarize, url, token, body, discarded](engine::AbortSignal abort) {
+                return abortableEither<SummarizeReply>(
+                    [summarize, url, token, body](engine::AbortSignal both) { return summarize(url, token, body, both); },
+                    std::move(abort), discarded);
             });
         queueStep("recording.deliver.summarized");
+        if (discarded.aborted()) co_return UploadOutcome::lost;
         refusal = DeliveryRefusal::fromResponse(reply.status, reply.body);
         if (!refusal) {
             if (reply.status == 200 || reply.status == 201) {
@@ -410,6 +456,8 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
     } catch (...) {
         failure = std::current_exception();
     }
+    // A discarded recording's sidecar is gone: nothing to note, nothing to refuse.
+    if (discarded.aborted()) co_return UploadOutcome::lost;
     if (refusal) co_return co_await refuse(recording, *refusal);
 
     std::string message = errorText(failure);
@@ -426,6 +474,7 @@ engine::Future<UploadOutcome> PendingRecordingUploader::attempt(PendingRecording
 
 engine::Future<void> PendingRecordingUploader::discard(PendingRecording recording) {
     auto self = shared_from_this();
+    withdraw(recording.uuid);
     if (!recording.isRefused() && recording.recordEntryUid && deps_.releaseEntry) {
         try {
             co_await deps_.releaseEntry(recording);

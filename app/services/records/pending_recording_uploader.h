@@ -110,7 +110,11 @@ public:
     // environment and ownerless (recovered) ones. Empty when signed out.
     engine::Future<std::vector<PendingRecording>> visibleItems();
 
+    // Withdraws the recording (below), releases its observation and removes it.
     engine::Future<void> discard(PendingRecording recording);
+    // No request for the recording is sent from now on, by any pass; one in
+    // flight is aborted.
+    void withdraw(const std::string& uuid);
     // Release (taking the signed-in user as owner), then drain with it due.
     engine::Future<int> resend(PendingRecording recording, bool asRecord);
 

@@ -395,6 +395,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::discard() {
 
 engine::Future<void> VoiceRecordingNotifier::Impl::removeQueued(std::string uuid) {
     auto self = shared_from_this();
+    // The uploader may be sending it right now, or about to retry it.
+    if (uploader_) uploader_->withdraw(uuid);
     auto store = co_await pendingStore();
     for (const auto& recording : co_await store->list()) {
         if (recording.uuid == uuid) co_await store->remove(recording);

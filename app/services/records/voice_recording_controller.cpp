@@ -534,9 +534,10 @@ engine::Future<void> VoiceRecordingNotifier::Impl::pauseRecording(bool byInterru
     if (state().status != VoiceRecordingStatus::recording) co_return;
     std::exception_ptr failure;
     try {
-        // 1.
-        pcmSubscription_.cancel();
+        // 1. stopped while still listening: the recorder hands over what it
+        // holds before its stop completes, and those chunks belong in the file
         co_await recorder()->stop();
+        pcmSubscription_.cancel();
         // 2.
         co_await encoder_.pause();
         co_await encoder_.flush();
@@ -557,6 +558,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::pauseRecording(bool byInterru
         failure = std::current_exception();
     }
     logError("[VoiceRecording] pauseRecording failed: " + vondi::errorText(failure));
+    pcmSubscription_.cancel();
     setState(state().copyWith(VoiceRecordingStatus::error, {}, vondi::errorText(failure)));
 }
 
@@ -643,14 +645,14 @@ engine::Future<void> VoiceRecordingNotifier::Impl::stopRecording() {
 
 engine::Future<EndedCapture> VoiceRecordingNotifier::Impl::endCapture(VoiceCapture capture, bool forSave) {
     auto self = shared_from_this();
-    // 1.
+    // 1. as for a pause, the chunks the recorder still holds reach the encoder
     durationTimer_.cancel();
-    pcmSubscription_.cancel();
     try {
         co_await recorder()->stop();
     } catch (const std::exception& e) {
         logWarning(std::string("[VoiceRecording] Recorder stop failed (non-fatal): ") + e.what());
     }
+    pcmSubscription_.cancel();
     amplitude_.setValue(-60.0);
     // 2.
     std::optional<VoiceDeliverable> deliverable;

@@ -4,9 +4,8 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/uploads/base_upload_service.h"
+#include "vondi_common/utils/sha256.h"
 
-#include <algorithm>
-#include <cctype>
 #include <set>
 #include <string_view>
 
@@ -16,14 +15,8 @@ namespace {
 
 // Lower-cased and trimmed; empty when there is no usable hash.
 std::string normalisedHash(const std::optional<vondi::S3Object>& object) {
-    if (!object || !object->fileHash) return {};
-    std::string_view text = *object->fileHash;
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+    if (!object) return {};
+    return vondi::contentHashOf(object->fileHash).value_or("");
 }
 
 }  // namespace

@@ -81,6 +81,49 @@ TEST_F(StreamingTest, DeliversChunksAsTheServerSendsThem) {
     EXPECT_FALSE(sent.header("Content-Type"));
 }
 
+TEST_F(StreamingTest, ACutBetweenChunksIsAnErrorWhereTheClosingChunkIsAnEnd) {
+    backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({StreamChunk{0s, ": hi\n"}}, false));
+    struct Outcome {
+        std::vector<std::string> lines;
+        std::string error;
+        bool done = false;
+    };
+    // The same chunked stream, ended by the server with its closing chunk, then cut off without one.
+    const struct {
+        const char* name;
+        bool cut;
+    } cases[] = {{"closed", false}, {"cut", true}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto connection = runUntilComplete(client->openStreamingConnection(request("/go-api/notifications/me/stream")));
+        Outcome outcome;
+        auto subscription = utf8Lines(connection->response().stream)
+                                .listen([&](const std::string& line) { outcome.lines.push_back(line); },
+                                        [&](std::exception_ptr error) {
+                                            try {
+                                                std::rethrow_exception(error);
+                                            } catch (const HttpTransportError& e) {
+                                                outcome.error = e.what();
+                                            } catch (const std::exception& e) {
+                                                outcome.error = std::string("unexpected: ") + e.what();
+                                            }
+                                        },
+                                        [&] { outcome.done = true; });
+        ASSERT_TRUE(pumpUntil([&] { return outcome.lines.size() == 1; }));
+        auto& live = *backend.streams().at(i);
+        live.push("data: {\"id\":1}\n\n");
+        ASSERT_TRUE(pumpUntil([&] { return outcome.lines.size() == 3; }));
+        if (cases[i].cut) {
+            live.breakOff();
+        } else {
+            live.close();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; }));
+        EXPECT_EQ(outcome.error, cases[i].cut ? "Connection terminated unexpectedly" : "");
+        EXPECT_EQ(outcome.lines, (std::vector<std::string>{": hi", "data: {\"id\":1}", ""}));
+    }
+}
+
 TEST_F(StreamingTest, CloseAbortsTheRequestAndEndsTheBody) {
     backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, false));
     auto connection = runUntilComplete(client->openStreamingConnection(request("/go-api/notifications/me/stream")));

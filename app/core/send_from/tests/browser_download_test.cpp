@@ -110,6 +110,48 @@ TEST_F(BrowserDownload, SavedFileHoldsExactlyTheBytes) {
     EXPECT_EQ(entries(dir), (std::set<std::string>{"Report #7.pdf", "empty.csv", longest}));
 }
 
+TEST_F(BrowserDownload, SavingOntoALinkWritesThroughToItsTarget) {
+    const fs::path files = dir / "files";
+    fs::create_directory(files);
+    const fs::path real = files / "real.pdf";
+    std::ofstream(real) << "old";
+    const auto privateMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(real, privateMode);
+    fs::create_symlink("files/real.pdf", dir / "link.pdf");
+    fs::create_symlink(dir / "link.pdf", dir / "chain.pdf");
+    fs::create_symlink("files/later.pdf", dir / "dangling.pdf");
+    const struct {
+        const char* name;
+        fs::path chosen;
+        fs::path written;
+    } cases[] = {
+        {"relative link", dir / "link.pdf", real},
+        {"link to a link", dir / "chain.pdf", real},
+        {"link to no file yet", dir / "dangling.pdf", files / "later.pdf"},
+    };
+    Bytes bytes{1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes.push_back(static_cast<std::uint8_t>(bytes.size()));
+        plugin.script(savedTo(c.chosen));
+        EXPECT_EQ(runUntilComplete(triggerBrowserDownload(bytes, "x.pdf")), DownloadOutcome::saved);
+        EXPECT_TRUE(fs::is_symlink(c.chosen));
+        EXPECT_EQ(readFile(c.chosen), bytes);
+        EXPECT_EQ(readFile(c.written), bytes);
+    }
+    EXPECT_EQ(fs::symlink_status(real).permissions(), privateMode);
+    EXPECT_EQ(fs::read_symlink(dir / "link.pdf"), "files/real.pdf");
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"files", "link.pdf", "chain.pdf", "dangling.pdf"}));
+    EXPECT_EQ(entries(files), (std::set<std::string>{"real.pdf", "later.pdf"})) << "no temporary file left";
+
+    // A loop of links has no file to write: the save fails and changes nothing.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    plugin.script(savedTo(dir / "loop-a"));
+    EXPECT_TRUE(failure(triggerBrowserDownload({1}, "x.pdf")).starts_with("cannot replace " + (dir / "loop-a").string()));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+}
+
 TEST_F(BrowserDownload, FailedWriteReachesTheCallerAndLeavesNoFile) {
     const fs::path readOnly = dir / "locked";
     fs::create_directory(readOnly);

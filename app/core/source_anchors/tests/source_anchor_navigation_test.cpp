@@ -29,7 +29,7 @@ AssessmentFilePtr fileWithHash(const std::string& id, std::optional<std::string>
 struct AnchorFields {
     std::optional<SourceAnchorKind> kind = SourceAnchorKind::pdfAnnotation;
     std::optional<std::string> fileId = "f1";
-    std::optional<std::string> hash = "h1";
+    std::optional<std::string> hash = std::string(64, '1');
     std::optional<std::string> annotationId = "a1";
     std::optional<std::int64_t> pageNumber = 3;
     std::optional<std::int64_t> cadSheetNumber = std::nullopt;
@@ -48,10 +48,16 @@ SourceAnchor anchorOf(const AnchorFields& fields) {
 
 TEST(SourceAnchorNavigator, ResolvesEachCase) {
     // A null entry first and a second file with the same id: the first real match wins.
-    const AssessmentFilePtr unchanged = fileWithHash("f1", "h1");
-    const AssessmentFilePtr changed = fileWithHash("f2", "h-new");
+    // Stored hashes are SHA-256 hex digests; the anchors quote std::string(64, '1') unless a case says.
+    const std::string same(64, '1');
+    const AssessmentFilePtr unchanged = fileWithHash("f1", same);
+    const AssessmentFilePtr changed = fileWithHash("f2", std::string(64, '2'));
     const AssessmentFilePtr unhashed = fileWithHash("f3", std::nullopt);
-    const std::vector<AssessmentFilePtr> files{nullptr, unchanged, changed, unhashed, fileWithHash("f1", "other")};
+    const AssessmentFilePtr emptyHash = fileWithHash("f4", "");
+    const AssessmentFilePtr malformed = fileWithHash("f5", "not a digest");
+    const AssessmentFilePtr shouted = fileWithHash("f6", " " + std::string(64, 'A') + "\n");
+    const std::vector<AssessmentFilePtr> files{nullptr,   unchanged, changed, unhashed,
+                                               emptyHash, malformed, shouted, fileWithHash("f1", std::string(64, '9'))};
     using Set = std::set<std::string>;
     const struct {
         const char* name;
@@ -63,8 +69,15 @@ TEST(SourceAnchorNavigator, ResolvesEachCase) {
     } cases[] = {
         {"matching hash", {}, Status::ready, unchanged, 2, {"a1"}},
         {"stored hash differs", {.fileId = "f2"}, Status::staleSource, changed, 2, {"a1"}},
-        {"file without hash", {.fileId = "f3", .hash = "h-any"}, Status::ready, unhashed, 2, {"a1"}},
+        {"file without hash", {.fileId = "f3"}, Status::ready, unhashed, 2, {"a1"}},
         {"anchor without hash", {.fileId = "f2", .hash = std::nullopt}, Status::ready, changed, 2, {"a1"}},
+        {"file with an empty hash", {.fileId = "f4"}, Status::ready, emptyHash, 2, {"a1"}},
+        {"file with a malformed hash", {.fileId = "f5"}, Status::ready, malformed, 2, {"a1"}},
+        {"anchor with an empty hash", {.fileId = "f2", .hash = ""}, Status::ready, changed, 2, {"a1"}},
+        {"anchor with a malformed hash", {.fileId = "f2", .hash = "1111"}, Status::ready, changed, 2, {"a1"}},
+        {"the same digest in capitals with blanks", {.fileId = "f6", .hash = std::string(64, 'a')}, Status::ready,
+         shouted, 2, {"a1"}},
+        {"a valid digest against another", {.fileId = "f6"}, Status::staleSource, shouted, 2, {"a1"}},
         {"sheet 4, no page", {.pageNumber = std::nullopt, .cadSheetNumber = 4}, Status::ready, unchanged, 3, {"a1"}},
         {"page wins over sheet", {.pageNumber = 2, .cadSheetNumber = 9}, Status::ready, unchanged, 1, {"a1"}},
         {"neither page nor sheet", {.pageNumber = std::nullopt}, Status::ready, unchanged, 0, {"a1"}},

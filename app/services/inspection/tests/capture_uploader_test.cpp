@@ -52,11 +52,17 @@ protected:
         writeFile(src, "JPEG " + id);
         std::optional<Json> newEntry;
         if (!entryId) newEntry = Json::object({{"captureKey", "key-" + id}, {"text", "Wall crack"}, {"sectionId", "s1"}});
-        return settle(store->enqueuePhoto(entryId, id, newEntry, "rec-1", src, std::string("IMG_1.JPG"), owner));
+        return awaitStore(store->enqueuePhoto(entryId, id, newEntry, "rec-1", src, std::string("IMG_1.JPG"), owner));
     }
     PendingCapture queueNote(const std::string& id, const CaptureOwner& owner = ownerA) {
-        return settle(store->enqueueNote(id, Json::object({{"captureKey", "key-" + id}, {"text", "Loose tile"}}),
+        return awaitStore(store->enqueueNote(id, Json::object({{"captureKey", "key-" + id}, {"text", "Loose tile"}}),
                                          "rec-1", owner));
+    }
+    // Store work runs on a worker thread and needs no virtual time: waiting
+    // for it on the real clock alone keeps backoffs where a test put them.
+    template <typename T>
+    T awaitStore(const engine::Future<T>& future) {
+        return testing_support::runUntilComplete(future);
     }
     Json sidecar(const std::string& id) { return readJson(folder / (id + ".json")); }
     // Real-time pumping: virtual time moves only where a test moves it.
@@ -234,6 +240,31 @@ TEST_F(CaptureUploaderTest, NoteIsFiledOnceEvenWhenTheSidecarMissedTheReply) {
     EXPECT_FALSE(fs::exists(folder / "n2.json"));
 }
 
+TEST_F(CaptureUploaderTest, APhotoSidecarNamingNoObservationFilesOneWhateverTheRetries) {
+    // Damaged on disk: neither "entryId" nor "newEntry" (reading allows it).
+    const struct {
+        const char* name;
+        std::optional<Json> newEntry;
+    } cases[] = {{"neither", std::nullopt}, {"newEntry without a key", Json::object({{"text", "Wall crack"}})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.record["entries"] = Json::array();
+        const auto filedBefore = site.actionBodies("file_entry").size();
+        PendingCapture damaged = queuePhoto("d1");
+        damaged.newEntry = c.newEntry;
+        awaitStore(store->save(damaged));
+        // The first two filings land on the server, but their replies are lost.
+        site.filedUnanswered = 2;
+        for (int attempt = 0; attempt < 4 && fs::exists(folder / "d1.json"); ++attempt) {
+            settle(uploader->drainAllDue());
+        }
+        EXPECT_FALSE(fs::exists(folder / "d1.json"));
+        EXPECT_EQ(site.actionBodies("file_entry").size() - filedBefore, 1u);
+        EXPECT_EQ(site.record["entries"].size(), 1u);
+        site.filedUnanswered = 0;
+    }
+}
+
 TEST_F(CaptureUploaderTest, BackoffWaitsAndTheShellsDrainTreatsEveryCaptureAsDue) {
     struct Case {
         std::int64_t attempts;
@@ -244,19 +275,19 @@ TEST_F(CaptureUploaderTest, BackoffWaitsAndTheShellsDrainTreatsEveryCaptureAsDue
         {1, 29, false}, {1, 30, true}, {2, 59, false}, {2, 60, true},
         {7, 479, false}, {7, 480, true}, {3, -3600, true} /* last attempt in the future */,
     };
-    const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
     for (const auto& c : cases) {
         site.record["entries"] = Json::array();
+        const std::int64_t now = engine::Clock::current().wallNowMicros() / 1000000;
         auto capture = queueNote("b");
         capture.attempts = c.attempts;
         capture.lastAttemptEpoch = now - c.agoSeconds;
-        settle(store->save(capture));
+        awaitStore(store->save(capture));
         const auto filedBefore = site.actionBodies("file_entry").size();
         drain();
         EXPECT_EQ(site.actionBodies("file_entry").size() > filedBefore, c.attempted) << c.attempts << " / " << c.agoSeconds;
         if (!c.attempted) {
             EXPECT_TRUE(uploader->retryScheduled());
-            settle(uploader->drainAllDue());
+            testing_support::runUntilComplete(uploader->drainAllDue());
             EXPECT_FALSE(fs::exists(folder / "b.json")) << "the shell's drain sends it at once";
         }
     }
@@ -312,7 +343,7 @@ TEST_F(CaptureUploaderTest, AnotherInstancesDrainAndDisposeStopAttempts) {
 
 TEST_F(CaptureUploaderTest, EveryCaptureRefusedMeansNoPassAndNoTimer) {
     auto capture = queueNote("n1");
-    settle(store->save(capture.refused("The server said no", std::nullopt)));
+    awaitStore(store->save(capture.refused("The server said no", std::nullopt)));
     drain();
     EXPECT_TRUE(backend.requests().empty());
     EXPECT_FALSE(uploader->retryScheduled());

@@ -71,6 +71,9 @@ public:
     std::deque<Reply> analysisReplies;
     // The next update_entry calls answer 409 with the entry changed elsewhere.
     int conflictsLeft = 0;
+    // The next file_entry calls are carried out but answered 409 "busy", as
+    // when the reply is lost on its way.
+    int filedUnanswered = 0;
     int fileCount = 0;
     int imageCount = 0;
 
@@ -145,6 +148,10 @@ private:
             entry["updatedAt"] = "v1";
             entry["images"] = imagesFrom(fields);
             addEntry(std::move(entry));
+            if (filedUnanswered > 0) {
+                --filedUnanswered;
+                return Reply::json(409, Json::object({{"error", "busy"}}));
+            }
             return Reply::json(200, record);
         }
         if (action == "update_entry") {

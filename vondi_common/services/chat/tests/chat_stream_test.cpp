@@ -710,4 +710,21 @@ TEST_F(ChatStreamTest, ABrokenResponseIsAStreamErrorAndReconnects) {
     EXPECT_TRUE(sse->isConnected());
 }
 
+TEST_F(ChatStreamTest, AChunkedStreamCutBetweenChunksIsAStreamErrorAndReconnectsByTheBackoff) {
+    clock->millisecond = 0;
+    serve({openStream(), openStream()});
+    connect(url());
+    push(sseEvent("token", R"({"content":"a"})"));
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+    backend.streams().back()->breakOff();
+    ASSERT_TRUE(pumpUntil([&] { return sse->reconnectPending(); }));
+    settle();
+    EXPECT_EQ(messages("SSE stream error; reconnecting").size(), 1u);
+    EXPECT_TRUE(messages("SSE stream closed").empty());
+    EXPECT_EQ(streamRequests().size(), 1u) << "the retry waits for the backoff";
+    advance(engine::milliseconds(2000));
+    waitForRequests(2);
+    EXPECT_TRUE(sse->isConnected());
+}
+
 }  // namespace chat_stream_testing

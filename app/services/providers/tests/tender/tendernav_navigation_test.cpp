@@ -46,10 +46,10 @@ vondi::SourceAnchor anchorOn(std::optional<vondi::SourceAnchorKind> kind, std::o
 class TenderNavigationTest : public TenderTest {
 protected:
     vondi::AssessmentFilePtr drawing =
-        std::make_shared<vondi::AssessmentFile>("f1", "plan.pdf", storedWithHash("f1", "h-f1"));
+        std::make_shared<vondi::AssessmentFile>("f1", "plan.pdf", storedWithHash("f1", std::string(64, 'f')));
     vondi::AssessmentFilePtr specs = std::make_shared<vondi::AssessmentFile>("f2", "specs.pdf");
     vondi::AssessmentFilePtr model = std::make_shared<vondi::AssessmentFile>("bim", "model.ifc");
-    vondi::AssessmentImagePtr photo = std::make_shared<vondi::AssessmentImage>("img1", storedWithHash("img1", "h-img"));
+    vondi::AssessmentImagePtr photo = std::make_shared<vondi::AssessmentImage>("img1", storedWithHash("img1", std::string(64, 'e')));
     vondi::LineItemPtr deep = item("deep");
 
     // A workspace showing specs.pdf with mark "old" highlighted.
@@ -154,14 +154,14 @@ TEST_F(TenderNavigationTest, CitationsAndAnchorsTable) {
          citation([](auto& c) {
              auto anchor = anchorOn(Kind::assessmentImageAnnotation, std::nullopt, std::nullopt, "m5");
              anchor.imageId = "img1";
-             anchor.sourceContentHash = "h-old";
+             anchor.sourceContentHash = std::string(64, '0');
              c.sourceAnchor = anchor;
          }),
          R::highlightedMeasurement, "f2", 0, {"m5"}, {}, 1, "img1", SourceAnchorNavigationStatus::staleSource},
         {"a drawing anchor whose file changed",
          citation([](auto& c) {
              auto anchor = anchorOn(Kind::pdfPage, "f1", 4);
-             anchor.sourceContentHash = "h-other";
+             anchor.sourceContentHash = std::string(64, '1');
              c.sourceAnchor = anchor;
          }),
          R::highlightedMeasurement, "f1", 3, {}, {}, 1, "", SourceAnchorNavigationStatus::staleSource},

@@ -112,15 +112,27 @@ TEST(TenderNavigationRules, CitationOfAPhotoBecomesAPhotoMarkAnchor) {
 }
 
 TEST(TenderNavigationRules, PhotoIsStaleOnlyWhenBothHashesDiffer) {
-    vondi::S3Object stored("o", "b", "k");
-    stored.fileHash = "aaa";
-    vondi::AssessmentImage photo("img", stored);
+    const std::string a(64, 'a');
+    const std::string b(64, 'b');
+    const struct {
+        std::optional<std::string> stored;
+        std::optional<std::string> quoted;
+        bool stale;
+    } cases[] = {
+        {a, std::nullopt, false}, {a, a, false}, {a, b, true},
+        {"", b, false},           {a, "", false}, {"aaa", b, false},  // empty or malformed counts as missing
+        {std::string(64, 'A'), a, false}, {std::string(63, 'a') + "g", b, false},
+    };
+    for (const auto& c : cases) {
+        vondi::S3Object stored("o", "b", "k");
+        stored.fileHash = c.stored;
+        vondi::SourceAnchor anchor("a");
+        anchor.sourceContentHash = c.quoted;
+        EXPECT_EQ(photoSourceIsStale(vondi::AssessmentImage("img", stored), anchor), c.stale)
+            << c.stored.value_or("<none>") << " / " << c.quoted.value_or("<none>");
+    }
     vondi::SourceAnchor anchor("a");
-    EXPECT_FALSE(photoSourceIsStale(photo, anchor));
-    anchor.sourceContentHash = "aaa";
-    EXPECT_FALSE(photoSourceIsStale(photo, anchor));
-    anchor.sourceContentHash = "bbb";
-    EXPECT_TRUE(photoSourceIsStale(photo, anchor));
+    anchor.sourceContentHash = b;
     EXPECT_FALSE(photoSourceIsStale(vondi::AssessmentImage("bare"), anchor));
 }
 

@@ -46,6 +46,8 @@ protected:
     std::vector<std::string> calls;  // fileEntry, findFiledEntry, releaseEntry as they happen
     std::optional<std::string> filedEntry;  // what findFiledEntry answers
     std::exception_ptr filingError;
+    // While set, releasing an observation waits for it.
+    std::optional<engine::Completer<void>> releaseGate;
     int holds = 0;
 
     void SetUp() override {
@@ -103,7 +105,7 @@ protected:
         };
         deps.releaseEntry = [this](PendingRecording r) -> engine::Future<void> {
             calls.push_back("releaseEntry " + r.recordEntryUid.value_or("?"));
-            co_return;
+            if (releaseGate) co_await releaseGate->future();
         };
         deps.hold = [this](std::function<engine::Future<void>()> action) -> engine::Future<void> {
             ++holds;
@@ -459,6 +461,43 @@ TEST_F(RecordingUploader, DiscardReleasesOnlyAWaitingRecordingsObservation) {
     runUntilComplete(uploader->discard(waiting));
     runUntilComplete(uploader->discard(refused));
     EXPECT_EQ(calls, (std::vector<std::string>{"releaseEntry e-1"}));
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(RecordingUploader, ADiscardStopsTheUploadInFlightAndEveryLaterAttempt) {
+    answerSummarize(Reply::json(200, Json::object()));
+    storage.holdUploads(true);
+    const auto recording = queue({.uuid = "w1"});
+    auto pass = uploader->drain({.dueNow = "w1"});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return storage.heldUploadCount() == 1; }));
+    runUntilComplete(uploader->discard(recording));
+    // Had the upload gone on, its answer would lead to the summarize request.
+    storage.releaseHeldUploads();
+    EXPECT_EQ(runUntilComplete(pass), 0);
+    EXPECT_EQ(drain({.everyWaitingDue = true}), 0);
+    EXPECT_TRUE(summarizeRequests().empty());
+    EXPECT_TRUE(listed().empty()) << "a failure note must not bring the sidecar back";
+    EXPECT_FALSE(uploader->receiptFor("w1"));
+    EXPECT_FALSE(uploader->retryScheduled());
+}
+
+TEST_F(RecordingUploader, ARetryDueWhileADiscardIsUnderWaySendsNothing) {
+    answerSummarize(Reply::json(500, Json::object()));
+    const auto recording = queue({.uuid = "w2", .inspectionRecordUid = "rec", .recordEntryUid = "e-2"});
+    EXPECT_EQ(drain({.dueNow = "w2"}), 1);
+    ASSERT_TRUE(uploader->retryScheduled());
+    answerSummarize(Reply::json(200, Json::object()));
+    // The discard waits on releasing the observation; the sidecar is still there.
+    releaseGate.emplace();
+    auto discarding = uploader->discard(recording);
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(calls, (std::vector<std::string>{"releaseEntry e-2"}));
+    clock->advance(PendingRecordingUploader::retryDelay);
+    EXPECT_EQ(drain(), 0);
+    releaseGate->complete();
+    runUntilComplete(discarding);
+    EXPECT_EQ(summarizeRequests().size(), 1u);
+    EXPECT_EQ(putKeys().size(), 1u);
     EXPECT_TRUE(listed().empty());
 }
 

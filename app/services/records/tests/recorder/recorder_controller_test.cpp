@@ -11,7 +11,7 @@ using testing_support::runUntilComplete;
 TEST_F(RecorderTest, StartRecordsIntoACaptureFileAndWritesTheDraft) {
     auto recorder = makeRecorder();
     EXPECT_TRUE(recorder->holdsVoiceRecordsLock());
-    settle(recorder->startRecording());
+    startWithoutTicks(*recorder);
     const VoiceRecordingState state = recorder->state();
     EXPECT_EQ(state.status, VoiceRecordingStatus::recording);
     EXPECT_EQ(state.durationSec, 0);
@@ -100,6 +100,38 @@ TEST_F(RecorderTest, PausedTimeDoesNotCountAndPauseFlushesTheEncoder) {
     VoiceRecordingState fresh;
     EXPECT_FALSE(fresh.canSave());
     EXPECT_TRUE(recorder->state().canSave());
+}
+
+TEST_F(RecorderTest, ChunksTheMicrophoneHoldsAtAPauseStopOrSaveReachTheFile) {
+    constexpr std::int64_t kSecond = 32000;
+    constexpr std::int64_t kInTransit = 2 * 1600;
+    auto recorder = makeRecorder();
+    struct Step {
+        const char* name;
+        std::function<engine::Future<void>()> end;
+        VoiceRecordingStatus after;
+    };
+    const std::vector<Step> steps{
+        {"pause", [&] { return recorder->pauseRecording(); }, VoiceRecordingStatus::paused},
+        {"stop", [&] { return recorder->stopRecording(); }, VoiceRecordingStatus::idle},
+        {"save while recording", [&] { return recorder->save(); }, VoiceRecordingStatus::saved},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (recorder->state().status == VoiceRecordingStatus::idle) {
+            settle(recorder->save());
+            recorder->clear();
+        }
+        settle(recorder->startRecording());
+        ASSERT_EQ(recorder->state().status, VoiceRecordingStatus::recording);
+        const std::int64_t before = encoder->bytesInFile;
+        recordSeconds(1);
+        microphone->heldAtStop = {1600, 1600};
+        settle(step.end());
+        EXPECT_EQ(recorder->state().status, step.after) << recorder->state().errorMessage.value_or("");
+        EXPECT_EQ(encoder->bytesInFile - before, kSecond + kInTransit);
+        EXPECT_EQ(encoder->appendedBytes, encoder->bytesInFile);
+    }
 }
 
 TEST_F(RecorderTest, TheDraftIsRewrittenEveryFifthSecondOfRecording) {

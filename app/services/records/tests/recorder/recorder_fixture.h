@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory::recorder_test {
@@ -56,6 +57,8 @@ public:
     std::int64_t finalizeDurationSkewMs = 0;
     bool finalizeWritesNothing = false;
     std::int64_t appendedBytes = 0;
+    // PCM that reached an open, unpaused capture: what the file holds in all.
+    std::int64_t bytesInFile = 0;
 
     sonvelle::CaptureFormat captureFormat() const override { return sonvelle::CaptureFormat::aacAdts; }
 
@@ -64,6 +67,7 @@ public:
         failIfAsked("start");
         std::ofstream(path, std::ios::binary | std::ios::trunc);
         openPath = path;
+        paused_ = false;
         co_return;
     }
     engine::Future<void> appendPcm(std::span<const uint8_t> pcm) override {
@@ -77,14 +81,17 @@ public:
             out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
         }
         appendedBytes += static_cast<std::int64_t>(pcm.size());
+        if (openPath && !paused_) bytesInFile += static_cast<std::int64_t>(pcm.size());
         co_return;
     }
     engine::Future<void> pause() override {
         record("pause");
+        paused_ = true;
         co_return;
     }
     engine::Future<void> resume() override {
         record("resume");
+        paused_ = false;
         co_return;
     }
     engine::Future<void> flush() override {
@@ -100,6 +107,7 @@ public:
         record("resumePath " + path);
         failIfAsked("resumePath");
         openPath = path;
+        paused_ = false;
         co_return;
     }
     engine::Future<sonvelle::EncodedAudio> finalizePath(const std::string& capture, const std::string& output, int, int,
@@ -138,6 +146,7 @@ private:
         throw engine::PlatformException(code, method + " failed", {});
     }
     engine::StreamController<sonvelle::NativeEncoderLog> logs_;
+    bool paused_ = false;
 };
 
 // The microphone: chunks come when the test sends them.
@@ -148,6 +157,9 @@ public:
     std::optional<std::string> startFailure;
     int starts = 0;
     int stops = 0;
+    // Chunk sizes the microphone still holds: handed over before a stop
+    // completes, as the recorder plug-in sends what was still readable.
+    std::vector<std::size_t> heldAtStop;
 
     engine::Future<bool> hasPermission() override { co_return permission; }
     engine::Future<engine::Subscription> startStream(std::function<void(std::vector<std::uint8_t>)> onChunk,
@@ -170,6 +182,7 @@ public:
     }
     engine::Future<void> stop() override {
         ++stops;
+        for (const std::size_t bytes : std::exchange(heldAtStop, {})) send(bytes);
         onChunk_ = nullptr;
         onError_ = nullptr;
         co_return;

@@ -289,9 +289,10 @@ TEST_F(RecorderWithSound, AServerThatStopsFlagsTheStallAndTheSaveKeepsTheAudio) 
     EXPECT_GE(adtsDurationMs(kept_.files[0]), 2000);
 }
 
-// A child records through the plug-ins and is killed 3.5 s after a draft
-// write; the next start restores the capture paused with the draft's seconds
-// plus 3, and resuming and saving delivers one file of the whole length.
+// A child records through the plug-ins and is killed once its capture has
+// grown for 3 s past a draft write; the next start restores the capture
+// paused with the draft's seconds plus 3, and resuming and saving delivers
+// one file of the whole length.
 TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     // This test's recorder stays out of the child's folder.
     recorder_.reset();
@@ -308,40 +309,63 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     GError* error = nullptr;
     ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error))
         << (error ? error->message : "");
-    // A throttled draft write from the fifth second on, seen soon after it was
-    // made (a late look waits for the next one, 5 s on).
     const fs::path capture = folder / "voice_records" / "recording_killed1.aac";
-    std::int64_t persistedAtMs = 0;
-    std::int64_t draftSeconds = 0;
-    const bool written = waitFor([&] {
+    auto readDraft = [&](std::int64_t* seconds, std::int64_t* persistedMs) {
         auto text = runUntilComplete(vondi::Preferences(prefsFile).getString(VoiceRecordingNotifier::kDraftKey));
         if (!text) return false;
         const auto draft = vondi::Json::parse(*text);
-        draftSeconds = draft.value("durationAtLastTick", std::int64_t{0});
-        persistedAtMs = draft.value("persistedAtMs", std::int64_t{0});
-        return draftSeconds >= 5 && g_get_real_time() / 1000 < persistedAtMs + 1500;
-    });
-    if (!written) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "the child wrote no draft after 5 s";
-    }
-    // Once the capture file has grown for 3 s past the write (about 3.5 s
-    // after it: frames land some time after their sound, more so under load).
+        *seconds = draft.value("durationAtLastTick", std::int64_t{0});
+        *persistedMs = draft.value("persistedAtMs", std::int64_t{0});
+        return true;
+    };
     auto modifiedMs = [&] {
         struct stat info {};
         if (::stat(capture.c_str(), &info) != 0) return std::int64_t{0};
         return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
     };
-    const bool grown = waitFor([&] {
-        return modifiedMs() >= persistedAtMs + 3000;
-    });
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    g_spawn_close_pid(pid);
-    ASSERT_TRUE(grown) << "the capture file stopped growing after the draft";
-    const std::int64_t grewMs = modifiedMs() - persistedAtMs;
-    RecordProperty("grewMs", std::to_string(grewMs));
+    auto endChild = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        g_spawn_close_pid(pid);
+    };
+    // A throttled draft write from the fifth second on, seen soon after it was
+    // made; then, once the capture file has grown for 3 s past it, the child
+    // is frozen and its file looked at. Frames land some time after their
+    // sound, in bursts on a loaded machine: when the file jumped past 4 s, or
+    // the next draft write came first, the child goes on to the next write.
+    std::int64_t persistedAtMs = 0;
+    std::int64_t draftSeconds = 0;
+    std::int64_t grewMs = -1;
+    for (int tries = 0; tries < 6 && grewMs < 0; ++tries) {
+        const std::int64_t previous = persistedAtMs;
+        const bool written = waitFor([&] {
+            return readDraft(&draftSeconds, &persistedAtMs) && draftSeconds >= 5 && persistedAtMs != previous &&
+                   g_get_real_time() / 1000 < persistedAtMs + 1500;
+        });
+        if (!written) {
+            endChild();
+            FAIL() << "the child wrote no draft after 5 s";
+        }
+        if (!waitFor([&] { return modifiedMs() >= persistedAtMs + 3000; })) {
+            endChild();
+            FAIL() << "the capture file stopped growing after the draft";
+        }
+        kill(pid, SIGSTOP);
+        int status = 0;
+        waitpid(pid, &status, WUNTRACED);
+        std::int64_t seconds = 0;
+        std::int64_t persisted = 0;
+        const bool sameDraft = readDraft(&seconds, &persisted) && persisted == persistedAtMs;
+        const std::int64_t grew = modifiedMs() - persistedAtMs;
+        RecordProperty("grewMs" + std::to_string(tries), std::to_string(grew));
+        if (sameDraft && grew < 4000) {
+            grewMs = grew;
+        } else {
+            kill(pid, SIGCONT);
+        }
+    }
+    endChild();
+    ASSERT_GE(grewMs, 3000) << "no look at the file fell within 3 to 4 s of a draft write";
 
     auto platform = std::make_shared<VoiceRecordingPlatform>(*platform_);
     platform->preferences = std::make_shared<vondi::Preferences>(prefsFile);
@@ -353,11 +377,7 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
     container_->read(*provider_);
     runUntilComplete(recorder_->recovered(), std::chrono::seconds(60));
     ASSERT_EQ(recorder_->state().status, VoiceRecordingStatus::paused);
-    const int restored = recorder_->state().durationSec;
-    // The file's time says how long it grew: 3 s when the child's encoder
-    // keeps up, more when a loaded machine wrote its frames late, in a burst.
-    EXPECT_EQ(restored, draftSeconds + std::min<std::int64_t>(grewMs / 1000, 6));
-    EXPECT_GE(restored, draftSeconds + 3);
+    EXPECT_EQ(recorder_->state().durationSec, draftSeconds + 3);
     const std::int64_t beforeMs = adtsDurationMs(capture);
     ASSERT_GT(beforeMs, 0);
     runUntilComplete(recorder_->resumeRecording(), std::chrono::seconds(60));
