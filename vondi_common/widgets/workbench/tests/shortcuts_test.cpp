@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 #include "vondi_common/widgets/workbench/workbench_shortcuts.h"
+#include "vondi_common/widgets/workbench/workbench_tab_bar.h"
 #include "vondi_common/widgets/workbench/workbench_tab_switcher.h"
 
 #include "engine/ui/overlay_layer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -168,6 +170,64 @@ TEST_F(Shortcuts, NothingIsTakenWhenOffDisabledOrCovered) {
         input_->key(GDK_KEY_F3);
         EXPECT_EQ(log_, (std::vector<std::string>{"select 2"}));
     }
+}
+
+// Chords on a tab bar under the shortcuts, through the window as a user
+// presses them: the host moves the front tab and closes it.
+TEST(ShortcutsOnTabs, ChordsPickStepAndCloseTheFrontTab) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    WorkbenchKeyboard::reset();
+    std::vector<std::string> ids{"a", "b", "c"};
+    std::string front = "a";
+    WorkbenchTabBar<std::string>* bar = nullptr;
+    const auto settings = [&] {
+        WorkbenchTabBarSettings<std::string> s;
+        s.paneId = "p1";
+        s.keyPrefix = "p1";
+        s.focused = true;
+        for (const auto& id : ids) s.tabs.push_back({id, id, "Tab " + id, "description", id == front, false, false});
+        return s;
+    };
+    const auto show = [&](std::string id) {
+        front = std::move(id);
+        bar->update(settings());
+    };
+    const auto frontIndex = [&] {
+        return static_cast<int>(std::find(ids.begin(), ids.end(), front) - ids.begin());
+    };
+    bar = Gtk::make_managed<WorkbenchTabBar<std::string>>(settings());
+    auto* shortcuts = Gtk::make_managed<WorkbenchShortcuts>(
+        *bar, WorkbenchShortcutActions{
+                  .onSelectIndex = [&](int i) { if (i < static_cast<int>(ids.size())) show(ids[i]); },
+                  .onStep = [&](int step) { show(ids[(frontIndex() + step + ids.size()) % ids.size()]); },
+                  .onCloseFocused = [&] {
+                      const int at = frontIndex();
+                      ids.erase(ids.begin() + at);
+                      show(ids[std::min<int>(at, static_cast<int>(ids.size()) - 1)]);
+                  },
+              });
+    workbench_test::Host host(800, 200);
+    host.show(*shortcuts);
+    auto input = host.input();
+    const auto shownFront = [&] {
+        for (const auto& id : ids) {
+            if (findByName(*bar, "close_p1_tab_" + id)->get_opacity() == 1.0) return id;
+        }
+        return std::string("none");
+    };
+
+    input.key(GDK_KEY_F3);
+    EXPECT_EQ(shownFront(), "c");
+    input.key(GDK_KEY_Right, Gdk::CONTROL_MASK);  // wraps round
+    EXPECT_EQ(shownFront(), "a");
+    input.key(GDK_KEY_Left, Gdk::CONTROL_MASK);
+    EXPECT_EQ(shownFront(), "c");
+    input.key(GDK_KEY_w, Gdk::CONTROL_MASK);
+    EXPECT_EQ(findByName(*bar, "p1_tab_c"), nullptr);
+    EXPECT_EQ(shownFront(), "b");
+    // Shift makes it no shortcut: nothing moves.
+    input.key(GDK_KEY_Right, Gdk::ModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    EXPECT_EQ(shownFront(), "b");
 }
 
 // The switcher over the same window.
