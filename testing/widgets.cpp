@@ -308,6 +308,18 @@ struct InputDriver::State {
         *rootY = ry + (y - static_cast<int>(y));
     }
 
+    // The fields every pointer event carries: its window, time, place and the
+    // modifiers and buttons held.
+    template <typename Fields>
+    void place(Fields& fields, GdkWindow* target, double x, double y, guint state) const {
+        fields.window = GDK_WINDOW(g_object_ref(target));
+        fields.time = nextEventTime(withinGesture);
+        fields.x = x;
+        fields.y = y;
+        rootCoords(target, x, y, &fields.x_root, &fields.y_root);
+        fields.state = state;
+    }
+
     // Enter and leave events on the way from the pointer's window to target,
     // with the details X gives them, to the windows that asked for them.
     void crossTo(GdkWindow* target, WindowPoint point) {
@@ -328,14 +340,9 @@ struct InputDriver::State {
             if (!(gdk_window_get_events(w) & (type == GDK_ENTER_NOTIFY ? GDK_ENTER_NOTIFY_MASK : GDK_LEAVE_NOTIFY_MASK))) return;
             GdkEvent* event = gdk_event_new(type);
             auto [ox, oy] = originOf(w);
-            event->crossing.window = GDK_WINDOW(g_object_ref(w));
-            event->crossing.time = nextEventTime(withinGesture);
-            event->crossing.x = point.x - ox;
-            event->crossing.y = point.y - oy;
-            rootCoords(w, event->crossing.x, event->crossing.y, &event->crossing.x_root, &event->crossing.y_root);
+            place(event->crossing, w, point.x - ox, point.y - oy, static_cast<guint>(held) | buttons);
             event->crossing.mode = GDK_CROSSING_NORMAL;
             event->crossing.detail = detail;
-            event->crossing.state = static_cast<guint>(held) | buttons;
             dispatch(event, pointerDevice());
         };
         for (GdkWindow* w : oldChain) {
@@ -397,12 +404,8 @@ struct InputDriver::State {
         }
         if (target) {
             GdkEvent* event = gdk_event_new(type);
-            event->button.window = GDK_WINDOW(g_object_ref(target));
-            event->button.time = nextEventTime(type == GDK_BUTTON_PRESS ? newGesture : withinGesture);
-            event->button.x = x;
-            event->button.y = y;
-            rootCoords(target, x, y, &event->button.x_root, &event->button.y_root);
-            event->button.state = state;
+            place(event->button, target, x, y, state);
+            if (type == GDK_BUTTON_PRESS) event->button.time = nextEventTime(newGesture);
             event->button.button = number;
             dispatch(event, pointerDevice());
         }
@@ -504,12 +507,7 @@ void InputDriver::move(WindowPoint point) {
     GdkWindow* target = state_->pointerTarget(point, mask, x, y);
     if (!target) return;
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-    event->motion.window = GDK_WINDOW(g_object_ref(target));
-    event->motion.time = nextEventTime(withinGesture);
-    event->motion.x = x;
-    event->motion.y = y;
-    state_->rootCoords(target, x, y, &event->motion.x_root, &event->motion.y_root);
-    event->motion.state = static_cast<guint>(state_->held) | state_->buttons;
+    state_->place(event->motion, target, x, y, static_cast<guint>(state_->held) | state_->buttons);
     state_->dispatch(event, state_->pointerDevice());
 }
 
@@ -541,12 +539,7 @@ void InputDriver::scroll(WindowPoint point, double dx, double dy) {
     if (!target) return;
     const auto send = [&](GdkScrollDirection direction, double deltaX, double deltaY) {
         GdkEvent* event = gdk_event_new(GDK_SCROLL);
-        event->scroll.window = GDK_WINDOW(g_object_ref(target));
-        event->scroll.time = nextEventTime(withinGesture);
-        event->scroll.x = x;
-        event->scroll.y = y;
-        state_->rootCoords(target, x, y, &event->scroll.x_root, &event->scroll.y_root);
-        event->scroll.state = static_cast<guint>(state_->held) | state_->buttons;
+        state_->place(event->scroll, target, x, y, static_cast<guint>(state_->held) | state_->buttons);
         event->scroll.direction = direction;
         event->scroll.delta_x = deltaX;
         event->scroll.delta_y = deltaY;
