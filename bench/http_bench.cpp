@@ -1,5 +1,5 @@
-// 1,000 sequential GETs on loopback: through HttpClientWrapper, and as bare
-// libsoup requests carrying the same headers. The difference per request is
+// 1,000 sequential GETs on loopback: through HttpClientWrapper (also with two
+// event streams open), and as bare libsoup requests carrying the same headers. The difference per request is
 // what the wrapper costs (token check, header building, retry runner, status
 // mapping, body decoding and the Future hops on the main loop).
 #include "vondi_common/api/http_client_wrapper.h"
@@ -71,6 +71,39 @@ void BM_WrapperGet(benchmark::State& state) {
     perRequest(state);
 }
 BENCHMARK(BM_WrapperGet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same GETs while two event streams stay open and one REST call is held
+// by the server, as on the tender page: the GETs must not queue behind them.
+void BM_WrapperGetWithTwoStreamsOpen(benchmark::State& state) {
+    auto& f = fixture();
+    f.backend.on("GET", "/go-api/notifications/me/stream", testing_support::Reply::eventStream({}, false));
+    f.backend.on("GET", "/go-api/agent/sessions/s1/events", testing_support::Reply::eventStream({}, false));
+    f.backend.on("GET", "/go-api/working-hours", testing_support::Reply::never());
+    auto token = f.token;
+    auto client = std::make_shared<vondi::HttpClientWrapper>(
+        [token] { return engine::makeReadyFuture(std::optional<std::string>(token)); },
+        [token] { return engine::makeReadyFuture(std::optional<std::string>(token)); });
+    std::vector<std::shared_ptr<vondi::HttpStreamingConnection>> streams;
+    for (const char* path : {"/go-api/notifications/me/stream", "/go-api/agent/sessions/s1/events"}) {
+        vondi::PreparedRequest request;
+        request.url = f.backend.baseUrl() + path;
+        request.headers = {{"Accept", "text/event-stream"}};
+        streams.push_back(testing_support::runUntilComplete(client->openStreamingConnection(request)));
+    }
+    auto held = client->get(f.backend.baseUrl() + "/go-api/working-hours");
+    testing_support::pumpUntil([&] { return f.backend.pendingCount() == 1; });
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            auto reply = testing_support::runUntilComplete(client->get(f.url));
+            benchmark::DoNotOptimize(reply.body.data());
+        }
+    }
+    for (auto& stream : streams) stream->close();
+    client->dispose();
+    held.ignoreError();
+    perRequest(state);
+}
+BENCHMARK(BM_WrapperGetWithTwoStreamsOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSoupGet(benchmark::State& state) {
     auto& f = fixture();

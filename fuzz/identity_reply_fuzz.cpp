@@ -2,7 +2,7 @@
 // optional error-type header, any body. Decoding may only fail with the
 // identity client's own error, and an error never comes out empty.
 #include "vondi_common/identity/identity_wire.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // any status, an optional error-type header, any body. Decoding may fail only
 // with the client's own errors, never empty, and a storage error's text stays
 // short printable ASCII.
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/storage/storage_wire.h"
 
 #include <cstdint>

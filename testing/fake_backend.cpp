@@ -442,6 +442,8 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         bool held = false;
         std::string path;  // as sent
         std::shared_ptr<EventStream> stream;
+        // Its entry in the log, which only grows (a deque keeps references).
+        const LoggedRequest* request = nullptr;
     };
 
     SoupServer* server = nullptr;
@@ -580,6 +582,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
         }
         Exchange& exchange = track(msg);
         exchange.path = request.path;
+        exchange.request = &request;
         soup_server_message_pause(msg);
         schedule(exchange, std::move(reply));
     }
@@ -782,11 +785,15 @@ void FakeBackend::releasePending(Reply reply) {
 }
 
 bool FakeBackend::releaseOldestPending(Reply reply) {
+    return releaseOldestPending([](const LoggedRequest&) { return true; }, std::move(reply));
+}
+
+bool FakeBackend::releaseOldestPending(const std::function<bool(const LoggedRequest&)>& matches, Reply reply) {
     if (reply.kind == Reply::Kind::Never) throw std::invalid_argument("cannot release held requests with never()");
     validate(reply);
     // Exchange ids grow with arrival, so the first held one is the oldest.
     for (auto& [id, exchange] : impl_->exchanges) {
-        if (!exchange->held) continue;
+        if (!exchange->held || !matches(*exchange->request)) continue;
         exchange->held = false;
         impl_->schedule(*exchange, std::move(reply));
         return true;

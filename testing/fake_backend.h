@@ -174,6 +174,9 @@ public:
     void releasePending(Reply reply);
     // Answers only the oldest held request; false when none is held.
     bool releaseOldestPending(Reply reply);
+    // Answers the oldest held request that matches: parallel requests reach
+    // the server in no promised order. False when none matches.
+    bool releaseOldestPending(const std::function<bool(const LoggedRequest&)>& matches, Reply reply);
 
     // Event streams in the order they opened.
     const std::vector<std::shared_ptr<EventStream>>& streams() const;

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -35,14 +36,87 @@ void click(Gtk::Button& button);
 // Clicks the button named name under root; throws std::logic_error when there is none.
 void click(Gtk::Widget& root, std::string_view name);
 
-// A primary-button press and release at the middle of widget's own window,
-// delivered as the display's events bubble: to the widget that owns the
-// window and on up its ancestors until one handles it. The widget must be realized.
+// A point in a toplevel window's own coordinates.
+struct WindowPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The one way widget tests give input: pointer, wheel and keyboard events go
+// through GTK's own event path (gtk_main_do_event) as the display's would, so
+// whatever is under a point of the window receives them: the innermost GDK
+// window there that takes the event, then its widget and that widget's
+// ancestors until one handles it. Between a press and its release the
+// pointer is held by the pressed window (motion and release go there), the
+// pointer's crossings from window to window are sent, and keys go to the
+// window's focus widget (accelerators and mnemonics included). Each event is
+// followed by a pump of the main loop until idle.
+//
+// An event is never sent to a window that is closed (hidden, destroyed, or
+// never shown): the call throws std::logic_error, so the test fails there.
+class InputDriver {
+public:
+    // Drives window, waiting for the display to map it when it was just shown.
+    explicit InputDriver(Gtk::Window& window);
+    // Drives the toplevel window that widget is in.
+    static InputDriver of(Gtk::Widget& widget);
+    ~InputDriver();
+    InputDriver(const InputDriver&) = delete;
+    InputDriver& operator=(const InputDriver&) = delete;
+    InputDriver(InputDriver&& other) noexcept;
+    InputDriver& operator=(InputDriver&&) = delete;
+
+    // (x, y) of widget's own allocation as a point of this window; without
+    // them, the middle of widget.
+    WindowPoint at(Gtk::Widget& widget) const;
+    WindowPoint at(Gtk::Widget& widget, double x, double y) const;
+    WindowPoint at(Gtk::Widget& widget, WindowPoint own) const;
+
+    void press(WindowPoint point, unsigned button = 1, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
+    void move(WindowPoint point);
+    void release(WindowPoint point, unsigned button = 1);
+    // A press and release at point.
+    void click(WindowPoint point, unsigned button = 1, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
+    // Presses the primary button at from, moves to to in steps (each step
+    // its own motion event) and releases there unless drop is false.
+    void drag(WindowPoint from, WindowPoint to, int steps = 4, bool drop = true);
+    // Wheel or touchpad scrolling at point: smooth deltas to a window that
+    // takes them, else one notch per whole unit.
+    void scroll(WindowPoint point, double dx, double dy);
+
+    // One key going down or up; keyval is a GDK key value (GDK_KEY_Tab).
+    // Modifier keys stay held from their press to their release: each event
+    // carries the modifiers held before it (plus modifiers, for a state no
+    // key press made), as the display reports them.
+    void keyPress(unsigned keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
+    void keyRelease(unsigned keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
+    // A chord: the modifier keys not already held go down (Control, Shift,
+    // Alt, Super, in that order), then the key goes down and up, then those
+    // modifier keys come up again in reverse.
+    void key(unsigned keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0));
+    // Releases every modifier key still held.
+    void releaseKeys();
+    // Each character of text as a key press and release to the focus widget.
+    void type(std::string_view text);
+
+    // The pointer grab of a held button is taken away (another program or
+    // a popup took the pointer): the pressed window gets a grab-broken
+    // event and the buttons count as up, with no release sent.
+    void breakGrab();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A primary-button press and release on widget through the input driver of
+// its window: at its middle, or where nothing covers it when something does
+// there (a dialog's card over its scrim).
 void tap(Gtk::Widget& widget);
 
-// Inserts text at the cursor one character at a time, as typing does, so
-// every keystroke emits changed. Throws std::logic_error when the entry is
-// insensitive or not editable.
+// Focuses the entry and types text into it through the input driver of its
+// window, so every keystroke emits changed. Throws std::logic_error when the
+// entry is insensitive or not editable.
 void typeInto(Gtk::Entry& entry, std::string_view text);
 void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text);
 

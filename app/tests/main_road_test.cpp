@@ -18,7 +18,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/utils/json.h"

@@ -11,7 +11,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/utils/json.h"
@@ -214,6 +214,9 @@ TEST_F(StartupTest, SwitchingOnTheSignInPageRebuildsTheTreeAndShowsTheToast) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return find("login-version") && find("signin-email"); },
                                            std::chrono::seconds(5)));
     EXPECT_NE(find("login-signup-link"), nullptr);
+    // Tall enough that the version line at the foot of the page is on screen to be tapped.
+    window->resize(1280, 1000);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return window->get_allocated_height() == 1000; }));
     for (int i = 0; i < 10; ++i) {
         auto* version = find("login-version");
         ASSERT_TRUE(version && version->get_realized()) << i;

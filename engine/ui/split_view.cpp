@@ -85,6 +85,9 @@ class DividerSlot : public Gtk::EventBox {
 public:
     DividerSlot(SplitView& view, std::size_t index) : view_(view), index_(index) {
         set_visible_window(false);
+        // Above the divider's own widget, which may have a window of its own
+        // (a drawing area) that would otherwise take the press where it is drawn.
+        set_above_child(true);
         add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                    Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
     }

@@ -2,6 +2,7 @@
 
 #include "testing/loop.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -65,6 +66,30 @@ protected:
         tip->set_name("tip");
         loose->add(*tip);
 
+        pad = Gtk::make_managed<Gtk::DrawingArea>();
+        pad->set_size_request(120, 60);
+        pad->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+        pad->signal_button_press_event().connect([this](GdkEventButton* event) {
+            padEvents.push_back(fmt::format("press {} {},{}", event->button, event->x, event->y));
+            return true;
+        });
+        pad->signal_motion_notify_event().connect([this](GdkEventMotion* event) {
+            padEvents.push_back(fmt::format("move {},{}{}", event->x, event->y, event->state & GDK_BUTTON1_MASK ? " held" : ""));
+            return true;
+        });
+        pad->signal_button_release_event().connect([this](GdkEventButton* event) {
+            padEvents.push_back(fmt::format("release {},{}", event->x, event->y));
+            return true;
+        });
+        box->add(*pad);
+
+        scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_size_request(120, 50);
+        auto* tall = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        tall->set_size_request(100, 1000);
+        scroller->add(*tall);
+        box->add(*scroller);
+
         window->show_all();
         pumpUntilIdle();
     }
@@ -75,6 +100,9 @@ protected:
     Gtk::Button* save = nullptr;
     Gtk::Button* anchor = nullptr;
     Gtk::Entry* query = nullptr;
+    Gtk::DrawingArea* pad = nullptr;
+    Gtk::ScrolledWindow* scroller = nullptr;
+    std::vector<std::string> padEvents;
     int saves = 0;
     int changes = 0;
 };
@@ -130,6 +158,80 @@ TEST_F(WidgetsTest, TypesIntoEntriesOneCharacterAtATime) {
     query->set_editable(false);
     EXPECT_THROW(typeInto(*query, "x"), std::logic_error);
     EXPECT_THROW(typeInto(*window, "save", "x"), std::logic_error);
+}
+
+// Events reach what is under a point, as the display's would: a button
+// clicks only when pressed and released over it, and a press keeps the
+// pointer (motion and release go to the pressed window, in its coordinates)
+// until the release, wherever the pointer goes.
+TEST_F(WidgetsTest, ThePointerActsOnWhatIsUnderItAndAPressHoldsIt) {
+    InputDriver input(*window);
+    input.click(input.at(*save));
+    EXPECT_EQ(saves, 1);
+    input.press(input.at(*save));
+    input.move(input.at(*greeting));
+    input.release(input.at(*greeting));
+    EXPECT_EQ(saves, 1) << "released away from the button";
+    input.click(input.at(*greeting));  // a label takes no clicks; nothing else does either
+    EXPECT_EQ(saves, 1);
+
+    const WindowPoint inPad = input.at(*pad, 10, 20);
+    const WindowPoint belowPad = input.at(*pad, 30, pad->get_allocated_height() + 15.0);
+    const double below = pad->get_allocated_height() + 15.0;
+    input.drag(inPad, belowPad, 2);
+    EXPECT_EQ(padEvents, (std::vector<std::string>{"press 1 10,20", fmt::format("move 20,{} held", (20 + below) / 2),
+                                                   fmt::format("move 30,{} held", below),
+                                                   fmt::format("release 30,{}", below)}));
+    padEvents.clear();
+    input.move(belowPad);  // no button held: the pad no longer hears it
+    input.move(inPad);
+    EXPECT_EQ(padEvents, (std::vector<std::string>{"move 10,20"}));
+    padEvents.clear();
+    input.press(inPad, 3);
+    EXPECT_EQ(padEvents, (std::vector<std::string>{"press 3 10,20"}));
+    input.release(inPad, 3);
+
+    input.scroll(input.at(*scroller), 0, 3);
+    EXPECT_GT(scroller->get_vadjustment()->get_value(), 0);
+}
+
+TEST_F(WidgetsTest, KeysGoToTheFocusWidgetAndChordsReachAccelerators) {
+    auto accelerators = Gtk::AccelGroup::create();
+    window->add_accel_group(accelerators);
+    save->add_accelerator("clicked", accelerators, GDK_KEY_s, Gdk::CONTROL_MASK, Gtk::ACCEL_VISIBLE);
+    InputDriver input(*window);
+    input.key(GDK_KEY_s, Gdk::CONTROL_MASK);
+    EXPECT_EQ(saves, 1);
+    input.key(GDK_KEY_s);  // no entry has focus and plain s is no accelerator
+    EXPECT_EQ(saves, 1);
+
+    query->grab_focus();
+    input.type("ok");
+    input.key(GDK_KEY_BackSpace);
+    input.key(GDK_KEY_a, Gdk::CONTROL_MASK);  // select all
+    input.type("né");
+    EXPECT_EQ(query->get_text(), "né");
+    EXPECT_EQ(saves, 1);
+}
+
+// A test that sends input to a window that is gone fails there, instead of
+// passing on events nobody could have given.
+TEST_F(WidgetsTest, InputToAClosedWindowFailsTheTest) {
+    InputDriver input(*window);
+    const WindowPoint point = input.at(*save);
+    window->hide();
+    EXPECT_THROW(input.click(point), std::logic_error);
+    EXPECT_THROW(input.key(GDK_KEY_Return), std::logic_error);
+    EXPECT_THROW(tap(*save), std::logic_error);
+    loose.reset();
+    window.reset();
+    EXPECT_THROW(input.move(point), std::logic_error);
+
+    Gtk::Window never;
+    EXPECT_THROW(InputDriver{never}, std::logic_error);
+    Gtk::Button loose("Loose");
+    EXPECT_THROW(tap(loose), std::logic_error);
+    EXPECT_EQ(saves, 0);
 }
 
 }  // namespace

@@ -24,7 +24,15 @@ void Session::abort() const {
 
 Session createPlatformClient() {
     // libsoup 3 sessions decode compressed replies by default (SoupContentDecoder).
-    return Session(soup_session_new_with_options("idle-timeout", 30u, "timeout", 0u, nullptr));
+    return Session(soup_session_new_with_options("idle-timeout", 30u, "timeout", 0u, "max-conns-per-host",
+                                                 restConnectionsPerHost, "max-conns", restConnections, nullptr));
+}
+
+Session createStreamClient() {
+    // An open stream never goes idle in the pool's sense: it holds its
+    // connection until it closes, so no idle limit either.
+    return Session(soup_session_new_with_options("timeout", 0u, "max-conns-per-host", streamConnectionsPerHost,
+                                                 "max-conns", streamConnectionsPerHost, nullptr));
 }
 
 Session createDefaultClient() {

@@ -36,10 +36,28 @@ private:
     std::shared_ptr<SoupSession> session_;
 };
 
+// Over HTTP/1.1 each request in flight holds a connection of its own, and a
+// request beyond the limit waits in libsoup's queue for one to come free
+// (libsoup's default is 2 per host). Six per host is what browsers allow one
+// origin: a screen's parallel loads and batches go out at once, and the
+// server sees no more from one client than from a browser tab. Four hosts'
+// worth in all (REST, storage, identity, one more) before anything queues.
+constexpr int restConnectionsPerHost = 6;
+constexpr int restConnections = 24;
+// Event streams hold their connection for as long as they stay open, so
+// they get a pool of their own and never take one that REST calls wait for.
+// The limit is above the streams one window opens at once (notifications,
+// agent sessions, one per open assessment), so a new stream does not wait
+// for an old one to close either.
+constexpr int streamConnectionsPerHost = 16;
+
 // The system HTTP client: pooled connections close after 30 s idle,
 // connecting gives up after 15 s (see Request), compressed replies are
 // decoded. No I/O time-out of its own: the callers' limits run on engine::Clock.
 Session createPlatformClient();
+// The client for long-lived streamed replies: a connection pool apart from
+// the platform client's.
+Session createStreamClient();
 // A session with the library's defaults but no I/O time-out, as the multipart upload uses.
 Session createDefaultClient();
 

@@ -127,10 +127,17 @@ http_io::Session HttpClientWrapper::platformClient() {
     return client_;
 }
 
+http_io::Session HttpClientWrapper::streamClient() {
+    if (!streamClient_) streamClient_ = http_io::createStreamClient();
+    return streamClient_;
+}
+
 void HttpClientWrapper::dispose() {
-    if (!client_) return;
-    client_.abort();
-    client_ = {};
+    for (http_io::Session* session : {&client_, &streamClient_}) {
+        if (!*session) continue;
+        session->abort();
+        *session = {};
+    }
 }
 
 void HttpClientWrapper::retire() {
@@ -419,7 +426,7 @@ engine::Future<std::shared_ptr<HttpStreamingConnection>> HttpClientWrapper::open
     std::optional<http_io::OpenReply> reply;
     std::exception_ptr failure;
     try {
-        auto opening = http_io::open(platformClient(), std::move(request), std::move(options));
+        auto opening = http_io::open(streamClient(), std::move(request), std::move(options));
         reply = co_await opening;
     } catch (...) {
         failure = std::current_exception();

@@ -133,7 +133,7 @@ public:
     // The status mapping: none for 2xx.
     static std::shared_ptr<ApiError> errorForStatus(int status, const std::string& body);
 
-    // Closes the platform client; the next request opens a new one. Cookies
+    // Closes the platform and stream clients; the next request opens new ones. Cookies
     // and the cached token stay.
     void dispose();
     // For good: closes the client and forgets token, cookies and token
@@ -185,6 +185,8 @@ private:
     engine::Future<std::string> validToken();
     engine::Future<HeaderList> buildHeaders(std::string url, bool jsonContentType, HeaderList extra);
     http_io::Session platformClient();
+    // Streams have their own connections, so REST calls never queue behind them.
+    http_io::Session streamClient();
     bool isRestOrigin(const std::string& url) const;
     void storeCookies(const http_io::Reply& reply);
     void storeCookies(const std::map<std::string, std::string>& headers, const std::string& url);
@@ -196,6 +198,7 @@ private:
     bool enableLogging_;
     std::optional<std::string> token_;
     http_io::Session client_;
+    http_io::Session streamClient_;
     StickyCookies cookies_;
     bool retired_ = false;
 };

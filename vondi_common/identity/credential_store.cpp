@@ -1,7 +1,7 @@
 #include "vondi_common/identity/credential_store.h"
 
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <libsecret/secret.h>
 

@@ -3,7 +3,7 @@
 #include "engine/async/abort.h"
 #include "vondi_common/identity/callback_request.h"
 #include "vondi_common/identity/identity_crypto.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <gio/gio.h>
 

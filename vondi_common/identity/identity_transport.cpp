@@ -1,7 +1,7 @@
 #include "vondi_common/identity/identity_transport.h"
 
 #include "engine/async/abort.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
 #include "vondi_common/identity/srp.h"
 
 #include "vondi_common/identity/identity_crypto.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>

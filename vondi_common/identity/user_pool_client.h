@@ -9,7 +9,7 @@
 #include "engine/async/clock.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>

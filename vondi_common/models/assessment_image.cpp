@@ -7,7 +7,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 
 namespace vondi {
 
@@ -103,7 +103,7 @@ AnyMap AssessmentImage::toMap() const {
 }
 
 engine::Future<std::shared_ptr<HttpClientWrapper>> AssessmentImage::getSharedHttpClient() {
-    return readSharedHttpClient();
+    return sharedHttpClient();
 }
 
 engine::Future<AssessmentImagePtr> AssessmentImage::create(Json body) {

@@ -4,7 +4,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/utils/errors.h"
 
 namespace vondi {
@@ -44,13 +44,13 @@ BrandLogo BrandLogo::readLogoReply(const HttpResponse& reply) {
 }
 
 engine::Future<std::vector<BrandLogo>> BrandLogo::list() {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     HttpResponse reply = co_await http->get(apiUrl({"user", "brand-logos"}), {.operationName = "listBrandLogos"});
     co_return readListReply(reply);
 }
 
 engine::Future<BrandLogo> BrandLogo::create(std::string imageId, std::string name) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     Json body = Json::object();
     body["name"] = std::move(name);
     body["imageId"] = std::move(imageId);
@@ -60,7 +60,7 @@ engine::Future<BrandLogo> BrandLogo::create(std::string imageId, std::string nam
 }
 
 engine::Future<BrandLogo> BrandLogo::crop(BrandLogoCropRect rect, std::string logoId) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     Json body = Json::object();
     body["x"] = rect.left;
     body["y"] = rect.top;
@@ -72,7 +72,7 @@ engine::Future<BrandLogo> BrandLogo::crop(BrandLogoCropRect rect, std::string lo
 }
 
 engine::Future<void> BrandLogo::del(std::string logoId) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     co_await http->del(apiUrl({"user", "brand-logos", logoId}), {.operationName = "deleteBrandLogo"});
 }
 

@@ -4,7 +4,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 
 #include <stdexcept>
 
@@ -90,7 +90,7 @@ engine::Future<std::optional<DefaultConfigs>> DefaultConfigs::getByCountry(
 }
 
 engine::Future<std::shared_ptr<HttpClientWrapper>> DefaultConfigs::getSharedHttpClient_() {
-    return readSharedHttpClient();
+    return sharedHttpClient();
 }
 
 }  // namespace vondi

@@ -1,6 +1,6 @@
 #include "vondi_common/models/plain_request.h"
 
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/errors.h"
 
 namespace vondi {

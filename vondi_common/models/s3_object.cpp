@@ -8,7 +8,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/object_store.h"
 #include "vondi_common/storage/signed_url_cache.h"
@@ -232,7 +232,7 @@ Json S3Object::toJson() const {
 }
 
 engine::Future<S3Object> S3Object::create(Json body) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     PostOptions options;
     options.body = std::move(body);
     options.operationName = std::string("createS3Object");
@@ -242,7 +242,7 @@ engine::Future<S3Object> S3Object::create(Json body) {
 }
 
 engine::Future<std::optional<S3Object>> S3Object::getByHash(std::string hash) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     GetOptions options;
     options.operationName = std::string("getS3ObjectByHash");
     RetryConfig once;

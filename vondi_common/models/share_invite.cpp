@@ -4,7 +4,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/json_read.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 
@@ -89,7 +89,7 @@ ShareInvite ShareInvite::fromJson(const Json& json) {
 
 engine::Future<std::vector<ShareInvite>> ShareInvite::listForEntity(ShareInviteEntityType entityType,
                                                                     std::string entityId) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     QueryParameters query{{"entityType", std::string(entityType.wireText())}, {"entityId", std::move(entityId)}};
     std::string url = apiUrl({std::string("share-invites")}, query);
     GetOptions options;
@@ -101,7 +101,7 @@ engine::Future<std::vector<ShareInvite>> ShareInvite::listForEntity(ShareInviteE
 }
 
 engine::Future<void> ShareInvite::revoke(std::string inviteId) {
-    std::shared_ptr<HttpClientWrapper> http = co_await readSharedHttpClient();
+    std::shared_ptr<HttpClientWrapper> http = co_await sharedHttpClient();
     std::string url = apiUrl({std::string("share-invites"), std::move(inviteId)});
     DeleteOptions options;
     options.operationName = std::string("revokeShareInvite");

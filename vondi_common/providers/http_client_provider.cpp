@@ -1,6 +1,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/api/shared_http_client.h"
 
 namespace vondi {
 
@@ -18,5 +19,12 @@ engine::Future<std::shared_ptr<HttpClientWrapper>> readSharedHttpClient() {
     engine::Future<std::shared_ptr<HttpClientWrapper>> client = container.read(httpClientProvider.future());
     co_return co_await client;
 }
+
+namespace {
+
+// The records' REST calls take the shared client from here.
+[[maybe_unused]] const bool suppliesRecords = (setSharedHttpClientSource(readSharedHttpClient), true);
+
+}  // namespace
 
 }  // namespace vondi

@@ -18,6 +18,7 @@ extern const engine::FutureProvider<std::shared_ptr<HttpClientWrapper>> httpClie
 
 // The shared client read through the process-wide container: StateError
 // "Global provider container not initialized. ..." when none is registered.
+// It is also the source the records' REST calls read (api/shared_http_client.h).
 engine::Future<std::shared_ptr<HttpClientWrapper>> readSharedHttpClient();
 
 }  // namespace vondi

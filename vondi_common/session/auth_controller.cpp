@@ -11,7 +11,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/activity.h"
 #include "vondi_common/models/user.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/session/push_notification_service.h"
 #include "vondi_common/session/session_errors.h"
 #include "vondi_common/storage/signed_url_cache.h"

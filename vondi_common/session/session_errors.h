@@ -4,7 +4,7 @@
 
 #include "engine/async/future.h"
 #include "engine/async/uncaught.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <exception>

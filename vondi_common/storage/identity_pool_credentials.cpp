@@ -4,7 +4,7 @@
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/identity_transport.h"
 #include "vondi_common/identity/user_pool_client.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/storage/storage_wire.h"
 #include "vondi_common/utils/jwt_utils.h"
 

@@ -5,7 +5,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/api/shared_http_client.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
@@ -205,7 +205,7 @@ engine::Future<SignedReadUrl> CloudObjectStore::previewUrl(std::string bucket, s
 BrokeredObjectStore::BrokeredObjectStore() : plainClient_(http_io::createPlatformClient()) {}
 
 engine::Future<Json> BrokeredObjectStore::post(std::vector<std::string> segments, Json body) {
-    auto client = co_await readSharedHttpClient();
+    auto client = co_await sharedHttpClient();
     std::string url = apiUrl(segments);
     PostOptions options;
     options.body = std::move(body);
@@ -255,7 +255,7 @@ engine::Future<StoredObject> BrokeredObjectStore::putBytes(Bytes bytes, std::str
     const auto mode = optionalString(reply, "mode");
 
     if (mode && *mode == "proxy") {
-        auto client = co_await readSharedHttpClient();
+        auto client = co_await sharedHttpClient();
         std::string url = apiUrl({"s3-objects", "upload-proxy", hash});
         PutOptions options;
         options.body = std::move(bytes);

@@ -1,7 +1,7 @@
 #include "vondi_common/storage/storage_wire.h"
 
 #include "vondi_common/identity/identity_wire.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <fmt/format.h>
 

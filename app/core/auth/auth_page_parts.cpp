@@ -1,7 +1,7 @@
 #include "app/core/auth/auth_page_parts.h"
 
 #include "vondi_common/config/config.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"

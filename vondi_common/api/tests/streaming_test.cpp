@@ -210,4 +210,39 @@ TEST_F(StreamingTest, FollowsRedirectsWithoutCarryingTheTokenElsewhere) {
     EXPECT_EQ(backend.requestsTo("/go-api/loop").size(), 6u);
 }
 
+// Two open streams (the notification stream and an agent session's, as the
+// tender page holds) and a REST call the server holds: a further GET still
+// goes out at once. With a shared pool of two connections per host it waited
+// until the held call timed out.
+TEST_F(StreamingTest, RestCallsNeverWaitBehindOpenStreams) {
+    backend.on("GET", "/go-api/notifications/me/stream", Reply::eventStream({}, false));
+    backend.on("GET", "/go-api/agent/sessions/s1/events", Reply::eventStream({}, false));
+    backend.on("GET", "/go-api/working-hours", Reply::never());
+    backend.on("GET", "/go-api/users/me", Reply::json(200, {{"id", "u1"}}));
+
+    std::vector<std::shared_ptr<HttpStreamingConnection>> open;
+    std::vector<engine::Subscription> reading;
+    for (const char* path : {"/go-api/notifications/me/stream", "/go-api/agent/sessions/s1/events"}) {
+        open.push_back(runUntilComplete(client->openStreamingConnection(request(path))));
+        reading.push_back(open.back()->response().stream.listen([](const Bytes&) {}));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return backend.streams().size() == 2; }));
+    auto held = client->get(backend.baseUrl() + "/go-api/working-hours");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+
+    // The virtual clock stands still: only an answer that needs no time
+    // passing on it can complete the GET.
+    const auto before = clock->monotonicNow();
+    auto me = client->get(backend.baseUrl() + "/go-api/users/me");
+    EXPECT_EQ(runUntilComplete(me).statusCode, 200);
+    EXPECT_EQ(clock->monotonicNow(), before);
+    EXPECT_FALSE(held.isDone());
+    EXPECT_EQ(backend.streams().size(), 2u);
+
+    // Streams do not queue behind one another either: a third opens while both stay open.
+    backend.on("GET", "/go-api/assessments/a1/events", Reply::eventStream({}, false));
+    auto third = runUntilComplete(client->openStreamingConnection(request("/go-api/assessments/a1/events")));
+    EXPECT_EQ(third->response().statusCode, 200);
+}
+
 }  // namespace

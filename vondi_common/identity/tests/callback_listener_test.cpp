@@ -4,7 +4,7 @@
 #include "testing/loop.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/identity/identity_crypto.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "vondi_common/identity/callback_request.h"
 #include "vondi_common/identity/identity_wire.h"
 #include "vondi_common/identity/user_pool_client.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include <gtest/gtest.h>
 

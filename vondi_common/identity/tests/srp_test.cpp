@@ -1,6 +1,6 @@
 #include "vondi_common/identity/identity_crypto.h"
 #include "vondi_common/identity/srp.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/json.h"
 
 #include <gtest/gtest.h>

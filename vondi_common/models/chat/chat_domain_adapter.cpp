@@ -1,12 +1,9 @@
 #include "vondi_common/models/chat/chat_domain_adapter.h"
 
-#include "engine/ui/toast_layer.h"
-#include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/user_notification_logger.h"
 
 #include <gtkmm/widget.h>
 
-#include <chrono>
 
 namespace vondi {
 
@@ -25,16 +22,6 @@ UserNotificationSeverity severityOf(ChatNotifyLevel level) {
         case ChatNotifyLevel::info: break;
     }
     return UserNotificationSeverity::info;
-}
-
-const char* toastClassOf(ChatNotifyLevel level) {
-    switch (level) {
-        case ChatNotifyLevel::success: return "toast-success";
-        case ChatNotifyLevel::warning: return "toast-warning";
-        case ChatNotifyLevel::error: return "toast-error";
-        case ChatNotifyLevel::info: break;
-    }
-    return "toast-info";
 }
 
 }  // namespace
@@ -77,27 +64,9 @@ void ChatDomainAdapter::handleCitationLink(const engine::Ref&, Gtk::Widget&, con
 void ChatDomainAdapter::onToolCompleted(const engine::Ref&, const std::string&, const Json&) const {}
 
 void ChatDomainAdapter::notify(Gtk::Widget& context, ChatNotifyLevel level, const std::string& message) const {
-    // The shell's toasts: logged as seen by the user, 3 s (errors 5 s).
+    // Logged as seen by the user; the widgets show it.
     UserNotificationLogger::log(message, severityOf(level), "quillory.toast");
-    const auto duration = level == ChatNotifyLevel::error ? std::chrono::seconds(5) : std::chrono::seconds(3);
-    if (auto* layer = engine::ui::ToastLayer::of(context)) {
-        engine::ui::Toast toast;
-        toast.text = message;
-        toast.duration = duration;
-        toast.errorStyle = level == ChatNotifyLevel::error;
-        toast.decorate = [level](Gtk::Widget& widget) { widget.get_style_context()->add_class(toastClassOf(level)); };
-        layer->show(std::move(toast));
-        return;
-    }
-    if (auto* host = SnackBarHost::of(context)) {
-        SnackBarRequest request;
-        request.text = message;
-        request.errorStyle = level == ChatNotifyLevel::error;
-        request.duration = duration;
-        request.persistent = false;
-        request.actionLabel.clear();
-        host->showSnackBar(request);
-    }
+    if (const auto& show = widgetDefaults().notice) show(context, level, message);
 }
 
 Gtk::Widget* ChatDomainAdapter::buildEmptyStateMascot(const engine::Ref& ref) const {
@@ -134,6 +103,7 @@ void installChatAdapterWidgetDefaults(const ChatAdapterWidgetDefaults& defaults)
     auto& current = widgetDefaults();
     if (defaults.emptyStateMascot) current.emptyStateMascot = defaults.emptyStateMascot;
     if (defaults.speechInput) current.speechInput = defaults.speechInput;
+    if (defaults.notice) current.notice = defaults.notice;
 }
 
 const ChatAdapterWidgetDefaults& chatAdapterWidgetDefaults() { return widgetDefaults(); }

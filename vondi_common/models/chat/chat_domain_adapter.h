@@ -123,7 +123,8 @@ public:
     // Once per tool call id when a tool finishes; data is the result's data, or
     // "name" and "tool_call_id" alone. Default: does nothing.
     virtual void onToolCompleted(const engine::Ref& ref, const std::string& toolName, const Json& data) const;
-    // Default: a toast of that level on the toast layer above context.
+    // Default: logged as seen by the user and shown as the installed notice
+    // (see ChatAdapterWidgetDefaults: a toast of that level).
     virtual void notify(Gtk::Widget& context, ChatNotifyLevel level, const std::string& message) const;
     // Default: the daily Oxa avatar at size 48 (see ChatAdapterWidgetDefaults).
     virtual Gtk::Widget* buildEmptyStateMascot(const engine::Ref& ref) const;
@@ -141,11 +142,14 @@ public:
 // for content that is not valid JSON.
 std::optional<std::string> documentTargetOf(const Json* toolData);
 
-// The widget defaults that live above this library (the mascot and the speech
-// input button). The chat widgets install them; until then the defaults give null.
+// The widget defaults that live above this library (the mascot, the speech
+// input button and the notice). The chat widgets install them; until then the
+// defaults give null and notices are only logged.
 struct ChatAdapterWidgetDefaults {
     std::function<Gtk::Widget*(const engine::Ref& ref)> emptyStateMascot;
     std::function<Gtk::Widget*(const engine::Ref& ref, bool enabled, ChatSpeechTextCallback onText)> speechInput;
+    // Shows notify's message to the user near context.
+    std::function<void(Gtk::Widget& context, ChatNotifyLevel level, const std::string& message)> notice;
 };
 
 // Replaces the members that are set in defaults; the others stay.

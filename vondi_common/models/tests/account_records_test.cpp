@@ -11,11 +11,14 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include "testing/locales.h"
 
+#include "vondi_common/models/tests/supplied_client.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cctype>
 #include <clocale>
@@ -251,8 +254,7 @@ protected:
     }
 
     void registerSharedClient(std::shared_ptr<HttpClientWrapper> shared) {
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(
-            engine::ProviderContainerOptions{.overrides = {httpClientProvider.overrideWithValue(shared)}}));
+        supplied.emplace(std::move(shared));
     }
 
     // Lets the retry wait that is due `after` from now pass once it is scheduled.
@@ -261,6 +263,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return clock->nextDue() == due; }));
         clock->advance(after);
     }
+    std::optional<SuppliedClient> supplied;
 };
 
 TEST_F(DefaultsLookup, ReadsTheCountrysDefaults) {

@@ -8,7 +8,6 @@
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/pdf_page.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include "engine/async/async.h"
 #include "engine/state/state.h"
@@ -16,7 +15,11 @@
 #include "testing/loop.h"
 #include "testing/jwt_text.h"
 
+#include "vondi_common/models/tests/supplied_client.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vondi;
 using testing_support::FakeBackend;
@@ -131,15 +134,14 @@ protected:
         auto client = std::make_shared<HttpClientWrapper>(
             [this] { return engine::makeReadyFuture(std::optional<std::string>(token)); },
             [this] { return engine::makeReadyFuture(std::optional<std::string>(token)); });
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(httpClientProvider.overrideWithValue(client));
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+        supplied.emplace(client);
     }
 
     static Json uploadBody() {
         return parse(R"({"name":"North wall","isChecked":false,"status":"NOT_STARTED","image":{"id":"s1"},)"
                      R"("assessment":{"id":"a/1"},"authenticity":0.9})");
     }
+    std::optional<SuppliedClient> supplied;
 };
 
 TEST_F(AssessmentImageCreate, PostsTheBodyAndDecodesTheReply) {
@@ -205,10 +207,15 @@ TEST_F(AssessmentImageCreate, WithoutTheGlobalContainerNothingIsSent) {
 }
 
 TEST_F(AssessmentImageCreate, SignedOutContainerFailsWithoutSending) {
-    // The container's own provider has no signed-in user to build a client for.
+    // Signed out, the shared client cannot be had.
     engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>());
+    const SharedHttpClientSource previous = setSharedHttpClientSource([] {
+        return engine::makeErrorFuture<std::shared_ptr<HttpClientWrapper>>(
+            AuthRequiredException("Cannot create HTTP client: User not authenticated"));
+    });
     EXPECT_THROW(runUntilComplete(AssessmentImage::create(uploadBody())), AuthRequiredException);
     EXPECT_TRUE(backend.requests().empty());
+    setSharedHttpClientSource(previous);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 #include "engine/async/future.h"
 

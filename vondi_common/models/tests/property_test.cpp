@@ -6,7 +6,7 @@
 #include "vondi_common/models/event.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/user.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/errors.h"
 
 #include "engine/async/async.h"

@@ -7,7 +7,7 @@
 #include "testing/jwt_text.h"
 #include "testing/loop.h"
 #include "vondi_common/config/config.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/storage/cloud_storage_client.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/utils/errors.h"
@@ -16,9 +15,13 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 
+#include "vondi_common/models/tests/supplied_client.h"
+
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <functional>
 #include <stdexcept>
@@ -182,9 +185,7 @@ protected:
     void registerClient() {
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token-1")); };
         auto client = std::make_shared<HttpClientWrapper>(token, token);
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(httpClientProvider.overrideWithValue(client));
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+        supplied.emplace(client);
     }
 
     // The broker hands out a loopback address per key; the bytes live under /blob/<key>.
@@ -212,6 +213,7 @@ protected:
         }
         return out;
     }
+    std::optional<SuppliedClient> supplied;
 };
 
 TEST_F(S3ObjectCalls, CreatePostsTheBodyAndReadsTheReply) {
@@ -255,6 +257,7 @@ TEST_F(S3ObjectCalls, GetByHashGivesTheRecordOrNoneAfterOneRequest) {
 
 TEST_F(S3ObjectCalls, WithoutTheGlobalContainerNothingIsSent) {
     engine::initializeGlobalProviderContainer(nullptr);
+    supplied.reset();
     auto lookup = S3Object::getByHash("abc");
     try {
         runUntilComplete(lookup);

@@ -4,7 +4,6 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/errors.h"
 
 #include "engine/async/async.h"
@@ -12,7 +11,11 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 
+#include "vondi_common/models/tests/supplied_client.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vondi;
 using testing_support::FakeBackend;
@@ -111,14 +114,13 @@ protected:
         Config::setDeploymentSettings(settings);
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token-1")); };
         auto client = std::make_shared<HttpClientWrapper>(token, token);
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(httpClientProvider.overrideWithValue(client));
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+        supplied.emplace(client);
     }
     void TearDown() override {
         engine::initializeGlobalProviderContainer(nullptr);
         Config::resetForTesting();
     }
+    std::optional<SuppliedClient> supplied;
 };
 
 TEST_F(ShareInviteCalls, ListingSendsTheEntityAndSkipsNonObjects) {
@@ -164,6 +166,7 @@ TEST_F(ShareInviteCalls, RevokeDeletesTheEncodedId) {
 
 TEST_F(ShareInviteCalls, WithoutTheGlobalContainerNothingIsSent) {
     engine::initializeGlobalProviderContainer(nullptr);
+    supplied.reset();
     EXPECT_THROW(runUntilComplete(ShareInvite::listForEntity(ShareInviteEntityType::record, "x")), std::logic_error);
     EXPECT_THROW(runUntilComplete(ShareInvite::revoke("x")), std::logic_error);
     EXPECT_TRUE(backend.requests().empty());

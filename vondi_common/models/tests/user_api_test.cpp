@@ -14,10 +14,13 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
+
+#include "vondi_common/models/tests/supplied_client.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vondi;
 using testing_support::FakeBackend;
@@ -63,8 +66,7 @@ protected:
     }
 
     void registerSharedClient() {
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(
-            engine::ProviderContainerOptions{.overrides = {httpClientProvider.overrideWithValue(makeClient("shared-token"))}}));
+        supplied.emplace(makeClient("shared-token"));
     }
 
     const LoggedRequest& onlyRequest() {
@@ -92,6 +94,7 @@ protected:
     static UserPtr invitee() {
         return std::make_shared<User>("u2", "bob@example.com", "Bob", std::nullopt, UserType::contractor);
     }
+    std::optional<SuppliedClient> supplied;
 };
 
 // create ----------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "engine/async/stream.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/jwt_utils.h"
 #include "testing/jwt_text.h"

@@ -511,18 +511,28 @@ TEST_F(ObjectStoreTest, PrefetchBatchesScopedRequestsAndFeedsTheCache) {
     backend.on("POST", "/go-api/s3-objects/download-urls",
                [](const LoggedRequest& request) { return batchReply(request, engine::seconds(1)); });
     auto prefetch = router->prefetchPreviewUrls(requests);
-    // The batches run concurrently (the HTTP layer may queue some on its connections).
-    ASSERT_TRUE(backend.waitForRequests(2));
-    for (int round = 0; round < 5 && !prefetch.isDone(); ++round) {
-        clock->advance(engine::seconds(1));
-        testing_support::pumpUntil([&] { return prefetch.isDone() || clock->pendingTimers() > 0; });
-    }
+    // The batches run concurrently: all three are at the server before any is answered.
+    ASSERT_TRUE(backend.waitForRequests(3));
+    clock->advance(engine::seconds(1));
     runUntilComplete(prefetch);
+    // The batches may reach the server in any order: each is a run of the
+    // requests in their given order, together each scoped request once.
+    std::vector<Json> batches;
+    for (const auto& request : backend.requests()) batches.push_back(Json::parse(request.body)["items"]);
+    std::sort(batches.begin(), batches.end(), [](const Json& a, const Json& b) {
+        return std::stoi(a[0]["key"].get<std::string>().substr(1)) < std::stoi(b[0]["key"].get<std::string>().substr(1));
+    });
     std::vector<std::size_t> sizes;
-    for (const auto& request : backend.requests()) sizes.push_back(Json::parse(request.body)["items"].size());
-    std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{50, 100, 100}));
-    EXPECT_EQ(Json::parse(backend.requests()[0].body)["items"][0].dump(),
+    std::vector<std::string> keys;
+    for (const Json& batch : batches) {
+        sizes.push_back(batch.size());
+        for (const Json& item : batch) keys.push_back(item["key"].get<std::string>());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{100, 100, 50}));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 250; ++i) expected.push_back("k" + std::to_string(i));
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(batches[0][0].dump(),
               R"({"bucket":"other-bucket","key":"k0","disposition":"inline","assessmentFileId":"f0"})");
     EXPECT_TRUE(signedUrlCache().hasFreshOrPending(std::string("f249"), std::nullopt, "other-bucket", "k249"));
 

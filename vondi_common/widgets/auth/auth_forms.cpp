@@ -4,7 +4,7 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"

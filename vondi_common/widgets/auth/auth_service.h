@@ -9,7 +9,7 @@
 #include "engine/async/stream.h"
 #include "engine/state/providers.h"
 #include "vondi_common/identity/user_pool_client.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/utils/auth_utils.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/project_management/toasts/project_management_toasts.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/appearance/gradient_config.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"

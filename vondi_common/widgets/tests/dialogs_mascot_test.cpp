@@ -63,7 +63,9 @@ TEST_F(LayerTest, ConfirmationCardAnswersOnceAndIsAPopupExactlyWhileOpen) {
     g_value_unset(&radius);
     testing_support::tap(named("overlay_confirmation_dialog"));  // on the card: nothing
     EXPECT_TRUE(observer->hasOpenPopup().value());
-    testing_support::tap(named("overlay_confirmation_dialog-scrim"));
+    // Beside the card, on the scrim.
+    auto input = testing_support::InputDriver::of(window);
+    input.click(input.at(named("overlay_confirmation_dialog-scrim"), 5, 5));
     EXPECT_FALSE(observer->hasOpenPopup().value());
     EXPECT_FALSE(testing_support::runUntilComplete(tapped));
 
@@ -86,7 +88,8 @@ TEST_F(LayerTest, OverlayDialogKeepsTheFirstResultAndMayIgnoreTheBarrier) {
             return Gtk::manage(new Gtk::Label("plan"));
         },
         {.barrierDismissible = false, .name = "plan"});
-    testing_support::tap(named("plan-scrim"));
+    auto input = testing_support::InputDriver::of(window);
+    input.click(input.at(named("plan-scrim"), 5, 5));
     EXPECT_EQ(layer.openDialogs(), 1u);
     EXPECT_FALSE(screen.is_sensitive());
     complete("first");

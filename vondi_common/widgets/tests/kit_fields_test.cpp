@@ -222,6 +222,9 @@ TEST_F(KitFields, TaxFieldsTakeOnlyRateCharactersAndShowHints) {
     auto* nameEntry = dynamic_cast<Gtk::Entry*>(findByName(fields, "tax_name"));
     auto* rateEntry = dynamic_cast<Gtk::Entry*>(findByName(fields, "tax_rate"));
     ASSERT_TRUE(nameEntry && rateEntry);
+    Gtk::Window window;
+    window.add(fields);
+    window.show_all();
     EXPECT_EQ(nameEntry->get_placeholder_text(), "GST");
     EXPECT_EQ(rateEntry->get_placeholder_text(), "12.5");
     testing_support::typeInto(*rateEntry, "1a5,.5%");

@@ -6,7 +6,7 @@
 #include "vondi_common/identity/credential_store.h"
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/providers/storage_client.h"
 #include "vondi_common/storage/cloud_storage_client.h"
 #include "vondi_common/utils/auth_utils.h"

@@ -65,31 +65,6 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // Sends one pointer event to the divider slot as GDK would deliver it.
-    void send(Gtk::Widget& slot, GdkEventType type, double xRoot) {
-        GdkEvent* event = gdk_event_new(type);
-        GdkWindow* window = slot.get_window()->gobj();
-        switch (type) {
-        case GDK_ENTER_NOTIFY:
-        case GDK_LEAVE_NOTIFY:
-            event->crossing.window = GDK_WINDOW(g_object_ref(window));
-            event->crossing.mode = GDK_CROSSING_NORMAL;
-            event->crossing.x_root = xRoot;
-            break;
-        case GDK_MOTION_NOTIFY:
-            event->motion.window = GDK_WINDOW(g_object_ref(window));
-            event->motion.x_root = xRoot;
-            break;
-        default:
-            event->button.window = GDK_WINDOW(g_object_ref(window));
-            event->button.button = 1;
-            event->button.x_root = xRoot;
-            break;
-        }
-        gtk_widget_event(slot.gobj(), event);
-        gdk_event_free(event);
-    }
-
     std::filesystem::path dir;
 };
 
@@ -155,7 +130,13 @@ TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
     const quillory::ResizableDividerLook dragged{4, 0xFF2196F3u};
     EXPECT_EQ(drawn(), idle);
 
-    send(*slot, GDK_ENTER_NOTIFY, 404);
+    // The pointer crosses the divider at mid height; x is a point of the window.
+    testing_support::InputDriver input(window);
+    const double middle = input.at(*slot).x;
+    ASSERT_EQ(middle, 404);
+    const auto at = [&](double x) { return testing_support::WindowPoint{x, 150}; };
+    input.move(at(200));
+    input.move(at(404));
     EXPECT_EQ(drawn(), idle);  // the change starts from the old look
     clock->advance(std::chrono::milliseconds(75));
     EXPECT_EQ(drawn(), (quillory::ResizableDividerLook{2.5, 0x50114B7Au}));  // half way, each channel
@@ -165,35 +146,38 @@ TEST_F(SplitViewWindow, ADragResizesThePanesAndStoresOnceAtItsEnd) {
     divider->get_size_request(w, h);
     EXPECT_EQ(w, 4);
 
-    send(*slot, GDK_BUTTON_PRESS, 404);
+    input.press(at(404));
     EXPECT_EQ(settled(), dragged);
-    send(*slot, GDK_MOTION_NOTIFY, 444);  // 40 px of 800: 0.05 of the weight
-    send(*slot, GDK_MOTION_NOTIFY, 484);
+    input.move(at(444));  // 40 px of 800: 0.05 of the weight
+    input.move(at(484));
     EXPECT_NEAR(*controller->areas()[0].flex, 0.6, 1e-9);
     EXPECT_NEAR(*controller->areas()[1].flex, 0.4, 1e-9);
-    send(*slot, GDK_MOTION_NOTIFY, 1404);  // far past the end: the right pane keeps its minimum
+    input.move(at(1404));  // far past the end and out of the window: the right pane keeps its minimum
     EXPECT_NEAR(*controller->areas()[1].flex, 0.2, 1e-9);
-    send(*slot, GDK_MOTION_NOTIFY, 484);
+    input.move(at(484));
     EXPECT_EQ(notified, 4);
     EXPECT_TRUE(ended.empty());  // nothing stored while dragging
     EXPECT_FALSE(runUntilComplete(vondi::Preferences::instance()->getString("split_layout.damage_assessment.details_tab")));
 
-    send(*slot, GDK_BUTTON_RELEASE, 484);
+    input.release(at(484));
     EXPECT_EQ(ended, std::vector<std::size_t>{0});
     ASSERT_TRUE(saving);
     runUntilComplete(*saving);
     const vondi::Json stored = vondi::Json::parse(
         *runUntilComplete(vondi::Preferences::instance()->getString("split_layout.damage_assessment.details_tab")));
     EXPECT_NEAR(stored[0].get<double>(), 0.6, 1e-9);
-    EXPECT_EQ(settled(), hovered);  // still under the pointer
 
+    // Laid out again, the divider is under the pointer where the drag ended.
     ASSERT_TRUE(pumpUntil([&] { return left->get_allocated_width() == 480; }));
-    send(*slot, GDK_LEAVE_NOTIFY, 900);
+    EXPECT_EQ(input.at(*slot).x, 484);
+    input.move(at(484));
+    EXPECT_EQ(settled(), hovered);
+    input.move(at(700));
     // Left half way through the change back: a new state starts from there.
     clock->advance(std::chrono::milliseconds(75));
-    send(*slot, GDK_ENTER_NOTIFY, 404);
+    input.move(at(484));
     EXPECT_EQ(drawn().thickness, 2.5);
-    send(*slot, GDK_LEAVE_NOTIFY, 900);
+    input.move(at(700));
     EXPECT_EQ(settled(), idle);
     divider->get_size_request(w, h);
     EXPECT_EQ(w, 1);

@@ -20,7 +20,7 @@
 #include "testing/loop.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/scripted_identity.h"
 #include "vondi_common/utils/json.h"

@@ -107,16 +107,9 @@ protected:
         return texts;
     }
 
-    // A key pressed on the window, as the keyboard delivers it.
+    // A key pressed and released on the window.
     void press(guint keyval) {
-        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-        event->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-        event->key.keyval = keyval;
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(GTK_WIDGET(window->gobj()), event);
-        gdk_event_free(event);
+        testing_support::InputDriver(*window).key(keyval);
         settle();
     }
 

@@ -91,8 +91,7 @@ Look lookAt(Gtk::Label& label, const std::string& piece) {
     return look;
 }
 
-// A primary press and release on a piece of the label's text, delivered to the
-// label's own input window (a label with links has one over its text).
+// A primary press and release on a piece of the label's text.
 void tapText(Gtk::Label& label, const std::string& piece) {
     const std::string text = label.get_layout()->get_text();
     const auto at = text.find(piece);
@@ -100,29 +99,12 @@ void tapText(Gtk::Label& label, const std::string& piece) {
     const Pango::Rectangle where = label.get_layout()->index_to_pos(static_cast<int>(at));
     int offsetX = 0, offsetY = 0;
     label.get_layout_offsets(offsetX, offsetY);
-    // Layout offsets are in the parent window's coordinates; the input window sits at the allocation.
+    // Layout offsets are in the parent window's coordinates; the label's own are its allocation's.
     const Gtk::Allocation allocation = label.get_allocation();
     const double x = offsetX - allocation.get_x() + where.get_x() / PANGO_SCALE + 2;
     const double y = offsetY - allocation.get_y() + where.get_y() / PANGO_SCALE + where.get_height() / PANGO_SCALE / 2.0;
-    GdkWindow* input = nullptr;
-    for (GList* child = gdk_window_peek_children(label.get_window()->gobj()); child; child = child->next) {
-        gpointer owner = nullptr;
-        gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
-        if (owner == label.gobj()) input = GDK_WINDOW(child->data);
-    }
-    if (!input) throw std::logic_error("the label has no input window");
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(input));
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(input));
-        event->button.button = 1;
-        event->button.x = x;
-        event->button.y = y;
-        event->button.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-        gtk_widget_event(GTK_WIDGET(label.gobj()), event);
-        gdk_event_free(event);
-    }
+    auto input = testing_support::InputDriver::of(label);
+    input.click(input.at(label, x, y));
 }
 
 class MarkdownBodyTest : public ::testing::Test {

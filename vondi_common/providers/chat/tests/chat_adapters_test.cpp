@@ -372,7 +372,7 @@ TEST(ChatAdapterContract, DefaultsOfAnAdapterThatOverridesNothing) {
 
 bool haveDisplay() { return gdk_display_get_default() != nullptr; }
 
-TEST_F(ChatAdaptersTest, DefaultNotifyShowsOneToastOfTheLevelAsked) {
+TEST_F(ChatAdaptersTest, DefaultNotifyShowsOneToastOfTheLevelAskedOnceInstalled) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     struct Case {
         ChatNotifyLevel level;
@@ -387,6 +387,7 @@ TEST_F(ChatAdaptersTest, DefaultNotifyShowsOneToastOfTheLevelAsked) {
         {ChatNotifyLevel::error, "toast-error", 5s, "User-visible error: Heads up"},
     };
     PlainAdapter adapter;
+    installDefaultChatAdapterWidgets();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.styleClass);
         Gtk::Window window;

@@ -3,6 +3,7 @@
 #include "vondi_common/widgets/cards/app_card.h"
 
 #include "testing/loop.h"
+#include "testing/widgets.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/card_surface.h"
@@ -70,39 +71,21 @@ TEST(AppCard, RestylesWhenTheThemeChanges) {
     EXPECT_EQ(card.decoration().shadows.size(), 2u);
 }
 
-GdkEvent* buttonEvent(Gtk::Widget& widget, GdkEventType type, double x, double y) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-    event->button.button = 1;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.send_event = TRUE;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    return event;
-}
-
-void send(Gtk::Widget& widget, GdkEvent* event) {
-    gtk_widget_event(widget.gobj(), event);
-    gdk_event_free(event);
-}
-
 TEST(AppCard, TapsAndKeysCallOnTap) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
     Host host(theme(AppStyle::cupertino, false));
     int taps = 0;
     AppCard& card = addCard(host, {.onTap = [&] { ++taps; }});
     host.show();
-    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
-    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, 5, 5));
+    testing_support::InputDriver input(host.window);
+    input.click(input.at(card, 5, 5));
     EXPECT_EQ(taps, 1);
     // Released outside the card: no tap.
-    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
-    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, -20, 5));
+    input.press(input.at(card, 5, 5));
+    input.release(input.at(card, -20, 5));
     EXPECT_EQ(taps, 1);
-    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-    key->key.window = GDK_WINDOW(g_object_ref(card.get_window()->gobj()));
-    key->key.keyval = GDK_KEY_Return;
-    send(card, key);
+    card.grab_focus();
+    input.key(GDK_KEY_Return);
     EXPECT_EQ(taps, 2);
 }
 
@@ -129,10 +112,12 @@ TEST(AppCard, PressHighlightStaysInsideTheRoundedCorners) {
     ASSERT_NE(surface, nullptr);
     const int cx = surface->get_allocated_width() / 2, cy = 4;
     const std::uint32_t centreBefore = pixel(*surface, cx, cy);
-    send(card, buttonEvent(card, GDK_BUTTON_PRESS, 5, 5));
+    testing_support::InputDriver input(host.window);
+    input.press(input.at(card, 5, 5));
     EXPECT_NE(pixel(*surface, cx, cy), centreBefore) << "the highlight shows inside";
     EXPECT_EQ(pixel(*surface, 0, 0) >> 24, 0u) << "and not in the rounded-off corner";
-    send(card, buttonEvent(card, GDK_BUTTON_RELEASE, 5, 5));
+    input.release(input.at(card, 5, 5));
+    input.move(input.at(card, -20, 5));  // away, so no hover look either
     EXPECT_EQ(pixel(*surface, cx, cy), centreBefore);
 }
 

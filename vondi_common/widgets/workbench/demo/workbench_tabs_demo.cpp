@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
     // A drag under way, once the window is shown.
     engine::Timer drag(std::chrono::milliseconds(600), [&] {
         auto* source = testing_support::findByName(window, scene == "zone" ? "b_tab_summary" : "a_tab_review");
+        testing_support::InputDriver input(window);
         if (scene == "menu") {
             auto* tab = testing_support::findByName(window, "a_tab_review");
-            workbench_test::press(*tab, 3, 20, 20);
-            workbench_test::release(*tab, 3, 20, 20);
+            input.click(input.at(*tab, 20, 20), 3);
             // Without a window manager the window is never active, and a modal popover closes then.
             auto* menu = testing_support::findByName(window, "a_tab_menu");
             if (auto* popover = menu ? dynamic_cast<Gtk::Popover*>(menu->get_parent()) : nullptr) {
@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
             return;
         }
         if (scene == "zone") {
-            workbench_test::drag(*source, *paneTarget, 930, 160, false);
+            input.drag(input.at(*source), input.at(*paneTarget, 930, 160), 4, /*drop=*/false);
         } else {
             auto* target = testing_support::findByName(window, "a_tab_todos");
-            workbench_test::drag(*source, *target, 20, 18, false);
+            input.drag(input.at(*source), input.at(*target, 20, 18), 4, /*drop=*/false);
         }
     });
     const char* seconds = std::getenv("DEMO_SECONDS");

@@ -98,11 +98,17 @@ TEST(WorkbenchPaneRow, DragsReportTheBoundaryAndAFractionOfTheRow) {
     host.show(*row);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return row->get_allocated_width() == 600; }));
     auto& handle = *findByName(*row, "pane_resize_1");
+    auto input = host.input();
+    // Points of the window level with a handle's middle, dx to its right.
+    const auto beside = [&](Gtk::Widget& which, double dx) {
+        const testing_support::WindowPoint middle = input.at(which);
+        return testing_support::WindowPoint{middle.x + dx, middle.y};
+    };
 
-    workbench_test::pointerPress(handle, 400);
-    workbench_test::pointerMove(handle, 430);
+    input.press(beside(handle, 0));
+    input.move(beside(handle, 30));
     EXPECT_EQ(log.ends, 0);
-    workbench_test::pointerRelease(handle, 430);
+    input.release(beside(handle, 30));
     ASSERT_EQ(log.moves.size(), 1u);
     EXPECT_EQ(log.moves[0].first, 1);
     EXPECT_DOUBLE_EQ(log.moves[0].second, 0.05);
@@ -111,17 +117,19 @@ TEST(WorkbenchPaneRow, DragsReportTheBoundaryAndAFractionOfTheRow) {
     // Each update reports its own movement, to the left negative.
     log = {};
     auto& first = *findByName(*row, "pane_resize_0");
-    workbench_test::pointerPress(first, 200);
-    workbench_test::pointerMove(first, 194);
-    workbench_test::pointerMove(first, 182);
-    workbench_test::pointerRelease(first, 182);
+    const testing_support::WindowPoint start = beside(first, 0);
+    input.press(start);
+    input.move({start.x - 6, start.y});
+    input.move({start.x - 18, start.y});
+    input.release({start.x - 18, start.y});
     ASSERT_EQ(log.moves.size(), 2u);
     EXPECT_DOUBLE_EQ(log.moves[0].second, -0.01);
     EXPECT_DOUBLE_EQ(log.moves[1].second, -0.02);
     EXPECT_EQ(log.ends, 1);
 
     // Moves without a press report nothing.
-    workbench_test::pointerMove(first, 300);
+    input.move(beside(first, 0));
+    input.move(beside(first, 1));
     EXPECT_EQ(log.moves.size(), 2u);
 }
 
@@ -132,17 +140,20 @@ TEST(WorkbenchPaneRow, ACancelledDragEndsAsAFinishedOneDoes) {
     row->setSlots(slotsWithShares({1, 1}));
     host.show(*row);
     auto& handle = *findByName(*row, "pane_resize_0");
+    auto input = host.input();
+    const testing_support::WindowPoint start = input.at(handle);
+    const testing_support::WindowPoint moved{start.x + 10, start.y};
 
-    workbench_test::pointerPress(handle, 300);
-    workbench_test::pointerMove(handle, 310);
-    workbench_test::grabBroken(handle);
+    input.press(start);
+    input.move(moved);
+    input.breakGrab();
     EXPECT_EQ(log.ends, 1);
     // The release that follows the cancel ends nothing more.
-    workbench_test::pointerRelease(handle, 310);
+    input.release(moved);
     EXPECT_EQ(log.ends, 1);
 
     // A handle taken away mid-drag ends its drag too.
-    workbench_test::pointerPress(handle, 300);
+    input.press(start);
     row->setSlots(slotsWithShares({1}));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(log.ends, 2);

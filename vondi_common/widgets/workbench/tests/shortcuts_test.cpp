@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 #include "vondi_common/widgets/workbench/workbench_shortcuts.h"
+#include "vondi_common/widgets/workbench/workbench_tab_bar.h"
 #include "vondi_common/widgets/workbench/workbench_tab_switcher.h"
 
 #include "engine/ui/overlay_layer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@ namespace {
 using testing_support::findByName;
 using testing_support::pumpUntil;
 using testing_support::pumpUntilIdle;
-using workbench_test::Keys;
+using testing_support::InputDriver;
 
 // A workbench with a focused text field under the shortcuts; every action
 // and every key the field receives is logged.
@@ -45,8 +47,11 @@ protected:
         host_.show(*page_);
         field_->grab_focus();
         gtk_window_present(GTK_WINDOW(host_.window()));
+        input_.emplace(host_.input());
     }
-    void TearDown() override { keys_.releaseAll(); }
+    void TearDown() override {
+        if (input_) input_->releaseKeys();
+    }
 
     WorkbenchShortcutActions actions(bool withSwitcher) {
         WorkbenchShortcutActions a{
@@ -57,14 +62,8 @@ protected:
         if (withSwitcher) a.onSwitcher = [this](bool reverse) { log_.push_back(reverse ? "switcher reverse" : "switcher"); };
         return a;
     }
-    // Presses keys in order, then releases them in reverse.
-    void chord(std::initializer_list<guint> keys) {
-        for (guint key : keys) keys_.press(key);
-        for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) keys_.release(*it);
-    }
-
     workbench_test::Host host_{800, 500};
-    Keys keys_{nullptr};
+    std::optional<InputDriver> input_;
     Gtk::Entry* field_ = nullptr;
     WorkbenchShortcuts* shortcuts_ = nullptr;
     Gtk::Stack* page_ = nullptr;
@@ -75,67 +74,64 @@ protected:
 
 struct Sequence {
     const char* name;
-    std::function<void(Keys&)> keys;
+    std::function<void(InputDriver&)> keys;
     std::vector<std::string> log;
 };
 
 TEST_F(Shortcuts, KeysCallTheHostOrPassOn) {
-    using K = Keys;
+    using K = InputDriver;
     const Sequence rows[] = {
-        {"F3", [](K& k) { k.tap(GDK_KEY_F3); }, {"select 2"}},
-        {"F1 and F10", [](K& k) { k.tap(GDK_KEY_F1), k.tap(GDK_KEY_F10); }, {"select 0", "select 9"}},
-        {"Shift+F3", [](K& k) { k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_F3); }, {"field F3"}},
-        {"Control+F3", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_F3); }, {"field F3"}},
-        {"F3 repeating", [](K& k) { k.press(GDK_KEY_F3), k.press(GDK_KEY_F3), k.release(GDK_KEY_F3); },
+        {"F3", [](K& k) { k.key(GDK_KEY_F3); }, {"select 2"}},
+        {"F1 and F10", [](K& k) { k.key(GDK_KEY_F1), k.key(GDK_KEY_F10); }, {"select 0", "select 9"}},
+        {"Shift+F3", [](K& k) { k.keyPress(GDK_KEY_Shift_L), k.key(GDK_KEY_F3); }, {"field F3"}},
+        {"Control+F3", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.key(GDK_KEY_F3); }, {"field F3"}},
+        {"F3 repeating", [](K& k) { k.keyPress(GDK_KEY_F3), k.keyPress(GDK_KEY_F3), k.keyRelease(GDK_KEY_F3); },
          {"select 2", "field F3"}},
-        {"F11 and F12", [](K& k) { k.tap(GDK_KEY_F11), k.tap(GDK_KEY_F12); }, {"field F11", "field F12"}},
+        {"F11 and F12", [](K& k) { k.key(GDK_KEY_F11), k.key(GDK_KEY_F12); }, {"field F11", "field F12"}},
         {"Control+Right held", [](K& k) {
-             k.press(GDK_KEY_Control_L);
-             for (int i = 0; i < 3; ++i) k.press(GDK_KEY_Right);
-             k.release(GDK_KEY_Right);
+             k.keyPress(GDK_KEY_Control_L);
+             for (int i = 0; i < 3; ++i) k.keyPress(GDK_KEY_Right);
+             k.keyRelease(GDK_KEY_Right);
          }, {"step 1", "step 1", "step 1"}},
-        {"Control+Left", [](K& k) { k.press(GDK_KEY_Control_R), k.tap(GDK_KEY_Left); }, {"step -1"}},
-        {"Control+Shift+Right", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_Right); },
+        {"Control+Left", [](K& k) { k.keyPress(GDK_KEY_Control_R), k.key(GDK_KEY_Left); }, {"step -1"}},
+        {"Control+Shift+Right", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.keyPress(GDK_KEY_Shift_L), k.key(GDK_KEY_Right); },
          {"field Right"}},
-        {"Right alone", [](K& k) { k.tap(GDK_KEY_Right); }, {"field Right"}},
+        {"Right alone", [](K& k) { k.key(GDK_KEY_Right); }, {"field Right"}},
         {"Control+W, W repeating", [](K& k) {
-             k.press(GDK_KEY_Control_L);
-             k.press(GDK_KEY_w), k.press(GDK_KEY_w), k.press(GDK_KEY_w), k.release(GDK_KEY_w);
+             k.keyPress(GDK_KEY_Control_L);
+             k.keyPress(GDK_KEY_w), k.keyPress(GDK_KEY_w), k.keyPress(GDK_KEY_w), k.keyRelease(GDK_KEY_w);
          }, {"close", "field w", "field w"}},
-        {"Control+W twice", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_w), k.tap(GDK_KEY_w); },
+        {"Control+W twice", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.key(GDK_KEY_w), k.key(GDK_KEY_w); },
          {"close", "close"}},
-        {"Control+Shift+W", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_W); },
+        {"Control+Shift+W", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.keyPress(GDK_KEY_Shift_L), k.key(GDK_KEY_W); },
          {"field W"}},
-        {"Control+Alt+W", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Alt_L), k.tap(GDK_KEY_w); },
+        {"Control+Alt+W", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.keyPress(GDK_KEY_Alt_L), k.key(GDK_KEY_w); },
          {"field w"}},
-        {"Control+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_Tab); }, {"switcher"}},
-        {"Control+Shift+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Shift_L), k.tap(GDK_KEY_Tab); },
+        {"Control+Tab", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.key(GDK_KEY_Tab); }, {"switcher"}},
+        {"Control+Shift+Tab", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.keyPress(GDK_KEY_Shift_L), k.key(GDK_KEY_Tab); },
          {"switcher reverse"}},
-        {"Control+Alt+Tab", [](K& k) { k.press(GDK_KEY_Control_L), k.press(GDK_KEY_Alt_L), k.tap(GDK_KEY_Tab); },
+        {"Control+Alt+Tab", [](K& k) { k.keyPress(GDK_KEY_Control_L), k.keyPress(GDK_KEY_Alt_L), k.key(GDK_KEY_Tab); },
          {"field Tab"}},
-        {"Super+Control+Tab", [](K& k) { k.press(GDK_KEY_Super_L), k.press(GDK_KEY_Control_L), k.tap(GDK_KEY_Tab); },
+        {"Super+Control+Tab", [](K& k) { k.keyPress(GDK_KEY_Super_L), k.keyPress(GDK_KEY_Control_L), k.key(GDK_KEY_Tab); },
          {"field Tab"}},
     };
-    keys_ = Keys(host_.window());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         log_.clear();
-        row.keys(keys_);
-        keys_.releaseAll();
+        row.keys(*input_);
+        input_->releaseKeys();
         EXPECT_EQ(log_, row.log);
     }
 }
 
 TEST_F(Shortcuts, ControlTabPassesOnWithoutASwitcher) {
     shortcuts_->setActions(actions(false));
-    keys_ = Keys(host_.window());
-    keys_.press(GDK_KEY_Control_L);
-    keys_.tap(GDK_KEY_Tab);
+    input_->keyPress(GDK_KEY_Control_L);
+    input_->key(GDK_KEY_Tab);
     EXPECT_EQ(log_, (std::vector<std::string>{"field Tab"}));
 }
 
 TEST_F(Shortcuts, NothingIsTakenWhenOffDisabledOrCovered) {
-    keys_ = Keys(host_.window());
     const std::pair<const char*, std::function<std::function<void()>()>> conditions[] = {
         {"disabled",
          [this] {
@@ -162,18 +158,76 @@ TEST_F(Shortcuts, NothingIsTakenWhenOffDisabledOrCovered) {
         SCOPED_TRACE(name);
         auto undo = apply();
         log_.clear();
-        keys_.tap(GDK_KEY_F3);
-        keys_.press(GDK_KEY_Control_L);
-        keys_.tap(GDK_KEY_Right);
-        keys_.tap(GDK_KEY_w);
-        keys_.tap(GDK_KEY_Tab);
-        keys_.releaseAll();
+        input_->key(GDK_KEY_F3);
+        input_->keyPress(GDK_KEY_Control_L);
+        input_->key(GDK_KEY_Right);
+        input_->key(GDK_KEY_w);
+        input_->key(GDK_KEY_Tab);
+        input_->releaseKeys();
         for (const auto& line : log_) EXPECT_EQ(line.rfind("field", 0), 0u) << line;
         undo();
         log_.clear();
-        keys_.tap(GDK_KEY_F3);
+        input_->key(GDK_KEY_F3);
         EXPECT_EQ(log_, (std::vector<std::string>{"select 2"}));
     }
+}
+
+// Chords on a tab bar under the shortcuts, through the window as a user
+// presses them: the host moves the front tab and closes it.
+TEST(ShortcutsOnTabs, ChordsPickStepAndCloseTheFrontTab) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    WorkbenchKeyboard::reset();
+    std::vector<std::string> ids{"a", "b", "c"};
+    std::string front = "a";
+    WorkbenchTabBar<std::string>* bar = nullptr;
+    const auto settings = [&] {
+        WorkbenchTabBarSettings<std::string> s;
+        s.paneId = "p1";
+        s.keyPrefix = "p1";
+        s.focused = true;
+        for (const auto& id : ids) s.tabs.push_back({id, id, "Tab " + id, "description", id == front, false, false});
+        return s;
+    };
+    const auto show = [&](std::string id) {
+        front = std::move(id);
+        bar->update(settings());
+    };
+    const auto frontIndex = [&] {
+        return static_cast<int>(std::find(ids.begin(), ids.end(), front) - ids.begin());
+    };
+    bar = Gtk::make_managed<WorkbenchTabBar<std::string>>(settings());
+    auto* shortcuts = Gtk::make_managed<WorkbenchShortcuts>(
+        *bar, WorkbenchShortcutActions{
+                  .onSelectIndex = [&](int i) { if (i < static_cast<int>(ids.size())) show(ids[i]); },
+                  .onStep = [&](int step) { show(ids[(frontIndex() + step + ids.size()) % ids.size()]); },
+                  .onCloseFocused = [&] {
+                      const int at = frontIndex();
+                      ids.erase(ids.begin() + at);
+                      show(ids[std::min<int>(at, static_cast<int>(ids.size()) - 1)]);
+                  },
+              });
+    workbench_test::Host host(800, 200);
+    host.show(*shortcuts);
+    auto input = host.input();
+    const auto shownFront = [&] {
+        for (const auto& id : ids) {
+            if (findByName(*bar, "close_p1_tab_" + id)->get_opacity() == 1.0) return id;
+        }
+        return std::string("none");
+    };
+
+    input.key(GDK_KEY_F3);
+    EXPECT_EQ(shownFront(), "c");
+    input.key(GDK_KEY_Right, Gdk::CONTROL_MASK);  // wraps round
+    EXPECT_EQ(shownFront(), "a");
+    input.key(GDK_KEY_Left, Gdk::CONTROL_MASK);
+    EXPECT_EQ(shownFront(), "c");
+    input.key(GDK_KEY_w, Gdk::CONTROL_MASK);
+    EXPECT_EQ(findByName(*bar, "p1_tab_c"), nullptr);
+    EXPECT_EQ(shownFront(), "b");
+    // Shift makes it no shortcut: nothing moves.
+    input.key(GDK_KEY_Right, Gdk::ModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+    EXPECT_EQ(shownFront(), "b");
 }
 
 // The switcher over the same window.
@@ -206,28 +260,26 @@ protected:
 };
 
 TEST_F(Switcher, CyclesWhileControlIsHeldAndPicksOnRelease) {
-    keys_ = Keys(host_.window());
-    keys_.press(GDK_KEY_Control_L);
+    input_->keyPress(GDK_KEY_Control_L);
     auto result = open(entries({"a", "b", "c"}));
     ASSERT_NE(findByName(host_.layer(), "takeoff_tab_switcher"), nullptr);
     EXPECT_EQ(highlighted(), "b");
-    keys_.tap(GDK_KEY_Tab);
+    input_->key(GDK_KEY_Tab);
     EXPECT_EQ(highlighted(), "c");
-    keys_.tap(GDK_KEY_Tab);
+    input_->key(GDK_KEY_Tab);
     EXPECT_EQ(highlighted(), "a");
     // The shortcuts are off while it is open, and the workbench below takes no keys.
     log_.clear();
-    keys_.tap(GDK_KEY_Right);
-    keys_.tap(GDK_KEY_F3);
+    input_->key(GDK_KEY_Right);
+    input_->key(GDK_KEY_F3);
     EXPECT_TRUE(log_.empty());
     EXPECT_FALSE(result.isDone());
-    keys_.release(GDK_KEY_Control_L);
+    input_->keyRelease(GDK_KEY_Control_L);
     EXPECT_EQ(settle(result), "a");
 }
 
 TEST_F(Switcher, KeysMoveTheHighlightBothWays) {
-    keys_ = Keys(host_.window());
-    keys_.press(GDK_KEY_Control_L);
+    input_->keyPress(GDK_KEY_Control_L);
     auto result = open(entries({"a", "b", "c"}), /*reverse=*/true);
     EXPECT_EQ(highlighted(), "c");
     struct Step {
@@ -235,16 +287,16 @@ TEST_F(Switcher, KeysMoveTheHighlightBothWays) {
         const char* selected;
     };
     const Step steps[] = {
-        {[&] { keys_.tap(GDK_KEY_Down); }, "a"},
-        {[&] { keys_.tap(GDK_KEY_Up); }, "c"},
-        {[&] { keys_.press(GDK_KEY_Shift_L), keys_.tap(GDK_KEY_Tab), keys_.release(GDK_KEY_Shift_L); }, "b"},
-        {[&] { keys_.tap(GDK_KEY_grave); }, "c"},
+        {[&] { input_->key(GDK_KEY_Down); }, "a"},
+        {[&] { input_->key(GDK_KEY_Up); }, "c"},
+        {[&] { input_->keyPress(GDK_KEY_Shift_L), input_->key(GDK_KEY_Tab), input_->keyRelease(GDK_KEY_Shift_L); }, "b"},
+        {[&] { input_->key(GDK_KEY_grave); }, "c"},
     };
     for (const auto& step : steps) {
         step.keys();
         EXPECT_EQ(highlighted(), step.selected);
     }
-    keys_.tap(GDK_KEY_Return);
+    input_->key(GDK_KEY_Return);
     EXPECT_EQ(settle(result), "c");
 }
 
@@ -256,11 +308,10 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
         std::function<void()> close;
         std::optional<std::string> result;
     };
-    keys_ = Keys(host_.window());
     const Row rows[] = {
-        {"single entry, Enter", entries({"a"}), false, [&] { keys_.tap(GDK_KEY_Return); }, "a"},
-        {"Escape", entries({"a", "b", "c"}), true, [&] { keys_.tap(GDK_KEY_Escape); }, std::nullopt},
-        {"Enter", entries({"a", "b", "c"}), false, [&] { keys_.tap(GDK_KEY_KP_Enter); }, "b"},
+        {"single entry, Enter", entries({"a"}), false, [&] { input_->key(GDK_KEY_Return); }, "a"},
+        {"Escape", entries({"a", "b", "c"}), true, [&] { input_->key(GDK_KEY_Escape); }, std::nullopt},
+        {"Enter", entries({"a", "b", "c"}), false, [&] { input_->key(GDK_KEY_KP_Enter); }, "b"},
         // Control was let go before the first frame: a quick Control+Tab.
         {"Control up at the first frame", entries({"a", "b", "c"}), true, [] { WorkbenchKeyboard::reset(); }, "b"},
         {"window loses focus", entries({"a", "b", "c"}), true, [&] { host_.focus(false); }, std::nullopt},
@@ -275,7 +326,7 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
              pumpUntilIdle();
              // The barrier closes on the press itself.
              auto* scrim = findByName(host_.layer(), "takeoff_tab_switcher-scrim");
-             workbench_test::pointerPress(*scrim, 5);
+             input_->click(input_->at(*scrim, 5, 5));
          },
          std::nullopt},
     };
@@ -283,11 +334,11 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
         SCOPED_TRACE(row.name);
         host_.focus(true);
         WorkbenchKeyboard::reset();
-        if (row.holdControl) keys_.press(GDK_KEY_Control_L);
+        if (row.holdControl) input_->keyPress(GDK_KEY_Control_L);
         auto result = showWorkbenchTabSwitcher(*shortcuts_, row.list, false, "takeoff");
         row.close();
         EXPECT_EQ(settle(result), row.result);
-        keys_.releaseAll();
+        input_->releaseKeys();
     }
 }
 
@@ -312,8 +363,7 @@ TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
         EXPECT_EQ(x, 320);
         EXPECT_EQ(y, 80);
         EXPECT_EQ(findByName(host_.layer(), "takeoff_tab_switcher_1")->get_allocated_height(), 40);
-        keys_ = Keys(host_.window());
-        keys_.tap(GDK_KEY_Escape);
+        input_->key(GDK_KEY_Escape);
         settle(result);
     }
 }

@@ -55,6 +55,7 @@ public:
         window.show_all();
         pumpUntil([&] { return target->get_mapped() && target->get_allocated_width() == 1000; });
         pumpUntilIdle();
+        input.emplace(window);
     }
     ~PaneHost() { WorkbenchDragSession::cancel(); }
 
@@ -65,6 +66,7 @@ public:
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 0};
     WorkbenchPaneDropTarget<std::string>* target = nullptr;
     std::vector<std::string> log;
+    std::optional<testing_support::InputDriver> input;
 };
 
 TEST(WorkbenchPaneDropTarget, zonesOfA1000By600Pane) {
@@ -90,7 +92,8 @@ TEST(WorkbenchPaneDropTarget, zonesOfA1000By600Pane) {
         PaneHost host(c.rule);
         ASSERT_EQ(host.target->get_allocated_width(), 1000);
         ASSERT_EQ(host.target->get_allocated_height(), 600);
-        workbench_test::drag(host.source(), *host.target, c.x, c.y, /*drop=*/false);
+        // Straight to the point, so no other zone is passed on the way.
+        host.input->drag(host.input->at(host.source()), host.input->at(*host.target, c.x, c.y), 1, /*drop=*/false);
         EXPECT_EQ(host.target->shownZone(), c.zone);
         const std::string key = std::string("takeoff_drop_zone_") + workbenchDropZoneName(c.zone);
         auto* overlay = findByName(host.window, key);
@@ -98,7 +101,7 @@ TEST(WorkbenchPaneDropTarget, zonesOfA1000By600Pane) {
         pumpUntil([&] { return overlay->get_allocated_height() > 1; }, std::chrono::seconds(2));
         EXPECT_EQ(overlay->get_allocated_width(), c.zone == WorkbenchDropZone::center ? 1000 : 500);
         EXPECT_EQ(overlay->get_allocated_height(), 600);
-        workbench_test::dropOn(host.source(), *host.target, c.x, c.y);
+        host.input->release(host.input->at(*host.target, c.x, c.y));
         EXPECT_EQ(host.target->shownZone(), std::nullopt);
         EXPECT_EQ(findByName(host.window, key), nullptr);
         EXPECT_EQ(host.log, std::vector<std::string>{c.drop});
@@ -107,13 +110,13 @@ TEST(WorkbenchPaneDropTarget, zonesOfA1000By600Pane) {
 
 TEST(WorkbenchPaneDropTarget, leavingThePaneClearsTheZone) {
     PaneHost host(SplitRule::yes);
-    workbench_test::drag(host.source(), *host.target, 50, 300, /*drop=*/false);
+    host.input->drag(host.input->at(host.source()), host.input->at(*host.target, 50, 300), 4, /*drop=*/false);
     EXPECT_EQ(host.target->shownZone(), WorkbenchDropZone::left);
     // Back over the bar: the bar takes the drag and the pane shows nothing.
-    workbench_test::dragOn(host.source(), host.source(), 2, 2);
+    host.input->move(host.input->at(host.source(), 2, 2));
     EXPECT_EQ(host.target->shownZone(), std::nullopt);
     EXPECT_EQ(findByName(host.window, "takeoff_drop_zone_left"), nullptr);
-    workbench_test::dropOn(host.source(), host.source(), 2, 2);
+    host.input->release(host.input->at(host.source(), 2, 2));
     EXPECT_EQ(host.log, std::vector<std::string>{"bar x"});
 }
 

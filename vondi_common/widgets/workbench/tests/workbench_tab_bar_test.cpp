@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ protected:
         window.show_all();
         ASSERT_TRUE(pumpUntil([&] { return window.get_window() && window.get_window()->is_viewable(); }));
         pumpUntilIdle();
+        driver.emplace(window);
     }
+    testing_support::InputDriver& input() { return *driver; }
 
     Gtk::Widget& tab(const std::string& pane, const std::string& id) {
         auto* widget = findByName(window, pane + "_tab_" + id);
@@ -79,6 +82,7 @@ protected:
     engine::ui::OverlayLayer layer;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> log;
+    std::optional<testing_support::InputDriver> driver;
 };
 
 TEST_F(WorkbenchTabBarTest, emptyBarShowsItsLabelAndTakesADropWithoutIndex) {
@@ -90,9 +94,9 @@ TEST_F(WorkbenchTabBarTest, emptyBarShowsItsLabelAndTakesADropWithoutIndex) {
     EXPECT_TRUE(label->get_mapped());
     EXPECT_EQ(static_cast<Gtk::Label*>(label)->get_text(), "Drop a tab here");
 
-    workbench_test::drag(tab("p2", "x"), *label, 5, 5, /*drop=*/false);
+    input().drag(input().at(tab("p2", "x")), input().at(*label, 5, 5), 4, /*drop=*/false);
     EXPECT_TRUE(empty.dragOverBar());
-    workbench_test::dropOn(tab("p2", "x"), *label, 5, 5);
+    input().release(input().at(*label, 5, 5));
     EXPECT_FALSE(empty.dragOverBar());
     EXPECT_EQ(log, std::vector<std::string>{"drop x from p2 on p1 at none"});
 }
@@ -109,6 +113,7 @@ TEST_F(WorkbenchTabBarTest, tapsWithin300msOnOneTabAreADoubleTap) {
         SCOPED_TRACE(c.name);
         engine::ScopedVirtualClock clock;
         Gtk::Window w;
+        w.set_default_size(1200, 400);
         engine::ui::OverlayLayer l;
         auto* bar = Gtk::manage(new Bar(settings("p1", {"a", "b"})));
         l.setContent(*bar);
@@ -131,8 +136,8 @@ TEST_F(WorkbenchTabBarTest, middlePressOnAPinnedTabCallsOnMiddleClick) {
     ASSERT_NE(findByName(window, "pinned_p1_tab_a"), nullptr);
     EXPECT_TRUE(findByName(window, "pinned_p1_tab_a")->get_mapped());
     EXPECT_FALSE(findByName(window, "close_p1_tab_a")->get_visible());
-    workbench_test::press(tab("p1", "a"), 2, 5, 5);
-    workbench_test::release(tab("p1", "a"), 2, 5, 5);
+    input().press(input().at(tab("p1", "a"), 5, 5), 2);
+    input().release(input().at(tab("p1", "a"), 5, 5), 2);
     EXPECT_EQ(log, std::vector<std::string>{"middle a"});
 }
 
@@ -154,11 +159,11 @@ TEST_F(WorkbenchTabBarTest, dropLineShowsWhereTheTabWillLand) {
         log.clear();
         auto& source = tab(c.fromPane, c.from);
         auto& target = tab("p1", c.onto);
-        workbench_test::drag(source, target, 8, 8, /*drop=*/false);
+        input().drag(input().at(source), input().at(target, 8, 8), 4, /*drop=*/false);
         EXPECT_EQ(bar.dropLineOn(c.onto), c.edge);
         EXPECT_NEAR(source.get_opacity(), 0.35, 0.01);
         EXPECT_NE(findByName(layer, "workbench_drag_card"), nullptr);
-        workbench_test::dropOn(source, target, 8, 8);
+        input().release(input().at(target, 8, 8));
         EXPECT_EQ(bar.dropLineOn(c.onto), std::nullopt);
         EXPECT_DOUBLE_EQ(source.get_opacity(), 1.0);
         EXPECT_EQ(findByName(layer, "workbench_drag_card"), nullptr);
@@ -170,10 +175,10 @@ TEST_F(WorkbenchTabBarTest, dropOnTheDraggedTabItselfGoesToTheBar) {
     auto& bar = add(settings("p1", {"a", "b"}));
     show();
     auto& a = tab("p1", "a");
-    workbench_test::drag(a, a, 3, 3, /*drop=*/false);
+    input().drag(input().at(a), input().at(a, 3, 3), 4, /*drop=*/false);
     EXPECT_EQ(bar.dropLineOn("a"), std::nullopt);
     EXPECT_TRUE(bar.dragOverBar());
-    workbench_test::dropOn(a, a, 3, 3);
+    input().release(input().at(a, 3, 3));
     EXPECT_EQ(log, std::vector<std::string>{"drop a from p1 on p1 at none"});
 }
 
@@ -186,9 +191,9 @@ TEST_F(WorkbenchTabBarTest, dragEndHookAndRefusedDrags) {
     add(settings("p2", {"x"}));
     show();
     // Refused everywhere: released over the bar, nothing is dropped.
-    workbench_test::drag(tab("p2", "x"), tab("p1", "b"), 4, 4);
+    input().drag(input().at(tab("p2", "x")), input().at(tab("p1", "b"), 4, 4));
     EXPECT_TRUE(log.empty());
-    workbench_test::drag(tab("p1", "a"), tab("p1", "b"), 4, 4);
+    input().drag(input().at(tab("p1", "a")), input().at(tab("p1", "b"), 4, 4));
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(log, std::vector<std::string>{"drop a from p1 on p1 at 1"});
 }
@@ -209,18 +214,18 @@ TEST_F(WorkbenchTabBarTest, compactShowsEveryCloseButtonDoesNotDragAndLongPressO
     EXPECT_EQ(findByName(window, "close_p1_tab_b")->get_allocated_width(), 44);
 
     auto& b = tab("p1", "b");
-    workbench_test::press(b, 1, 5, 5);
-    workbench_test::motion(b, 60, 5);
+    input().press(input().at(b, 5, 5), 1);
+    input().move(input().at(b, 60, 5));
     EXPECT_FALSE(WorkbenchDragSession::active());
-    workbench_test::release(b, 1, 60, 5);
+    input().release(input().at(b, 60, 5), 1);
 
-    workbench_test::press(b, 1, 5, 5);
+    input().press(input().at(b, 5, 5), 1);
     clock->advance(std::chrono::milliseconds(500));
     pumpUntilIdle();
     auto* close = dynamic_cast<Gtk::Button*>(findByName(window, "p1_tab_menu_close_b"));
     ASSERT_NE(close, nullptr);
     EXPECT_FALSE(findByName(window, "p1_tab_menu_pin_b")->is_sensitive());
-    workbench_test::release(b, 1, 5, 5);
+    input().release(input().at(b, 5, 5), 1);
     EXPECT_TRUE(log.empty());  // the long press is no tap
     testing_support::click(*close);
     EXPECT_EQ(log, std::vector<std::string>{"menu close b"});
@@ -290,8 +295,8 @@ TEST_F(WorkbenchTabBarTest, secondaryTapAsksForTheMenuEachTimeAndOpensItOnlyWith
     add(std::move(s));
     show();
     auto secondaryTap = [&] {
-        workbench_test::press(tab("p1", "a"), 3, 5, 5);
-        workbench_test::release(tab("p1", "a"), 3, 5, 5);
+        input().press(input().at(tab("p1", "a"), 5, 5), 3);
+        input().release(input().at(tab("p1", "a"), 5, 5), 3);
     };
     secondaryTap();
     EXPECT_EQ(asked, 1);
@@ -497,12 +502,12 @@ TEST_F(WorkbenchTabBarTest, hostLandsDroppedTabsWhereTheLineShowed) {
     auto tabIn = [&](const char* pane, const std::string& id) -> Gtk::Widget& {
         return *findByName(*host.bars[pane], "takeoff_tab_" + id);
     };
-    workbench_test::drag(tabIn("p1", "t0"), tabIn("p1", "t2"), 5, 5);
+    input().drag(input().at(tabIn("p1", "t0")), input().at(tabIn("p1", "t2"), 5, 5));
     EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "t2", "t0", "t3"}));
 
-    workbench_test::drag(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5, /*drop=*/false);
+    input().drag(input().at(tabIn("p2", "x")), input().at(tabIn("p1", "t2"), 5, 5), 4, /*drop=*/false);
     EXPECT_EQ(host.bars["p1"]->dropLineOn("t2"), WorkbenchDropEdge::left);
-    workbench_test::dropOn(tabIn("p2", "x"), tabIn("p1", "t2"), 5, 5);
+    input().release(input().at(tabIn("p1", "t2"), 5, 5));
     EXPECT_EQ(host.strips["p1"].tabs(), (WorkbenchTabList<std::string>{"t1", "x", "t2", "t0", "t3"}));
     EXPECT_EQ(host.strips["p1"].active(), "x");
     pumpUntilIdle();

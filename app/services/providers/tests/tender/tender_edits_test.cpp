@@ -133,9 +133,16 @@ TEST_F(TenderEditsTest, OfTwoFieldEditsOnlyTheFailedOneReverts) {
     EXPECT_EQ(unitPrice("li1"), 12.0);
 
     // Answered in real time: moving the clock would time the held one out.
-    backend.releaseOldestPending(itemsReply({}));
+    // The two saves travel side by side, so each reply goes to its own edit.
+    const auto editing = [](const char* field) {
+        return [field](const LoggedRequest& request) { return Json::parse(request.body)["items"][0].contains(field); };
+    };
+    ASSERT_TRUE(backend.releaseOldestPending(editing("quantity"), itemsReply({})));
     EXPECT_EQ(testing_support::failureText(first), "Line item li1 was not returned by the batch edit API");
-    backend.releaseOldestPending(itemsReply({Json::object({{"uid", "li1"}, {"id", "li1"}, {"unitPrice", 12}})}));
+    EXPECT_EQ(quantity("li1"), 5.0);
+    EXPECT_EQ(unitPrice("li1"), 12.0);
+    ASSERT_TRUE(backend.releaseOldestPending(
+        editing("unitPrice"), itemsReply({Json::object({{"uid", "li1"}, {"id", "li1"}, {"unitPrice", 12}})})));
     testing_support::runUntilComplete(second);
     EXPECT_EQ(quantity("li1"), 5.0);
     EXPECT_EQ(unitPrice("li1"), 12.0);

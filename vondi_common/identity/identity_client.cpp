@@ -1,4 +1,4 @@
-#include "vondi_common/providers/identity_client.h"
+#include "vondi_common/identity/identity_client.h"
 
 namespace vondi {
 
