@@ -1,6 +1,8 @@
-// 10,000 "assessment_entity_changed" events of about 250 bytes, written in
+// 10,000 "assessment_entity_changed" events of about 290 bytes, written in
 // 4 KiB chunks to one open assessment event stream on loopback, through the
-// stream client and the assessment stream to a listener (goal under 100 ms).
+// stream client and the assessment stream to a listener; and, as the raw cost
+// it is held against, the same bytes read from a loopback stream straight
+// through libsoup with each event's JSON parsed (goal: at most 1.5 times it).
 #include "app/services/providers/assessment_event_stream.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
@@ -9,9 +11,12 @@
 #include "vondi_common/providers/http_client_provider.h"
 
 #include <benchmark/benchmark.h>
+#include <libsoup/soup.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,6 +78,97 @@ void BM_EntityEventsThroughTheAssessmentStream(benchmark::State& state) {
     testing_support::pumpUntilIdle();
 }
 BENCHMARK(BM_EntityEventsThroughTheAssessmentStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The raw cost: the bytes as libsoup reads them into one buffer, the data
+// lines found and their JSON parsed with the stream client's limits.
+struct RawReader {
+    GInputStream* body = nullptr;
+    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    std::string carry;  // a line cut by the end of a read
+    int parsed = 0;
+    bool failed = false;
+
+    void line(std::string_view text) {
+        if (text.substr(0, 6) != "data: ") return;
+        vondi::JsonLimits limits;
+        limits.maxDepth = 512;
+        vondi::Json value = vondi::Json::parse(text.substr(6), limits);
+        benchmark::DoNotOptimize(value);
+        ++parsed;
+    }
+    void take(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) {
+                carry.append(bytes);
+                return;
+            }
+            if (carry.empty()) {
+                line(bytes.substr(0, end));
+            } else {
+                carry.append(bytes.substr(0, end));
+                line(carry);
+                carry.clear();
+            }
+            bytes.remove_prefix(end + 1);
+        }
+    }
+    void readNext() {
+        g_input_stream_read_async(
+            body, buffer.data(), buffer.size(), G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* self = static_cast<RawReader*>(data);
+                const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+                if (n <= 0) {
+                    self->failed = true;
+                    return;
+                }
+                self->take(std::string_view(self->buffer.data(), static_cast<std::size_t>(n)));
+                self->readNext();
+            },
+            this);
+    }
+};
+
+void BM_SameBytesReadByLibsoupAndParsed(benchmark::State& state) {
+    testing_support::FakeBackend backend;
+    backend.on("GET", "/raw-stream",
+               testing_support::Reply::eventStream({testing_support::StreamChunk{engine::Duration(0), ": hi\n"}}, false));
+    SoupSession* session = soup_session_new();
+    SoupMessage* message = soup_message_new("GET", (backend.baseUrl() + "/raw-stream").c_str());
+    RawReader reader;
+    soup_session_send_async(
+        session, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* reader = static_cast<RawReader*>(data);
+            reader->body = soup_session_send_finish(SOUP_SESSION(source), result, nullptr);
+            if (reader->body) reader->readNext();
+        },
+        &reader);
+    if (!testing_support::pumpUntil([&] { return reader.body && !backend.streams().empty() && backend.streams()[0]->isOpen(); })) {
+        state.SkipWithError("the stream never opened");
+        return;
+    }
+    auto connection = backend.streams()[0];
+    static const std::string bytes = entityEvents(kEvents);
+    for (auto _ : state) {
+        reader.parsed = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk) connection->push(bytes.substr(at, kChunk));
+        if (!testing_support::pumpUntil([&] { return reader.parsed == kEvents || reader.failed; }, std::chrono::seconds(30)) ||
+            reader.failed) {
+            state.SkipWithError("events lost");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+    connection->close();
+    testing_support::pumpUntil([&] { return reader.failed; }, std::chrono::seconds(5));
+    g_object_unref(reader.body);
+    g_object_unref(message);
+    g_object_unref(session);
+    testing_support::pumpUntilIdle();
+}
+BENCHMARK(BM_SameBytesReadByLibsoupAndParsed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

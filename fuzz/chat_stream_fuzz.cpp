@@ -21,10 +21,10 @@ struct Collected final : vondi::SseEventSink {
     std::vector<std::string> events;  // name, data and sequence joined
     bool oversized = false;
     void onLine() override {}
-    void onEvent(const std::string& name, const std::string& data, std::int64_t sequence) override {
+    void onEvent(const std::string& name, std::string_view data, std::int64_t sequence) override {
         fuzzing::require(!name.empty() && !data.empty(), "an event without name or data", name);
         fuzzing::require(data.size() <= vondi::SseEventReader::maxEventDataBytes, "data passed the cap", name);
-        events.push_back(name + '\x1f' + data + '\x1f' + std::to_string(sequence));
+        events.push_back(name + '\x1f' + std::string(data) + '\x1f' + std::to_string(sequence));
     }
     void onOversized(std::size_t, const std::string&) override { oversized = true; }
 };

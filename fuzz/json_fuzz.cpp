@@ -1,12 +1,14 @@
 // Arbitrary text through the JSON reader; whatever reads must write and read
 // back to the same value, and write the same text again. A list read element
-// by element gives the same elements.
+// by element gives the same elements. A check with limits accepts exactly
+// what a parse with them reads, and counts the objects of a list alike.
 
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +18,36 @@ using vondi::Json;
 
 using fuzzing::require;
 
+namespace {
+
+void checkAgreesWithParse(std::string_view input) {
+    vondi::JsonLimits limits;
+    limits.maxDepth = 20;
+    limits.maxKeys = 5;
+    std::optional<Json> parsed;
+    try {
+        parsed = Json::parse(input, limits);
+    } catch (const Json::parse_error&) {
+    }
+    std::optional<Json::CheckedText> checked;
+    try {
+        checked = Json::check(input, limits);
+    } catch (const Json::parse_error&) {
+    }
+    require(parsed.has_value() == checked.has_value(), "a check and a parse disagree", std::string(input));
+    if (!parsed) return;
+    require(parsed->is_array() == (checked->type == Json::value_t::array), "a check saw another kind", std::string(input));
+    std::size_t objects = 0;
+    if (parsed->is_array()) {
+        for (const Json& element : *parsed) objects += element.is_object() ? 1 : 0;
+    }
+    require(objects == checked->objectElements, "a check counted other objects", std::string(input));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    checkAgreesWithParse(std::string_view(reinterpret_cast<const char*>(data), size));
     Json value;
     try {
         value = Json::parse(data, data + size);

@@ -127,6 +127,7 @@ struct BodyReader::State {
     std::shared_ptr<Guard> guard;
     std::function<void(Bytes)> onChunk;
     std::function<void(std::exception_ptr)> onEnd;
+    Bytes buffer;
     bool started = false;
     bool ended = false;
     bool stopped = false;
@@ -164,25 +165,24 @@ struct BodyReader::State {
     }
 
     void readNext(const std::shared_ptr<State>& self) {
-        g_input_stream_read_bytes_async(
-            stream, 64 * 1024, G_PRIORITY_DEFAULT, guard->cancellable,
+        // One buffer for every read: each chunk is copied once, out of it.
+        if (buffer.empty()) buffer.resize(64 * 1024);
+        g_input_stream_read_async(
+            stream, buffer.data(), buffer.size(), G_PRIORITY_DEFAULT, guard->cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* held = static_cast<std::shared_ptr<State>*>(data);
                 auto self = std::move(*held);
                 delete held;
                 GError* error = nullptr;
-                GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-                if (!bytes) {
+                const gssize size = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+                if (size < 0) {
                     bool quiet = self->stopped || self->guard->reason == Guard::Reason::aborted;
                     self->end(quiet ? nullptr : self->guard->errorFor(error));
                     g_error_free(error);
                     engine::runPostedTasks();
                     return;
                 }
-                gsize size = 0;
-                const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
                 if (size == 0) {
-                    g_bytes_unref(bytes);
                     self->end(self->cutShort() ? std::make_exception_ptr(HttpTransportError(
                                                      HttpTransportError::Kind::socket,
                                                      "Connection terminated unexpectedly"))
@@ -190,8 +190,7 @@ struct BodyReader::State {
                     engine::runPostedTasks();
                     return;
                 }
-                Bytes chunk(data8, data8 + size);
-                g_bytes_unref(bytes);
+                Bytes chunk(self->buffer.begin(), self->buffer.begin() + size);
                 if (self->ended) return;
                 if (self->onChunk) self->onChunk(std::move(chunk));
                 if (!self->ended) self->readNext(self);

@@ -4,6 +4,9 @@
 
 #include <glib.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace vondi {
 
 HttpStreamingConnection::HttpStreamingConnection(StreamedResponse response,
@@ -26,9 +29,17 @@ void HttpStreamingConnection::close() noexcept {
 namespace {
 
 // U+0000 is valid UTF-8, though GLib's check refuses it: validate around it.
-void checkUtf8(const std::string& line) {
-    std::string_view rest = line;
-    while (true) {
+// Plain ASCII, the usual line, is passed eight bytes at a time.
+void checkUtf8(std::string_view rest) {
+    std::size_t ascii = 0;
+    for (; ascii + 8 <= rest.size(); ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, rest.data() + ascii, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (ascii < rest.size() && static_cast<unsigned char>(rest[ascii]) < 0x80) ++ascii;
+    rest.remove_prefix(ascii);
+    while (!rest.empty()) {
         const std::size_t nul = rest.find('\0');
         const std::string_view part = rest.substr(0, nul);
         if (!g_utf8_validate_len(part.data(), part.size(), nullptr)) {
@@ -37,6 +48,26 @@ void checkUtf8(const std::string& line) {
         if (nul == std::string_view::npos) return;
         rest.remove_prefix(nul + 1);
     }
+}
+
+// Where the first "\n" or "\r" is: eight bytes at a time while there is none.
+std::size_t lineEnd(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto holds = [](std::uint64_t word, unsigned char byte) {
+        const std::uint64_t x = word ^ (ones * byte);
+        return (x - ones) & ~x & highs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word, '\n') | holds(word, '\r')) break;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') return i;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -52,48 +83,66 @@ void Utf8LineSplitter::append(std::string_view part) {
     pending_.append(part);
 }
 
-std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk, std::exception_ptr* failure) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    if (skipLineFeed_ && !chunk.empty()) {
-        if (chunk.front() == '\n') start = 1;
+Utf8LineSplitter::Step Utf8LineSplitter::next(std::string_view& rest, std::string_view& line) {
+    if (handedPending_) {
+        pending_.clear();
+        handedPending_ = false;
+    }
+    if (skipLineFeed_ && !rest.empty()) {
+        if (rest.front() == '\n') rest.remove_prefix(1);
         skipLineFeed_ = false;
     }
-    for (std::size_t i = start; i < chunk.size(); ++i) {
-        char c = chunk[i];
-        if (c != '\n' && c != '\r') continue;
-        append(chunk.substr(start, i - start));
+    const std::size_t end = lineEnd(rest);
+    if (end == std::string_view::npos) {
+        append(rest);
+        rest = {};
+        return Step::more;
+    }
+    const std::string_view piece = rest.substr(0, end);
+    std::size_t consumed = end + 1;
+    if (rest[end] == '\r') {
+        if (end + 1 < rest.size()) {
+            if (rest[end + 1] == '\n') ++consumed;
+        } else {
+            skipLineFeed_ = true;
+        }
+    }
+    rest.remove_prefix(consumed);
+    if (pending_.empty() && !overlong_ && !(maxLineBytes_ && piece.size() > *maxLineBytes_)) {
+        line = piece;
+    } else {
+        append(piece);
         if (overlong_) {
             overlong_ = false;
             ++droppedLines_;
-        } else {
-            if (failure) {
-                try {
-                    checkUtf8(pending_);
-                } catch (...) {
-                    *failure = std::current_exception();
-                    return lines;
-                }
-            } else {
-                checkUtf8(pending_);
-            }
-            lines.push_back(std::move(pending_));
+            return Step::dropped;
         }
-        pending_.clear();
-        if (c == '\r') {
-            if (i + 1 < chunk.size()) {
-                if (chunk[i + 1] == '\n') ++i;
-            } else {
-                skipLineFeed_ = true;
-            }
-        }
-        start = i + 1;
+        handedPending_ = true;
+        line = pending_;
     }
-    if (start < chunk.size()) append(chunk.substr(start));
+    checkUtf8(line);
+    return Step::line;
+}
+
+std::vector<std::string> Utf8LineSplitter::add(std::string_view chunk, std::exception_ptr* failure) {
+    std::vector<std::string> lines;
+    std::string_view line;
+    try {
+        for (Step step; (step = next(chunk, line)) != Step::more;) {
+            if (step == Step::line) lines.emplace_back(line);
+        }
+    } catch (const FormatException&) {
+        if (!failure) throw;
+        *failure = std::current_exception();
+    }
     return lines;
 }
 
 std::vector<std::string> Utf8LineSplitter::close() {
+    if (handedPending_) {
+        pending_.clear();
+        handedPending_ = false;
+    }
     skipLineFeed_ = false;
     if (overlong_) {
         overlong_ = false;

@@ -61,6 +61,15 @@ class Utf8LineSplitter {
 public:
     explicit Utf8LineSplitter(std::optional<std::size_t> maxLineBytes = std::nullopt) : maxLineBytes_(maxLineBytes) {}
 
+    enum class Step { line, dropped, more };
+    // Reads rest up to its next line end and consumes what it read: `line`
+    // with the line in `line` (a view into rest's bytes when the line lies
+    // whole in them, else into the splitter; valid until the next call),
+    // `dropped` when a line over the cap ended, `more` when rest ran out
+    // (its bytes are kept for the next call). Throws FormatException when
+    // the line is not valid UTF-8; the line is consumed.
+    Step next(std::string_view& rest, std::string_view& line);
+
     // The lines these bytes complete. Throws FormatException when a line is
     // not valid UTF-8; with `failure` given, that exception goes there instead
     // and the lines before the bad one are still returned.
@@ -80,8 +89,9 @@ private:
 
     std::optional<std::size_t> maxLineBytes_;
     std::string pending_;
-    bool skipLineFeed_ = false;  // the last chunk ended in "\r"
-    bool overlong_ = false;      // the current line passed the cap
+    bool handedPending_ = false;  // pending_ went out as a line: empty it first
+    bool skipLineFeed_ = false;   // the last chunk ended in "\r"
+    bool overlong_ = false;       // the current line passed the cap
     std::size_t droppedLines_ = 0;
 };
 

@@ -1,11 +1,9 @@
 #include "vondi_common/utils/date_time.h"
 
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/zone_offsets.h"
 
-#include <glib.h>
-
-#include <array>
-#include <mutex>
+#include <atomic>
 #include <string>
 
 namespace vondi {
@@ -70,50 +68,12 @@ bool inRange(std::int64_t micros) {
     return micros >= -kMaxMillis * 1000 && micros <= kMaxMillis * 1000;
 }
 
-std::mutex zoneMutex;
-GTimeZone* zoneOverride = nullptr;
-
-GTimeZone* cachedLocalZone = nullptr;
-std::string cachedLocalTz;
-bool cachedLocalTzSet = false;
-
-// Recent offsets in the current zone: records hold few distinct times (a
-// list's dates are mostly the same days), and GLib finds each by a scan over
-// the zone's transitions. Emptied whenever the zone changes.
-struct CachedOffset {
-    std::int64_t seconds = 0;
-    int offset = 0;
-    bool set = false;
-};
-std::array<CachedOffset, 16> offsetCache;
-
-// The zone local times use; zoneMutex is held. Kept per value of TZ: with TZ
-// unset, g_time_zone_new_local reads the zone files again on every call,
-// which made every local-time field a handful of system calls.
-GTimeZone* currentZoneLocked() {
-    if (zoneOverride) return zoneOverride;
-    const char* tz = g_getenv("TZ");
-    const bool sameTz = tz ? cachedLocalTzSet && cachedLocalTz == tz : !cachedLocalTzSet;
-    if (!cachedLocalZone || !sameTz) {
-        if (cachedLocalZone) g_time_zone_unref(cachedLocalZone);
-        cachedLocalZone = g_time_zone_new_local();
-        cachedLocalTzSet = tz != nullptr;
-        cachedLocalTz = tz ? tz : "";
-        offsetCache.fill({});
-    }
-    return cachedLocalZone;
-}
+// A test's zone, else none for the process's own.
+std::atomic<const ZoneOffsets*> zoneOverride{nullptr};
 
 int utcOffsetAt(std::int64_t utcMicros) {
-    const std::int64_t seconds = floorDiv(utcMicros, kMicrosPerSecond);
-    std::lock_guard lock(zoneMutex);
-    GTimeZone* tz = currentZoneLocked();
-    CachedOffset& slot = offsetCache[(static_cast<std::uint64_t>(seconds) * 0x9E3779B97F4A7C15ULL) >> 60];
-    if (slot.set && slot.seconds == seconds) return slot.offset;
-    const int interval = g_time_zone_find_interval(tz, G_TIME_TYPE_UNIVERSAL, seconds);
-    const int offset = interval < 0 ? 0 : g_time_zone_get_offset(tz, interval);
-    slot = {seconds, offset, true};
-    return offset;
+    const ZoneOffsets* zone = zoneOverride.load(std::memory_order_acquire);
+    return (zone ? *zone : ZoneOffsets::local()).offsetAt(floorDiv(utcMicros, kMicrosPerSecond));
 }
 
 // The UTC instant of local wall-clock fields. A time inside a spring-forward
@@ -388,15 +348,12 @@ DateText DateTime::toIso8601Text() const {
 }
 
 void DateTime::setLocalTimeZoneForTesting(std::optional<std::string> identifier) {
-    GTimeZone* next = nullptr;
+    const ZoneOffsets* next = nullptr;
     if (identifier) {
-        next = g_time_zone_new_identifier(identifier->c_str());
+        next = ZoneOffsets::named(*identifier);
         if (!next) throw ArgumentError("unknown time zone: " + *identifier);
     }
-    std::lock_guard lock(zoneMutex);
-    if (zoneOverride) g_time_zone_unref(zoneOverride);
-    zoneOverride = next;
-    offsetCache.fill({});
+    zoneOverride.store(next, std::memory_order_release);
 }
 
 }  // namespace vondi

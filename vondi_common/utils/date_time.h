@@ -20,8 +20,9 @@ struct DateText {
 
 // An instant with microsecond resolution that remembers whether it is meant
 // as UTC or as local time. Local fields come from the process's time zone
-// (GLib's local GTimeZone, so TZ is honoured). Years run far beyond 0..9999:
-// the civil calendar is computed here, GLib only gives zone offsets.
+// (GLib's local zone, so TZ is honoured), read when a local time is first
+// needed and kept: a later change of TZ is not followed. Years run far beyond
+// 0..9999: the civil calendar is computed here, GLib only gives zone rules.
 class DateTime {
 public:
     // The epoch, UTC.

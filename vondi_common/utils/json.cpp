@@ -1077,6 +1077,20 @@ void JsonTextWriter::value(const Json& json) {
 namespace bj = boost::json;
 
 // Builds the value from the parser's events; containers are filled in place.
+namespace {
+
+// The real a number's whole text names. Boost.JSON 1.81 may miss the nearest
+// real by a unit in the last place; from_chars rounds correctly (and leaves
+// underflow to it). False when it is not finite.
+bool jsonNearestFinite(const std::string& number, double& value) {
+    double nearest;
+    const auto read = std::from_chars(number.data(), number.data() + number.size(), nearest);
+    if (read.ec == std::errc() && read.ptr == number.data() + number.size()) value = nearest;
+    return std::isfinite(value);
+}
+
+}  // namespace
+
 struct JsonBuilder {
     static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
     static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
@@ -1292,12 +1306,7 @@ struct JsonBuilder {
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
         number.append(s.data(), s.size());
-        // Boost.JSON 1.81 may miss the nearest real by a unit in the last
-        // place; from_chars rounds correctly (and leaves underflow to it).
-        double nearest;
-        const auto read = std::from_chars(number.data(), number.data() + number.size(), nearest);
-        if (read.ec == std::errc() && read.ptr == number.data() + number.size()) value = nearest;
-        if (!std::isfinite(value)) {
+        if (!jsonNearestFinite(number, value)) {
             number.clear();
             return fail("number overflow", ec);
         }
@@ -1315,6 +1324,90 @@ struct JsonBuilder {
     bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
     bool on_comment(bj::string_view, bj::error_code&) { return true; }
 
+};
+
+// Reads text as JsonBuilder does, failing where it fails, and keeps only the
+// root's kind and how many elements of a root array are objects.
+struct JsonChecker {
+    static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+
+    struct Level {
+        bool object;
+        std::size_t keys;
+    };
+
+    explicit JsonChecker(const JsonLimits& limits) : limits(limits) {}
+    JsonChecker(const JsonChecker&) = delete;
+    JsonChecker& operator=(const JsonChecker&) = delete;
+
+    JsonLimits limits;
+    std::vector<Level> levels;
+    std::string number;
+    const char* failure = nullptr;
+    Json::CheckedText found;
+
+    bool fail(const char* why, bj::error_code& ec) {
+        failure = why;
+        ec = bj::error::syntax;
+        return false;
+    }
+    bool value(Json::value_t type) {
+        if (levels.empty()) found.type = type;
+        return true;
+    }
+    bool begin(bool object, bj::error_code& ec) {
+        if (static_cast<int>(levels.size()) >= limits.maxDepth) return fail("nested too deeply", ec);
+        if (object && levels.size() == 1 && !levels.front().object) ++found.objectElements;
+        value(object ? Json::value_t::object : Json::value_t::array);
+        levels.push_back({object, 0});
+        return true;
+    }
+
+    bool on_document_begin(bj::error_code&) { return true; }
+    bool on_document_end(bj::error_code&) { return true; }
+    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
+    bool on_array_end(std::size_t, bj::error_code&) {
+        levels.pop_back();
+        return true;
+    }
+    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
+    bool on_object_end(std::size_t, bj::error_code&) {
+        levels.pop_back();
+        return true;
+    }
+    bool on_string_part(bj::string_view, std::size_t, bj::error_code&) { return true; }
+    bool on_string(bj::string_view, std::size_t, bj::error_code&) { return value(Json::value_t::string); }
+    bool on_key_part(bj::string_view, std::size_t, bj::error_code&) { return true; }
+    bool on_key(bj::string_view, std::size_t, bj::error_code& ec) {
+        if (++levels.back().keys > limits.maxKeys) return fail("an object with too many keys", ec);
+        return true;
+    }
+    bool on_number_part(bj::string_view s, bj::error_code&) {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t, bj::string_view, bj::error_code&) {
+        number.clear();
+        return value(Json::value_t::number_integer);
+    }
+    bool on_uint64(std::uint64_t, bj::string_view, bj::error_code&) {
+        number.clear();
+        return value(Json::value_t::number_unsigned);
+    }
+    bool on_double(double real, bj::string_view s, bj::error_code& ec) {
+        number.append(s.data(), s.size());
+        const bool finite = jsonNearestFinite(number, real);
+        number.clear();
+        if (!finite) return fail("number overflow", ec);
+        return value(Json::value_t::number_float);
+    }
+    bool on_bool(bool, bj::error_code&) { return value(Json::value_t::boolean); }
+    bool on_null(bj::error_code&) { return value(Json::value_t::null); }
+    bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+    bool on_comment(bj::string_view, bj::error_code&) { return true; }
 };
 
 namespace {
@@ -1515,6 +1608,28 @@ void Json::forEachElement(std::string_view text, const JsonLimits& limits, void 
 }
 
 Json Json::parse(std::string_view text, const JsonLimits& limits) { return parseWith(text, limits); }
+
+Json::CheckedText Json::check(std::string_view text, const JsonLimits& limits) {
+    if (limits.skipDepth >= 0) {
+        JsonLimits rest = limits;
+        rest.skipDepth = -1;
+        return check(withoutDeepContainers(text, limits.skipDepth), rest);
+    }
+    text = withoutByteOrderMark(text);
+    bj::parse_options options;
+    options.max_depth = std::min(allowedLevels(limits), kShallowLevels);
+    bj::basic_parser<JsonChecker> parser(options, limits);
+    bj::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) ec = bj::error::extra_data;
+    if (ec) {
+        const char* why = ec == bj::error::too_deep ? "nested too deeply" : parser.handler().failure;
+        const std::string reason = why ? std::string(why) : ec.message();
+        throw parse_error(101, "[json.exception.parse_error.101] parse error at byte " + std::to_string(used + 1) +
+                                   ": " + reason);
+    }
+    return parser.handler().found;
+}
 
 Json Json::parse(std::string_view text, std::nullptr_t, bool allowExceptions) {
     try {

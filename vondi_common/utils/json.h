@@ -190,6 +190,15 @@ public:
     static Json parse(std::string_view text, std::nullptr_t, bool allowExceptions);
     // With limits for text from outside; throws parse_error like parse.
     static Json parse(std::string_view text, const JsonLimits& limits);
+    // What check found: the root's kind and, when it is an array, how many
+    // of its elements are objects.
+    struct CheckedText {
+        value_t type = value_t::null;
+        std::size_t objectElements = 0;
+    };
+    // Reads text as parse(text, limits) would, failing where it fails, but
+    // builds no value. Limits past 399 levels read as 399.
+    static CheckedText check(std::string_view text, const JsonLimits& limits);
     // Reads an array's text element by element: each element is handed to
     // `each` as soon as it is complete and freed before the next one is read,
     // so a long list never stands whole as a value tree. Limits and errors are

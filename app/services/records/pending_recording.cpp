@@ -1,7 +1,10 @@
 #include "app/services/records/pending_recording.h"
 
+#include "vondi_common/utils/json_scan.h"
+
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace quillory {
 
@@ -42,6 +45,57 @@ void putText(Json& map, const char* key, const std::optional<std::string>& value
 
 }  // namespace
 
+struct RecordingSegments::Held {
+    std::shared_ptr<const std::string> text;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::once_flag built;
+    std::vector<Json> items;
+};
+
+RecordingSegments::RecordingSegments() = default;
+
+RecordingSegments::RecordingSegments(std::vector<Json> items) : size_(items.size()) {
+    if (items.empty()) return;
+    held_ = std::make_shared<Held>();
+    std::call_once(held_->built, [&] { held_->items = std::move(items); });
+}
+
+RecordingSegments::RecordingSegments(std::initializer_list<Json> items)
+    : RecordingSegments(std::vector<Json>(items)) {}
+
+RecordingSegments RecordingSegments::fromCheckedText(std::shared_ptr<const std::string> text, std::size_t begin,
+                                                     std::size_t end, std::size_t objects) {
+    RecordingSegments out;
+    out.size_ = objects;
+    if (objects == 0) return out;
+    out.held_ = std::make_shared<Held>();
+    out.held_->text = std::move(text);
+    out.held_->begin = begin;
+    out.held_->end = end;
+    return out;
+}
+
+const std::vector<Json>& RecordingSegments::items() const {
+    static const std::vector<Json> none;
+    if (!held_) return none;
+    std::call_once(held_->built, [held = held_.get()] {
+        // The list one level down in the sidecar: the same limits hold.
+        vondi::JsonLimits limits = sidecarLimits;
+        --limits.maxDepth;
+        const std::string_view list = std::string_view(*held->text).substr(held->begin, held->end - held->begin);
+        Json::forEachElement(list, limits, [held](Json& item) {
+            if (item.is_object()) held->items.push_back(std::move(item));
+        });
+        held->text.reset();
+    });
+    return held_->items;
+}
+
+bool RecordingSegments::operator==(const RecordingSegments& other) const {
+    return size_ == other.size_ && (held_ == other.held_ || items() == other.items());
+}
+
 bool PendingRecording::hasTargets() const {
     return assessmentUid || inspectionRecordUid || recordEntryUid || newEntry || inspectionBriefing;
 }
@@ -67,9 +121,7 @@ Json PendingRecording::toMap() const {
     map["uuid"] = uuid;
     map["audioFileName"] = audioFileName;
     map["durationSec"] = durationSec;
-    Json list = Json::array();
-    for (const Json& segment : segments) list.push_back(segment);
-    map["segments"] = std::move(list);
+    map["segments"] = Json(Json::array_t(segments.begin(), segments.end()));
     map["createdAtEpoch"] = createdAtEpoch;
     map["attempts"] = attempts;
     map["lastAttemptEpoch"] = lastAttemptEpoch;
@@ -100,10 +152,12 @@ PendingRecording PendingRecording::fromMap(Json&& map) {
     out.audioFileName = requiredName(map, "audioFileName");
     out.durationSec = number(map, "durationSec");
     if (Json* segments = map.findMember("segments"); segments && segments->is_array()) {
-        out.segments.reserve(segments->size());
+        std::vector<Json> items;
+        items.reserve(segments->size());
         for (Json& item : *segments) {
-            if (item.is_object()) out.segments.push_back(std::move(item));
+            if (item.is_object()) items.push_back(std::move(item));
         }
+        out.segments = std::move(items);
     }
     out.createdAtEpoch = number(map, "createdAtEpoch");
     out.attempts = number(map, "attempts");
@@ -123,14 +177,36 @@ PendingRecording PendingRecording::fromMap(Json&& map) {
     return out;
 }
 
-PendingRecording PendingRecording::fromJsonText(const std::string& text) {
+PendingRecording PendingRecording::fromJsonText(std::string text) {
+    // The segments are most of a sidecar: checked in place and kept as text,
+    // the rest read as a value with an empty list standing for them.
+    const std::optional<vondi::JsonTextSpan> list = vondi::findRootListMember(text, "segments");
+    if (!list) {
+        Json parsed;
+        try {
+            parsed = Json::parse(text, sidecarLimits);
+        } catch (const std::exception& error) {
+            throw UnreadableSidecar(error.what());
+        }
+        return fromMap(std::move(parsed));
+    }
     Json parsed;
+    Json::CheckedText segments;
     try {
-        parsed = Json::parse(text, sidecarLimits);
+        std::string rest;
+        rest.reserve(text.size() - (list->end - list->begin) + 2);
+        rest.append(text, 0, list->begin).append("[]").append(text, list->end);
+        parsed = Json::parse(rest, sidecarLimits);
+        vondi::JsonLimits limits = sidecarLimits;
+        --limits.maxDepth;
+        segments = Json::check(std::string_view(text).substr(list->begin, list->end - list->begin), limits);
     } catch (const std::exception& error) {
         throw UnreadableSidecar(error.what());
     }
-    return fromMap(std::move(parsed));
+    PendingRecording out = fromMap(std::move(parsed));
+    out.segments = RecordingSegments::fromCheckedText(std::make_shared<const std::string>(std::move(text)), list->begin,
+                                                      list->end, segments.objectElements);
+    return out;
 }
 
 PendingRecording PendingRecording::withFailure(std::string message, std::int64_t nowEpoch) const {

@@ -7,7 +7,10 @@
 #include "app/services/records/queue_files.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,13 +24,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The transcript segments of a recording: object items, of which "speaker",
+// "text" and "startTime"/"start" are read and other keys carried along.
+// Read from a sidecar they stay its text, checked but not built, until a
+// delivery or a write needs them: a listing reads every sidecar and sends
+// at most a few. Copies share the text and the items built from it.
+class RecordingSegments {
+public:
+    RecordingSegments();
+    RecordingSegments(std::vector<vondi::Json> items);
+    RecordingSegments(std::initializer_list<vondi::Json> items);
+    // The list at [begin, end) of a sidecar's text, already read as JSON
+    // with `objects` object items; the other items are left out when built.
+    static RecordingSegments fromCheckedText(std::shared_ptr<const std::string> text, std::size_t begin,
+                                             std::size_t end, std::size_t objects);
+
+    // Built on first use, once for all copies (from any thread).
+    const std::vector<vondi::Json>& items() const;
+    std::vector<vondi::Json>::const_iterator begin() const { return items().begin(); }
+    std::vector<vondi::Json>::const_iterator end() const { return items().end(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    bool operator==(const RecordingSegments& other) const;
+
+private:
+    struct Held;
+    std::shared_ptr<Held> held_;
+    std::size_t size_ = 0;
+};
+
 struct PendingRecording {
     std::string uuid;
     std::string audioFileName;
     std::int64_t durationSec = 0;
-    // Object items only; "speaker", "text" and "startTime"/"start" are read,
-    // other keys carried along.
-    std::vector<vondi::Json> segments;
+    RecordingSegments segments;
     std::int64_t createdAtEpoch = 0;
     std::int64_t attempts = 0;
     std::int64_t lastAttemptEpoch = 0;
@@ -61,7 +92,7 @@ struct PendingRecording {
     static PendingRecording fromMap(const vondi::Json& map);
     // The same, taking the segments and newEntry over from the map.
     static PendingRecording fromMap(vondi::Json&& map);
-    static PendingRecording fromJsonText(const std::string& text);
+    static PendingRecording fromJsonText(std::string text);
 
     // attempts + 1, lastAttemptEpoch = nowEpoch, lastError = message.
     PendingRecording withFailure(std::string message, std::int64_t nowEpoch) const;

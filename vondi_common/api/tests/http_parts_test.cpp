@@ -160,6 +160,34 @@ TEST(Utf8LineSplitter, SplitsAtEveryLineBreakAcrossChunks) {
     EXPECT_EQ(splitAll({"caf\xC3", "\xA9 ok\n"}), (Lines{"café ok"}));
     EXPECT_THROW(splitAll({"bad \xFF\n"}), FormatException);
     EXPECT_THROW(splitAll({"tail \xC3"}), FormatException);
+    // Breaks and bytes past the first eight of a line, where lines are scanned a word at a time.
+    EXPECT_EQ(splitAll({"0123456789\r0123456789abcdefgh\n0123456789 caf\xC3\xA9\n"}),
+              (Lines{"0123456789", "0123456789abcdefgh", "0123456789 café"}));
+    EXPECT_THROW(splitAll({"0123456789abcdef\xFF\n"}), FormatException);
+    EXPECT_EQ(splitAll({std::string("01234567\0nul\n", 13)}), (Lines{std::string("01234567\0nul", 12)}));
+}
+
+// A line whole in the bytes given is handed over where it lies; only a line
+// cut by the end of the bytes is gathered in the splitter.
+TEST(Utf8LineSplitter, LinesWholeInTheBytesAreReadWhereTheyLie) {
+    using Step = Utf8LineSplitter::Step;
+    Utf8LineSplitter splitter;
+    const std::string first = "first line\r\nsec";
+    std::string_view rest = first;
+    std::string_view line;
+    ASSERT_EQ(splitter.next(rest, line), Step::line);
+    EXPECT_EQ(line, "first line");
+    EXPECT_EQ(line.data(), first.data());
+    EXPECT_EQ(splitter.next(rest, line), Step::more);
+    EXPECT_TRUE(rest.empty());
+    const std::string second = "ond\nthird\n";
+    rest = second;
+    ASSERT_EQ(splitter.next(rest, line), Step::line);
+    EXPECT_EQ(line, "second");
+    ASSERT_EQ(splitter.next(rest, line), Step::line);
+    EXPECT_EQ(line, "third");
+    EXPECT_EQ(line.data(), second.data() + 4);
+    EXPECT_EQ(splitter.next(rest, line), Step::more);
 }
 
 TEST(Utf8LineSplitter, CapDropsOverlongLinesAndGoesOn) {

@@ -84,7 +84,7 @@ class GoAgentSseService::LineSink final : public SseEventSink {
 public:
     explicit LineSink(GoAgentSseService& service) : service_(service) {}
     void onLine() override { service_.lastLineAt_ = engine::Clock::current().monotonicNow(); }
-    void onEvent(const std::string& name, const std::string& data, std::int64_t sequence) override {
+    void onEvent(const std::string& name, std::string_view data, std::int64_t sequence) override {
         service_.processEvent(name, data, sequence);
     }
     void onOversized(std::size_t dataLength, const std::string& eventName) override {
@@ -114,6 +114,7 @@ engine::Duration GoAgentSseService::reconnectDelay(int attempts, std::int64_t wa
 
 void GoAgentSseService::publish(SseConnectionStatus status) {
     if (disposed_) return;
+    pendingEvents_.reset();
     std::weak_ptr<GoAgentSseService> weak = weak_from_this();
     engine::postTask([weak, status] {
         auto self = weak.lock();
@@ -122,14 +123,24 @@ void GoAgentSseService::publish(SseConnectionStatus status) {
 }
 
 // Listeners never run inside the reader, so one that throws or disconnects
-// cannot break the line being handled.
+// cannot break the line being handled. The events of one chunk go out in one
+// task, in the place the first of them would have had.
 void GoAgentSseService::emit(GoAgentEvent event) {
     if (disposed_) return;
-    std::weak_ptr<GoAgentSseService> weak = weak_from_this();
-    engine::postTask([weak, event = std::move(event)]() mutable {
-        auto self = weak.lock();
-        if (self && !self->disposed_) self->events_.add(std::move(event));
-    });
+    if (!pendingEvents_) {
+        pendingEvents_ = std::make_shared<std::vector<GoAgentEvent>>();
+        std::weak_ptr<GoAgentSseService> weak = weak_from_this();
+        engine::postTask([weak, batch = pendingEvents_] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->pendingEvents_ == batch) self->pendingEvents_.reset();
+            for (GoAgentEvent& each : *batch) {
+                if (self->disposed_) return;
+                self->events_.add(std::move(each));
+            }
+        });
+    }
+    pendingEvents_->push_back(std::move(event));
 }
 
 engine::Future<void> GoAgentSseService::trackConnectAttempt(engine::Future<void> attempt) {
@@ -305,6 +316,7 @@ engine::Future<void> GoAgentSseService::establishConnection() {
         gone.error = "Session no longer exists";
         gone.timestamp = DateTime::now();
         emit(std::move(gone));
+        pendingEvents_.reset();
         throw SseSessionGoneException("SSE session " + sessionIdForLog() + " no longer exists");
     }
     throw std::runtime_error("SSE connection failed with status " + statusText);
@@ -327,6 +339,7 @@ void GoAgentSseService::subscribe(const std::shared_ptr<HttpStreamingConnection>
             } catch (...) {
                 if (live()) self->handleStreamError(std::current_exception());
             }
+            self->pendingEvents_.reset();
         },
         [live](std::exception_ptr error) {
             if (auto self = live()) self->handleStreamError(error);
@@ -336,7 +349,9 @@ void GoAgentSseService::subscribe(const std::shared_ptr<HttpStreamingConnection>
             if (!self) return;
             try {
                 self->reader_.end(*self->sink_);
+                self->pendingEvents_.reset();
             } catch (...) {
+                self->pendingEvents_.reset();
                 if (live()) self->handleStreamError(std::current_exception());
                 return;
             }
@@ -344,7 +359,7 @@ void GoAgentSseService::subscribe(const std::shared_ptr<HttpStreamingConnection>
         });
 }
 
-void GoAgentSseService::processEvent(const std::string& name, const std::string& data, std::int64_t sequence) {
+void GoAgentSseService::processEvent(const std::string& name, std::string_view data, std::int64_t sequence) {
     std::exception_ptr failure;
     try {
         JsonLimits limits;

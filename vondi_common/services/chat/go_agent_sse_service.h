@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vondi {
 
@@ -102,7 +103,7 @@ private:
     engine::Future<void> refreshThenEstablish();
     engine::Future<void> runReconnect(Retry kind);
     void subscribe(const std::shared_ptr<HttpStreamingConnection>& connection);
-    void processEvent(const std::string& name, const std::string& data, std::int64_t sequence);
+    void processEvent(const std::string& name, std::string_view data, std::int64_t sequence);
     void handleProtocolViolation(const std::string& reason, std::size_t dataLength, const std::string& eventType);
     void handleStreamError(std::exception_ptr error);
     void handleStreamDone();
@@ -121,6 +122,8 @@ private:
     // still queued once the service is disposed.
     engine::StreamController<GoAgentEvent> events_{true};
     engine::StreamController<SseConnectionStatus> status_{true};
+    // The events of the chunk being read, already given a task that sends them.
+    std::shared_ptr<std::vector<GoAgentEvent>> pendingEvents_;
     engine::Subscription subscription_;
     std::shared_ptr<HttpStreamingConnection> connection_;
     std::unique_ptr<LineSink> sink_;

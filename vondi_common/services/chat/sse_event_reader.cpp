@@ -35,6 +35,8 @@ std::int64_t SseEventReader::sequenceFromId(std::string_view value) {
 void SseEventReader::clearEvent() {
     eventName_.clear();
     data_.clear();
+    dataView_ = {};
+    dataInChunk_ = false;
     sequence_ = 0;
 }
 
@@ -44,58 +46,90 @@ void SseEventReader::reset() {
     stopped_ = false;
 }
 
-void SseEventReader::checkOverCap(SseEventSink& sink) {
-    if (lines_.droppedLines() == 0 && !lines_.lineOverCap()) return;
+void SseEventReader::keepData() {
+    if (!dataInChunk_) return;
+    data_.assign(dataView_);
+    dataView_ = {};
+    dataInChunk_ = false;
+}
+
+void SseEventReader::oversized(std::size_t length, SseEventSink& sink) {
+    keepData();
     stop();
-    sink.onOversized(maxLineBytes + 1, eventName_);
+    sink.onOversized(length, eventName_);
 }
 
 void SseEventReader::add(std::string_view bytes, SseEventSink& sink) {
-    // One line ending at a time, so a line after an oversized one in the same
-    // chunk is never read.
-    while (!bytes.empty() && !stopped_) {
-        std::size_t cut = bytes.find_first_of("\r\n");
-        cut = cut == std::string_view::npos ? bytes.size() : cut + 1;
-        for (const std::string& line : lines_.add(bytes.substr(0, cut))) {
-            handleLine(line, sink);
-            if (stopped_) return;
+    const char* const first = bytes.data();
+    const char* const last = first + bytes.size();
+    std::string_view line;
+    // One line at a time, so a line after an oversized one is never read.
+    while (!stopped_) {
+        Utf8LineSplitter::Step step;
+        try {
+            step = lines_.next(bytes, line);
+        } catch (...) {
+            keepData();
+            throw;
         }
-        bytes.remove_prefix(cut);
-        checkOverCap(sink);
+        if (step == Utf8LineSplitter::Step::more) break;
+        if (step == Utf8LineSplitter::Step::dropped) {
+            oversized(maxLineBytes + 1, sink);
+            return;
+        }
+        handleLine(line, line.data() >= first && line.data() < last, sink);
     }
+    // The bytes go when this returns.
+    keepData();
+    if (!stopped_ && lines_.lineOverCap()) oversized(maxLineBytes + 1, sink);
 }
 
 void SseEventReader::end(SseEventSink& sink) {
     if (stopped_) return;
     for (const std::string& line : lines_.close()) {
-        handleLine(line, sink);
+        handleLine(line, false, sink);
         if (stopped_) return;
     }
-    checkOverCap(sink);
+    if (lines_.droppedLines() != 0 || lines_.lineOverCap()) oversized(maxLineBytes + 1, sink);
 }
 
-void SseEventReader::handleLine(std::string_view line, SseEventSink& sink) {
+void SseEventReader::handleLine(std::string_view line, bool inChunk, SseEventSink& sink) {
     sink.onLine();
     if (stopped_) return;
     if (line.empty()) {
-        if (!eventName_.empty() && !data_.empty()) {
+        if (!eventName_.empty() && !data().empty()) {
             const std::string name = std::move(eventName_);
-            const std::string data = std::move(data_);
+            std::string joined;
+            std::string_view payload = dataView_;
+            if (!dataInChunk_) {
+                joined = std::move(data_);
+                payload = joined;
+            }
             const std::int64_t sequence = sequence_;
             clearEvent();
-            sink.onEvent(name, data, sequence);
+            sink.onEvent(name, payload, sequence);
             return;
         }
         clearEvent();
     } else if (sse_reader_detail::startsWith(line, "event:")) {
         eventName_.assign(sse_reader_detail::fieldValue(line, 6));
     } else if (sse_reader_detail::startsWith(line, "data:")) {
-        if (!data_.empty()) data_.push_back('\n');
-        data_.append(sse_reader_detail::fieldValue(line, 5));
-        if (data_.size() > maxEventDataBytes) {
-            stop();
-            sink.onOversized(data_.size(), eventName_);
+        const std::string_view value = sse_reader_detail::fieldValue(line, 5);
+        if (data().empty()) {
+            // The usual event has one data line: it is read where it lies.
+            data_.clear();
+            dataInChunk_ = inChunk;
+            if (inChunk) {
+                dataView_ = value;
+            } else {
+                data_.assign(value);
+            }
+        } else {
+            keepData();
+            data_.push_back('\n');
+            data_.append(value);
         }
+        if (data().size() > maxEventDataBytes) oversized(data().size(), sink);
     } else if (sse_reader_detail::startsWith(line, "id:")) {
         if (std::int64_t sequence = sequenceFromId(sse_reader_detail::fieldValue(line, 3))) sequence_ = sequence;
     }

@@ -20,8 +20,9 @@ public:
     virtual ~SseEventSink() = default;
     // Every line, whatever it holds (blank and comment lines included).
     virtual void onLine() = 0;
-    // A complete event: a name and data were both given.
-    virtual void onEvent(const std::string& name, const std::string& data, std::int64_t sequence) = 0;
+    // A complete event: a name and data were both given. data is valid
+    // during the call only (it is mostly a view into the bytes being read).
+    virtual void onEvent(const std::string& name, std::string_view data, std::int64_t sequence) = 0;
     // The event being read grew past the cap, or a line did.
     virtual void onOversized(std::size_t dataLength, const std::string& eventName) = 0;
 };
@@ -52,12 +53,20 @@ public:
     static std::int64_t sequenceFromId(std::string_view value);
 
 private:
-    void handleLine(std::string_view line, SseEventSink& sink);
-    void checkOverCap(SseEventSink& sink);
+    // inChunk: the line lies in the bytes being added, not in the splitter.
+    void handleLine(std::string_view line, bool inChunk, SseEventSink& sink);
+    void oversized(std::size_t length, SseEventSink& sink);
+    std::string_view data() const { return dataInChunk_ ? dataView_ : std::string_view(data_); }
+    // Copies a data view into data_ before its bytes go.
+    void keepData();
 
     Utf8LineSplitter lines_{maxLineBytes};
     std::string eventName_;
+    // The event's data: a single line stays a view into the bytes being
+    // added until they go, more lines are joined in data_.
     std::string data_;
+    std::string_view dataView_;
+    bool dataInChunk_ = false;
     std::int64_t sequence_ = 0;
     bool stopped_ = false;
 };

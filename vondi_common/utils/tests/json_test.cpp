@@ -310,6 +310,63 @@ TEST(JsonParser, LimitsForOutsideText) {
     EXPECT_TRUE(deep.is_array());
 }
 
+// A check accepts and refuses exactly what a parse with the same limits does,
+// and counts the objects of a root list.
+TEST(JsonParser, CheckReadsAsParseWithoutAValue) {
+    JsonLimits limits;
+    limits.maxDepth = 3;
+    limits.maxKeys = 2;
+    JsonLimits skip = limits;
+    skip.skipDepth = 2;
+    struct Case {
+        std::string text;
+        const JsonLimits* limits;
+        bool reads;
+        Json::value_t type;
+        std::size_t objects;
+    };
+    const JsonLimits none;
+    const std::vector<Case> cases = {
+        {R"([{"a":1},2,{"b":[{}]},"x",{}])", &none, true, Json::value_t::array, 3},
+        {"\xEF\xBB\xBF [ ] ", &none, true, Json::value_t::array, 0},
+        {R"({"a":[{}]})", &none, true, Json::value_t::object, 0},
+        {"-12", &none, true, Json::value_t::number_integer, 0},
+        {"123456789012345678901234567890", &none, true, Json::value_t::number_float, 0},
+        {"1e999", &none, false, Json::value_t::null, 0},
+        {"[1,]", &none, false, Json::value_t::null, 0},
+        {"[1] 2", &none, false, Json::value_t::null, 0},
+        {"[\"\xC3\x28\"]", &none, false, Json::value_t::null, 0},
+        {"[[[1]]]", &limits, true, Json::value_t::array, 0},
+        {"[[[[1]]]]", &limits, false, Json::value_t::null, 0},
+        {R"([{"a":1,"a":2}])", &limits, true, Json::value_t::array, 1},
+        {R"([{"a":1,"b":2,"c":3}])", &limits, false, Json::value_t::null, 0},
+        {R"([[[[[1]]]],{"a":{"b":{"c":1,"d":2,"e":3}}}])", &skip, true, Json::value_t::array, 1},
+        {std::string(450, '[') + std::string(450, ']'), &none, true, Json::value_t::array, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        bool parsed = true;
+        try {
+            Json::parse(c.text, *c.limits);
+        } catch (const Json::parse_error&) {
+            parsed = false;
+        }
+        EXPECT_EQ(parsed, c.reads);
+        if (!c.reads) {
+            EXPECT_THROW(Json::check(c.text, *c.limits), Json::parse_error);
+            continue;
+        }
+        if (c.text.size() > 800) {
+            // Past the levels a check reads.
+            EXPECT_THROW(Json::check(c.text, *c.limits), Json::parse_error);
+            continue;
+        }
+        const Json::CheckedText found = Json::check(c.text, *c.limits);
+        EXPECT_EQ(found.type, c.type);
+        EXPECT_EQ(found.objectElements, c.objects);
+    }
+}
+
 TEST(JsonParser, ArrayReadElementByElement) {
     const JsonLimits none;
     auto collect = [&](std::string_view text, const JsonLimits& limits = JsonLimits{}) {

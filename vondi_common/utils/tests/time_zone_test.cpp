@@ -1,8 +1,10 @@
-// Calendar days between dates and the device's zone name.
+// Calendar days between dates, the device's zone name and the offsets kept per zone.
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/time_zone.h"
+#include "vondi_common/utils/zone_offsets.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,4 +122,40 @@ TEST_F(ZoneTest, ResolvesFromTzThenTheZoneLinkThenTheOffset) {
     DateTime::setLocalTimeZoneForTesting("Asia/Kathmandu");
     EXPECT_EQ(resolveIanaTimezone(std::nullopt, missing), "UTC+05:45");
     EXPECT_FALSE(resolveIanaTimezone().empty());
+}
+
+// The kept offsets agree with GLib's rules at and around every change and
+// across the centuries between, for zones with daylight saving, half-hour
+// changes, POSIX rules, fixed offsets and none.
+TEST(ZoneOffsetsTest, AgreeWithGlibEverywhere) {
+    for (const char* identifier : {"Europe/Berlin", "Pacific/Auckland", "America/New_York", "Australia/Lord_Howe",
+                                   "Africa/Casablanca", "Asia/Kathmandu", "EST5EDT", "+05:30", "UTC"}) {
+        SCOPED_TRACE(identifier);
+        const ZoneOffsets* kept = ZoneOffsets::named(identifier);
+        ASSERT_NE(kept, nullptr);
+        GTimeZone* zone = g_time_zone_new_identifier(identifier);
+        ASSERT_NE(zone, nullptr);
+        const auto glibOffset = [zone](std::int64_t seconds) {
+            return g_time_zone_get_offset(zone, g_time_zone_find_interval(zone, G_TIME_TYPE_UNIVERSAL, seconds));
+        };
+        std::vector<std::int64_t> probes;
+        // Every change GLib knows of (one a day at most), found by halving each day that has one.
+        for (std::int64_t at = -5'000'000'000LL; at < 5'000'000'000LL; at += 86'400) {
+            if (glibOffset(at) == glibOffset(at + 86'400)) continue;
+            std::int64_t before = at;
+            std::int64_t changed = at + 86'400;
+            while (changed - before > 1) {
+                const std::int64_t middle = before + (changed - before) / 2;
+                (glibOffset(middle) == glibOffset(at) ? before : changed) = middle;
+            }
+            probes.insert(probes.end(), {changed - 1, changed, changed + 1});
+        }
+        for (std::int64_t at = -8'000'000'000'000LL; at < 8'000'000'000'000LL; at += 999'999'937LL) probes.push_back(at);
+        for (std::int64_t at = -3'000'000'000LL; at < 5'000'000'000LL; at += 86'399) probes.push_back(at);
+        for (std::int64_t at : probes) ASSERT_EQ(kept->offsetAt(at), glibOffset(at)) << "at " << at;
+        EXPECT_EQ(ZoneOffsets::named(identifier), kept);  // read once
+        g_time_zone_unref(zone);
+    }
+    EXPECT_EQ(ZoneOffsets::named("Nowhere/Zone"), nullptr);
+    EXPECT_EQ(&ZoneOffsets::local(), &ZoneOffsets::local());
 }

@@ -25,6 +25,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/settings/api/company_account_api.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/date_time.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -578,19 +579,13 @@ TEST_F(ReportSiteVisitBehaviour, ReplyDecoding) {
 
 // The calendar date of an untitled row is the local one.
 TEST_F(ReportSiteVisitBehaviour, UntitledRowShowsTheLocalDate) {
-    const char* previous = g_getenv("TZ");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    g_setenv("TZ", "Pacific/Auckland", TRUE);
+    vondi::DateTime::setLocalTimeZoneForTesting("Pacific/Auckland");
     auto row = InspectionSummary::fromJson(Json::parse(R"({"id":"v1","startedAt":"2025-03-01T23:30:00Z"})"));
     EXPECT_EQ(row.displayTitle(), "Inspection 2025-03-02");
     auto created = InspectionSummary::fromJson(Json::parse(R"({"id":"v1","createdAt":"2025-03-01T09:00:00Z"})"));
     EXPECT_EQ(created.displayTitle(), "Inspection 2025-03-01");
     EXPECT_EQ(InspectionSummary::fromJson(Json::parse(R"({"id":"v1"})")).displayTitle(), "Inspection");
-    if (saved) {
-        g_setenv("TZ", saved->c_str(), TRUE);
-    } else {
-        g_unsetenv("TZ");
-    }
+    vondi::DateTime::setLocalTimeZoneForTesting(std::nullopt);
 }
 
 // Incrementing a library counter refetches a watched list, and nothing unwatched.

@@ -44,8 +44,8 @@ struct RecordingSink final : SseEventSink {
     std::vector<std::size_t> oversized;
     int lines = 0;
     void onLine() override { ++lines; }
-    void onEvent(const std::string& name, const std::string& data, std::int64_t sequence) override {
-        events.push_back({name, data, sequence});
+    void onEvent(const std::string& name, std::string_view data, std::int64_t sequence) override {
+        events.push_back({name, std::string(data), sequence});
     }
     void onOversized(std::size_t length, const std::string&) override { oversized.push_back(length); }
 };
@@ -59,6 +59,16 @@ std::vector<ReadEvent> readAll(const std::string& text, bool byteByByte) {
     } else {
         reader.add(text, sink);
     }
+    reader.end(sink);
+    return sink.events;
+}
+
+// Feeds the text in two pieces cut at `cut`.
+std::vector<ReadEvent> readCut(const std::string& text, std::size_t cut) {
+    SseEventReader reader;
+    RecordingSink sink;
+    reader.add(std::string_view(text).substr(0, cut), sink);
+    reader.add(std::string_view(text).substr(cut), sink);
     reader.end(sink);
     return sink.events;
 }
@@ -94,7 +104,28 @@ TEST(SseLineGrammar, EventsFromEverySplitOfTheBytes) {
         const std::string text(c.text);
         EXPECT_EQ(readAll(text, false), c.events) << c.text;
         EXPECT_EQ(readAll(text, true), c.events) << c.text;
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) EXPECT_EQ(readCut(text, cut), c.events) << c.text << cut;
     }
+}
+
+// The data of a one-line event is handed over where it lies in the bytes
+// being read; joined lines come from the reader's own copy.
+TEST(SseLineGrammar, OneLineDataIsHandedOverWhereItLies) {
+    struct Sink final : SseEventSink {
+        std::string_view bytes;
+        std::vector<bool> inPlace;
+        void onLine() override {}
+        void onEvent(const std::string&, std::string_view data, std::int64_t) override {
+            inPlace.push_back(data.data() >= bytes.data() && data.data() < bytes.data() + bytes.size());
+        }
+        void onOversized(std::size_t, const std::string&) override {}
+    };
+    const std::string text = "event: a\ndata: {\"k\":1}\n\nevent: b\ndata: 1\ndata: 2\n\n";
+    SseEventReader reader;
+    Sink sink;
+    sink.bytes = text;
+    reader.add(text, sink);
+    EXPECT_EQ(sink.inPlace, (std::vector<bool>{true, false}));
 }
 
 TEST(SseLineGrammar, NulInAnIdAndCapsOnDataAndLines) {

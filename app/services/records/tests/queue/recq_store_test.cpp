@@ -339,6 +339,52 @@ TEST_F(RecordingStore, FolderLocksExcludeOtherHoldersAndOperationsWaitForThem) {
     EXPECT_EQ(modeOf(inFolder(kStoreLockName)), 0600u);
 }
 
+// A sidecar's segments are checked in place and built when first read; what
+// comes out is what reading the whole sidecar as one value gives, refusals
+// included.
+TEST(RecordingSidecar, SegmentsReadInPlaceAgreeWithAWholeRead) {
+    const auto text = [](const std::string& segments, const std::string& before = "") {
+        return before + R"({"uuid":"u1","audioFileName":"u1.m4a","durationSec":3,)" + segments +
+               R"(,"createdAtEpoch":1,"attempts":2,"owner":{"userId":"ann","environment":"prod"}})";
+    };
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const std::vector<std::string> sidecars = {
+        text(R"("segments":[{"text":"a","speaker":1},2,"x",{"startTime":1.5,"more":[1,{"k":null}]},[]])"),
+        text(R"("segments":[])"),
+        text(R"("segments":{"text":"not a list"})"),
+        text(R"("segm\u0065nts":[{"text":"escaped key"}])"),
+        text(R"("segments":[{"text":"first"}],"segments":[{"text":"second"}])"),
+        text(R"("segments":[{"text":"a"}])", "\xEF\xBB\xBF"),
+        text(R"("segments":[{"text":"\u00e9t\u00e9 \ud83d\ude00"}])"),
+        text(R"("segments":[{"text":"deep","more":)" + deep + "}]"),
+        text(R"("segments":[{"startTime":1e999}])"),
+        text(std::string(R"("segments":[{"text":")") + "\xC3\x28" + R"("}])"),
+        text(R"("segments":[{"text":"a"}],)"),
+        text(R"("segments":[{"text":"a"})"),
+        text(R"("segments":[{"text":"a"}] "uuid":"u2")"),
+    };
+    const vondi::JsonLimits sidecarLimits{.maxDepth = 64, .maxKeys = 10000};
+    for (const std::string& sidecar : sidecars) {
+        SCOPED_TRACE(sidecar);
+        std::optional<PendingRecording> whole;
+        try {
+            whole = PendingRecording::fromMap(Json::parse(sidecar, sidecarLimits));
+        } catch (const std::exception&) {
+        }
+        if (!whole) {
+            EXPECT_THROW(PendingRecording::fromJsonText(sidecar), UnreadableSidecar);
+            continue;
+        }
+        const PendingRecording read = PendingRecording::fromJsonText(sidecar);
+        EXPECT_EQ(read.segments.size(), whole->segments.size());  // counted before they are built
+        EXPECT_EQ(Json(read.segments.items()).dump(), Json(whole->segments.items()).dump());
+        EXPECT_EQ(read, *whole);
+        EXPECT_EQ(read.toJsonText(), whole->toJsonText());
+        const PendingRecording copy = read;
+        EXPECT_EQ(&copy.segments.items(), &read.segments.items());  // built once for every copy
+    }
+}
+
 TEST(QueueNames, PlainNamesOnly) {
     for (const char* ok : {"a", "u1.m4a", ".hidden", "a b", "x..y"}) EXPECT_TRUE(isPlainName(ok)) << ok;
     for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
