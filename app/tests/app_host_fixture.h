@@ -6,10 +6,12 @@
 
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/main.h"
+#include "engine/embedding/method_channel.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "engine/state/state.h"
 #include "testing/fake_identity.h"
 #include "testing/loop.h"
+#include "testing/plugin_host.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/identity/credential_store.h"
@@ -46,6 +48,9 @@ protected:
     std::filesystem::path scratch;
     std::unique_ptr<Gtk::Window> window;
     Gtk::Box* host = nullptr;
+    // The application's messenger, as the runner's view gives it: signing in
+    // builds the recording state, which opens the encoder's log channel.
+    std::unique_ptr<testing_support::PluginHost> plugins;
 
     void SetUp() override {
         vondi::Preferences::setInstance(vondi::Preferences::inMemory());
@@ -60,6 +65,8 @@ protected:
         window->add(*host);
         window->set_default_size(1280, 720);
         window->show_all();
+        plugins = std::make_unique<testing_support::PluginHost>();
+        engine::setDefaultBinaryMessenger(plugins->messenger());
     }
 
     // The production deployment's REST base and identity service on the loopback fakes.
@@ -101,6 +108,8 @@ protected:
         window.reset();
         engine::initializeGlobalProviderContainer(nullptr);
         testing_support::pumpUntilIdle();
+        engine::setDefaultBinaryMessenger(nullptr);
+        plugins.reset();
         vondi::FileCacheService::resetForTesting();
         setAuthSecureStorageFactory(nullptr);
         vondi::IdentityClient::setInstance(nullptr);
