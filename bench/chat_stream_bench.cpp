@@ -16,7 +16,7 @@ namespace {
 struct DecodingSink final : vondi::SseEventSink {
     std::int64_t events = 0;
     void onLine() override {}
-    void onEvent(const std::string& name, const std::string& data, std::int64_t sequence) override {
+    void onEvent(const std::string& name, std::string_view data, std::int64_t sequence) override {
         vondi::JsonLimits limits;
         limits.maxDepth = vondi::GoAgentSseService::maxJsonDepth;
         vondi::Json object = vondi::Json::parse(data, limits);
