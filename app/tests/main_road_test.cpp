@@ -25,6 +25,7 @@
 #include "vondi_common/utils/preferences.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -99,15 +100,25 @@ protected:
     }
 
     // Waits for location; whether "Welcome! Signing you in..." was on screen on the way.
+    // Heard as the label is mapped: a poll between loop turns can miss a welcome
+    // that a loaded machine maps and replaces within one turn.
     bool welcomedOnTheWayTo(const std::string& location) {
         bool welcomed = false;
-        const bool arrived = testing_support::pumpUntil(
-            [&] {
-                auto* label = testing_support::findLabelByText(*host, "Welcome! Signing you in...");
-                if (label && label->get_mapped()) welcomed = true;
-                return router()->location() == location;
+        const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
+        const gulong hook = g_signal_add_emission_hook(
+            mapSignal, 0,
+            [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+                auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+                if (GTK_IS_LABEL(widget) &&
+                    std::string(gtk_label_get_text(GTK_LABEL(widget))) == "Welcome! Signing you in...") {
+                    *static_cast<bool*>(data) = true;
+                }
+                return TRUE;
             },
-            std::chrono::seconds(10));
+            &welcomed, nullptr);
+        const bool arrived =
+            testing_support::pumpUntil([&] { return router()->location() == location; }, std::chrono::seconds(10));
+        g_signal_remove_emission_hook(mapSignal, hook);
         EXPECT_TRUE(arrived) << router()->location();
         return welcomed;
     }
