@@ -56,6 +56,24 @@ private:
         }
         widget_ = context->gobj();
         g_object_ref(widget_);
+        // The page puts what the sign-in shows in place on an idle turn; frames
+        // are counted from after it, or a loaded machine draws two frames first.
+        idle_ = g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* self = static_cast<AuthRefreshListenable*>(data);
+                self->idle_ = 0;
+                self->countFrames();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    void countFrames() {
+        if (!gtk_widget_get_mapped(widget_)) {
+            releaseWidget();
+            notifyListeners();
+            return;
+        }
         tick_ = gtk_widget_add_tick_callback(
             widget_,
             [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
@@ -77,6 +95,8 @@ private:
     }
 
     void cancelPending() {
+        if (idle_) g_source_remove(idle_);
+        idle_ = 0;
         if (tick_ && widget_) gtk_widget_remove_tick_callback(widget_, tick_);
         tick_ = 0;
         releaseWidget();
@@ -91,6 +111,7 @@ private:
     engine::ListenerHandle subscription_;
     GtkWidget* widget_ = nullptr;
     guint tick_ = 0;
+    guint idle_ = 0;
 };
 
 // Sign-up is closed on test environments (a configured environment flagged test).
