@@ -366,7 +366,8 @@ TEST_F(MenuTest, FailedClearAllWarnsToastsAndKeepsTheList) {
     show("/dashboard");
     openList();
     testing_support::click(*list(), "system_notifications_clear_all");
-    waitFor([&] { return !messages("Failed to clear notifications: ").empty(); });
+    // The warning and the toast come on separate turns.
+    waitFor([&] { return !messages("Failed to clear notifications: ").empty() && !toastTexts().empty(); });
     EXPECT_EQ(messages("Failed to clear notifications: ").size(), 1u);
     EXPECT_GT(messages("Failed to clear notifications: ")[0].size(), std::string("Failed to clear notifications: ").size());
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Could not clear notifications."});
