@@ -148,7 +148,7 @@ FakeEstate seededEstate() {
                     .todoType = "assumption"},
                    {.id = "td-te-2", .name = "Price the screed", .description = "Ask two subcontractors.",
                     .todoType = "task"}},
-         .files = {{.id = "fl-te-spec", .name = "Specification.txt",
+         .files = {{.id = "fl-te-scope", .name = "Scope of works.txt",
                     .text = "Section 1: partitions to be 70 mm metal stud with 12.5 mm board."}}},
     };
     estate.tickets = {{.id = "tk-1", .name = "Drawing pages load slowly",
