@@ -77,6 +77,8 @@ protected:
         settings.prodIdentity.hostedDomain = idp.hostedDomain();
         settings.prodIdentity.userPoolId = testing_support::FakeIdentity::userPoolId;
         settings.prodIdentity.appClientId = testing_support::FakeIdentity::appClientId;
+        // A fixed callback port is taken now and then by a parallel test's server or client.
+        settings.signInCallbackPort = 0;
         vondi::Config::setDeploymentSettings(settings);
     }
 

@@ -179,7 +179,8 @@ IdentityConfiguration Config::identityConfiguration() {
     const auto& s = state().settings;
     IdentityConfiguration out;
     const std::string localWeb = fmt::format("http://127.0.0.1:{}", devWebAppPort);
-    out.signInRedirects = {s.customSchemeSignIn, localWeb, localWeb + "/auth/callback"};
+    out.signInRedirects = {s.customSchemeSignIn, localWeb,
+                           fmt::format("http://127.0.0.1:{}/auth/callback", s.signInCallbackPort)};
     out.signOutRedirects = {s.customSchemeSignOut, localWeb};
     if (isProduction()) {
         out.document = IdentityConfiguration::Document::production;

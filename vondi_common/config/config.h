@@ -95,6 +95,10 @@ struct DeploymentSettings {
     // The program's own redirect addresses of the hosted page (custom scheme).
     std::string customSchemeSignIn;
     std::string customSchemeSignOut;
+    // Port of the loopback "/auth/callback" the hosted page returns to; the
+    // identity service knows it by this number. 0 listens on any free port
+    // (the loopback fakes accept any).
+    int signInCallbackPort = 48000;
 
     // The product web site (scheme and host, no trailing slash) and the path
     // of its privacy page, which every sign-in page links to.

@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
     }
     storage.addBucket(settings.testBucket, settings.testStorage.region);
     seed(backend, storage, settings.testBucket);
+    settings.signInCallbackPort = 0;  // beside other runs and tests
     vondi::Config::setDeploymentSettings(settings);
     // The developer machines are test-flagged like the test environment; sign-up is open only without it.
     Json stored = Json::object();
