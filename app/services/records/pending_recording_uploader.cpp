@@ -117,7 +117,7 @@ struct PendingRecordingUploader::State {
     std::set<std::string> withdrawn;
     std::map<std::string, std::shared_ptr<engine::AbortController>> attempts;
     engine::Timer retryTimer;
-    engine::StreamController<int> counts;
+    engine::StreamController<PendingUploadCount> counts;
     vondi::http_io::Session session;
 };
 
@@ -149,7 +149,7 @@ std::optional<DeliveryReceipt> PendingRecordingUploader::receiptFor(const std::s
     return found->second;
 }
 
-engine::Stream<int> PendingRecordingUploader::pendingCountStream() const { return state_->counts.stream(); }
+engine::Stream<PendingUploadCount> PendingRecordingUploader::pendingCountStream() const { return state_->counts.stream(); }
 
 engine::Future<std::vector<PendingRecording>> PendingRecordingUploader::items() { return deps_.store->list(); }
 
@@ -168,6 +168,11 @@ engine::Future<std::optional<QueueOwner>> PendingRecordingUploader::currentOwner
 engine::Future<std::vector<PendingRecording>> PendingRecordingUploader::visibleItems() {
     auto self = shared_from_this();
     const std::optional<QueueOwner> owner = co_await currentOwner();
+    co_return co_await visibleItemsOf(owner);
+}
+
+engine::Future<std::vector<PendingRecording>> PendingRecordingUploader::visibleItemsOf(std::optional<QueueOwner> owner) {
+    auto self = shared_from_this();
     std::vector<PendingRecording> all = co_await deps_.store->list();
     std::vector<PendingRecording> out;
     if (!owner) co_return out;
@@ -177,9 +182,9 @@ engine::Future<std::vector<PendingRecording>> PendingRecordingUploader::visibleI
     co_return out;
 }
 
-void PendingRecordingUploader::publish(int count) {
+void PendingRecordingUploader::publish(int count, std::optional<QueueOwner> owner) {
     if (disposed_) return;
-    state_->counts.add(count);
+    state_->counts.add(PendingUploadCount{count, std::move(owner)});
 }
 
 void PendingRecordingUploader::cancelRetry() { state_->retryTimer.cancel(); }
@@ -259,12 +264,12 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
     }
     if (mine.empty()) {
         cancelRetry();
-        publish(0);
+        publish(0, owner);
         co_return 0;
     }
     if (!drainLock) {
         const int waiting = static_cast<int>(mine.size());
-        publish(waiting);
+        publish(waiting, owner);
         scheduleRetry();
         co_return waiting;
     }
@@ -283,7 +288,7 @@ engine::Future<int> PendingRecordingUploader::pass(std::set<std::string> due, bo
         if (outcome == UploadOutcome::retry || outcome == UploadOutcome::notReady) ++waiting;
     }
     if (disposed_) co_return waiting;
-    publish(waiting);
+    publish(waiting, owner);
     if (waiting > 0) {
         scheduleRetry();
     } else {
@@ -486,12 +491,13 @@ engine::Future<void> PendingRecordingUploader::discard(PendingRecording recordin
     }
     co_await deps_.store->remove(recording);
     state_->receipts.erase(recording.uuid);
-    const std::vector<PendingRecording> left = co_await visibleItems();
+    const std::optional<QueueOwner> owner = co_await currentOwner();
+    const std::vector<PendingRecording> left = co_await visibleItemsOf(owner);
     int waiting = 0;
     for (const auto& item : left) {
         if (!item.isRefused() && item.owner) ++waiting;
     }
-    publish(waiting);
+    publish(waiting, owner);
 }
 
 engine::Future<int> PendingRecordingUploader::resend(PendingRecording recording, bool asRecord) {

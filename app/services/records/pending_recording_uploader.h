@@ -79,6 +79,14 @@ struct PendingRecordingUploaderDeps {
     std::function<std::string()> bucket;
 };
 
+// A waiting count and the owner it was counted for (none: signed out, when
+// every owned recording counts). A reader drops a count whose owner is no
+// longer the signed-in one: it was begun before a sign-out or a switch.
+struct PendingUploadCount {
+    int count = 0;
+    std::optional<QueueOwner> owner;
+};
+
 struct RecordingDrainOptions {
     // Sent regardless of its wait.
     std::optional<std::string> dueNow;
@@ -103,12 +111,14 @@ public:
     engine::Future<int> drain(std::optional<std::string> dueNow) { return drain(DrainOptions{std::move(dueNow)}); }
 
     std::optional<DeliveryReceipt> receiptFor(const std::string& uuid) const;
-    engine::Stream<int> pendingCountStream() const;
+    engine::Stream<PendingUploadCount> pendingCountStream() const;
     // Every queued recording (the store's list).
     engine::Future<std::vector<PendingRecording>> items();
     // What the signed-in user may see: their own recordings of this
     // environment and ownerless (recovered) ones. Empty when signed out.
     engine::Future<std::vector<PendingRecording>> visibleItems();
+    // The same for the given owner (none: signed out, nothing visible).
+    engine::Future<std::vector<PendingRecording>> visibleItemsOf(std::optional<QueueOwner> owner);
 
     // Withdraws the recording (below), releases its observation and removes it.
     engine::Future<void> discard(PendingRecording recording);
@@ -145,7 +155,7 @@ private:
     engine::Future<UploadOutcome> refuse(PendingRecording recording, DeliveryRefusal refusal);
     engine::Future<void> noteFailure(const PendingRecording& recording, const std::string& message);
     engine::Future<std::optional<QueueOwner>> currentOwner();
-    void publish(int count);
+    void publish(int count, std::optional<QueueOwner> owner);
     void scheduleRetry();
     void cancelRetry();
 

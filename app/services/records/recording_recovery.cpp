@@ -446,9 +446,9 @@ engine::Future<void> VoiceRecordingNotifier::Impl::quarantineOrphans() {
             }
         }
         // 7.
-        const int count = co_await queueCount();
-        if (alive() && count != state().pendingUploadCount) {
-            setState(state().copyWith({}, {}, {}, {}, {}, {}, count));
+        const std::optional<int> count = countForSignedInOwner(co_await queueCount());
+        if (alive() && count && *count != state().pendingUploadCount) {
+            setState(state().copyWith({}, {}, {}, {}, {}, {}, *count));
         }
         co_return;
     } catch (...) {

@@ -152,7 +152,8 @@ engine::Future<void> VoiceRecordingNotifier::Impl::saveBody(bool endBegun, engin
         const std::optional<DeliveryReceipt> receipt = uploader->receiptFor(uuid);
         auto store = co_await pendingStore();
         const std::vector<PendingRecording> list = co_await store->list();
-        const int visible = static_cast<int>((co_await uploader->visibleItems()).size());
+        const PendingUploadCount counted = co_await queueCount();
+        const std::optional<int> visible = countForSignedInOwner(counted);
         const bool queuedStill = holdsUuid(list, uuid);
         // 5.
         if (!queuedStill && receipt && receipt->outcome == UploadOutcome::succeeded) {
@@ -186,7 +187,7 @@ engine::Future<void> VoiceRecordingNotifier::Impl::saveBody(bool endBegun, engin
                                 "automatically."),
                     {}, {}, {}, visible));
             }
-            logWarning("[VoiceRecording] Save deferred — " + uuid + " still queued (" + std::to_string(visible) +
+            logWarning("[VoiceRecording] Save deferred — " + uuid + " still queued (" + std::to_string(counted.count) +
                        " pending, receipt=" + outcomeName(receipt) + ")");
         }
     } catch (...) {
@@ -382,11 +383,12 @@ engine::Future<void> VoiceRecordingNotifier::Impl::discard() {
     if (capture) co_await finishDiscard(*capture, durationSec);
     // 5.
     co_await clearDraft();
-    const int count = co_await queueCount();
+    const std::optional<int> count = countForSignedInOwner(co_await queueCount());
     // 6.
     if (alive()) {
         const auto& current = state();
-        setState(VoiceRecordingState{}.copyWith({}, {}, {}, {}, {}, current.modelStatus, count));
+        setState(VoiceRecordingState{}.copyWith({}, {}, {}, {}, {}, current.modelStatus,
+                                                count.value_or(current.pendingUploadCount)));
     }
     // 7.
     IosRecordingNowPlaying::instance().discarded();
@@ -477,7 +479,7 @@ engine::Future<std::shared_ptr<PendingRecordingUploader>> VoiceRecordingNotifier
     };
     if (platform_->configureUploader) platform_->configureUploader(deps);
     uploader_ = PendingRecordingUploader::create(std::move(deps));
-    pendingCountSubscription_ = uploader_->pendingCountStream().listen([weak](const int& count) {
+    pendingCountSubscription_ = uploader_->pendingCountStream().listen([weak](const PendingUploadCount& count) {
         if (auto s = weak.lock()) s->onPendingCount(count);
     });
     co_return uploader_;
@@ -487,9 +489,11 @@ void VoiceRecordingNotifier::Impl::disposeUploader() {
     if (uploader_) uploader_->dispose();
 }
 
-void VoiceRecordingNotifier::Impl::onPendingCount(int count) {
+void VoiceRecordingNotifier::Impl::onPendingCount(const PendingUploadCount& counted) {
     if (!alive()) return;
-    setState(state().copyWith({}, {}, {}, {}, {}, {}, count));
+    const std::optional<int> count = countForSignedInOwner(counted);
+    if (!count) return;
+    setState(state().copyWith({}, {}, {}, {}, {}, {}, *count));
     // A deferred save turns into saved when a later drain delivers it.
     if (!capture_ || (saveInFlight_ && !saveInFlight_->isDone()) || state().status != VoiceRecordingStatus::error) {
         return;
@@ -501,10 +505,31 @@ void VoiceRecordingNotifier::Impl::onPendingCount(int count) {
     setState(state().copyWith(VoiceRecordingStatus::saved, {}, {}, receipt->assessmentFileUid, {}, {}, {}, {}, {}, true));
 }
 
-engine::Future<int> VoiceRecordingNotifier::Impl::queueCount() {
+engine::Future<PendingUploadCount> VoiceRecordingNotifier::Impl::queueCount() {
     auto self = shared_from_this();
     auto uploader = co_await pendingUploader();
-    co_return static_cast<int>((co_await uploader->visibleItems()).size());
+    const std::optional<RecordingOwnerId> owner = currentOwner();
+    const std::vector<PendingRecording> visible = co_await uploader->visibleItemsOf(owner);
+    co_return PendingUploadCount{static_cast<int>(visible.size()), owner};
+}
+
+std::optional<int> VoiceRecordingNotifier::Impl::countForSignedInOwner(const PendingUploadCount& count) const {
+    // A count begun before a sign-out or a user switch is someone else's.
+    if (count.owner != currentOwner()) return std::nullopt;
+    return count.count;
+}
+
+engine::Future<void> VoiceRecordingNotifier::Impl::recountPendingUploads() {
+    auto self = shared_from_this();
+    try {
+        const PendingUploadCount counted = co_await queueCount();
+        const std::optional<int> count = countForSignedInOwner(counted);
+        if (alive() && count && *count != state().pendingUploadCount) {
+            setState(state().copyWith({}, {}, {}, {}, {}, {}, *count));
+        }
+    } catch (...) {
+        logWarning("[VoiceRecording] Could not count the pending uploads: " + vondi::errorText(std::current_exception()));
+    }
 }
 
 engine::Future<void> VoiceRecordingNotifier::Impl::drainPendingUploads(bool everyWaitingDue) {

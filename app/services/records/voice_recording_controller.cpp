@@ -745,6 +745,8 @@ void VoiceRecordingNotifier::Impl::onSignedInOwnerChanged() {
     const auto owner = currentOwner();
     if (owner == lastOwner_) return;
     lastOwner_ = owner;
+    // The count shown was the previous owner's.
+    engine::unawaited(recountPendingUploads());
     if (!capture_ || !holdsLock()) return;
     if (capture_->owner && owner == capture_->owner) return;
     // Someone else's capture never continues under this user: it goes to its

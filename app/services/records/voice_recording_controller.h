@@ -23,6 +23,8 @@
 
 namespace quillory {
 
+struct PendingUploadCount;
+
 // A failure the recorder raises itself; its text reads "Bad state: <message>".
 class VoiceRecordingStateError : public std::logic_error {
 public:
@@ -157,9 +159,13 @@ struct VoiceRecordingNotifier::Impl : std::enable_shared_from_this<VoiceRecordin
                                          std::optional<engine::Future<void>> earlierClear,
                                          std::optional<engine::Future<EndedCapture>> end,
                                          std::optional<engine::Future<void>> saveRun);
-    void onPendingCount(int count);
+    void onPendingCount(const PendingUploadCount& count);
     void disposeUploader();
-    engine::Future<int> queueCount();
+    // The signed-in owner's visible recordings, counted for that owner.
+    engine::Future<PendingUploadCount> queueCount();
+    // The count when it was counted for the owner signed in now, else none.
+    std::optional<int> countForSignedInOwner(const PendingUploadCount& count) const;
+    engine::Future<void> recountPendingUploads();
 
     // --- fields ---
     VoiceRecordingNotifier* owner_;

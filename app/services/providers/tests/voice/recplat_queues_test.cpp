@@ -14,6 +14,10 @@ protected:
         QueueHelpers::SetUp();
         signInAnn();
         recorderReady();
+        // The recorder's start-up drain is over before a test writes the queue
+        // itself: a pass in flight would write its older copy of a recording
+        // over the test's change.
+        settle(voice()->drainPendingUploads());
         summarizeOnline = false;
         bucket->online = false;
         siteVisitOffline();
@@ -109,6 +113,30 @@ TEST_F(QueuesTest, RowsAndListsFollowTheSignedInUser) {
     }));
     (void)listed;
     EXPECT_EQ(container->read(pendingCapturesProvider).value().front().id, "n-bob");
+    EXPECT_EQ(container->read(voiceRecordingProvider).pendingUploadCount, 0);
+}
+
+TEST_F(QueuesTest, ACountBegunForAnnIsDroppedOnceBobIsSignedIn) {
+    queueRecording("r-ann", std::nullopt);
+    settle(voice()->drainAllPendingUploads());
+    idle();
+    EXPECT_EQ(container->read(voiceRecordingProvider).pendingUploadCount, 1) << "Ann's recording waits offline";
+
+    // Ann's next pass is held in its upload while the user changes.
+    bucket->gate.emplace();
+    auto annsPass = voice()->drainAllPendingUploads();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return bucket->held == 1; }));
+    signOut();
+    signInBob();
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return container->read(voiceRecordingProvider).pendingUploadCount == 0; }))
+        << "Bob has nothing waiting";
+
+    // The pass ends with Ann's count of 1: it is not Bob's.
+    bucket->gate->complete();
+    settle(annsPass);
+    idle();
+    EXPECT_EQ(queued().front().attempts, 2) << "the held attempt did end";
     EXPECT_EQ(container->read(voiceRecordingProvider).pendingUploadCount, 0);
 }
 

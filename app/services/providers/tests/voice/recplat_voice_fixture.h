@@ -49,6 +49,9 @@ public:
 struct MemoryBucket {
     bool online = true;
     std::vector<std::string> keys;
+    // When set, an upload waits for it (held counts the uploads waiting).
+    std::optional<engine::Completer<void>> gate;
+    int held = 0;
 };
 
 class VoiceQueuesTest : public vondi::session_testing::SessionTest {
@@ -131,6 +134,10 @@ protected:
         auto memory = bucket;
         p->configureUploader = [memory](PendingRecordingUploaderDeps& deps) {
             deps.upload = [memory](std::string path, std::string key, engine::AbortSignal) -> engine::Future<void> {
+                if (memory->gate) {
+                    ++memory->held;
+                    co_await memory->gate->future();
+                }
                 if (!memory->online) throw std::runtime_error("Network is unreachable");
                 if (!fs::exists(path)) throw std::runtime_error("no file " + path);
                 memory->keys.push_back(key);
@@ -250,7 +257,22 @@ protected:
         siteVisit->getReplies.clear();
         siteVisit->actionReplies.clear();
     }
+    // The capture list follows a change of the queue by a fresh listing of its
+    // own: rows read before it has caught up would still show the old list.
+    void capturesCaughtUp() {
+        const auto sidecars = [](const std::vector<PendingCapture>& captures) {
+            std::vector<std::string> out;
+            for (const auto& capture : captures) out.push_back(capture.toMap().dump());
+            return out;
+        };
+        const auto queuedNow = sidecars(settle(captures()->items()));
+        EXPECT_TRUE(testing_support::pumpUntil([&] {
+            const auto& listed = container->read(pendingCapturesProvider);
+            return listed.hasValue() && sidecars(listed.value()) == queuedNow;
+        }));
+    }
     std::vector<QueuedUpload> rowsOf(const std::string& recordId) {
+        capturesCaughtUp();
         return settle(container->read(inspectionQueuedUploadsProvider(recordId).future()));
     }
     static std::vector<std::string> idsOf(const std::vector<QueuedUpload>& rows) {

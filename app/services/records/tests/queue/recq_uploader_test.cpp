@@ -166,7 +166,7 @@ TEST_F(RecordingUploader, DeliversTheAudioThenTheSummarizeRequestAndEmptiesTheQu
                                   .segments = {Json{{"speaker", "SPEAKER_02"}, {"text", "hello"}, {"startTime", 1.5}},
                                                Json{{"speaker", 0}, {"start", 3}}}});
     std::vector<int> counts;
-    auto subscription = uploader->pendingCountStream().listen([&](const int& n) { counts.push_back(n); });
+    auto subscription = uploader->pendingCountStream().listen([&](const PendingUploadCount& n) { counts.push_back(n.count); });
 
     EXPECT_EQ(drain({.dueNow = "u1"}), 0);
     EXPECT_EQ(putKeys(), (std::vector<std::string>{"files/ann-sub/records/u1.m4a ok"})) << logs.all();
@@ -392,7 +392,7 @@ TEST_F(RecordingUploader, OnlyTheSignedInOwnersRecordingsAreSentOrCounted) {
 
     user = "bob-sub";
     std::vector<int> counts;
-    auto subscription = uploader->pendingCountStream().listen([&](const int& n) { counts.push_back(n); });
+    auto subscription = uploader->pendingCountStream().listen([&](const PendingUploadCount& n) { counts.push_back(n.count); });
     EXPECT_EQ(drain({.everyWaitingDue = true}), 0);
     EXPECT_EQ(putKeys(), (std::vector<std::string>{"files/bob-sub/records/bob1.m4a ok"}));
     EXPECT_EQ(sidecarOf("ann1"), annsOwn);
@@ -423,7 +423,7 @@ TEST_F(RecordingUploader, OnlyTheSignedInOwnersRecordingsAreSentOrCounted) {
 
 TEST_F(RecordingUploader, AnEmptyQueueLeavesNoTimerAndAHeldDrainLockSkipsThePass) {
     std::vector<int> counts;
-    auto subscription = uploader->pendingCountStream().listen([&](const int& n) { counts.push_back(n); });
+    auto subscription = uploader->pendingCountStream().listen([&](const PendingUploadCount& n) { counts.push_back(n.count); });
     EXPECT_EQ(drain(), 0);
     EXPECT_FALSE(uploader->retryScheduled());
 
