@@ -37,6 +37,12 @@ constexpr const char* captureLogTag = "[PendingCaptures] ";
 constexpr auto captureRetryDelay = engine::seconds(30);
 constexpr int maxEntryConflicts = 4;
 
+// Ends an attempt whose capture was discarded while it ran.
+class CaptureWithdrawn : public std::runtime_error {
+public:
+    CaptureWithdrawn() : std::runtime_error("the capture was discarded") {}
+};
+
 std::string errorTextOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -154,6 +160,10 @@ void PendingCaptureUploader::scheduleRetry() {
 
 void PendingCaptureUploader::cancelRetry() { retry_->timer.cancel(); }
 
+void PendingCaptureUploader::stopIfWithdrawn(const std::string& id) const {
+    if (withdrawn_.count(id) != 0) throw CaptureWithdrawn();
+}
+
 bool PendingCaptureUploader::retryScheduled() const { return retry_->timer.isActive(); }
 
 void PendingCaptureUploader::dispose() {
@@ -173,6 +183,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::enqueuePhoto(std::optiona
     const std::string path = *photo->path();
     const std::string name = photo->name();
     auto owner = co_await owner_();
+    withdrawn_.erase(id);
     auto capture = co_await store_->enqueuePhoto(std::move(entryId), std::move(id), std::move(newEntry),
                                                  std::move(recordId), path, name, std::move(owner));
     changed();
@@ -184,6 +195,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::enqueueNote(std::string i
                                                                    std::string recordId) {
     auto self = shared_from_this();
     auto owner = co_await owner_();
+    withdrawn_.erase(id);
     auto capture = co_await store_->enqueueNote(std::move(id), std::move(newEntry), std::move(recordId),
                                                 std::move(owner));
     changed();
@@ -258,7 +270,7 @@ engine::Future<void> PendingCaptureUploader::pass() {
     bool waiting = false;
     for (const PendingCapture& capture : listed) {
         if (disposed_) co_return;
-        if (capture.isRefused() || capture.owner != owner) continue;
+        if (capture.isRefused() || capture.owner != owner || withdrawn_.count(capture.id) != 0) continue;
         const bool isDue = allDue || due.count(capture.id) != 0 ||
                            UploadBackoff::isDue(capture.attempts, capture.lastAttemptEpoch);
         if (!isDue) {
@@ -295,12 +307,14 @@ engine::Future<bool> PendingCaptureUploader::attempt(PendingCapture capture) {
                                  readPhotoCopy(path), path.string()};
         }
         SaveFn save = [self, latest](PendingCapture value) -> engine::Future<PendingCapture> {
+            self->stopIfWithdrawn(value.id);
             auto saved = co_await self->store_->save(std::move(value));
             self->changed();
             *latest = saved;
             co_return saved;
         };
         auto delivered = co_await deliver(capture, std::move(photo), save);
+        stopIfWithdrawn(capture.id);
         co_await store_->remove(delivered);
         vondi::logInfo(std::string(captureLogTag) + "Delivered " + capture.id);
         changed();
@@ -308,6 +322,11 @@ engine::Future<bool> PendingCaptureUploader::attempt(PendingCapture capture) {
     } catch (...) {
         failure = std::current_exception();
         stack = engine::detail::stackTextForCurrentException();
+    }
+    // Discarded meanwhile: its late outcome is nobody's, and writing it would bring the capture back.
+    if (withdrawn_.count(capture.id) != 0) {
+        vondi::logInfo(std::string(captureLogTag) + "Stopped the attempt on discarded " + capture.id);
+        co_return true;
     }
 
     std::optional<DeliveryRefusal> refusal;
@@ -346,11 +365,13 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
                                                                std::optional<CapturePhoto> photo, SaveFn save) {
     auto self = shared_from_this();
     if (!capture.attached) {
+        stopIfWithdrawn(capture.id);
         auto record = co_await api_->record(capture.recordId);
         if (!capture.isPhoto()) {
             // A kill after an earlier filing left the sidecar behind: the observation is already there.
             const auto key = capture.captureKey();
             if (!(key && record.entryByCaptureKey(*key) != nullptr)) {
+                stopIfWithdrawn(capture.id);
                 co_await api_->act(capture.recordId, "file_entry", capture.newEntry.value_or(Json::object()));
             }
             capture = co_await save(capture.landed());
@@ -360,6 +381,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
         // Written before any filing, so every attempt looks for the same key.
         if (!capture.entryId && !capture.captureKey()) capture = co_await save(capture.keyedByItself());
         if (!capture.imageId && !capture.fileId) {
+            stopIfWithdrawn(capture.id);
             auto fileId = co_await api_->uploadPhotoFile(*photo);
             capture = co_await save(capture.uploaded(std::move(fileId)));
         }
@@ -368,6 +390,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::deliver(PendingCapture ca
         capture = co_await save(capture.landed(capture.imageId ? capture.imageId : found));
     }
     if (photo && capture.imageId) {
+        stopIfWithdrawn(capture.id);
         try {
             co_await api_->analysePhoto(*capture.imageId, *photo);
         } catch (...) {
@@ -412,6 +435,7 @@ engine::Future<PendingCapture> PendingCaptureUploader::attachPhoto(PendingCaptur
         } else {
             fields["newPhotos"] = photoRef["newPhotos"];
         }
+        stopIfWithdrawn(capture.id);
         returned = co_await api_->act(capture.recordId, "file_entry", std::move(fields));
         targetId = capturedEntry(returned, capture.captureKey().value_or("")).id;
     } else {
@@ -458,6 +482,7 @@ engine::Future<InspectionRecord> PendingCaptureUploader::addToEntry(const Pendin
         params["fields"] = open ? Json::array({"status"}) : Json::array();
         params["entry"] = std::move(changes);
         std::optional<RecordEntry> current;
+        stopIfWithdrawn(capture.id);
         try {
             co_return co_await api_->act(capture.recordId, "update_entry", std::move(params));
         } catch (const EntryConflict& conflict) {
@@ -483,12 +508,15 @@ engine::Future<std::vector<PendingCapture>> PendingCaptureUploader::items() {
 
 engine::Future<void> PendingCaptureUploader::discard(PendingCapture capture) {
     auto self = shared_from_this();
+    // From now on no request for it is sent, by any pass or by the attempt under way.
+    withdrawn_.insert(capture.id);
     co_await store_->remove(std::move(capture));
     changed();
 }
 
 engine::Future<void> PendingCaptureUploader::resend(PendingCapture capture) {
     auto self = shared_from_this();
+    if (withdrawn_.count(capture.id) != 0) co_return;
     auto owner = co_await owner_();
     PendingCapture released = capture.released();
     if (!released.owner && owner) released = released.ownedBy(*owner);

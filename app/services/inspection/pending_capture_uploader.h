@@ -99,6 +99,8 @@ public:
     // The signed-in owner's captures, oldest first; none while signed out.
     engine::Future<std::vector<PendingCapture>> items();
     engine::Stream<std::monostate> changes() const;
+    // Removes the capture; no request for it is sent afterwards, and the
+    // late reply of an attempt under way changes nothing.
     engine::Future<void> discard(PendingCapture capture);
     engine::Future<void> resend(PendingCapture capture);
 
@@ -125,6 +127,8 @@ private:
     void scheduleRetry();
     void cancelRetry();
     void changed();
+    // Throws when the capture was discarded: its attempt goes no further.
+    void stopIfWithdrawn(const std::string& id) const;
 
     std::shared_ptr<PendingCaptureStore> store_;
     std::shared_ptr<CaptureDeliveryApi> api_;
@@ -135,6 +139,8 @@ private:
     bool allDue_ = false;
     bool disposed_ = false;
     std::set<std::string> dueNow_;
+    // Discarded captures: never attempted again, and an attempt under way stops.
+    std::set<std::string> withdrawn_;
     struct Retry;
     std::unique_ptr<Retry> retry_;
     engine::StreamController<std::monostate> changes_;

@@ -341,6 +341,43 @@ TEST_F(CaptureUploaderTest, AnotherInstancesDrainAndDisposeStopAttempts) {
     EXPECT_TRUE(fs::exists(folder / "n1.json"));
 }
 
+TEST_F(CaptureUploaderTest, ADiscardStopsTheAttemptUnderWayAndItsLateReplyChangesNothing) {
+    const struct {
+        const char* name;
+        bool photo;
+        // Which request the discard finds in flight, and how it is answered after.
+        bool heldAtFiling;
+        bool lateFailure;
+    } cases[] = {
+        {"photo, reading the record", true, false, false},
+        {"note, filing, answered", false, true, false},
+        {"photo, filing, answered", true, true, false},
+        {"photo, filing, failed", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string(c.photo ? "p-" : "n-") + std::to_string(&c - cases);
+        const PendingCapture capture = c.photo ? queuePhoto(id) : queueNote(id);
+        (c.heldAtFiling ? site.actionReplies : site.getReplies).push_back(Reply::never());
+        const auto before = backend.requests().size();
+        auto pass = uploader->drain();
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
+        const auto sent = backend.requests().size();
+        EXPECT_EQ(sent - before, c.heldAtFiling ? (c.photo ? 6u : 2u) : 1u);
+
+        awaitStore(uploader->discard(capture));
+        backend.releasePending(c.lateFailure ? Reply::json(409, Json::object({{"error", "busy"}}))
+                                             : Reply::json(200, site.record));
+        testing_support::runUntilComplete(pass);
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(backend.requests().size(), sent) << "nothing more is sent for it";
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".drain.lock", ".lock"})) << "nor written back";
+        EXPECT_FALSE(uploader->retryScheduled());
+        testing_support::runUntilComplete(uploader->drainAllDue());
+        EXPECT_EQ(backend.requests().size(), sent);
+    }
+}
+
 TEST_F(CaptureUploaderTest, EveryCaptureRefusedMeansNoPassAndNoTimer) {
     auto capture = queueNote("n1");
     awaitStore(store->save(capture.refused("The server said no", std::nullopt)));
