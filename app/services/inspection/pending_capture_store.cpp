@@ -3,10 +3,13 @@
 #include "app/services/records/async_lock.h"
 #include "app/services/records/queue_files.h"
 #include "app/services/records/upload_backoff.h"
+#include "engine/async/scheduler.h"
+#include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/errors.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -85,24 +88,67 @@ void PendingCaptureStore::setStepHook(std::function<void(std::string_view step)>
     });
 }
 
-template <typename F>
-auto PendingCaptureStore::locked(F operation, bool createFolder) -> engine::Future<decltype(operation())> {
-    using R = decltype(operation());
-    // In call order within this process; the folder's ".lock" against other processes.
-    return lock_->inProcess.synchronized(
-        [self = shared_from_this(), operation = std::move(operation), createFolder]() -> engine::Future<R> {
-            std::optional<FolderLock> folder;
-            std::error_code error;
-            // A listing of a folder that does not exist yet creates nothing.
-            if (createFolder || fs::is_directory(self->directory_, error)) {
-                ensureQueueFolder(self->directory_.string());
-                folder.emplace(FolderLock::acquire(self->directory_.string()));
-            }
-            if constexpr (std::is_void_v<R>) {
-                operation();
-                return engine::makeReadyFuture();
+namespace {
+
+// What an operation hands back to the main loop: its value or error, and its log lines.
+template <typename T>
+struct CaptureStoreOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    QueueLog log;
+};
+
+// The folder's ".lock", taken on the worker. When another instance holds it,
+// the wait is said on the main loop as it begins; the window stays live.
+FolderLock lockCaptureFolder(const std::string& directory) {
+    if (auto free = FolderLock::tryAcquire(directory, kStoreLockName)) return std::move(*free);
+    engine::postTaskFromAnyThread([] {
+        vondi::logWarning(captureTag() + " Another instance holds the queue; waiting for it to finish");
+    });
+    return FolderLock::acquire(directory, kStoreLockName);
+}
+
+// work(QueueLog&) -> T on a worker, under the folder's lock. Without
+// createFolder a folder that does not exist is neither created nor locked.
+template <typename T, typename F>
+engine::Future<T> onCaptureWorker(std::string directory, bool createFolder, F work) {
+    CaptureStoreOutcome<T> outcome = co_await engine::runOnWorker([directory, createFolder, work]() {
+        CaptureStoreOutcome<T> out;
+        try {
+            std::error_code missing;
+            if (!createFolder && !fs::is_directory(directory, missing)) {
+                out.value = work(out.log);
             } else {
-                return engine::makeReadyFuture(operation());
+                FolderLock folder = lockCaptureFolder(directory);
+                out.value = work(out.log);
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    emitQueueLog(outcome.log);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+}  // namespace
+
+template <typename F>
+auto PendingCaptureStore::locked(F operation, bool createFolder)
+    -> engine::Future<std::invoke_result_t<F, QueueLog&>> {
+    using R = std::invoke_result_t<F, QueueLog&>;
+    // In call order within this process; the folder's ".lock" against other
+    // processes, waited for on a worker so the window stays live meanwhile.
+    return lock_->inProcess.synchronized(
+        [directory = directory_.string(), operation = std::move(operation), createFolder]() -> engine::Future<R> {
+            if constexpr (std::is_void_v<R>) {
+                co_await onCaptureWorker<bool>(directory, createFolder, [operation](QueueLog& log) {
+                    operation(log);
+                    return true;
+                });
+            } else {
+                co_return co_await onCaptureWorker<R>(directory, createFolder, operation);
             }
         });
 }
@@ -112,11 +158,6 @@ void PendingCaptureStore::writeSidecar(const PendingCapture& capture) {
     queueStep("capture.sidecar-written");
 }
 
-void PendingCaptureStore::deleteQuietly(const fs::path& path) {
-    QueueLog log;
-    quillory::deleteQuietly(path.string(), kPendingCapturesTag, log);
-    emitQueueLog(log);
-}
 
 engine::Future<PendingCapture> PendingCaptureStore::enqueuePhoto(std::optional<std::string> entryId, std::string id,
                                                                  std::optional<Json> newEntry, std::string recordId,
@@ -132,15 +173,16 @@ engine::Future<PendingCapture> PendingCaptureStore::enqueuePhoto(std::optional<s
     }
     return locked([self = shared_from_this(), entryId = std::move(entryId), id = std::move(id),
                    newEntry = std::move(newEntry), recordId = std::move(recordId), source = std::move(source),
-                   name = std::move(name), owner = std::move(owner)] {
-        return self->enqueuePhotoNow(entryId, id, newEntry, recordId, source, name, owner);
+                   name = std::move(name), owner = std::move(owner), now = queueNowEpoch()](QueueLog& log) {
+        return self->enqueuePhotoNow(entryId, id, newEntry, recordId, source, name, owner, now, log);
     });
 }
 
 PendingCapture PendingCaptureStore::enqueuePhotoNow(const std::optional<std::string>& entryId, const std::string& id,
                                                     const std::optional<Json>& newEntry, const std::string& recordId,
                                                     const fs::path& source, const std::optional<std::string>& name,
-                                                    const std::optional<CaptureOwner>& owner) {
+                                                    const std::optional<CaptureOwner>& owner, std::int64_t now,
+                                                    QueueLog& log) {
     const std::string fileName = capturePhotoFileName(id, name, source.string());
     // The copy is whole before its sidecar exists; a copy left without one is cleaned by a later listing.
     copyIntoFolder(source.string(), directory_.string(), fileName);
@@ -149,14 +191,14 @@ PendingCapture PendingCaptureStore::enqueuePhotoNow(const std::optional<std::str
     capture.id = id;
     capture.kind = PendingCaptureKind::photo;
     capture.recordId = recordId;
-    capture.createdAtEpoch = queueNowEpoch();
+    capture.createdAtEpoch = now;
     capture.fileName = fileName;
     capture.sourceName = name;
     capture.entryId = entryId;
     capture.newEntry = newEntry;
     capture.owner = owner;
     writeSidecar(capture);
-    vondi::logInfo(captureTag() + " Queued photo " + fileName + " for record " + recordId);
+    log.push_back({QueueLogLine::Level::info, captureTag() + " Queued photo " + fileName + " for record " + recordId});
     return capture;
 }
 
@@ -167,63 +209,66 @@ engine::Future<PendingCapture> PendingCaptureStore::enqueueNote(std::string id, 
     }
     if (!isPlainName(id)) throw vondi::ArgumentError("A capture id must be a plain name: " + id);
     return locked([self = shared_from_this(), id = std::move(id), newEntry = std::move(newEntry),
-                   recordId = std::move(recordId), owner = std::move(owner)] {
-        return self->enqueueNoteNow(id, newEntry, recordId, owner);
+                   recordId = std::move(recordId), owner = std::move(owner), now = queueNowEpoch()](QueueLog& log) {
+        return self->enqueueNoteNow(id, newEntry, recordId, owner, now, log);
     });
 }
 
 PendingCapture PendingCaptureStore::enqueueNoteNow(const std::string& id, const Json& newEntry,
                                                    const std::string& recordId,
-                                                   const std::optional<CaptureOwner>& owner) {
+                                                   const std::optional<CaptureOwner>& owner, std::int64_t now,
+                                                   QueueLog& log) {
     PendingCapture capture;
     capture.id = id;
     capture.kind = PendingCaptureKind::note;
     capture.recordId = recordId;
-    capture.createdAtEpoch = queueNowEpoch();
+    capture.createdAtEpoch = now;
     capture.newEntry = newEntry;
     capture.owner = owner;
     writeSidecar(capture);
-    vondi::logInfo(captureTag() + " Queued observation " + id + " for record " + recordId);
+    log.push_back({QueueLogLine::Level::info, captureTag() + " Queued observation " + id + " for record " + recordId});
     return capture;
 }
 
 engine::Future<PendingCapture> PendingCaptureStore::save(PendingCapture capture) {
-    return locked([self = shared_from_this(), capture = std::move(capture)] {
+    return locked([self = shared_from_this(), capture = std::move(capture)](QueueLog&) {
         self->writeSidecar(capture);
         return capture;
     });
 }
 
 engine::Future<void> PendingCaptureStore::remove(PendingCapture capture) {
-    return locked([self = shared_from_this(), capture = std::move(capture)] { self->removeNow(capture); });
+    return locked([self = shared_from_this(), capture = std::move(capture)](QueueLog& log) { self->removeNow(capture, log); });
 }
 
-void PendingCaptureStore::removeNow(const PendingCapture& capture) {
+void PendingCaptureStore::removeNow(const PendingCapture& capture, QueueLog& log) {
     if (capture.fileName) {
-        deleteQuietly(directory_ / *capture.fileName);
+        quillory::deleteQuietly((directory_ / *capture.fileName).string(), kPendingCapturesTag, log);
         queueStep("capture.photo-removed");
     }
-    deleteQuietly(directory_ / (capture.id + ".json"));
+    quillory::deleteQuietly((directory_ / (capture.id + ".json")).string(), kPendingCapturesTag, log);
     syncFolder(directory_.string());
-    vondi::logInfo(captureTag() + " Removed " + capture.id);
+    log.push_back({QueueLogLine::Level::info, captureTag() + " Removed " + capture.id});
 }
 
 engine::Future<std::vector<PendingCapture>> PendingCaptureStore::list() {
-    return locked([self = shared_from_this()] { return self->listUnlocked(); }, /*createFolder=*/false);
+    return locked([self = shared_from_this(), now = queueNowEpoch()](QueueLog& log) { return self->listUnlocked(now, log); },
+                  /*createFolder=*/false);
 }
 
 std::vector<PendingCapture> PendingCaptureStore::listNow() {
     std::error_code error;
     if (!fs::is_directory(directory_, error)) return {};
     FolderLock folder = FolderLock::acquire(directory_.string());
-    return listUnlocked();
+    QueueLog log;
+    auto listed = listUnlocked(queueNowEpoch(), log);
+    emitQueueLog(log);
+    return listed;
 }
 
-std::vector<PendingCapture> PendingCaptureStore::listUnlocked() {
+std::vector<PendingCapture> PendingCaptureStore::listUnlocked(std::int64_t now, QueueLog& log) {
     const std::vector<QueueFileInfo> files = listQueueFolder(directory_.string());
     if (files.empty()) return {};
-    const std::int64_t now = queueNowEpoch();
-    QueueLog log;
 
     std::vector<const QueueFileInfo*> sidecars;
     std::vector<const QueueFileInfo*> others;
@@ -271,7 +316,6 @@ std::vector<PendingCapture> PendingCaptureStore::listUnlocked() {
             quillory::deleteQuietly((directory_ / file->name).string(), kPendingCapturesTag, log);
         }
     }
-    emitQueueLog(log);
 
     std::stable_sort(result.begin(), result.end(), [](const PendingCapture& a, const PendingCapture& b) {
         if (a.createdAtEpoch != b.createdAtEpoch) return a.createdAtEpoch < b.createdAtEpoch;

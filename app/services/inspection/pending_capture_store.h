@@ -8,12 +8,14 @@
 #include "engine/async/future.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillory {
@@ -51,19 +53,19 @@ public:
 
 private:
     struct Lock;
+    // operation(QueueLog&) runs on a worker under the folder's lock.
     template <typename F>
-    auto locked(F operation, bool createFolder = true) -> engine::Future<decltype(operation())>;
+    auto locked(F operation, bool createFolder = true) -> engine::Future<std::invoke_result_t<F, QueueLog&>>;
 
     PendingCapture enqueuePhotoNow(const std::optional<std::string>& entryId, const std::string& id,
                                    const std::optional<vondi::Json>& newEntry, const std::string& recordId,
                                    const std::filesystem::path& source, const std::optional<std::string>& name,
-                                   const std::optional<CaptureOwner>& owner);
+                                   const std::optional<CaptureOwner>& owner, std::int64_t now, QueueLog& log);
     PendingCapture enqueueNoteNow(const std::string& id, const vondi::Json& newEntry, const std::string& recordId,
-                                  const std::optional<CaptureOwner>& owner);
+                                  const std::optional<CaptureOwner>& owner, std::int64_t now, QueueLog& log);
     void writeSidecar(const PendingCapture& capture);
-    void removeNow(const PendingCapture& capture);
-    std::vector<PendingCapture> listUnlocked();
-    void deleteQuietly(const std::filesystem::path& path);
+    void removeNow(const PendingCapture& capture, QueueLog& log);
+    std::vector<PendingCapture> listUnlocked(std::int64_t now, QueueLog& log);
 
     std::filesystem::path directory_;
     std::unique_ptr<Lock> lock_;

@@ -5,9 +5,18 @@
 #include "app/services/inspection/tests/inspection_test_support.h"
 #include "vondi_common/utils/errors.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace inspection_testing;
 using quillory::CaptureOwner;
@@ -256,6 +265,69 @@ TEST_F(CaptureStoreTest, ProgressSurvivesSaveAndRemoveTakesBothFiles) {
     run(store->remove(landed));
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".lock"}));
     EXPECT_TRUE(logs.has("info: [PendingCaptures] Removed p1"));
+}
+
+// Another instance holds the folder's ".lock" (a lock of its own open file);
+// a watchdog thread lets go of it when told to, or after 10 s so a store
+// that blocks the main loop fails this test instead of hanging it.
+class OtherInstanceLock {
+public:
+    explicit OtherInstanceLock(const fs::path& folder) {
+        fs::create_directories(folder);
+        fd_ = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        watchdog_ = std::thread([this] {
+            std::unique_lock guard(mutex_);
+            timedOut_ = !wake_.wait_for(guard, std::chrono::seconds(10), [this] { return letGo_; });
+            ::close(fd_);
+        });
+    }
+    ~OtherInstanceLock() {
+        letGo();
+        watchdog_.join();
+    }
+    void letGo() {
+        std::lock_guard guard(mutex_);
+        letGo_ = true;
+        wake_.notify_all();
+    }
+    bool timedOut() {
+        std::lock_guard guard(mutex_);
+        return timedOut_;
+    }
+
+private:
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool letGo_ = false;
+    bool timedOut_ = false;
+    std::thread watchdog_;
+};
+
+TEST_F(CaptureStoreTest, WaitingForAnotherInstancesLockKeepsTheMainLoopLive) {
+    note("n0");
+    OtherInstanceLock other(folder);
+    auto queued = store->enqueueNote("n1", Json::object({{"captureKey", "key-n1"}}), "rec-1", ownerA);
+    auto listed = store->list();
+    // A timer of the window keeps firing while the store waits, and the wait is said.
+    int ticks = 0;
+    GSourceFunc tick = [](gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return G_SOURCE_CONTINUE;
+    };
+    const guint timer = g_timeout_add(5, tick, &ticks);
+    const std::string waiting = "warn: [PendingCaptures] Another instance holds the queue; waiting for it to finish";
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return ticks >= 3 && logs.has(waiting); }, std::chrono::seconds(5)))
+        << logs.all();
+    g_source_remove(timer);
+    EXPECT_FALSE(queued.isDone()) << "the note waits for the lock";
+    EXPECT_FALSE(fs::exists(folder / "n1.json"));
+    other.letGo();
+    EXPECT_EQ(run(queued).id, "n1");
+    EXPECT_EQ(run(listed).size(), 2u);
+    EXPECT_FALSE(other.timedOut()) << "the main loop stood still until the watchdog let go";
+    EXPECT_TRUE(logs.has("info: [PendingCaptures] Queued observation n1 for record rec-1")) << logs.all();
 }
 
 }  // namespace
