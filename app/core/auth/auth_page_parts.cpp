@@ -8,8 +8,10 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
+#include "vondi_common/widgets/auth/auth_forms.h"
 
 #include <fmt/format.h>
 #include <gdkmm/pixbuf.h>
@@ -77,9 +79,21 @@ bool isValidAuthEmail(std::string_view text) {
     return g_regex_match(pattern, trimmed.c_str(), GRegexMatchFlags(0), nullptr);
 }
 
-std::string authFailureText(const std::exception_ptr& error) {
+std::string authFailureText(const std::exception_ptr& error, std::string_view operation) {
     const std::string text = vondi::errorText(error);
-    return text.empty() ? std::string("Something went wrong. Please try again.") : text;
+    std::optional<std::string> plain;
+    try {
+        std::rethrow_exception(error);
+    } catch (const vondi::IdentityException& e) {
+        plain = vondi::plainIdentityFailureText(e);
+    } catch (...) {
+    }
+    if (plain) {
+        // Transport and protocol words help nobody at the form; they help whoever reads the log.
+        vondi::logWarning(std::string(operation) + " failed: " + text);
+        return *plain;
+    }
+    return text.empty() ? std::string(vondi::kSomethingWentWrongText) : text;
 }
 
 Gtk::Widget* buildAuthLogo(int height, double fallbackPx) {

@@ -32,8 +32,10 @@ std::string privacyPolicyUrl();
 // "_", ".", "+", "-", then domain labels and a last label of 2 or more.
 bool isValidAuthEmail(std::string_view text);
 
-// The text an error box shows for a failure of the identity client.
-std::string authFailureText(const std::exception_ptr& error);
+// The text an error box shows for a failure of the identity client: the
+// service's own refusal as the client renders it; a transport or protocol
+// failure in plain words, its detail logged under operation.
+std::string authFailureText(const std::exception_ptr& error, std::string_view operation);
 
 // The logo at height; without the image, "QUILLORY" in the primary colour at fallbackPx.
 Gtk::Widget* buildAuthLogo(int height, double fallbackPx);

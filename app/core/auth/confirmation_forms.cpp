@@ -137,7 +137,7 @@ engine::Future<void> VerificationForm::handleVerification() {
         complete = result.isSignUpComplete;
         if (!complete) error = "Verification failed. Please try again.";
     } catch (...) {
-        error = authFailureText(std::current_exception());
+        error = authFailureText(std::current_exception(), "VerificationForm: verification");
     }
     verifying_ = false;
     verify_.setBusy(false);
@@ -158,7 +158,7 @@ engine::Future<void> VerificationForm::handleResendCode() {
         co_await service_->resendSignUpCode(vondi::normalizeAuthEmail(email_));
         BuildContextExtensions::showInfoToast(*this, "Verification code resent successfully");
     } catch (...) {
-        setError(authFailureText(std::current_exception()));
+        setError(authFailureText(std::current_exception(), "VerificationForm: resending the code"));
     }
     setResending(false);
 }
@@ -268,7 +268,7 @@ engine::Future<void> CustomConfirmSignUpForm::handleConfirmSignUp() {
         complete = result.isSignUpComplete;
         if (!complete) error = "Sign up confirmation failed. Please try again.";
     } catch (...) {
-        error = authFailureText(std::current_exception());
+        error = authFailureText(std::current_exception(), "CustomConfirmSignUpForm: confirmation");
     }
     confirming_ = false;
     confirm_.setBusy(false);
@@ -290,7 +290,7 @@ engine::Future<void> CustomConfirmSignUpForm::handleResendCode() {
         co_await service_->resendSignUpCode(vondi::normalizeAuthEmail(email_.text()));
         BuildContextExtensions::showSuccessToast(*this, "Verification code resent successfully");
     } catch (...) {
-        setError(authFailureText(std::current_exception()));
+        setError(authFailureText(std::current_exception(), "CustomConfirmSignUpForm: resending the code"));
     }
     resending_ = false;
     resend_.setBusy(false);

@@ -281,7 +281,7 @@ engine::Future<void> CustomSignUpForm::handleSignUp() {
         complete = result.isSignUpComplete;
         verify = !complete;
     } catch (...) {
-        error = authFailureText(std::current_exception());
+        error = authFailureText(std::current_exception(), "CustomSignUpForm: sign-up");
     }
     busy_ = false;
     submit_.setBusy(false);

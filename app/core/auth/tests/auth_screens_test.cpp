@@ -26,6 +26,7 @@
 #include "vondi_common/widgets/auth/app_version.h"
 #include "vondi_common/widgets/auth/auth_service.h"
 #include "vondi_common/widgets/auth/authenticator.h"
+#include "vondi_common/widgets/auth/auth_forms.h"
 #include "vondi_common/widgets/auth/authenticator_state.h"
 #include "vondi_common/widgets/auth/shared_login_screen.h"
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
@@ -624,6 +625,41 @@ TEST_F(SignUpFormTest, ARefusalKeepsEveryFieldAndShowsTheServicesText) {
     EXPECT_TRUE(completed.empty());
 }
 
+// Identity failures as the forms show them: transport and protocol texts in
+// plain words (their text kept in the log), the service's refusals as they are.
+struct IdentityFailureCase {
+    std::string type;
+    std::string message;
+    std::string shown;
+    bool logged;
+};
+const std::vector<IdentityFailureCase>& identityFailureCases() {
+    static const std::vector<IdentityFailureCase> cases{
+        {"NetworkError", "Connection terminated unexpectedly", vondi::kNoConnectionText, true},
+        {"InternalErrorException", "The identity service answered with status 502", vondi::kServiceUnavailableText,
+         true},
+        {"SrpError", "A value of the challenge is not hex", vondi::kSomethingWentWrongText, true},
+        {"InvalidResponseException", "The identity service sent a reply that is not JSON",
+         vondi::kSomethingWentWrongText, true},
+        {"CodeMismatchException", "Invalid verification code provided, please try again.",
+         "CodeMismatchException: Invalid verification code provided, please try again.", false},
+    };
+    return cases;
+}
+
+TEST_F(SignUpFormTest, TransportAndProtocolFailuresReadAsPlainWords) {
+    for (const auto& c : identityFailureCases()) {
+        SCOPED_TRACE(c.type);
+        showForm();
+        fillValid();
+        service->onSignUp = [c]() -> engine::Future<SignUpResult> { throw vondi::IdentityException(c.type, c.message); };
+        click("signup-submit");
+        EXPECT_EQ(labelText("signup-error"), c.shown);
+        const std::string detail = "warn: CustomSignUpForm: sign-up failed: " + c.type + ": " + c.message;
+        EXPECT_EQ(logCount(detail), c.logged ? 1u : 0u) << logs->all();
+    }
+}
+
 TEST_F(SignUpFormTest, AnUnfinishedSignUpHandsOverToTheVerificationForm) {
     showForm();
     fillValid();
@@ -764,6 +800,25 @@ TEST_F(ConfirmFormTest, ConfirmAndResendRunOnTheirOwnAndReportTheirOutcome) {
     EXPECT_EQ(confirmed, 1);
     click("confirm-back");
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(ConfirmFormTest, TransportAndProtocolFailuresReadAsPlainWords) {
+    for (const auto& c : identityFailureCases()) {
+        SCOPED_TRACE(c.type);
+        showForm("ann@site.com");
+        type("confirm-code", "654321");
+        service->onConfirm = [c]() -> engine::Future<SignUpResult> { throw vondi::IdentityException(c.type, c.message); };
+        service->onResend = [c]() -> engine::Future<CodeDelivery> { throw vondi::IdentityException(c.type, c.message); };
+        click("confirm-submit");
+        EXPECT_EQ(labelText("confirm-error"), c.shown);
+        click("confirm-resend");
+        EXPECT_EQ(labelText("confirm-error"), c.shown);
+        for (const char* operation : {"confirmation", "resending the code"}) {
+            const std::string detail = std::string("warn: CustomConfirmSignUpForm: ") + operation + " failed: " + c.type +
+                                       ": " + c.message;
+            EXPECT_EQ(logCount(detail), c.logged ? 1u : 0u) << logs->all();
+        }
+    }
 }
 
 TEST_F(ConfirmFormTest, ResendWithoutAnEmailAsksForOne) {
