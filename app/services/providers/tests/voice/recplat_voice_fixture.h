@@ -259,14 +259,21 @@ protected:
     }
     // The capture list follows a change of the queue by a fresh listing of its
     // own: rows read before it has caught up would still show the old list.
+    // A drain may still be writing attempts meanwhile, so the queue is listed
+    // afresh until one listing and the list agree.
     void capturesCaughtUp() {
         const auto sidecars = [](const std::vector<PendingCapture>& captures) {
             std::vector<std::string> out;
             for (const auto& capture : captures) out.push_back(capture.toMap().dump());
             return out;
         };
-        const auto queuedNow = sidecars(settle(captures()->items()));
+        auto uploader = captures();
+        std::optional<engine::Future<std::vector<PendingCapture>>> listing;
         EXPECT_TRUE(testing_support::pumpUntil([&] {
+            if (!listing) listing = uploader->items();
+            if (!listing->isDone()) return false;
+            const auto queuedNow = sidecars(listing->value());
+            listing.reset();
             const auto& listed = container->read(pendingCapturesProvider);
             return listed.hasValue() && sidecars(listed.value()) == queuedNow;
         }));
