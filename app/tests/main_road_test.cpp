@@ -99,11 +99,12 @@ protected:
                                           std::chrono::seconds(10));
     }
 
-    // Waits for location; whether "Welcome! Signing you in..." was on screen on the way.
-    // Heard as the label is mapped: a poll between loop turns can miss a welcome
+    // Waits for location; whether "Welcome! Signing you in..." was on screen on the way:
+    // drawn, not only mapped (a welcome replaced before its frame is painted is never seen).
+    // Heard from the label itself: a poll between loop turns can miss a welcome
     // that a loaded machine maps and replaces within one turn.
     bool welcomedOnTheWayTo(const std::string& location) {
-        bool welcomed = false;
+        auto welcomed = std::make_shared<bool>(false);
         const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
         const gulong hook = g_signal_add_emission_hook(
             mapSignal, 0,
@@ -111,16 +112,24 @@ protected:
                 auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
                 if (GTK_IS_LABEL(widget) &&
                     std::string(gtk_label_get_text(GTK_LABEL(widget))) == "Welcome! Signing you in...") {
-                    *static_cast<bool*>(data) = true;
+                    g_signal_connect_data(
+                        widget, "draw",
+                        G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer seen) -> gboolean {
+                            **static_cast<std::shared_ptr<bool>*>(seen) = true;
+                            return FALSE;
+                        }),
+                        new std::shared_ptr<bool>(*static_cast<std::shared_ptr<bool>*>(data)),
+                        [](gpointer seen, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(seen); },
+                        G_CONNECT_AFTER);
                 }
                 return TRUE;
             },
-            &welcomed, nullptr);
+            new std::shared_ptr<bool>(welcomed), [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
         const bool arrived =
             testing_support::pumpUntil([&] { return router()->location() == location; }, std::chrono::seconds(10));
         g_signal_remove_emission_hook(mapSignal, hook);
         EXPECT_TRUE(arrived) << router()->location();
-        return welcomed;
+        return *welcomed;
     }
 
     void signIn() { submitSignIn(kEmail, kPassword); }

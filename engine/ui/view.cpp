@@ -2,6 +2,7 @@
 
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
+#include "engine/ui/frame_wait.h"
 #include "engine/ui/widget_signals.h"
 
 #include <gtkmm/widget.h>
@@ -19,7 +20,7 @@ struct ViewScopes::State {
     };
     std::map<std::uint64_t, std::function<void(bool)>> activeListeners;
     std::map<std::uint64_t, Poll> polls;
-    std::map<std::uint64_t, guint> frameCallbacks;
+    std::map<std::uint64_t, Subscription> frameCallbacks;
     std::uint64_t nextId = 1;
     std::vector<sigc::connection> connections;
     Subscription destroyed;
@@ -79,7 +80,6 @@ void ViewScopes::end() {
     state_->destroyed.cancel();
     state_->polls.clear();
     state_->activeListeners.clear();
-    for (auto& [id, tick] : state_->frameCallbacks) gtk_widget_remove_tick_callback(widget_.gobj(), tick);
     state_->frameCallbacks.clear();
     state_->widget = nullptr;
     if (listeners_) listeners_->closeAll();
@@ -114,36 +114,77 @@ Subscription ViewScopes::every(Duration period, std::function<void()> callback) 
 Subscription ViewScopes::afterFrame(std::function<void()> callback) {
     if (ended_) return {};
     auto id = state_->nextId++;
-    struct Data {
-        std::weak_ptr<State> state;
-        std::uint64_t id;
-        std::function<void()> callback;
-    };
-    auto* data = new Data{state_, id, std::move(callback)};
-    guint tick = gtk_widget_add_tick_callback(
-        widget_.gobj(),
-        [](GtkWidget*, GdkFrameClock*, gpointer raw) -> gboolean {
-            auto* d = static_cast<Data*>(raw);
-            if (auto s = d->state.lock()) s->frameCallbacks.erase(d->id);
-            auto callback = std::move(d->callback);
-            try {
-                if (callback) callback();
-            } catch (...) {
-                reportUncaughtError(std::current_exception(), captureStackText());
-            }
+    std::weak_ptr<State> weak = state_;
+    state_->frameCallbacks.emplace(id, afterNextPaint(widget_.gobj(), [weak, id, callback = std::move(callback)] {
+        auto run = callback;
+        if (auto s = weak.lock()) s->frameCallbacks.erase(id);
+        if (run) run();
+    }));
+    return Subscription([weak, id] {
+        if (auto s = weak.lock()) s->frameCallbacks.erase(id);
+    });
+}
+
+namespace {
+
+// One wait for a painted frame: first the next frame's tick, then that frame's after-paint.
+struct PaintWait {
+    GtkWidget* widget = nullptr;
+    guint tick = 0;
+    GdkFrameClock* clock = nullptr;
+    gulong painted = 0;
+    std::function<void()> callback;
+
+    void cancel() {
+        callback = nullptr;
+        if (widget) {
+            if (tick) gtk_widget_remove_tick_callback(widget, tick);
+            g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+            widget = nullptr;
+        }
+        tick = 0;
+        disconnect();
+    }
+    void disconnect() {
+        if (painted) g_signal_handler_disconnect(clock, std::exchange(painted, 0));
+        if (clock) g_object_unref(std::exchange(clock, nullptr));
+    }
+};
+
+void releaseWait(gpointer data) { delete static_cast<std::shared_ptr<PaintWait>*>(data); }
+void releaseWaitClosure(gpointer data, GClosure*) { releaseWait(data); }
+
+}  // namespace
+
+Subscription afterNextPaint(GtkWidget* widget, std::function<void()> callback) {
+    auto wait = std::make_shared<PaintWait>();
+    // Not kept alive by the wait: a widget that goes takes its tick with it.
+    wait->widget = widget;
+    g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&wait->widget));
+    wait->callback = std::move(callback);
+    wait->tick = gtk_widget_add_tick_callback(
+        widget,
+        [](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
+            const auto& w = *static_cast<std::shared_ptr<PaintWait>*>(data);
+            w->tick = 0;
+            w->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+            w->painted = g_signal_connect_data(
+                clock, "after-paint",
+                G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                    auto w = *static_cast<std::shared_ptr<PaintWait>*>(data);
+                    auto callback = std::exchange(w->callback, nullptr);
+                    w->cancel();
+                    try {
+                        if (callback) callback();
+                    } catch (...) {
+                        reportUncaughtError(std::current_exception(), captureStackText());
+                    }
+                }),
+                new std::shared_ptr<PaintWait>(w), releaseWaitClosure, GConnectFlags(0));
             return G_SOURCE_REMOVE;
         },
-        data, [](gpointer raw) { delete static_cast<Data*>(raw); });
-    state_->frameCallbacks.emplace(id, tick);
-    std::weak_ptr<State> weak = state_;
-    return Subscription([weak, id] {
-        auto s = weak.lock();
-        if (!s || !s->widget) return;
-        auto it = s->frameCallbacks.find(id);
-        if (it == s->frameCallbacks.end()) return;
-        gtk_widget_remove_tick_callback(s->widget->gobj(), it->second);
-        s->frameCallbacks.erase(it);
-    });
+        new std::shared_ptr<PaintWait>(wait), releaseWait);
+    return Subscription([wait] { wait->cancel(); });
 }
 
 }  // namespace engine::ui

@@ -4,6 +4,7 @@
 #include "app/core/routing/sign_in_redirect.h"
 #include "engine/async/listenable.h"
 #include "engine/router/router.h"
+#include "engine/ui/frame_wait.h"
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/navigation/layer_popups.h"
@@ -74,31 +75,17 @@ private:
             notifyListeners();
             return;
         }
-        tick_ = gtk_widget_add_tick_callback(
-            widget_,
-            [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
-                // This frame draws what the sign-in put on screen; the next one moves on.
-                auto* self = static_cast<AuthRefreshListenable*>(data);
-                self->tick_ = gtk_widget_add_tick_callback(
-                    widget,
-                    [](GtkWidget*, GdkFrameClock*, gpointer again) -> gboolean {
-                        auto* listenable = static_cast<AuthRefreshListenable*>(again);
-                        listenable->tick_ = 0;
-                        listenable->releaseWidget();
-                        listenable->notifyListeners();
-                        return G_SOURCE_REMOVE;
-                    },
-                    self, nullptr);
-                return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
+        // The next frame draws what the sign-in put on screen; the redirect comes after it is painted.
+        painted_ = engine::ui::afterNextPaint(widget_, [this] {
+            releaseWidget();
+            notifyListeners();
+        });
     }
 
     void cancelPending() {
         if (idle_) g_source_remove(idle_);
         idle_ = 0;
-        if (tick_ && widget_) gtk_widget_remove_tick_callback(widget_, tick_);
-        tick_ = 0;
+        painted_.cancel();
         releaseWidget();
     }
 
@@ -110,7 +97,7 @@ private:
     bool signedIn_ = false;
     engine::ListenerHandle subscription_;
     GtkWidget* widget_ = nullptr;
-    guint tick_ = 0;
+    engine::Subscription painted_;
     guint idle_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,34 @@ TEST_F(UiTest, AfterFrameRunsOnceTheWidgetWasDrawn) {
     EXPECT_TRUE(testing_support::pumpUntil([&] { return calls == 1; }));
     pumpUntilIdle();
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(UiTest, AfterFrameFindsWhatWasPutInPlaceBeforeTheFrameOnScreen) {
+    Gtk::Window window;
+    auto* view = Gtk::manage(new ui::View<Gtk::Box>(Ref()));
+    window.add(*view);
+    window.show_all();
+    pumpUntilIdle();
+    // Put in place outside a frame, as a page built on a loop turn is.
+    auto* welcome = Gtk::manage(new Gtk::Label("Welcome"));
+    bool drawn = false;
+    welcome->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+    }, false);
+    view->pack_start(*welcome);
+    welcome->show();
+    std::optional<bool> drawnWhenCalled;
+    auto sub = view->scopes().afterFrame([&] { drawnWhenCalled = drawn; });
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return drawnWhenCalled.has_value(); }));
+    EXPECT_TRUE(*drawnWhenCalled) << "called before the frame that draws the label was painted";
+
+    // Cancelled before its frame: never called.
+    int calls = 0;
+    view->scopes().afterFrame([&] { ++calls; }).cancel();
+    welcome->queue_draw();
+    pumpUntilIdle();
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(UiTest, TheLifecycleFollowsTheWindow) {
