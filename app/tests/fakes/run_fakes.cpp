@@ -411,24 +411,56 @@ int main(int argc, char** argv) {
             },
             200);
         if (scene == "hosted" || scene == "welcome") {
-            // The welcome stands for about a frame: the window is rendered as it stands the
-            // moment the welcome is in place, without waiting for the screen to catch up
-            // (the dashboard is saved as usual when the poll never sees it).
-            Glib::signal_timeout().connect(
-                [&window, host, shot, done] {
-                    if (*done) return false;
-                    auto* welcome = testing_support::findLabelByText(*host, "Welcome! Signing you in...");
-                    if (!welcome || !welcome->get_mapped() || welcome->get_allocated_width() <= 1) return true;
-                    *done = true;
-                    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_width(), window.get_height());
-                    auto cr = Cairo::Context::create(surface);
-                    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-                    surface->write_to_png(shot);
-                    std::printf("[run-fakes] saved %s\n", shot.c_str());
-                    window.hide();
-                    return false;
+            // The welcome stands for about a frame, and a loaded machine can map and
+            // replace it within one loop turn, so no poll is sure to see it: it is
+            // heard as it maps, and the window is rendered after the frame that
+            // drew it (the redirect moves on only at the next one). The dashboard
+            // is saved as usual when it never shows.
+            struct WelcomeShot {
+                Gtk::Window* window;
+                std::string file;
+                std::shared_ptr<bool> done;
+                bool drawn = false;
+                bool watching = false;
+            };
+            // Lives as long as the program: the frame clock's handler keeps it.
+            auto* welcomeShot = new WelcomeShot{&window, shot, done};
+            const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
+            g_signal_add_emission_hook(
+                mapSignal, 0,
+                [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+                    auto* state = static_cast<WelcomeShot*>(data);
+                    if (*state->done) return FALSE;
+                    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+                    if (!GTK_IS_LABEL(widget) ||
+                        std::string(gtk_label_get_text(GTK_LABEL(widget))) != "Welcome! Signing you in...") {
+                        return TRUE;
+                    }
+                    g_signal_connect_after(
+                        widget, "draw",
+                        G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                            static_cast<WelcomeShot*>(data)->drawn = true;
+                            return FALSE;
+                        }),
+                        state);
+                    if (!std::exchange(state->watching, true)) g_signal_connect(
+                        gtk_widget_get_frame_clock(GTK_WIDGET(state->window->gobj())), "after-paint",
+                        G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                            auto* state = static_cast<WelcomeShot*>(data);
+                            if (!state->drawn || std::exchange(*state->done, true)) return;
+                            Gtk::Window& window = *state->window;
+                            auto surface =
+                                Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_width(), window.get_height());
+                            auto cr = Cairo::Context::create(surface);
+                            gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+                            surface->write_to_png(state->file);
+                            std::printf("[run-fakes] saved %s (welcome)\n", state->file.c_str());
+                            Glib::signal_idle().connect_once([&window] { window.hide(); });
+                        }),
+                        state);
+                    return TRUE;
                 },
-                1);
+                welcomeShot, nullptr);
         }
     }
     window.signal_hide().connect([] { Gtk::Main::quit(); });
