@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -21,6 +23,25 @@ struct ProviderContainerOptions {
     // The retry of providers that have no policy of their own; none by default.
     RetryPolicy retry = nullptr;
 };
+
+// The user scope
+//
+// A provider that holds one user's data is declared `.userScoped()` (a
+// family: every member). It belongs to the container's user scope, whose key
+// is the signed-in user's id: the application registers a source that feeds
+// the key into each container (setUserScopeSource); the engine knows nothing
+// else of users. When the key changes (another user signs in) or goes (the
+// user signs out), every user-scoped provider is disposed in that turn,
+// dependents first: its build's outcome is dropped when it arrives, its
+// notifier is no longer mounted(), its listeners end and its onDispose
+// callbacks run; providers that watched it are built again. A later read
+// builds it afresh for the new user. While there is no key, reading, watching
+// or listening to a user-scoped provider throws SignedOutError and builds
+// nothing, so no request goes out.
+//
+// So a holder writes no "new user" code: it checks mounted() after each await
+// (a reply for the previous user then changes nothing), and a provider
+// computed from user-scoped ones is user data as well and is declared so.
 
 // Holds the state of every provider in use. Disposing it (or destroying it)
 // disposes every provider, dependents before what they depend on.
@@ -64,6 +85,12 @@ public:
     void dispose();
     bool disposed() const { return state_->disposed(); }
 
+    // The user scope's key: none while nobody is signed in. Asking binds the
+    // registered source once.
+    std::optional<std::string> userScope();
+    // Ends the user-scoped providers when the key differs from the current one.
+    void setUserScope(std::optional<std::string> key);
+
     detail::ContainerState& state() { return *state_; }
 
 private:
@@ -79,6 +106,14 @@ std::shared_ptr<ProviderContainer> globalProviderContainer();
 ProviderContainer& requireGlobalProviderContainer();
 inline constexpr const char* kGlobalContainerMissingMessage =
     "Global provider container not initialized. Call initializeGlobalProviderContainer() first.";
+
+// Feeds a container its user scope's key (by calling setUserScope now and on
+// every change) for as long as the returned subscription lives. Called once
+// per container, when the scope is first needed; a container whose scope was
+// set directly never calls it. Registered once per process by the layer that
+// knows who is signed in.
+using UserScopeSource = std::function<Subscription(ProviderContainer&)>;
+void setUserScopeSource(UserScopeSource source);
 
 // Process-wide caches register here to clear themselves when the global
 // container is replaced by another (or removed). Returns an id for removal.

@@ -6,6 +6,7 @@
 // the types of state.h; this header is shared by them.
 
 #include "engine/async/clock.h"
+#include "engine/async/subscription.h"
 #include "engine/async/timer.h"
 #include "engine/state/async_value.h"
 #include "engine/state/keys.h"
@@ -32,6 +33,7 @@ struct CoreBase {
     std::string name;
     bool autoDispose = false;
     bool isFamily = false;
+    bool userScoped = false;  // disposed with the user scope (container.h)
     RetryPolicy retry;
 };
 
@@ -339,12 +341,18 @@ public:
     void reportFailure(const ProviderInfo& provider, const std::exception_ptr& error, const std::string& stackText);
     void disposeAll();
 
+    // The user scope's key, fed in by the registered source on first use.
+    const std::optional<std::string>& userScope();
+    void setUserScope(std::optional<std::string> key);
+
 private:
     TableBase& table(const std::shared_ptr<const CoreBase>& core, const ElementFactory& factory);
     std::shared_ptr<const CoreBase> findOverride(const CoreBase* identity, const void* key) const;
 
     void postPump();
     void pump();
+    void requireUserScope(const CoreBase& core);
+    void disposeUserScoped();
 
     ProviderContainer& owner_;
     std::vector<std::shared_ptr<ProviderObserver>> observers_;
@@ -357,6 +365,9 @@ private:
     std::vector<std::weak_ptr<ElementBase>> disposeQueue_;
     bool pumpPosted_ = false;
     bool disposed_ = false;
+    std::optional<std::string> userScope_;
+    Subscription userScopeFeed_;
+    bool userScopeBound_ = false;
 };
 
 }  // namespace detail

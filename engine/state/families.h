@@ -30,6 +30,8 @@ public:
 
     Family autoDispose() const { return Family(modified([](Core& c) { c.autoDispose = true; })); }
     Family retry(RetryPolicy policy) const { return Family(modified([&](Core& c) { c.retry = std::move(policy); })); }
+    // Every member holds one user's data: they end with the user scope (container.h).
+    Family userScoped() const { return Family(modified([](Core& c) { c.userScoped = true; })); }
     // For computed members: watchers are told of a rebuilt value only when this is true.
     template <typename F>
     Family updateShouldNotify(F shouldNotify) const

@@ -192,6 +192,12 @@ public:
     {
         return {this->modified([&](auto& c) { c.retry = std::move(policy); }), {}};
     }
+    // Holds one user's data: ends with the user scope (container.h).
+    Self userScoped() const
+        requires std::is_same_v<Key, NoKey>
+    {
+        return {this->modified([](auto& c) { c.userScoped = true; }), {}};
+    }
 };
 
 }  // namespace detail

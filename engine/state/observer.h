@@ -26,6 +26,13 @@ public:
     ~ProviderDisposedError() override;
 };
 
+// Using a user-scoped provider while nobody is signed in (container.h).
+class SignedOutError : public StateError {
+public:
+    using StateError::StateError;
+    ~SignedOutError() override;
+};
+
 // A provider that depends on itself, directly or through others.
 class CircularDependencyError : public StateError {
 public:

@@ -21,6 +21,18 @@ std::string demangledTypeName(const std::type_info& type) {
 
 StateError::~StateError() = default;
 ProviderDisposedError::~ProviderDisposedError() = default;
+SignedOutError::~SignedOutError() = default;
+
+namespace {
+
+UserScopeSource& userScopeSourceSlot() {
+    static auto* slot = new UserScopeSource();
+    return *slot;
+}
+
+}  // namespace
+
+void setUserScopeSource(UserScopeSource source) { userScopeSourceSlot() = std::move(source); }
 CircularDependencyError::~CircularDependencyError() = default;
 
 std::shared_ptr<detail::RefTarget> Ref::lock() const {
@@ -420,6 +432,7 @@ std::unique_ptr<TableBase> makeTable<std::string>() {
 ElementBase& ContainerState::obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,
                                           const ElementFactory& factory) {
     checkUsable();
+    if (core->userScoped) requireUserScope(*core);
     auto& t = table(core, factory);
     if (auto* found = t.find(key)) return *found;
     std::shared_ptr<const CoreBase> builder = core;
@@ -554,11 +567,73 @@ void ContainerState::pump() {
     pumpPosted_ = false;
 }
 
+// --- the user scope ---
+
+const std::optional<std::string>& ContainerState::userScope() {
+    if (!userScopeBound_ && !disposed_) {
+        userScopeBound_ = true;
+        if (const auto& source = userScopeSourceSlot()) {
+            try {
+                userScopeFeed_ = source(owner_);
+            } catch (...) {
+                userScopeBound_ = false;
+                throw;
+            }
+        }
+    }
+    return userScope_;
+}
+
+void ContainerState::requireUserScope(const CoreBase& core) {
+    if (!userScope()) throw SignedOutError(core.name + " belongs to the signed-in user, and nobody is signed in");
+}
+
+void ContainerState::setUserScope(std::optional<std::string> key) {
+    userScopeBound_ = true;
+    if (disposed_ || key == userScope_) return;
+    userScope_ = std::move(key);
+    disposeUserScoped();
+}
+
+void ContainerState::disposeUserScoped() {
+    auto keep = weak_from_this().lock();
+    std::vector<std::shared_ptr<ElementBase>> scoped;
+    for (const auto& entry : tables_) {
+        if (entry.second->core->userScoped) entry.second->collect(scoped);
+    }
+    // Dependents go first; one that is not user data itself is built again.
+    std::unordered_set<const ElementBase*> seen;
+    std::vector<std::shared_ptr<ElementBase>> order;
+    std::vector<std::shared_ptr<ElementBase>> rebuild;
+    std::function<void(const std::shared_ptr<ElementBase>&)> visit = [&](const std::shared_ptr<ElementBase>& element) {
+        if (!seen.insert(element.get()).second) return;
+        if (!element->core_.userScoped) {
+            rebuild.push_back(element);
+            return;
+        }
+        for (const auto& node : element->listeners_) {
+            if (node->active && node->dependent) visit(node->dependent->self());
+        }
+        order.push_back(element);
+    };
+    for (const auto& element : scoped) visit(element);
+    for (const auto& element : order) {
+        if (disposed_) return;  // an onDispose callback ended the container
+        element->removeFromContainer();
+        element->dispose();
+    }
+    for (const auto& element : rebuild) {
+        if (disposed_) return;
+        element->markDirty();
+    }
+}
+
 void ContainerState::disposeAll() {
     if (disposed_) return;
     // An onDispose callback may destroy the owning container; null when called from the destructor.
     auto keep = weak_from_this().lock();
     disposed_ = true;
+    userScopeFeed_.cancel();
     std::vector<std::shared_ptr<ElementBase>> all;
     for (const auto& entry : tables_) entry.second->collect(all);
     // Dependents go before what they depend on.
@@ -618,6 +693,10 @@ ProviderContainer::ProviderContainer(ProviderContainerOptions options)
 ProviderContainer::~ProviderContainer() { state_->disposeAll(); }
 
 void ProviderContainer::dispose() { state_->disposeAll(); }
+
+std::optional<std::string> ProviderContainer::userScope() { return state_->userScope(); }
+
+void ProviderContainer::setUserScope(std::optional<std::string> key) { state_->setUserScope(std::move(key)); }
 
 class ListenerScope::State final : public detail::RefTarget {
 public:

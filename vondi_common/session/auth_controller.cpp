@@ -628,6 +628,26 @@ engine::Future<bool> AuthController::isVondiAdmin() {
 const engine::AsyncNotifierProvider<AuthController> authControllerProvider =
     engine::asyncNotifierProvider<AuthController>("authControllerProvider");
 
+std::optional<std::string> signedInUserIdOf(const engine::AsyncValue<UserPtr>& auth) {
+    const UserPtr* user = auth.valueOrNull();
+    if (!user || !*user) return std::nullopt;
+    return (*user)->id;
+}
+
+namespace {
+
+[[maybe_unused]] const bool userScopeFollowsSignIn = [] {
+    engine::setUserScopeSource([](engine::ProviderContainer& container) {
+        return container.listen(
+            authControllerProvider.select(&signedInUserIdOf),
+            [&container](const std::optional<std::string>& id) { container.setUserScope(id); },
+            {.fireImmediately = true});
+    });
+    return true;
+}();
+
+}  // namespace
+
 const engine::StateProvider<std::optional<std::string>> signInNoticeProvider =
     engine::stateProvider<std::optional<std::string>>("signInNoticeProvider",
                                                       [](engine::Ref&) { return std::optional<std::string>(); });

@@ -113,6 +113,10 @@ private:
 
 extern const engine::AsyncNotifierProvider<AuthController> authControllerProvider;
 
+// The signed-in user's id: none while signed out or while the sign-in state
+// is still loading. Every container's user scope follows it.
+std::optional<std::string> signedInUserIdOf(const engine::AsyncValue<UserPtr>& auth);
+
 // Why the sign-in page is shown when the user did not sign out: set when the
 // identity service ends the session (its refresh token revoked or expired),
 // cleared by the next sign-in. None otherwise.

@@ -49,26 +49,13 @@ engine::Future<std::shared_ptr<HttpClientWrapper>> SignedInFilesNotifier<S>::htt
 }
 
 template <typename S>
-std::optional<std::string> SignedInFilesNotifier<S>::signedInUserId() const {
-    if (!this->mounted()) return std::nullopt;
-    const UserPtr* user = this->ref().read(authControllerProvider).valueOrNull();
-    if (!user || !*user) return std::nullopt;
-    return (*user)->id;
-}
-
-template <typename S>
 auto SignedInFilesNotifier<S>::stamp() const -> Stamp {
-    return Stamp{generation_, signedInUserId()};
+    return Stamp{generation_};
 }
 
 template <typename S>
 bool SignedInFilesNotifier<S>::stillCurrent(const Stamp& stamp) const {
-    return this->mounted() && generation_ == stamp.generation && signedInUserId() == stamp.userId;
-}
-
-template <typename S>
-bool SignedInFilesNotifier<S>::sameUser(const Stamp& stamp) const {
-    return this->mounted() && signedInUserId() == stamp.userId;
+    return this->mounted() && generation_ == stamp.generation;
 }
 
 template <typename S>
@@ -119,13 +106,12 @@ engine::Future<int> UserFilesNotifier::uploadFiles(std::vector<std::shared_ptr<c
                                                    std::optional<std::string> folder) {
     if (files.empty()) co_return 0;
     auto self = shared_from_this();
-    const Stamp started = stamp();
     auto client = co_await httpClient();
     int successes = 0;
     for (const auto& file : files) {
-        // Another user's session: the rest of this user's files are not sent.
-        // A rebuild for the same user (a reloaded user record) goes on.
-        if (!sameUser(started)) co_return successes;
+        // The user scope ended: the rest of this user's files are not sent.
+        // A rebuild (a reloaded user record) goes on.
+        if (!mounted()) co_return successes;
         std::optional<std::string> id = co_await FileUploadService::uploadUserFile(client, file, folder);
         if (!id) {
             logWarning("UserFilesNotifier: upload failed for " + file->name());
@@ -134,7 +120,7 @@ engine::Future<int> UserFilesNotifier::uploadFiles(std::vector<std::shared_ptr<c
         }
     }
     // A reload begun by a rebuild mid-way may predate the last uploads.
-    if (!sameUser(started)) co_return successes;
+    if (!mounted()) co_return successes;
     co_await refresh();
     co_return successes;
 }
@@ -164,17 +150,19 @@ std::optional<engine::Duration> noUserFilesRetry(int, const std::exception_ptr&)
 }  // namespace
 
 const engine::AsyncNotifierProvider<UserFilesNotifier> userFilesProvider =
-    engine::asyncNotifierProvider<UserFilesNotifier>("userFilesProvider").retry(noUserFilesRetry);
+    engine::asyncNotifierProvider<UserFilesNotifier>("userFilesProvider").retry(noUserFilesRetry).userScoped();
 
 const engine::Provider<engine::AsyncValue<UserFileLibrary>> userFileLibraryProvider =
     engine::provider("userFileLibraryProvider", [](engine::Ref& ref) {
         return ref.watch(userFilesProvider).whenData([](const LibraryFiles& files) { return libraryFromFiles(files); });
-    });
+    }).userScoped();
 
 const engine::AsyncNotifierProvider<UserRecordsNotifier> userRecordsProvider =
-    engine::asyncNotifierProvider<UserRecordsNotifier>("userRecordsProvider").retry(noUserFilesRetry);
+    engine::asyncNotifierProvider<UserRecordsNotifier>("userRecordsProvider").retry(noUserFilesRetry).userScoped();
 
 const engine::AsyncNotifierProvider<UserAssessmentFilesNotifier> userAssessmentFilesProvider =
-    engine::asyncNotifierProvider<UserAssessmentFilesNotifier>("userAssessmentFilesProvider").retry(noUserFilesRetry);
+    engine::asyncNotifierProvider<UserAssessmentFilesNotifier>("userAssessmentFilesProvider")
+        .retry(noUserFilesRetry)
+        .userScoped();
 
 }  // namespace vondi

@@ -2,10 +2,10 @@
 
 // The signed-in user's own files across all assessments: the library (files
 // and photos), the voice records and every file of the user's assessments.
-// Nothing loads while nobody is signed in; a change of the sign-in session
-// reloads them. A result that arrives after the signed-in user changed, or
-// after the provider was rebuilt, is dropped: one user's files never show in
-// the next user's state.
+// They live in the user scope (engine/state/container.h): nothing is read
+// while nobody is signed in, and another user's sign-in ends them. A change
+// of the sign-in session reloads them; a result that arrives after the
+// provider was rebuilt is dropped.
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
@@ -47,20 +47,16 @@ protected:
     // The shared client, read once without watching it.
     engine::Future<std::shared_ptr<HttpClientWrapper>> httpClient();
 
-    // Which build and which user an operation began under.
+    // Which build an operation began under.
     struct Stamp {
         std::uint64_t generation = 0;
-        std::optional<std::string> userId;
     };
     Stamp stamp() const;
     bool stillCurrent(const Stamp& stamp) const;
-    // The same user is still signed in (a rebuild in between does not matter).
-    bool sameUser(const Stamp& stamp) const;
     engine::Future<void> refreshUnder(Stamp stamp);
 
 private:
     engine::Future<S> load(engine::Future<UserPtr> signedIn, Stamp stamp);
-    std::optional<std::string> signedInUserId() const;
 
     std::uint64_t generation_ = 0;
 };

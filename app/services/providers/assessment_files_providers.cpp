@@ -1,6 +1,5 @@
 #include "app/services/providers/assessment_files_providers.h"
 
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/timer.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -170,7 +169,7 @@ std::vector<vondi::AssessmentFilePtr> sortAssessmentFiles(const std::vector<vond
 const engine::Provider<engine::AsyncValue<std::vector<vondi::FolderItem>>> foldersProvider =
     engine::provider("foldersProvider", [](engine::Ref& ref) {
         return fromLibrary<std::vector<vondi::FolderItem>>(ref, &deriveUserFolders);
-    }).autoDispose();
+    }).autoDispose().userScoped();
 
 const engine::Provider<engine::AsyncValue<std::vector<vondi::FolderItem>>> assessmentSubFoldersProvider =
     engine::provider("assessmentSubFoldersProvider", [](engine::Ref& ref) {
@@ -178,7 +177,7 @@ const engine::Provider<engine::AsyncValue<std::vector<vondi::FolderItem>>> asses
             ref, [](const std::vector<vondi::AssessmentFilePtr>& files) {
                 return vondi::deriveAssessmentFileSubFolders(files);
             });
-    }).autoDispose();
+    }).autoDispose().userScoped();
 
 const engine::ProviderFamily<engine::AsyncValue<std::vector<vondi::AssessmentFilePtr>>, std::string>
     assessmentFolderFilesProvider =
@@ -188,7 +187,7 @@ const engine::ProviderFamily<engine::AsyncValue<std::vector<vondi::AssessmentFil
                 ref, [&](const std::vector<vondi::AssessmentFilePtr>& files) {
                     return vondi::filterAssessmentFileFolderFiles(files, assessmentId);
                 });
-        }).autoDispose();
+        }).autoDispose().userScoped();
 
 const engine::ProviderFamily<engine::AsyncValue<std::vector<vondi::AssessmentFilePtr>>, std::string>
     folderFilesProvider = engine::providerFamily<std::string>("folderFilesProvider", [](engine::Ref& ref,
@@ -197,15 +196,13 @@ const engine::ProviderFamily<engine::AsyncValue<std::vector<vondi::AssessmentFil
             ref, [&](const std::vector<vondi::AssessmentFilePtr>& files) {
                 return vondi::filterUserFilePathFolderFiles(files, path);
             });
-    }).autoDispose();
+    }).autoDispose().userScoped();
 
-// Rebuilt, and so back to none, when the signed-in user changes: one user's
-// file must not stay open for the next.
+// Ends with the user scope: one user's file must not stay open for the next.
 const engine::StateProvider<std::optional<FilesPreviewState>> filesPreviewProvider =
-    engine::stateProvider<std::optional<FilesPreviewState>>("filesPreviewProvider", [](engine::Ref& ref) {
-        ref.watch(signedInUserIdListenable());
+    engine::stateProvider<std::optional<FilesPreviewState>>("filesPreviewProvider", [](engine::Ref&) {
         return std::optional<FilesPreviewState>{};
-    });
+    }).userScoped();
 
 const engine::FutureProvider<std::shared_ptr<FileProcessService>> fileProcessServiceProvider =
     engine::futureProvider("fileProcessServiceProvider",

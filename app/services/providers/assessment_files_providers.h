@@ -55,6 +55,7 @@ std::vector<vondi::FolderItem> deriveUserFolders(const std::vector<vondi::Assess
 std::vector<vondi::AssessmentFilePtr> sortAssessmentFiles(const std::vector<vondi::AssessmentFilePtr>& files);
 
 // Folder views of the user's library; loading and errors are the library's.
+// They end with the user scope, as the library does.
 extern const engine::Provider<engine::AsyncValue<std::vector<vondi::FolderItem>>> foldersProvider;
 extern const engine::Provider<engine::AsyncValue<std::vector<vondi::FolderItem>>> assessmentSubFoldersProvider;
 // Keyed by assessment id.
@@ -70,7 +71,7 @@ struct FilesPreviewState {
     std::int64_t page = 0;
 };
 
-// Kept for the run; back to none whenever the signed-in user changes.
+// Kept for the signed-in user; ends with the user scope.
 extern const engine::StateProvider<std::optional<FilesPreviewState>> filesPreviewProvider;
 
 // The product and rate-book client on the signed-in HTTP client; a new one

@@ -146,7 +146,8 @@ const engine::FutureProvider<std::vector<AssessmentPtr>> allAssessmentsProvider 
                                throw ApiError("Failed to fetch all assessments: " + converted->message(),
                                               "ASSESSMENT_FETCH_ERROR", failure);
                            })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 // --- the team's ---
 
@@ -171,41 +172,37 @@ engine::Future<std::vector<AssessmentPtr>> TeamAssessmentsNotifier::build() {
 }
 
 const engine::AsyncNotifierProvider<TeamAssessmentsNotifier> teamAssessmentsProvider =
-    engine::asyncNotifierProvider<TeamAssessmentsNotifier>("teamAssessmentsProvider").autoDispose();
+    engine::asyncNotifierProvider<TeamAssessmentsNotifier>("teamAssessmentsProvider").autoDispose().userScoped();
 
 // --- the count ---
 
 engine::Future<std::int64_t> AssessmentTotalCount::build() {
-    const std::optional<std::string> userId = dependOnUser();
     const auto build = ref().currentBuild();
     auto self = shared_from_this();
     UserPtr user = co_await ref().read(vondi::authControllerProvider.future());
-    if (!build.current() || !stillFor(userId) || !user) co_return 0;
+    if (!build.current() || !user) co_return 0;
     std::vector<AssessmentPtr> all = co_await fetchAllUserAssessments(user);
-    // A count for the previous user is dropped.
-    if (!build.current() || !stillFor(userId)) co_return 0;
+    if (!build.current()) co_return 0;
     co_return static_cast<std::int64_t>(all.size());
 }
 
 const engine::AsyncNotifierProvider<AssessmentTotalCount> assessmentTotalCountProvider =
-    engine::asyncNotifierProvider<AssessmentTotalCount>("assessmentTotalCountProvider");
+    engine::asyncNotifierProvider<AssessmentTotalCount>("assessmentTotalCountProvider").userScoped();
 
 // --- the controller ---
 
 engine::Future<AssessmentState> AssessmentController::build() {
     vondi::logInfo("Initializing Assessment Controller", Json::object({{"provider", "AssessmentController"},
                                                                          {"action", "build"}}));
-    const std::optional<std::string> userId = dependOnUser();
     const auto build = ref().currentBuild();
     auto self = shared_from_this();
-    std::optional<AssessmentState> fetched = co_await fetchAssessments(userId);
+    std::optional<AssessmentState> fetched = co_await fetchAssessments();
     // Lists of the previous user are dropped.
     if (!fetched || !build.current()) co_return AssessmentState{};
     co_return std::move(*fetched);
 }
 
-engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssessments(
-    std::optional<std::string> userId) {
+engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssessments() {
     auto self = shared_from_this();
     const engine::Duration started = engine::Clock::current().monotonicNow();
     vondi::logInfo("Starting assessment data fetch", Json::object({{"provider", "AssessmentController"},
@@ -214,7 +211,7 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
     std::exception_ptr failure;
     try {
         UserPtr user = co_await signedIn;
-        if (!stillFor(userId)) co_return std::nullopt;
+        if (!mounted()) co_return std::nullopt;
         if (!user) {
             vondi::logError("Assessment fetch failed - user not authenticated");
             throw ApiError("User not logged in", "NOT_AUTHENTICATED");
@@ -222,7 +219,7 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
         vondi::logInfo("Fetching assessments for user",
                        Json::object({{"userId", user->id}, {"cognitoId", user->cognitoId.value_or("none")}}));
         std::vector<AssessmentPtr> page = co_await user->getAssessments();
-        if (!stillFor(userId)) co_return std::nullopt;
+        if (!mounted()) co_return std::nullopt;
 
         std::vector<AssessmentPtr> recent;
         std::vector<AssessmentPtr> upcoming;
@@ -251,7 +248,7 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!stillFor(userId)) co_return std::nullopt;
+    if (!mounted()) co_return std::nullopt;
     const engine::Duration took = engine::Clock::current().monotonicNow() - started;
     auto& handler = vondi::CentralizedErrorHandler::instance();
     handler.handleApiError(kAssessmentsEndpoint, failure, {.duration = took});
@@ -266,16 +263,13 @@ engine::Future<std::optional<AssessmentState>> AssessmentController::fetchAssess
 engine::Future<AssessmentPtr> AssessmentController::createAssessment(Json fields, vondi::PropertyPtr property) {
     auto self = shared_from_this();
     const engine::AsyncValue<AssessmentState> previous = state();
-    const std::optional<std::string> userId = userIdNow();
     setLoading();
     const std::string propertyId = property ? property->id : "none";
     std::exception_ptr failure;
     try {
         AssessmentPtr created = co_await vondi::CentralizedErrorHandler::instance()
                                     .executeWithErrorHandlingAsync<AssessmentPtr>(
-                                        [this, fields, property, userId]() {
-                                            return createGuarded(fields, property, userId);
-                                        },
+                                        [this, fields, property]() { return createGuarded(fields, property); },
                                         "createAssessment",
                                         Json::object({{"propertyId", propertyId}, {"operation", "createAssessment"}}));
         if (!created) throw ApiError("Assessment creation failed", "ASSESSMENT_CREATION_ERROR");
@@ -284,12 +278,11 @@ engine::Future<AssessmentPtr> AssessmentController::createAssessment(Json fields
         failure = std::current_exception();
     }
     // The lists from before come back; the caller hears of the failure.
-    if (stillFor(userId)) setState(previous);
+    if (mounted()) setState(previous);
     std::rethrow_exception(failure);
 }
 
-engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, vondi::PropertyPtr property,
-                                                                  std::optional<std::string> userId) {
+engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, vondi::PropertyPtr property) {
     auto self = shared_from_this();
     UserPtr user = co_await ref().read(vondi::authControllerProvider.future());
     if (!user) throw ApiError("User not authenticated", "AUTH_ERROR");
@@ -304,10 +297,9 @@ engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, v
         throw ApiError("Assessment creation failed - no assessment returned", "ASSESSMENT_CREATION_ERROR");
     }
     AssessmentPtr created = role->assessment;
-    // Another user signed in meanwhile: the new assessment is theirs to
-    // reload, this user's lists are gone.
-    if (!stillFor(userId)) co_return created;
-    std::optional<AssessmentState> fresh = co_await fetchAssessments(userId);
+    // The user scope ended meanwhile: this user's lists are gone.
+    if (!mounted()) co_return created;
+    std::optional<AssessmentState> fresh = co_await fetchAssessments();
     if (!fresh) co_return created;
     setData(std::move(*fresh));
     invalidateAfterListChange(ref());
@@ -318,7 +310,6 @@ engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, v
 
 engine::Future<void> AssessmentController::updateAssessment(AssessmentPtr assessment, vondi::AnyMap changes) {
     auto self = shared_from_this();
-    const std::optional<std::string> userId = userIdNow();
     setLoading();
     std::exception_ptr failure;
     std::optional<AssessmentState> fresh;
@@ -327,12 +318,12 @@ engine::Future<void> AssessmentController::updateAssessment(AssessmentPtr assess
         Json body = assessmentUpdateBody(changes);
         auto client = co_await ref().read(vondi::httpClientProvider.future());
         co_await vondi::AssessmentsApi(client).update(assessment->id, std::move(body));
-        if (!stillFor(userId)) co_return;
-        fresh = co_await fetchAssessments(userId);
+        if (!mounted()) co_return;
+        fresh = co_await fetchAssessments();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!stillFor(userId)) co_return;
+    if (!mounted()) co_return;
     if (failure) {
         vondi::CentralizedErrorHandler::instance().handleException(failure, "Assessment operation failed");
         setError(std::make_exception_ptr(ApiError("Failed to update assessment: " + vondi::errorText(failure),
@@ -345,12 +336,10 @@ engine::Future<void> AssessmentController::updateAssessment(AssessmentPtr assess
 engine::Future<void> AssessmentController::deleteAssessment(AssessmentPtr assessment) {
     auto self = shared_from_this();
     std::exception_ptr failure;
-    std::optional<std::string> userId;
     try {
         UserPtr user = currentSignedInUser(ref());
         if (!user) throw ApiError("User not logged in", "NOT_AUTHENTICATED");
         if (!assessment) throw vondi::ArgumentError("No assessment to delete");
-        userId = user->id;
         auto client = co_await ref().read(vondi::httpClientProvider.future());
         co_await vondi::AssessmentsApi(client).del(assessment->id);
     } catch (...) {
@@ -362,7 +351,7 @@ engine::Future<void> AssessmentController::deleteAssessment(AssessmentPtr assess
         vondi::logError("Error deleting assessment: " + text);
         throw ApiError("Failed to delete assessment: " + text, "ASSESSMENT_DELETE_ERROR", failure);
     }
-    if (!stillFor(userId)) co_return;
+    if (!mounted()) co_return;
     if (const AssessmentState* current = state().valueOrNull()) {
         const std::string& id = assessment->id;
         auto other = [&](const AssessmentPtr& a) { return !a || a->id != id; };
@@ -383,6 +372,6 @@ engine::Future<void> AssessmentController::deleteAssessment(AssessmentPtr assess
 }
 
 const engine::AsyncNotifierProvider<AssessmentController> assessmentControllerProvider =
-    engine::asyncNotifierProvider<AssessmentController>("assessmentControllerProvider");
+    engine::asyncNotifierProvider<AssessmentController>("assessmentControllerProvider").userScoped();
 
 }  // namespace quillory

@@ -3,9 +3,8 @@
 // Lists of the signed-in user's assessments: every one of them, the team's,
 // their number, and the controller behind the dashboard's recent and
 // upcoming lists with the create, update and delete calls that keep the
-// lists current. None polls.
+// lists current. None polls; all end with the user scope.
 
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/any_value.h"
@@ -30,8 +29,8 @@ protected:
 };
 extern const engine::AsyncNotifierProvider<TeamAssessmentsNotifier> teamAssessmentsProvider;
 
-// How many assessments the user has; kept, 0 while nobody is signed in.
-class AssessmentTotalCount : public UserScopedNotifier<std::int64_t> {
+// How many assessments the user has; kept for the signed-in user.
+class AssessmentTotalCount : public engine::AsyncNotifier<std::int64_t> {
 protected:
     engine::Future<std::int64_t> build() override;
 };
@@ -39,7 +38,7 @@ extern const engine::AsyncNotifierProvider<AssessmentTotalCount> assessmentTotal
 
 // The recent and upcoming assessments of the first 30 the server lists, with
 // the recent ones' reports; kept.
-class AssessmentController : public UserScopedNotifier<vondi::AssessmentState> {
+class AssessmentController : public engine::AsyncNotifier<vondi::AssessmentState> {
 public:
     // The new assessment. On failure the value from before comes back and the
     // failure passes on.
@@ -55,10 +54,9 @@ protected:
     engine::Future<vondi::AssessmentState> build() override;
 
 private:
-    // None when another user signed in meanwhile (the lists are dropped).
-    engine::Future<std::optional<vondi::AssessmentState>> fetchAssessments(std::optional<std::string> userId);
-    engine::Future<vondi::AssessmentPtr> createGuarded(vondi::Json fields, vondi::PropertyPtr property,
-                                                       std::optional<std::string> userId);
+    // None when the user scope ended meanwhile (the lists are dropped).
+    engine::Future<std::optional<vondi::AssessmentState>> fetchAssessments();
+    engine::Future<vondi::AssessmentPtr> createGuarded(vondi::Json fields, vondi::PropertyPtr property);
 };
 extern const engine::AsyncNotifierProvider<AssessmentController> assessmentControllerProvider;
 

@@ -1,7 +1,6 @@
 #include "app/services/providers/claims_providers.h"
 
 #include "app/services/api/properties_api.h"
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -24,7 +23,6 @@ using EventList = std::vector<vondi::EventPtr>;
 
 
 engine::Future<EventList> loadAllEvents(engine::Ref ref) {
-    if (!ref.watch(signedInUserIdListenable())) co_return EventList{};
     std::exception_ptr failure;
     try {
         auto client = co_await ref.read(vondi::httpClientProvider.future());
@@ -44,11 +42,9 @@ engine::Future<EventList> loadAllEvents(engine::Ref ref) {
 }
 
 engine::Future<EventList> loadEvents(engine::Ref ref) {
-    const bool signedIn = ref.watch(signedInUserIdListenable()).has_value();
     auto all = ref.watch(allEventsControllerProvider.future());
     std::exception_ptr failure;
     try {
-        if (!signedIn) throw vondi::StateError("User not authenticated");
         EventList events = co_await all;
         vondi::logInfo("Events provider: Loaded " + std::to_string(events.size()) + " events");
         co_return events;
@@ -59,10 +55,9 @@ engine::Future<EventList> loadEvents(engine::Ref ref) {
     std::rethrow_exception(failure);
 }
 
-engine::Future<PaginatedEventsResult> loadPage(engine::Ref ref, bool signedIn, std::int64_t page) {
+engine::Future<PaginatedEventsResult> loadPage(engine::Ref ref, std::int64_t page) {
     std::exception_ptr failure;
     try {
-        if (!signedIn) throw vondi::StateError("User not authenticated");
         EventList all = co_await ref.read(allEventsControllerProvider.future());
         PaginatedEventsResult result = eventsPage(all, page);
         vondi::logInfo("Paginated events provider: Loaded " + std::to_string(result.events.size()) +
@@ -82,19 +77,15 @@ engine::Future<PaginatedEventsResult> loadPage(engine::Ref ref, bool signedIn, s
 
 engine::Future<EventList> AllEventsController::build() { return loadAllEvents(ref()); }
 
-engine::Future<PaginatedEventsResult> PaginatedEventsNotifier::build() {
-    const bool signedIn = ref().watch(signedInUserIdListenable()).has_value();
-    return loadPage(ref(), signedIn, 0);
-}
+engine::Future<PaginatedEventsResult> PaginatedEventsNotifier::build() { return loadPage(ref(), 0); }
 
 engine::Future<void> PaginatedEventsNotifier::refresh() {
     auto self = shared_from_this();
     setState(engine::AsyncValue<PaginatedEventsResult>::loading());
-    const bool signedIn = currentSignedInUserId(ref()).has_value();
     std::exception_ptr failure;
     std::string stack;
     try {
-        PaginatedEventsResult page = co_await loadPage(ref(), signedIn, 0);
+        PaginatedEventsResult page = co_await loadPage(ref(), 0);
         if (mounted()) setData(std::move(page));
         co_return;
     } catch (...) {
@@ -120,11 +111,10 @@ engine::Future<void> PaginatedEventsNotifier::moveTo(std::int64_t page) {
     auto self = shared_from_this();
     const PaginatedEventsResult shown = state().value();
     setData(shown.copyWith(std::nullopt, true));
-    const bool signedIn = currentSignedInUserId(ref()).has_value();
     std::exception_ptr failure;
     std::string stack;
     try {
-        PaginatedEventsResult next = co_await loadPage(ref(), signedIn, page);
+        PaginatedEventsResult next = co_await loadPage(ref(), page);
         if (mounted()) setData(std::move(next));
         co_return;
     } catch (...) {
@@ -137,12 +127,14 @@ engine::Future<void> PaginatedEventsNotifier::moveTo(std::int64_t page) {
 }
 
 const engine::AsyncNotifierProvider<AllEventsController> allEventsControllerProvider =
-    engine::asyncNotifierProvider<AllEventsController>("allEventsControllerProvider");
+    engine::asyncNotifierProvider<AllEventsController>("allEventsControllerProvider").userScoped();
 
 const engine::FutureProvider<std::vector<vondi::EventPtr>> eventsProvider =
-    engine::futureProvider("eventsProvider", [](engine::Ref& ref) { return loadEvents(ref); }).autoDispose();
+    engine::futureProvider("eventsProvider", [](engine::Ref& ref) { return loadEvents(ref); })
+        .autoDispose()
+        .userScoped();
 
 const engine::AsyncNotifierProvider<PaginatedEventsNotifier> paginatedEventsProvider =
-    engine::asyncNotifierProvider<PaginatedEventsNotifier>("paginatedEventsProvider").autoDispose();
+    engine::asyncNotifierProvider<PaginatedEventsNotifier>("paginatedEventsProvider").autoDispose().userScoped();
 
 }  // namespace quillory

@@ -12,7 +12,7 @@
 
 namespace quillory {
 
-// Kept for the run; built again, and only then, when the signed-in user changes.
+// Kept for the signed-in user: built once per user.
 class AllEventsController : public engine::AsyncNotifier<std::vector<vondi::EventPtr>> {
 protected:
     engine::Future<std::vector<vondi::EventPtr>> build() override;
@@ -33,7 +33,6 @@ private:
 };
 
 extern const engine::AsyncNotifierProvider<AllEventsController> allEventsControllerProvider;
-// Fails with "User not authenticated" while nobody is signed in.
 extern const engine::FutureProvider<std::vector<vondi::EventPtr>> eventsProvider;
 extern const engine::AsyncNotifierProvider<PaginatedEventsNotifier> paginatedEventsProvider;
 

@@ -1,7 +1,6 @@
 #include "app/services/providers/company_providers.h"
 
 #include "app/services/api/dashboard_api.h"
-#include "app/services/providers/signed_in_user.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/error/centralized_error_handler.h"
@@ -20,18 +19,18 @@ using vondi::UserPtr;
 using vondi::UserRolePtr;
 
 const engine::AsyncNotifierProvider<CompanyNotifier> companyProvider =
-    engine::asyncNotifierProvider<CompanyNotifier>("companyProvider").autoDispose();
+    engine::asyncNotifierProvider<CompanyNotifier>("companyProvider").autoDispose().userScoped();
 
 const engine::FutureProvider<UserRolePtr> companyRoleProvider =
     engine::futureProvider("companyRoleProvider",
                            [](engine::Ref& ref) -> engine::Future<UserRolePtr> {
-                               if (!ref.watch(signedInUserIdListenable())) co_return nullptr;
                                auto client = co_await ref.read(vondi::httpClientProvider.future());
                                std::vector<UserRolePtr> roles =
                                    co_await vondi::CompanyAccountApi(client).listCurrentUserCompanies();
                                co_return vondi::firstCompanyRole(roles);
                            })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 const engine::FutureProvider<std::vector<UserRolePtr>> companyMembersProvider =
     engine::futureProvider(
@@ -60,6 +59,7 @@ const engine::FutureProvider<std::vector<UserRolePtr>> companyMembersProvider =
                                                                        {.stackTrace = stackText});
             std::rethrow_exception(failure);
         })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 }  // namespace quillory

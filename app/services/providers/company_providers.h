@@ -2,7 +2,7 @@
 
 // The signed-in user's company: the account itself (its tax defaults feed the
 // assessment screens), the user's role on it and its members. All three are
-// disposed when unwatched.
+// disposed when unwatched and end with the user scope.
 
 #include "engine/async/future.h"
 #include "engine/state/providers.h"

@@ -23,15 +23,13 @@ const engine::CounterProvider dashboardWorkingHoursRefreshProvider =
 
 template <typename S>
 engine::Future<S> DashboardFiguresNotifier<S>::build() {
-    const std::optional<std::string> userId = this->dependOnUser();
-    if (!userId) return engine::makeReadyFuture(S::empty());
     const int refreshes = this->ref().watch(refreshCounter());
     auto client = this->ref().watch(vondi::httpClientProvider.future());
-    return load(*userId, refreshes > 0, client);
+    return load(refreshes > 0, client);
 }
 
 template <typename S>
-engine::Future<S> DashboardFiguresNotifier<S>::load(std::string userId, bool recompute,
+engine::Future<S> DashboardFiguresNotifier<S>::load(bool recompute,
                                                     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client) {
     auto self = this->shared_from_this();
     const auto build = this->ref().currentBuild();
@@ -48,14 +46,13 @@ engine::Future<S> DashboardFiguresNotifier<S>::load(std::string userId, bool rec
         if (reply.statusCode < 200 || reply.statusCode >= 300) {
             throw std::runtime_error(path.statusFailure + std::to_string(reply.statusCode));
         }
-        // Figures of the previous user are dropped.
-        if (!build.current() || !this->stillFor(userId)) co_return S::empty();
+        if (!build.current()) co_return S::empty();
         co_return S::fromJson(replyObject(reply));
     } catch (...) {
         failure = std::current_exception();
         stackText = engine::detail::stackTextForCurrentException();
     }
-    if (!build.current() || !this->stillFor(userId)) co_return S::empty();
+    if (!build.current()) co_return S::empty();
     const std::string text = vondi::errorText(failure);
     vondi::logError(path.logPrefix + text + ", " + stackText);
     throw std::runtime_error(path.failurePrefix + text);
@@ -85,9 +82,9 @@ auto DashboardWorkingHoursNotifier::route() const -> const Route& {
 }
 
 const engine::AsyncNotifierProvider<DashboardStatsNotifier> dashboardStatsProvider =
-    engine::asyncNotifierProvider<DashboardStatsNotifier>("dashboardStatsProvider");
+    engine::asyncNotifierProvider<DashboardStatsNotifier>("dashboardStatsProvider").userScoped();
 const engine::AsyncNotifierProvider<DashboardWorkingHoursNotifier> dashboardWorkingHoursProvider =
-    engine::asyncNotifierProvider<DashboardWorkingHoursNotifier>("dashboardWorkingHoursProvider");
+    engine::asyncNotifierProvider<DashboardWorkingHoursNotifier>("dashboardWorkingHoursProvider").userScoped();
 
 const engine::FutureProvider<std::map<std::string, double>> damageTypeDistributionProvider =
     engine::futureProvider("damageTypeDistributionProvider",

@@ -7,7 +7,6 @@
 // every request of either figure asks the server to recompute.
 
 #include "app/services/providers/dashboard_figures.h"
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/utils/json.h"
@@ -26,11 +25,11 @@ namespace quillory {
 extern const engine::CounterProvider dashboardStatsRefreshProvider;
 extern const engine::CounterProvider dashboardWorkingHoursRefreshProvider;
 
-// One of the two kept figures: empty and no request while nobody is signed
-// in; a failure after the build was superseded or the user signed out falls
-// back to the empty figures without a log record.
+// One of the two kept figures, of the signed-in user; a failure after the
+// build was superseded or the user signed out falls back to the empty figures
+// without a log record.
 template <typename S>
-class DashboardFiguresNotifier : public UserScopedNotifier<S> {
+class DashboardFiguresNotifier : public engine::AsyncNotifier<S> {
 protected:
     struct Route {
         const char* segment;
@@ -46,7 +45,7 @@ protected:
     virtual const engine::CounterProvider& refreshCounter() const = 0;
 
 private:
-    engine::Future<S> load(std::string userId, bool recompute,
+    engine::Future<S> load(bool recompute,
                            engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client);
 };
 

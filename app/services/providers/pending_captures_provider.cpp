@@ -48,7 +48,6 @@ engine::Future<std::shared_ptr<PendingCaptureUploader>> loadUploader(engine::Ref
 
 engine::Future<std::vector<QueuedUpload>> loadQueuedUploads(engine::Ref ref, std::string recordId) {
     ref.watch(voiceRecordingProvider.select([](const VoiceRecordingState& state) { return state.pendingUploadCount; }));
-    ref.watch(signedInUserIdListenable());
     const engine::AsyncValue<std::vector<PendingCapture>>& captures = ref.watch(pendingCapturesProvider);
     std::optional<std::vector<PendingCapture>> latest;
     if (captures.hasValue()) latest = captures.value();
@@ -76,26 +75,25 @@ engine::Future<std::vector<QueuedUpload>> loadQueuedUploads(engine::Ref ref, std
 }  // namespace
 
 engine::Future<std::vector<PendingCapture>> PendingCapturesNotifier::build() {
-    const std::optional<std::string> userId = dependOnUser();
     const std::uint64_t generation = ++generation_;
     changes_ = {};
     auto self = std::static_pointer_cast<PendingCapturesNotifier>(shared_from_this());
     auto uploader = co_await ref().read(pendingCaptureUploaderProvider.future());
     std::weak_ptr<PendingCapturesNotifier> weak = self;
-    changes_ = uploader->changes().listen([weak, uploader, userId, generation](const std::monostate&) {
-        if (auto notifier = weak.lock()) engine::unawaited(notifier->relist(uploader, userId, generation));
+    changes_ = uploader->changes().listen([weak, uploader, generation](const std::monostate&) {
+        if (auto notifier = weak.lock()) engine::unawaited(notifier->relist(uploader, generation));
     });
     co_return co_await uploader->items();
 }
 
 engine::Future<void> PendingCapturesNotifier::relist(std::shared_ptr<PendingCaptureUploader> uploader,
-                                                     std::optional<std::string> userId, std::uint64_t generation) {
+                                                     std::uint64_t generation) {
     auto self = std::static_pointer_cast<PendingCapturesNotifier>(shared_from_this());
     // Listings that overlap all read the folder after the change; the newest wins.
     const std::uint64_t listing = ++listings_;
     try {
         auto items = co_await uploader->items();
-        if (generation != generation_ || listing != listings_ || !stillFor(userId)) co_return;
+        if (generation != generation_ || listing != listings_ || !mounted()) co_return;
         setData(std::move(items));
     } catch (...) {
         vondi::logWarning("[PendingCaptures] Could not list the queue: " +
@@ -110,13 +108,14 @@ const engine::FutureProvider<std::shared_ptr<PendingCaptureUploader>> pendingCap
     engine::futureProvider("pendingCaptureUploaderProvider", [](engine::Ref& ref) { return loadUploader(ref); });
 
 const engine::AsyncNotifierProvider<PendingCapturesNotifier> pendingCapturesProvider =
-    engine::asyncNotifierProvider<PendingCapturesNotifier>("pendingCapturesProvider");
+    engine::asyncNotifierProvider<PendingCapturesNotifier>("pendingCapturesProvider").userScoped();
 
 const engine::FutureProviderFamily<std::vector<QueuedUpload>, std::string> inspectionQueuedUploadsProvider =
     engine::futureProviderFamily<std::string>(
         "inspectionQueuedUploadsProvider",
         [](engine::Ref& ref, const std::string& recordId) { return loadQueuedUploads(ref, recordId); })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 QueuedUpload queuedUploadOf(const PendingCapture& capture, const std::string& photoPath) {
     QueuedUpload row;

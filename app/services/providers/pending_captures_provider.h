@@ -29,14 +29,13 @@ extern const engine::FutureProvider<std::string> pendingCapturesDirectoryProvide
 extern const engine::FutureProvider<std::shared_ptr<PendingCaptureUploader>> pendingCaptureUploaderProvider;
 
 // The signed-in user's queued captures, fresh after every change of the
-// queue; loading again when another user signs in. Kept.
-class PendingCapturesNotifier : public UserScopedNotifier<std::vector<PendingCapture>> {
+// queue; kept for the signed-in user.
+class PendingCapturesNotifier : public engine::AsyncNotifier<std::vector<PendingCapture>> {
 protected:
     engine::Future<std::vector<PendingCapture>> build() override;
 
 private:
-    engine::Future<void> relist(std::shared_ptr<PendingCaptureUploader> uploader, std::optional<std::string> userId,
-                                std::uint64_t generation);
+    engine::Future<void> relist(std::shared_ptr<PendingCaptureUploader> uploader, std::uint64_t generation);
 
     engine::Subscription changes_;
     std::uint64_t generation_ = 0;
@@ -44,7 +43,8 @@ private:
 };
 extern const engine::AsyncNotifierProvider<PendingCapturesNotifier> pendingCapturesProvider;
 
-// The waiting uploads of one site visit, oldest first. Disposed when unwatched.
+// The waiting uploads of one site visit, oldest first, of the signed-in user.
+// Disposed when unwatched.
 extern const engine::FutureProviderFamily<std::vector<QueuedUpload>, std::string> inspectionQueuedUploadsProvider;
 
 // The row of a queued capture.

@@ -30,7 +30,6 @@ using PolicyList = std::vector<vondi::PolicyPtr>;
 }
 
 engine::Future<PolicyList> loadPolicies(engine::Ref ref) {
-    if (!ref.watch(signedInUserIdListenable())) co_return PolicyList{};
     std::exception_ptr failure;
     try {
         auto client = co_await ref.read(vondi::httpClientProvider.future());
@@ -115,13 +114,14 @@ engine::Future<void> PolicyNotifier::addDocumentToPolicy(std::shared_ptr<const v
 }
 
 const engine::AsyncNotifierProvider<PolicyNotifier> policyProvider =
-    engine::asyncNotifierProvider<PolicyNotifier>("policyProvider").autoDispose();
+    engine::asyncNotifierProvider<PolicyNotifier>("policyProvider").autoDispose().userScoped();
 
 const engine::FutureProviderFamily<vondi::PolicyPtr, std::string> policyByIdProvider =
     engine::futureProviderFamily<std::string>("policyByIdProvider",
                                               [](engine::Ref& ref, const std::string& policyId) {
                                                   return findPolicy(ref, policyId);
                                               })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 }  // namespace quillory

@@ -1,7 +1,8 @@
 #pragma once
 
 // The signed-in user's insurance policies, one policy by id, and the changes
-// the policy detail screen makes.
+// the policy detail screen makes. The list and the policies end with the user
+// scope.
 
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"

@@ -255,8 +255,8 @@ engine::Future<void> TeamPropertiesNotifier::refresh() {
 }
 
 const engine::AsyncNotifierProvider<PropertiesNotifier> propertiesProvider =
-    engine::asyncNotifierProvider<PropertiesNotifier>("propertiesProvider").autoDispose();
+    engine::asyncNotifierProvider<PropertiesNotifier>("propertiesProvider").autoDispose().userScoped();
 const engine::AsyncNotifierProvider<TeamPropertiesNotifier> teamPropertiesProvider =
-    engine::asyncNotifierProvider<TeamPropertiesNotifier>("teamPropertiesProvider").autoDispose();
+    engine::asyncNotifierProvider<TeamPropertiesNotifier>("teamPropertiesProvider").autoDispose().userScoped();
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 
 // The properties on which the signed-in user holds a role (with every change
 // made to properties from the client) and the properties of the user's team.
+// Both end with the user scope.
 
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"

@@ -26,7 +26,6 @@ engine::Future<std::vector<RecordItem>> fetchRecords(engine::Ref ref, std::vecto
 }
 
 engine::Future<std::vector<RecordItem>> loadOwnRecords(engine::Ref ref) {
-    if (!ref.watch(signedInUserIdListenable())) co_return std::vector<RecordItem>{};
     std::exception_ptr failure;
     std::string stack;
     try {
@@ -40,7 +39,6 @@ engine::Future<std::vector<RecordItem>> loadOwnRecords(engine::Ref ref) {
 }
 
 engine::Future<std::vector<RecordItem>> loadTeamRecords(engine::Ref ref) {
-    if (!ref.watch(signedInUserIdListenable())) co_return std::vector<RecordItem>{};
     co_return co_await fetchRecords(ref, {"user", "records", "team"});
 }
 
@@ -80,17 +78,20 @@ std::size_t ShareToken::hash() const { return std::hash<std::string>{}(value); }
 
 const engine::FutureProvider<std::vector<RecordItem>> recordsListProvider =
     engine::futureProvider("recordsListProvider", [](engine::Ref& ref) { return loadOwnRecords(ref); })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 // noProviderRetry: a failed team list waits for the screen's refresh (the container retries nothing).
 const engine::FutureProvider<std::vector<RecordItem>> teamRecordsListProvider =
     engine::futureProvider("teamRecordsListProvider", [](engine::Ref& ref) { return loadTeamRecords(ref); })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 const engine::FutureProviderFamily<std::vector<RecordItem>, bool> filteredRecordsListProvider =
     engine::futureProviderFamily<bool>("filteredRecordsListProvider",
                                        [](engine::Ref& ref, const bool& team) { return loadFilteredRecords(ref, team); })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 const engine::StateProvider<RecordsSortField> recordsSortFieldProvider =
     engine::stateProvider("recordsSortFieldProvider", [](engine::Ref&) { return RecordsSortField::date; });

@@ -2,7 +2,8 @@
 
 // The voice records of the signed-in user and of their team, the filtered
 // and sorted view the records screen shows, a record's audio address, share
-// views, summary prompts, and renaming a record or its speakers.
+// views, summary prompts, and renaming a record or its speakers. The lists
+// end with the user scope.
 
 #include "app/screens/records/record_item.h"
 #include "app/services/api/records_share_api.h"
@@ -30,9 +31,9 @@ struct ShareToken {
     std::string toString() const { return "<redacted>"; }
 };
 
-// Empty while nobody is signed in; a failure is logged and gives an empty list.
+// Of the signed-in user; a failure is logged and gives an empty list.
 extern const engine::FutureProvider<std::vector<RecordItem>> recordsListProvider;
-// Empty while nobody is signed in; a failure stays (no automatic retry).
+// Of the signed-in user's team; a failure stays (no automatic retry).
 extern const engine::FutureProvider<std::vector<RecordItem>> teamRecordsListProvider;
 // Keyed by whether the team's list is meant.
 extern const engine::FutureProviderFamily<std::vector<RecordItem>, bool> filteredRecordsListProvider;

@@ -4,14 +4,8 @@
 
 namespace quillory {
 
-std::optional<std::string> signedInUserId(const engine::AsyncValue<vondi::UserPtr>& auth) {
-    const vondi::UserPtr* user = auth.valueOrNull();
-    if (!user || !*user) return std::nullopt;
-    return (*user)->id;
-}
-
 std::optional<std::string> currentSignedInUserId(const engine::Ref& ref) {
-    return signedInUserId(ref.read(vondi::authControllerProvider));
+    return vondi::signedInUserIdOf(ref.read(vondi::authControllerProvider));
 }
 
 vondi::UserPtr currentSignedInUser(const engine::Ref& ref) {

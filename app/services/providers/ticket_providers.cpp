@@ -51,12 +51,10 @@ std::vector<LineItemPtr> listedTickets(const engine::AsyncValue<std::vector<Line
 }  // namespace
 
 engine::Future<std::vector<LineItemPtr>> TicketNotifier::build() {
-    const std::optional<std::string> userId = dependOnUser();
     const auto build = ref().currentBuild();
     auto self = shared_from_this();
     std::vector<LineItemPtr> tickets = co_await fetchTickets();
-    // A list of the previous user is dropped.
-    if (!build.current() || !stillFor(userId)) co_return std::vector<LineItemPtr>{};
+    if (!build.current()) co_return std::vector<LineItemPtr>{};
     co_return tickets;
 }
 
@@ -68,7 +66,6 @@ engine::Future<std::vector<LineItemPtr>> TicketNotifier::fetchTickets() {
 
 engine::Future<void> TicketNotifier::refresh() {
     auto self = shared_from_this();
-    const std::optional<std::string> userId = userIdNow();
     setLoading();
     std::exception_ptr failure;
     std::vector<LineItemPtr> tickets;
@@ -77,7 +74,7 @@ engine::Future<void> TicketNotifier::refresh() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!stillFor(userId)) co_return;
+    if (!mounted()) co_return;
     if (failure) {
         setError(failure);
     } else {
@@ -89,7 +86,6 @@ engine::Future<LineItemPtr> TicketNotifier::createTicket(std::optional<std::stri
                                                          std::vector<std::shared_ptr<const vondi::PlatformFile>> files,
                                                          std::string title, vondi::AssessmentPtr relatedAssessment) {
     auto self = shared_from_this();
-    const std::optional<std::string> userId = userIdNow();
     Json body = Json::object({{"name", title}, {"lineItemType", "BUG"}});
     if (description && !description->empty()) body["description"] = *description;
     if (relatedAssessment) body["relatedAssessment"] = Json::object({{"id", relatedAssessment->id}});
@@ -101,7 +97,7 @@ engine::Future<LineItemPtr> TicketNotifier::createTicket(std::optional<std::stri
         vondi::AssessmentFilePtr attachment = co_await createAttachment(ticket, file);
         appendTicketAttachment(ticket, std::move(attachment));
     }
-    if (!stillFor(userId)) co_return ticket;
+    if (!mounted()) co_return ticket;
     std::vector<LineItemPtr> tickets = listedTickets(state());
     tickets.push_back(ticket);
     setData(std::move(tickets));
@@ -125,22 +121,20 @@ engine::Future<vondi::AssessmentFilePtr> TicketNotifier::createAttachment(
 
 engine::Future<void> TicketNotifier::addAttachment(LineItemPtr ticket, std::shared_ptr<const vondi::PlatformFile> file) {
     auto self = shared_from_this();
-    const std::optional<std::string> userId = userIdNow();
     vondi::AssessmentFilePtr attachment = co_await createAttachment(ticket, std::move(file));
     appendTicketAttachment(ticket, std::move(attachment));
-    if (stillFor(userId)) replaceTicket(ticket);
+    if (mounted()) replaceTicket(ticket);
 }
 
 engine::Future<void> TicketNotifier::updateTicket(LineItemPtr ticket, Json changes) {
     auto self = shared_from_this();
-    const std::optional<std::string> userId = userIdNow();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
     vondi::HttpResponse reply =
         co_await client->put(vondi::apiUrl({"tickets", ticket->id}),
                              {.body = Json::object({{"set", std::move(changes)}}), .operationName = "updateTicket"});
     LineItemPtr updated = vondi::LineItem::fromJson(replyObject(reply));
     ticket->updateFromJson(updated->toJson());
-    if (stillFor(userId)) replaceTicket(updated);
+    if (mounted()) replaceTicket(updated);
 }
 
 void TicketNotifier::replaceTicket(const LineItemPtr& ticket) {
@@ -152,20 +146,19 @@ void TicketNotifier::replaceTicket(const LineItemPtr& ticket) {
 }
 
 const engine::AsyncNotifierProvider<TicketNotifier> ticketProvider =
-    engine::asyncNotifierProvider<TicketNotifier>("ticketProvider");
+    engine::asyncNotifierProvider<TicketNotifier>("ticketProvider").userScoped();
 
 engine::Future<bool> TicketProjectFoundNotifier::build() {
-    const std::optional<std::string> userId = dependOnUser();
     const auto build = ref().currentBuild();
     auto self = shared_from_this();
     auto client = co_await ref().read(vondi::httpClientProvider.future());
     vondi::HttpResponse reply =
         co_await client->get(vondi::apiUrl({"tickets"}), {.operationName = "checkTicketProject"});
-    if (!build.current() || !stillFor(userId)) co_return false;
+    if (!build.current()) co_return false;
     co_return decodeTicketProjectFound(reply);
 }
 
 const engine::AsyncNotifierProvider<TicketProjectFoundNotifier> ticketProjectFoundProvider =
-    engine::asyncNotifierProvider<TicketProjectFoundNotifier>("ticketProjectFoundProvider");
+    engine::asyncNotifierProvider<TicketProjectFoundNotifier>("ticketProjectFoundProvider").userScoped();
 
 }  // namespace quillory

@@ -3,9 +3,8 @@
 // The signed-in user's support tickets (line items of the type "BUG" that
 // the server keeps in a ticket project) with create, attach and update, and
 // whether the server has a ticket project for the user at all. Both are kept
-// and built again when another user signs in.
+// for the signed-in user and end with the user scope.
 
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/future.h"
 #include "engine/state/providers.h"
 #include "vondi_common/models/model_fwd.h"
@@ -23,7 +22,7 @@ class PlatformFile;
 namespace quillory {
 
 // In the server's order, tickets created in this run appended.
-class TicketNotifier : public UserScopedNotifier<std::vector<vondi::LineItemPtr>> {
+class TicketNotifier : public engine::AsyncNotifier<std::vector<vondi::LineItemPtr>> {
 public:
     // Loading, then the list or the error; never fails.
     engine::Future<void> refresh();
@@ -49,7 +48,7 @@ private:
 };
 extern const engine::AsyncNotifierProvider<TicketNotifier> ticketProvider;
 
-class TicketProjectFoundNotifier : public UserScopedNotifier<bool> {
+class TicketProjectFoundNotifier : public engine::AsyncNotifier<bool> {
 protected:
     engine::Future<bool> build() override;
 };

@@ -99,14 +99,15 @@ protected:
     std::shared_ptr<UserFilesNotifier> files() { return container->read(userFilesProvider.notifier()); }
 };
 
-TEST_F(UserFilesProviders, SignedOutListsAreEmptyAndSignInLoadsThem) {
-    watchAll();
-    EXPECT_TRUE(settle(container->read(userFilesProvider.future())).files.empty());
-    EXPECT_TRUE(settle(container->read(userRecordsProvider.future())).empty());
-    EXPECT_TRUE(settle(container->read(userAssessmentFilesProvider.future())).empty());
+TEST_F(UserFilesProviders, SignedOutListsFailAndSignInLoadsThem) {
+    EXPECT_THROW(container->read(userFilesProvider.future()), engine::SignedOutError);
+    EXPECT_THROW(container->read(userRecordsProvider.future()), engine::SignedOutError);
+    EXPECT_THROW(container->read(userAssessmentFilesProvider.future()), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_EQ(userRequests(), 0u);
 
     signIn(account("cognito-ann", "ann@example.com"));
+    watchAll();
     const LibraryFiles& library = libraryWhen([](const LibraryFiles& f) { return !f.files.empty(); });
     EXPECT_EQ(idsOf(library.files), (std::vector<std::string>{"a1", "a2", "a1"}));
     EXPECT_EQ(library.photos.size(), 2u);
@@ -212,10 +213,12 @@ TEST_F(UserFilesProviders, RefreshForOneUserHeldWhileAnotherSignsInNeverShowsInT
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
 
     // Every state from Bob's sign-in on: none may hold Ann's files or her refresh's failure.
+    const std::optional<std::string> ann = container->userScope();
+    identity->signIn(account("cognito-bob", "bob@example.com"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return container->userScope() && container->userScope() != ann; }));
     std::vector<engine::AsyncValue<LibraryFiles>> seen;
     keep.push_back(container->listen(userFilesProvider,
                                      [&](const engine::AsyncValue<LibraryFiles>& next) { seen.push_back(next); }));
-    identity->signIn(account("cognito-bob", "bob@example.com"));
     libraryWhen([](const LibraryFiles& f) { return f.files.size() == 1 && f.files[0]->id == "b1"; });
 
     backend.releasePending(Reply::json(200, libraries["cognito-ann"]));

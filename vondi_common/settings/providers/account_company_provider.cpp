@@ -63,6 +63,6 @@ engine::Future<void> AccountCompanyNotifier::refresh() {
 }
 
 const engine::AsyncNotifierProvider<AccountCompanyNotifier> accountCompanyProvider =
-    engine::asyncNotifierProvider<AccountCompanyNotifier>("accountCompanyProvider").autoDispose();
+    engine::asyncNotifierProvider<AccountCompanyNotifier>("accountCompanyProvider").autoDispose().userScoped();
 
 }  // namespace vondi

@@ -27,7 +27,7 @@ private:
     engine::Future<UserPtr> load();
 };
 
-// Disposed when unwatched.
+// Disposed when unwatched; ends with the user scope.
 extern const engine::AsyncNotifierProvider<AccountCompanyNotifier> accountCompanyProvider;
 
 }  // namespace vondi

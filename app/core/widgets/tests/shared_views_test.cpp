@@ -63,6 +63,8 @@ protected:
         scope.reset();
         container = std::make_shared<engine::ProviderContainer>(
             engine::ProviderContainerOptions{.overrides = std::move(overrides)});
+        // Somebody is signed in, as the user-scoped company holders see it.
+        container->setUserScope("views-user");
         scope = std::make_unique<engine::ListenerScope>(*container);
     }
     engine::Ref ref() const { return scope->ref(); }

@@ -120,8 +120,8 @@ TEST_F(Claims, UndatedEventsComeLastAndOneFailingPropertyFailsTheList) {
 }
 
 TEST_F(Claims, SignedOutFailsAndAnotherUserGetsTheirOwnEvents) {
-    watch(eventsProvider);
-    EXPECT_EQ(failureOf(container->read(eventsProvider.future())), "User not authenticated");
+    EXPECT_THROW(watch(eventsProvider), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(requestLines().empty());
 
     signInAnn();
@@ -129,9 +129,9 @@ TEST_F(Claims, SignedOutFailsAndAnotherUserGetsTheirOwnEvents) {
     roles = rolesOf({"p2"});
     p2Events = eventsJson(2, "b");
     switchToBob();
-    ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/properties").size() == 2; }));
     EXPECT_EQ(page().events.size(), 2u);
     EXPECT_EQ(page().events[0]->id, "b1");
+    EXPECT_EQ(requests("GET", "/go-api/properties").size(), 2u);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Policies, ListAndLookUpById) {
-    EXPECT_EQ(byId("pol-1"), nullptr);
+    EXPECT_THROW(byId("pol-1"), engine::SignedOutError);
     EXPECT_EQ(listings(), 0u);
 
     signInAnn();
@@ -89,14 +89,15 @@ TEST_F(Policies, UpdateSendsBothFieldsAndAFailedChangeDoesNotReload) {
     EXPECT_EQ(listings(), 2u);
 }
 
-TEST_F(Policies, AnotherUserReloadsTheList) {
+TEST_F(Policies, AnotherUserGetsTheirOwnList) {
     signInAnn();
     ASSERT_TRUE(byId("pol-1"));
     listed = Json::parse(R"({"policies":[{"id":"pol-b"}]})");
     switchToBob();
-    ASSERT_TRUE(pumpUntil([&] { return listings() == 2; }));
+    EXPECT_FALSE(container->exists(policyProvider));
     EXPECT_EQ(byId("pol-1"), nullptr);
     EXPECT_TRUE(byId("pol-b"));
+    EXPECT_EQ(listings(), 2u);
 }
 
 }  // namespace

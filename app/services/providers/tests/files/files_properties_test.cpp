@@ -70,17 +70,11 @@ protected:
     static vondi::PlatformFilePtr scan() { return vondi::LocalPlatformFile::fromBytes({'s', 'c', 'a', 'n'}, "scan.docx"); }
 };
 
-TEST_F(Properties, SignedOutListsAreEmptyAndAddingFails) {
-    EXPECT_TRUE(loaded().empty());
-    watch(teamPropertiesProvider);
-    EXPECT_TRUE(settle(container->read(teamPropertiesProvider.future())).empty());
-    try {
-        settle(properties()->addProperty(NewProperty{.address = "1 Main St"}));
-        FAIL() << "adding while signed out succeeded";
-    } catch (const vondi::ApiError& error) {
-        EXPECT_EQ(error.code(), std::optional<std::string>("PROPERTY_CREATION_ERROR"));
-        EXPECT_EQ(error.message(), "Failed to add property: ApiError: User not logged in (code: NOT_AUTHENTICATED)");
-    }
+TEST_F(Properties, SignedOutTheListsAndAddingFailWithoutARequest) {
+    EXPECT_THROW(loaded(), engine::SignedOutError);
+    EXPECT_THROW(watch(teamPropertiesProvider), engine::SignedOutError);
+    EXPECT_THROW(properties(), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(requestLines().empty());
 }
 

@@ -86,11 +86,9 @@ TEST_F(Records, ListDropsRecordsWithoutStoredContentAndSortsNewestFirst) {
 }
 
 TEST_F(Records, FailuresAndSignedOutState) {
-    // Signed out: both lists empty and nothing asked; the share view refuses.
-    watch(recordsListProvider);
-    watch(teamRecordsListProvider);
-    EXPECT_TRUE(settle(container->read(recordsListProvider.future())).empty());
-    EXPECT_TRUE(settle(container->read(teamRecordsListProvider.future())).empty());
+    // Signed out: both lists fail and nothing is asked; the share view refuses.
+    EXPECT_THROW(watch(recordsListProvider), engine::SignedOutError);
+    EXPECT_THROW(watch(teamRecordsListProvider), engine::SignedOutError);
     watch(recordShareViewProvider("r1"));
     EXPECT_EQ(failureOf(container->read(recordShareViewProvider("r1").future())), "User is not authenticated");
     EXPECT_TRUE(requestLines().empty());
@@ -99,6 +97,8 @@ TEST_F(Records, FailuresAndSignedOutState) {
     own = Json::array();
     backend.on("GET", "/go-api/user/records/team", Reply::json(400, Json::object({{"error", "no team"}})));
     signInAnn();
+    watch(recordsListProvider);
+    watch(teamRecordsListProvider);
     ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/user/records").size() == 1; }));
     EXPECT_TRUE(settle(container->read(recordsListProvider.future())).empty());
     EXPECT_TRUE(loggedStartingWith("[recordsList] ERROR: "));

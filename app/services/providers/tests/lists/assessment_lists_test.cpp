@@ -111,11 +111,11 @@ TEST_F(AssessmentLists, PagingStopsAtAShortPageOrAFullPageWithNothingNew) {
     }
 }
 
-TEST_F(AssessmentLists, SignedOutTheListFailsAndTheCountIsZeroWithoutARequest) {
-    const ApiError error = apiErrorOf([&] { settle(container->read(allAssessmentsProvider.future())); });
-    EXPECT_EQ(error.code(), "ASSESSMENT_FETCH_ERROR");
-    EXPECT_EQ(error.message(), "Failed to fetch all assessments: User not logged in");
-    EXPECT_EQ(settle(container->read(assessmentTotalCountProvider.future())), 0);
+TEST_F(AssessmentLists, SignedOutTheListsFailWithoutARequest) {
+    EXPECT_THROW(container->read(allAssessmentsProvider.future()), engine::SignedOutError);
+    EXPECT_THROW(container->read(assessmentTotalCountProvider.future()), engine::SignedOutError);
+    EXPECT_THROW(container->read(assessmentControllerProvider), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(requests("POST", "/go-api/assessments").empty());
 }
 

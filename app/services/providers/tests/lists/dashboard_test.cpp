@@ -30,14 +30,12 @@ protected:
     }
 };
 
-TEST_F(Dashboard, SignedOutTheFiguresAreZeroAndNothingIsSent) {
-    watch(dashboardStatsProvider);
-    watch(dashboardWorkingHoursProvider);
-    EXPECT_EQ(settle(container->read(dashboardStatsProvider.future())), DashboardStats::empty());
-    EXPECT_EQ(settle(container->read(dashboardWorkingHoursProvider.future())), DashboardWorkingHours::empty());
+TEST_F(Dashboard, SignedOutTheFiguresFailAndNothingIsSent) {
+    EXPECT_THROW(watch(dashboardStatsProvider), engine::SignedOutError);
+    EXPECT_THROW(watch(dashboardWorkingHoursProvider), engine::SignedOutError);
     container->read(dashboardStatsRefreshProvider.notifier())->increment();
     testing_support::pumpUntilIdle();
-    EXPECT_EQ(settle(container->read(dashboardStatsProvider.future())), DashboardStats::empty());
+    EXPECT_THROW(container->read(dashboardStatsProvider.future()), engine::SignedOutError);
     EXPECT_EQ(dashboardRequests(), 0u);
 }
 
@@ -105,7 +103,7 @@ TEST_F(Dashboard, RoutesThatNeverAnswerFailAfterThreeAttemptsOfTheirTimeOut) {
     }
 }
 
-TEST_F(Dashboard, AFailureAfterSignOutGivesEmptyFiguresAndNoRecord) {
+TEST_F(Dashboard, AFailureAfterSignOutIsDroppedWithoutARecord) {
     backend.on("GET", "/go-api/dashboard/stats", [](const LoggedRequest&) { return Reply::never(); });
     signInAnn();
     std::vector<engine::AsyncValue<DashboardStats>> seen;
@@ -118,9 +116,7 @@ TEST_F(Dashboard, AFailureAfterSignOutGivesEmptyFiguresAndNoRecord) {
         testing_support::pumpUntilIdle();
         clock->advanceToNextTimer();
     }
-    const auto& state = container->read(dashboardStatsProvider);
-    EXPECT_FALSE(state.hasError());
-    EXPECT_EQ(state.value(), DashboardStats::empty());
+    EXPECT_THROW(container->read(dashboardStatsProvider), engine::SignedOutError);
     EXPECT_FALSE(loggedStartingWith("Error fetching dashboard stats"));
     for (const auto& value : seen) EXPECT_FALSE(value.hasError()) << value.errorText();
 }

@@ -228,20 +228,21 @@ TEST_F(Company, TheFirstCompanyRoleWinsAndARefusedMemberListIsEmpty) {
 }
 
 TEST_F(Company, NoCompanyWithoutACompanyRoleOrASignedInUser) {
-    watch(companyProvider);
-    watch(companyRoleProvider);
-    EXPECT_EQ(settle(container->read(companyProvider.future())), nullptr);
-    EXPECT_EQ(settle(container->read(companyRoleProvider.future())), nullptr);
-    EXPECT_TRUE(settle(container->read(companyMembersProvider.future())).empty());
+    EXPECT_THROW(watch(companyProvider), engine::SignedOutError);
+    EXPECT_THROW(watch(companyRoleProvider), engine::SignedOutError);
+    EXPECT_THROW(container->read(companyMembersProvider.future()), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(backend.requestsTo("GET", "/go-api/companies").empty());
 
     roles = Json::parse(R"({"userRoles":[{"id":"r-personal","entity":{"id":"u-ann","userType":"CONTRACTOR"}}]})");
     signInAnn();
+    watch(companyProvider);
+    watch(companyRoleProvider);
     settle(container->read(companyProvider.notifier())->refresh());
     EXPECT_EQ(container->read(companyProvider).value(), nullptr);
     ASSERT_TRUE(testing_support::pumpUntil([&] {
         const auto& role = container->read(companyRoleProvider);
-        return !role.isLoading() && role.hasValue() && backend.requestsTo("GET", "/go-api/companies").size() == 2;
+        return !role.isLoading() && role.hasValue();
     }));
     EXPECT_EQ(container->read(companyRoleProvider).value(), nullptr);
     EXPECT_TRUE(settle(container->read(companyMembersProvider.future())).empty());

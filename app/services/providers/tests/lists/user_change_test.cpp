@@ -1,15 +1,23 @@
-// Kept holders across a change of the signed-in user: none of the previous
-// user's data shows, the next user's loads, and a reply for the previous user
-// that was held across the switch never reaches the next user's state.
+// Holders of one user's data across a change of the signed-in user: none of
+// the previous user's data shows, the next user's loads, a reply for the
+// previous user that was held across the switch never reaches the next
+// user's state, and nothing is sent for any of them while signed out.
 #include "app/services/providers/assessment_list_providers.h"
+#include "app/services/providers/company_providers.h"
 #include "app/services/providers/dashboard_providers.h"
+#include "app/services/providers/properties_providers.h"
 #include "app/services/providers/tests/lists/lists_fixture.h"
 #include "app/services/providers/ticket_providers.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/report.h"
+#include "vondi_common/models/user_role.h"
+#include "vondi_common/settings/providers/account_company_provider.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace quillory;
 using namespace quillory::lists_testing;
@@ -120,23 +128,203 @@ TEST_F(UserChange, NothingOfTheFirstUserShowsAndHeldRepliesForThemAreDropped) {
     EXPECT_FALSE(container->read(ticketProjectFoundProvider).value());
 }
 
-TEST_F(UserChange, SigningOutClearsTheKeptValues) {
+// One user-scoped holder as the table sees it: what it shows for each user,
+// and the text of whatever value of it can be read now.
+struct Holder {
+    std::string name;
+    std::string ann;
+    std::string bob;
+    std::function<engine::Subscription(engine::ProviderContainer&, std::function<void(const std::string&)>)> listen;
+    std::function<std::string(engine::ProviderContainer&)> shown;
+};
+
+template <typename V>
+std::string shownText(const engine::AsyncValue<V>& state, const std::function<std::string(const V&)>& text) {
+    std::string out = state.hasError() ? "error: " + state.errorText() : "";
+    if (const V* value = state.valueOrNull()) out += text(*value);
+    if (state.isLoading()) out += " (loading)";
+    return out;
+}
+
+template <typename P, typename V>
+Holder holder(std::string name, std::string ann, std::string bob, P provider,
+              std::function<std::string(const V&)> text) {
+    return Holder{std::move(name), std::move(ann), std::move(bob),
+                  [provider, text](engine::ProviderContainer& c, std::function<void(const std::string&)> seen) {
+                      return c.listen(provider, [text, seen](const engine::AsyncValue<V>& state) {
+                          seen(shownText(state, text));
+                      });
+                  },
+                  [provider, text](engine::ProviderContainer& c) { return shownText(c.read(provider), text); }};
+}
+
+template <typename T>
+std::string sortedIds(const std::vector<std::shared_ptr<T>>& records) {
+    std::vector<std::string> ids = idsOf(records);
+    std::sort(ids.begin(), ids.end());
+    std::string out;
+    for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
+    return out;
+}
+
+template <typename T>
+std::string idOf(const std::shared_ptr<T>& record) {
+    return record ? record->id : "none";
+}
+
+std::vector<Holder> userScopedHolders() {
+    using vondi::PropertyPtr;
+    using vondi::UserPtr;
+    using vondi::UserRolePtr;
+    using Properties = std::vector<PropertyPtr>;
+    using Roles = std::vector<UserRolePtr>;
+    using Assessments = std::vector<vondi::AssessmentPtr>;
+    using Tickets = std::vector<vondi::LineItemPtr>;
+    return {
+        holder<decltype(propertiesProvider), Properties>("properties", "ann-prop", "bob-prop", propertiesProvider,
+                                                         sortedIds<vondi::Property>),
+        holder<decltype(teamPropertiesProvider), Properties>("team properties", "ann-team-prop", "bob-team-prop",
+                                                             teamPropertiesProvider, sortedIds<vondi::Property>),
+        holder<decltype(companyProvider), UserPtr>("company", "ann-co", "bob-co", companyProvider, idOf<vondi::User>),
+        holder<decltype(companyMembersProvider), Roles>("company members", "ann-co-member", "bob-co-member",
+                                                        companyMembersProvider, sortedIds<vondi::UserRole>),
+        holder<decltype(companyRoleProvider), UserRolePtr>("company role", "ann-role", "bob-role", companyRoleProvider,
+                                                           idOf<vondi::UserRole>),
+        holder<decltype(vondi::accountCompanyProvider), UserPtr>("account company", "ann-co", "bob-co",
+                                                                 vondi::accountCompanyProvider, idOf<vondi::User>),
+        holder<decltype(ticketProvider), Tickets>("tickets", "ann-ticket", "bob-ticket", ticketProvider,
+                                                  sortedIds<vondi::LineItem>),
+        holder<decltype(ticketProjectFoundProvider), bool>("ticket project", "found", "none", ticketProjectFoundProvider,
+                                                           [](const bool& found) { return found ? "found" : "none"; }),
+        holder<decltype(assessmentControllerProvider), vondi::AssessmentState>(
+            "assessment controller", "ann-1", "bob-1", assessmentControllerProvider,
+            [](const vondi::AssessmentState& state) { return sortedIds(state.recentAssessments); }),
+        holder<decltype(assessmentTotalCountProvider), std::int64_t>(
+            "assessment count", "2", "1", assessmentTotalCountProvider,
+            [](const std::int64_t& count) { return std::to_string(count); }),
+        holder<decltype(allAssessmentsProvider), Assessments>("all assessments", "ann-1,ann-2", "bob-1",
+                                                              allAssessmentsProvider, sortedIds<vondi::Assessment>),
+        holder<decltype(teamAssessmentsProvider), Assessments>("team assessments", "ann-team-1", "bob-team-1",
+                                                               teamAssessmentsProvider, sortedIds<vondi::Assessment>),
+        holder<decltype(dashboardStatsProvider), DashboardStats>(
+            "dashboard stats", "41", "7", dashboardStatsProvider,
+            [](const DashboardStats& stats) { return std::to_string(stats.assessmentsThisMonth); }),
+        holder<decltype(dashboardWorkingHoursProvider), DashboardWorkingHours>(
+            "working hours", "12", "3", dashboardWorkingHoursProvider, [](const DashboardWorkingHours& hours) {
+                return std::to_string(static_cast<int>(hours.workingHoursThisMonth));
+            }),
+    };
+}
+
+// Every route behind the table answers for the user whose token it carries.
+class UserScopeTable : public UserChange {
+protected:
+    std::vector<Holder> holders = userScopedHolders();
+
+    static std::string userOf(const LoggedRequest& request) {
+        return subjectOf(request.header("Authorization")) == "cognito-ann" ? "ann" : "bob";
+    }
+
+    void SetUp() override {
+        UserChange::SetUp();
+        auto roles = [](const std::string& key, const std::string& id) {
+            return Json::object({{"userRoles", Json::array({Json::object({{"id", id + "-role"}, {key, Json::object({{"id", id}})}})})}});
+        };
+        backend.on("GET", "/go-api/properties", [roles](const LoggedRequest& request) {
+            return Reply::json(200, roles("property", userOf(request) + "-prop"));
+        });
+        backend.on("GET", "/go-api/properties/team", [roles](const LoggedRequest& request) {
+            return Reply::json(200, roles("property", userOf(request) + "-team-prop"));
+        });
+        backend.on("GET", "/go-api/companies", [](const LoggedRequest& request) {
+            const std::string who = userOf(request);
+            return Reply::json(200, Json::object({{"userRoles", Json::array({Json::object(
+                                                                   {{"id", who + "-role"},
+                                                                    {"entity", Json::object({{"id", who + "-co"},
+                                                                                             {"userType", "COMPANY"}})}})})}}));
+        });
+        backend.on("GET", "/go-api/companies/:id/members", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"userRoles", Json::array({Json::object(
+                                                                   {{"id", request.params.at("id") + "-member"}})})}}));
+        });
+        backend.on("POST", "/go-api/assessments/team", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::array({assessmentJson(userOf(request) + "-team-1")}));
+        });
+        backend.on("GET", "/go-api/dashboard/working-hours", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"workingHoursThisMonth", userOf(request) == "ann" ? 12.5 : 3.0}}));
+        });
+    }
+
+    std::vector<engine::Subscription> listenAll(std::vector<std::string>* seen = nullptr) {
+        std::vector<engine::Subscription> subscriptions;
+        for (const auto& h : holders) {
+            subscriptions.push_back(h.listen(*container, [seen, name = h.name](const std::string& text) {
+                if (seen) seen->push_back(name + ": " + text);
+            }));
+        }
+        return subscriptions;
+    }
+
+    bool allShow(const std::string Holder::*user) {
+        for (const auto& h : holders) {
+            if (h.shown(*container) != h.*user) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(UserScopeTable, ASwitchLeavesNothingOfTheFirstUserAndSigningOutSendsNothing) {
+    assessmentsOf["ann@example.com"] = {assessmentJson("ann-1"), assessmentJson("ann-2", "DRAFT")};
     signInAnn();
-    watch(assessmentTotalCountProvider);
-    watch(dashboardStatsProvider);
-    ASSERT_TRUE(testing_support::pumpUntil([&] {
-        const auto& count = container->read(assessmentTotalCountProvider);
-        return count.hasValue() && count.value() == 2 && container->read(dashboardStatsProvider).hasValue();
-    }));
-    record();
+    auto annListeners = listenAll();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return allShow(&Holder::ann); })) << [&] {
+        std::string out;
+        for (const auto& h : holders) out += h.name + ": " + h.shown(*container) + "\n";
+        return out;
+    }();
+
+    // Two of Ann's reloads are on the wire when Bob signs in.
+    holdSubjects.insert("cognito-ann");
+    container->invalidate(ticketProvider);
+    container->invalidate(dashboardStatsProvider);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 2; }));
+    const std::size_t sentBeforeSwitch = backend.requests().size();
+
+    switchTo("cognito-bob", "bob@example.com", "u-bob");
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        EXPECT_FALSE(annListeners[i].active()) << holders[i].name;
+        EXPECT_EQ(holders[i].shown(*container).rfind(holders[i].ann, 0), std::string::npos) << holders[i].name;
+    }
+    std::vector<std::string> seen;
+    auto bobListeners = listenAll(&seen);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return allShow(&Holder::bob); }));
+
+    // Ann's late replies reach nothing.
+    backend.releasePending(Reply::json(200, Json::object({{"tickets", Json::array({Json::object({{"id", "ann-late"}})})},
+                                                          {"assessmentsThisMonth", 99}})));
+    for (int i = 0; i < 5; ++i) testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_TRUE(allShow(&Holder::bob));
+    for (const auto& text : seen) {
+        EXPECT_EQ(text.find("ann"), std::string::npos) << text;
+        EXPECT_EQ(text.find("99"), std::string::npos) << text;
+    }
+    const auto& sent = backend.requests();
+    for (std::size_t i = sentBeforeSwitch; i < sent.size(); ++i) {
+        const LoggedRequest& request = sent[i];
+        EXPECT_NE(subjectOf(request.header("Authorization")), "cognito-ann") << request.method << " " << request.path;
+        EXPECT_EQ((request.path + "?" + request.rawQuery + " " + request.body).find("ann"), std::string::npos)
+            << request.method << " " << request.path;
+    }
+
+    // Signed out: every holder fails at once, and nothing goes out for any of them.
     settle(auth()->signOut());
-    ASSERT_TRUE(testing_support::pumpUntil([&] {
-        const auto& count = container->read(assessmentTotalCountProvider);
-        return !count.isLoading() && count.hasValue() && count.value() == 0;
-    }));
-    EXPECT_EQ(container->read(dashboardStatsProvider).value(), DashboardStats::empty());
-    for (auto count : seenCounts) EXPECT_EQ(count, 0);
-    for (auto stats : seenStats) EXPECT_EQ(stats, 0);
+    bobListeners.clear();
+    const std::size_t sentWhileSignedIn = backend.requests().size();
+    for (const auto& h : holders) EXPECT_THROW(h.shown(*container), engine::SignedOutError) << h.name;
+    for (int i = 0; i < 5; ++i) testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    for (std::size_t i = sentWhileSignedIn; i < backend.requests().size(); ++i) {
+        ADD_FAILURE() << "sent while signed out: " << backend.requests()[i].method << " " << backend.requests()[i].path;
+    }
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ protected:
         options.overrides.push_back(vondi::httpClientProvider.overrideWith(
             [client = http](engine::Ref&) { return engine::makeReadyFuture(client); }));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        // The fixed token's user, as the user-scoped lists see it.
+        container->setUserScope("quotes-user");
         screen = std::make_unique<engine::ListenerScope>(*container);
         serveReads();
         for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {

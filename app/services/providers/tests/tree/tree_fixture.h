@@ -90,6 +90,8 @@ protected:
                                                : vondi::httpClientProvider.overrideWithValue(newClient()));
             container = std::make_shared<engine::ProviderContainer>(
                 engine::ProviderContainerOptions{.overrides = std::move(overrides)});
+            // The fixed token's user, as the user-scoped lists see it.
+            container->setUserScope("tree-user");
         }
         return *container;
     }

@@ -1,0 +1,165 @@
+// The user scope: user-scoped providers end when the key changes or goes,
+// nothing of them is built without a key, and the registered source feeds it.
+#include "engine/state/state.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using testing_support::pumpUntilIdle;
+
+namespace {
+
+struct Seen {
+    std::map<std::string, int> builds;
+    std::map<std::string, int> disposals;
+};
+
+// A value that names the scope it was built in.
+Provider<std::string> scopedValue(Seen& seen) {
+    return provider("scopedValue", [&seen](Ref& ref) {
+                       ++seen.builds["value"];
+                       ref.onDispose([&seen] { ++seen.disposals["value"]; });
+                       return "for " + ref.container().userScope().value_or("?");
+                   })
+        .userScoped();
+}
+
+class UserScope : public ::testing::Test {
+protected:
+    void TearDown() override { setUserScopeSource(nullptr); }
+};
+
+TEST_F(UserScope, ASwitchEndsScopedProvidersAndTheirListenersAndRebuildsWhatWatchedThem) {
+    Seen seen;
+    const auto value = scopedValue(seen);
+    const auto member = providerFamily<int>("scopedMember", [&seen](Ref&, const int& key) {
+                            ++seen.builds["member"];
+                            return key * 10;
+                        }).userScoped();
+    const auto shared = provider("shared", [&seen](Ref&) {
+        ++seen.builds["shared"];
+        return 1;
+    });
+    const auto derived = provider("derived", [&](Ref& ref) { return ref.watch(value) + "!"; });
+    ProviderContainer container;
+    container.setUserScope("ann");
+
+    std::vector<std::string> heard;
+    auto listener = container.listen(value, [&](const std::string& v) { heard.push_back(v); });
+    auto derivedListener = container.listen(derived, [&](const std::string& v) { heard.push_back("derived " + v); });
+    EXPECT_EQ(container.read(derived), "for ann!");
+    EXPECT_EQ(container.read(member(2)), 20);
+    EXPECT_EQ(container.read(shared), 1);
+
+    container.setUserScope("bob");
+    EXPECT_FALSE(container.exists(value));
+    EXPECT_FALSE(container.exists(member(2)));
+    EXPECT_TRUE(container.exists(shared));
+    EXPECT_EQ(seen.disposals["value"], 1);
+    EXPECT_FALSE(listener.active());
+    // What watched it is built again, for the new user.
+    pumpUntilIdle();
+    EXPECT_EQ(heard, std::vector<std::string>{"derived for bob!"});
+    EXPECT_EQ(container.read(value), "for bob");
+    EXPECT_EQ(container.read(member(2)), 20);
+    EXPECT_EQ(seen.builds["member"], 2);
+    EXPECT_EQ(seen.builds["shared"], 1);
+
+    // The same key again changes nothing.
+    container.setUserScope("bob");
+    EXPECT_TRUE(container.exists(value));
+    EXPECT_EQ(seen.disposals["value"], 1);
+}
+
+TEST_F(UserScope, WithoutAKeyEveryUseFailsWithOneErrorAndBuildsNothing) {
+    Seen seen;
+    const auto value = scopedValue(seen);
+    ProviderContainer container;
+    EXPECT_EQ(container.userScope(), std::nullopt);
+    EXPECT_THROW(container.read(value), SignedOutError);
+    EXPECT_THROW((void)container.listen(value, [](const std::string&) {}), SignedOutError);
+    const auto watcher = provider("watcher", [&](Ref& ref) { return ref.watch(value); }).userScoped();
+    EXPECT_THROW(container.read(watcher), SignedOutError);
+    EXPECT_EQ(seen.builds["value"], 0);
+
+    container.setUserScope("ann");
+    EXPECT_EQ(container.read(watcher), "for ann");
+    container.setUserScope(std::nullopt);
+    try {
+        container.read(value);
+        ADD_FAILURE() << "read while signed out";
+    } catch (const SignedOutError& error) {
+        EXPECT_STREQ(error.what(), "scopedValue belongs to the signed-in user, and nobody is signed in");
+    }
+    EXPECT_EQ(seen.builds["value"], 1);
+}
+
+TEST_F(UserScope, AReplyForThePreviousUserIsDropped) {
+    std::vector<Completer<std::string>> pending;
+    const auto list = futureProvider("scopedList", [&](Ref&) {
+                          pending.emplace_back();
+                          return pending.back().future();
+                      }).userScoped();
+    ProviderContainer container;
+    container.setUserScope("ann");
+    std::vector<std::string> heard;
+    auto annListener = container.listen(list, [&](const AsyncValue<std::string>& v) {
+        if (v.hasValue()) heard.push_back("ann saw " + v.value());
+    });
+    Future<std::string> annLoad = container.read(list.future());
+
+    container.setUserScope("bob");
+    auto bobListener = container.listen(list, [&](const AsyncValue<std::string>& v) {
+        if (v.hasValue()) heard.push_back("bob saw " + v.value());
+    });
+    ASSERT_EQ(pending.size(), 2u);
+    pending[0].complete("ann's list");
+    pumpUntilIdle();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(container.read(list).isLoading());
+    // Whoever awaited the previous user's load hears that it ended.
+    ASSERT_TRUE(annLoad.isDone());
+    EXPECT_THROW(annLoad.value(), ProviderDisposedError);
+
+    pending[1].complete("bob's list");
+    pumpUntilIdle();
+    EXPECT_EQ(heard, std::vector<std::string>{"bob saw bob's list"});
+}
+
+TEST_F(UserScope, TheRegisteredSourceIsBoundOnFirstNeedAndEndsWithTheContainer) {
+    int bound = 0;
+    bool ended = false;
+    ProviderContainer* fed = nullptr;
+    setUserScopeSource([&](ProviderContainer& container) {
+        ++bound;
+        fed = &container;
+        container.setUserScope("ann");
+        return Subscription([&] { ended = true; });
+    });
+    Seen seen;
+    const auto value = scopedValue(seen);
+    {
+        ProviderContainer container;
+        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(container.read(value), "for ann");
+        EXPECT_EQ(fed, &container);
+        fed->setUserScope(std::nullopt);
+        EXPECT_THROW(container.read(value), SignedOutError);
+        EXPECT_EQ(bound, 1);
+        EXPECT_FALSE(ended);
+    }
+    EXPECT_TRUE(ended);
+
+    // A container whose scope is set directly never asks the source.
+    ProviderContainer direct;
+    direct.setUserScope("bob");
+    EXPECT_EQ(direct.read(value), "for bob");
+    EXPECT_EQ(bound, 1);
+}
+
+}  // namespace
