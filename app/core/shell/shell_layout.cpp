@@ -189,7 +189,7 @@ public:
         routerListener_.cancel();
         refreshTimer_.cancel();
         widthIdle_.disconnect();
-        if (notificationStream_) notificationStream_->disconnect();
+        notificationStreamHold_.cancel();
     }
 
     int buildCount() const { return builds_; }
@@ -475,7 +475,10 @@ private:
                    handleSystemNotificationStateChanged(previous, next);
                });
         spawn(read(vondi::systemNotificationControllerProvider.notifier())->refresh());
-        if (notificationStream_) spawn(notificationStream_->connect());
+        if (notificationStream_) {
+            notificationStreamHold_ = notificationStream_->hold();
+            spawn(notificationStream_->connect());
+        }
         if (!refreshTimer_.isActive()) {
             refreshTimer_ = engine::PeriodicTimer(kNotificationRefreshPeriod, [this](int) {
                 if (activeNow()) spawn(read(vondi::systemNotificationControllerProvider.notifier())->refresh());
@@ -503,6 +506,7 @@ private:
     std::shared_ptr<engine::Router> router_;
     engine::Subscription routerListener_;
     std::shared_ptr<vondi::SystemNotificationStreamController> notificationStream_;
+    engine::Subscription notificationStreamHold_;
     engine::PeriodicTimer refreshTimer_;
     ShellNotificationToaster toaster_;
     engine::Subscription firstFrame_;
