@@ -213,12 +213,8 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialogs_.erase(it);
     dialog->openerGone.cancel();
     dialog->openerHidden.disconnect();
-    if (dialog->scrim) {
-        Gtk::Container::remove(*dialog->scrim);
-        auto* scrim = dialog->scrim;
-        // The button's own handler may be running in it.
-        Glib::signal_idle().connect_once([scrim] { delete scrim; });
-    }
+    // The button's own handler may be running in it.
+    if (dialog->scrim) destroyOnIdle(*dialog->scrim);
     if (dialogs_.empty()) {
         if (auto* content = get_child()) content->set_sensitive(true);
     }

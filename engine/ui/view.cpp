@@ -57,14 +57,19 @@ struct ViewScopes::State {
     }
     void departed() {
         GtkWidget* root = gtk_widget_get_toplevel(widget->gobj());
-        auto* owner = dynamic_cast<Gtk::Object*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(root)));
-        // Nobody holds a managed subtree taken out of its parent: it goes with
-        // every view in it, each ending its scopes before its members go.
-        if (owner && owner->is_managed_() && !gtk_widget_get_parent(root)) {
+        // Taken out of its parent and held by nobody (gtkmm leaves a removed
+        // managed widget floating with the one reference it had): it goes,
+        // with every view in it, each ending its scopes before its members go.
+        // A holder's reference (a member, a unique_ptr, an identity keeping
+        // content between panes) means it may come back: it stays as it is.
+        if (gtk_widget_get_parent(root) || !g_object_is_floating(root) || G_OBJECT(root)->ref_count != 1) return;
+        if (auto* owner = dynamic_cast<Gtk::Object*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(root)))) {
             delete owner;
-            return;
+        } else {
+            g_object_ref_sink(root);
+            gtk_widget_destroy(root);
+            g_object_unref(root);
         }
-        // Held by a C++ owner, which may put it back: it stays as it is.
     }
 
     void setActive(bool active) {

@@ -34,11 +34,12 @@ namespace engine::ui {
 // The scopes of one view, tied to its widget. They end when the widget is
 // destroyed (its "destroy" signal, or a delete of the view: both come before
 // any C++ member of the view goes) and when it leaves its window for good: a
-// view still out of every window at the idle turn after it left has gone.
-// A managed subtree taken out that way is destroyed then with everything in
-// it, so removing or replacing a view is all a screen does; a subtree that a
-// C++ owner holds (a member, a unique_ptr) stays until that owner lets go. A
-// move to another parent within the turn is no end.
+// view still out of every window at the idle turn after it left has gone. A
+// managed subtree taken out that way, which nobody holds a reference to, is
+// destroyed then with everything in it, so removing or replacing a view is all
+// a screen does; a subtree that an owner holds (a C++ member, a unique_ptr, a
+// reference) stays until that owner lets go. A move to another parent within
+// the turn is no end.
 class ViewScopes {
 public:
     ViewScopes(Gtk::Widget& widget, Ref ref);
