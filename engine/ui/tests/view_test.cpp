@@ -109,7 +109,7 @@ public:
         drop_.set_name("drop");
         pack_start(drop_);
         drop_.signal_clicked().connect([this, handlerFinished] {
-            ui::destroyOnIdle(*this);
+            get_parent()->remove(*this);
             drop_.set_label("dropped");  // the handler goes on with its own widget
             *handlerFinished = true;
         });
