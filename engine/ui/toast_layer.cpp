@@ -3,7 +3,6 @@
 #include "engine/async/uncaught.h"
 #include "engine/ui/widget_signals.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
