@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/async/uncaught.h"
+#include "testing/view_leak_check.h"
 
 int main(int argc, char** argv) {
     // Tests talk only to loopback servers. The system's proxy lookup runs on a
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     // Own the default context for the whole run, as the application does: a
     // worker's g_main_context_invoke must queue to the loop, never run inline.
     g_main_context_acquire(g_main_context_default());
-    return RUN_ALL_TESTS();
+    testing_support::installViewLeakCheck();
+    const int status = RUN_ALL_TESTS();
+    return status != 0 ? status : (testing_support::viewsLeaked() ? 1 : 0);
 }

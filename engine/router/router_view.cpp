@@ -192,6 +192,8 @@ RouterView::~RouterView() {
 }
 
 void RouterView::destroyLater(Gtk::Widget* widget) {
+    // Held until then: nothing else frees a page taken off the stack first.
+    g_object_ref(widget->gobj());
     pendingDestroy_.push_back(widget);
     if (!destroyIdle_.connected()) {
         destroyIdle_ = Glib::signal_idle().connect([this] {
@@ -206,7 +208,11 @@ void RouterView::destroyPending() {
     while (!pendingDestroy_.empty()) {
         auto pages = std::move(pendingDestroy_);
         pendingDestroy_.clear();
-        for (Gtk::Widget* page : pages) delete page;
+        for (Gtk::Widget* page : pages) {
+            GObject* held = G_OBJECT(page->gobj());
+            delete page;
+            g_object_unref(held);
+        }
     }
 }
 

@@ -83,6 +83,7 @@ void styleAs(Gtk::Widget& widget, const char* styleClass) {
 
 struct OverlayLayer::Dialog {
     Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
+    PopupKind kind = PopupKind::dialog;
     std::function<void()> dismissed;
     Subscription openerGone;
     sigc::connection openerHidden;
@@ -142,7 +143,7 @@ void OverlayLayer::open(Gtk::Widget& opener, const std::string& title, const std
     body->pack_start(*buttons, false, false);
     frame->add(*body);
     scrim->add(*frame);
-    track(id, opener, *scrim, std::move(dismissed));
+    track(id, opener, *scrim, PopupKind::dialog, std::move(dismissed));
 }
 
 std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content, OverlayEntryOptions options,
@@ -181,12 +182,14 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
             },
             false);
     }
-    track(id, opener, *scrim, std::move(dismissed));
+    track(id, opener, *scrim, options.kind, std::move(dismissed));
     return id;
 }
 
-void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, std::function<void()> dismissed) {
+void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
+                         std::function<void()> dismissed) {
     auto dialog = std::make_unique<Dialog>();
+    dialog->kind = kind;
     dialog->dismissed = std::move(dismissed);
     dialog->scrim = &scrim;
     // Closed with the page that opened it: the router takes a page off its
@@ -200,7 +203,7 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     scrim.show_all();
     if (auto* content = get_child()) content->set_sensitive(false);
     dialogs_.emplace(id, std::move(dialog));
-    detail::notifyPopup(this, id, PopupKind::dialog, true);
+    detail::notifyPopup(this, id, kind, true);
 }
 
 void OverlayLayer::close(std::uint64_t id, bool chosen) {
@@ -210,16 +213,12 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialogs_.erase(it);
     dialog->openerGone.cancel();
     dialog->openerHidden.disconnect();
-    if (dialog->scrim) {
-        Gtk::Container::remove(*dialog->scrim);
-        auto* scrim = dialog->scrim;
-        // The button's own handler may be running in it.
-        Glib::signal_idle().connect_once([scrim] { delete scrim; });
-    }
+    // The button's own handler may be running in it.
+    if (dialog->scrim) destroyOnIdle(*dialog->scrim);
     if (dialogs_.empty()) {
         if (auto* content = get_child()) content->set_sensitive(true);
     }
-    detail::notifyPopup(this, id, PopupKind::dialog, false);
+    detail::notifyPopup(this, id, dialog->kind, false);
     if (!chosen && dialog->dismissed) dialog->dismissed();
 }
 

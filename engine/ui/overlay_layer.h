@@ -55,6 +55,7 @@ struct OverlayEntryOptions {
     std::uint32_t barrierArgb = 0x8A000000;  // black at 54 %
     bool barrierDismissible = true;          // a tap on the barrier closes the entry
     std::string barrierLabel{};              // the barrier's accessible name
+    PopupKind kind = PopupKind::dialog;      // how popup listeners hear of it (an anchored panel is a popover)
 };
 
 // The layer above the routed content that holds dialogs. A dialog is modal
@@ -110,7 +111,8 @@ private:
     void open(Gtk::Widget& opener, const std::string& title, const std::string& message, const std::string& name,
               std::vector<Choice> choices, std::function<void()> dismissed);
     void close(std::uint64_t id, bool chosen);
-    void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, std::function<void()> dismissed);
+    void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
+               std::function<void()> dismissed);
 
     std::map<std::uint64_t, std::unique_ptr<Dialog>> dialogs_;
     std::uint64_t nextId_ = 1;

@@ -1,12 +1,13 @@
 #include "engine/ui/toast_layer.h"
 
 #include "engine/async/uncaught.h"
+#include "engine/ui/widget_signals.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace engine::ui {
 
@@ -159,11 +160,8 @@ void ToastLayer::remove(std::uint64_t id) {
     visible_.erase(it);
     entry->timer.cancel();
     if (entry->widget) {
-        stack_.remove(*entry->widget);
         // Not at once: this may run inside the toast's own button handler.
-        auto* widget = entry->widget;
-        entry->widget = nullptr;
-        Glib::signal_idle().connect_once([widget] { delete widget; });
+        destroyOnIdle(*std::exchange(entry->widget, nullptr));
     }
     showNext();
 }

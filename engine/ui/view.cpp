@@ -5,12 +5,24 @@
 #include "engine/ui/frame_wait.h"
 #include "engine/ui/widget_signals.h"
 
+#include <glibmm/main.h>
+#include <gtkmm/object.h>
 #include <gtkmm/widget.h>
 
 #include <map>
 #include <vector>
 
 namespace engine::ui {
+
+namespace {
+
+std::size_t liveViews = 0;
+
+bool inWindow(Gtk::Widget& widget) { return gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget.gobj())); }
+
+}  // namespace
+
+std::size_t liveViewCount() { return liveViews; }
 
 struct ViewScopes::State {
     struct Poll {
@@ -25,11 +37,41 @@ struct ViewScopes::State {
     std::vector<sigc::connection> connections;
     Subscription destroyed;
     Gtk::Widget* widget = nullptr;
+    bool departureCheck = false;
 
     void startPoll(Poll& poll) {
         auto callback = poll.callback;
         poll.timer = PeriodicTimer(poll.period, [callback](int) { callback(); });
     }
+    // Out of every window: looked at again on the idle turn, after any move
+    // within this turn has found the view its new parent.
+    void hierarchyChanged(const std::weak_ptr<State>& weak) {
+        if (!widget || departureCheck || inWindow(*widget)) return;
+        departureCheck = true;
+        Glib::signal_idle().connect_once([weak] {
+            auto self = weak.lock();
+            if (!self || !self->widget) return;
+            self->departureCheck = false;
+            if (!inWindow(*self->widget)) self->departed();
+        });
+    }
+    void departed() {
+        GtkWidget* root = gtk_widget_get_toplevel(widget->gobj());
+        // Taken out of its parent and held by nobody (gtkmm leaves a removed
+        // managed widget floating with the one reference it had): it goes,
+        // with every view in it, each ending its scopes before its members go.
+        // A holder's reference (a member, a unique_ptr, an identity keeping
+        // content between panes) means it may come back: it stays as it is.
+        if (gtk_widget_get_parent(root) || !g_object_is_floating(root) || G_OBJECT(root)->ref_count != 1) return;
+        if (auto* owner = dynamic_cast<Gtk::Object*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(root)))) {
+            delete owner;
+        } else {
+            g_object_ref_sink(root);
+            gtk_widget_destroy(root);
+            g_object_unref(root);
+        }
+    }
+
     void setActive(bool active) {
         for (auto& [id, poll] : polls) {
             if (active) {
@@ -51,6 +93,7 @@ struct ViewScopes::State {
 
 ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     : widget_(widget), tasks_(std::make_unique<TaskScope>()), state_(std::make_shared<State>()) {
+    ++liveViews;
     // A view made without a container still gets tasks, timers and frame callbacks.
     if (ref.mounted()) listeners_ = std::make_unique<ListenerScope>(ref);
     state_->widget = &widget;
@@ -61,11 +104,17 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     state_->connections.push_back(widget.signal_unmap().connect([weak] {
         if (auto s = weak.lock()) s->setActive(false);
     }));
+    state_->connections.push_back(widget.signal_hierarchy_changed().connect([weak](Gtk::Widget*) {
+        if (auto s = weak.lock()) s->hierarchyChanged(weak);
+    }));
     // GTK destroys a managed view before its C++ members go: end everything there.
     state_->destroyed = onWidgetDestroy(widget, [this] { end(); });
 }
 
-ViewScopes::~ViewScopes() { end(); }
+ViewScopes::~ViewScopes() {
+    end();
+    --liveViews;
+}
 
 Ref ViewScopes::ref() const {
     if (!listeners_) throw ProviderDisposedError("this view was made without a container Ref");

@@ -19,8 +19,10 @@
 #include "engine/async/task_scope.h"
 #include "engine/state/container.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace Gtk {
@@ -29,9 +31,15 @@ class Widget;
 
 namespace engine::ui {
 
-// The scopes of one view, tied to its widget: they end when the widget is
-// destroyed by GTK (its "destroy" signal, before any C++ member of the view
-// goes) or, for a view deleted directly, in the View destructor.
+// The scopes of one view, tied to its widget. They end when the widget is
+// destroyed (its "destroy" signal, or a delete of the view: both come before
+// any C++ member of the view goes) and when it leaves its window for good: a
+// view still out of every window at the idle turn after it left has gone. A
+// managed subtree taken out that way, which nobody holds a reference to, is
+// destroyed then with everything in it, so removing or replacing a view is all
+// a screen does; a subtree that an owner holds (a C++ member, a unique_ptr, a
+// reference) stays until that owner lets go. A move to another parent within
+// the turn is no end.
 class ViewScopes {
 public:
     ViewScopes(Gtk::Widget& widget, Ref ref);
@@ -64,6 +72,9 @@ private:
     bool ended_ = false;
 };
 
+// Views alive in this process (a test ends with none once its windows are gone).
+std::size_t liveViewCount();
+
 template <typename Base>
 class View : public Base {
 public:
@@ -73,6 +84,17 @@ public:
         this->signal_realize().connect([this] { mountOnce(); });
     }
     ~View() override { scopes_.end(); }
+
+    // A delete of a view ends its scopes before the subclass's destructor
+    // runs, so no listener or task sees a member half gone.
+    static void operator delete(View* view, std::destroying_delete_t) {
+        view->scopes_.end();
+        void* whole = dynamic_cast<void*>(view);
+        view->~View();
+        ::operator delete(whole);
+    }
+    // Frees the memory of a view whose constructor threw.
+    static void operator delete(void* memory) { ::operator delete(memory); }
 
     // Mounts now if it has not yet (else it mounts when first realized).
     void mount() { mountOnce(); }

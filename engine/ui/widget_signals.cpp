@@ -34,18 +34,19 @@ Subscription onWidgetDestroy(Gtk::Widget& widget, std::function<void()> callback
     });
 }
 
-void destroyOnIdle(Gtk::Widget& widget) {
-    if (auto* parent = widget.get_parent()) parent->remove(widget);
+void destroyOnIdle(Gtk::Widget& widget, DestroyOnIdleOptions options) {
+    if (auto* parent = widget.get_parent(); parent && !options.unlessAdopted) parent->remove(widget);
     std::shared_ptr<GWeakRef> weak(new GWeakRef, [](GWeakRef* ref) {
         g_weak_ref_clear(ref);
         delete ref;
     });
     g_weak_ref_init(weak.get(), widget.gobj());
-    Glib::signal_idle().connect_once([weak] {
+    Glib::signal_idle().connect_once([weak, options] {
         gpointer object = g_weak_ref_get(weak.get());
         if (!object) return;
         Gtk::Widget* gone = Glib::wrap(GTK_WIDGET(object));
         g_object_unref(object);
+        if (options.unlessAdopted && gone->get_parent()) return;
         delete gone;
     });
 }

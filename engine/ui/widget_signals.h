@@ -16,10 +16,17 @@ namespace engine::ui {
 // subscription disconnects; it is safe to end after the widget is gone.
 Subscription onWidgetDestroy(Gtk::Widget& widget, std::function<void()> callback);
 
+struct DestroyOnIdleOptions {
+    // Left where it is now, and kept if it has a parent again by the idle turn.
+    bool unlessAdopted = false;
+};
+
 // Takes widget out of its parent now and destroys it on the next idle turn,
-// for a widget dropped from inside its own (or a child's) signal handler.
-// Removing a managed widget alone leaves it alive with its listeners.
-void destroyOnIdle(Gtk::Widget& widget);
+// for a widget dropped from inside its own (or a child's) signal handler;
+// nothing happens if it was destroyed some other way first. A removed view
+// needs none of this (it goes by itself on that turn); a plain managed widget
+// that is only removed stays alive.
+void destroyOnIdle(Gtk::Widget& widget, DestroyOnIdleOptions options = {});
 
 // destroyOnIdle for every child of container.
 void destroyChildrenOnIdle(Gtk::Container& container);

@@ -216,6 +216,16 @@ engine::Future<void> SystemNotificationStreamController::connect() {
     co_await service->connect();
 }
 
+engine::Subscription SystemNotificationStreamController::hold() {
+    ++holds_;
+    std::weak_ptr<engine::NotifierBase> weak = shared_from_this();
+    return engine::Subscription([this, weak] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        if (--holds_ == 0) disconnect();
+    });
+}
+
 void SystemNotificationStreamController::disconnect() {
     statusSubscription_.cancel();
     if (service_) service_->disconnect();

@@ -95,6 +95,10 @@ private:
 class SystemNotificationStreamController : public engine::Notifier<SystemNotificationStreamConnectionStatus> {
 public:
     engine::Future<void> connect();
+    // One holder's claim on the stream (a shell that connects it): releasing
+    // it disconnects only when no other claim is left, so an old shell going
+    // never closes the stream a newer one uses.
+    [[nodiscard]] engine::Subscription hold();
     void disconnect();
     void dispose();
     std::shared_ptr<SystemNotificationStreamService> service() const { return service_; }
@@ -105,6 +109,7 @@ protected:
 private:
     std::shared_ptr<SystemNotificationStreamService> service_;
     engine::Subscription statusSubscription_;
+    int holds_ = 0;
 };
 
 extern const engine::Provider<std::string> userNotificationStreamEndpointProvider;

@@ -88,6 +88,7 @@ engine::Future<void> showAnchoredPopover(Gtk::Widget& anchor, Gtk::Widget* panel
     engine::ui::OverlayEntryOptions options;
     options.name = "anchored_popover";
     options.barrierArgb = 0x00000000;
+    options.kind = engine::ui::PopupKind::popover;
     const Gtk::Widget* key = panel;
     popover->entry = layer->openEntry(anchor, *panel, options, [key] { finishPopover(key); });
     // The entry centres its content; the placement is fixed once, by the edges

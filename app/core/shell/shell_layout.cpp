@@ -17,7 +17,6 @@
 #include "engine/router/router_view.h"
 #include "engine/ui/lifecycle.h"
 #include "engine/ui/view.h"
-#include "engine/ui/widget_signals.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
 #include "vondi_common/system_notifications/system_notification_service.h"
 #include "vondi_common/system_notifications/system_notification_stream.h"
@@ -62,6 +61,11 @@ void moveTo(Gtk::Widget& widget, Gtk::Box& target) {
 void destroyWidget(Gtk::Widget*& widget) {
     if (!widget) return;
     delete std::exchange(widget, nullptr);
+}
+
+// The slot's views go by themselves on the idle turn once they are out.
+void emptySlot(Gtk::Container& slot) {
+    for (Gtk::Widget* child : slot.get_children()) slot.remove(*child);
 }
 
 Gtk::Box* namedBox(const char* name, Gtk::Orientation orientation) {
@@ -189,7 +193,7 @@ public:
         routerListener_.cancel();
         refreshTimer_.cancel();
         widthIdle_.disconnect();
-        if (notificationStream_) notificationStream_->disconnect();
+        notificationStreamHold_.cancel();
     }
 
     int buildCount() const { return builds_; }
@@ -291,8 +295,8 @@ private:
     }
 
     void placeUpdateNotice(bool required) {
-        engine::ui::destroyChildrenOnIdle(*noticeSlot_);
-        if (Gtk::Widget* old = requiredUpdateLayer_->get_child()) engine::ui::destroyOnIdle(*old);
+        emptySlot(*noticeSlot_);
+        emptySlot(*requiredUpdateLayer_);
         if (required) {
             requiredUpdateLayer_->add(*makeUpdateNoticeWidget(ref()));
             requiredUpdateLayer_->show();
@@ -307,7 +311,7 @@ private:
     void placeBannerStrip(bool shown) {
         if (shown == bannerStripShown_) return;
         bannerStripShown_ = shown;
-        engine::ui::destroyChildrenOnIdle(*bannerSlot_);
+        emptySlot(*bannerSlot_);
         if (shown) bannerSlot_->pack_start(*makeSystemNotificationBanner(ref()), false, false);
     }
 
@@ -475,7 +479,10 @@ private:
                    handleSystemNotificationStateChanged(previous, next);
                });
         spawn(read(vondi::systemNotificationControllerProvider.notifier())->refresh());
-        if (notificationStream_) spawn(notificationStream_->connect());
+        if (notificationStream_) {
+            notificationStreamHold_ = notificationStream_->hold();
+            spawn(notificationStream_->connect());
+        }
         if (!refreshTimer_.isActive()) {
             refreshTimer_ = engine::PeriodicTimer(kNotificationRefreshPeriod, [this](int) {
                 if (activeNow()) spawn(read(vondi::systemNotificationControllerProvider.notifier())->refresh());
@@ -503,6 +510,7 @@ private:
     std::shared_ptr<engine::Router> router_;
     engine::Subscription routerListener_;
     std::shared_ptr<vondi::SystemNotificationStreamController> notificationStream_;
+    engine::Subscription notificationStreamHold_;
     engine::PeriodicTimer refreshTimer_;
     ShellNotificationToaster toaster_;
     engine::Subscription firstFrame_;

@@ -1,10 +1,15 @@
 // The View base: work outliving the view, hidden subtrees pausing polls,
-// scoped values, the error surface, after-frame callbacks.
+// scoped values, the error surface, after-frame callbacks, and every way a
+// view goes ending what it started.
 #include "engine/async/clock.h"
 #include "engine/async/task_scope.h"
+#include "engine/async/timer.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/state/state.h"
 #include "engine/ui/error_surface.h"
 #include "engine/ui/lifecycle.h"
+#include "engine/ui/overlay_layer.h"
 #include "engine/ui/scoped_value.h"
 #include "engine/ui/view.h"
 #include "engine/ui/widget_signals.h"
@@ -14,10 +19,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,7 +109,7 @@ public:
         drop_.set_name("drop");
         pack_start(drop_);
         drop_.signal_clicked().connect([this, handlerFinished] {
-            ui::destroyOnIdle(*this);
+            get_parent()->remove(*this);
             drop_.set_label("dropped");  // the handler goes on with its own widget
             *handlerFinished = true;
         });
@@ -308,4 +316,212 @@ TEST_F(UiTest, AViewDroppedFromItsOwnHandlerLeavesAtOnceAndIsDestroyedOnTheIdleT
     delete label;
     pumpUntilIdle();
     EXPECT_TRUE(holder.get_children().empty());
+}
+
+// --- how a view goes ---
+
+namespace {
+
+const auto probeCounter = stateProvider("probeCounter", [](Ref&) { return 0; });
+
+// What a probe view did, kept outside it so a test reads it after the view is gone.
+struct ProbeRecord {
+    int heard = 0;
+    int resumed = 0;
+    int delayed = 0;
+    int ticks = 0;
+    bool destroyed = false;
+    bool endedBeforeMembers = false;
+    Completer<void> reply;
+};
+
+// Listens, waits on a reply and on a delay, and polls; each touches a member.
+class ProbeView : public ui::View<Gtk::Box> {
+public:
+    ProbeView(Ref ref, ProbeRecord* record) : View(std::move(ref)), record_(record) {
+        label_.set_name("probe");
+        pack_start(label_);
+    }
+    ~ProbeView() override {
+        record_->destroyed = true;
+        record_->endedBeforeMembers = scopes().ended();
+    }
+
+private:
+    void onMount() override {
+        listen(probeCounter, [this](const int& value) {
+            label_.set_text(std::to_string(value));
+            ++record_->heard;
+        });
+        spawn(waitForReply());
+        spawn(waitForDelay());
+        poll_ = every(seconds(1), [this] {
+            label_.set_text("tick");
+            ++record_->ticks;
+        });
+    }
+    Future<void> waitForReply() {
+        co_await record_->reply.future();
+        label_.set_text("replied");
+        ++record_->resumed;
+    }
+    Future<void> waitForDelay() {
+        co_await delay(seconds(5), signal());
+        label_.set_text("delayed");
+        ++record_->delayed;
+    }
+
+    ProbeRecord* record_;
+    Gtk::Label label_;
+    Subscription poll_;
+};
+
+enum class Way { removed, replaced, pagePopped, dialogClosed, windowClosed, deletedDirectly };
+
+std::string describe(Way way) {
+    switch (way) {
+    case Way::removed: return "removed";
+    case Way::replaced: return "replaced";
+    case Way::pagePopped: return "its page popped";
+    case Way::dialogClosed: return "its dialog closed";
+    case Way::windowClosed: return "its window closed";
+    case Way::deletedDirectly: return "deleted directly";
+    }
+    return "?";
+}
+
+class ViewEndTest : public UiTest {
+protected:
+    ProbeView* makeProbe(Ref ref) { return Gtk::manage(new ProbeView(std::move(ref), &record)); }
+
+    // Everything a live probe would answer to, after the idle turn.
+    void pokeAfterIdle() {
+        pumpUntilIdle();
+        container.read(probeCounter.notifier())->setState(++value);
+        if (!record.reply.isCompleted()) record.reply.complete();
+        clock->advance(seconds(6));
+        pumpUntilIdle();
+    }
+
+    ScopedVirtualClock clock;
+    ProviderContainer container;
+    ListenerScope root{container};
+    ProbeRecord record;
+    int value = 0;
+};
+
+}  // namespace
+
+TEST_F(ViewEndTest, AViewThatGoesAnyWayEndsItsListenerTaskTimerAndPollByTheNextIdleTurn) {
+    for (Way way : {Way::removed, Way::replaced, Way::pagePopped, Way::dialogClosed, Way::windowClosed,
+                    Way::deletedDirectly}) {
+        SCOPED_TRACE(describe(way));
+        record = ProbeRecord{};
+        const std::size_t viewsBefore = ui::liveViewCount();
+        auto window = std::make_unique<Gtk::Window>();
+        Gtk::EventBox* slot = nullptr;
+        ui::OverlayLayer layer;
+        std::shared_ptr<Router> router;
+        std::function<void()> go;
+        ProbeView* probe = nullptr;
+
+        switch (way) {
+        case Way::removed:
+        case Way::replaced:
+        case Way::windowClosed:
+        case Way::deletedDirectly:
+            probe = makeProbe(root.ref());
+            slot = Gtk::manage(new Gtk::EventBox());
+            slot->add(*probe);
+            window->add(*slot);
+            go = [&, way] {
+                if (way == Way::windowClosed) {
+                    window.reset();
+                } else if (way == Way::deletedDirectly) {
+                    delete probe;
+                } else {
+                    slot->remove();
+                    if (way == Way::replaced) slot->add(*Gtk::manage(new Gtk::Label("next")));
+                }
+            };
+            break;
+        case Way::pagePopped: {
+            RouterConfig config;
+            config.routes = {
+                Route{.path = "/", .builder = [](const PageContext&) { return Gtk::manage(new Gtk::Label("home")); }},
+                Route{.path = "/probe",
+                      .builder = [&](const PageContext& page) -> Gtk::Widget* { return probe = makeProbe(page.ref); }}};
+            router = std::make_shared<Router>(std::move(config));
+            window->add(*Gtk::manage(new RouterView(router, root.ref())));
+            unawaited(router->push("/probe"));
+            go = [&] { router->pop(); };
+            break;
+        }
+        case Way::dialogClosed: {
+            auto* content = Gtk::manage(new Gtk::Label("content"));
+            layer.setContent(*content);
+            window->add(layer);
+            probe = makeProbe(root.ref());
+            const auto id = layer.openEntry(*content, *probe, {.name = "probe-entry"}, [] {});
+            go = [&layer, id] { layer.closeEntry(id); };
+            break;
+        }
+        }
+        if (window) window->show_all();
+        pumpUntilIdle();
+        ASSERT_NE(probe, nullptr);
+        probe->mount();
+        container.read(probeCounter.notifier())->setState(++value);
+        clock->advance(seconds(1));
+        pumpUntilIdle();
+        ASSERT_EQ(record.heard, 1);
+        ASSERT_EQ(record.ticks, 1);
+        const ProbeRecord before = record;
+
+        go();
+        pokeAfterIdle();
+        EXPECT_TRUE(record.destroyed);
+        EXPECT_TRUE(record.endedBeforeMembers);
+        EXPECT_EQ(record.heard, before.heard);
+        EXPECT_EQ(record.resumed, 0);
+        EXPECT_EQ(record.delayed, 0);
+        EXPECT_EQ(record.ticks, before.ticks);
+        if (window) window.reset();
+        pumpUntilIdle();
+        EXPECT_EQ(ui::liveViewCount(), viewsBefore);
+    }
+}
+
+TEST_F(ViewEndTest, AViewMovedWithinTheTurnOrHeldByItsOwnerGoesOn) {
+    Gtk::Window window;
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    Gtk::EventBox first, second;
+    column.pack_start(first);
+    column.pack_start(second);
+    window.add(column);
+    auto* probe = makeProbe(root.ref());
+    first.add(*probe);
+    window.show_all();
+    pumpUntilIdle();
+
+    // Moved: out of one parent and into another before the idle turn.
+    first.remove();
+    second.add(*probe);
+    pokeAfterIdle();
+    EXPECT_FALSE(record.destroyed);
+    EXPECT_EQ(record.heard, 1);
+    EXPECT_EQ(record.resumed, 1);
+    EXPECT_EQ(record.delayed, 1);
+
+    // Held: its owner keeps a reference while it is out of every window, and puts it back.
+    g_object_ref(probe->gobj());
+    second.remove();
+    pokeAfterIdle();
+    EXPECT_FALSE(record.destroyed);
+    EXPECT_EQ(record.heard, 2);
+    first.add(*probe);
+    g_object_unref(probe->gobj());
+    pokeAfterIdle();
+    EXPECT_EQ(record.heard, 3);
+    EXPECT_GT(record.ticks, 0);
 }

@@ -295,3 +295,26 @@ TEST_F(SystemNotificationStreamTest, OverlongLinesAndEventsAreDroppedAndTheStrea
 }
 
 }  // namespace
+
+TEST_F(SystemNotificationStreamTest, AHolderLettingGoClosesTheStreamOnlyWhenNoOtherHoldsIt) {
+    serveStream({openStream()});
+    auto older = controller()->hold();
+    runUntilComplete(controller()->connect());
+    auto newer = controller()->hold();  // a newer shell takes the same stream
+    runUntilComplete(controller()->connect());
+    waitForLines(1);
+    ASSERT_TRUE(service()->isConnected());
+
+    older.cancel();
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(service()->isConnected());
+    EXPECT_EQ(container->read(systemNotificationStreamControllerProvider), Status::connected);
+    older.cancel();  // released twice: still one release
+    EXPECT_TRUE(service()->isConnected());
+
+    newer.cancel();
+    EXPECT_FALSE(service()->isConnected());
+    EXPECT_FALSE(service()->reconnectPending());
+    EXPECT_EQ(container->read(systemNotificationStreamControllerProvider), Status::disconnected);
+    EXPECT_EQ(gets(kStreamPath), 1u);
+}

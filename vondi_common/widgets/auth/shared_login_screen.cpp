@@ -328,7 +328,7 @@ void SharedLoginScreen::buildAuthenticator() {
         frame_ = nullptr;
     }
     if (authenticatorHost_) {
-        engine::ui::destroyOnIdle(*authenticatorHost_);
+        main_.remove(*authenticatorHost_);  // its authenticator view takes the host with it
         authenticatorHost_ = nullptr;
         authenticator_ = nullptr;
     }

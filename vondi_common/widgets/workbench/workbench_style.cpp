@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_style.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
@@ -47,9 +48,7 @@ void setInk(Gtk::Widget& widget, Argb color) {
 }
 
 void deleteWhenIdleUnlessAdopted(Gtk::Widget& view) {
-    Glib::signal_idle().connect_once([view = &view] {
-        if (!view->get_parent()) delete view;
-    });
+    engine::ui::destroyOnIdle(view, {.unlessAdopted = true});
 }
 
 std::string styledMarkup(const std::string& text, const TextStyle& style, Argb color, bool italic) {

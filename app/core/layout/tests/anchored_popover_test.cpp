@@ -9,7 +9,9 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/window.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,23 @@ TEST_F(AnchoredPopoverWindow, OpensOnTheRoomierSideAndClosesOnATapOutside) {
     EXPECT_TRUE(quillory::closeAnchoredPopover(*findByName(window, "panel_above")));
     EXPECT_TRUE(above.isDone());
     EXPECT_FALSE(quillory::closeAnchoredPopover(bottomRight));
+}
+
+TEST_F(AnchoredPopoverWindow, PopupListenersHearItAsAPopover) {
+    struct Kinds : engine::ui::PopupListener {
+        std::vector<std::string> heard;
+        void popupOpened(const void*, std::uint64_t, engine::ui::PopupKind kind) override { note("open", kind); }
+        void popupClosed(const void*, std::uint64_t, engine::ui::PopupKind kind) override { note("close", kind); }
+        void note(const char* what, engine::ui::PopupKind kind) {
+            heard.push_back(std::string(what) + (kind == engine::ui::PopupKind::popover ? " popover" : " dialog"));
+        }
+    };
+    auto kinds = std::make_shared<Kinds>();
+    auto listening = engine::ui::addPopupListener(kinds);
+    auto shown = quillory::showAnchoredPopover(topLeft, panel("panel_kind"));
+    pumpUntilIdle();
+    EXPECT_TRUE(quillory::closeAnchoredPopover(*findByName(window, "panel_kind")));
+    EXPECT_EQ(kinds->heard, (std::vector<std::string>{"open popover", "close popover"}));
 }
 
 TEST_F(AnchoredPopoverWindow, WithoutALayerItCompletesAtOnce) {

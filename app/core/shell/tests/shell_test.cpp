@@ -544,6 +544,29 @@ TEST_F(ShellTest, NewNotificationsToastRefreshEveryTenMinutesStreamOnce) {
 }
 
 
+TEST_F(ShellTest, AnOlderShellGoingLeavesTheStreamOfANewerOneOpen) {
+    show("/dashboard");
+    auto stream = container->read(vondi::systemNotificationStreamControllerProvider.notifier());
+    auto streaming = [&] {
+        auto service = stream->service();
+        return service->isConnected() || service->isConnecting() || service->reconnectPending();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kStreamPath).size() == 1; }));
+    auto older = std::move(window);
+    show("/dashboard");  // a newer shell, in a window of its own, on the same stream
+    ASSERT_TRUE(streaming());
+
+    older.reset();
+    pumpUntilIdle();
+    EXPECT_TRUE(streaming());
+    EXPECT_EQ(container->read(vondi::systemNotificationStreamControllerProvider),
+              vondi::SystemNotificationStreamConnectionStatus::connected);
+
+    window.reset();  // the last shell: now it closes
+    pumpUntilIdle();
+    EXPECT_FALSE(streaming());
+}
+
 // --- update notice ---
 
 TEST_F(ShellTest, EachShellChecksForAnUpdateOnceAfterItsFirstFrame) {
