@@ -3,7 +3,6 @@
 #include "app/services/api/assessment_todos_api.h"
 #include "app/services/api/clarifications_api.h"
 #include "app/services/providers/resource_schedule_providers.h"
-#include "app/services/providers/signed_in_user.h"
 #include "engine/async/scheduler.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -28,7 +27,7 @@ namespace {
 
 constexpr int kMaxTodoPages = 100;
 
-// Ends a load that a rebuild or another user's sign-in overtook.
+// Ends a load that a rebuild or the end of the user's scope overtook.
 struct StaleTodosLoad {};
 
 engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::string context) {
@@ -44,28 +43,12 @@ engine::Future<void> logSettledTodosFailure(engine::Future<void> work, std::stri
 // --- the notifier ---
 
 engine::Future<AssessmentTodosState> AssessmentTodosNotifier::build(const std::string&) {
-    // Signing out does not replace the container: the member follows the user.
-    ref().watch(signedInUserIdListenable());
-    const Stamp started = stamp();
-    const bool otherUsersValue = state().hasValue() && valueUser_ != started.userId;
-    if (otherUsersValue) {
-        // Nothing of the previous user's to-dos may show while this user's load.
-        valueUser_.reset();
-        setState(engine::AsyncValue<AssessmentTodosState>::loading());
-    }
-    return load(false, started);
+    return load(false, stamp());
 }
 
-std::optional<std::string> AssessmentTodosNotifier::signedInNow() const {
-    if (!mounted()) return std::nullopt;
-    return currentSignedInUserId(ref());
-}
+auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{ref().currentBuild()}; }
 
-auto AssessmentTodosNotifier::stamp() const -> Stamp { return Stamp{ref().currentBuild(), signedInNow()}; }
-
-bool AssessmentTodosNotifier::sameUser(const Stamp& stamp) const {
-    return mounted() && signedInNow() == stamp.userId;
-}
+bool AssessmentTodosNotifier::sameUser(const Stamp&) const { return mounted(); }
 
 bool AssessmentTodosNotifier::current(const Stamp& stamp) const { return stamp.build.current() && sameUser(stamp); }
 
@@ -83,7 +66,6 @@ engine::Future<AssessmentTodosState> AssessmentTodosNotifier::load(bool includeC
         merge.add(std::move(fetched));
         if (!more) break;
     }
-    valueUser_ = started.userId;
     co_return std::move(merge).finish();
 }
 
@@ -260,7 +242,7 @@ engine::Future<void> AssessmentTodosNotifier::refreshChecks() {
 }
 
 const engine::AsyncNotifierFamily<AssessmentTodosNotifier> assessmentTodosProvider =
-    engine::asyncNotifierFamily<AssessmentTodosNotifier>("assessmentTodosProvider");
+    engine::asyncNotifierFamily<AssessmentTodosNotifier>("assessmentTodosProvider").userScoped();
 
 // --- the other holders ---
 
@@ -272,7 +254,8 @@ const engine::FutureProviderFamily<AssessmentTodo, std::pair<std::string, std::s
             auto client = co_await ref.watch(vondi::httpClientProvider.future());
             co_return co_await AssessmentTodosApi(std::move(client)).get(ids.first, ids.second);
         })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 const engine::FutureProviderFamily<LineItemTodos, std::string> lineItemTodosProvider =
     engine::futureProviderFamily<std::string>(
@@ -298,7 +281,8 @@ const engine::FutureProviderFamily<LineItemTodos, std::string> lineItemTodosProv
             }
             co_return byLineItem;
         })
-        .autoDispose();
+        .autoDispose()
+        .userScoped();
 
 std::vector<AssessmentTodo> todosCoveringSubtree(const LineItemTodos& byLineItem, const vondi::LineItem& item) {
     std::vector<AssessmentTodo> out;

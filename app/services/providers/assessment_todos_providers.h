@@ -55,17 +55,16 @@ protected:
 
 private:
     engine::Future<void> sendAttachment(AssessmentTodo todo, std::shared_ptr<const vondi::PlatformFile> file);
-    // Which build, and which signed-in user, an operation began under.
+    // Which build an operation began under. A user change disposes the
+    // notifier (it lives in the user scope), which ends every stamp.
     struct Stamp {
         engine::BuildCheck build;
-        std::optional<std::string> userId;
     };
     Stamp stamp() const;
-    // The same user is signed in: requests may go on.
+    // Not disposed since: requests may go on.
     bool sameUser(const Stamp& stamp) const;
     // And the same build holds the value: results may be published.
     bool current(const Stamp& stamp) const;
-    std::optional<std::string> signedInNow() const;
 
     engine::Future<AssessmentTodosState> load(bool includeCompleted, Stamp stamp);
     engine::Future<void> reload(bool includeCompleted, Stamp stamp);
@@ -74,10 +73,8 @@ private:
     void replace(const AssessmentTodo& returned);
     void invalidateFigures();
 
-    // The user the held value belongs to.
-    std::optional<std::string> valueUser_;
     std::optional<engine::Future<void>> includingCompleted_;
-    // What that reload began under: a later build or user never shares it.
+    // What that reload began under: a later build never shares it.
     Stamp includingCompletedStamp_{};
 };
 

@@ -198,6 +198,8 @@ protected:
                                                : vondi::httpClientProvider.overrideWithValue(newClient()));
             container = std::make_shared<engine::ProviderContainer>(
                 engine::ProviderContainerOptions{.overrides = std::move(overrides)});
+            // The fixed token's user, as the user-scoped holders see it.
+            container->setUserScope("detail-user");
             // Photo deletes go through the upload service, which uses the process-wide container.
             engine::initializeGlobalProviderContainer(container);
         }

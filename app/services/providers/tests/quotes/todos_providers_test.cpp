@@ -3,6 +3,7 @@
 #include "app/services/providers/assessment_todos_providers.h"
 #include "app/services/providers/resource_schedule_providers.h"
 #include "app/services/providers/tests/quotes/quotes_test_support.h"
+#include "engine/state/observer.h"
 
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/session/tests/session_fixture.h"
@@ -381,16 +382,21 @@ TEST_F(TodoHolders, AnotherUserNeverSeesThePreviousUsersToDos) {
     auto annRefresh = todos("a1")->refresh();
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
 
+    identity->signIn(account("cognito-bob", "bob@example.com"));
+    // Between the two users the holder cannot be read at all.
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        try {
+            const auto* value = container->read(assessmentTodosProvider("a1")).valueOrNull();
+            return value && idsOf(value->todos) == std::vector<std::string>{"bob-1"};
+        } catch (const engine::SignedOutError&) {
+            return false;
+        }
+    }));
     std::vector<std::vector<std::string>> seen;
     keep.push_back(container->listen(assessmentTodosProvider("a1"),
                                      [&](const engine::AsyncValue<AssessmentTodosState>& next) {
                                          if (const auto* value = next.valueOrNull()) seen.push_back(idsOf(value->todos));
                                      }));
-    identity->signIn(account("cognito-bob", "bob@example.com"));
-    ASSERT_TRUE(testing_support::pumpUntil([&] {
-        const auto* value = container->read(assessmentTodosProvider("a1")).valueOrNull();
-        return value && idsOf(value->todos) == std::vector<std::string>{"bob-1"};
-    }));
     backend.releasePending(Reply::json(200, pageJson({todoJson("ann-2")}, false)));
     try {
         settle(annRefresh);
