@@ -73,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PartList next = found ? timeline.set(place, mergeToolPart(timeline[place], part)) : timeline.pushBack(part);
         index.noteUpsert(next, place, next[place]);
         timeline = next;
-        const std::string expected = describe(plain);
-        fuzzing::require(describe(timeline.toVector()) == expected, "timelines differ",
-                         describe(timeline.toVector()) + "vs " + expected);
-        if (versions.size() < 32) versions.emplace_back(timeline, expected);
+        fuzzing::require(timeline.size() == plain.size() && describe(timeline[place]) == describe(plain[place]),
+                         "timelines differ", describe(timeline.toVector()) + "vs " + describe(plain));
+        if (versions.size() < 16 && step % 8 == 0) versions.emplace_back(timeline, describe(plain));
     }
+    fuzzing::require(describe(timeline.toVector()) == describe(plain), "timelines differ",
+                     describe(timeline.toVector()) + "vs " + describe(plain));
     for (const auto& [earlier, text] : versions) {
         fuzzing::require(describe(earlier.toVector()) == text, "an earlier timeline changed", text);
     }

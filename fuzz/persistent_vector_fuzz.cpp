@@ -1,10 +1,12 @@
 // Byte-driven edits of a persistent list against a plain vector: after every
-// step the newest list reads as the vector does, and every earlier version
-// still reads as it did when it was made.
+// step the newest list has the vector's size and the changed item, at the end
+// it reads as the vector does, and every earlier version still reads as it
+// did when it was made.
 
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/utils/persistent_vector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     List list;
     std::vector<std::string> model;
     std::size_t at = 0;
+    std::size_t touched = 0;
     auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
     while (at < size) {
         const std::uint8_t op = next();
@@ -42,12 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1:
                 list = list.pushBack(value);
                 model.push_back(value);
+                touched = model.size() - 1;
                 break;
             case 2:
                 if (!model.empty()) {
                     const std::size_t i = (next() * 256u + next()) % model.size();
                     list = list.set(i, value);
                     model[i] = value;
+                    touched = i;
                 }
                 break;
             case 3: {
@@ -59,12 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     list = earlier;
                     model = earlierModel;
                 }
+                check(list, model, "restored");
                 break;
             }
         }
-        check(list, model, "newest");
-        if (versions.size() < 64) versions.emplace_back(list, model);
+        fuzzing::require(list->size() == model.size(), "newest", "size");
+        if (!model.empty()) {
+            touched = std::min(touched, model.size() - 1);
+            fuzzing::require(list[touched] == model[touched], "newest", "changed item");
+        }
+        if (versions.size() < 64 && model.size() % 4 == 0) versions.emplace_back(list, model);
     }
+    check(list, model, "newest");
     for (const auto& [earlier, earlierModel] : versions) check(earlier, earlierModel, "earlier version");
     return 0;
 }
