@@ -119,16 +119,22 @@ JsonLimits replyLimits() {
 
 }  // namespace
 
-Json HttpResponse::json() const {
-    if (body.empty()) return Json();
+Json HttpResponse::json() const { return parseJson(body); }
+
+Json HttpResponse::parseJson(std::string_view text) {
+    if (text.empty()) return Json();
     try {
-        return Json::parse(body, replyLimits());
+        return Json::parse(text, replyLimits());
     } catch (const Json::exception& e) {
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }
 }
 
 void HttpResponse::forEachJsonElement(void (*each)(void*, Json&), void* context) const {
+    forEachJsonElement(body, each, context);
+}
+
+void HttpResponse::forEachJsonElement(std::string_view text, void (*each)(void*, Json&), void* context) {
     // The reader's failure waits until the whole body is read: a body that is
     // not JSON is a FormatException whatever its first elements held.
     std::exception_ptr failed;
@@ -141,8 +147,8 @@ void HttpResponse::forEachJsonElement(void (*each)(void*, Json&), void* context)
         }
     };
     try {
-        if (body.empty()) throw Json::type_error(302, "[json.exception.type_error.302] type must be array, but is null");
-        Json::forEachElement(body, replyLimits(), guarded);
+        if (text.empty()) throw Json::type_error(302, "[json.exception.type_error.302] type must be array, but is null");
+        Json::forEachElement(text, replyLimits(), guarded);
     } catch (const Json::exception& e) {
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }

@@ -43,6 +43,16 @@ struct HttpResponse {
     }
     void forEachJsonElement(void (*each)(void*, Json&), void* context) const;
 
+    // json() and forEachJsonElement on a part of a body, read where it lies.
+    static Json parseJson(std::string_view text);
+    template <typename F>
+    static void forEachJsonElement(std::string_view text, F&& each) {
+        using Callable = std::remove_reference_t<F>;
+        forEachJsonElement(text, [](void* f, Json& element) { (*static_cast<Callable*>(f))(element); },
+                           const_cast<void*>(static_cast<const void*>(&each)));
+    }
+    static void forEachJsonElement(std::string_view text, void (*each)(void*, Json&), void* context);
+
     // Builds the response from the HTTP layer's parts; throws FormatException
     // when the body does not decode.
     static HttpResponse fromHttpResponse(int statusCode, std::map<std::string, std::string> headers, Bytes bodyBytes);

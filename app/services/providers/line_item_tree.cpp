@@ -597,15 +597,15 @@ LineItemsGroupedData LineItemsGroupedData::fromReply(const vondi::HttpResponse& 
         return fromJson(json);
     }
     // The rest of the reply, with the list emptied, holds the totals.
-    vondi::HttpResponse rest;
-    rest.body.reserve(reply.body.size() - (span->end - span->begin) + 2);
-    rest.body.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
-    const Json envelope = rest.json();
+    std::string rest;
+    rest.reserve(reply.body.size() - (span->end - span->begin) + 2);
+    rest.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
+    const Json envelope = vondi::HttpResponse::parseJson(rest);
     vondi::requireObject(envelope);
-    vondi::HttpResponse list;
-    list.body.assign(reply.body, span->begin, span->end - span->begin);
+    // The list is read where it lies in the body.
+    const std::string_view list = std::string_view(reply.body).substr(span->begin, span->end - span->begin);
     std::vector<LineItemPtr> items;
-    list.forEachJsonElement([&](Json& element) { items.push_back(LineItem::fromJson(element)); });
+    vondi::HttpResponse::forEachJsonElement(list, [&](Json& element) { items.push_back(LineItem::fromJson(element)); });
     return withEnvelope(envelope, std::move(items));
 }
 

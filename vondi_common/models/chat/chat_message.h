@@ -8,6 +8,7 @@
 
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/persistent_vector.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,9 @@ struct Part {
     // Metadata "source" is "subagent", or "subagent" is exactly true.
     bool isSubagentPart() const;
 };
+
+// The parts of a turn or the tool timeline as a session state holds them.
+using PartList = PersistentVector<Part>;
 
 struct ChatAttachment {
     std::string uid;

@@ -21,6 +21,11 @@ void take(std::shared_ptr<const T>& field, const std::shared_ptr<const T>& given
 }
 
 template <typename T>
+void take(PersistentVector<T>& field, const PersistentVector<T>& given) {
+    if (given) field = given;
+}
+
+template <typename T>
 void take(std::optional<T>& field, const std::optional<T>& given) {
     if (given) field = given;
 }

@@ -4,7 +4,9 @@
 // transcript, the turn under way, connection and worker flags, usage,
 // subagents and the board. Immutable: every change is a copyWith, and holders
 // replace the state whole. Lists and maps are pointers to const so that
-// selectors can tell a changed list from an unchanged one by identity.
+// selectors can tell a changed list from an unchanged one by identity; the
+// part lists, changed on every streamed part, are persistent lists that
+// share their unchanged chunks with the state before.
 
 #include "vondi_common/models/chat/agent_enums.h"
 #include "vondi_common/models/chat/agent_payloads.h"
@@ -68,8 +70,8 @@ struct GoAgentSessionState {
     std::int64_t streamFoldOffset = 0;
     bool streamFoldValid = false;
     bool isStreaming = false;
-    SharedList<Part> streamingParts = makeSharedList<Part>({});
-    SharedList<Part> toolTimelineParts = makeSharedList<Part>({});
+    PartList streamingParts = makePersistentVector<Part>({});
+    PartList toolTimelineParts = makePersistentVector<Part>({});
     std::optional<std::string> currentReasoning;
     std::shared_ptr<const PendingQuestion> pendingQuestion;
     AgentStatus agentStatus = AgentStatus::idle;
@@ -130,8 +132,8 @@ struct GoAgentSessionStateChanges {
     std::optional<std::int64_t> streamFoldOffset;
     std::optional<bool> streamFoldValid;
     std::optional<bool> isStreaming;
-    SharedList<Part> streamingParts;
-    SharedList<Part> toolTimelineParts;
+    PartList streamingParts;
+    PartList toolTimelineParts;
     std::optional<std::string> currentReasoning;
     std::shared_ptr<const PendingQuestion> pendingQuestion;
     std::optional<AgentStatus> agentStatus;

@@ -42,7 +42,7 @@ std::string chatSuggestionRevision(const GoAgentSessionState& state) {
         messages.push_back(revisionMessage(allMessages[allMessages.size() - 1 - i]));
     }
     Json parts = Json::array();
-    const std::vector<Part>& timeline = *state.toolTimelineParts;
+    const PartList& timeline = state.toolTimelineParts;
     for (std::size_t i = 0; i < std::min(kRevisionToolParts, timeline.size()); ++i) {
         parts.push_back(timeline[timeline.size() - 1 - i].toJson());
     }

@@ -192,7 +192,7 @@ engine::Future<void> GoAgentSessionController::cancelAgent() {
                .streamingMessage = std::string(),
                .streamFoldValid = false,
                .isStreaming = false,
-               .streamingParts = makeSharedList<Part>({}),
+               .streamingParts = makePersistentVector<Part>({}),
                .agentStatus = AgentStatus::idle,
                .clearCurrentReasoning = true,
                .clearCurrentTool = true,

@@ -14,6 +14,7 @@
 #include "engine/state/providers.h"
 #include "vondi_common/models/chat/chat_sync_records.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
+#include "vondi_common/providers/chat/tool_part_index.h"
 
 #include <cstdint>
 #include <memory>
@@ -193,6 +194,8 @@ private:
     void handleEvent(const GoAgentEvent& event);
     void handlePart(const std::optional<Part>& part, const DateTime& timestamp);
     void handleToolCall(const std::optional<ToolPartData>& toolCall);
+    // Follows the state's tool timeline.
+    ToolPartIndex toolPartIndex_;
     void handleToolResult(const SharedJson& result);
     void notifyToolCompleted(const std::string& name, const std::optional<std::string>& toolCallId,
                              const SharedJson& result);

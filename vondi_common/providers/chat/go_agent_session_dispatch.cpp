@@ -15,6 +15,8 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
@@ -25,16 +27,6 @@ namespace vondi {
 namespace {
 
 bool isFinishedToolPart(const Part& part) { return part.status && part.status->isFinished(); }
-
-// The timeline already holds this call (by part id or call id) as finished.
-bool timelineHasFinished(const std::vector<Part>& timeline, const std::string& partId, std::string_view toolCallId) {
-    for (const Part& part : timeline) {
-        if (!isFinishedToolPart(part)) continue;
-        if (!partId.empty() && part.id == partId) return true;
-        if (!toolCallId.empty() && part.tool && part.tool->toolCallId == toolCallId) return true;
-    }
-    return false;
-}
 
 const Json* nonNullMetadata(const SharedJson& metadata, std::string_view key) {
     const Json* value = sharedMember(metadata, key);
@@ -145,8 +137,8 @@ void GoAgentSessionController::handleEvent(const GoAgentEvent& event) {
             changes.streamingMessage = std::string();
             changes.streamFoldValid = false;
             changes.isStreaming = false;
-            changes.streamingParts = makeSharedList<Part>({});
-            changes.toolTimelineParts = makeSharedList<Part>({});
+            changes.streamingParts = makePersistentVector<Part>({});
+            changes.toolTimelineParts = makePersistentVector<Part>({});
             changes.stateVersion = BigInt(0);
             changes.stateLoaded = false;
             changes.isSubagentActive = false;
@@ -275,28 +267,18 @@ void GoAgentSessionController::handlePart(const std::optional<Part>& incoming, c
     if (!incoming) return;
     const Part& p = *incoming;
     const GoAgentSessionState& current = state();
-    const std::vector<Part>& streaming = *current.streamingParts;
-    const std::vector<Part>& timeline = *current.toolTimelineParts;
+    const PartList& streaming = current.streamingParts;
+    const PartList& timeline = current.toolTimelineParts;
     std::string_view callId = p.tool ? std::string_view(p.tool->toolCallId) : std::string_view();
 
+    // The merged part keeps p's id and call id, so this is also where it lands.
+    toolPartIndex_.follow(timeline);
+    const std::optional<std::size_t> timelineAt = toolPartIndex_.find(p.id, callId);
     const Part* existing = nullptr;
-    auto sameCall = [&](const Part& candidate) {
-        if (!callId.empty() && candidate.tool && candidate.tool->toolCallId == callId) return true;
-        return !p.id.empty() && candidate.id == p.id;
-    };
-    for (const Part& candidate : streaming) {
-        if (sameCall(candidate)) {
-            existing = &candidate;
-            break;
-        }
-    }
-    if (!existing) {
-        for (const Part& candidate : timeline) {
-            if (sameCall(candidate)) {
-                existing = &candidate;
-                break;
-            }
-        }
+    if (std::optional<std::size_t> at = findToolPart(streaming, p.id, callId)) {
+        existing = &streaming[*at];
+    } else if (timelineAt) {
+        existing = &timeline[*timelineAt];
     }
     const std::string* anchor = current.messages->empty() ? nullptr : &current.messages->back().id;
 
@@ -321,31 +303,25 @@ void GoAgentSessionController::handlePart(const std::optional<Part>& incoming, c
         merged.metadata = makeSharedJson(std::move(metadata));
     }
 
+    auto upsertIntoTimeline = [&] {
+        const std::size_t at = timelineAt.value_or(timeline.size());
+        PartList next = timelineAt ? timeline.set(at, mergeToolPart(timeline[at], merged)) : timeline.pushBack(merged);
+        toolPartIndex_.noteUpsert(next, at, next[at]);
+        return next;
+    };
     if (isSubagentDetailPart(merged)) {
-        auto nextTimeline = std::make_shared<std::vector<Part>>(timeline);
-        upsertToolPart(*nextTimeline, merged);
-        copyState({.toolTimelineParts = std::move(nextTimeline)});
+        copyState({.toolTimelineParts = upsertIntoTimeline()});
         return;
     }
     std::string_view mergedCallId = merged.tool ? std::string_view(merged.tool->toolCallId) : std::string_view();
     // A finished tool is never reopened by a late update.
-    if (merged.type == PartType::tool && timelineHasFinished(timeline, merged.id, mergedCallId)) return;
-
-    auto nextStreaming = std::make_shared<std::vector<Part>>();
-    nextStreaming->reserve(streaming.size() + 1);
-    bool replaced = false;
-    for (const Part& part : streaming) {
-        if (!replaced && part.id == merged.id) {
-            nextStreaming->push_back(merged);
-            replaced = true;
-        } else {
-            nextStreaming->push_back(part);
-        }
-    }
-    if (!replaced) nextStreaming->push_back(merged);
+    if (merged.type == PartType::tool && toolPartIndex_.hasFinished(merged.id, mergedCallId)) return;
 
     GoAgentSessionStateChanges changes;
-    changes.streamingParts = nextStreaming;
+    auto sameId = std::find_if(streaming.begin(), streaming.end(), [&](const Part& part) { return part.id == merged.id; });
+    changes.streamingParts = sameId != streaming.end()
+                                 ? streaming.set(static_cast<std::size_t>(sameId - streaming.begin()), merged)
+                                 : streaming.pushBack(merged);
     if (merged.type == PartType::reasoning) {
         std::string_view trimmed = merged.text ? trimWhitespace(*merged.text) : std::string_view();
         if (trimmed.empty()) {
@@ -362,11 +338,7 @@ void GoAgentSessionController::handlePart(const std::optional<Part>& incoming, c
         return;
     }
 
-    auto nextTimeline = std::make_shared<std::vector<Part>>();
-    nextTimeline->reserve(timeline.size() + 1);
-    *nextTimeline = timeline;
-    upsertToolPart(*nextTimeline, merged);
-    changes.toolTimelineParts = nextTimeline;
+    changes.toolTimelineParts = upsertIntoTimeline();
     bool finished = isFinishedToolPart(merged);
     const ToolPartData& tool = *merged.tool;
     if (finished) {
@@ -394,7 +366,8 @@ void GoAgentSessionController::handlePart(const std::optional<Part>& incoming, c
 void GoAgentSessionController::handleToolCall(const std::optional<ToolPartData>& toolCall) {
     if (!toolCall) return;
     const GoAgentSessionState& current = state();
-    if (!toolCall->toolCallId.empty() && timelineHasFinished(*current.toolTimelineParts, {}, toolCall->toolCallId)) {
+    toolPartIndex_.follow(current.toolTimelineParts);
+    if (!toolCall->toolCallId.empty() && toolPartIndex_.hasFinished({}, toolCall->toolCallId)) {
         return;
     }
     std::optional<std::string> context = extractToolContext(toolCall->name, toolCall->arguments.get());
@@ -445,7 +418,7 @@ void GoAgentSessionController::handleComplete(const std::optional<std::string>& 
     GoAgentSessionStateChanges changes;
     changes.isStreaming = false;
     changes.streamFoldValid = false;
-    changes.streamingParts = makeSharedList<Part>({});
+    changes.streamingParts = makePersistentVector<Part>({});
     changes.clearCurrentReasoning = true;
     changes.clearCurrentTool = true;
     changes.clearCurrentToolContext = true;

@@ -141,8 +141,8 @@ void GoAgentSessionController::handleError(const std::optional<std::string>& err
     changes.isStreaming = false;
     changes.streamingMessage = std::string();
     changes.streamFoldValid = false;
-    changes.streamingParts = makeSharedList<Part>({});
-    changes.toolTimelineParts = makeSharedList<Part>({});
+    changes.streamingParts = makePersistentVector<Part>({});
+    changes.toolTimelineParts = makePersistentVector<Part>({});
     changes.clearCurrentReasoning = true;
     copyState(changes);
 

@@ -120,8 +120,8 @@ engine::Future<void> GoAgentSessionController::fetchAndApplyState(bool force, st
             changes.messages =
                 makeSharedList(reconcileChatMessages(reply.messages, *current.messages, showsCompactionDetail()));
             reasoning = latestReasoningText(reply.messages);
-            changes.toolTimelineParts = makeSharedList(toolTimelineFromMessages(
-                reply.messages, busy ? *current.toolTimelineParts : std::vector<Part>{}));
+            changes.toolTimelineParts = makePersistentVector(toolTimelineFromMessages(
+                reply.messages, busy ? current.toolTimelineParts.toVector() : std::vector<Part>{}));
         }
 
         AgentStatus agent = agentStatusForSessionStatus(runtime, AgentStatus::fromString(reply.agentStatus));
@@ -156,7 +156,7 @@ engine::Future<void> GoAgentSessionController::fetchAndApplyState(bool force, st
         changes.compactionThresholdTokens = reply.compactionThresholdTokens;
         setOrClear(changes.error, changes.clearError, reply.error);
         changes.isStreaming = !streaming.empty();
-        changes.streamingParts = makeSharedList<Part>({});
+        changes.streamingParts = makePersistentVector<Part>({});
         if (reasoning) {
             changes.currentReasoning = reasoning;
         } else if (!busy && streaming.empty()) {
@@ -248,7 +248,7 @@ void GoAgentSessionController::applyStateDiff(const Json& diff, const BigInt& ve
     if (hasMessages) {
         changes.messages = makeSharedList(reconcileChatMessages(messages, *current.messages, showsCompactionDetail()));
         reasoning = latestReasoningText(messages);
-        changes.toolTimelineParts = makeSharedList(toolTimelineFromMessages(messages));
+        changes.toolTimelineParts = makePersistentVector(toolTimelineFromMessages(messages));
     }
     if (question && answeredQuestionIds_.contains(question->id)) question.reset();
     if (question) question = gatePendingQuestion(std::move(question));
@@ -366,8 +366,8 @@ void GoAgentSessionController::applyTranscriptSnapshot(const Json& data) {
     changes.isStreaming = !streaming.empty();
     changes.streamingMessage = std::move(streaming);
     bool seeded = partial || isBusy(current.runtimeStatus);
-    changes.toolTimelineParts = makeSharedList(
-        toolTimelineFromMessages(messages, seeded ? *current.toolTimelineParts : std::vector<Part>{}));
+    changes.toolTimelineParts = makePersistentVector(
+        toolTimelineFromMessages(messages, seeded ? current.toolTimelineParts.toVector() : std::vector<Part>{}));
     if (reasoning) {
         changes.currentReasoning = reasoning;
     } else if (!partial) {

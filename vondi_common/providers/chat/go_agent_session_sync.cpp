@@ -59,8 +59,8 @@ engine::Future<bool> GoAgentSessionController::bootstrapDurableChat() {
             changes.streamFoldValid = false;
         }
         const std::vector<Part> seed =
-            !generationChanged && current.isProcessing() ? *current.toolTimelineParts : std::vector<Part>{};
-        changes.toolTimelineParts = makeSharedList(toolTimelineFromMessages(transcript, seed));
+            !generationChanged && current.isProcessing() ? current.toolTimelineParts.toVector() : std::vector<Part>{};
+        changes.toolTimelineParts = makePersistentVector(toolTimelineFromMessages(transcript, seed));
         if (auto reasoning = latestReasoningText(transcript)) {
             changes.currentReasoning = std::move(reasoning);
         } else {
@@ -195,8 +195,8 @@ void GoAgentSessionController::applyLocalChatClear() {
     foldRecoveryFuture_.reset();
     GoAgentSessionStateChanges changes;
     changes.messages = makeSharedList<ChatMessage>({});
-    changes.streamingParts = makeSharedList<Part>({});
-    changes.toolTimelineParts = makeSharedList<Part>({});
+    changes.streamingParts = makePersistentVector<Part>({});
+    changes.toolTimelineParts = makePersistentVector<Part>({});
     changes.streamingMessage = std::string();
     changes.isStreaming = false;
     changes.streamFoldValid = false;

@@ -617,18 +617,39 @@ Part mergeToolPart(const Part& existing, const Part& incoming) {
     return out;
 }
 
+namespace {
+
+std::string_view toolCallIdOf(const Part& part) {
+    return part.tool ? std::string_view(part.tool->toolCallId) : std::string_view();
+}
+
+bool isSameToolPart(const Part& target, std::string_view partId, std::string_view toolCallId) {
+    bool sameCall = !toolCallId.empty() && target.tool && target.tool->toolCallId == toolCallId;
+    // An empty id names no part: two calls without ids are not the same call.
+    bool sameId = !partId.empty() && target.id == partId;
+    return sameCall || sameId;
+}
+
+}  // namespace
+
 void upsertToolPart(std::vector<Part>& timeline, const Part& part) {
-    std::string_view key = part.tool ? std::string_view(part.tool->toolCallId) : std::string_view();
     for (Part& target : timeline) {
-        bool sameCall = !key.empty() && target.tool && target.tool->toolCallId == key;
-        // An empty id names no part: two calls without ids are not the same call.
-        bool sameId = !part.id.empty() && target.id == part.id;
-        if (sameCall || sameId) {
+        if (isSameToolPart(target, part.id, toolCallIdOf(part))) {
             target = mergeToolPart(target, part);
             return;
         }
     }
     timeline.push_back(part);
+}
+
+std::optional<std::size_t> findToolPart(const PartList& timeline, std::string_view partId,
+                                        std::string_view toolCallId) {
+    std::size_t i = 0;
+    for (const Part& target : timeline) {
+        if (isSameToolPart(target, partId, toolCallId)) return i;
+        ++i;
+    }
+    return std::nullopt;
 }
 
 std::vector<Part> toolTimelineFromMessages(const std::vector<ClientMessage>& serverMessages,

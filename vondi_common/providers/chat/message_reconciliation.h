@@ -8,11 +8,12 @@
 //
 // Internal to the session controller; declared here so tests reach it.
 // Every function is pure: it keeps no state and returns new lists (only
-// upsertToolPart changes the list it is given).
+// upsertToolPart on a vector changes the list it is given).
 
 #include "vondi_common/models/chat/agent_message.h"
 #include "vondi_common/models/chat/chat_message.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ std::vector<ChatMessage> finishReconciledMessages(const std::vector<ChatMessage>
 std::vector<Part> toolTimelineFromMessages(const std::vector<ClientMessage>& serverMessages,
                                            const std::vector<Part>& seed = {});
 void upsertToolPart(std::vector<Part>& timeline, const Part& part);
+// Where upsertToolPart would merge the part: the first of the same call (by
+// call id) or the same part (by id; an empty id names no part).
+std::optional<std::size_t> findToolPart(const PartList& timeline, std::string_view partId,
+                                        std::string_view toolCallId);
 Part mergeToolPart(const Part& existing, const Part& incoming);
 bool isSubagentDetailPart(const Part& part);
 

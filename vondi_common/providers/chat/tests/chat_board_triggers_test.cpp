@@ -124,7 +124,7 @@ TEST(ChatSuggestionRevision, WhatChangesAnIdleRevisionAndWhatDoesNot) {
          true},
         {"a new tool part",
          [](GoAgentSessionState& s) {
-             auto parts = *s.toolTimelineParts;
+             auto parts = s.toolTimelineParts.toVector();
              parts.push_back(toolPart("p5"));
              s.toolTimelineParts = makeSharedList(std::move(parts));
          },
@@ -147,7 +147,7 @@ TEST(ChatSuggestionRevision, WhatChangesAnIdleRevisionAndWhatDoesNot) {
          false},
         {"an older tool part beyond the last four",
          [](GoAgentSessionState& s) {
-             auto parts = *s.toolTimelineParts;
+             auto parts = s.toolTimelineParts.toVector();
              parts[0].text = "changed";
              s.toolTimelineParts = makeSharedList(std::move(parts));
          },

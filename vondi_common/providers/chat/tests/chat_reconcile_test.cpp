@@ -1,6 +1,7 @@
 // Reconciling a shown message list with server transcript lists.
 
 #include "vondi_common/providers/chat/message_reconciliation.h"
+#include "vondi_common/providers/chat/tool_part_index.h"
 #include "vondi_common/utils/json.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,53 @@ TEST(ChatReconcile, ToolTimeline) {
     upsertToolPart(loose, Part{.type = PartType::tool, .tool = ToolPartData{.toolCallId = "x"}});
     upsertToolPart(loose, Part{.type = PartType::tool, .tool = ToolPartData{.toolCallId = "y"}});
     EXPECT_EQ(loose.size(), 2u);
+}
+
+// The index and the persistent timeline a streamed session keeps give what
+// the walks over a plain timeline give, through merges that keep, change or
+// drop keys, finished calls and timelines replaced from outside.
+TEST(ChatReconcile, ToolPartIndexAgreesWithTheWalks) {
+    const std::string ids[] = {"", "a", "b", "c", "d"};
+    const std::string calls[] = {"", "x", "y", "z"};
+    const ToolPartState states[] = {ToolPartState::pending, ToolPartState::running, ToolPartState::completed,
+                                    ToolPartState::error, ToolPartState::blocked};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::vector<Part> plain;
+        PartList timeline = makePersistentVector<Part>({});
+        ToolPartIndex index;
+        for (int step = 0; step < 40; ++step) {
+            Part part{.id = ids[random() % 5], .type = PartType::tool, .status = states[random() % 5]};
+            if (random() % 4) part.tool = ToolPartData{.toolCallId = calls[random() % 4]};
+            const std::string_view call = part.tool ? std::string_view(part.tool->toolCallId) : std::string_view();
+
+            if (random() % 10 == 0) timeline = makePersistentVector(plain);  // a snapshot replaced it
+            index.follow(timeline);
+            const std::optional<std::size_t> at = index.find(part.id, call);
+            ASSERT_EQ(at, findToolPart(timeline, part.id, call));
+            bool finished = false;
+            for (const Part& p : plain) {
+                finished = finished || (p.status && p.status->isFinished() &&
+                                        ((!part.id.empty() && p.id == part.id) ||
+                                         (!call.empty() && p.tool && p.tool->toolCallId == call)));
+            }
+            ASSERT_EQ(index.hasFinished(part.id, call), finished);
+
+            upsertToolPart(plain, part);
+            const std::size_t place = at.value_or(timeline.size());
+            PartList next = at ? timeline.set(place, mergeToolPart(timeline[place], part)) : timeline.pushBack(part);
+            index.noteUpsert(next, place, next[place]);
+            timeline = next;
+            ASSERT_EQ(timeline.size(), plain.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_EQ(timeline[i].id, plain[i].id);
+                ASSERT_EQ(timeline[i].status, plain[i].status);
+                ASSERT_EQ(timeline[i].tool.has_value(), plain[i].tool.has_value());
+                if (plain[i].tool) ASSERT_EQ(timeline[i].tool->toolCallId, plain[i].tool->toolCallId);
+            }
+        }
+    }
 }
 
 TEST(ChatReconcile, LatestTexts) {
