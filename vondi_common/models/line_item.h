@@ -42,7 +42,7 @@ public:
     std::optional<double> quantity;
     std::optional<std::string> unit;
     // "rateBased" or "aggregate" for group lines.
-    OptionalBox<std::string> pricingMode;
+    std::optional<std::string> pricingMode;
     // Fraction of the sell price (0.2 is 20 %).
     std::optional<double> margin;
     std::optional<double> discount;
