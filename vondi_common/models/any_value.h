@@ -9,6 +9,7 @@
 // entries: record maps have a few dozen keys at most, where a linear scan is
 // faster than hashing.
 
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/json.h"
@@ -129,6 +130,10 @@ public:
     // None becomes null.
     template <typename T>
     AnyValue(const std::optional<T>& value) {
+        if (value) *this = AnyValue(*value);
+    }
+    template <typename T>
+    AnyValue(const OptionalBox<T>& value) {
         if (value) *this = AnyValue(*value);
     }
     template <typename T>

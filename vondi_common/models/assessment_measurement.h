@@ -4,6 +4,7 @@
 // it was worked out, and where in the sources it was taken. Plain value
 // records, not derived from the record bases.
 
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/json.h"
 
 #include <array>
@@ -56,24 +57,24 @@ struct SourceAnchor {
     std::string id;
     std::string identityKey;
     std::optional<SourceAnchorKind> kind;
-    std::optional<std::string> sourceContentHash;
+    OptionalBox<std::string> sourceContentHash;
     std::optional<std::string> fileId;
-    std::optional<std::string> fileName;
+    OptionalBox<std::string> fileName;
     std::optional<std::string> pageId;
-    std::optional<std::string> imageId;
+    OptionalBox<std::string> imageId;
     std::optional<std::string> annotationId;
     std::optional<std::int64_t> pageNumber;
     std::vector<double> normalizedBounds;
     std::optional<std::int64_t> cadSheetNumber;
-    std::optional<std::string> cadSheetName;
+    OptionalBox<std::string> cadSheetName;
     std::vector<std::string> cadEntityIds;
     std::vector<std::string> cadLayers;
     std::vector<std::string> bimGlobalIds;
-    std::optional<std::string> normalizedQuery;
-    std::optional<std::string> queryFingerprint;
+    OptionalBox<std::string> normalizedQuery;
+    OptionalBox<std::string> queryFingerprint;
     std::optional<std::string> colour;
-    std::optional<std::string> layer;
-    std::optional<std::string> origin;
+    OptionalBox<std::string> layer;
+    OptionalBox<std::string> origin;
 
     SourceAnchor() = default;
     explicit SourceAnchor(std::string id, std::string identityKey = {})
@@ -119,19 +120,19 @@ struct QuantityStep {
 // the measurements it was derived from.
 struct AssessmentMeasurement {
     std::string id;
-    std::optional<std::string> identityKey;
+    OptionalBox<std::string> identityKey;
     std::string label;
     double value = 0;
     std::string unit;
     std::optional<std::string> method;
-    std::optional<std::string> measuredBy;
+    OptionalBox<std::string> measuredBy;
     std::optional<std::int64_t> confidence;
     std::optional<std::string> tier;
-    std::optional<std::string> basis;
-    std::optional<std::string> gap;
-    std::optional<std::string> formula;
-    std::optional<std::string> clause;
-    std::optional<std::string> contextFact;
+    OptionalBox<std::string> basis;
+    OptionalBox<std::string> gap;
+    OptionalBox<std::string> formula;
+    OptionalBox<std::string> clause;
+    OptionalBox<std::string> contextFact;
     std::vector<QuantityStep> steps;
     std::vector<SourceAnchor> sourceAnchors;
     std::vector<std::string> derivedFromUIDs;

@@ -359,4 +359,10 @@ std::string redactedJsonText(const Json& json) {
     return text;
 }
 
+std::size_t objectCount(const Json& array) {
+    std::size_t count = 0;
+    for (const Json& element : array) count += element.is_object() ? 1 : 0;
+    return count;
+}
+
 }  // namespace vondi

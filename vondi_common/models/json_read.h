@@ -173,6 +173,12 @@ MaybeRecord<ReadResult<F>> readIfIdPresent(MemberRef member, F read) {
     throwWrongType(*value, "Map<String, dynamic>?", member.key);
 }
 
+// The object elements of an array: the room a list of records takes, reserved
+// before reading so the records are built in their final place. Counting the
+// objects rather than the elements keeps a long list of non-objects from
+// reserving room for records that are never read.
+std::size_t objectCount(const Json& array);
+
 // Null or absent gives an empty list; otherwise a list (else TypeError) whose
 // every element must be an object (else TypeError), read in order.
 template <typename F>
@@ -181,8 +187,7 @@ std::vector<ReadResult<F>> readObjectList(MemberRef member, F read) {
     const Json* value = presentMember(member);
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
-    // No reserve from the list's length: a long list of non-objects would
-    // reserve room for as many records before failing or skipping them.
+    out.reserve(objectCount(*value));
     for (const Json& element : *value) {
         if (!element.is_object()) throwWrongType(element, "Map<String, dynamic>", member.key);
         out.push_back(read(element));
@@ -197,6 +202,7 @@ std::vector<ReadResult<F>> readObjectListSkipping(MemberRef member, F read) {
     const Json* value = presentMember(member);
     if (!value) return out;
     if (!value->is_array()) throwWrongType(*value, "List<dynamic>?", member.key);
+    out.reserve(objectCount(*value));
     for (const Json& element : *value) {
         if (element.is_object()) out.push_back(read(element));
     }

@@ -162,6 +162,7 @@ std::vector<T> readList(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
+    out.reserve(objectCount(elements));
     for (const Json& element : elements) out.push_back(read(objectElement(element, key)));
     return out;
 }
@@ -172,6 +173,7 @@ std::vector<T> readListSkipping(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
+    out.reserve(objectCount(elements));
     for (const Json& element : elements) {
         if (element.is_object()) out.push_back(read(element));
     }
@@ -395,7 +397,8 @@ LineItemPtr LineItem::fromJson(const Json& json) {
     item->timeEstimated = number(m[Key::timeEstimated], Key::timeEstimated);
     item->isTimerRunning = boolean(m[Key::isTimerRunning], Key::isTimerRunning);
     if (const Json* users = nonNull(m[Key::assignedUser])) {
-        for (const Json& user : list(*users, Key::assignedUser)) {
+        item->assignedUser.reserve(objectCount(list(*users, Key::assignedUser)));
+        for (const Json& user : *users) {
             if (user.is_object() && presentMember(user, "id")) item->assignedUser.push_back(User::fromJson(user));
         }
     }

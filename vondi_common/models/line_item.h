@@ -7,6 +7,7 @@
 #include "vondi_common/models/line_item_custom_values.h"
 #include "vondi_common/models/line_item_type.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/models/remote_ui_document.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
@@ -35,7 +36,7 @@ public:
     std::optional<CostType> costType;
     std::optional<CostCode> costCode;
     std::optional<LineItemSupplier> supplier;
-    std::optional<std::string> ledgerCategoryRef;
+    OptionalBox<std::string> ledgerCategoryRef;
     std::optional<bool> isLocked;
     std::optional<double> unitPrice;
     std::optional<double> quantity;
@@ -51,28 +52,28 @@ public:
     std::vector<InspectionEntryReference> recordEntries;
     std::optional<std::string> description;
     std::optional<std::string> explanation;
-    std::optional<std::string> inclusions;
-    std::optional<std::string> exclusions;
-    std::optional<std::string> costExplanation;
-    std::optional<std::string> detailsHtml;
-    std::optional<RemoteUiDocument> details;
-    std::optional<std::string> detailsBodySha256;
+    OptionalBox<std::string> inclusions;
+    OptionalBox<std::string> exclusions;
+    OptionalBox<std::string> costExplanation;
+    OptionalBox<std::string> detailsHtml;
+    OptionalBox<RemoteUiDocument> details;
+    OptionalBox<std::string> detailsBodySha256;
     std::optional<DateTime> detailsUpdatedAt;
-    std::optional<LineItemFacts> facts;
+    OptionalBox<LineItemFacts> facts;
     std::optional<std::string> qtyGrounding;
     std::optional<std::string> costGrounding;
-    std::optional<std::string> costSource;
-    std::optional<std::string> qtySource;
-    std::optional<std::string> sourceRef;
-    std::optional<std::string> locationRef;
+    OptionalBox<std::string> costSource;
+    OptionalBox<std::string> qtySource;
+    OptionalBox<std::string> sourceRef;
+    OptionalBox<std::string> locationRef;
     std::optional<double> groupCost;
     // The "location" of the line's photo object, read even when the photo has no id.
-    std::optional<std::string> location;
+    OptionalBox<std::string> location;
     std::optional<double> confidenceScore;
-    std::optional<std::string> materialName;
-    std::optional<std::string> brand;
-    std::optional<std::string> sourceUrl;
-    std::optional<std::string> sourceName;
+    OptionalBox<std::string> materialName;
+    OptionalBox<std::string> brand;
+    OptionalBox<std::string> sourceUrl;
+    OptionalBox<std::string> sourceName;
     // The server's "cost"; the effective value is cost().
     std::optional<double> storedCost;
     std::optional<double> costBeforeMargin;
@@ -97,8 +98,8 @@ public:
     std::optional<DateTime> timeStart;
     std::optional<DateTime> timeEnd;
     std::optional<std::int64_t> durationDays;
-    std::optional<std::string> warningMessage;
-    std::optional<std::string> reviewStatus;
+    OptionalBox<std::string> warningMessage;
+    OptionalBox<std::string> reviewStatus;
     std::optional<double> timeSpent;
     std::optional<double> timeEstimated;
     std::optional<bool> isTimerRunning;
@@ -112,8 +113,8 @@ public:
     std::vector<EditLogPtr> modifiedBy;
     std::vector<LineItemCitation> citations;
     std::vector<AssessmentMeasurement> measurements;
-    std::optional<LineItemLastChange> lastChange;
-    std::optional<LineItemEditState> editState;
+    OptionalBox<LineItemLastChange> lastChange;
+    OptionalBox<LineItemEditState> editState;
     std::vector<LineItemFinding> findings;
 
     LineItem() = default;

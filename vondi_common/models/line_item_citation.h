@@ -5,6 +5,7 @@
 // site-visit entry. Plain value records, not derived from the record bases.
 
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
@@ -24,20 +25,20 @@ struct LineItemCitation {
     std::string id;
     std::optional<std::string> type;
     std::optional<std::string> label;
-    std::optional<std::string> excerpt;
+    OptionalBox<std::string> excerpt;
     std::optional<std::string> sourceUrl;
     std::optional<std::string> fileId;
     std::optional<std::string> fileName;
-    std::optional<std::string> pageId;
+    OptionalBox<std::string> pageId;
     std::optional<std::int64_t> pageNumber;
-    std::optional<std::string> bimPageId;
-    std::optional<std::string> bimView;
-    std::optional<std::string> imageId;
-    std::optional<std::string> annotationId;
-    std::optional<std::string> lineItemId;
+    OptionalBox<std::string> bimPageId;
+    OptionalBox<std::string> bimView;
+    OptionalBox<std::string> imageId;
+    OptionalBox<std::string> annotationId;
+    OptionalBox<std::string> lineItemId;
     std::optional<std::int64_t> chunkNumber;
     std::optional<double> confidence;
-    std::optional<SourceAnchor> sourceAnchor;
+    OptionalBox<SourceAnchor> sourceAnchor;
 
     LineItemCitation() = default;
     explicit LineItemCitation(std::string id) : id(std::move(id)) {}

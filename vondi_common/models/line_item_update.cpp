@@ -51,8 +51,8 @@ void updateIfId(P& field, const Json* value, Key key, F read) {
 }
 
 // Rule O: an object is read (its errors reach the caller), anything else clears.
-template <typename T, typename F>
-void updateObject(std::optional<T>& field, const Json* value, F read) {
+template <typename Field, typename F>
+void updateObject(Field& field, const Json* value, F read) {
     if (!value) return;
     if (value->is_object()) {
         field = read(*value);

@@ -31,8 +31,9 @@ public:
         object_.emplace_back(std::string(key.view()), Json(value));
     }
     void put(JsonName key, Json value) { object_.emplace_back(std::string(key.view()), std::move(value)); }
-    template <typename T>
-    void putIfSet(JsonName key, const std::optional<T>& value) {
+    // An optional or a boxed optional.
+    template <typename O>
+    void putIfSet(JsonName key, const O& value) {
         if (value) put(key, *value);
     }
     // A time as held, or in UTC (the records' formatDateTime form).
@@ -96,8 +97,9 @@ public:
     void put(JsonName key, const T& value) {
         w_.member(key, value);
     }
-    template <typename T>
-    void putIfSet(JsonName key, const std::optional<T>& value) {
+    // An optional or a boxed optional.
+    template <typename O>
+    void putIfSet(JsonName key, const O& value) {
         if (value) put(key, *value);
     }
     void putTime(JsonName key, const std::optional<DateTime>& time) {

@@ -21,9 +21,6 @@ std::optional<S3Object> readAvatar(MemberRef avatar) {
     return S3Object::fromJson(*value);
 }
 
-// Text fields in the order the partial update takes them, split around "userType".
-using TextField = std::optional<std::string> User::*;
-
 }  // namespace
 
 constexpr auto kUserKeys = memberKeys({
@@ -177,7 +174,7 @@ AnyMap User::toMap() const {
 void User::updateFromJson(const Json& json) {
     BaseModel::updateFromJson(json);
     auto has = [&json](const char* key) { return json.contains(key); };
-    auto text = [&](const char* key, TextField field) {
+    auto text = [&](const char* key, auto field) {
         if (has(key)) this->*field = optionalText(json, key);
     };
     auto rate = [&](const char* key, std::optional<double>& field) {

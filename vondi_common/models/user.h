@@ -6,6 +6,7 @@
 #include "engine/async/future.h"
 #include "vondi_common/models/any_value.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/optional_box.h"
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/models/usage.h"
@@ -25,37 +26,37 @@ class JsonTextWriter;
 
 class User : public BaseModel, public std::enable_shared_from_this<User> {
 public:
-    std::optional<std::string> cognitoId;
+    OptionalBox<std::string> cognitoId;
     std::optional<std::string> email;
     std::optional<std::string> firstName;
     std::optional<std::string> lastName;
-    std::optional<S3Object> avatar;
-    std::optional<std::string> telephone;
-    std::optional<std::string> address;
-    std::optional<std::string> description;
+    OptionalBox<S3Object> avatar;
+    OptionalBox<std::string> telephone;
+    OptionalBox<std::string> address;
+    OptionalBox<std::string> description;
     UserType userType = UserType::contractor;
     std::vector<UserRolePtr> userRoles;
     std::vector<UserRolePtr> entityRoles;
     std::vector<Usage> usages;
     std::vector<PolicyPtr> policies;
     std::vector<ActivityPtr> activities;
-    std::optional<std::string> tutorialCompleted;
-    std::optional<std::string> legalName;
-    std::optional<std::string> industry;
-    std::optional<std::string> companySize;
-    std::optional<std::string> website;
+    OptionalBox<std::string> tutorialCompleted;
+    OptionalBox<std::string> legalName;
+    OptionalBox<std::string> industry;
+    OptionalBox<std::string> companySize;
+    OptionalBox<std::string> website;
     std::optional<double> labourRate;
     std::optional<double> marginRate;
     std::optional<double> materialRate;
     std::optional<double> taxRate;
-    std::optional<std::string> taxName;
-    std::optional<std::string> taxNumber;
-    std::optional<std::string> currencySymbol;
-    std::optional<std::string> currency;
-    std::optional<std::string> country;
-    std::optional<std::string> postCode;
+    OptionalBox<std::string> taxName;
+    OptionalBox<std::string> taxNumber;
+    OptionalBox<std::string> currencySymbol;
+    OptionalBox<std::string> currency;
+    OptionalBox<std::string> country;
+    OptionalBox<std::string> postCode;
     std::optional<std::int64_t> weekStartsOn;
-    std::optional<std::vector<std::string>> allowedEmailDomains;
+    OptionalBox<std::vector<std::string>> allowedEmailDomains;
     // The account's voice records.
     std::vector<AssessmentFilePtr> records;
 

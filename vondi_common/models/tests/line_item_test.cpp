@@ -443,12 +443,9 @@ constexpr const char* kRichLastChange =
 UserPtr hostileUser() {
     UserPtr user = User::fromJson(Json::parse(kFullUserText));
     std::size_t n = 0;
-    for (auto* text : {&user->cognitoId, &user->email, &user->firstName, &user->lastName, &user->telephone,
-                       &user->address, &user->description, &user->legalName, &user->industry, &user->companySize,
-                       &user->website, &user->taxName, &user->taxNumber, &user->currencySymbol, &user->currency,
-                       &user->country, &user->postCode, &user->tutorialCompleted}) {
-        *text = hostile(n++);
-    }
+    // The members differ in type (some are boxed): set each in turn.
+    const auto set = [&n](auto&... texts) { ((texts = hostile(n++)), ...); };
+    set(user->cognitoId, user->email, user->firstName, user->lastName, user->telephone, user->address, user->description, user->legalName, user->industry, user->companySize, user->website, user->taxName, user->taxNumber, user->currencySymbol, user->currency, user->country, user->postCode, user->tutorialCompleted);
     user->id = hostile(n++);
     user->labourRate = std::numeric_limits<double>::quiet_NaN();
     user->marginRate = -0.0;
@@ -466,11 +463,9 @@ SourceAnchor hostileAnchor() {
     SourceAnchor anchor(hostile(0), hostile(1));
     anchor.kind = SourceAnchorKind::bimQuery;
     std::size_t n = 2;
-    for (auto* text : {&anchor.sourceContentHash, &anchor.fileId, &anchor.fileName, &anchor.pageId, &anchor.imageId,
-                       &anchor.annotationId, &anchor.cadSheetName, &anchor.normalizedQuery, &anchor.queryFingerprint,
-                       &anchor.colour, &anchor.layer, &anchor.origin}) {
-        *text = hostile(n++);
-    }
+    // The members differ in type (some are boxed): set each in turn.
+    const auto set = [&n](auto&... texts) { ((texts = hostile(n++)), ...); };
+    set(anchor.sourceContentHash, anchor.fileId, anchor.fileName, anchor.pageId, anchor.imageId, anchor.annotationId, anchor.cadSheetName, anchor.normalizedQuery, anchor.queryFingerprint, anchor.colour, anchor.layer, anchor.origin);
     anchor.pageNumber = std::numeric_limits<std::int64_t>::max();
     anchor.cadSheetNumber = -1;
     anchor.normalizedBounds = {std::numeric_limits<double>::infinity(), -0.0, 123456789.123, 5e-324};
@@ -487,10 +482,9 @@ AssessmentMeasurement hostileMeasurement() {
     m.unit = hostile(2);
     m.value = std::numeric_limits<double>::quiet_NaN();
     std::size_t n = 3;
-    for (auto* text : {&m.identityKey, &m.method, &m.measuredBy, &m.tier, &m.basis, &m.gap, &m.formula, &m.clause,
-                       &m.contextFact}) {
-        *text = hostile(n++);
-    }
+    // The members differ in type (some are boxed): set each in turn.
+    const auto set = [&n](auto&... texts) { ((texts = hostile(n++)), ...); };
+    set(m.identityKey, m.method, m.measuredBy, m.tier, m.basis, m.gap, m.formula, m.clause, m.contextFact);
     m.confidence = std::numeric_limits<std::int64_t>::min();
     m.steps[0].kind = hostile(5);
     m.steps[0].steps[0].op = hostile(6);
