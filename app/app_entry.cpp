@@ -12,9 +12,6 @@
 #include "vondi_common/utils/asset_path.h"
 
 int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
-    // The playback library pulls in a hundred more libraries: they load on a
-    // worker while the steps before the preload's turn run here.
-    quillory::startLibmpvPreload();
     // The program is a plain GTK application: gtkmm's wrappers need their type table.
     Gtk::Main::init_gtkmm_internals();
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));

@@ -75,6 +75,17 @@ engine::Future<void> restartHook() {
     runApp(std::move(container));
 }
 
+// Runs work once, on the view's first frame.
+void onViewsFirstFrame(GtkWidget* view, std::function<void()> work) {
+    auto* pending = new std::function<void()>(std::move(work));
+    g_signal_connect_data(
+        view, "first-frame", G_CALLBACK(+[](FlView*, gpointer data) {
+            auto* callback = static_cast<std::function<void()>*>(data);
+            if (*callback) std::exchange(*callback, nullptr)();
+        }),
+        pending, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+}
+
 }  // namespace
 
 std::shared_ptr<engine::ProviderContainer> createProviderContainer() {
@@ -95,14 +106,7 @@ void runApp(std::shared_ptr<engine::ProviderContainer> container) {
     if (!state.firstViewRan && state.host && FL_IS_VIEW(state.host) && !options.onFirstFrame) {
         // The first root view starts its work on the view's own first frame.
         options.onFirstFrame = [host = state.host](std::function<void()> work) {
-            auto* pending = new std::function<void()>(std::move(work));
-            g_signal_connect_data(
-                host, "first-frame", G_CALLBACK(+[](FlView*, gpointer data) {
-                    auto* callback = static_cast<std::function<void()>*>(data);
-                    if (*callback) std::exchange(*callback, nullptr)();
-                }),
-                pending, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-                GConnectFlags(0));
+            onViewsFirstFrame(host, std::move(work));
         };
     }
     state.firstViewRan = true;
@@ -193,6 +197,12 @@ engine::Future<void> runStartup(StartupOptions options) {
     StartupState& state = startup();
     state.host = options.host;
     state.app = options.app;
+    // Hooked up before the first await, so that no frame passes unseen (step 6).
+    const bool hostIsView = state.host && FL_IS_VIEW(state.host);
+    if (hostIsView) {
+        onViewsFirstFrame(state.host,
+                          [open = options.openLibrary] { engine::unawaited(preloadLibmpvOnWorker(open)); });
+    }
 
     // 2. Logging, with the version unknown until step 12.
     vondi::AppLoggingInitializer::initialize();
@@ -201,19 +211,20 @@ engine::Future<void> runStartup(StartupOptions options) {
     vondi::logInfo(vondi::Config::startupLine());
     // 5. Failed views show the error view from now on.
     installErrorView();
-    // 6. The playback library, before anything else can load a Lua runtime.
-    if (options.openLibrary) {
-        preloadLibmpv(options.openLibrary);
-    } else {
-        preloadLibmpv();
-    }
-    // 7-9. The box store directory and the file cache in it.
+    // 6. The playback library, on a worker once the view has drawn its first frame: it
+    // pulls in a hundred-odd libraries that the sign-in page does not need. Nothing
+    // that could bring in a second Lua runtime loads before then. (Without a view,
+    // as in tests, it starts here.)
+    if (!hostIsView) engine::unawaited(preloadLibmpvOnWorker(options.openLibrary));
+    // 7-9. The box store directory and the file cache in it; its stores open on
+    // workers while the next steps run, and are open before the first view.
     const std::string directory = decideBoxStoreDirectory(options.storeDirectory);
-    co_await startFileCache(directory);
+    engine::Future<void> fileCache = startFileCache(directory);
     // 12. The version the build was made with.
     vondi::AppLoggingInitializer::setApplicationVersion(co_await vondi::loadAppVersionName());
     // 13. Identity and storage clients; failures are logged there.
     co_await configureCloudForCurrentEnvironment();
+    co_await fileCache;
     // 14-16.
     auto container = createProviderContainer();
     setBackendEnvironmentRuntimeSwitcher(restartHook);

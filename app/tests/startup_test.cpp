@@ -92,6 +92,9 @@ TEST_F(StartupTest, StartsWithTheDefaultEnvironmentAndShowsTheSignInPage) {
     ASSERT_NE(rootView(), nullptr);
     EXPECT_TRUE(signInPageShown());
     EXPECT_EQ(startingWith("[FileCacheService] initialized OK, 0 files cached (0 bytes)").size(), 1u);
+    // The playback library loads on a worker; its outcome is logged when that is done.
+    EXPECT_TRUE(testing_support::pumpUntil([this] { return !startingWith("libmpv could not be pre-loaded").empty(); },
+                                           std::chrono::seconds(5)));
     EXPECT_EQ(startingWith("libmpv could not be pre-loaded").size(), 1u);
     EXPECT_NE(engine::globalProviderContainer(), nullptr);
     EXPECT_TRUE(fs::is_directory(scratch / "store"));

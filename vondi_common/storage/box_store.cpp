@@ -282,33 +282,45 @@ bool BoxStore::isValidBoxName(const std::string& name) {
 }
 
 std::shared_ptr<Box> BoxStore::openBox(const std::string& name) {
-    if (auto it = boxes_.find(name); it != boxes_.end()) {
-        auto box = std::dynamic_pointer_cast<Box>(it->second);
-        if (!box) throw BoxStoreException("Box \"" + name + "\" is already open as a lazy box");
-        return box;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = boxes_.find(name); it != boxes_.end()) {
+            auto box = std::dynamic_pointer_cast<Box>(it->second);
+            if (!box) throw BoxStoreException("Box \"" + name + "\" is already open as a lazy box");
+            return box;
+        }
     }
+    // Opened outside the lock, so that other boxes open alongside.
     std::shared_ptr<Box> box(new Box(directory_, name));
+    std::lock_guard lock(mutex_);
     boxes_[name] = box;
     return box;
 }
 
 std::shared_ptr<LazyBox> BoxStore::openLazyBox(const std::string& name) {
-    if (auto it = boxes_.find(name); it != boxes_.end()) {
-        auto box = std::dynamic_pointer_cast<LazyBox>(it->second);
-        if (!box) throw BoxStoreException("Box \"" + name + "\" is already open as an ordinary box");
-        return box;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = boxes_.find(name); it != boxes_.end()) {
+            auto box = std::dynamic_pointer_cast<LazyBox>(it->second);
+            if (!box) throw BoxStoreException("Box \"" + name + "\" is already open as an ordinary box");
+            return box;
+        }
     }
+    // Opened outside the lock, so that other boxes open alongside.
     std::shared_ptr<LazyBox> box(new LazyBox(directory_, name));
+    std::lock_guard lock(mutex_);
     boxes_[name] = box;
     return box;
 }
 
 bool BoxStore::isBoxOpen(const std::string& name) const {
+    std::lock_guard lock(mutex_);
     auto it = boxes_.find(name);
     return it != boxes_.end() && it->second->isOpen();
 }
 
 void BoxStore::closeBox(const std::string& name) {
+    std::lock_guard lock(mutex_);
     auto it = boxes_.find(name);
     if (it == boxes_.end()) return;
     it->second->close();
@@ -316,6 +328,7 @@ void BoxStore::closeBox(const std::string& name) {
 }
 
 void BoxStore::closeAll() {
+    std::lock_guard lock(mutex_);
     for (auto& [name, box] : boxes_) box->close();
     boxes_.clear();
 }

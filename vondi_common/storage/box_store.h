@@ -5,11 +5,14 @@
 // box holds an exclusive lock while it is open, so a second process cannot
 // open it. Ordinary boxes hold their values in memory (writes go through to
 // disk); lazy boxes hold only their keys and read values on demand. Keys are
-// texts kept in ascending byte order. Everything runs on the calling thread.
+// texts kept in ascending byte order. Everything runs on the calling thread;
+// only opening and closing boxes of different names may run on several
+// threads at once (a box is then used by one thread at a time).
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -117,6 +120,7 @@ public:
 
 private:
     std::string directory_;
+    mutable std::mutex mutex_;  // guards boxes_
     std::map<std::string, std::shared_ptr<BoxBase>> boxes_;
 };
 

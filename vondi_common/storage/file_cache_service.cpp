@@ -1,11 +1,13 @@
 #include "vondi_common/storage/file_cache_service.h"
 
 #include "engine/async/clock.h"
+#include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/storage/box_store.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -18,7 +20,8 @@ namespace vondi {
 namespace {
 
 struct CacheState {
-    std::unique_ptr<BoxStore> store;
+    // Shared with the workers that open its boxes.
+    std::shared_ptr<BoxStore> store;
     std::shared_ptr<LazyBox> bytes;
     std::shared_ptr<Box> sizes;
     std::shared_ptr<Box> access;
@@ -197,10 +200,39 @@ engine::Future<void> FileCacheService::init(std::optional<std::string> directory
         co_return;
     }
 
-    cache.store = std::make_unique<BoxStore>(path);
-    cache.bytes = cache.store->openLazyBox(bytesBoxName);
-    cache.sizes = cache.store->openBox(sizeBoxName);
-    cache.access = cache.store->openBox(accessBoxName);
+    // The three databases open side by side, off the main loop.
+    auto store = std::make_shared<BoxStore>(path);
+    cache.store = store;
+    auto bytes = engine::runOnWorker([store] { return store->openLazyBox(bytesBoxName); });
+    auto sizes = engine::runOnWorker([store] { return store->openBox(sizeBoxName); });
+    auto access = engine::runOnWorker([store] { return store->openBox(accessBoxName); });
+    std::exception_ptr failure;
+    std::shared_ptr<LazyBox> bytesBox;
+    std::shared_ptr<Box> sizesBox, accessBox;
+    try {
+        bytesBox = co_await bytes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        sizesBox = co_await sizes;
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    try {
+        accessBox = co_await access;
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    // Closed or opened anew while the workers ran: what they opened goes with the old store.
+    if (cache.store != store) co_return;
+    if (failure) {
+        closeBoxes(cache);
+        std::rethrow_exception(failure);
+    }
+    cache.bytes = std::move(bytesBox);
+    cache.sizes = std::move(sizesBox);
+    cache.access = std::move(accessBox);
 
     std::int64_t total = 0;
     for (const auto& [key, value] : cache.sizes->entries()) total += sizeFromBox(value);

@@ -1,13 +1,11 @@
 #include "app/services/platform/libmpv_preload.h"
 
+#include "engine/async/worker.h"
 #include "vondi_common/logging/app_logging_service.h"
 
 #include <dlfcn.h>
 
 #include <array>
-#include <future>
-#include <mutex>
-#include <system_error>
 #include <utility>
 
 #if defined(__has_feature)
@@ -55,17 +53,6 @@ void logLibmpvPreload(const char* name, int flags) {
 
 void* openWithDlopen(const std::string& name, int flags) { return dlopen(name.c_str(), flags); }
 
-struct EarlyPreload {
-    std::mutex mutex;
-    bool started = false;
-    std::future<const char*> result;
-};
-
-EarlyPreload& earlyPreload() {
-    static EarlyPreload state;
-    return state;
-}
-
 }  // namespace
 
 void preloadLibmpv(const LibraryOpener& open) {
@@ -73,35 +60,18 @@ void preloadLibmpv(const LibraryOpener& open) {
     logLibmpvPreload(openFirstLibmpv(open, flags), flags);
 }
 
-void preloadLibmpv() {
-    EarlyPreload& early = earlyPreload();
-    std::future<const char*> started;
-    {
-        std::lock_guard lock(early.mutex);
-        started = std::move(early.result);
-    }
-    if (!started.valid()) {
-        preloadLibmpv(openWithDlopen);
-        return;
-    }
-    // Logged here, at the preload's own turn, whenever the worker finished.
-    logLibmpvPreload(started.get(), libmpvPreloadFlags());
-}
+void preloadLibmpv() { preloadLibmpv(openWithDlopen); }
 
-void startLibmpvPreload(LibraryOpener open) {
-    EarlyPreload& early = earlyPreload();
-    std::lock_guard lock(early.mutex);
-    if (early.started) return;
-    early.started = true;
+engine::Future<void> preloadLibmpvOnWorker(LibraryOpener open) {
+    if (!open) open = openWithDlopen;
+    const int flags = libmpvPreloadFlags();
+    const char* name = nullptr;
     try {
-        early.result = std::async(std::launch::async, [open = std::move(open)] {
-            return openFirstLibmpv(open, libmpvPreloadFlags());
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: the preload step loads it itself.
+        name = co_await engine::runOnWorker([open = std::move(open), flags] { return openFirstLibmpv(open, flags); });
+    } catch (...) {
+        // An opener that throws found nothing: the warning below.
     }
+    logLibmpvPreload(name, flags);
 }
-
-void startLibmpvPreload() { startLibmpvPreload(openWithDlopen); }
 
 }  // namespace quillory

@@ -3,6 +3,8 @@
 // Loads the audio playback library into the process early, before anything
 // else can pull in a second Lua runtime that it would bind against.
 
+#include "engine/async/future.h"
+
 #include <functional>
 #include <string>
 
@@ -21,11 +23,9 @@ int libmpvPreloadFlags();
 void preloadLibmpv();
 void preloadLibmpv(const LibraryOpener& open);
 
-// Starts the same search with open on a worker thread, so that loading the
-// library and its many dependencies overlaps the work before the preload's
-// turn; the next preloadLibmpv() waits for it and logs its outcome. A second
-// call does nothing.
-void startLibmpvPreload();
-void startLibmpvPreload(LibraryOpener open);
+// The same search on a worker thread: the library pulls in a hundred-odd
+// others, which would otherwise hold up the main loop. The outcome is logged
+// on the main loop; the future completes after that and never fails.
+engine::Future<void> preloadLibmpvOnWorker(LibraryOpener open = {});
 
 }  // namespace quillory

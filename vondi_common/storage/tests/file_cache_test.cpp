@@ -337,6 +337,18 @@ TEST_F(FileCacheTest, ADamagedBoxFileLeavesTheCacheClosed) {
     EXPECT_EQ(FileCacheService::count(), 0);
 }
 
+TEST_F(FileCacheTest, ClosedWhileItsBoxesOpenLeavesNothingOpenOrLocked) {
+    auto opening = FileCacheService::init(directory);
+    FileCacheService::resetForTesting();
+    runUntilComplete(opening);
+    EXPECT_FALSE(FileCacheService::isOpen());
+    // What the workers opened went with the closed store, locks included.
+    init();
+    EXPECT_TRUE(FileCacheService::isOpen());
+    put("k", filled(5));
+    EXPECT_EQ(get("k"), filled(5));
+}
+
 TEST_F(FileCacheTest, ImpossibleStoredSizesDoNotCorruptTheTotal) {
     init();
     put("ok", filled(10));

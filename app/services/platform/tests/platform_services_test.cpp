@@ -79,35 +79,33 @@ TEST_F(PlatformServicesTest, PreloadTakesTheFirstLibraryThatOpens) {
     }
 }
 
-TEST_F(PlatformServicesTest, EarlyPreloadLoadsOnAWorkerAndLogsAtThePreloadsTurn) {
-    logs->initialize("test");
-    const auto before = logs->bufferedRecords().size();
+TEST_F(PlatformServicesTest, PreloadOnAWorkerOpensOffTheMainThreadAndLogsOnTheLoop) {
     static int handle = 0;
     std::mutex mutex;
     std::vector<std::string> tried;
     std::thread::id openedOn;
-    int calls = 0;
-    startLibmpvPreload([&](const std::string& name, int) -> void* {
+    const auto before = logs->bufferedRecords().size();
+    auto preload = preloadLibmpvOnWorker([&](const std::string& name, int) -> void* {
         std::lock_guard lock(mutex);
         tried.push_back(name);
         openedOn = std::this_thread::get_id();
         return name == "libmpv.so.2" ? &handle : nullptr;
     });
-    // Once started, later starts change nothing.
-    startLibmpvPreload([&](const std::string&, int) -> void* {
-        ++calls;
-        return nullptr;
-    });
-    preloadLibmpv();
+    testing_support::runUntilComplete(std::move(preload));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(tried, (std::vector<std::string>{"libmpv.so", "libmpv.so.2"}));
         EXPECT_NE(openedOn, std::this_thread::get_id());
     }
-    EXPECT_EQ(calls, 0);
     ASSERT_EQ(logs->bufferedRecords().size(), before + 1);
     EXPECT_EQ(logs->bufferedRecords()[before].value("message", "").rfind("[VoiceRecording] libmpv.so.2 pre-loaded", 0),
               0u);
+
+    // An opener that throws counts as nothing found.
+    testing_support::runUntilComplete(
+        preloadLibmpvOnWorker([](const std::string&, int) -> void* { throw std::runtime_error("no loader"); }));
+    ASSERT_EQ(logs->bufferedRecords().size(), before + 2);
+    EXPECT_EQ(logs->bufferedRecords()[before + 1].value("message", "").rfind("libmpv could not be pre-loaded", 0), 0u);
 }
 
 TEST_F(PlatformServicesTest, PreloadFlagsBindDeeplyOutsideSanitizerBuilds) {
