@@ -14,10 +14,37 @@
 #include <utility>
 #include <vector>
 
+namespace Gtk {
+class Widget;
+}
+
 namespace engine {
 
 template <typename T> class Future;
 template <typename T> class Completer;
+
+namespace detail {
+class FutureStateBase;
+}
+
+// Owns the member coroutines of its subclass (a view): each one is tied to the
+// owner's task scope when it starts, so it never resumes once the owner ends,
+// whoever awaits it or lets it run unawaited.
+class MemberTaskOwner {
+public:
+    virtual void adoptMemberTask(std::shared_ptr<detail::FutureStateBase> task) = 0;
+
+protected:
+    ~MemberTaskOwner() = default;
+};
+
+// Declared by a class whose member coroutines keep the object alive while they
+// run (notifiers): the promise holds shared_from_this() until the coroutine ends.
+template <typename T>
+concept KeepsItselfAliveAcrossAwaits = requires(T& object) {
+    typename T::KeepsItselfAliveAcrossAwaits;
+    { object.weak_from_this().lock() };
+};
 
 class FutureNotCompleteError : public std::logic_error {
 public:
@@ -109,6 +136,9 @@ public:
     // Set by a task scope that ended while the coroutine ran: it is destroyed
     // at its next suspension instead of resuming.
     bool cancelled = false;
+    // The coroutine was destroyed before it finished (its scope ended): its
+    // TaskCancelledError is nobody's failure to report.
+    bool destroyedUnfinished = false;
 
 protected:
     void finish() {
@@ -188,6 +218,43 @@ std::string stackTextForCurrentException();
 // Marks the promise types of this file, so an awaiter can find its coroutine's state.
 struct EnginePromise {};
 
+template <typename T, typename = void>
+struct IsCompleteType : std::false_type {};
+template <typename T>
+struct IsCompleteType<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
+// A widget class of gtkmm itself (Gtk::Button), as opposed to an application's subclass of one.
+template <typename W>
+concept GtkmmOwnClass = requires { typename W::CppObjectType; } && std::is_same_v<typename W::CppObjectType, W>;
+
+// What a coroutine learns from its first parameter (the object, for a member
+// coroutine): the view whose scope it runs in, or the notifier it keeps alive.
+struct MemberTaskLink {
+    MemberTaskOwner* owner = nullptr;
+    std::shared_ptr<const void> keepAlive;
+
+    template <typename Self>
+    void attach(Self& self) {
+        using S = std::remove_cv_t<Self>;
+        // Only a complete class can be looked into (a free coroutine may take a declared-only type).
+        if constexpr (!std::is_class_v<S> || !IsCompleteType<S>::value) {
+            return;
+        } else if constexpr (std::is_base_of_v<MemberTaskOwner, S>) {
+            owner = const_cast<S*>(&self);
+        } else if constexpr (std::is_base_of_v<Gtk::Widget, S> && !GtkmmOwnClass<S>) {
+            static_assert(alwaysFalseType<S>,
+                          "a widget's member coroutine must run in a task scope that ends with the widget: derive it "
+                          "from engine::ui::View (or engine::MemberTaskOwner, adopting into a scope of its own)");
+        }
+        if constexpr (std::is_class_v<S> && IsCompleteType<S>::value && KeepsItselfAliveAcrossAwaits<S>) {
+            keepAlive = const_cast<S&>(self).weak_from_this().lock();
+        }
+    }
+
+    template <typename S>
+    static constexpr bool alwaysFalseType = false;
+};
+
 template <typename T>
 struct PromiseBase : EnginePromise {
     std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
@@ -199,6 +266,7 @@ struct PromiseBase : EnginePromise {
         state->awaiting = nullptr;
         // Destroyed before finishing: whoever awaits it learns so instead of waiting forever.
         if (!state->done()) {
+            state->destroyedUnfinished = true;
             state->setError(std::make_exception_ptr(TaskCancelledError()), std::shared_ptr<const StackRecord>());
             state->markErrorObserved();
         }
@@ -301,10 +369,21 @@ public:
     using ConstRef = typename detail::ConstRefOf<T>::type;
 
     struct promise_type : detail::PromiseReturn<T> {
+        promise_type() = default;
+        // A member coroutine's first parameter is its object.
+        template <typename Self, typename... Args>
+        explicit promise_type(Self& self, Args&...) {
+            link.attach(self);
+        }
+
         Future get_return_object() {
             this->state->frame = std::coroutine_handle<promise_type>::from_promise(*this);
+            // After the frame is known, so an owner that has ended stops it at its first await.
+            if (link.owner) link.owner->adoptMemberTask(this->state);
             return Future(this->state);
         }
+
+        detail::MemberTaskLink link;
     };
 
     Future() = default;
@@ -352,7 +431,15 @@ struct CompleterToken {
     CompleterToken() = default;
     CompleterToken(const CompleterToken&) = delete;
     ~CompleterToken() {
-        // Somebody holds or awaits the future: fail it as a dropped std::promise does.
+        if (!onMainThread()) {
+            // The future belongs to the main loop: it learns of the drop there, as complete() hands off.
+            postTaskFromAnyThread([state = std::move(state)]() mutable { failIfAwaited(std::move(state)); });
+            return;
+        }
+        failIfAwaited(std::move(state));
+    }
+    // Somebody holds or awaits the future: fail it as a dropped std::promise does.
+    static void failIfAwaited(std::shared_ptr<FutureState<T>> state) {
         if (!state->done() && state.use_count() > 1) {
             state->setError(std::make_exception_ptr(BrokenPromiseError()), std::shared_ptr<const StackRecord>());
         }
@@ -450,7 +537,7 @@ void unawaited(const Future<T>& future) {
     if (!future.valid()) return;
     auto state = future.state();
     state->addWaiter([state] {
-        if (state->hasError()) reportUncaughtError(state->error(), state->stackText());
+        if (state->hasError() && !state->destroyedUnfinished) reportUncaughtError(state->error(), state->stackText());
     });
 }
 

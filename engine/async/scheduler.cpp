@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace engine {
@@ -45,6 +46,18 @@ gboolean drain(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// Tasks handed over by other threads, oldest first.
+struct CrossThreadTasks {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+};
+
+CrossThreadTasks& crossThreadTasks() {
+    // Never destroyed: a worker may still hand over work while the program exits.
+    static auto* handoff = new CrossThreadTasks();
+    return *handoff;
+}
+
 }  // namespace
 
 void postTask(std::function<void()> task) {
@@ -75,15 +88,29 @@ void postTaskFromAnyThread(std::function<void()> task) {
         postTask(std::move(task));
         return;
     }
-    // An idle source of its own: adding one to the default context is thread-safe, the queue is not.
+    // The task goes over under a mutex the thread sanitizer sees (GLib's own
+    // locks it cannot); an idle source of its own per task (adding one to the
+    // default context is thread-safe) moves it to the queue in order.
+    auto& handoff = crossThreadTasks();
+    {
+        std::lock_guard lock(handoff.mutex);
+        handoff.tasks.push_back(std::move(task));
+    }
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            postTask(std::move(*static_cast<std::function<void()>*>(data)));
+        [](gpointer) -> gboolean {
+            auto& handoff = crossThreadTasks();
+            std::function<void()> next;
+            {
+                std::lock_guard lock(handoff.mutex);
+                if (handoff.tasks.empty()) return G_SOURCE_REMOVE;
+                next = std::move(handoff.tasks.front());
+                handoff.tasks.pop_front();
+            }
+            postTask(std::move(next));
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        nullptr, nullptr);
 }
 
 std::size_t pendingTaskCount() { return queue().tasks.size(); }

@@ -6,8 +6,12 @@
 namespace engine {
 
 struct TaskScope::State {
+    struct Task {
+        std::shared_ptr<detail::FutureStateBase> state;
+        bool reportFailure;
+    };
     AbortController controller;
-    std::vector<std::shared_ptr<detail::FutureStateBase>> tasks;
+    std::vector<Task> tasks;
     bool closed = false;
 };
 
@@ -48,12 +52,12 @@ bool TaskScope::closed() const { return state_->closed; }
 
 std::size_t TaskScope::activeCount() const {
     return static_cast<std::size_t>(
-        std::count_if(state_->tasks.begin(), state_->tasks.end(), [](const auto& t) { return !t->done(); }));
+        std::count_if(state_->tasks.begin(), state_->tasks.end(), [](const auto& t) { return !t.state->done(); }));
 }
 
 std::weak_ptr<const void> TaskScope::liveness() const { return state_; }
 
-void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task) {
+void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task, bool reportFailure) {
     if (!task) throw EmptyFutureError();
     if (state_->closed) {
         task->markErrorObserved();
@@ -61,20 +65,30 @@ void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task) {
         return;
     }
     if (task->done()) {
-        if (task->hasError()) reportUncaughtError(task->error(), task->stackText());
+        if (reportFailure && task->hasError()) reportUncaughtError(task->error(), task->stackText());
         return;
     }
-    state_->tasks.push_back(task);
-    std::weak_ptr<State> weak = state_;
     detail::FutureStateBase* raw = task.get();
+    auto& tasks = state_->tasks;
+    // A view's member coroutine is owned from its start; spawning it later only adds the report.
+    auto known = std::find_if(tasks.begin(), tasks.end(), [raw](const auto& t) { return t.state.get() == raw; });
+    if (known != tasks.end()) {
+        known->reportFailure = known->reportFailure || reportFailure;
+        return;
+    }
+    tasks.push_back({task, reportFailure});
+    std::weak_ptr<State> weak = state_;
     task->addWaiter([weak, raw] {
         auto state = weak.lock();
         if (!state || state->closed) return;
-        auto it = std::find_if(state->tasks.begin(), state->tasks.end(), [raw](const auto& t) { return t.get() == raw; });
+        auto it = std::find_if(state->tasks.begin(), state->tasks.end(),
+                               [raw](const auto& t) { return t.state.get() == raw; });
         if (it == state->tasks.end()) return;
         auto done = std::move(*it);
         state->tasks.erase(it);
-        if (done->hasError()) reportUncaughtError(done->error(), done->stackText());
+        if (done.reportFailure && done.state->hasError()) {
+            reportUncaughtError(done.state->error(), done.state->stackText());
+        }
     });
 }
 
@@ -86,8 +100,8 @@ void TaskScope::close() {
     auto tasks = std::move(state->tasks);
     state->tasks.clear();
     for (auto& task : tasks) {
-        task->markErrorObserved();
-        detail::cancelTaskChain(*task);
+        task.state->markErrorObserved();
+        detail::cancelTaskChain(*task.state);
     }
 }
 

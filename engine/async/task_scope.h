@@ -28,8 +28,10 @@ public:
 
     template <typename T>
     void spawn(const Future<T>& task) {
-        adopt(task.state());
+        adopt(task.state(), true);
     }
+    // Ends the work with the scope like spawn, but leaves its failure to whoever awaits it.
+    void own(std::shared_ptr<detail::FutureStateBase> task) { adopt(std::move(task), false); }
 
     // Ends every task now; later spawns are cancelled at once.
     void close();
@@ -42,7 +44,7 @@ public:
 
 private:
     struct State;
-    void adopt(std::shared_ptr<detail::FutureStateBase> task);
+    void adopt(std::shared_ptr<detail::FutureStateBase> task, bool reportFailure);
     std::shared_ptr<State> state_;
 };
 

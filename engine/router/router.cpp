@@ -562,7 +562,19 @@ bool Router::pop(std::any result) {
     auto visible = visibleNavigators();
     auto it = std::find_if(visible.rbegin(), visible.rend(), [](auto* nav) { return nav->pages.size() > 1; });
     if (it == visible.rend()) return false;
-    const Navigator& target = **it;
+    return popTop(**it, std::move(result));
+}
+
+bool Router::popPage(std::uint64_t pageId, std::any result) {
+    std::vector<const Navigator*> navigators;
+    collectNavigators(root_, navigators);
+    for (const Navigator* nav : navigators) {
+        if (nav->pages.size() > 1 && nav->pages.back()->id == pageId) return popTop(*nav, std::move(result));
+    }
+    return false;
+}
+
+bool Router::popTop(const Navigator& target, std::any result) {
     auto top = target.pages.back();
     std::set<std::uint64_t> leaving{top->id};
     for (const auto& sub : top->navigators) collectIds(sub, leaving);

@@ -81,6 +81,10 @@ public:
     // Pops the top page of the innermost shown navigator that has more than one.
     // False when nothing can pop or a pop guard refused.
     bool pop(std::any result = {});
+    // Pops the page with this id when it is the top of its navigator and not
+    // alone there; a no-op (false) once it has left the stack. What a page
+    // uses to close itself: a captured router may have moved on to another page.
+    bool popPage(std::uint64_t pageId, std::any result = {});
 
     // Shows branch index of the innermost shell with branches on the visible
     // path, with the stack it had; its initial location the first time or when asked.
@@ -102,6 +106,7 @@ private:
     void place(const detail::Resolution& r, bool replacing, const Completer<std::any>* done);
     std::vector<const Navigator*> visibleNavigators() const;
     const PageEntry* shownStatefulShell() const;
+    bool popTop(const Navigator& target, std::any result);
     void commit(Navigator root, std::uint64_t poppedId = 0, const std::any& result = {});
     void notifyObservers(const Navigator& before) const;
     void refreshIfPending();

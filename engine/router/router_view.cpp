@@ -1,6 +1,7 @@
 #include "engine/router/router_view.h"
 
 #include "engine/async/uncaught.h"
+#include "engine/router/page_scope.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -77,9 +78,19 @@ public:
             Gtk::Widget* widget = it->second.widget;
             it = children_.erase(it);
             remove(*widget);
+            // Off the stack now: its listeners, tasks, dialogs and toast actions end in this turn.
+            endPageScopes(*widget);
             // The page's own handler may be what navigated away: it still runs on this widget.
             view_.destroyLater(widget);
         }
+    }
+
+    // The id of the page whose widget is child, or 0.
+    std::uint64_t pageIdOf(const Gtk::Widget& child) const {
+        for (const auto& [id, page] : children_) {
+            if (page.widget == &child) return page.shell ? 0 : id;
+        }
+        return 0;
     }
 
 private:
@@ -241,6 +252,19 @@ std::shared_ptr<Router> routerOf(const Gtk::Widget& widget) {
         if (auto* view = dynamic_cast<const RouterView*>(w)) return view->router();
     }
     return nullptr;
+}
+
+bool popSelf(const Gtk::Widget& insidePage, std::any result) {
+    const Gtk::Widget* child = &insidePage;
+    for (const Gtk::Widget* parent = child->get_parent(); parent; child = parent, parent = parent->get_parent()) {
+        auto* navigator = dynamic_cast<const detail::NavigatorWidget*>(parent);
+        if (!navigator) continue;
+        auto id = navigator->pageIdOf(*child);
+        if (!id) continue;  // a shell's frame: the page is further in
+        auto router = routerOf(*navigator);
+        return router && router->popPage(id, std::move(result));
+    }
+    return false;
 }
 
 void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)> builder) {

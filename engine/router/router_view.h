@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +24,9 @@ class NavigatorWidget;
 // stay alive until they leave the stack. A page is built once and then only
 // told its new state (its route's `update`) while it keeps its place.
 //
-// A page that leaves the stack is taken off at once and destroyed on the next
-// idle turn, so the handler that navigated away (a Back button calling pop())
+// A page that leaves the stack is taken off at once, its scopes end at once
+// (engine/router/page_scope.h) and its widgets are destroyed on the next idle
+// turn, so the handler that navigated away (a Back button calling popSelf())
 // may go on touching its own widget.
 class RouterView : public Gtk::Box {
 public:
@@ -58,6 +60,11 @@ private:
 void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)> builder);
 
 // The router of the RouterView that holds the widget, or null when it is in none.
+// To close a page from inside it use popSelf: this router may show another page by then.
 std::shared_ptr<Router> routerOf(const Gtk::Widget& widget);
+
+// Pops the routed page that holds insidePage, when it is on top of its
+// navigator; false (and nothing else) once that page has left the stack.
+bool popSelf(const Gtk::Widget& insidePage, std::any result = {});
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // asynchronous ones. Internal to the container.
 
 #include "engine/async/future.h"
+#include "engine/async/task_scope.h"
 #include "engine/state/async_value.h"
 #include "engine/state/element.h"
 #include "engine/state/keys.h"
@@ -202,7 +203,7 @@ public:
     }
 
 protected:
-    // Starts a build; keepAlive lives until the build's future completes.
+    // Starts a build; keepAlive lives until the build's future completes or the provider is disposed.
     template <typename F>
     void runBuild(F&& start, const std::shared_ptr<void>& keepAlive) {
         Future<S> future;
@@ -226,11 +227,15 @@ protected:
         }
         // Taken before the loading state is told: a listener may start a newer build.
         const auto generation = buildGeneration_;
+        // Disposal ends the build at its next await: nothing after it runs for a provider that is gone.
+        builds_.own(future.state());
+        buildKeepAlive_ = keepAlive;
         assign(hasState_ ? state_->asLoading() : AsyncValue<S>::loading());
         std::weak_ptr<RefTarget> weak = weak_from_this();
-        future.onComplete([weak, generation, future, keepAlive] {
+        future.onComplete([weak, generation, future] {
             auto target = weak.lock();
             auto* self = target ? static_cast<AsyncElement*>(target->asElement()) : nullptr;
+            if (self && self->buildGeneration_ == generation) self->buildKeepAlive_.reset();
             if (!self || !self->mounted() || self->buildGeneration_ != generation) {
                 // Overtaken by a newer build or disposed: the outcome no longer matters.
                 future.ignoreError();
@@ -241,6 +246,8 @@ protected:
     }
 
     void onDisposed() override {
+        builds_.close();
+        buildKeepAlive_.reset();
         if (!pending_) return;
         Completer<S> completer = std::move(*pending_);
         pending_.reset();
@@ -276,6 +283,8 @@ private:
     bool hasState_ = false;
     Future<S> future_;
     std::optional<Completer<S>> pending_;
+    TaskScope builds_;
+    std::shared_ptr<void> buildKeepAlive_;
 };
 
 extern template class SyncElement<bool>;

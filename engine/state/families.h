@@ -1,6 +1,8 @@
 #pragma once
 
 // Families: one provider per key, made on first use and told apart by its key.
+// A key owns its data: the rule, and how a struct key declares it, is in
+// engine/state/keys.h.
 
 #include "engine/state/keys.h"
 #include "engine/state/ref.h"
@@ -20,9 +22,12 @@ class Family {
 public:
     using Core = typename Member::CoreType;
     using Key = typename Member::KeyType;
-    static_assert(OwningKey<Key>,
+    static_assert(detail::keyOwnership<Key>() != detail::KeyOwnership::borrowing,
                   "a family key must own its data: use std::string, not std::string_view, a C string, a span "
                   "or a pointer");
+    static_assert(detail::keyOwnership<Key>() != detail::KeyOwnership::undeclared,
+                  "a family key struct declares that it owns its data: `using OwnsItsData = void;` in the struct, "
+                  "or specialise engine::KeyOwnsItsData (engine/state/keys.h)");
 
     explicit Family(std::shared_ptr<const Core> core) : core_(std::move(core)) {}
 

@@ -1,10 +1,25 @@
 #pragma once
 
-// Family keys: any value with == and a hash. Strings, numbers, enums, pairs,
-// tuples, optionals and vectors of those work as they are; a struct key gives
-// itself a `std::size_t hash() const` (or a std::hash specialisation) and, for
-// readable provider names, a `std::string toString() const` or a fmt formatter.
+// Family keys: any value with == and a hash that owns its data. Strings,
+// numbers, enums, pairs, tuples, optionals and vectors of those work as they
+// are; a struct key gives itself a `std::size_t hash() const` (or a std::hash
+// specialisation) and, for readable provider names, a `std::string toString()
+// const` or a fmt formatter.
+//
+// The owning rule. A family keeps each member's key for the life of the
+// member and compares new keys against it, so a key that points at data it
+// does not own (a std::string_view, a C string, a span, a pointer) compares
+// against whatever lies there later. Such keys do not compile. A struct key
+// declares itself owning, in the struct or beside it:
+//
+//   struct PriceListFilters { std::string query; int page; using OwnsItsData = void; ... };
+//   template <> struct engine::KeyOwnsItsData<ThirdPartyKey> : std::true_type {};
+//
+// and where C++ can look inside (an aggregate) its members are checked too:
+// a declared struct with a std::string_view member is still refused. A class
+// with private members is taken at its word.
 
+#include <boost/pfr/core.hpp>
 #include <fmt/format.h>
 
 #include <cmath>
@@ -52,28 +67,64 @@ template <typename T, std::size_t N> struct IsSpan<std::span<T, N>> : std::true_
 template <typename T> struct IsStringView : std::false_type {};
 template <typename C, typename Tr> struct IsStringView<std::basic_string_view<C, Tr>> : std::true_type {};
 
-// A key that points at data it does not own compares against whatever lies there later.
+template <typename T> struct IsString : std::false_type {};
+template <typename C, typename Tr, typename A> struct IsString<std::basic_string<C, Tr, A>> : std::true_type {};
+
+}  // namespace detail
+
+// A struct key's declaration that it owns its data (see the rule above).
 template <typename K>
-constexpr bool ownsItsData() {
+struct KeyOwnsItsData : std::bool_constant<requires { typename K::OwnsItsData; }> {};
+
+namespace detail {
+
+enum class KeyOwnership { owning, borrowing, undeclared };
+
+constexpr KeyOwnership both(KeyOwnership a, KeyOwnership b) {
+    if (a == KeyOwnership::borrowing || b == KeyOwnership::borrowing) return KeyOwnership::borrowing;
+    if (a == KeyOwnership::undeclared || b == KeyOwnership::undeclared) return KeyOwnership::undeclared;
+    return KeyOwnership::owning;
+}
+
+template <typename K>
+constexpr KeyOwnership keyOwnership() {
+    using enum KeyOwnership;
     if constexpr (std::is_pointer_v<K> || std::is_array_v<K> || std::is_reference_v<K> || IsSpan<K>::value ||
                   IsStringView<K>::value) {
-        return false;
+        return borrowing;
     } else if constexpr (IsPair<K>::value) {
-        return ownsItsData<typename K::first_type>() && ownsItsData<typename K::second_type>();
+        return both(keyOwnership<typename K::first_type>(), keyOwnership<typename K::second_type>());
     } else if constexpr (IsTuple<K>::value) {
-        return []<typename... A>(std::tuple<A...>*) { return (ownsItsData<A>() && ...); }(static_cast<K*>(nullptr));
+        return []<typename... A>(std::tuple<A...>*) {
+            KeyOwnership all = owning;
+            ((all = both(all, keyOwnership<A>())), ...);
+            return all;
+        }(static_cast<K*>(nullptr));
     } else if constexpr (IsOptional<K>::value || IsVector<K>::value) {
-        return ownsItsData<typename K::value_type>();
+        return keyOwnership<typename K::value_type>();
+    } else if constexpr (!std::is_class_v<K> || IsString<K>::value || std::is_same_v<K, NoKey>) {
+        return owning;
     } else {
-        return true;
+        KeyOwnership members = owning;
+        if constexpr (std::is_aggregate_v<K> && std::is_empty_v<K>) {
+            // nothing inside to check
+        } else if constexpr (std::is_aggregate_v<K>) {
+            members = []<std::size_t... I>(std::index_sequence<I...>) {
+                KeyOwnership all = owning;
+                ((all = both(all, keyOwnership<boost::pfr::tuple_element_t<I, K>>())), ...);
+                return all;
+            }(std::make_index_sequence<boost::pfr::tuple_size_v<K>>{});
+        }
+        if (members == borrowing) return borrowing;
+        return KeyOwnsItsData<K>::value ? owning : undeclared;
     }
 }
 
 }  // namespace detail
 
-// What a family may be keyed by: values that own their data.
+// What a family may be keyed by: values that own their data, struct keys that say so.
 template <typename K>
-concept OwningKey = detail::ownsItsData<K>();
+concept OwningKey = detail::keyOwnership<K>() == detail::KeyOwnership::owning;
 
 template <typename K>
 std::size_t keyHash(const K& key) {

@@ -48,14 +48,18 @@ private:
 }  // namespace detail
 
 // What every notifier shares. The container owns a notifier through a
-// shared_ptr; a coroutine method keeps it alive with shared_from_this() and
-// checks mounted() after each co_await before touching the state.
+// shared_ptr; a coroutine method keeps it alive by being one (the coroutine
+// holds it) and checks mounted() after each co_await before touching the state.
 class NotifierBase : public std::enable_shared_from_this<NotifierBase> {
 public:
     NotifierBase() = default;
     NotifierBase(const NotifierBase&) = delete;
     NotifierBase& operator=(const NotifierBase&) = delete;
     virtual ~NotifierBase() = default;
+
+    // Its member coroutines hold it (shared_from_this) until they end, so a
+    // method resumed after disposal finds it alive, with mounted() false.
+    using KeepsItselfAliveAcrossAwaits = void;
 
     // False once the provider was disposed. A rebuild keeps the same notifier.
     bool mounted() const { return element_ != nullptr && element_->mounted(); }

@@ -12,7 +12,7 @@ namespace engine::ui {
 
 // An image shown from a URL through a loader. Destroying the widget aborts
 // its request and its decode result is dropped.
-class NetworkImage : public Gtk::Image {
+class NetworkImage : public Gtk::Image, public MemberTaskOwner {
 public:
     NetworkImage(std::shared_ptr<ImageLoader> loader, std::string url);
     ~NetworkImage() override;
@@ -22,6 +22,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
+    void adoptMemberTask(std::shared_ptr<::engine::detail::FutureStateBase> task) override { tasks_->own(std::move(task)); }
     Future<void> run(std::shared_ptr<ImageLoader> loader, std::string url);
     std::unique_ptr<TaskScope> tasks_;
     bool settled_ = false;

@@ -1,6 +1,7 @@
 #include "engine/ui/overlay_layer.h"
 
 #include "engine/async/uncaught.h"
+#include "engine/router/page_scope.h"
 #include "engine/ui/widget_signals.h"
 
 #include <glibmm/main.h>
@@ -86,6 +87,7 @@ struct OverlayLayer::Dialog {
     PopupKind kind = PopupKind::dialog;
     std::function<void()> dismissed;
     Subscription openerGone;
+    Subscription openerPageLeft;
     sigc::connection openerHidden;
 };
 
@@ -195,6 +197,11 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     // Closed with the page that opened it: the router takes a page off its
     // stack (unparented) and destroys it on the next idle turn.
     dialog->openerGone = onWidgetDestroy(opener, [this, id] { close(id, false); });
+    // Opened from anywhere inside a page: it closes, and its content's scopes end, as the page leaves.
+    dialog->openerPageLeft = onPageLeft(opener, [this, id, &scrim] {
+        endPageScopes(scrim);
+        close(id, false);
+    });
     dialog->openerHidden = opener.signal_hierarchy_changed().connect([this, id, &opener](Gtk::Widget*) {
         if (!opener.get_parent()) close(id, false);
     });
@@ -212,6 +219,7 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     auto dialog = std::move(it->second);
     dialogs_.erase(it);
     dialog->openerGone.cancel();
+    dialog->openerPageLeft.cancel();
     dialog->openerHidden.disconnect();
     // The button's own handler may be running in it.
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);
@@ -255,8 +263,7 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
         finish();
     }));
     popover->signal_closed().connect(finish);
-    popover->popup();
-    return Subscription([popover, open, alive, finish, destroyed] {
+    auto close = [popover, open, alive, finish, destroyed] {
         if (!*open) return;
         finish();
         if (!*alive) return;
@@ -265,6 +272,16 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
         Glib::signal_idle().connect_once([popover, alive, destroyed] {
             if (*alive) gtk_widget_destroy(GTK_WIDGET(popover->gobj()));
         });
+    };
+    // Its anchor's page left the router's stack: it closes, and its content's scopes end, now.
+    auto pageLeft = std::make_shared<Subscription>(onPageLeft(anchor, [popover, alive, close] {
+        if (*alive) endPageScopes(*popover);
+        close();
+    }));
+    popover->popup();
+    return Subscription([close, pageLeft] {
+        pageLeft->cancel();
+        close();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/toast_layer.h"
 
 #include "engine/async/uncaught.h"
+#include "engine/router/page_scope.h"
 #include "engine/ui/widget_signals.h"
 
 #include <gtkmm/button.h>
@@ -17,6 +18,9 @@ struct ToastLayer::Entry {
     Gtk::Box* widget = nullptr;
     Timer timer;
     bool acted = false;
+    std::function<void()> action;
+    Subscription ownerGone;
+    Subscription ownerLeft;
 };
 
 ToastLayer::ToastLayer() : stack_(Gtk::ORIENTATION_VERTICAL, 6) {
@@ -32,6 +36,9 @@ ToastLayer::ToastLayer() : stack_(Gtk::ORIENTATION_VERTICAL, 6) {
 
 ToastLayer::~ToastLayer() {
     for (auto& entry : visible_) entry->timer.cancel();
+    // Before the toasts' owners go with the content: their hooks call back into this layer.
+    queued_.clear();
+    visible_.clear();
 }
 
 void ToastLayer::setContent(Gtk::Widget& child) {
@@ -54,8 +61,18 @@ void ToastLayer::setPlacement(ToastPlacement placement) {
     stack_.set_margin_end(placement.topRight ? 16 : 0);
 }
 
-std::uint64_t ToastLayer::show(Toast toast) {
+std::uint64_t ToastLayer::show(Toast toast) { return show(std::make_shared<Entry>(), std::move(toast)); }
+
+std::uint64_t ToastLayer::show(Gtk::Widget& owner, Toast toast, std::function<void()> action) {
     auto entry = std::make_shared<Entry>();
+    entry->action = std::move(action);
+    const auto id = nextId_;
+    entry->ownerGone = onWidgetDestroy(owner, [this, id] { dismiss(id); });
+    entry->ownerLeft = onPageLeft(owner, [this, id] { dismiss(id); });
+    return show(std::move(entry), std::move(toast));
+}
+
+std::uint64_t ToastLayer::show(std::shared_ptr<Entry> entry, Toast toast) {
     entry->id = nextId_++;
     entry->toast = std::move(toast);
     if (maxVisible_ > 1 && static_cast<int>(visible_.size()) >= maxVisible_) {
@@ -117,7 +134,7 @@ void ToastLayer::present(std::shared_ptr<Entry> entry) {
             auto e = weak.lock();
             if (!e || e->acted) return;
             e->acted = true;
-            auto callback = e->toast.action;
+            auto callback = std::move(e->action);
             auto id = e->id;
             remove(id);  // before the callback, which may show another toast
             if (callback) {
@@ -159,6 +176,8 @@ void ToastLayer::remove(std::uint64_t id) {
     auto entry = *it;
     visible_.erase(it);
     entry->timer.cancel();
+    entry->ownerGone.cancel();
+    entry->ownerLeft.cancel();
     if (entry->widget) {
         // Not at once: this may run inside the toast's own button handler.
         destroyOnIdle(*std::exchange(entry->widget, nullptr));

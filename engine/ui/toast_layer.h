@@ -25,9 +25,9 @@ struct Toast {
     bool errorStyle = false;
     // Called with the toast's widget when it shows, to style it (theme roles).
     std::function<void(Gtk::Widget& toast)> decorate{};
-    // An optional action: the button's label and what it does (called once, then the toast goes).
+    // A button with this label ("toast-action") that dismisses the toast; an
+    // action of its own comes with an owner (ToastLayer::show(owner, ...)).
     std::string actionLabel{};
-    std::function<void()> action{};
 };
 
 // Where toasts stand and how big they get. The default: bottom centre, as
@@ -55,6 +55,11 @@ public:
 
     // Shows (or queues) the toast; returns its id.
     std::uint64_t show(Toast toast);
+    // A toast whose button (labelled toast.actionLabel) runs action once, then
+    // the toast goes. The action belongs to owner, as a dialog to its opener:
+    // the toast is dismissed, its action never run, once owner is destroyed or
+    // its page leaves the router's stack.
+    std::uint64_t show(Gtk::Widget& owner, Toast toast, std::function<void()> action);
     void dismiss(std::uint64_t id);
     // Dismisses the oldest visible toast.
     void dismissCurrent();
@@ -67,6 +72,7 @@ public:
 
 private:
     struct Entry;
+    std::uint64_t show(std::shared_ptr<Entry> entry, Toast toast);
     void showNext();
     void present(std::shared_ptr<Entry> entry);
     void remove(std::uint64_t id);

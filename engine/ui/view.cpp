@@ -2,6 +2,7 @@
 
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
+#include "engine/router/page_scope.h"
 #include "engine/ui/frame_wait.h"
 #include "engine/ui/widget_signals.h"
 
@@ -36,6 +37,7 @@ struct ViewScopes::State {
     std::uint64_t nextId = 1;
     std::vector<sigc::connection> connections;
     Subscription destroyed;
+    Subscription pageLeft;
     Gtk::Widget* widget = nullptr;
     bool departureCheck = false;
 
@@ -109,12 +111,20 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     }));
     // GTK destroys a managed view before its C++ members go: end everything there.
     state_->destroyed = onWidgetDestroy(widget, [this] { end(); });
+    // Its page left the router's stack: the page is destroyed later, the scopes end now.
+    state_->pageLeft = onPageLeft(widget, [this] { end(); });
 }
 
 ViewScopes::~ViewScopes() {
     end();
     --liveViews;
 }
+
+namespace detail {
+void reportFirstListenerCall(std::exception_ptr error) {
+    reportUncaughtError(std::move(error), ::engine::detail::stackTextForCurrentException(), ErrorOrigin::toolkit);
+}
+}  // namespace detail
 
 Ref ViewScopes::ref() const {
     if (!listeners_) throw ProviderDisposedError("this view was made without a container Ref");
@@ -127,6 +137,7 @@ void ViewScopes::end() {
     for (auto& connection : state_->connections) connection.disconnect();
     state_->connections.clear();
     state_->destroyed.cancel();
+    state_->pageLeft.cancel();
     state_->polls.clear();
     state_->activeListeners.clear();
     state_->frameCallbacks.clear();

@@ -20,6 +20,7 @@
 #include "engine/state/container.h"
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -31,10 +32,11 @@ class Widget;
 
 namespace engine::ui {
 
-// The scopes of one view, tied to its widget. They end when the widget is
-// destroyed (its "destroy" signal, or a delete of the view: both come before
-// any C++ member of the view goes) and when it leaves its window for good: a
-// view still out of every window at the idle turn after it left has gone. A
+// The scopes of one view, tied to its widget. They end when the page holding
+// it leaves the router's stack (in that turn), when the widget is destroyed
+// (its "destroy" signal, or a delete of the view: both come before any C++
+// member of the view goes) and when it leaves its window for good: a view
+// still out of every window at the idle turn after it left has gone. A
 // managed subtree taken out that way, which nobody holds a reference to, is
 // destroyed then with everything in it, so removing or replacing a view is all
 // a screen does; a subtree that an owner holds (a C++ member, a unique_ptr, a
@@ -75,8 +77,15 @@ private:
 // Views alive in this process (a test ends with none once its windows are gone).
 std::size_t liveViewCount();
 
+namespace detail {
+// Reports the failure of a listener's immediate first call, so the caller's onMount goes on.
+void reportFirstListenerCall(std::exception_ptr error);
+}
+
+// A view's member coroutines run in its task scope (MemberTaskOwner): they end
+// with the view even when started with unawaited() rather than spawn().
 template <typename Base>
-class View : public Base {
+class View : public Base, public MemberTaskOwner {
 public:
     template <typename... A>
     explicit View(Ref ref, A&&... baseArgs)
@@ -108,9 +117,24 @@ protected:
     const Ref& containerRef() const { return containerRef_; }
     Ref ref() const { return scopes_.ref(); }
 
+    // A listener whose immediate first call throws is reported and stays
+    // registered for later changes; the rest of onMount still runs.
     template <typename L, typename F>
     ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
-        return scopes_.ref().listen(listenable, std::forward<F>(onChange), std::move(options));
+        using V = typename L::Value;
+        auto callback = ::engine::detail::adaptListener<V>(std::forward<F>(onChange));
+        auto first = std::make_shared<bool>(options.fireImmediately);
+        return scopes_.ref().listen(
+            listenable,
+            [callback = std::move(callback), first](const V* previous, const V& next) {
+                if (!std::exchange(*first, false)) return callback(previous, next);
+                try {
+                    callback(previous, next);
+                } catch (...) {
+                    detail::reportFirstListenerCall(std::current_exception());
+                }
+            },
+            std::move(options));
     }
     template <typename L>
     decltype(auto) read(const L& listenable) const {
@@ -130,6 +154,10 @@ protected:
     Subscription afterFrame(std::function<void()> callback) { return scopes_.afterFrame(std::move(callback)); }
 
 private:
+    void adoptMemberTask(std::shared_ptr<::engine::detail::FutureStateBase> task) final {
+        scopes_.tasks().own(std::move(task));
+    }
+
     void mountOnce() {
         if (mounted_ || scopes_.ended()) return;
         mounted_ = true;

@@ -12,9 +12,8 @@ void ToastSnackBarHost::showSnackBar(const SnackBarRequest& request) {
     } else {
         toast.duration = request.duration;
     }
+    // Its button only dismisses the toast.
     toast.actionLabel = request.actionLabel;
-    // The toast goes when its action is used; nothing more to do.
-    toast.action = [] {};
     show(std::move(toast));
 }
 

@@ -122,6 +122,7 @@ struct PriceListFilters {
 
     // "customer" when the customer is set and not empty; otherwise nothing.
     QueryParameters toQueryParams() const;
+    using OwnsItsData = void;  // a family key
     bool operator==(const PriceListFilters& other) const = default;
     // Agrees with ==, so equal filters share one family member.
     std::size_t hash() const;

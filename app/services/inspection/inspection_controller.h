@@ -30,6 +30,7 @@ struct InspectionTarget {
     std::optional<std::string> record;
     std::optional<std::string> assessment;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const InspectionTarget&) const = default;
     // "InspectionTarget(record: <record>, assessment: <assessment>)"
     std::string toString() const;

@@ -19,6 +19,7 @@ class InspectionRecordCache;
 struct InspectionListFilter {
     std::optional<std::string> notOn;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const InspectionListFilter& other) const { return notOn == other.notOn; }
     std::size_t hash() const;
     std::string toString() const;

@@ -22,6 +22,7 @@ struct IntegrationImportRunKey {
     std::string integrationId;
     std::string runId;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const IntegrationImportRunKey&) const = default;
     std::size_t hash() const;
     std::string toString() const { return "(" + integrationId + ", " + runId + ")"; }

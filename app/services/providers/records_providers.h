@@ -26,6 +26,7 @@ namespace quillory {
 struct ShareToken {
     std::string value;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const ShareToken&) const = default;
     std::size_t hash() const;
     std::string toString() const { return "<redacted>"; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace engine;
@@ -180,4 +181,44 @@ TEST(Worker, ResultArrivesOnMainLoop) {
     EXPECT_TRUE(runUntilComplete(resumedOn) == mainThread);
     EXPECT_EQ(f.value(), 42);
     EXPECT_TRUE(workerThread != mainThread);
+}
+
+// A worker that gives up without completing: the future fails on the main loop,
+// as a completion from the worker would arrive, while the main thread awaits it.
+TEST(Completer, DroppedOnAnotherThreadFailsTheFutureOnTheMainLoop) {
+    auto held = std::make_unique<Completer<int>>();
+    auto future = held->future();
+    auto awaiting = [](Future<int> f) -> Future<std::string> {
+        try {
+            co_await f;
+            co_return "value";
+        } catch (const BrokenPromiseError&) {
+            co_return "broken promise";
+        }
+    }(future);
+    std::atomic<bool> dropped = false;
+    std::thread worker([&] {
+        held.reset();
+        dropped = true;
+    });
+    // The main thread keeps looking at the future while the worker drops it.
+    while (!dropped) {
+        EXPECT_FALSE(future.isDone());
+        runLoopUntilIdle();
+    }
+    worker.join();
+    EXPECT_EQ(runUntilComplete(awaiting), "broken promise");
+
+    // Handed to the loop, not failed on the worker.
+    auto handedOver = std::make_unique<Completer<int>>();
+    auto later = handedOver->future();
+    std::thread([&] { handedOver.reset(); }).join();
+    EXPECT_FALSE(later.isDone());
+    pumpUntilIdle();
+    EXPECT_TRUE(later.hasError());
+
+    // Nobody holds the future: the drop is quiet.
+    auto unheld = std::make_unique<Completer<void>>();
+    std::thread([&] { unheld.reset(); }).join();
+    pumpUntilIdle();
 }

@@ -78,16 +78,35 @@ TEST_F(RouterViewTest, PagesBelowTheTopStayAliveAndPopDestroysTheTop) {
     EXPECT_FALSE(shown("records"));
     EXPECT_EQ(page("records"), list);
 
-    // The page pops itself, finding its router from its widget.
-    auto self = routerOf(*page("record"));
-    ASSERT_EQ(self, router);
-    self->pop(std::string("done"));
+    // The page pops itself from inside, by its own id.
+    ASSERT_EQ(routerOf(*page("record")), router);
+    EXPECT_TRUE(popSelf(page("record")->entry, std::string("done")));
     EXPECT_FALSE(app.destroyed["record"]);  // its own handler may still be running
     EXPECT_TRUE(shown("records"));
     EXPECT_TRUE(app.destroyed["record"]);
     EXPECT_EQ(page("records"), list);
     EXPECT_EQ(app.builds["records"], 1);
     EXPECT_EQ(std::any_cast<std::string>(testing_support::runUntilComplete(result)), "done");
+}
+
+// A page closes only itself: not the shell around it, not a page it does not
+// hold, and nothing once it has left (a second Back in the same turn).
+TEST_F(RouterViewTest, PopSelfPopsOnlyThePageThatHoldsTheWidget) {
+    router->go("/records");
+    unawaited(router->push("/records/7"));
+    testing_support::pumpUntilIdle();
+    auto* record = page("record");
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(popSelf(*find("shell-frame")));  // the shell's own chrome is in no page
+    EXPECT_FALSE(popSelf(page("records")->entry));  // below the top: not its turn
+    EXPECT_EQ(router->location(), "/records/7");
+
+    const auto recordId = router->state().pageId;
+    EXPECT_TRUE(popSelf(record->entry));
+    EXPECT_FALSE(popSelf(record->entry));
+    EXPECT_FALSE(router->popPage(recordId));
+    EXPECT_EQ(router->location(), "/records");
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(RouterViewTest, CoveringPageHidesTheShell) {

@@ -155,7 +155,9 @@ TEST(AsyncProvider, ARefreshFromTheLoadingListenerOvertakesTheInterruptedLoad) {
     EXPECT_EQ(container.read(slow).value(), 3);
 }
 
-TEST(AsyncProvider, ACoroutineBuildKeepsItsCapturesWhenTheContainerGoesFirst) {
+// The override's lambda goes with the container; its coroutine build, which
+// reads the lambda's captures after its await, ends at that await instead.
+TEST(AsyncProvider, ACoroutineBuildEndsAtItsAwaitWhenTheContainerGoesFirst) {
     const auto name = futureProvider("name", [](Ref&) { return makeReadyFuture(std::string("real")); });
     Completer<void> reply;
     auto token = std::make_shared<std::string>("fake");
@@ -171,11 +173,10 @@ TEST(AsyncProvider, ACoroutineBuildKeepsItsCapturesWhenTheContainerGoesFirst) {
                                          })}});
         container.read(name);
     }
-    EXPECT_FALSE(watch.expired());
+    EXPECT_TRUE(watch.expired());
     reply.complete();
     pumpUntilIdle();
-    EXPECT_EQ(seen, "fake");
-    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(seen, "");
 }
 
 TEST(AsyncProvider, FailedLoadsAreNotReportedAsUncaught) {

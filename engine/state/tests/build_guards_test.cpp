@@ -206,3 +206,72 @@ TEST(BuildCheck, AsyncNotifierMethodAfterAWaitSeesRebuildsAndDisposal) {
         if (!container.disposed()) EXPECT_FALSE(container.exists(saver));
     }
 }
+
+namespace {
+struct Gates {
+    Completer<void> build;
+    Completer<void> method;
+    std::vector<std::string> reached;
+};
+Gates* gates = nullptr;
+
+// Written as a screen author would: no shared_from_this, no mounted() check
+// between the await and the state.
+struct ProbeNotifier : AsyncNotifier<int, std::string> {
+    Future<int> build(const std::string& key) override {
+        co_await gates->build.future();
+        gates->reached.push_back("build after await: " + key);
+        co_return 1;
+    }
+    Future<void> rename() {
+        co_await gates->method.future();
+        gates->reached.push_back(mounted() ? "method: mounted" : "method: disposed");
+    }
+};
+const auto probeFamily = asyncNotifierFamily<ProbeNotifier, std::string>("probeFamily").autoDispose();
+}  // namespace
+
+// Disposed while its build awaits, a member goes at once: the build ends at its
+// await, and the notifier is not kept for a load that no longer matters.
+TEST(DisposedBuild, StopsAtItsAwaitAndFreesTheMemberAtOnce) {
+    Gates local;
+    gates = &local;
+    ProviderContainer container;
+    std::weak_ptr<NotifierBase> notifier;
+    {
+        auto sub = container.listen(probeFamily("a"), [](const AsyncValue<int>&) {});
+        notifier = container.read(probeFamily("a").notifier());
+    }
+    pumpUntilIdle();
+    EXPECT_FALSE(container.exists(probeFamily("a")));
+    EXPECT_TRUE(notifier.expired());
+    local.build.complete();
+    pumpUntilIdle();
+    EXPECT_TRUE(local.reached.empty());
+    gates = nullptr;
+}
+
+// A notifier method resumed after its provider went finds its notifier alive
+// (the coroutine holds it) and unmounted, then lets it go.
+TEST(DisposedBuild, ANotifierMethodKeepsItsNotifierAcrossItsAwait) {
+    Gates local;
+    gates = &local;
+    local.build.complete();
+    ProviderContainer container;
+    std::weak_ptr<NotifierBase> notifier;
+    {
+        auto sub = container.listen(probeFamily("b"), [](const AsyncValue<int>&) {});
+        pumpUntilIdle();
+        auto held = container.read(probeFamily("b").notifier());
+        notifier = held;
+        unawaited(held->rename());
+    }
+    pumpUntilIdle();
+    EXPECT_FALSE(container.exists(probeFamily("b")));
+    EXPECT_FALSE(notifier.expired());
+    local.method.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(local.reached, (std::vector<std::string>{"build after await: b", "method: disposed"}));
+    EXPECT_TRUE(notifier.expired());
+    gates = nullptr;
+}

@@ -325,6 +325,7 @@ TEST(Container, FamiliesKeyByValueAndNameMembersByKey) {
     struct Filter {
         std::string customer;
         int page = 0;
+        using OwnsItsData = void;
         bool operator==(const Filter&) const = default;
         std::size_t hash() const {
             std::size_t seed = std::hash<std::string>{}(customer);

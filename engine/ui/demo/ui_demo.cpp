@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     window.add(toasts);
     window.show_all();
 
-    toasts.show({.text = "Record saved", .duration = std::chrono::seconds(30), .actionLabel = "Undo", .action = [] {}});
+    toasts.show(screen, {.text = "Record saved", .duration = std::chrono::seconds(30), .actionLabel = "Undo"}, [] {});
     // Open the dialog the way a click on "Remove record" does.
     engine::Timer open(std::chrono::milliseconds(300), [&] { screen.clickRemove(); });
     const char* seconds = std::getenv("DEMO_SECONDS");

@@ -62,7 +62,7 @@ TEST_F(LayersTest, ToastsShowOneAtATimeInOrderEachForItsDuration) {
     window.show_all();
     int actions = 0;
     layer.show({.text = "first", .duration = seconds(2)});
-    layer.show({.text = "second", .duration = seconds(3), .actionLabel = "Undo", .action = [&] { ++actions; }});
+    layer.show(content, {.text = "second", .duration = seconds(3), .actionLabel = "Undo"}, [&] { ++actions; });
     layer.show({.text = "third", .duration = seconds(4)});
     EXPECT_EQ(toastTexts(window), std::vector<std::string>{"first"});
     clock->advance(milliseconds(1999));

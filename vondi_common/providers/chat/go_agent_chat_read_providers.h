@@ -33,6 +33,7 @@ struct GoAgentOpeningSuggestionKey {
     std::string sessionKey;
     std::string composerContext;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const GoAgentOpeningSuggestionKey&) const = default;
     std::size_t hash() const;
     std::string toString() const;
@@ -46,6 +47,7 @@ struct GoAgentMessageHistoryRequest {
     AgentMessageHistoryRole role = AgentMessageHistoryRole::dialogue;
     std::string sessionId;
 
+    using OwnsItsData = void;  // a family key
     bool operator==(const GoAgentMessageHistoryRequest& other) const;
     std::size_t hash() const;
     std::string toString() const;

@@ -57,6 +57,10 @@ LogoPicture::LogoPicture(NetworkImageSource source, ImageFit fit, double radius)
 
 LogoPicture::~LogoPicture() { tasks_->close(); }
 
+void LogoPicture::adoptMemberTask(std::shared_ptr<engine::detail::FutureStateBase> task) {
+    tasks_->own(std::move(task));
+}
+
 void LogoPicture::onLoaded(std::function<void(int width, int height)> callback) {
     onLoaded_ = std::move(callback);
     if (image_ && onLoaded_) onLoaded_(image_->width(), image_->height());

@@ -43,7 +43,7 @@ struct NetworkImageSource {
 void paintFittedImage(cairo_t* cr, const engine::ui::DecodedImage& image, double w, double h, ImageFit fit,
                       double radius = 0);
 
-class LogoPicture : public Gtk::DrawingArea {
+class LogoPicture : public Gtk::DrawingArea, public engine::MemberTaskOwner {
 public:
     LogoPicture(NetworkImageSource source, ImageFit fit, double radius = 0);
     ~LogoPicture() override;
@@ -60,6 +60,7 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    void adoptMemberTask(std::shared_ptr<engine::detail::FutureStateBase> task) override;
     engine::Future<void> load(NetworkImageSource source);
 
     ImageFit fit_;

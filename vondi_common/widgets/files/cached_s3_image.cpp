@@ -108,6 +108,10 @@ CachedS3Image::~CachedS3Image() {
     tasks_->close();
 }
 
+void CachedS3Image::adoptMemberTask(std::shared_ptr<engine::detail::FutureStateBase> task) {
+    tasks_->own(std::move(task));
+}
+
 std::shared_ptr<engine::ui::ImageLoader> CachedS3Image::sharedImageLoader() {
     // Signed addresses carry their own authority: no bearer token goes with them.
     static auto* loader = new std::shared_ptr<engine::ui::ImageLoader>(

@@ -50,7 +50,7 @@ struct CachedS3ImageParams {
     std::shared_ptr<engine::ui::ImageLoader> imageLoader{};
 };
 
-class CachedS3Image : public Gtk::Box {
+class CachedS3Image : public Gtk::Box, public engine::MemberTaskOwner {
 public:
     explicit CachedS3Image(CachedS3ImageParams params);
     ~CachedS3Image() override;
@@ -73,6 +73,7 @@ public:
 
 private:
     class Picture;
+    void adoptMemberTask(std::shared_ptr<engine::detail::FutureStateBase> task) override;
     void loadImage();
     // Shows these bytes (none: nothing to draw), done loading and without error.
     void showBytes(std::shared_ptr<const Bytes> bytes);
