@@ -75,8 +75,8 @@ private:
         ++log_.resumed;
     }
     Future<void> askDialog() {
-        ui::DialogSpec<int> spec{.title = "Remove?", .buttons = {{"Remove", "probe-remove", 1}}};
-        auto answer = co_await ui::showDialog(button_, spec);
+        ui::DialogSpec<int> dialog{.title = "Remove?", .buttons = {{"Remove", "probe-remove", 1}}};
+        auto answer = co_await ui::showDialog(button_, dialog);
         log_.dialogAnswer = answer;
     }
 
