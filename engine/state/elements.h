@@ -10,12 +10,14 @@
 #include "engine/state/element.h"
 #include "engine/state/keys.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -229,13 +231,15 @@ protected:
         const auto generation = buildGeneration_;
         // Disposal ends the build at its next await: nothing after it runs for a provider that is gone.
         builds_.own(future.state());
-        buildKeepAlive_ = keepAlive;
+        // Per build: an overtaken build still runs to its end and needs what it was given.
+        const std::uint64_t keepToken = ++keepAliveToken_;
+        if (keepAlive) buildKeepAlives_.emplace_back(keepToken, keepAlive);
         assign(hasState_ ? state_->asLoading() : AsyncValue<S>::loading());
         std::weak_ptr<RefTarget> weak = weak_from_this();
-        future.onComplete([weak, generation, future] {
+        future.onComplete([weak, generation, keepToken, future] {
             auto target = weak.lock();
             auto* self = target ? static_cast<AsyncElement*>(target->asElement()) : nullptr;
-            if (self && self->buildGeneration_ == generation) self->buildKeepAlive_.reset();
+            if (self) self->releaseKeepAlive(keepToken);
             if (!self || !self->mounted() || self->buildGeneration_ != generation) {
                 // Overtaken by a newer build or disposed: the outcome no longer matters.
                 future.ignoreError();
@@ -246,8 +250,9 @@ protected:
     }
 
     void onDisposed() override {
+        // Closing the scope stops every build at its next await, so nothing needs what they were given.
         builds_.close();
-        buildKeepAlive_.reset();
+        buildKeepAlives_.clear();
         if (!pending_) return;
         Completer<S> completer = std::move(*pending_);
         pending_.reset();
@@ -256,6 +261,15 @@ protected:
     }
 
 private:
+    void releaseKeepAlive(std::uint64_t token) {
+        for (auto it = buildKeepAlives_.begin(); it != buildKeepAlives_.end(); ++it) {
+            if (it->first == token) {
+                buildKeepAlives_.erase(it);
+                return;
+            }
+        }
+    }
+
     void settleBuild(const Future<S>& future) {
         if (future.hasError()) {
             failed(future.error(), future.stackText());
@@ -284,7 +298,8 @@ private:
     Future<S> future_;
     std::optional<Completer<S>> pending_;
     TaskScope builds_;
-    std::shared_ptr<void> buildKeepAlive_;
+    std::uint64_t keepAliveToken_ = 0;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<void>>> buildKeepAlives_;
 };
 
 extern template class SyncElement<bool>;

@@ -275,3 +275,32 @@ TEST(DisposedBuild, ANotifierMethodKeepsItsNotifierAcrossItsAwait) {
     EXPECT_TRUE(notifier.expired());
     gates = nullptr;
 }
+
+// A build overtaken by a newer one still runs to its end: its key and Ref stay
+// alive until then, while the newer build waits.
+TEST(OvertakenBuild, KeepsItsKeyUntilItEnds) {
+    std::vector<Completer<void>> gatesOpen;
+    std::vector<std::string> reached;
+    const auto trigger = stateProvider<int>("trigger", [](Ref&) { return 0; });
+    const auto overtaken = futureProviderFamily<std::string>(
+        "overtaken", [&](Ref& ref, const std::string& key) -> Future<std::string> {
+            const int round = ref.watch(trigger);
+            gatesOpen.emplace_back();
+            co_await gatesOpen.back().future();
+            reached.push_back(key + " " + std::to_string(round));
+            co_return key;
+        });
+    const std::string key(64, 'k');  // on the heap, not inside the string
+    ProviderContainer container;
+    auto sub = container.listen(overtaken(key), [](const AsyncValue<std::string>&) {});
+    pumpUntilIdle();
+    container.read(trigger.notifier())->setState(1);
+    pumpUntilIdle();
+    ASSERT_EQ(gatesOpen.size(), 2u);
+    gatesOpen[0].complete();
+    pumpUntilIdle();
+    gatesOpen[1].complete();
+    pumpUntilIdle();
+    EXPECT_EQ(reached, (std::vector<std::string>{key + " 0", key + " 1"}));
+    EXPECT_EQ(container.read(overtaken(key)).valueOrNull() ? *container.read(overtaken(key)).valueOrNull() : "", key);
+}
