@@ -2,6 +2,7 @@
 
 #include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/decimal_text.h"
 
 #include <array>
 #include <charconv>
@@ -38,12 +39,18 @@ constexpr std::array<MarkKindNames, 8> kMarkKinds{{
 constexpr std::array<std::string_view, 2> kPlacementWire = {"centre", "edge"};
 constexpr std::array<std::string_view, 2> kPlacementLabels = {"Centre line", "Edge to edge"};
 
-// Fixed-point text with the given decimals, the same in every locale.
+// Fixed-point text with the given decimals, the same in every locale. The
+// double's exact value is rounded, halves away from zero, so 0.125 gives
+// "0.13" while 1.005 (just below in binary) gives "1.00".
 std::string fixedText(double value, int decimals) {
-    // Room for the largest double written out in full.
-    char buffer[512];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return error == std::errc() ? std::string(buffer, end) : std::string();
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // Every finite double written out exactly: 1074 decimals at most, 309 digits before the point.
+    char buffer[1500];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1074);
+    const std::optional<vondi::DecimalText> exact =
+        error == std::errc() ? vondi::DecimalText::parse(std::string_view(buffer, end - buffer)) : std::nullopt;
+    return exact ? exact->rounded(decimals).fixed(decimals) : std::string();
 }
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -99,8 +106,7 @@ std::string MarkFiling::describe(std::string_view targetName) const {
     static constexpr std::string_view kJoin = " \u00B7 ";
     std::string out(targetName);
     if (width) {
-        // Adding 0 turns a rounded -0 into 0.
-        out.append(kJoin).append(fixedText(std::round(*width) + 0.0, 0)).append(" mm");
+        out.append(kJoin).append(fixedText(*width, 0)).append(" mm");
     }
     if (height) out.append(kJoin).append(fixedText(*height / 1000, 2)).append(" m");
     if (placement) out.append(kJoin).append(placement->label());
