@@ -35,8 +35,8 @@ std::vector<std::string> textsOf(const Json* list) {
 }
 
 // The text elements of a list value, each once, in first-seen order.
-std::vector<std::string> distinctIds(const std::optional<Json>& value) {
-    std::vector<std::string> out;
+std::vector<std::string_view> distinctIds(const Json* value) {
+    std::vector<std::string_view> out;
     if (!value || !value->is_array()) return out;
     std::unordered_set<std::string_view> seen;
     for (const Json& element : *value) {
@@ -46,20 +46,27 @@ std::vector<std::string> distinctIds(const std::optional<Json>& value) {
 }
 
 // The ids of `from` that `other` lacks, in order.
-std::vector<std::string> idsMissingFrom(const std::vector<std::string>& from, const std::vector<std::string>& other) {
+std::vector<std::string> idsMissingFrom(const std::vector<std::string_view>& from,
+                                        const std::vector<std::string_view>& other) {
     const std::unordered_set<std::string_view> present(other.begin(), other.end());
     std::vector<std::string> out;
-    for (const std::string& id : from) {
-        if (!present.contains(id)) out.push_back(id);
+    for (std::string_view id : from) {
+        if (!present.contains(id)) out.emplace_back(id);
     }
     return out;
 }
 
-// JSON null decodes to no value.
-std::optional<Json> decodedOrNone(std::string_view text) {
-    Json value = decodeChangeValue(text);
-    if (value.is_null()) return std::nullopt;
-    return value;
+// The text decoded into `decoded`; JSON null is no value.
+const Json* decodedInto(std::optional<Json>& decoded, std::string_view text) {
+    decoded = decodeChangeValue(text);
+    return decoded->is_null() ? nullptr : &*decoded;
+}
+
+// A value found by beforeJson or afterJson, as its own copy.
+std::optional<Json> valueOf(const Json* value, std::optional<Json>& decoded) {
+    if (!value) return std::nullopt;
+    if (decoded) return std::move(*decoded);
+    return *value;
 }
 
 }  // namespace
@@ -158,25 +165,40 @@ std::string PooledOverlayChange::effectiveAfterValue() const {
     return value ? encoded(*value) : proposedValue;
 }
 
+const Json* PooledOverlayChange::beforeJson(std::optional<Json>& decoded) const {
+    if (beforeValue) return decodedInto(decoded, *beforeValue);
+    return reasoningValue("beforeValue");
+}
+
+const Json* PooledOverlayChange::afterJson(std::optional<Json>& decoded) const {
+    if (const Json* value = reasoningValue("afterValue")) return value;
+    return decodedInto(decoded, proposedValue);
+}
+
 std::optional<Json> PooledOverlayChange::effectiveBeforeJson() const {
-    if (beforeValue) return decodedOrNone(*beforeValue);
-    if (const Json* value = reasoningValue("beforeValue")) return *value;
-    return std::nullopt;
+    std::optional<Json> decoded;
+    const Json* value = beforeJson(decoded);
+    return valueOf(value, decoded);
 }
 
 std::optional<Json> PooledOverlayChange::effectiveAfterJson() const {
-    if (const Json* value = reasoningValue("afterValue")) return *value;
-    return decodedOrNone(proposedValue);
+    std::optional<Json> decoded;
+    const Json* value = afterJson(decoded);
+    return valueOf(value, decoded);
 }
 
 std::vector<std::string> PooledOverlayChange::addedLineItemIds() const {
     if (!changesLineItems()) return {};
-    return idsMissingFrom(distinctIds(effectiveAfterJson()), distinctIds(effectiveBeforeJson()));
+    std::optional<Json> before;
+    std::optional<Json> after;
+    return idsMissingFrom(distinctIds(afterJson(after)), distinctIds(beforeJson(before)));
 }
 
 std::vector<std::string> PooledOverlayChange::removedLineItemIds() const {
     if (!changesLineItems()) return {};
-    return idsMissingFrom(distinctIds(effectiveBeforeJson()), distinctIds(effectiveAfterJson()));
+    std::optional<Json> before;
+    std::optional<Json> after;
+    return idsMissingFrom(distinctIds(beforeJson(before)), distinctIds(afterJson(after)));
 }
 
 }  // namespace quillory

@@ -81,6 +81,10 @@ private:
     // The reasoning object's member under key; none when absent, null, or the
     // reasoning is not a JSON object.
     const vondi::Json* reasoningValue(std::string_view key) const;
+    // The before and after values, decoded into `decoded` from the record's
+    // own texts or pointing into the reasoning; none for no value.
+    const vondi::Json* beforeJson(std::optional<vondi::Json>& decoded) const;
+    const vondi::Json* afterJson(std::optional<vondi::Json>& decoded) const;
 };
 
 }  // namespace quillory
