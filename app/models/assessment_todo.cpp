@@ -114,6 +114,34 @@ AssessmentTodo AssessmentTodo::fromJson(const Json& json) {
     return out;
 }
 
+std::string AssessmentTodo::name() const {
+    if (task && task->name) return *task->name;
+    return "Untitled to-do";
+}
+
+bool AssessmentTodo::isDone() const {
+    if (resolution) return true;
+    return status == "SUCCEEDED" || status == "CANCELLED" || status == "APPROVED";
+}
+
+std::optional<std::int64_t> AssessmentTodo::itemsLeft() const {
+    if (coveredRefCount != 0 && coveredRefCount < annotationCount) return annotationCount - coveredRefCount;
+    return std::nullopt;
+}
+
+std::string AssessmentTodo::resolverLabel() const {
+    if (!resolvedBy) return "unknown";
+    switch (*resolvedBy) {
+        case TodoResolver::person:
+            return resolvedByUser.value_or("a person");
+        case TodoResolver::agent:
+            return "Oxa";
+        case TodoResolver::system:
+            return "the system";
+    }
+    return "unknown";
+}
+
 TodoTypeCount TodoTypeCount::fromJson(const Json& json) {
     vondi::requireObject(json);
     return TodoTypeCount{countOr0(json, "open"), countOr0(json, "done")};
@@ -137,6 +165,21 @@ TodoItem TodoItem::fromJson(const Json& json) {
     out.markIds = vondi::optionalTextList(json, "markIds").value_or(std::vector<std::string>{});
     checkLists(json, {"lineItemIds", "measurementIds", "componentIds"});
     return out;
+}
+
+bool TodoItem::fixedByProperties() const {
+    if (kind != TodoItemKind::finding || markIds.empty()) return false;
+    const std::string_view key = id ? std::string_view(*id) : std::string_view();
+    const std::size_t tilde = key.find('~');
+    if (tilde == std::string_view::npos) return false;
+    const std::string_view check = key.substr(0, tilde);
+    if (check == "build_up_thickness" || check == "height_disputed") return true;
+    if (check != "model_gap") return false;
+    const std::string_view rest = key.substr(tilde + 1);
+    const std::size_t slash = rest.find('/');
+    const std::string_view property = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    return property == "wall_thickness_m" || property == "slab_thickness_m" || property.starts_with("z.") ||
+           property.starts_with("section.");
 }
 
 }  // namespace quillory

@@ -92,6 +92,16 @@ struct AssessmentTodo {
     std::int64_t coveredRefCount = 0;
 
     static AssessmentTodo fromJson(const vondi::Json& json);
+
+    // The task's name, else "Untitled to-do".
+    std::string name() const;
+    // Settled: a resolution, else a status of SUCCEEDED, CANCELLED or APPROVED.
+    bool isDone() const;
+    bool isNeedsInput() const { return status == "NEEDS_INPUT"; }
+    // Marks still to cover, once some are covered; none before any or after all.
+    std::optional<std::int64_t> itemsLeft() const;
+    // Who settled it, as the views name them.
+    std::string resolverLabel() const;
 };
 
 // Open and settled to-dos of one type.
@@ -119,6 +129,11 @@ struct TodoItem {
     std::vector<std::string> markIds;
 
     static TodoItem fromJson(const vondi::Json& json);
+
+    // A finding on marks that editing the component's properties settles (a
+    // build-up thickness, a disputed height, a wall or slab thickness, a
+    // height above ground, a section) rather than redrawing the marks.
+    bool fixedByProperties() const;
 };
 
 }  // namespace quillory

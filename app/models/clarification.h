@@ -28,6 +28,11 @@ struct Clarification {
     // A missing required text fails with TypeError; a "createdAt" or
     // "updatedAt" that is not an ISO-8601 time with FormatException.
     static Clarification fromJson(const vondi::Json& json);
+
+    // Only questions the user can answer take an answer; risks and deal breakers are shown.
+    bool isAnswerable() const { return kind == "info_request" || kind == "provisional_scope"; }
+    bool isOpen() const { return status == "open"; }
+    bool isAnswered() const { return status == "answered"; }
 };
 
 }  // namespace quillory

@@ -2,8 +2,11 @@
 
 #include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/decimal_text.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace quillory {
 
@@ -14,16 +17,52 @@ std::string_view MarkFilingMode::wireText() const {
     return wire[v_];
 }
 
-std::string_view MarkKind::wireText() const {
-    static constexpr std::array<std::string_view, 8> wire = {"wall", "member", "footing", "opening",
-                                                             "slab", "pipe",   "fixture", "fitting"};
-    return wire[v_];
+namespace {
+
+struct MarkKindNames {
+    std::string_view wire;
+    std::string_view label;
+    MarkPlacement::Value placement;
+};
+
+constexpr std::array<MarkKindNames, 8> kMarkKinds{{
+    {"wall", "Wall", MarkPlacement::centre},
+    {"member", "Framing", MarkPlacement::centre},
+    {"footing", "Footing", MarkPlacement::centre},
+    {"opening", "Window / door", MarkPlacement::edge},
+    {"slab", "Slab", MarkPlacement::centre},
+    {"pipe", "Pipe", MarkPlacement::centre},
+    {"fixture", "Fixture", MarkPlacement::edge},
+    {"fitting", "Fitting", MarkPlacement::edge},
+}};
+
+constexpr std::array<std::string_view, 2> kPlacementWire = {"centre", "edge"};
+constexpr std::array<std::string_view, 2> kPlacementLabels = {"Centre line", "Edge to edge"};
+
+// Fixed-point text with the given decimals, the same in every locale. The
+// double's exact value is rounded, halves away from zero, so 0.125 gives
+// "0.13" while 1.005 (just below in binary) gives "1.00".
+std::string fixedText(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // Every finite double written out exactly: 1074 decimals at most, 309 digits before the point.
+    char buffer[1500];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1074);
+    const std::optional<vondi::DecimalText> exact =
+        error == std::errc() ? vondi::DecimalText::parse(std::string_view(buffer, end - buffer)) : std::nullopt;
+    return exact ? exact->rounded(decimals).fixed(decimals) : std::string();
 }
 
-std::string_view MarkPlacement::wireText() const {
-    static constexpr std::array<std::string_view, 2> wire = {"centre", "edge"};
-    return wire[v_];
-}
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+std::string_view MarkKind::wireText() const { return kMarkKinds[v_].wire; }
+std::string_view MarkKind::label() const { return kMarkKinds[v_].label; }
+MarkPlacement MarkKind::defaultPlacement() const { return kMarkKinds[v_].placement; }
+
+std::string_view MarkPlacement::wireText() const { return kPlacementWire[v_]; }
+std::string_view MarkPlacement::label() const { return kPlacementLabels[v_]; }
 
 Json MarkFiling::toJson() const {
     Json out = Json::object();
@@ -49,6 +88,65 @@ Json MarkFiling::toJson() const {
         out["component"] = std::move(component);
     }
     if (placement) out["placement"] = std::string(placement->wireText());
+    return out;
+}
+
+MarkFiling MarkFiling::intoItem(std::string id) const {
+    MarkFiling out;
+    out.mode = MarkFilingMode::intoItem;
+    out.lineItemId = std::move(id);
+    out.kind = kind;
+    out.width = width;
+    out.height = height;
+    out.placement = placement;
+    return out;
+}
+
+std::string MarkFiling::describe(std::string_view targetName) const {
+    static constexpr std::string_view kJoin = " \u00B7 ";
+    std::string out(targetName);
+    if (width) {
+        out.append(kJoin).append(fixedText(*width, 0)).append(" mm");
+    }
+    if (height) out.append(kJoin).append(fixedText(*height / 1000, 2)).append(" m");
+    if (placement) out.append(kJoin).append(placement->label());
+    return out;
+}
+
+bool MarkFiling::isComplete() const {
+    switch (mode) {
+        case MarkFilingMode::likeSibling:
+            return hasText(siblingId);
+        case MarkFilingMode::intoItem:
+            return hasText(lineItemId);
+        case MarkFilingMode::newItem:
+            return hasText(name) && hasText(parentId) && hasText(unit);
+    }
+    return false;
+}
+
+MarkFiling MarkFilingOutcome::repeated() const {
+    if (filing.mode == MarkFilingMode::newItem && !result.lineItemIds.empty()) {
+        return filing.intoItem(result.lineItemIds.front());
+    }
+    return filing;
+}
+
+std::string describeMarkFilingForOxa(std::string_view markId, const std::vector<std::string>& linkedNames,
+                                     std::string_view label, const std::optional<MarkReading>& reading) {
+    std::string out = "File mark ";
+    out.append(markId).append(" (\"").append(label).append("\"");
+    if (reading) out.append(", ").append(fixedText(reading->value, 2)).append(" ").append(reading->unit);
+    out.append(") into the line items it counts for, with file_mark.");
+    if (!linkedNames.empty()) {
+        out.append(" It is linked to: ");
+        for (std::size_t i = 0; i < linkedNames.size(); ++i) {
+            if (i > 0) out.append(", ");
+            out.append(linkedNames[i]);
+        }
+        out.append(".");
+    }
+    out.append(" Read the drawing around it first, and file it like an existing sibling group where one matches.");
     return out;
 }
 

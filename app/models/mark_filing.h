@@ -24,23 +24,29 @@ private:
     Value v_;
 };
 
-class MarkKind {
-public:
-    enum Value : std::uint8_t { wall, member, footing, opening, slab, pipe, fixture, fitting };
-    constexpr MarkKind(Value v) : v_(v) {}
-    constexpr operator Value() const { return v_; }
-    std::string_view wireText() const;
-
-private:
-    Value v_;
-};
-
 class MarkPlacement {
 public:
     enum Value : std::uint8_t { centre, edge };
     constexpr MarkPlacement(Value v) : v_(v) {}
     constexpr operator Value() const { return v_; }
     std::string_view wireText() const;
+    // "Centre line", "Edge to edge".
+    std::string_view label() const;
+
+private:
+    Value v_;
+};
+
+class MarkKind {
+public:
+    enum Value : std::uint8_t { wall, member, footing, opening, slab, pipe, fixture, fitting };
+    constexpr MarkKind(Value v) : v_(v) {}
+    constexpr operator Value() const { return v_; }
+    std::string_view wireText() const;
+    // "Wall", "Framing", ..., "Window / door", ...
+    std::string_view label() const;
+    // The placement the filing card sets when the kind is chosen.
+    MarkPlacement defaultPlacement() const;
 
 private:
     Value v_;
@@ -63,6 +69,14 @@ struct MarkFiling {
     // The request body: "mode", the mode's targets (null when unset),
     // "component" when a kind, width or height is set, "placement" when set.
     vondi::Json toJson() const;
+
+    // The same component filed into one existing line item.
+    MarkFiling intoItem(std::string id) const;
+    // "<target> · 90 mm · 2.40 m · Centre line": the target always first,
+    // then the parts that are set.
+    std::string describe(std::string_view targetName) const;
+    // The targets the mode needs are all set and non-empty.
+    bool isComplete() const;
 };
 
 // The measurement of a filed mark.
@@ -107,6 +121,32 @@ struct MarkFilingResult {
     // A value of the wrong type anywhere fails the whole read.
     static MarkFilingResult fromJson(const vondi::Json& json);
 };
+
+// A filing kept for the next marks drawn, with its target's name.
+struct ArmedFiling {
+    MarkFiling filing;
+    std::string targetName;
+
+    // Shown on the viewer's armed-filing chip.
+    std::string description() const { return filing.describe(targetName); }
+};
+
+// What the filing card hands back after a filing succeeded.
+struct MarkFilingOutcome {
+    MarkFilingResult result;
+    MarkFiling filing;
+    std::string targetName;
+    // Keep filing the next marks the same way.
+    bool keep = false;
+
+    // After a new item was made, later marks go into it rather than making another.
+    MarkFiling repeated() const;
+    ArmedFiling armed() const { return ArmedFiling{repeated(), targetName}; }
+};
+
+// The instruction sent to the agent to file one mark.
+std::string describeMarkFilingForOxa(std::string_view markId, const std::vector<std::string>& linkedNames,
+                                     std::string_view label, const std::optional<MarkReading>& reading);
 
 // The filing string lists: null or absent gives an empty list; anything but a
 // list of texts fails with TypeError.

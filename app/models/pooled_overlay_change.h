@@ -4,11 +4,27 @@
 
 #include "vondi_common/utils/json.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
+
+// A change value decoded from its JSON text; a text that is not JSON (or
+// passes the reader's limits) stands for itself as a JSON text value.
+vondi::Json decodeChangeValue(std::string_view text);
+
+// The reasoning of one change, decoded the first time a value needs it. Copies
+// share the decoded value; it remembers its text, so a record given another
+// reasoning decodes that one. Holds no part of the record's value.
+class DecodedReasoningCache {
+private:
+    friend struct PooledOverlayChange;
+    struct Entry;
+    mutable std::shared_ptr<const Entry> entry_;
+};
 
 struct PooledOverlayChange {
     // The proposal's id.
@@ -36,6 +52,39 @@ struct PooledOverlayChange {
 
     // Still waiting for a decision.
     bool isOpen() const { return state == "PROPOSED"; }
+
+    // The values below fall back from the record's own fields to the
+    // reasoning. Only effectiveUnit can fail: TypeError when the record has no
+    // unit and the reasoning's "unit" is not a text.
+    std::optional<std::string> effectiveUnit() const;
+    std::vector<std::string> effectiveDirectLineItemIds() const;
+    std::vector<std::string> effectiveIndirectLineItemIds() const;
+    // The change sets the mark's line item links.
+    bool changesLineItems() const { return field == "lineItems"; }
+    // The proposed value unquoted when it is a JSON text, else as stored.
+    std::string proposedText() const;
+    // For a change of line items: the ids the proposed list holds.
+    std::vector<std::string> proposedLineItemIds() const;
+    // JSON texts; "" when there is no before value.
+    std::string effectiveBeforeValue() const;
+    std::string effectiveAfterValue() const;
+    std::optional<vondi::Json> effectiveBeforeJson() const;
+    std::optional<vondi::Json> effectiveAfterJson() const;
+    // For a change of line items: the ids the after value adds, and those it
+    // drops, each once, in the order they first appear.
+    std::vector<std::string> addedLineItemIds() const;
+    std::vector<std::string> removedLineItemIds() const;
+
+    DecodedReasoningCache decodedReasoning;
+
+private:
+    // The reasoning object's member under key; none when absent, null, or the
+    // reasoning is not a JSON object.
+    const vondi::Json* reasoningValue(std::string_view key) const;
+    // The before and after values, decoded into `decoded` from the record's
+    // own texts or pointing into the reasoning; none for no value.
+    const vondi::Json* beforeJson(std::optional<vondi::Json>& decoded) const;
+    const vondi::Json* afterJson(std::optional<vondi::Json>& decoded) const;
 };
 
 }  // namespace quillory

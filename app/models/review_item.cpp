@@ -4,6 +4,7 @@
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillory {
@@ -28,6 +29,13 @@ ReviewItemKind ReviewItemKind::fromWire(std::string_view text) {
 ReviewClue ReviewClue::fromJson(const Json& json) {
     vondi::requireObject(json);
     return ReviewClue{textOrEmpty(json, "source"), vondi::optionalText(json, "detail")};
+}
+
+std::string ReviewClue::text() const {
+    std::string out = source;
+    std::replace(out.begin(), out.end(), '_', ' ');
+    if (detail && !detail->empty()) out.append(": ").append(*detail);
+    return out;
 }
 
 ReviewOption ReviewOption::fromJson(const Json& json) {

@@ -35,6 +35,9 @@ struct ReviewClue {
     std::optional<std::string> detail;
 
     static ReviewClue fromJson(const vondi::Json& json);
+
+    // "printed dimension: 2400 on plan": the source in words, then the detail when there is one.
+    std::string text() const;
 };
 
 struct ReviewOption {

@@ -1,10 +1,16 @@
 #include "app/models/assessment_todo.h"
 #include "app/models/clarification.h"
 
+#include "testing/locales.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 using namespace quillory;
 using vondi::Json;
@@ -99,4 +105,115 @@ TEST(Clarification, ReadsQuestionsAndChecksTheirTimes) {
     EXPECT_THROW(Clarification::fromJson(Json::parse(std::string("{") + base + R"(,"answeredAt":5})")),
                  vondi::TypeError);
     EXPECT_THROW(Clarification::fromJson(Json::parse(std::string("{") + base + R"(,"source":5})")), vondi::TypeError);
+}
+
+namespace {
+
+AssessmentTodo todoFrom(const char* json) { return AssessmentTodo::fromJson(Json::parse(json)); }
+
+}  // namespace
+
+TEST(AssessmentTodo, SaysWhetherItIsDoneOrNeedsInput) {
+    EXPECT_EQ(todoFrom(R"({"id":"t","name":"Check heights"})").name(), "Check heights");
+    EXPECT_EQ(todoFrom(R"({"id":"t"})").name(), "Untitled to-do");
+
+    struct Row {
+        const char* json;
+        bool done;
+        bool needsInput;
+    };
+    const Row rows[] = {
+        {R"({"id":"t","status":"IN_PROGRESS","resolution":"withdrawn"})", true, false},
+        {R"({"id":"t","status":"SUCCEEDED"})", true, false},
+        {R"({"id":"t","status":"cancelled"})", true, false},
+        {R"({"id":"t","status":"APPROVED"})", true, false},
+        {R"({"id":"t","status":"NEEDS_INPUT"})", false, true},
+        {R"({"id":"t","status":"IN_PROGRESS","resolution":"Done"})", false, false},
+        {R"({"id":"t"})", false, false},
+    };
+    for (const Row& row : rows) {
+        const AssessmentTodo todo = todoFrom(row.json);
+        EXPECT_EQ(todo.isDone(), row.done) << row.json;
+        EXPECT_EQ(todo.isNeedsInput(), row.needsInput) << row.json;
+    }
+}
+
+TEST(AssessmentTodo, StatusIsUpperCasedAlikeInATurkishLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!testing_support::providePrivateLocale("tr_TR") || !std::setlocale(LC_ALL, "tr_TR.UTF-8"))
+        GTEST_SKIP() << "no tr_TR locale";
+    const AssessmentTodo todo = todoFrom(R"({"id":"t","status":"needs_input"})");
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(todo.status, "NEEDS_INPUT");
+    EXPECT_TRUE(todo.isNeedsInput());
+}
+
+TEST(AssessmentTodo, CountsMarksLeftAndNamesWhoResolvedIt) {
+    struct Counts {
+        int covered;
+        int marks;
+        std::optional<std::int64_t> left;
+    };
+    const Counts counts[] = {{0, 5, std::nullopt}, {3, 5, 2}, {5, 5, std::nullopt}, {6, 5, std::nullopt}};
+    for (const Counts& row : counts) {
+        AssessmentTodo todo;
+        todo.coveredRefCount = row.covered;
+        todo.annotationCount = row.marks;
+        EXPECT_EQ(todo.itemsLeft(), row.left) << row.covered << " of " << row.marks;
+    }
+
+    struct Resolver {
+        const char* json;
+        const char* label;
+    };
+    const Resolver resolvers[] = {
+        {R"({"id":"t","resolvedBy":"person","resolvedByUser":{"firstName":"Ann","lastName":"Lee"}})", "Ann Lee"},
+        {R"({"id":"t","resolvedBy":"person"})", "a person"},
+        {R"({"id":"t","resolvedBy":"agent","resolvedByUser":{"firstName":"Ann"}})", "Oxa"},
+        {R"({"id":"t","resolvedBy":"system"})", "the system"},
+        {R"({"id":"t","resolvedBy":"robot"})", "unknown"},
+        {R"({"id":"t"})", "unknown"},
+    };
+    for (const Resolver& row : resolvers) EXPECT_EQ(todoFrom(row.json).resolverLabel(), row.label) << row.json;
+}
+
+TEST(TodoItem, FindingsOnMarksThatPropertiesFix) {
+    struct Row {
+        const char* json;
+        bool fixed;
+    };
+    const Row rows[] = {
+        {R"({"kind":"finding","id":"model_gap~w12/z.top","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"model_gap~w12/section.depth","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"model_gap~w12/wall_thickness_m","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"model_gap~w12/slab_thickness_m","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"model_gap~a/b/z.top","markIds":["0x1"]})", false},
+        {R"({"kind":"finding","id":"model_gap~w12/wall_thickness_mm","markIds":["0x1"]})", false},
+        {R"({"kind":"finding","id":"model_gap~w12","markIds":["0x1"]})", false},
+        {R"({"kind":"finding","id":"height_disputed~x","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"build_up_thickness~x~y","markIds":["0x1"]})", true},
+        {R"({"kind":"finding","id":"height_disputed","markIds":["0x1"]})", false},
+        {R"({"kind":"finding","markIds":["0x1"]})", false},
+        {R"({"kind":"finding","id":"height_disputed~x"})", false},
+        {R"({"kind":"sheet","id":"height_disputed~x","markIds":["0x1"]})", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(TodoItem::fromJson(Json::parse(row.json)).fixedByProperties(), row.fixed) << row.json;
+}
+
+TEST(Clarification, AnswerableOpenAndAnswered) {
+    auto question = [](const char* kind, const char* status) {
+        Clarification out;
+        out.kind = kind;
+        out.status = status;
+        return out;
+    };
+    EXPECT_TRUE(question("info_request", "open").isAnswerable());
+    EXPECT_TRUE(question("provisional_scope", "answered").isAnswerable());
+    EXPECT_FALSE(question("risk_flag", "open").isAnswerable());
+    EXPECT_FALSE(question("risk_flag", "answered").isAnswerable());
+    EXPECT_FALSE(question("Info_request", "open").isAnswerable());
+    EXPECT_TRUE(question("info_request", "open").isOpen());
+    EXPECT_FALSE(question("info_request", "open").isAnswered());
+    EXPECT_TRUE(question("info_request", "answered").isAnswered());
+    EXPECT_FALSE(question("info_request", "Open").isOpen());
 }

@@ -74,3 +74,10 @@ TEST(ReviewItem, RefusesMalformedItems) {
     EXPECT_THROW(ReviewItem::fromJson(Json::parse(R"({"id":"r"})")), vondi::FormatException);
     EXPECT_NO_THROW(ReviewItem::fromJson(item(R"(,"reason":null,"marks":null)")));
 }
+
+TEST(ReviewClue, ReadsItsSourceInWords) {
+    EXPECT_EQ((ReviewClue{"printed_dimension", "2400 on plan"}.text()), "printed dimension: 2400 on plan");
+    EXPECT_EQ((ReviewClue{"printed_dimension", std::nullopt}.text()), "printed dimension");
+    EXPECT_EQ((ReviewClue{"printed_dimension", ""}.text()), "printed dimension");
+    EXPECT_EQ((ReviewClue{"", "note"}.text()), ": note");
+}

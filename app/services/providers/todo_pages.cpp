@@ -15,7 +15,7 @@ std::vector<AssessmentTodo> todosBySettlement(const std::vector<AssessmentTodo>&
                                        std::optional<TodoType> type) {
     std::vector<AssessmentTodo> out;
     for (const auto& todo : todos) {
-        if (isSettledTodo(todo) != settled) continue;
+        if (todo.isDone() != settled) continue;
         if (type && todo.todoType != *type) continue;
         out.push_back(todo);
     }
@@ -23,11 +23,6 @@ std::vector<AssessmentTodo> todosBySettlement(const std::vector<AssessmentTodo>&
 }
 
 }  // namespace
-
-bool isSettledTodo(const AssessmentTodo& todo) {
-    if (todo.resolution) return true;
-    return todo.status == "SUCCEEDED" || todo.status == "CANCELLED" || todo.status == "APPROVED";
-}
 
 const std::string& todoId(const AssessmentTodo& todo) { return todo.task ? todo.task->id : kNoTodoId; }
 

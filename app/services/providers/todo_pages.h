@@ -15,8 +15,6 @@ namespace quillory {
 
 struct AssessmentTodosPage;
 
-// Settled: a resolution, or a status of SUCCEEDED, CANCELLED or APPROVED.
-bool isSettledTodo(const AssessmentTodo& todo);
 // The to-do's id: that of the task record it wraps ("" without one).
 const std::string& todoId(const AssessmentTodo& todo);
 

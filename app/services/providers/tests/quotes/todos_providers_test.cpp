@@ -145,9 +145,9 @@ TEST_F(TodoHolders, SettledTodosAndCountsByType) {
         if (resolution) json["resolution"] = *resolution;
         return AssessmentTodo::fromJson(json);
     };
-    EXPECT_TRUE(isSettledTodo(todo("APPROVED", std::nullopt, "task")));
-    EXPECT_TRUE(isSettledTodo(todo("IN_PROGRESS", "done", "task")));
-    EXPECT_FALSE(isSettledTodo(todo("IN_PROGRESS", std::nullopt, "task")));
+    EXPECT_TRUE(todo("APPROVED", std::nullopt, "task").isDone());
+    EXPECT_TRUE(todo("IN_PROGRESS", "done", "task").isDone());
+    EXPECT_FALSE(todo("IN_PROGRESS", std::nullopt, "task").isDone());
 
     AssessmentTodosState state;
     state.todos = {todo("OPEN", std::nullopt, "check"), todo("OPEN", std::nullopt, "check"),
