@@ -275,6 +275,20 @@ TEST_F(DamageTest, DeleteFinishingAfterTheScreenWentShowsNothing) {
     EXPECT_TRUE(toasts().empty());
 }
 
+TEST_F(DamageTest, DeleteKeepsTheListTheDialogWasOpenedWith) {
+    const auto list = state().damageItems;
+    auto work = dialogs->showDeleteDamageItemDialog(list, [] {}, tags()[1]);
+    testing_support::pumpUntilIdle();
+    // A refresh while the question is open reorders the screen's list.
+    std::reverse(damage["p1"].begin(), damage["p1"].end());
+    settle(controller()->selectImage(state().selectedImage, true));
+    ASSERT_EQ(state().damageItems[0]->id, "d2");
+    tap("delete_damage_item_confirm");
+    settle(work);
+    EXPECT_EQ(count("DELETE", "/go-api/damage-items/d1"), 1u);
+    EXPECT_EQ(count("DELETE", "/go-api/damage-items/d2"), 0u);
+}
+
 TEST_F(DamageTest, DeleteFailureIsToasted) {
     script("DELETE", "/go-api/damage-items/:id", Reply::json(409, Json::object({{"error", "has line items"}})));
     int deleted = 0;

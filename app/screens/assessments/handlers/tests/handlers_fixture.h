@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>

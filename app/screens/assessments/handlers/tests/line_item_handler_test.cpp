@@ -218,7 +218,7 @@ TEST_F(LineItemDeleteTest, ConfirmDeletesRefreshesAndReports) {
 }
 
 TEST_F(LineItemDeleteTest, FailureIsToasted) {
-    script("DELETE", "/go-api/line-items/:id", Reply::json(409, Json::object({{"error", "in use"}})));
+    script("DELETE", "/go-api/line-items/:id", Reply::json(409, Json::object({{"error", "<b>in use</b>"}})));
     auto work = lineItems->deleteLineItem(treeItem("l1"));
     testing_support::pumpUntilIdle();
     tap("confirmation_dialog_delete");
@@ -227,7 +227,8 @@ TEST_F(LineItemDeleteTest, FailureIsToasted) {
     EXPECT_TRUE(loadingTitles().empty());
     ASSERT_EQ(toasts().size(), 1u);
     EXPECT_EQ(toasts()[0].rfind("Error deleting line item: ", 0), 0u);
-    EXPECT_NE(toasts()[0].find("in use"), std::string::npos) << toasts()[0];
+    // Shown as plain text, markup and all.
+    EXPECT_NE(toasts()[0].find("<b>in use</b>"), std::string::npos) << toasts()[0];
 }
 
 }  // namespace
