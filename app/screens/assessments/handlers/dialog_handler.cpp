@@ -15,6 +15,7 @@
 #include "vondi_common/utils/json.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
+#include <glibmm/ustring.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -138,14 +139,7 @@ engine::Future<void> DialogHandler::showEditDamageItemDialog(std::vector<vondi::
     auto* screen = context_.get();
     if (found == damageItems.end() || !screen) co_return;
     vondi::DamageItemPtr item = *found;
-    auto entered = co_await vondi::showOverlayDialog<DamageItemData>(
-        *screen,
-        [&](std::function<void(std::optional<DamageItemData>)> complete) {
-            return DamageItemInputDialog::build({.damageItem = item,
-                                                 .onCancel = [complete] { complete(std::nullopt); },
-                                                 .onConfirm = [complete](DamageItemData data) { complete(data); }});
-        },
-        {.barrierDismissible = false, .name = "damage_item_input_overlay"});
+    auto entered = co_await DamageItemInputDialog::show(*screen, {.damageItem = item});
     if (!entered) co_return;
     const bool updated = co_await updateDamageItem(item, std::move(*entered));
     if (updated && context_.mounted() && onUpdated) onUpdated();
@@ -173,14 +167,7 @@ engine::Future<void> DialogHandler::showDamageItemInputDialog(std::vector<double
                                                               vondi::AssessmentImagePtr image) {
     auto* screen = context_.get();
     if (!screen || !image) co_return;
-    auto entered = co_await vondi::showOverlayDialog<DamageItemData>(
-        *screen,
-        [&](std::function<void(std::optional<DamageItemData>)> complete) {
-            return DamageItemInputDialog::build({.boundingBox = boundingBox,
-                                                 .onCancel = [complete] { complete(std::nullopt); },
-                                                 .onConfirm = [complete](DamageItemData data) { complete(data); }});
-        },
-        {.barrierDismissible = false, .name = "damage_item_input_overlay"});
+    auto entered = co_await DamageItemInputDialog::show(*screen, {.boundingBox = boundingBox});
     if (!entered) co_return;
     co_await createDamageItem(std::move(boundingBox), std::move(onCreated), std::move(image), std::move(*entered));
 }
@@ -285,11 +272,8 @@ engine::Future<void> DialogHandler::showDamageDetailsDialog(DamageTag tag) {
     auto* screen = context_.get();
     if (!screen) co_return;
     const auto& lineItems = detailState(ref_, assessmentId_).lineItems;
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
+    // Letter case of any script, as users type titles and descriptions.
+    const auto lower = [](const std::string& text) { return std::string(Glib::ustring(text).lowercase()); };
     const std::string title = lower(tag.title);
     DamageDetailsDialog::Options options{.title = tag.title,
                                          .type = tag.type,

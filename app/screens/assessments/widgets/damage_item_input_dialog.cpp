@@ -103,6 +103,17 @@ Gtk::Widget* DamageItemInputDialog::build(Options options) {
     return card;
 }
 
+engine::Future<std::optional<DamageItemData>> DamageItemInputDialog::show(Gtk::Widget& context, Options options) {
+    return vondi::showOverlayDialog<DamageItemData>(
+        context,
+        [&](std::function<void(std::optional<DamageItemData>)> complete) {
+            options.onCancel = [complete] { complete(std::nullopt); };
+            options.onConfirm = [complete](DamageItemData data) { complete(std::move(data)); };
+            return build(std::move(options));
+        },
+        {.barrierDismissible = false, .name = "damage_item_input_overlay"});
+}
+
 engine::Future<void> DeleteDamageItemDialog::show(Gtk::Widget& context, DamageTag tag, std::function<void()> onCancel,
                                                   std::function<void()> onConfirm) {
     co_await vondi::showOverlayDialog<bool>(

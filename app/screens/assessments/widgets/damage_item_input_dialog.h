@@ -47,6 +47,10 @@ public:
     // The form's card (managed). Confirm asks for a description first
     // ("Please enter a description") and then passes what was entered.
     static Gtk::Widget* build(Options options);
+    // Opens the form over context (a tap outside does not close it); confirm
+    // and cancel close it. What was entered, or none when cancelled or when
+    // the screen went.
+    static engine::Future<std::optional<DamageItemData>> show(Gtk::Widget& context, Options options);
 };
 
 class DeleteDamageItemDialog {

@@ -384,7 +384,8 @@ TEST_F(HandlersTest, DamageDetailsListRelatedLineItemsInTheScreensCurrency) {
             Json::object({{"id", "l2"}, {"description", "Paint"}, {"cost", 50.0},
                           {"assessmentImage", Json::object({{"id", "p1"}})}}),
             Json::object({{"id", "l3"}, {"name", "crack"}, {"assessmentImage", Json::object({{"id", "p1"}})}}),
-            Json::object({{"id", "l4"}, {"description", "crack sealing"}})};
+            Json::object({{"id", "l4"}, {"description", "crack sealing"}}),
+            Json::object({{"id", "l5"}, {"description", "ÉCLAT repair"}})};
     load();
     vondi::CurrencyScope::provide(*screen, {std::string("EUR"), "€"});
     auto work = dialogs->showDamageDetailsDialog(
@@ -401,6 +402,15 @@ TEST_F(HandlersTest, DamageDetailsListRelatedLineItemsInTheScreensCurrency) {
         rows.push_back(label->get_text() + " = " + cost->get_text());
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"1. Fix CRACK in wall = €120.00", "4. crack sealing = €0.00"}));
+    tap("damage_details_overlay-scrim");
+    settle(work);
+    // Letter case outside ASCII too.
+    work = dialogs->showDamageDetailsDialog(quillory::DamageTag{.key = 1, .id = "d2", .title = "éclat"});
+    testing_support::pumpUntilIdle();
+    auto* row = find("damage_details_row_0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(testing_support::findByName(*row, "damage_details_row_text"))->get_text(),
+              "5. ÉCLAT repair");
     tap("damage_details_overlay-scrim");
     settle(work);
     EXPECT_EQ(find("damage_details_dialog"), nullptr);
