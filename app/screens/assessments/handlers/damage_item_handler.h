@@ -19,6 +19,7 @@ namespace quillory {
 
 class DialogHandler;
 
+// Made with std::make_shared: a running operation keeps its handler alive.
 class DamageItemHandler : public std::enable_shared_from_this<DamageItemHandler> {
 public:
     using KeepsItselfAliveAcrossAwaits = void;

@@ -28,6 +28,7 @@ namespace quillory {
 
 struct DamageItemData;
 
+// Made with std::make_shared: a running operation keeps its handler alive.
 class DialogHandler : public std::enable_shared_from_this<DialogHandler> {
 public:
     using KeepsItselfAliveAcrossAwaits = void;
@@ -55,10 +56,6 @@ public:
     engine::Future<void> showDeleteDamageItemDialog(std::vector<vondi::DamageItemPtr> damageItems,
                                                     std::function<void()> onDeleted, DamageTag tag);
     engine::Future<void> showDamageDetailsDialog(DamageTag tag);
-
-    const WidgetHandle& context() const { return context_; }
-    const engine::Ref& ref() const { return ref_; }
-    const std::string& assessmentId() const { return assessmentId_; }
 
 private:
     // Forced reselect of the selected photo, else a reload of the assessment.

@@ -24,6 +24,7 @@ class DialogHandler;
 // absent), isChecked, and "modifiedBy" only when user is given.
 vondi::Json buildLineItemCreateData(const vondi::LineItem& item, const vondi::User* user);
 
+// Made with std::make_shared: a running operation keeps its handler alive.
 class LineItemHandler : public std::enable_shared_from_this<LineItemHandler> {
 public:
     using KeepsItselfAliveAcrossAwaits = void;

@@ -253,10 +253,14 @@ protected:
         }
         return out;
     }
-    // The screen goes as a page leaving the stack would: its scopes end and its dialogs close.
+    // The screen goes as a page leaving the stack would: its scopes end, its
+    // dialogs close, and the handlers it held are let go.
     void closeScreen() {
         delete screen;
         screen = nullptr;
+        dialogs.reset();
+        lineItems.reset();
+        damageItems.reset();
         testing_support::pumpUntilIdle();
     }
 
