@@ -27,7 +27,7 @@ const Glib::RefPtr<Gtk::CssProvider>& cardStyle() {
     return provider;
 }
 
-void style(Gtk::Widget& widget, const char* styleClass) {
+void styleCard(Gtk::Widget& widget, const char* styleClass) {
     auto context = widget.get_style_context();
     context->add_provider(cardStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     context->add_class(styleClass);
@@ -39,13 +39,13 @@ Gtk::Box* dialogCard(const std::string& name, const std::string& title, int widt
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     card->set_name(name);
     card->set_size_request(width, -1);
-    style(*card, "assessment-dialog-card");
+    styleCard(*card, "assessment-dialog-card");
     auto* heading = Gtk::manage(new Gtk::Label(title));
     heading->set_name(name + "_title");
     heading->set_halign(Gtk::ALIGN_START);
     heading->set_line_wrap(true);
     heading->set_xalign(0);
-    style(*heading, "assessment-dialog-title");
+    styleCard(*heading, "assessment-dialog-title");
     card->pack_start(*heading, false, false);
     return card;
 }

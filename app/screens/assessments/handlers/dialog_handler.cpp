@@ -13,9 +13,9 @@
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
-#include <glibmm/ustring.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -273,8 +273,7 @@ engine::Future<void> DialogHandler::showDamageDetailsDialog(DamageTag tag) {
     if (!screen) co_return;
     const auto& lineItems = detailState(ref_, assessmentId_).lineItems;
     // Letter case of any script, as users type titles and descriptions.
-    const auto lower = [](const std::string& text) { return std::string(Glib::ustring(text).lowercase()); };
-    const std::string title = lower(tag.title);
+    const std::string title = vondi::lowerCaseForMatching(tag.title);
     DamageDetailsDialog::Options options{.title = tag.title,
                                          .type = tag.type,
                                          .severity = tag.severity,
@@ -283,7 +282,7 @@ engine::Future<void> DialogHandler::showDamageDetailsDialog(DamageTag tag) {
     for (std::size_t i = 0; i < lineItems.size(); ++i) {
         const auto& item = lineItems[i];
         if (!item || !item->description) continue;
-        if (lower(*item->description).find(title) == std::string::npos) continue;
+        if (vondi::lowerCaseForMatching(*item->description).find(title) == std::string::npos) continue;
         options.rows.push_back({.position = static_cast<int>(i),
                                 .description = *item->description,
                                 .cost = item->cost().value_or(0)});

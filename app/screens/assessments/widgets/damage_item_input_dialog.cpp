@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/damage_item_input_dialog.h"
 
 #include "app/widgets/shared/dialog_card.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <gtkmm/box.h>
@@ -17,14 +18,9 @@ namespace quillory {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const Glib::ustring& text) { return std::string(vondi::trimWhitespace(text.raw())); }
 
-Gtk::Entry* field(Gtk::Box& card, const std::string& name, const std::string& label, const std::string& value) {
+Gtk::Entry* formField(Gtk::Box& card, const std::string& name, const std::string& label, const std::string& value) {
     dialogCardLine(card, name + "_label", label);
     auto* entry = Gtk::manage(new Gtk::Entry());
     entry->set_name(name);
@@ -35,7 +31,7 @@ Gtk::Entry* field(Gtk::Box& card, const std::string& name, const std::string& la
 
 // A choice of the enumeration's members by wire text; optional ones start with "None".
 template <typename E, std::size_t N>
-Gtk::ComboBoxText* choice(Gtk::Box& card, const std::string& name, const std::string& label,
+Gtk::ComboBoxText* formChoice(Gtk::Box& card, const std::string& name, const std::string& label,
                           const std::array<E, N>& values, std::optional<E> current, bool optional) {
     dialogCardLine(card, name + "_label", label);
     auto* combo = Gtk::manage(new Gtk::ComboBoxText());
@@ -48,7 +44,7 @@ Gtk::ComboBoxText* choice(Gtk::Box& card, const std::string& name, const std::st
 }
 
 template <typename E>
-std::optional<E> chosen(Gtk::ComboBoxText& combo) {
+std::optional<E> chosenValue(Gtk::ComboBoxText& combo) {
     const std::string id = combo.get_active_id();
     if (id.empty()) return std::nullopt;
     return E::fromString(id);
@@ -60,16 +56,16 @@ Gtk::Widget* DamageItemInputDialog::build(Options options) {
     const auto& item = options.damageItem;
     const bool editing = item != nullptr;
     auto* card = dialogCard("damage_item_input_dialog", editing ? "Edit Damage Item" : "Add Damage Item");
-    auto* name = field(*card, "damage_item_name", "Name", editing ? item->name.value_or("") : "");
+    auto* name = formField(*card, "damage_item_name", "Name", editing ? item->name.value_or("") : "");
     auto* description =
-        field(*card, "damage_item_description", "Description", editing ? item->description.value_or("") : "");
-    auto* type = choice(*card, "damage_item_type", "Damage type", vondi::DamageType::values(),
+        formField(*card, "damage_item_description", "Description", editing ? item->description.value_or("") : "");
+    auto* type = formChoice(*card, "damage_item_type", "Damage type", vondi::DamageType::values(),
                         editing ? item->damageType : std::nullopt, false);
-    auto* cause = choice(*card, "damage_item_cause", "Damage cause", vondi::DamageCause::values(),
+    auto* cause = formChoice(*card, "damage_item_cause", "Damage cause", vondi::DamageCause::values(),
                          editing ? item->damageCause : std::nullopt, true);
-    auto* severity = field(*card, "damage_item_severity", "Severity", editing ? item->severity.value_or("") : "");
-    auto* materials = field(*card, "damage_item_materials", "Materials", editing ? item->materials.value_or("") : "");
-    auto* payout = choice(*card, "damage_item_payout", "Payout type", vondi::PolicyPayoutType::values(),
+    auto* severity = formField(*card, "damage_item_severity", "Severity", editing ? item->severity.value_or("") : "");
+    auto* materials = formField(*card, "damage_item_materials", "Materials", editing ? item->materials.value_or("") : "");
+    auto* payout = formChoice(*card, "damage_item_payout", "Payout type", vondi::PolicyPayoutType::values(),
                           editing ? item->policyPayoutType : std::nullopt, true);
     auto* problem = dialogCardLine(*card, "damage_item_error", "");
     problem->set_no_show_all(true);
@@ -91,12 +87,12 @@ Gtk::Widget* DamageItemInputDialog::build(Options options) {
             DamageItemData data;
             data.name = trimmed(name->get_text());
             data.description = description->get_text();
-            data.damageType = chosen<vondi::DamageType>(*type).value_or(vondi::DamageType::abrasion);
-            data.damageCause = chosen<vondi::DamageCause>(*cause);
+            data.damageType = chosenValue<vondi::DamageType>(*type).value_or(vondi::DamageType::abrasion);
+            data.damageCause = chosenValue<vondi::DamageCause>(*cause);
             data.severity = severity->get_text();
             const std::string material = trimmed(materials->get_text());
             if (!material.empty()) data.materials = material;
-            data.payoutType = chosen<vondi::PolicyPayoutType>(*payout);
+            data.payoutType = chosenValue<vondi::PolicyPayoutType>(*payout);
             if (onConfirm) onConfirm(std::move(data));
         });
     card->show_all();
