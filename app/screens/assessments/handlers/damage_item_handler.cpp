@@ -17,20 +17,16 @@ using vondi::Json;
 
 DamageItemHandler::DamageItemHandler(WidgetHandle context, engine::Ref ref,
                                      std::shared_ptr<DialogHandler> dialogHandler, std::string assessmentId)
-    : context_(std::move(context)),
-      scope_(ref),
-      ref_(scope_.ref()),
-      dialogHandler_(std::move(dialogHandler)),
-      assessmentId_(std::move(assessmentId)) {}
+    : screen_(std::move(context), ref, std::move(assessmentId)), dialogHandler_(std::move(dialogHandler)) {}
 
 void DamageItemHandler::selectDamageItem(vondi::DamageItemPtr item) {
-    detailController(ref_, assessmentId_)->selectDamageItem(std::move(item));
+    detailController(screen_.ref, screen_.assessmentId)->selectDamageItem(std::move(item));
 }
 
-void DamageItemHandler::clearSelection() { detailController(ref_, assessmentId_)->selectDamageItem(nullptr); }
+void DamageItemHandler::clearSelection() { detailController(screen_.ref, screen_.assessmentId)->selectDamageItem(nullptr); }
 
 vondi::DamageItemPtr DamageItemHandler::getSelectedDamageItem() const {
-    return detailState(ref_, assessmentId_).selectedDamageItem;
+    return detailState(screen_.ref, screen_.assessmentId).selectedDamageItem;
 }
 
 vondi::DamageItemPtr DamageItemHandler::findDamageItemByTag(const DamageTag& tag,
@@ -54,7 +50,7 @@ engine::Future<void> DamageItemHandler::handleDamageItemChanged(vondi::DamageIte
 }
 
 engine::Future<void> DamageItemHandler::updateDamageItem(vondi::DamageItemPtr item, Json changes) {
-    co_await detailController(ref_, assessmentId_)->updateDamageItem(std::move(item), std::move(changes));
+    co_await detailController(screen_.ref, screen_.assessmentId)->updateDamageItem(std::move(item), std::move(changes));
 }
 
 engine::Future<void> DamageItemHandler::updateDamageItemWithFeedback(vondi::DamageItemPtr item, Json changes) {
@@ -62,26 +58,26 @@ engine::Future<void> DamageItemHandler::updateDamageItemWithFeedback(vondi::Dama
     std::exception_ptr failure;
     try {
         close = dialogHandler_->showLoadingDialog("Saving changes...", "Updating Damage Item");
-        auto client = co_await handler_support::httpClient(ref_);
+        auto client = co_await handler_support::httpClient(screen_.ref);
         co_await DamageItemsApi(client).update(item->id, std::move(changes));
-        if (auto image = detailState(ref_, assessmentId_).selectedImage) {
-            auto controller = detailController(ref_, assessmentId_);
+        if (auto image = detailState(screen_.ref, screen_.assessmentId).selectedImage) {
+            auto controller = detailController(screen_.ref, screen_.assessmentId);
             co_await controller->selectImage(image, true);
-            const auto& items = detailState(ref_, assessmentId_).damageItems;
+            const auto& items = detailState(screen_.ref, screen_.assessmentId).damageItems;
             auto same = std::find_if(items.begin(), items.end(),
                                      [&](const vondi::DamageItemPtr& one) { return one && one->id == item->id; });
             controller->selectDamageItem(same != items.end() ? *same : item);
         }
-        if (context_.mounted()) {
+        if (screen_.context.mounted()) {
             close();
-            handler_support::infoToast(context_, "Damage item updated successfully");
+            handler_support::infoToast(screen_.context, "Damage item updated successfully");
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !context_.mounted()) co_return;
+    if (!failure || !screen_.context.mounted()) co_return;
     if (close) close();
-    handler_support::errorToast(context_, "Error updating damage item: ", failure);
+    handler_support::errorToast(screen_.context, "Error updating damage item: ", failure);
 }
 
 }  // namespace quillory

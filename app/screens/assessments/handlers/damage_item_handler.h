@@ -4,9 +4,9 @@
 // their edits through its detail controller.
 
 #include "app/screens/assessments/handlers/data_converter.h"
+#include "app/screens/assessments/handlers/handler_support.h"
 #include "app/widgets/shared/widget_handle.h"
 #include "engine/async/future.h"
-#include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
@@ -44,13 +44,8 @@ public:
     engine::Future<void> updateDamageItemWithFeedback(vondi::DamageItemPtr item, vondi::Json changes);
 
 private:
-    WidgetHandle context_;
-    // A scope of the handler's own on the screen's container: reads made after
-    // the screen has gone (an operation outliving it) still reach the state.
-    engine::ListenerScope scope_;
-    engine::Ref ref_;
+    ScreenLink screen_;
     std::shared_ptr<DialogHandler> dialogHandler_;
-    std::string assessmentId_;
 };
 
 }  // namespace quillory

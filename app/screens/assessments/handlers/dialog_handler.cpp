@@ -60,10 +60,10 @@ void putDamageFields(Json& body, const DamageItemData& data, bool createOrder) {
 }  // namespace
 
 DialogHandler::DialogHandler(WidgetHandle context, engine::Ref ref, std::string assessmentId)
-    : context_(std::move(context)), scope_(ref), ref_(scope_.ref()), assessmentId_(std::move(assessmentId)) {}
+    : screen_(std::move(context), ref, std::move(assessmentId)) {}
 
 std::function<void()> DialogHandler::showLoadingDialog(const std::string& message, const std::string& title) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen) return [] {};
     // Operations run side by side: each close function closes its own dialog, once.
     auto close = std::make_shared<std::function<void(std::optional<bool>)>>();
@@ -95,7 +95,7 @@ std::function<void()> DialogHandler::showLoadingDialog(const std::string& messag
 
 engine::Future<std::optional<bool>> DialogHandler::showConfirmationDialog(std::uint32_t confirmArgb,
                                                                          const std::string& message) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen) return engine::makeReadyFuture(std::optional<bool>());
     return vondi::showOverlayDialog<bool>(
         *screen,
@@ -116,8 +116,8 @@ engine::Future<std::optional<bool>> DialogHandler::showConfirmationDialog(std::u
 }
 
 engine::Future<void> DialogHandler::refreshDetail() {
-    auto controller = detailController(ref_, assessmentId_);
-    auto selected = detailState(ref_, assessmentId_).selectedImage;
+    auto controller = detailController(screen_.ref, screen_.assessmentId);
+    auto selected = detailState(screen_.ref, screen_.assessmentId).selectedImage;
     if (selected) {
         co_await controller->selectImage(selected, true);
     } else {
@@ -126,8 +126,8 @@ engine::Future<void> DialogHandler::refreshDetail() {
 }
 
 engine::Future<void> DialogHandler::showCodeComplianceDialog() {
-    auto image = detailState(ref_, assessmentId_).selectedImage;
-    auto* screen = context_.get();
+    auto image = detailState(screen_.ref, screen_.assessmentId).selectedImage;
+    auto* screen = screen_.context.get();
     if (!image || !screen) co_return;
     co_await CodeComplianceDialog::show(*screen, image->damageItems, image->lineItems);
 }
@@ -136,36 +136,36 @@ engine::Future<void> DialogHandler::showEditDamageItemDialog(std::vector<vondi::
                                                              std::function<void()> onUpdated, DamageTag tag) {
     auto found = std::find_if(damageItems.begin(), damageItems.end(),
                               [&](const vondi::DamageItemPtr& item) { return item && item->id == tag.id; });
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (found == damageItems.end() || !screen) co_return;
     vondi::DamageItemPtr item = *found;
     auto entered = co_await DamageItemInputDialog::show(*screen, {.damageItem = item});
     if (!entered) co_return;
     const bool updated = co_await updateDamageItem(item, std::move(*entered));
-    if (updated && context_.mounted() && onUpdated) onUpdated();
+    if (updated && screen_.context.mounted() && onUpdated) onUpdated();
 }
 
 engine::Future<bool> DialogHandler::updateDamageItem(vondi::DamageItemPtr item, DamageItemData data) {
     std::exception_ptr failure;
     try {
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         Json changes = Json::object();
         putDamageFields(changes, data, false);
         co_await DamageItemsApi(client).update(item->id, std::move(changes));
         co_await refreshDetail();
-        infoToast(context_, "Damage item \"" + data.name + "\" updated successfully");
+        infoToast(screen_.context, "Damage item \"" + data.name + "\" updated successfully");
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return true;
-    errorToast(context_, "Error updating issue: ", failure);
+    errorToast(screen_.context, "Error updating issue: ", failure);
     co_return false;
 }
 
 engine::Future<void> DialogHandler::showDamageItemInputDialog(std::vector<double> boundingBox,
                                                               std::function<void()> onCreated,
                                                               vondi::AssessmentImagePtr image) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen || !image) co_return;
     auto entered = co_await DamageItemInputDialog::show(*screen, {.boundingBox = boundingBox});
     if (!entered) co_return;
@@ -176,7 +176,7 @@ engine::Future<void> DialogHandler::createDamageItem(std::vector<double> boundin
                                                      vondi::AssessmentImagePtr image, DamageItemData data) {
     std::exception_ptr failure;
     try {
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         Json body = Json::object();
         body["assessmentImage"] = Json::object({{"id", image->id}});
         Json box = Json::array();
@@ -185,13 +185,13 @@ engine::Future<void> DialogHandler::createDamageItem(std::vector<double> boundin
         putDamageFields(body, data, true);
         body["isChecked"] = true;
         co_await DamageItemsApi(client).create(std::move(body));
-        co_await detailController(ref_, assessmentId_)->selectImage(image, true);
-        infoToast(context_, "Damage item \"" + data.name + "\" created successfully");
+        co_await detailController(screen_.ref, screen_.assessmentId)->selectImage(image, true);
+        infoToast(screen_.context, "Damage item \"" + data.name + "\" created successfully");
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        errorToast(context_, "Error creating issue: ", failure);
+        errorToast(screen_.context, "Error creating issue: ", failure);
         co_return;
     }
     // Leaves box-drawing mode, whether or not the screen is still there.
@@ -199,7 +199,7 @@ engine::Future<void> DialogHandler::createDamageItem(std::vector<double> boundin
 }
 
 engine::Future<void> DialogHandler::showImageAuthenticityDialog(ImageData imageData, vondi::AssessmentImagePtr image) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen || !image) co_return;
     auto self = shared_from_this();
     const auto action = [self, image](bool verify) {
@@ -217,12 +217,12 @@ engine::Future<void> DialogHandler::updateAuthenticity(vondi::AssessmentImagePtr
                                                        bool verify) {
     std::exception_ptr failure;
     try {
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         Json changes = verify ? Json::object({{"authenticity", 100.0}, {"isChecked", true}})
                               : Json::object({{"authenticity", 0.0}, {"isChecked", false}});
         co_await AssessmentImagesApi(client).update(image->id, std::move(changes));
         // The photo reloads on its own; the toast does not wait for it.
-        engine::unawaited(detailController(ref_, assessmentId_)->selectImage(image, true));
+        engine::unawaited(detailController(screen_.ref, screen_.assessmentId)->selectImage(image, true));
         infoToast(dialog, verify ? "Image verified as authentic" : "Image flagged as suspicious");
     } catch (...) {
         failure = std::current_exception();
@@ -232,7 +232,7 @@ engine::Future<void> DialogHandler::updateAuthenticity(vondi::AssessmentImagePtr
 
 engine::Future<void> DialogHandler::showDeleteDamageItemDialog(std::vector<vondi::DamageItemPtr> damageItems,
                                                                std::function<void()> onDeleted, DamageTag tag) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen) co_return;
     // The confirm action runs once the dialog has closed itself; the dialog
     // keeps the list it was opened with, so a refresh meanwhile cannot shift
@@ -252,7 +252,7 @@ engine::Future<void> DialogHandler::deleteDamageItem(std::vector<vondi::DamageIt
     if (!item) co_return;
     std::exception_ptr failure;
     try {
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         co_await DamageItemsApi(client).del(item->id);
         co_await refreshDetail();
     } catch (...) {
@@ -260,18 +260,18 @@ engine::Future<void> DialogHandler::deleteDamageItem(std::vector<vondi::DamageIt
     }
     // The dialog closed itself before this ran: the screen's liveness decides.
     if (failure) {
-        errorToast(context_, "Error deleting issue: ", failure);
+        errorToast(screen_.context, "Error deleting issue: ", failure);
         co_return;
     }
-    if (!context_.mounted()) co_return;
-    infoToast(context_, "Issue deleted successfully");
+    if (!screen_.context.mounted()) co_return;
+    infoToast(screen_.context, "Issue deleted successfully");
     if (onDeleted) onDeleted();
 }
 
 engine::Future<void> DialogHandler::showDamageDetailsDialog(DamageTag tag) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen) co_return;
-    const auto& lineItems = detailState(ref_, assessmentId_).lineItems;
+    const auto& lineItems = detailState(screen_.ref, screen_.assessmentId).lineItems;
     // Letter case of any script, as users type titles and descriptions.
     const std::string title = vondi::lowerCaseForMatching(tag.title);
     DamageDetailsDialog::Options options{.title = tag.title,

@@ -11,9 +11,9 @@
 // (toasts, callbacks) is then skipped. The futures never fail.
 
 #include "app/screens/assessments/handlers/data_converter.h"
+#include "app/screens/assessments/handlers/handler_support.h"
 #include "app/widgets/shared/widget_handle.h"
 #include "engine/async/future.h"
-#include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/model_fwd.h"
 
@@ -68,12 +68,7 @@ private:
                                           std::function<void()> onDeleted, DamageTag tag);
     engine::Future<void> updateAuthenticity(vondi::AssessmentImagePtr image, WidgetHandle dialog, bool verify);
 
-    WidgetHandle context_;
-    // A scope of the handler's own on the screen's container: reads made after
-    // the screen has gone (an operation outliving it) still reach the state.
-    engine::ListenerScope scope_;
-    engine::Ref ref_;
-    std::string assessmentId_;
+    ScreenLink screen_;
 };
 
 }  // namespace quillory

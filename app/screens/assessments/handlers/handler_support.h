@@ -6,6 +6,7 @@
 
 #include "app/widgets/shared/widget_handle.h"
 #include "engine/async/future.h"
+#include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "vondi_common/utils/json.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vondi {
 class HttpClientWrapper;
@@ -22,6 +24,19 @@ namespace quillory {
 
 class AssessmentDetailController;
 class AssessmentDetailState;
+
+// What each handler holds of its screen: the view (weakly), a scope of its
+// own on the screen's container, so reads made after the screen has gone (an
+// operation outliving it) still reach the state, and the assessment id.
+struct ScreenLink {
+    ScreenLink(WidgetHandle view, const engine::Ref& screenRef, std::string id)
+        : context(std::move(view)), scope(screenRef), ref(scope.ref()), assessmentId(std::move(id)) {}
+
+    WidgetHandle context;
+    engine::ListenerScope scope;
+    engine::Ref ref;
+    std::string assessmentId;
+};
 
 namespace handler_support {
 

@@ -55,11 +55,7 @@ Json buildLineItemCreateData(const vondi::LineItem& item, const vondi::User* use
 
 LineItemHandler::LineItemHandler(WidgetHandle context, engine::Ref ref, std::shared_ptr<DialogHandler> dialogHandler,
                                  std::string assessmentId)
-    : context_(std::move(context)),
-      scope_(ref),
-      ref_(scope_.ref()),
-      dialogHandler_(std::move(dialogHandler)),
-      assessmentId_(std::move(assessmentId)) {}
+    : screen_(std::move(context), ref, std::move(assessmentId)), dialogHandler_(std::move(dialogHandler)) {}
 
 engine::Future<void> LineItemHandler::addLineItem(vondi::LineItemPtr lineItem) {
     return create(std::move(lineItem), nullptr);
@@ -75,44 +71,44 @@ engine::Future<void> LineItemHandler::create(vondi::LineItemPtr lineItem, vondi:
     try {
         close = dialogHandler_->showLoadingDialog(parent ? "Creating child line item..." : "Creating line item...",
                                                   "Creating Scope of Work");
-        auto image = detailState(ref_, assessmentId_).selectedImage;
+        auto image = detailState(screen_.ref, screen_.assessmentId).selectedImage;
         if (!image) throw std::runtime_error("No image selected");
-        auto user = currentSignedInUser(ref_);
+        auto user = currentSignedInUser(screen_.ref);
         Json body = buildLineItemCreateData(*lineItem, user.get());
         body["assessmentImage"] = Json::object({{"id", image->id}});
         if (parent) body["parentLineItem"] = Json::object({{"id", parent->id}});
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         co_await LineItemsApi(client).create(std::move(body));
-        notifyLineItemsChangedFromWidgetWithoutTreeRefresh(ref_);
-        co_await detailController(ref_, assessmentId_)->selectImage(image, true);
-        if (context_.mounted()) {
+        notifyLineItemsChangedFromWidgetWithoutTreeRefresh(screen_.ref);
+        co_await detailController(screen_.ref, screen_.assessmentId)->selectImage(image, true);
+        if (screen_.context.mounted()) {
             close();
             // Without a description the name stands between the quotes.
             const std::string shown = lineItem->description.value_or(lineItem->name.value_or(""));
-            infoToast(context_, "Scope of work \"" + shown + "\" created successfully");
+            infoToast(screen_.context, "Scope of work \"" + shown + "\" created successfully");
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
     vondi::logError("Error creating line item: " + failureText(failure));
-    if (context_.mounted()) {
+    if (screen_.context.mounted()) {
         if (close) close();
-        errorToast(context_, "Error creating line item: ", failure);
+        errorToast(screen_.context, "Error creating line item: ", failure);
     }
 }
 
 engine::Future<void> LineItemHandler::updateLineItem(vondi::LineItemPtr lineItem, Json changes) {
-    auto tree = ref_.read(assessmentLineItemsProvider(assessmentId_).notifier());
+    auto tree = screen_.ref.read(assessmentLineItemsProvider(screen_.assessmentId).notifier());
     auto mutation = tree->applyOptimisticUpdate(lineItem->id, changes);
-    notifyLineItemsVersionChangedFromWidget(ref_);
+    notifyLineItemsVersionChangedFromWidget(screen_.ref);
     std::exception_ptr failure;
     try {
         Json edit = Json::object({{"uid", lineItem->id}});
         if (changes.is_object()) {
             for (const auto& [key, value] : changes.items()) edit[key] = value;
         }
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         auto returned = co_await LineItemEditService(client).batchEditLineItems({std::move(edit)});
         const bool found = std::any_of(returned.begin(), returned.end(), [&](const Json& item) {
             return item.is_object() && item.contains("uid") && item["uid"] == lineItem->id;
@@ -120,17 +116,17 @@ engine::Future<void> LineItemHandler::updateLineItem(vondi::LineItemPtr lineItem
         if (!found) throw vondi::StateError("Line item " + lineItem->id + " was not returned by the batch edit API");
         tree->applyUpdatedItems(returned);
         if (mutation) tree->completeOptimisticUpdate(*mutation);
-        notifyLineItemsChangedFromWidgetWithoutTreeRefresh(ref_);
-        infoToast(context_, "Line item updated successfully");
+        notifyLineItemsChangedFromWidgetWithoutTreeRefresh(screen_.ref);
+        infoToast(screen_.context, "Line item updated successfully");
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
     if (mutation) {
         tree->restoreItemSnapshot(*mutation);
-        notifyLineItemsVersionChangedFromWidget(ref_);
+        notifyLineItemsVersionChangedFromWidget(screen_.ref);
     }
-    errorToast(context_, "Error updating line item: ", failure);
+    errorToast(screen_.context, "Error updating line item: ", failure);
     std::rethrow_exception(failure);
 }
 
@@ -140,7 +136,7 @@ void LineItemHandler::startLineItemUpdate(vondi::LineItemPtr lineItem, Json chan
 }
 
 engine::Future<void> LineItemHandler::deleteLineItem(vondi::LineItemPtr lineItem) {
-    auto* screen = context_.get();
+    auto* screen = screen_.context.get();
     if (!screen) co_return;
     const bool described = lineItem->description && !lineItem->description->empty();
     const std::string message =
@@ -152,21 +148,21 @@ engine::Future<void> LineItemHandler::deleteLineItem(vondi::LineItemPtr lineItem
     std::exception_ptr failure;
     try {
         close = dialogHandler_->showLoadingDialog("Deleting line item...", "Deleting Scope of Work");
-        auto client = co_await httpClient(ref_);
+        auto client = co_await httpClient(screen_.ref);
         co_await LineItemsApi(client).del(lineItem->id);
-        auto image = detailState(ref_, assessmentId_).selectedImage;
-        notifyLineItemsAndAssessmentListChangedFromWidget(ref_, assessmentId_);
-        if (image) co_await detailController(ref_, assessmentId_)->selectImage(image, true);
-        if (context_.mounted()) {
+        auto image = detailState(screen_.ref, screen_.assessmentId).selectedImage;
+        notifyLineItemsAndAssessmentListChangedFromWidget(screen_.ref, screen_.assessmentId);
+        if (image) co_await detailController(screen_.ref, screen_.assessmentId)->selectImage(image, true);
+        if (screen_.context.mounted()) {
             close();
-            infoToast(context_, "Line item deleted successfully");
+            infoToast(screen_.context, "Line item deleted successfully");
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !context_.mounted()) co_return;
+    if (!failure || !screen_.context.mounted()) co_return;
     if (close) close();
-    errorToast(context_, "Error deleting line item: ", failure);
+    errorToast(screen_.context, "Error deleting line item: ", failure);
 }
 
 }  // namespace quillory

@@ -5,9 +5,9 @@
 // dialogs and toasts. Edits are shown at once in the shared tree and rolled
 // back when the save fails.
 
+#include "app/screens/assessments/handlers/handler_support.h"
 #include "app/widgets/shared/widget_handle.h"
 #include "engine/async/future.h"
-#include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
@@ -46,13 +46,8 @@ public:
 private:
     engine::Future<void> create(vondi::LineItemPtr lineItem, vondi::LineItemPtr parent);
 
-    WidgetHandle context_;
-    // A scope of the handler's own on the screen's container: reads made after
-    // the screen has gone (an operation outliving it) still reach the state.
-    engine::ListenerScope scope_;
-    engine::Ref ref_;
+    ScreenLink screen_;
     std::shared_ptr<DialogHandler> dialogHandler_;
-    std::string assessmentId_;
 };
 
 }  // namespace quillory
