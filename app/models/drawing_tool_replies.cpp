@@ -81,27 +81,36 @@ SheetScale SheetScale::fromJson(const Json& json) {
     return out;
 }
 
-std::string_view candidateKindWire(CandidateKind kind) {
-    switch (kind) {
-        case CandidateKind::wall: return "wall";
-        case CandidateKind::opening: return "opening";
-        case CandidateKind::space: return "space";
+namespace {
+
+struct CandidateKindNames {
+    CandidateKind kind;
+    std::string_view wire;
+    std::string_view label;
+};
+
+constexpr CandidateKindNames kCandidateKinds[] = {
+    {CandidateKind::wall, "wall", "Wall"},
+    {CandidateKind::opening, "opening", "Opening"},
+    {CandidateKind::space, "space", "Room"},
+};
+
+const CandidateKindNames& candidateKindNames(CandidateKind kind) {
+    for (const CandidateKindNames& names : kCandidateKinds) {
+        if (names.kind == kind) return names;
     }
-    return "wall";
+    return kCandidateKinds[0];
 }
 
-std::string_view candidateKindLabel(CandidateKind kind) {
-    switch (kind) {
-        case CandidateKind::wall: return "Wall";
-        case CandidateKind::opening: return "Opening";
-        case CandidateKind::space: return "Room";
-    }
-    return "Wall";
-}
+}  // namespace
+
+std::string_view candidateKindWire(CandidateKind kind) { return candidateKindNames(kind).wire; }
+
+std::string_view candidateKindLabel(CandidateKind kind) { return candidateKindNames(kind).label; }
 
 CandidateKind candidateKindFromWire(std::string_view wire) {
-    for (CandidateKind kind : {CandidateKind::wall, CandidateKind::opening, CandidateKind::space}) {
-        if (candidateKindWire(kind) == wire) return kind;
+    for (const CandidateKindNames& names : kCandidateKinds) {
+        if (names.wire == wire) return names.kind;
     }
     throw vondi::FormatException("Unknown candidate kind: " + std::string(wire));
 }
