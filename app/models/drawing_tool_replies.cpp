@@ -46,29 +46,80 @@ std::vector<MarkPoint> pagePointList(const Json& map, std::string_view key) {
     return out;
 }
 
+std::optional<vondi::MarkRect> SheetScaleRegion::rect_(const Json& json) {
+    const Json* region = presentMember(json, "region");
+    if (!region) return std::nullopt;
+    if (!region->is_array()) vondi::throwWrongType(*region, "List<dynamic>?", "region");
+    if (region->size() != 4) return std::nullopt;
+    double sides[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Json& side = (*region)[i];
+        if (!side.is_null() && !side.is_number()) vondi::throwWrongType(side, "num?", "region");
+        sides[i] = side.is_null() ? 0 : side.get<double>();
+    }
+    return vondi::MarkRect{sides[0], sides[1], sides[2], sides[3]};
+}
+
+SheetScaleRegion SheetScaleRegion::fromJson(const Json& json) {
+    requireObject(json);
+    checkNumbers(json, {"scaleDenominator", "scaleConfidence"});
+    checkTexts(json, {"verdict", "explanation"});
+    (void)rect_(json);
+    return {};
+}
+
 SheetScale SheetScale::fromJson(const Json& json) {
     requireObject(json);
     SheetScale out;
     out.found = memberIsTrue(json, "found");
     out.scaleDenominator = numberOrZero(json, "scaleDenominator");
     if (auto format = optionalText(json, "paperFormat")) out.paperFormat = std::move(*format);
-    out.regions = readObjectList(json, "regions", [](const Json& region) {
-                      checkNumbers(region, {"scaleDenominator", "scaleConfidence"});
-                      checkTexts(region, {"verdict", "explanation"});
-                      checkLists(region, {"region"});
-                      return 0;
-                  }).size();
+    out.regions = readObjectList(json, "regions", SheetScaleRegion::fromJson).size();
     out.message = textOrEmpty(json, "message");
     checkNumbers(json, {"scaleConfidence", "pageWidth", "pageHeight"});
     checkTexts(json, {"verdict", "explanation"});
     return out;
 }
 
+namespace {
+
+struct CandidateKindNames {
+    CandidateKind kind;
+    std::string_view wire;
+    std::string_view label;
+};
+
+constexpr CandidateKindNames kCandidateKinds[] = {
+    {CandidateKind::wall, "wall", "Wall"},
+    {CandidateKind::opening, "opening", "Opening"},
+    {CandidateKind::space, "space", "Room"},
+};
+
+const CandidateKindNames& candidateKindNames(CandidateKind kind) {
+    for (const CandidateKindNames& names : kCandidateKinds) {
+        if (names.kind == kind) return names;
+    }
+    return kCandidateKinds[0];
+}
+
+}  // namespace
+
+std::string_view candidateKindWire(CandidateKind kind) { return candidateKindNames(kind).wire; }
+
+std::string_view candidateKindLabel(CandidateKind kind) { return candidateKindNames(kind).label; }
+
+CandidateKind candidateKindFromWire(std::string_view wire) {
+    for (const CandidateKindNames& names : kCandidateKinds) {
+        if (names.wire == wire) return names.kind;
+    }
+    throw vondi::FormatException("Unknown candidate kind: " + std::string(wire));
+}
+
 DrawingCandidate DrawingCandidate::fromJson(const Json& json) {
     requireObject(json);
     DrawingCandidate out;
     out.id = vondi::requiredText(json, "id");
-    out.kind = vondi::requiredText(json, "kind");
+    out.kind = candidateKindFromWire(vondi::requiredText(json, "kind"));
     out.chain = pagePointList(json, "chain");
     out.ring = pagePointList(json, "ring");
     out.lengthM = numberOrZero(json, "lengthM");
@@ -76,7 +127,15 @@ DrawingCandidate DrawingCandidate::fromJson(const Json& json) {
     checkLists(json, {"labels", "lettering"});
     out.labels = textElements(json, "labels");
     out.lettering = textElements(json, "lettering");
+    out.openingKind = textOrEmpty(json, "openingKind");
     return out;
+}
+
+std::string DrawingCandidate::title() const {
+    const std::vector<std::string>& names = kind == CandidateKind::space ? labels : lettering;
+    if (!names.empty()) return names.front();
+    if (kind == CandidateKind::opening && !openingKind.empty()) return openingKind;
+    return std::string(candidateKindLabel(kind));
 }
 
 DrawingCandidatesResult DrawingCandidatesResult::fromJson(const Json& json) {
@@ -102,6 +161,8 @@ PageSpace PageSpace::fromJson(const Json& json) {
     return out;
 }
 
+std::string PageSpace::name() const { return labels.empty() ? std::string() : labels.front(); }
+
 PageSpacesResult PageSpacesResult::fromJson(const Json& json) {
     requireObject(json);
     PageSpacesResult out;
@@ -111,24 +172,59 @@ PageSpacesResult PageSpacesResult::fromJson(const Json& json) {
     return out;
 }
 
+namespace {
+
+// A point of an outline reply: an object gives ("x", "y"), anything else the origin.
+MarkPoint offsetOf(const Json& value) {
+    if (!value.is_object()) return {};
+    return {numberOrZero(value, "x"), numberOrZero(value, "y")};
+}
+
+// The object elements of a list member as points; others are skipped.
+std::vector<MarkPoint> offsetList(const Json& json, std::string_view key) {
+    return readObjectListSkipping(json, key, offsetOf);
+}
+
+}  // namespace
+
+PlacedOutlineCorner PlacedOutlineCorner::fromJson(const Json& json) {
+    requireObject(json);
+    PlacedOutlineCorner out;
+    if (auto kind = optionalText(json, "kind")) out.kind = std::move(*kind);
+    if (const Json* point = presentMember(json, "point")) (void)offsetOf(*point);
+    checkNumbers(json, {"movedMM"});
+    (void)offsetList(json, "alternatives");
+    return out;
+}
+
+OutlineSide OutlineSide::fromJson(const Json& json) {
+    requireObject(json);
+    OutlineSide out{toolFlag(json, "alongInk")};
+    (void)optionalTruncatedInt(json, "from");
+    (void)optionalTruncatedInt(json, "to");
+    (void)offsetList(json, "bends");
+    return out;
+}
+
 OutlinedCornersResult OutlinedCornersResult::fromJson(const Json& json) {
     requireObject(json);
     OutlinedCornersResult out;
     out.success = toolFlag(json, "success");
-    out.points = pagePointList(json, "points");
-    out.corners = readObjectListSkipping(json, "corners", [](const Json& corner) {
-        checkNumbers(corner, {"movedMM"});
-        return optionalText(corner, "kind").value_or("none");
-    });
-    for (bool along : readObjectListSkipping(json, "sides", [](const Json& side) { return toolFlag(side, "alongInk"); })) {
-        out.sides.push_back(along);
-    }
+    out.points = offsetList(json, "points");
+    out.corners = readObjectListSkipping(json, "corners", PlacedOutlineCorner::fromJson);
+    out.sides = readObjectListSkipping(json, "sides", OutlineSide::fromJson);
     out.areaM2 = numberOrZero(json, "areaM2");
     out.alongInkFraction = numberOrZero(json, "alongInkFraction");
     out.message = textOrEmpty(json, "message");
     checkNumbers(json, {"lengthM", "scaleDenominator"});
     checkTexts(json, {"geometrySource"});
     return out;
+}
+
+std::size_t OutlinedCornersResult::cornersOnDrawnCorners() const {
+    std::size_t count = 0;
+    for (const PlacedOutlineCorner& corner : corners) count += corner.onDrawnCorner() ? 1 : 0;
+    return count;
 }
 
 FrameMember FrameMember::fromJson(const Json& json) {
@@ -163,6 +259,13 @@ FrameRun FrameRun::fromJson(const Json& json) {
     checkNumbers(json, {"count"});
     vondi::optionalDoubleList(json, "shares_ink_with");
     return out;
+}
+
+std::string FrameRun::title() const {
+    if (!name.empty()) return name;
+    if (!witnesses.empty()) return witnesses.front();
+    if (!layer.empty()) return layer;
+    return "Run of member";
 }
 
 PageFrame PageFrame::fromJson(const Json& json) {

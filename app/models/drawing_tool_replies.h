@@ -10,11 +10,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
 
 using vondi::MarkPoint;
+
+// Unless a field says otherwise, a value of the wrong type fails the whole
+// read with TypeError, keys read and not kept included.
+
+// A region of a sheet with a scale of its own. Reading one only checks its
+// keys: a sheet scale keeps how many regions there are, nothing of them.
+struct SheetScaleRegion {
+    static SheetScaleRegion fromJson(const vondi::Json& json);
+
+private:
+    // "region" of exactly four entries, each a number or null (0), gives
+    // (left, top, right, bottom); any other length gives none; a non-list fails.
+    static std::optional<vondi::MarkRect> rect_(const vondi::Json& json);
+};
 
 // The scale printed on a sheet.
 struct SheetScale {
@@ -27,20 +42,37 @@ struct SheetScale {
 
     // "found" is true only for the JSON true; "regions" must hold objects.
     static SheetScale fromJson(const vondi::Json& json);
+
+    bool operator==(const SheetScale&) const = default;
 };
+
+enum class CandidateKind { wall, opening, space };
+
+// The wire word of a kind, and the label users see ("Wall", "Opening", "Room").
+std::string_view candidateKindWire(CandidateKind kind);
+std::string_view candidateKindLabel(CandidateKind kind);
+// The kind of a wire word; another text is a FormatException
+// ("Unknown candidate kind: " and the text).
+CandidateKind candidateKindFromWire(std::string_view wire);
 
 struct DrawingCandidate {
     std::string id;
-    std::string kind;
+    CandidateKind kind = CandidateKind::wall;
     std::vector<MarkPoint> chain;
     std::vector<MarkPoint> ring;
     double lengthM = 0;
     double areaM2 = 0;
     std::vector<std::string> labels;
     std::vector<std::string> lettering;
+    // The kind of opening as the service names it.
+    std::string openingKind;
 
     // "id" and "kind" are required texts.
     static DrawingCandidate fromJson(const vondi::Json& json);
+
+    // A space's first label, another kind's first lettering; failing that an
+    // opening's kind of opening, and failing that the label of the kind.
+    std::string title() const;
 };
 
 struct DrawingCandidatesResult {
@@ -62,6 +94,9 @@ struct PageSpace {
     std::vector<std::string> labels;
 
     static PageSpace fromJson(const vondi::Json& json);
+
+    // The first label, or empty text.
+    std::string name() const;
 };
 
 struct PageSpacesResult {
@@ -72,18 +107,43 @@ struct PageSpacesResult {
     static PageSpacesResult fromJson(const vondi::Json& json);
 };
 
+// How the outline tool placed one corner.
+struct PlacedOutlineCorner {
+    // "vertex" when it sits on a drawn corner; "none" when not given.
+    std::string kind = "none";
+
+    static PlacedOutlineCorner fromJson(const vondi::Json& json);
+    bool onDrawnCorner() const { return kind == "vertex"; }
+
+    bool operator==(const PlacedOutlineCorner&) const = default;
+};
+
+struct OutlineSide {
+    // The side runs along drawn ink.
+    bool alongInk = false;
+
+    static OutlineSide fromJson(const vondi::Json& json);
+
+    bool operator==(const OutlineSide&) const = default;
+};
+
+// The outline tool's reply: an outline drawn by its corners, snapped to the ink.
 struct OutlinedCornersResult {
     bool success = false;
+    // Object elements only, read as {"x", "y"}.
     std::vector<MarkPoint> points;
-    // The kind of each corner ("vertex" when it sits on a drawn corner).
-    std::vector<std::string> corners;
-    // Whether each side runs along drawn ink.
-    std::vector<bool> sides;
+    std::vector<PlacedOutlineCorner> corners;
+    std::vector<OutlineSide> sides;
     double areaM2 = 0;
+    // Share of the outline that runs along drawn ink.
     double alongInkFraction = 0;
     std::string message;
 
+    // Elements of "points", "corners" and "sides" that are not objects are skipped.
     static OutlinedCornersResult fromJson(const vondi::Json& json);
+    std::size_t cornersOnDrawnCorners() const;
+
+    bool operator==(const OutlinedCornersResult&) const = default;
 };
 
 struct FrameMember {
@@ -92,7 +152,10 @@ struct FrameMember {
     std::string nearby;
     std::string componentId;
 
+    // Every "ring" element is a point by pagePointOf, none skipped.
     static FrameMember fromJson(const vondi::Json& json);
+
+    bool operator==(const FrameMember&) const = default;
 };
 
 struct FrameRun {
@@ -104,14 +167,23 @@ struct FrameRun {
     std::string name;
 
     static FrameRun fromJson(const vondi::Json& json);
+    // The name; else the first witness; else the layer; else "Run of member".
+    std::string title() const;
+
+    bool operator==(const FrameRun&) const = default;
 };
 
+// The frame tool's reply: runs of framing members around a picked point.
 struct PageFrame {
     std::vector<FrameRun> runs;
+    // Index into runs of the run under the picked point; -1 when not given.
+    // The viewer takes a negative or out-of-range index as no run.
     std::int64_t picked = -1;
     std::string message;
 
     static PageFrame fromJson(const vondi::Json& json);
+
+    bool operator==(const PageFrame&) const = default;
 };
 
 // What covers a traced region: kind, pattern directions and pitch, tone, layer.
@@ -180,8 +252,9 @@ struct SnappedMeasurementEdge {
     static SnappedMeasurementEdge fromJson(const vondi::Json& json);
 };
 
-// A page point {"x", "y"}: each an optional number, 0 when missing; anything
-// but an object gives the origin.
+// A point of a frame reply: a list of two entries or more gives (first,
+// second), both numbers or TypeError; an object gives ("x", "y"), each an
+// optional number, 0 when missing; anything else gives the origin.
 MarkPoint pagePointOf(const vondi::Json& value);
 // The object elements of a list member as points (others skipped); absent
 // or null gives none, another kind is a TypeError.

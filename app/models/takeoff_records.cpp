@@ -1,5 +1,6 @@
 #include "app/models/takeoff_records.h"
 
+#include "app/models/drawing_tool_replies.h"
 #include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
@@ -44,17 +45,39 @@ Json TakeoffComponentNature::toJson() const {
     return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
 }
 
+TakeoffComponentFrame TakeoffComponentFrame::fromJson(const Json& json) {
+    requireObject(json);
+    TakeoffComponentFrame out;
+    out.widthMm = numberOrZero(json, "width_mm");
+    out.heightMm = numberOrZero(json, "height_mm");
+    out.depthMm = numberOrZero(json, "depth_mm");
+    out.panels = wholeOrZero(json, "panels");
+    out.frameLayer = textOrEmpty(json, "frame_layer");
+    out.basis = textOrEmpty(json, "basis");
+    out.witness = textOrEmpty(json, "witness");
+    out.reason = textOrEmpty(json, "reason");
+    return out;
+}
+
 TakeoffComponentSection TakeoffComponentSection::fromJson(const Json& json) {
     requireObject(json);
     TakeoffComponentSection out;
     out.widthMm = numberOrZero(json, "width_mm");
     out.depthMm = numberOrZero(json, "depth_mm");
-    checkNumbers(json, {"diameter_mm"});
+    out.diameterMm = numberOrZero(json, "diameter_mm");
     out.basis = textOrEmpty(json, "basis");
-    checkTexts(json, {"witness", "reason", "traced_layer", "reference_line"});
-    checkBools(json, {"override"});
+    out.witness = textOrEmpty(json, "witness");
+    out.reason = textOrEmpty(json, "reason");
     out.layers = vondi::readObjectListSkipping(json, "layers", TakeoffSectionLayer::fromJson);
+    checkTexts(json, {"traced_layer", "reference_line"});
+    checkBools(json, {"override"});
     return out;
+}
+
+TakeoffComponentZ TakeoffComponentZ::fromJson(const Json& json) {
+    requireObject(json);
+    return {numberOrZero(json, "base_mm"), numberOrZero(json, "height_mm"), textOrEmpty(json, "basis"),
+            textOrEmpty(json, "witness"), textOrEmpty(json, "reason")};
 }
 
 TakeoffComponentFacts TakeoffComponentFacts::fromJson(const Json& json) {
@@ -63,7 +86,46 @@ TakeoffComponentFacts TakeoffComponentFacts::fromJson(const Json& json) {
     out.kind = textOrEmpty(json, "kind");
     out.mark = textOrEmpty(json, "mark");
     out.section = vondi::readIfObject(json, "section", TakeoffComponentSection::fromJson);
+    out.z = vondi::readIfObject(json, "z", TakeoffComponentZ::fromJson);
     out.nature = vondi::readIfObject(json, "nature", TakeoffComponentNature::fromJson);
+    out.frame = vondi::readIfObject(json, "frame", TakeoffComponentFrame::fromJson);
+    return out;
+}
+
+TakeoffRepeat TakeoffRepeat::fromJson(const Json& json) {
+    requireObject(json);
+    return {textOrEmpty(json, "id"), textOrEmpty(json, "name"), textOrEmpty(json, "layer")};
+}
+
+TakeoffDerivedQuantity TakeoffDerivedQuantity::fromJson(const Json& json) {
+    requireObject(json);
+    TakeoffDerivedQuantity out;
+    out.id = textOrEmpty(json, "id");
+    out.item = textOrEmpty(json, "item");
+    out.value = numberOrZero(json, "value");
+    out.unit = textOrEmpty(json, "unit");
+    out.tier = textOrEmpty(json, "tier");
+    out.clause = textOrEmpty(json, "clause");
+    out.contextFact = textOrEmpty(json, "contextFact");
+    out.basis = textOrEmpty(json, "basis");
+    out.gap = textOrEmpty(json, "gap");
+    out.formula = textOrEmpty(json, "formula");
+    checkTexts(json, {"componentId"});
+    checkNumbers(json, {"knowledgeUnitId"});
+    nonEmptyTextElements(json, "derivedFrom");
+    nonEmptyTextElements(json, "lineItemIds");
+    return out;
+}
+
+TakeoffRing TakeoffScheduleMark::ring_(const Json* value, std::string_view key) {
+    TakeoffRing out;
+    if (!value || value->is_null()) return out;
+    if (!value->is_array()) vondi::throwWrongType(*value, "List<dynamic>?", key);
+    out.reserve(value->size());
+    for (const Json& point : *value) {
+        if (point.is_array() && point.size() >= 2) out.push_back(pagePointOf(point));
+    }
+    if (out.size() < 3) out.clear();
     return out;
 }
 
@@ -73,17 +135,33 @@ TakeoffScheduleMark TakeoffScheduleMark::fromJson(const Json& json) {
     out.id = textOrEmpty(json, "id");
     out.page = wholeOrZero(json, "page");
     out.name = textOrEmpty(json, "name");
-    checkTexts(json, {"quantity", "disputeReason", "takeoff", "componentUID"});
+    out.quantity = textOrEmpty(json, "quantity");
     out.value = numberOrZero(json, "value");
     out.unit = textOrEmpty(json, "unit");
-    checkBools(json, {"disputed"});
+    out.disputed = vondi::optionalBool(json, "disputed").value_or(false);
+    out.disputeReason = textOrEmpty(json, "disputeReason");
+    out.takeoff = textOrEmpty(json, "takeoff");
+    out.drawingRing = ring_(json.findMember("drawingRing"), "drawingRing");
+    if (const Json* holes = vondi::presentMember(json, "drawingHoles")) {
+        if (!holes->is_array()) vondi::throwWrongType(*holes, "List<dynamic>?", "drawingHoles");
+        out.drawingHoles.reserve(holes->size());
+        for (const Json& hole : *holes) out.drawingHoles.push_back(ring_(&hole, "drawingHoles"));
+    }
+    out.drawingAreaM2 = numberOrZero(json, "drawingAreaM2");
     out.componentId = textOrEmpty(json, "componentId");
+    out.componentUID = textOrEmpty(json, "componentUID");
     out.lineItemIds = nonEmptyTextElements(json, "lineItemIds");
     nonEmptyTextElements(json, "measurementIds");
-    checkNumbers(json, {"drawingAreaM2"});
-    readObjectList(json, "derived", [](const Json&) { return 0; });
-    readObjectList(json, "repeats", [](const Json&) { return 0; });
+    out.derived = readObjectList(json, "derived", TakeoffDerivedQuantity::fromJson);
+    out.repeats = readObjectList(json, "repeats", TakeoffRepeat::fromJson);
     out.component = vondi::readIfObject(json, "component", TakeoffComponentFacts::fromJson);
+    return out;
+}
+
+TakeoffScheduleTotal TakeoffScheduleTotal::fromJson(const Json& json) {
+    requireObject(json);
+    TakeoffScheduleTotal out{textOrEmpty(json, "unit"), numberOrZero(json, "value")};
+    checkNumbers(json, {"marks"});
     return out;
 }
 
@@ -93,10 +171,7 @@ TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) {
     out.name = textOrEmpty(json, "name");
     out.colour = textOrEmpty(json, "colour");
     out.marks = readObjectList(json, "marks", TakeoffScheduleMark::fromJson);
-    out.totals = readObjectList(json, "totals", [](const Json& total) {
-        checkNumbers(total, {"marks"});
-        return TakeoffScheduleTotal{textOrEmpty(total, "unit"), numberOrZero(total, "value")};
-    });
+    out.totals = readObjectList(json, "totals", TakeoffScheduleTotal::fromJson);
     return out;
 }
 
@@ -104,8 +179,14 @@ TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {
     requireObject(json);
     TakeoffSchedule out;
     out.layers = readObjectList(json, "layers", TakeoffScheduleLayer::fromJson);
-    if (auto pages = vondi::optionalDoubleList(json, "pages")) {
-        for (double page : *pages) out.pages.push_back(static_cast<std::int64_t>(page));
+    if (const Json* pages = vondi::presentMember(json, "pages")) {
+        if (!pages->is_array()) vondi::throwWrongType(*pages, "List<dynamic>?", "pages");
+        out.pages.reserve(pages->size());
+        for (const Json& page : *pages) {
+            // A null element is no number either; the truncation refuses numbers past the 64-bit range.
+            if (!page.is_number()) vondi::throwWrongType(page, "num", "pages");
+            out.pages.push_back(*optionalTruncatedInt(vondi::MemberRef{&page, "pages"}));
+        }
     }
     out.marks = wholeOrZero(json, "marks");
     out.disputed = wholeOrZero(json, "disputed");

@@ -10,9 +10,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
+
+// Every reader here is strict about types and lenient about absence: a
+// missing or null key gives the field's default, a value of the wrong type
+// fails the whole read with TypeError (FormatException for a number too
+// large to be a whole number). Keys that are read and not kept are
+// type-checked all the same.
 
 // One material layer of a component section with its thickness.
 struct TakeoffSectionLayer {
@@ -27,8 +34,11 @@ struct TakeoffSectionLayer {
     static TakeoffSectionLayer fromJson(const vondi::Json& json);
     // "material", "thickness_mm", "basis" always; the rest when not empty.
     vondi::Json toJson() const;
+
+    bool operator==(const TakeoffSectionLayer&) const = default;
 };
 
+// The nature of a wall element, as sent.
 struct TakeoffComponentNature {
     std::string element;
     std::string side;
@@ -38,70 +48,179 @@ struct TakeoffComponentNature {
     static TakeoffComponentNature fromJson(const vondi::Json& json);
     // {"element", "side", "from", "to"}, empty texts included.
     vondi::Json toJson() const;
+
+    bool operator==(const TakeoffComponentNature&) const = default;
 };
 
+// Frame dimensions (millimetres) and panels of a component.
 struct TakeoffComponentFrame {
     double widthMm = 0;
     double heightMm = 0;
     double depthMm = 0;
     std::int64_t panels = 0;
     std::string frameLayer;
+    std::string basis;
+    std::string witness;
+    std::string reason;
+
+    static TakeoffComponentFrame fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffComponentFrame&) const = default;
 };
 
+// Cross-section of a component, in millimetres. "basis" is "person" when a
+// user entered the figures.
 struct TakeoffComponentSection {
     double widthMm = 0;
     double depthMm = 0;
+    double diameterMm = 0;
     std::string basis;
+    std::string witness;
+    std::string reason;
+    // Elements of "layers" that are not objects are skipped, unlike every
+    // other list of the schedule.
     std::vector<TakeoffSectionLayer> layers;
 
     static TakeoffComponentSection fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffComponentSection&) const = default;
+};
+
+// Vertical placement of a component, in millimetres.
+struct TakeoffComponentZ {
+    double baseMm = 0;
+    double heightMm = 0;
+    std::string basis;
+    std::string witness;
+    std::string reason;
+
+    static TakeoffComponentZ fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffComponentZ&) const = default;
 };
 
 struct TakeoffComponentFacts {
+    // Maps to a mark kind by its wire word ("wall", "member", ...).
     std::string kind;
+    // The component's type mark; with the kind it names a component type.
     std::string mark;
+    // Each is read only when its value is an object; anything else leaves it absent.
     std::optional<TakeoffComponentSection> section;
+    std::optional<TakeoffComponentZ> z;
     std::optional<TakeoffComponentNature> nature;
+    std::optional<TakeoffComponentFrame> frame;
 
     static TakeoffComponentFacts fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffComponentFacts&) const = default;
 };
+
+// Another mark that measures the same ground.
+struct TakeoffRepeat {
+    std::string id;
+    std::string name;
+    std::string layer;
+
+    static TakeoffRepeat fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffRepeat&) const = default;
+};
+
+// A quantity the service derived from a mark.
+struct TakeoffDerivedQuantity {
+    std::string id;
+    std::string item;
+    double value = 0;
+    std::string unit;
+    // "measured", "derived", ...
+    std::string tier;
+    std::string clause;
+    std::string contextFact;
+    std::string basis;
+    std::string gap;
+    std::string formula;
+
+    static TakeoffDerivedQuantity fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffDerivedQuantity&) const = default;
+};
+
+using TakeoffRing = std::vector<vondi::MarkPoint>;
 
 struct TakeoffScheduleMark {
     std::string id;
     std::int64_t page = 0;
     std::string name;
+    // The quantity as display text.
+    std::string quantity;
+    // The measured value.
     double value = 0;
     std::string unit;
+    // The mark and the drawing under it do not agree, and why.
+    bool disputed = false;
+    std::string disputeReason;
+    // The marks of one page with the same take-off name form one take-off.
+    std::string takeoff;
+    // The outline the drawing itself shows for the mark, coordinates as sent;
+    // empty unless it has three points or more.
+    TakeoffRing drawingRing;
+    // Empty rings are kept: they hold their place in the list.
+    std::vector<TakeoffRing> drawingHoles;
+    double drawingAreaM2 = 0;
     std::string componentId;
+    std::string componentUID;
     std::vector<std::string> lineItemIds;
+    std::vector<TakeoffDerivedQuantity> derived;
+    std::vector<TakeoffRepeat> repeats;
     std::optional<TakeoffComponentFacts> component;
 
     static TakeoffScheduleMark fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffScheduleMark&) const = default;
+
+private:
+    // Elements that are lists of two entries or more give (first, second),
+    // both numbers or TypeError; other elements are skipped. Fewer than three
+    // points give the empty ring; a non-list fails.
+    static TakeoffRing ring_(const vondi::Json* value, std::string_view key);
 };
 
+// One total of a layer: the summed value of one unit.
 struct TakeoffScheduleTotal {
     std::string unit;
     double value = 0;
+
+    static TakeoffScheduleTotal fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffScheduleTotal&) const = default;
 };
 
 struct TakeoffScheduleLayer {
     std::string name;
+    // A colour string, as sent.
     std::string colour;
     std::vector<TakeoffScheduleMark> marks;
     std::vector<TakeoffScheduleTotal> totals;
 
     static TakeoffScheduleLayer fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffScheduleLayer&) const = default;
 };
 
+// The service's tabulation of the marks measured on one drawing file.
 struct TakeoffSchedule {
     std::vector<TakeoffScheduleLayer> layers;
+    // The page numbers that carry marks; every element must be a number.
     std::vector<std::int64_t> pages;
     std::int64_t marks = 0;
     std::int64_t disputed = 0;
     std::int64_t repeated = 0;
 
+    // The count alone decides, not the layers.
     bool isEmpty() const { return marks == 0; }
     static TakeoffSchedule fromJson(const vondi::Json& json);
+
+    bool operator==(const TakeoffSchedule&) const = default;
 };
 
 struct TakeoffType {

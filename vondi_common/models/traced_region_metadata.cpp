@@ -126,7 +126,8 @@ std::vector<AnnotationPiece> annotationPieces(const Json& metadata) {
             std::optional<MarkPoint> centre = piecePoint(memberOrNull(element, "centre"));
             const Json& sweep = memberOrNull(element, "sweep_degrees");
             if (!centre || !sweep.is_number()) return {};
-            if (sweep.get<double>() == 0) return {};
+            // A metadata value built in code can hold an infinite sweep, which no arc has.
+            if (sweep.get<double>() == 0 || !std::isfinite(sweep.get<double>())) return {};
             piece.isArc = true;
             piece.centre = centre;
             piece.sweepDegrees = sweep.get<double>();

@@ -66,7 +66,8 @@ struct TracedRegionCurveOp {
 
 // "group", trimmed; none when blank or not a text.
 std::optional<std::string> annotationGroupId(const Json& metadata);
-// "pieces", all or nothing: one malformed element empties the list.
+// "pieces", all or nothing: one malformed element (an arc without a centre, or
+// with a zero or non-finite sweep, is one) empties the list.
 std::vector<AnnotationPiece> annotationPieces(const Json& metadata);
 // "openings": objects with a numeric "edge" (fraction dropped) and "widthMM".
 std::vector<AnnotationOpening> annotationOpenings(const Json& metadata);

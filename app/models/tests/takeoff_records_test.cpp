@@ -1,0 +1,262 @@
+#include "app/models/takeoff_records.h"
+#include "app/models/tests/record_read_table.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory;
+using namespace quillory::model_testing;
+using vondi::Json;
+using vondi::MarkPoint;
+
+namespace {
+
+const TakeoffRing kTriangle{{0, 0}, {1, 0}, {1, 1}};
+
+TEST(TakeoffSchedule, ReadsCountsPagesAndLayers) {
+    TakeoffSchedule counted;
+    counted.layers = {TakeoffScheduleLayer{.name = "Walls"}};
+    counted.pages = {1, 2, -3};
+    counted.marks = 2;
+    counted.disputed = 1;
+    counted.repeated = 0;
+    expectReadings<TakeoffSchedule>({
+        {R"({})", TakeoffSchedule{}},
+        {R"({"layers":null,"pages":null,"marks":null,"disputed":null,"repeated":null})", TakeoffSchedule{}},
+        {R"({"layers":[{"name":"Walls"}],"pages":[1,2.5,-3.9],"marks":2.7,"disputed":1,"repeated":0})", counted},
+        {R"({"layers":[1]})", typeError},
+        {R"({"layers":{}})", typeError},
+        {R"({"pages":["1"]})", typeError},
+        {R"({"pages":[null]})", typeError},
+        {R"({"pages":3})", typeError},
+        {R"({"pages":[1e300]})", formatError},
+        {R"({"page":2,"marks":1e300})", formatError},
+        {R"({"marks":"2"})", typeError},
+        {R"({"disputed":true})", typeError},
+        {R"({"whatever":[1]})", TakeoffSchedule{}},
+    });
+}
+
+TEST(TakeoffSchedule, IsEmptyLooksAtTheCountAlone) {
+    const auto read = [](const char* text) { return TakeoffSchedule::fromJson(Json::parse(text)); };
+    EXPECT_TRUE(read(R"({"marks":0,"layers":[{"marks":[{"id":"m1"}]}]})").isEmpty());
+    EXPECT_TRUE(read(R"({"marks":0.9})").isEmpty());
+    EXPECT_FALSE(read(R"({"marks":1})").isEmpty());
+}
+
+TEST(TakeoffScheduleLayer, ReadsMarksAndTotals) {
+    TakeoffScheduleLayer full{.name = "Walls", .colour = "#ff8800"};
+    full.marks = {TakeoffScheduleMark{.id = "m1"}};
+    full.totals = {TakeoffScheduleTotal{"m", 12.5}, TakeoffScheduleTotal{"m2", 3}};
+    expectReadings<TakeoffScheduleLayer>({
+        {R"({"name":"Walls","colour":"#ff8800","marks":[{"id":"m1"}],
+             "totals":[{"unit":"m","value":12.5,"marks":4},{"unit":"m2","value":3}]})",
+         full},
+        {R"({"name":null,"colour":null,"marks":null,"totals":null})", TakeoffScheduleLayer{}},
+        {R"({"marks":[1]})", typeError},
+        {R"({"totals":{}})", typeError},
+        {R"({"colour":16746496})", typeError},
+    });
+}
+
+TEST(TakeoffScheduleTotal, ChecksTheDiscardedCount) {
+    expectReadings<TakeoffScheduleTotal>({
+        {R"({"unit":"m","value":2,"marks":3.5})", TakeoffScheduleTotal{"m", 2}},
+        {R"({"unit":null,"value":null,"marks":null})", TakeoffScheduleTotal{}},
+        {R"({"marks":"3"})", typeError},
+        {R"({"value":"2"})", typeError},
+    });
+}
+
+TEST(TakeoffScheduleMark, ReadsEveryKey) {
+    TakeoffScheduleMark full;
+    full.id = "m1";
+    full.page = 2;
+    full.name = "North wall";
+    full.quantity = "12.5 m";
+    full.value = 12.5;
+    full.unit = "m";
+    full.disputed = true;
+    full.disputeReason = "drawing shows a door";
+    full.takeoff = "Walls";
+    full.drawingRing = kTriangle;
+    full.drawingHoles = {{}, kTriangle};
+    full.drawingAreaM2 = 4.25;
+    full.componentId = "c1";
+    full.componentUID = "cu1";
+    full.lineItemIds = {"a", "b"};
+    full.derived = {TakeoffDerivedQuantity{.id = "d1", .value = 3}};
+    full.repeats = {TakeoffRepeat{"m2", "South wall", "Walls"}};
+    full.component = TakeoffComponentFacts{.kind = "wall"};
+    expectReadings<TakeoffScheduleMark>({
+        {R"({"id":"m1","page":2.9,"name":"North wall","quantity":"12.5 m","value":12.5,"unit":"m",
+             "disputed":true,"disputeReason":"drawing shows a door","takeoff":"Walls",
+             "drawingRing":[[0,0],[1,0],[1,1]],"drawingHoles":[null,[[0,0],[1,0],[1,1]]],"drawingAreaM2":4.25,
+             "componentId":"c1","componentUID":"cu1","lineItemIds":["","a","b",5],"measurementIds":["x"],
+             "derived":[{"id":"d1","value":3}],"repeats":[{"id":"m2","name":"South wall","layer":"Walls"}],
+             "component":{"kind":"wall"}})",
+         full},
+        {R"({})", TakeoffScheduleMark{}},
+        {R"({"id":null,"page":null,"name":null,"quantity":null,"value":null,"unit":null,"disputed":null,
+             "disputeReason":null,"takeoff":null,"drawingRing":null,"drawingHoles":null,"drawingAreaM2":null,
+             "componentId":null,"componentUID":null,"lineItemIds":null,"measurementIds":null,"derived":null,
+             "repeats":null,"component":null})",
+         TakeoffScheduleMark{}},
+    });
+}
+
+TEST(TakeoffScheduleMark, ReadsRingsPointByPoint) {
+    const auto withRing = [](TakeoffRing ring) {
+        TakeoffScheduleMark mark;
+        mark.drawingRing = std::move(ring);
+        return mark;
+    };
+    const auto withHoles = [](std::vector<TakeoffRing> holes) {
+        TakeoffScheduleMark mark;
+        mark.drawingHoles = std::move(holes);
+        return mark;
+    };
+    expectReadings<TakeoffScheduleMark>({
+        {R"({"drawingRing":[[0,0],[1,0]]})", withRing({})},
+        {R"({"drawingRing":[[0,0],[1,0],[1,1]]})", withRing(kTriangle)},
+        // Short and non-list points are skipped before the count is taken.
+        {R"({"drawingRing":[[0,0],[7],"p",{"x":1},null,[1,0],[1,1,9]]})", withRing(kTriangle)},
+        {R"({"drawingRing":[[0,0],[7],[1,0]]})", withRing({})},
+        {R"({"drawingRing":[[0.5,-2e3],[1.5,0],[1,1],[2,2]]})", withRing({{0.5, -2000}, {1.5, 0}, {1, 1}, {2, 2}})},
+        {R"({"drawingRing":[["0",0],[1,0],[1,1]]})", typeError},
+        {R"({"drawingRing":[[0,null]]})", typeError},
+        {R"({"drawingRing":{"x":0}})", typeError},
+        {R"({"drawingHoles":[null,[[0,0],[1,0],[1,1]]]})", withHoles({{}, kTriangle})},
+        {R"({"drawingHoles":[[[0,0],[1,1]],[]]})", withHoles({{}, {}})},
+        {R"({"drawingHoles":["ring"]})", typeError},
+        {R"({"drawingHoles":[[[0,0],[1,"1"]]]})", typeError},
+        {R"({"drawingHoles":{}})", typeError},
+    });
+}
+
+TEST(TakeoffScheduleMark, RefusesWrongTypesEvenWhereDiscarded) {
+    TakeoffScheduleMark page2;
+    page2.page = 2;
+    TakeoffScheduleMark pageMinus2;
+    pageMinus2.page = -2;
+    TakeoffScheduleMark noComponent;
+    TakeoffScheduleMark emptyComponent;
+    emptyComponent.component = TakeoffComponentFacts{};
+    expectReadings<TakeoffScheduleMark>({
+        {R"({"page":2.9})", page2},
+        {R"({"page":-2.9})", pageMinus2},
+        {R"({"page":1e300})", formatError},
+        {R"({"page":"2"})", typeError},
+        // The id-list rule skips what is not a non-empty text, here as for "lineItemIds".
+        {R"({"measurementIds":[1,""]})", TakeoffScheduleMark{}},
+        {R"({"measurementIds":"x"})", typeError},
+        {R"({"lineItemIds":"a"})", typeError},
+        {R"({"quantity":12.5})", typeError},
+        {R"({"disputed":"yes"})", typeError},
+        {R"({"drawingAreaM2":"4"})", typeError},
+        {R"({"componentUID":7})", typeError},
+        {R"({"derived":[1]})", typeError},
+        {R"({"repeats":{"id":"m2"}})", typeError},
+        {R"({"component":"wall"})", noComponent},
+        {R"({"component":[]})", noComponent},
+        {R"({"component":{}})", emptyComponent},
+        {R"({"component":{"kind":5}})", typeError},
+    });
+}
+
+TEST(TakeoffComponentFacts, ReadsSubRecordsOnlyFromObjects) {
+    TakeoffComponentFacts full{.kind = "wall", .mark = "W1"};
+    full.section = TakeoffComponentSection{.widthMm = 90};
+    full.z = TakeoffComponentZ{.baseMm = 0, .heightMm = 2400};
+    full.nature = TakeoffComponentNature{"partition", "inner", "A", "B"};
+    full.frame = TakeoffComponentFrame{.panels = 3};
+    expectReadings<TakeoffComponentFacts>({
+        {R"({"kind":"wall","mark":"W1","section":{"width_mm":90},"z":{"height_mm":2400},
+             "nature":{"element":"partition","side":"inner","from":"A","to":"B"},"frame":{"panels":3}})",
+         full},
+        {R"({})", TakeoffComponentFacts{}},
+        {R"({"kind":null,"mark":null,"section":null,"z":null,"nature":null,"frame":null})", TakeoffComponentFacts{}},
+        {R"({"section":3,"z":"high","nature":[],"frame":true})", TakeoffComponentFacts{}},
+        {R"({"mark":1})", typeError},
+        {R"({"section":{"width_mm":"90"}})", typeError},
+        {R"({"frame":{"frame_layer":2}})", typeError},
+    });
+}
+
+TEST(TakeoffComponentSection, SkipsNonObjectLayersAndChecksDiscardedKeys) {
+    TakeoffComponentSection full{.widthMm = 90, .depthMm = 2400, .diameterMm = 100, .basis = "person",
+                                 .witness = "plan note", .reason = "as drawn"};
+    full.layers = {TakeoffSectionLayer{"Gib", 10, "person", "w", "r", "B1", "NZS 3604"}};
+    TakeoffComponentSection oneLayer;
+    oneLayer.layers = {TakeoffSectionLayer{.material = "Gib"}};
+    expectReadings<TakeoffComponentSection>({
+        {R"({"width_mm":90,"depth_mm":2400,"diameter_mm":100,"basis":"person","witness":"plan note",
+             "reason":"as drawn","layers":[{"material":"Gib","thickness_mm":10,"basis":"person","witness":"w",
+             "reason":"r","clause_key":"B1","citation":"NZS 3604"}],"traced_layer":"A-WALL",
+             "reference_line":"centre","override":true})",
+         full},
+        {R"({"layers":[1,{"material":"Gib"},"x",null]})", oneLayer},
+        {R"({"width_mm":null,"depth_mm":null,"diameter_mm":null,"basis":null,"witness":null,"reason":null,
+             "layers":null,"traced_layer":null,"reference_line":null,"override":null})",
+         TakeoffComponentSection{}},
+        {R"({"layers":"Gib"})", typeError},
+        {R"({"layers":[{"thickness_mm":"10"}]})", typeError},
+        {R"({"layers":[{"clause_key":1}]})", typeError},
+        {R"({"traced_layer":5})", typeError},
+        {R"({"reference_line":false})", typeError},
+        {R"({"override":"yes"})", typeError},
+    });
+}
+
+TEST(TakeoffComponentSubRecords, ReadPlacementNatureAndFrame) {
+    expectReadings<TakeoffComponentZ>({
+        {R"({"base_mm":-150,"height_mm":2400.5,"basis":"b","witness":"w","reason":"r"})",
+         TakeoffComponentZ{-150, 2400.5, "b", "w", "r"}},
+        {R"({"base_mm":null})", TakeoffComponentZ{}},
+        {R"({"height_mm":"2400"})", typeError},
+    });
+    expectReadings<TakeoffComponentNature>({
+        {R"({"element":"lining","side":"outer","from":"A","to":"B"})", TakeoffComponentNature{"lining", "outer", "A", "B"}},
+        {R"({"to":1})", typeError},
+    });
+    expectReadings<TakeoffComponentFrame>({
+        {R"({"width_mm":900,"height_mm":2100,"depth_mm":90,"panels":2.7,"frame_layer":"A-DOOR","basis":"b",
+             "witness":"w","reason":"r"})",
+         TakeoffComponentFrame{900, 2100, 90, 2, "A-DOOR", "b", "w", "r"}},
+        {R"({"panels":null})", TakeoffComponentFrame{}},
+        {R"({"panels":"2"})", typeError},
+        {R"({"panels":1e300})", formatError},
+    });
+}
+
+TEST(TakeoffRepeatsAndDerivedQuantities, ReadAndCheckTheirKeys) {
+    expectReadings<TakeoffRepeat>({
+        {R"({"id":"m2","name":"South wall","layer":"Walls"})", TakeoffRepeat{"m2", "South wall", "Walls"}},
+        {R"({"id":null})", TakeoffRepeat{}},
+        {R"({"layer":3})", typeError},
+    });
+    expectReadings<TakeoffDerivedQuantity>({
+        {R"({"id":"d1","item":"Studs","value":14,"unit":"no","tier":"derived","clause":"8.5","contextFact":"600 crs",
+             "basis":"rule","gap":"no height","formula":"L / 0.6 + 1","componentId":"c1","knowledgeUnitId":7,
+             "derivedFrom":["m1",2],"lineItemIds":["li"]})",
+         TakeoffDerivedQuantity{"d1", "Studs", 14, "no", "derived", "8.5", "600 crs", "rule", "no height",
+                                "L / 0.6 + 1"}},
+        {R"({"componentId":null,"knowledgeUnitId":null,"derivedFrom":null,"lineItemIds":null})",
+         TakeoffDerivedQuantity{}},
+        {R"({"componentId":5})", typeError},
+        {R"({"knowledgeUnitId":"k7"})", typeError},
+        {R"({"derivedFrom":"m1"})", typeError},
+        {R"({"lineItemIds":{}})", typeError},
+        {R"({"value":"14"})", typeError},
+    });
+}
+
+TEST(TakeoffRecords, ReadersRefuseWhatIsNotAnObject) {
+    for (const char* text : {"[]", "3", "\"x\"", "null"}) {
+        const Json json = Json::parse(text);
+        EXPECT_THROW(TakeoffSchedule::fromJson(json), vondi::TypeError) << text;
+        EXPECT_THROW(TakeoffScheduleMark::fromJson(json), vondi::TypeError) << text;
+        EXPECT_THROW(TakeoffComponentFacts::fromJson(json), vondi::TypeError) << text;
+    }
+}
+
+}  // namespace

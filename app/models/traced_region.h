@@ -1,0 +1,51 @@
+#pragma once
+
+// The product's side of a traced outline's pieces, over the shared reader of
+// a mark's metadata: writing the pieces back, the joints of pieces drawn by
+// hand and the half-way point of an arc. Points are page fractions.
+
+#include "vondi_common/models/annotation_geometry.h"
+#include "vondi_common/models/traced_region_metadata.h"
+#include "vondi_common/utils/json.h"
+
+#include <optional>
+#include <vector>
+
+namespace quillory {
+
+using vondi::AnnotationPiece;
+
+// Each piece's toJson, in order: the list the editor stores under "pieces".
+vondi::Json annotationPiecesToJson(const std::vector<AnnotationPiece>& pieces);
+
+// The joints to show for an outline made of pieces drawn by hand: the start
+// of every piece, then for an open outline the end of the last. None when a
+// piece was not drawn by hand, or when the pieces match the outline's
+// segments one to one (the mark's points are the joints then).
+std::optional<std::vector<vondi::MarkPoint>> handPieceJoints(const std::vector<AnnotationPiece>& pieces,
+                                                             const std::vector<vondi::MarkPoint>& points,
+                                                             bool closed);
+
+// The piece geometry of this file builds on these.
+namespace traced_region_detail {
+
+// The scale between page fractions and page units for one page size. A width
+// or height at or below zero scales one to one in both directions.
+struct PieceSpace {
+    explicit PieceSpace(vondi::MarkSize page);
+
+    vondi::MarkPoint toPage(vondi::MarkPoint fraction) const;
+    vondi::MarkPoint toFraction(vondi::MarkPoint page) const;
+
+    double widthFactor = 1;
+    double heightFactor = 1;
+};
+
+// The point of an arc half way along its sweep, as a page fraction; none for
+// a piece without a centre. Worked in page units, so that the arc stays a
+// circle on a page that is not square.
+std::optional<vondi::MarkPoint> pointAtHalfSweep(const AnnotationPiece& arc, vondi::MarkSize page);
+
+}  // namespace traced_region_detail
+
+}  // namespace quillory
