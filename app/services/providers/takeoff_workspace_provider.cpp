@@ -60,14 +60,15 @@ TakeoffWorkspaceState TakeoffWorkspaceNotifier::build(const std::string& assessm
         auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
         if (self) engine::unawaited(self->scheduler_.flush());
     });
-    // After the build has published the default layout.
-    engine::postTask([weak, done = restored_, build = ref().currentBuild()] {
+    // After the build has published the default layout. The revision is the
+    // one of that layout: a change made before the task even starts must win.
+    engine::postTask([weak, done = restored_, build = ref().currentBuild(), revision = revision_] {
         auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
         if (!self) {
             if (!done.isCompleted()) done.complete();
             return;
         }
-        engine::unawaited(self->restoreForBuild(done, build));
+        engine::unawaited(self->restoreForBuild(done, build, revision));
     });
     return TakeoffWorkspaceState::defaultLayout();
 }
@@ -358,8 +359,7 @@ engine::Future<void> TakeoffWorkspaceNotifier::save(std::shared_ptr<const Takeof
     }
 }
 
-engine::Future<void> TakeoffWorkspaceNotifier::restore(engine::BuildCheck build) {
-    const int revision = revision_;
+engine::Future<void> TakeoffWorkspaceNotifier::restore(engine::BuildCheck build, int revision) {
     auto store = vondi::Preferences::instance();
     const std::optional<std::string> text = co_await store->getString(storageKey());
     if (!text || revision_ != revision || !build.current()) co_return;
@@ -376,9 +376,10 @@ engine::Future<void> TakeoffWorkspaceNotifier::restore(engine::BuildCheck build)
     setState(std::move(*reading.state));
 }
 
-engine::Future<void> TakeoffWorkspaceNotifier::restoreForBuild(engine::Completer<void> done, engine::BuildCheck build) {
+engine::Future<void> TakeoffWorkspaceNotifier::restoreForBuild(engine::Completer<void> done, engine::BuildCheck build,
+                                                               int revision) {
     try {
-        co_await restore(std::move(build));
+        co_await restore(std::move(build), revision);
     } catch (...) {
         if (!done.isCompleted()) done.complete();
         throw;

@@ -111,8 +111,9 @@ private:
 
     std::string storageKey() const;
     engine::Future<void> save(std::shared_ptr<const TakeoffWorkspaceState> state);
-    engine::Future<void> restore(engine::BuildCheck build);
-    engine::Future<void> restoreForBuild(engine::Completer<void> done, engine::BuildCheck build);
+    // Applies the stored layout unless the revision has moved past the given one.
+    engine::Future<void> restore(engine::BuildCheck build, int revision);
+    engine::Future<void> restoreForBuild(engine::Completer<void> done, engine::BuildCheck build, int revision);
 
     std::string assessmentId_;
     int nextPanelNumber_ = 1;
