@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 namespace quillory {
 
@@ -21,7 +23,42 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-vondi::Json assessmentContext(const std::string& assessmentId) {
+// The very same tab lists in the same panels: nothing was opened or closed.
+bool sameTabLists(const std::vector<TakeoffWorkPanelState>& a, const std::vector<TakeoffWorkPanelState>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || !a[i].tabs.sameAs(b[i].tabs)) return false;
+    }
+    return true;
+}
+
+// The entries of pages whose key is that of a document some panel holds.
+TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
+                                       const std::vector<TakeoffWorkPanelState>& panels) {
+    TakeoffDocumentPages kept;
+    if (pages.empty()) return kept;
+    // Sorted (source, id) views of the held documents; they point into panels.
+    std::vector<std::pair<TakeoffDocumentSource, std::string_view>> open;
+    for (const auto& panel : panels) {
+        for (const auto& tab : panel.tabs) {
+            if (const auto* doc = tab.document()) open.emplace_back(doc->source, doc->id);
+        }
+    }
+    std::sort(open.begin(), open.end());
+    for (const auto& [key, page] : pages) {
+        const std::string_view text(key);
+        const auto colon = text.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view source = text.substr(0, colon);
+        const std::pair<TakeoffDocumentSource, std::string_view> wanted{
+            source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file, text.substr(colon + 1)};
+        if (source != "file" && source != "image") continue;
+        if (std::binary_search(open.begin(), open.end(), wanted)) kept.emplace_hint(kept.end(), key, page);
+    }
+    return kept;
+}
+
+vondi::Json assessmentLogContext(const std::string& assessmentId) {
     return vondi::Json::object({{"assessmentId", assessmentId}});
 }
 
@@ -315,14 +352,11 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
     next.activationHistory = vondi::WorkbenchTabRules::forgotten(current.activationHistory, options.closed);
     if (options.fronted) next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
 
-    const TakeoffDocumentPages& pages = options.documentPages ? *options.documentPages : current.documentPages;
-    for (const auto& [key, page] : pages) {
-        auto doc = TakeoffDocumentTab::fromKey(key);
-        if (!doc) continue;
-        const TakeoffWorkTab tab(std::move(*doc));
-        const bool open = std::any_of(next.panels.begin(), next.panels.end(),
-                                      [&](const TakeoffWorkPanelState& p) { return p.tabs.contains(tab); });
-        if (open) next.documentPages.emplace_hint(next.documentPages.end(), key, page);
+    if (!options.documentPages && sameTabLists(next.panels, current.panels)) {
+        next.documentPages = current.documentPages;  // already only of open documents
+    } else {
+        next.documentPages = openDocumentPages(
+            options.documentPages ? *options.documentPages : current.documentPages, next.panels);
     }
 
     next.filesVisible = std::any_of(next.panels.begin(), next.panels.end(), [](const TakeoffWorkPanelState& p) {
@@ -355,7 +389,7 @@ engine::Future<void> TakeoffWorkspaceNotifier::save(std::shared_ptr<const Takeof
         std::string text = encodeTakeoffWorkspaceLayout(*state);
         co_await store->setString(storageKey(), std::move(text));
     } catch (const std::exception&) {
-        vondi::logError("Saving the takeoff workspace layout failed", assessmentContext(assessmentId));
+        vondi::logError("Saving the takeoff workspace layout failed", assessmentLogContext(assessmentId));
     }
 }
 
@@ -367,7 +401,7 @@ engine::Future<void> TakeoffWorkspaceNotifier::restore(engine::BuildCheck build,
     auto reading = readTakeoffWorkspaceLayout(*text, nextPanelNumber_);
     if (reading.outcome == TakeoffWorkspaceLayoutReading::Outcome::otherVersion) co_return;
     if (reading.outcome == TakeoffWorkspaceLayoutReading::Outcome::rejected) {
-        vondi::logError("Restoring the takeoff workspace layout failed", assessmentContext(assessmentId_));
+        vondi::logError("Restoring the takeoff workspace layout failed", assessmentLogContext(assessmentId_));
         co_return;
     }
     if (revision_ != revision || !build.current()) co_return;
