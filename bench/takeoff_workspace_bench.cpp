@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,12 @@ namespace {
 
 using namespace quillory;
 
+// Ids shaped like the service's (UUIDs), differing from the first characters on.
 TakeoffDocumentTab drawing(int i) {
-    return {TakeoffDocumentSource::file, "3f6c1d2e-8a4b-4c1f-9e27-" + std::to_string(100000000000 + i)};
+    char id[40];
+    const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+    std::snprintf(id, sizeof id, "%08x-8a4b-4c1f-9e27-%012d", h, i);
+    return {TakeoffDocumentSource::file, id};
 }
 
 TakeoffWorkspaceState largeState() {
@@ -31,11 +36,13 @@ TakeoffWorkspaceState largeState() {
     tabs[0].push_back(TakeoffWorkTabKind::files);
     tabs[1].push_back(TakeoffWorkTabKind::lineItems);
     std::vector<TakeoffWorkTab> history;
+    TakeoffDocumentPages::Map pages;
     for (int i = 0; i < 198; ++i) {
         tabs[i % 4].push_back(drawing(i));
         history.push_back(drawing(i));
-        state.documentPages[drawing(i).key()] = i % 17;
+        pages[drawing(i).key()] = i % 17;
     }
+    state.documentPages = TakeoffDocumentPages(std::move(pages));
     for (int p = 0; p < 4; ++p) {
         TakeoffWorkPanelState panel;
         panel.id = ids[p];

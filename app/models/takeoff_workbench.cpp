@@ -35,11 +35,17 @@ std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source) {
     return source == TakeoffDocumentSource::image ? "image" : "file";
 }
 
+TakeoffDocumentId::TakeoffDocumentId(std::string text) {
+    const std::size_t hash = std::hash<std::string>{}(text);
+    text_ = std::make_shared<const Text>(Text{std::move(text), hash});
+}
+
 std::string TakeoffDocumentTab::key() const {
     const std::string_view source = takeoffDocumentSourceName(this->source);
+    const std::string& text = id.str();
     std::string out;
-    out.reserve(source.size() + 1 + id.size());
-    out.append(source).append(1, ':').append(id);
+    out.reserve(source.size() + 1 + text.size());
+    out.append(source).append(1, ':').append(text);
     return out;
 }
 
@@ -55,7 +61,7 @@ std::optional<TakeoffDocumentTab> TakeoffDocumentTab::fromKey(std::string_view k
     } else {
         return std::nullopt;
     }
-    tab.id = std::string(key.substr(colon + 1));
+    tab.id = key.substr(colon + 1);
     return tab;
 }
 
@@ -77,10 +83,28 @@ std::optional<TakeoffWorkTabKind> TakeoffWorkTab::kind() const {
 
 std::size_t TakeoffWorkTab::hash() const {
     if (const auto* doc = document()) {
-        const std::size_t h = std::hash<std::string>{}(doc->id);
+        const std::size_t h = doc->id.hash();
         return h ^ (static_cast<std::size_t>(doc->source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     }
     return static_cast<std::size_t>(std::get<TakeoffWorkTabKind>(value_)) * 0x9e3779b97f4a7c15ULL;
+}
+
+namespace {
+const std::shared_ptr<const TakeoffDocumentPages::Map>& noPages() {
+    static const auto empty = std::make_shared<const TakeoffDocumentPages::Map>();
+    return empty;
+}
+}  // namespace
+
+TakeoffDocumentPages::TakeoffDocumentPages() : map_(noPages()) {}
+TakeoffDocumentPages::TakeoffDocumentPages(std::initializer_list<Map::value_type> entries)
+    : map_(std::make_shared<const Map>(entries)) {}
+TakeoffDocumentPages::TakeoffDocumentPages(Map entries) : map_(std::make_shared<const Map>(std::move(entries))) {}
+
+TakeoffDocumentPages TakeoffDocumentPages::with(const std::string& key, int page) const {
+    Map next = *map_;
+    next[key] = page;
+    return TakeoffDocumentPages(std::move(next));
 }
 
 TakeoffWorkPanelState TakeoffWorkPanelState::copyWith(Changes changes) const {

@@ -9,7 +9,9 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,10 +53,41 @@ enum class TakeoffDocumentSource { file, image };
 
 std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source);
 
+// The id of a document: an immutable text whose copies share one buffer (a
+// commit copies every tab of the history), compared, ordered and hashed by
+// its content.
+class TakeoffDocumentId {
+public:
+    TakeoffDocumentId() : TakeoffDocumentId(std::string()) {}
+    TakeoffDocumentId(std::string text);       // NOLINT: an id is a text
+    TakeoffDocumentId(const char* text) : TakeoffDocumentId(std::string(text)) {}  // NOLINT
+    TakeoffDocumentId(std::string_view text) : TakeoffDocumentId(std::string(text)) {}  // NOLINT
+
+    const std::string& str() const { return text_->text; }
+    operator const std::string&() const { return text_->text; }  // NOLINT: reads as the text
+    std::size_t hash() const { return text_->hash; }
+    bool empty() const { return text_->text.empty(); }
+
+    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
+        return a.text_ == b.text_ || (a.text_->hash == b.text_->hash && a.text_->text == b.text_->text);
+    }
+    friend std::strong_ordering operator<=>(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
+        return a.text_->text <=> b.text_->text;
+    }
+    friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text_->text == b; }
+
+private:
+    struct Text {
+        std::string text;
+        std::size_t hash;
+    };
+    std::shared_ptr<const Text> text_;
+};
+
 // One open drawing file or image.
 struct TakeoffDocumentTab {
     TakeoffDocumentSource source = TakeoffDocumentSource::file;
-    std::string id;
+    TakeoffDocumentId id;
 
     // "file:" or "image:" followed by the id.
     std::string key() const;
@@ -115,8 +148,35 @@ using TakeoffTabList = vondi::WorkbenchTabList<TakeoffWorkTab>;
 using TakeoffTabStrip = vondi::WorkbenchTabStrip<TakeoffWorkTab>;
 // Shared on copy, like the tab lists: a commit copies every panel.
 using TakeoffNavigationList = vondi::WorkbenchTabList<TakeoffNavigationEntry>;
-// Document-tab key to page.
-using TakeoffDocumentPages = std::map<std::string, int>;
+// Document-tab key to page. Immutable; copies share one map, so a commit
+// that opens or closes no document keeps it as it is.
+class TakeoffDocumentPages {
+public:
+    using Map = std::map<std::string, int>;
+
+    TakeoffDocumentPages();
+    TakeoffDocumentPages(std::initializer_list<Map::value_type> entries);
+    explicit TakeoffDocumentPages(Map entries);
+
+    const Map& entries() const { return *map_; }
+    Map::const_iterator begin() const { return map_->begin(); }
+    Map::const_iterator end() const { return map_->end(); }
+    Map::const_iterator find(const std::string& key) const { return map_->find(key); }
+    std::size_t size() const { return map_->size(); }
+    bool empty() const { return map_->empty(); }
+
+    // A copy with key set to page.
+    TakeoffDocumentPages with(const std::string& key, int page) const;
+    // The very same map (not only an equal one).
+    bool sameAs(const TakeoffDocumentPages& other) const { return map_ == other.map_; }
+
+    friend bool operator==(const TakeoffDocumentPages& a, const TakeoffDocumentPages& b) {
+        return a.map_ == b.map_ || *a.map_ == *b.map_;
+    }
+
+private:
+    std::shared_ptr<const Map> map_;
+};
 
 // One panel of the workbench.
 struct TakeoffWorkPanelState {

@@ -179,11 +179,13 @@ TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNum
     }
 
     if (const Json* pages = member(root, "documentPages"); pages && pages->is_object()) {
+        TakeoffDocumentPages::Map kept;
         for (const auto& [key, value] : pages->items()) {
             auto page = pageOf(value);
             auto tab = TakeoffDocumentTab::fromKey(key);
-            if (page && tab && taken.count(TakeoffWorkTab(*tab))) state.documentPages[tab->key()] = *page;
+            if (page && tab && taken.count(TakeoffWorkTab(*tab))) kept[tab->key()] = *page;
         }
+        state.documentPages = TakeoffDocumentPages(std::move(kept));
     }
 
     state.focusedPanelId = state.panels.front().id;

@@ -23,39 +23,78 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-// The very same tab lists in the same panels: nothing was opened or closed.
-bool sameTabLists(const std::vector<TakeoffWorkPanelState>& a, const std::vector<TakeoffWorkPanelState>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].id != b[i].id || !a[i].tabs.sameAs(b[i].tabs)) return false;
+using DocumentView = std::pair<TakeoffDocumentSource, std::string_view>;
+
+void collectDocuments(const TakeoffWorkPanelState& panel, std::vector<DocumentView>& out) {
+    for (const auto& tab : panel.tabs) {
+        if (const auto* doc = tab.document()) out.emplace_back(doc->source, std::string_view(doc->id.str()));
     }
-    return true;
 }
 
-// The entries of pages whose key is that of a document some panel holds.
+// A panel of the same id with the very same tab list is in the other row.
+bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWorkPanelState>& row) {
+    for (const auto& other : row) {
+        if (other.id == panel.id) return other.tabs.sameAs(panel.tabs);
+    }
+    return false;
+}
+
+std::string documentKey(const DocumentView& document) {
+    std::string key(takeoffDocumentSourceName(document.first));
+    key.append(1, ':').append(document.second);
+    return key;
+}
+
+// Pages that hold only open documents, after a change from before to after:
+// only the documents of panels whose tabs changed can have been closed.
+TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
+                                            const std::vector<TakeoffWorkPanelState>& before,
+                                            const std::vector<TakeoffWorkPanelState>& after) {
+    if (pages.empty()) return pages;
+    std::vector<DocumentView> left;
+    for (const auto& panel : before) {
+        if (!keptAsItWas(panel, after)) collectDocuments(panel, left);
+    }
+    if (left.empty()) return pages;
+    std::vector<DocumentView> arrived;
+    for (const auto& panel : after) {
+        if (!keptAsItWas(panel, before)) collectDocuments(panel, arrived);
+    }
+    std::sort(arrived.begin(), arrived.end());
+    std::vector<std::string> closed;
+    for (const auto& document : left) {
+        if (std::binary_search(arrived.begin(), arrived.end(), document)) continue;
+        std::string key = documentKey(document);
+        if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
+    }
+    if (closed.empty()) return pages;
+    TakeoffDocumentPages::Map kept = pages.entries();
+    for (const auto& key : closed) kept.erase(key);
+    return TakeoffDocumentPages(std::move(kept));
+}
+
+// The entries of given pages whose key is that of a document some panel holds.
 TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
                                        const std::vector<TakeoffWorkPanelState>& panels) {
-    TakeoffDocumentPages kept;
-    if (pages.empty()) return kept;
-    // Sorted (source, id) views of the held documents; they point into panels.
-    std::vector<std::pair<TakeoffDocumentSource, std::string_view>> open;
-    for (const auto& panel : panels) {
-        for (const auto& tab : panel.tabs) {
-            if (const auto* doc = tab.document()) open.emplace_back(doc->source, doc->id);
-        }
-    }
+    if (pages.empty()) return pages;
+    std::vector<DocumentView> open;
+    for (const auto& panel : panels) collectDocuments(panel, open);
     std::sort(open.begin(), open.end());
+    auto held = [&](std::string_view key) {
+        const auto colon = key.find(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string_view source = key.substr(0, colon);
+        if (source != "file" && source != "image") return false;
+        const DocumentView wanted{source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file,
+                                  key.substr(colon + 1)};
+        return std::binary_search(open.begin(), open.end(), wanted);
+    };
+    if (std::all_of(pages.begin(), pages.end(), [&](const auto& entry) { return held(entry.first); })) return pages;
+    TakeoffDocumentPages::Map kept;
     for (const auto& [key, page] : pages) {
-        const std::string_view text(key);
-        const auto colon = text.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view source = text.substr(0, colon);
-        const std::pair<TakeoffDocumentSource, std::string_view> wanted{
-            source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file, text.substr(colon + 1)};
-        if (source != "file" && source != "image") continue;
-        if (std::binary_search(open.begin(), open.end(), wanted)) kept.emplace_hint(kept.end(), key, page);
+        if (held(key)) kept.emplace_hint(kept.end(), key, page);
     }
-    return kept;
+    return TakeoffDocumentPages(std::move(kept));
 }
 
 vondi::Json assessmentLogContext(const std::string& assessmentId) {
@@ -147,10 +186,7 @@ void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, 
     const TakeoffWorkspaceState& current = state();
     const TakeoffWorkTab tab(document);
     std::optional<TakeoffDocumentPages> pages;
-    if (options.page) {
-        pages = current.documentPages;
-        (*pages)[document.key()] = *options.page;
-    }
+    if (options.page) pages = current.documentPages.with(document.key(), *options.page);
 
     if (const auto* holder = current.panelFor(tab)) {
         std::optional<TakeoffDocumentTab> preview = holder->preview;
@@ -352,12 +388,10 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
     next.activationHistory = vondi::WorkbenchTabRules::forgotten(current.activationHistory, options.closed);
     if (options.fronted) next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
 
-    if (!options.documentPages && sameTabLists(next.panels, current.panels)) {
-        next.documentPages = current.documentPages;  // already only of open documents
-    } else {
-        next.documentPages = openDocumentPages(
-            options.documentPages ? *options.documentPages : current.documentPages, next.panels);
-    }
+    // The current pages hold only open documents already.
+    next.documentPages = options.documentPages ? openDocumentPages(*options.documentPages, next.panels)
+                                               : withoutClosedDocuments(current.documentPages, current.panels,
+                                                                        next.panels);
 
     next.filesVisible = std::any_of(next.panels.begin(), next.panels.end(), [](const TakeoffWorkPanelState& p) {
         return p.tabs.contains(TakeoffWorkTabKind::files);
