@@ -90,13 +90,13 @@ std::size_t TakeoffWorkTab::hash() const {
 }
 
 namespace {
-const std::shared_ptr<const TakeoffDocumentPages::Map>& noPages() {
+const std::shared_ptr<const TakeoffDocumentPages::Map>& noDocumentPages() {
     static const auto empty = std::make_shared<const TakeoffDocumentPages::Map>();
     return empty;
 }
 }  // namespace
 
-TakeoffDocumentPages::TakeoffDocumentPages() : map_(noPages()) {}
+TakeoffDocumentPages::TakeoffDocumentPages() : map_(noDocumentPages()) {}
 TakeoffDocumentPages::TakeoffDocumentPages(std::initializer_list<Map::value_type> entries)
     : map_(std::make_shared<const Map>(entries)) {}
 TakeoffDocumentPages::TakeoffDocumentPages(Map entries) : map_(std::make_shared<const Map>(std::move(entries))) {}

@@ -21,7 +21,7 @@ std::string takeoffWorkspaceStorageKey(std::string_view assessmentId) {
 
 namespace {
 
-void writeTabOrNull(vondi::JsonTextWriter& out, const TakeoffWorkTab* tab) {
+void writeLayoutTabOrNull(vondi::JsonTextWriter& out, const TakeoffWorkTab* tab) {
     if (tab) {
         out.value(tab->key());
     } else {
@@ -30,24 +30,24 @@ void writeTabOrNull(vondi::JsonTextWriter& out, const TakeoffWorkTab* tab) {
 }
 
 // A member of the wrong type: the whole layout is unusable.
-class LayoutRejected : public std::runtime_error {
+class StoredLayoutRejected : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Null counts as absent; our own writer only writes it for "activeTab" and "preview".
-const Json* member(const Json& object, std::string_view name) {
+const Json* layoutMember(const Json& object, std::string_view name) {
     const Json* found = object.findMember(name);
     return found && !found->is_null() ? found : nullptr;
 }
 
-std::optional<TakeoffWorkTab> tabOf(const Json& value) {
+std::optional<TakeoffWorkTab> layoutTab(const Json& value) {
     if (!value.is_string()) return std::nullopt;
     return TakeoffWorkTab::fromKey(value.get_ref<const std::string&>());
 }
 
 // An int page, or none for a value that is not a whole number within range.
-std::optional<int> pageOf(const Json& value) {
+std::optional<int> layoutPage(const Json& value) {
     if (value.is_number_unsigned()) {
         const auto page = value.get<std::uint64_t>();
         if (page > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<int> pageOf(const Json& value) {
 }
 
 // The number after "panel_" when it is all decimal digits and one more still fits.
-std::optional<int> panelNumberOf(std::string_view id) {
+std::optional<int> storedPanelNumber(std::string_view id) {
     constexpr std::string_view prefix = "panel_";
     if (id.substr(0, prefix.size()) != prefix) return std::nullopt;
     const std::string_view digits = id.substr(prefix.size());
@@ -77,17 +77,17 @@ std::optional<int> panelNumberOf(std::string_view id) {
     return number;
 }
 
-std::optional<TakeoffWorkPanelState> readPanel(const Json& element, std::unordered_set<TakeoffWorkTab>& taken,
+std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::unordered_set<TakeoffWorkTab>& taken,
                                                std::unordered_set<std::string>& ids) {
     if (!element.is_object()) return std::nullopt;
-    const Json* id = member(element, "id");
-    if (id && !id->is_string()) throw LayoutRejected("a panel's \"id\" is not a string");
-    const Json* tabs = member(element, "tabs");
-    if (tabs && !tabs->is_array()) throw LayoutRejected("a panel's \"tabs\" is not a list");
-    const Json* flex = member(element, "flex");
-    if (flex && !flex->is_number()) throw LayoutRejected("a panel's \"flex\" is not a number");
-    const Json* pinned = member(element, "pinnedCount");
-    if (pinned && !pinned->is_number()) throw LayoutRejected("a panel's \"pinnedCount\" is not a number");
+    const Json* id = layoutMember(element, "id");
+    if (id && !id->is_string()) throw StoredLayoutRejected("a panel's \"id\" is not a string");
+    const Json* tabs = layoutMember(element, "tabs");
+    if (tabs && !tabs->is_array()) throw StoredLayoutRejected("a panel's \"tabs\" is not a list");
+    const Json* flex = layoutMember(element, "flex");
+    if (flex && !flex->is_number()) throw StoredLayoutRejected("a panel's \"flex\" is not a number");
+    const Json* pinned = layoutMember(element, "pinnedCount");
+    if (pinned && !pinned->is_number()) throw StoredLayoutRejected("a panel's \"pinnedCount\" is not a number");
 
     if (!id || id->get_ref<const std::string&>().empty()) return std::nullopt;
     // Ids are unique: a second panel of the same id would be unreachable by id.
@@ -97,7 +97,7 @@ std::optional<TakeoffWorkPanelState> readPanel(const Json& element, std::unorder
     std::vector<TakeoffWorkTab> kept;
     if (tabs) {
         for (const Json& value : *tabs) {
-            auto tab = tabOf(value);
+            auto tab = layoutTab(value);
             if (!tab || !taken.insert(*tab).second) continue;
             kept.push_back(std::move(*tab));
         }
@@ -107,10 +107,10 @@ std::optional<TakeoffWorkPanelState> readPanel(const Json& element, std::unorder
     };
 
     std::optional<TakeoffWorkTab> active;
-    if (const Json* value = member(element, "activeTab")) active = tabOf(*value);
+    if (const Json* value = layoutMember(element, "activeTab")) active = layoutTab(*value);
     if (!among(active)) active = kept.empty() ? std::nullopt : std::optional<TakeoffWorkTab>(kept.front());
     std::optional<TakeoffWorkTab> preview;
-    if (const Json* value = member(element, "preview")) preview = tabOf(*value);
+    if (const Json* value = layoutMember(element, "preview")) preview = layoutTab(*value);
     if (among(preview) && preview->isDocument()) panel.preview = *preview->document();
 
     const double width = flex ? flex->get<double>() : 1.0;
@@ -125,7 +125,7 @@ std::optional<TakeoffWorkPanelState> readPanel(const Json& element, std::unorder
     return panel;
 }
 
-TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNumber) {
+TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPanelNumber) {
     TakeoffWorkspaceLayoutReading reading;
     reading.nextPanelNumber = nextPanelNumber;
     Json root;
@@ -133,27 +133,27 @@ TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNum
         // Nothing of ours nests deeper than three levels.
         root = Json::parse(text, vondi::JsonLimits{.maxDepth = 32});
     } catch (const std::exception&) {
-        throw LayoutRejected("not JSON");
+        throw StoredLayoutRejected("not JSON");
     }
-    if (!root.is_object()) throw LayoutRejected("not an object");
-    const Json* version = member(root, "version");
-    if (!version || !version->is_number_integer() || pageOf(*version) != takeoffWorkspaceLayoutVersion) {
+    if (!root.is_object()) throw StoredLayoutRejected("not an object");
+    const Json* version = layoutMember(root, "version");
+    if (!version || !version->is_number_integer() || layoutPage(*version) != takeoffWorkspaceLayoutVersion) {
         reading.outcome = TakeoffWorkspaceLayoutReading::Outcome::otherVersion;
         return reading;
     }
-    const Json* panels = member(root, "panels");
-    if (panels && !panels->is_array()) throw LayoutRejected("\"panels\" is not a list");
-    const Json* history = member(root, "activationHistory");
-    if (history && !history->is_array()) throw LayoutRejected("\"activationHistory\" is not a list");
-    const Json* focus = member(root, "focusedPanelId");
-    if (focus && !focus->is_string()) throw LayoutRejected("\"focusedPanelId\" is not a string");
+    const Json* panels = layoutMember(root, "panels");
+    if (panels && !panels->is_array()) throw StoredLayoutRejected("\"panels\" is not a list");
+    const Json* history = layoutMember(root, "activationHistory");
+    if (history && !history->is_array()) throw StoredLayoutRejected("\"activationHistory\" is not a list");
+    const Json* focus = layoutMember(root, "focusedPanelId");
+    if (focus && !focus->is_string()) throw StoredLayoutRejected("\"focusedPanelId\" is not a string");
 
     TakeoffWorkspaceState state;
     std::unordered_set<TakeoffWorkTab> taken;
     std::unordered_set<std::string> ids;
     if (panels) {
         for (const Json& element : *panels) {
-            auto panel = readPanel(element, taken, ids);
+            auto panel = readStoredPanel(element, taken, ids);
             if (panel && (panel->id == "primary" || !panel->tabs.empty())) state.panels.push_back(std::move(*panel));
         }
     }
@@ -162,7 +162,7 @@ TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNum
     }
 
     for (const auto& panel : state.panels) {
-        if (auto number = panelNumberOf(panel.id); number && *number >= reading.nextPanelNumber) {
+        if (auto number = storedPanelNumber(panel.id); number && *number >= reading.nextPanelNumber) {
             reading.nextPanelNumber = *number + 1;
         }
     }
@@ -170,7 +170,7 @@ TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNum
     if (history) {
         std::vector<TakeoffWorkTab> order;
         for (const Json& value : *history) {
-            auto tab = tabOf(value);
+            auto tab = layoutTab(value);
             if (!tab || !taken.count(*tab)) continue;
             order.erase(std::remove(order.begin(), order.end(), *tab), order.end());
             order.push_back(std::move(*tab));
@@ -178,10 +178,10 @@ TakeoffWorkspaceLayoutReading readLayout(std::string_view text, int nextPanelNum
         state.activationHistory = TakeoffTabList(std::move(order));
     }
 
-    if (const Json* pages = member(root, "documentPages"); pages && pages->is_object()) {
+    if (const Json* pages = layoutMember(root, "documentPages"); pages && pages->is_object()) {
         TakeoffDocumentPages::Map kept;
         for (const auto& [key, value] : pages->items()) {
-            auto page = pageOf(value);
+            auto page = layoutPage(value);
             auto tab = TakeoffDocumentTab::fromKey(key);
             if (page && tab && taken.count(TakeoffWorkTab(*tab))) kept[tab->key()] = *page;
         }
@@ -227,11 +227,11 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
         for (const auto& tab : panel.tabs) out.value(tab.key());
         out.endArray();
         out.key("activeTab");
-        writeTabOrNull(out, panel.activeTab ? &*panel.activeTab : nullptr);
+        writeLayoutTabOrNull(out, panel.activeTab ? &*panel.activeTab : nullptr);
         out.key("preview");
         const std::optional<TakeoffWorkTab> preview =
             panel.preview ? std::optional<TakeoffWorkTab>(*panel.preview) : std::nullopt;
-        writeTabOrNull(out, preview ? &*preview : nullptr);
+        writeLayoutTabOrNull(out, preview ? &*preview : nullptr);
         out.member("flex", panel.flex);
         out.member("pinnedCount", panel.pinnedCount);
         out.endObject();
@@ -243,7 +243,7 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
 
 TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, int nextPanelNumber) {
     try {
-        return readLayout(text, nextPanelNumber);
+        return readStoredLayout(text, nextPanelNumber);
     } catch (const std::exception& e) {
         TakeoffWorkspaceLayoutReading rejected;
         rejected.outcome = TakeoffWorkspaceLayoutReading::Outcome::rejected;

@@ -23,9 +23,9 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-using DocumentView = std::pair<TakeoffDocumentSource, std::string_view>;
+using HeldDocument = std::pair<TakeoffDocumentSource, std::string_view>;
 
-void collectDocuments(const TakeoffWorkPanelState& panel, std::vector<DocumentView>& out) {
+void collectHeldDocuments(const TakeoffWorkPanelState& panel, std::vector<HeldDocument>& out) {
     for (const auto& tab : panel.tabs) {
         if (const auto* doc = tab.document()) out.emplace_back(doc->source, std::string_view(doc->id.str()));
     }
@@ -39,7 +39,7 @@ bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWo
     return false;
 }
 
-std::string documentKey(const DocumentView& document) {
+std::string heldDocumentKey(const HeldDocument& document) {
     std::string key(takeoffDocumentSourceName(document.first));
     key.append(1, ':').append(document.second);
     return key;
@@ -51,20 +51,20 @@ TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
                                             const std::vector<TakeoffWorkPanelState>& before,
                                             const std::vector<TakeoffWorkPanelState>& after) {
     if (pages.empty()) return pages;
-    std::vector<DocumentView> left;
+    std::vector<HeldDocument> left;
     for (const auto& panel : before) {
-        if (!keptAsItWas(panel, after)) collectDocuments(panel, left);
+        if (!keptAsItWas(panel, after)) collectHeldDocuments(panel, left);
     }
     if (left.empty()) return pages;
-    std::vector<DocumentView> arrived;
+    std::vector<HeldDocument> arrived;
     for (const auto& panel : after) {
-        if (!keptAsItWas(panel, before)) collectDocuments(panel, arrived);
+        if (!keptAsItWas(panel, before)) collectHeldDocuments(panel, arrived);
     }
     std::sort(arrived.begin(), arrived.end());
     std::vector<std::string> closed;
     for (const auto& document : left) {
         if (std::binary_search(arrived.begin(), arrived.end(), document)) continue;
-        std::string key = documentKey(document);
+        std::string key = heldDocumentKey(document);
         if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
     }
     if (closed.empty()) return pages;
@@ -77,15 +77,15 @@ TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
 TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
                                        const std::vector<TakeoffWorkPanelState>& panels) {
     if (pages.empty()) return pages;
-    std::vector<DocumentView> open;
-    for (const auto& panel : panels) collectDocuments(panel, open);
+    std::vector<HeldDocument> open;
+    for (const auto& panel : panels) collectHeldDocuments(panel, open);
     std::sort(open.begin(), open.end());
     auto held = [&](std::string_view key) {
         const auto colon = key.find(':');
         if (colon == std::string_view::npos) return false;
         const std::string_view source = key.substr(0, colon);
         if (source != "file" && source != "image") return false;
-        const DocumentView wanted{source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file,
+        const HeldDocument wanted{source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file,
                                   key.substr(colon + 1)};
         return std::binary_search(open.begin(), open.end(), wanted);
     };
