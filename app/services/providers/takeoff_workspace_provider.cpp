@@ -1,0 +1,461 @@
+#include "app/services/providers/takeoff_workspace_provider.h"
+
+#include "app/models/takeoff_workspace_layout.h"
+#include "engine/async/scheduler.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/utils/preferences.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+// Runs write once previous has ended, whatever its outcome.
+engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveScheduler::Write write) {
+    try {
+        co_await previous;
+    } catch (...) {
+    }
+    co_await write();
+}
+
+using HeldDocument = std::pair<TakeoffDocumentSource, std::string_view>;
+
+void collectHeldDocuments(const TakeoffWorkPanelState& panel, std::vector<HeldDocument>& out) {
+    for (const auto& tab : panel.tabs) {
+        if (const auto* doc = tab.document()) out.emplace_back(doc->source, std::string_view(doc->id.str()));
+    }
+}
+
+// A panel of the same id with the very same tab list is in the other row.
+bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWorkPanelState>& row) {
+    for (const auto& other : row) {
+        if (other.id == panel.id) return other.tabs.sameAs(panel.tabs);
+    }
+    return false;
+}
+
+std::string heldDocumentKey(const HeldDocument& document) {
+    std::string key(takeoffDocumentSourceName(document.first));
+    key.append(1, ':').append(document.second);
+    return key;
+}
+
+// Pages that hold only open documents, after a change from before to after:
+// only the documents of panels whose tabs changed can have been closed.
+TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
+                                            const std::vector<TakeoffWorkPanelState>& before,
+                                            const std::vector<TakeoffWorkPanelState>& after) {
+    if (pages.empty()) return pages;
+    std::vector<HeldDocument> left;
+    for (const auto& panel : before) {
+        if (!keptAsItWas(panel, after)) collectHeldDocuments(panel, left);
+    }
+    if (left.empty()) return pages;
+    std::vector<HeldDocument> arrived;
+    for (const auto& panel : after) {
+        if (!keptAsItWas(panel, before)) collectHeldDocuments(panel, arrived);
+    }
+    std::sort(arrived.begin(), arrived.end());
+    std::vector<std::string> closed;
+    for (const auto& document : left) {
+        if (std::binary_search(arrived.begin(), arrived.end(), document)) continue;
+        std::string key = heldDocumentKey(document);
+        if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
+    }
+    if (closed.empty()) return pages;
+    TakeoffDocumentPages::Map kept = pages.entries();
+    for (const auto& key : closed) kept.erase(key);
+    return TakeoffDocumentPages(std::move(kept));
+}
+
+// The entries of given pages whose key is that of a document some panel holds.
+TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
+                                       const std::vector<TakeoffWorkPanelState>& panels) {
+    if (pages.empty()) return pages;
+    std::vector<HeldDocument> open;
+    for (const auto& panel : panels) collectHeldDocuments(panel, open);
+    std::sort(open.begin(), open.end());
+    auto held = [&](std::string_view key) {
+        const auto colon = key.find(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string_view source = key.substr(0, colon);
+        if (source != "file" && source != "image") return false;
+        const HeldDocument wanted{source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file,
+                                  key.substr(colon + 1)};
+        return std::binary_search(open.begin(), open.end(), wanted);
+    };
+    if (std::all_of(pages.begin(), pages.end(), [&](const auto& entry) { return held(entry.first); })) return pages;
+    TakeoffDocumentPages::Map kept;
+    for (const auto& [key, page] : pages) {
+        if (held(key)) kept.emplace_hint(kept.end(), key, page);
+    }
+    return TakeoffDocumentPages(std::move(kept));
+}
+
+vondi::Json assessmentLogContext(const std::string& assessmentId) {
+    return vondi::Json::object({{"assessmentId", assessmentId}});
+}
+
+}  // namespace
+
+// --- the save scheduler ---
+
+WorkbenchSaveScheduler::WorkbenchSaveScheduler(engine::Duration delay)
+    : delay_(delay), tail_(engine::makeReadyFuture()) {}
+
+void WorkbenchSaveScheduler::schedule(Write write) {
+    pending_ = std::move(write);
+    timer_.start(delay_, [this] { engine::unawaited(flush()); });
+}
+
+engine::Future<void> WorkbenchSaveScheduler::flush() {
+    timer_.cancel();
+    if (pending_) {
+        Write write = std::move(pending_);
+        pending_ = nullptr;
+        tail_ = chainedWrite(tail_, std::move(write));
+    }
+    return tail_;
+}
+
+// --- the notifier ---
+
+TakeoffWorkspaceNotifier::TakeoffWorkspaceNotifier() = default;
+TakeoffWorkspaceNotifier::~TakeoffWorkspaceNotifier() = default;
+
+TakeoffWorkspaceState TakeoffWorkspaceNotifier::build(const std::string& assessmentId) {
+    assessmentId_ = assessmentId;
+    if (restored_.isCompleted()) restored_ = engine::Completer<void>();
+    std::weak_ptr<NotifierBase> weak = weak_from_this();
+    ref().onDispose([weak] {
+        auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
+        if (self) engine::unawaited(self->scheduler_.flush());
+    });
+    // After the build has published the default layout. The revision is the
+    // one of that layout: a change made before the task even starts must win.
+    engine::postTask([weak, done = restored_, build = ref().currentBuild(), revision = revision_] {
+        auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
+        if (!self) {
+            if (!done.isCompleted()) done.complete();
+            return;
+        }
+        engine::unawaited(self->restoreForBuild(done, build, revision));
+    });
+    return TakeoffWorkspaceState::defaultLayout();
+}
+
+// --- public operations ---
+
+void TakeoffWorkspaceNotifier::show(const TakeoffWorkTab& tab, TakeoffShowOptions options) {
+    const TakeoffWorkspaceState& current = state();
+    if (const auto* holder = current.panelFor(tab)) {
+        auto fronted = holder->copyWith({.activeTab = std::optional<TakeoffWorkTab>(tab)});
+        const std::string focus = holder->id;
+        commitPanels(replaced(current.panels, std::move(fronted)), focus, {.fronted = tab});
+        return;
+    }
+    const TakeoffWorkPanelState* target = options.panelId ? panel(*options.panelId) : nullptr;
+    if (!target && options.awayFrom) {
+        for (const auto& candidate : current.panels) {
+            if (!candidate.tabs.contains(*options.awayFrom)) {
+                target = &candidate;
+                break;
+            }
+        }
+    }
+    if (!target) target = current.focusedPanel();
+    if (!target) target = &current.panels.front();
+    const std::string focus = target->id;
+    commitPanels(replaced(current.panels, withTab(*target, tab)), focus, {.fronted = tab});
+}
+
+void TakeoffWorkspaceNotifier::hide(const TakeoffWorkTab& tab) {
+    const TakeoffWorkspaceState& current = state();
+    const auto* holder = current.panelFor(tab);
+    if (!holder) return;
+    const std::string focus = current.focusedPanelId;
+    commitPanels(replaced(current.panels, withoutTab(*holder, tab)), focus, {.closed = {tab}});
+}
+
+void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, TakeoffOpenDocumentOptions options) {
+    const TakeoffWorkspaceState& current = state();
+    const TakeoffWorkTab tab(document);
+    std::optional<TakeoffDocumentPages> pages;
+    if (options.page) pages = current.documentPages.with(document.key(), *options.page);
+
+    if (const auto* holder = current.panelFor(tab)) {
+        std::optional<TakeoffDocumentTab> preview = holder->preview;
+        if (!options.preview && preview == document) preview.reset();
+        std::optional<TakeoffNavigationEntry> leftPage;
+        const int oldPage = current.pageOf(document);
+        if (holder->activeTab == tab && options.page && *options.page != oldPage) {
+            leftPage = TakeoffNavigationEntry{tab, oldPage};
+        }
+        auto fronted = holder->copyWith({.activeTab = std::optional<TakeoffWorkTab>(tab), .preview = preview});
+        const std::string focus = holder->id;
+        commitPanels(replaced(current.panels, std::move(fronted)), focus,
+                     {.documentPages = std::move(pages), .fronted = tab, .leftPage = std::move(leftPage)});
+        return;
+    }
+
+    const auto* filesPanel = current.panelFor(TakeoffWorkTabKind::files);
+    std::vector<const TakeoffWorkPanelState*> candidates;
+    const auto* focused = current.focusedPanel();
+    if (focused) candidates.push_back(focused);
+    for (const auto& other : current.panels) {
+        if (&other != focused) candidates.push_back(&other);
+    }
+    const bool mayOpenPanel = current.panels.size() < static_cast<std::size_t>(maxPanels);
+
+    if (options.toTheSide && mayOpenPanel) {
+        const TakeoffWorkPanelState* source = nullptr;
+        if (auto working = current.currentDocument()) source = current.panelFor(*working);
+        if (!source) source = filesPanel;
+        if (!source) source = candidates.front();
+        openInNewPanel(*source, document, std::move(pages), 0.5);
+        return;
+    }
+
+    const TakeoffWorkPanelState* picked = nullptr;
+    for (const auto* candidate : candidates) {
+        if (candidate->preview) {
+            picked = candidate;
+            break;
+        }
+    }
+    if (!picked) {
+        for (const auto* candidate : candidates) {
+            if (candidate->holdsDocument()) {
+                picked = candidate;
+                break;
+            }
+        }
+    }
+    if (!picked && mayOpenPanel) {
+        openInNewPanel(filesPanel ? *filesPanel : *candidates.front(), document, std::move(pages), 0.6,
+                       options.preview);
+        return;
+    }
+    const TakeoffWorkPanelState* target = picked;
+    if (!target) {
+        for (const auto* candidate : candidates) {
+            if (candidate != filesPanel) {
+                target = candidate;
+                break;
+            }
+        }
+    }
+    if (!target) target = candidates.front();
+
+    CommitOptions commitOptions{.documentPages = std::move(pages), .fronted = tab};
+    if (target->preview) commitOptions.closed.insert(TakeoffWorkTab(*target->preview));
+    auto updated = withDocument(*target, document, options.preview && !options.toTheSide);
+    const std::string focus = target->id;
+    commitPanels(replaced(current.panels, std::move(updated)), focus, std::move(commitOptions));
+}
+
+engine::Future<void> TakeoffWorkspaceNotifier::flushPersistence() { return scheduler_.flush(); }
+
+// --- internal operations ---
+
+const TakeoffWorkPanelState* TakeoffWorkspaceNotifier::panel(const std::string& id) const {
+    for (const auto& candidate : state().panels) {
+        if (candidate.id == id) return &candidate;
+    }
+    return nullptr;
+}
+
+std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::replaced(const std::vector<TakeoffWorkPanelState>& panels,
+                                                                      TakeoffWorkPanelState panel) {
+    std::vector<TakeoffWorkPanelState> out;
+    out.reserve(panels.size());
+    for (const auto& existing : panels) {
+        if (existing.id == panel.id) {
+            out.push_back(std::move(panel));
+        } else {
+            out.push_back(existing);
+        }
+    }
+    return out;
+}
+
+TakeoffWorkPanelState TakeoffWorkspaceNotifier::withTab(const TakeoffWorkPanelState& panel, const TakeoffWorkTab& tab) {
+    return panel.withStrip(panel.strip().opened(tab));
+}
+
+TakeoffWorkPanelState TakeoffWorkspaceNotifier::withDocument(const TakeoffWorkPanelState& panel,
+                                                             const TakeoffDocumentTab& document, bool asPreview) {
+    auto opened = panel.withStrip(panel.strip().opened(document, {.asPreview = asPreview, .replacePreview = true}));
+    opened.preview = asPreview ? std::optional<TakeoffDocumentTab>(document) : std::nullopt;
+    return opened;
+}
+
+TakeoffWorkPanelState TakeoffWorkspaceNotifier::withoutTab(const TakeoffWorkPanelState& panel,
+                                                           const TakeoffWorkTab& tab) const {
+    return panel.withStrip(panel.strip().without({tab}, state().activationHistory));
+}
+
+void TakeoffWorkspaceNotifier::openInNewPanel(const TakeoffWorkPanelState& source, const TakeoffDocumentTab& document,
+                                              std::optional<TakeoffDocumentPages> pages, double ratio, bool preview) {
+    const TakeoffWorkTab tab(document);
+    TakeoffWorkPanelState added{
+        .id = newPanelId(),
+        .tabs = TakeoffTabList{tab},
+        .activeTab = tab,
+        .flex = ratio * source.flex,
+        .preview = preview ? std::optional<TakeoffDocumentTab>(document) : std::nullopt,
+    };
+    const std::string focus = added.id;
+    std::vector<TakeoffWorkPanelState> panels;
+    panels.reserve(state().panels.size() + 1);
+    for (const auto& existing : state().panels) {
+        if (existing.id == source.id) {
+            panels.push_back(existing.copyWith({.flex = (1 - ratio) * existing.flex}));
+            panels.push_back(std::move(added));
+        } else {
+            panels.push_back(existing);
+        }
+    }
+    commitPanels(std::move(panels), focus, {.documentPages = std::move(pages), .fronted = tab});
+}
+
+std::string TakeoffWorkspaceNotifier::newPanelId() { return "panel_" + std::to_string(nextPanelNumber_++); }
+
+std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::withoutEmptySecondaryPanels(
+    std::vector<TakeoffWorkPanelState> panels) {
+    std::erase_if(panels, [](const TakeoffWorkPanelState& p) { return p.id != "primary" && p.tabs.empty(); });
+    if (panels.empty()) panels.push_back(TakeoffWorkPanelState{.id = "primary"});
+    return panels;
+}
+
+TakeoffWorkPanelState TakeoffWorkspaceNotifier::withNavigation(
+    TakeoffWorkPanelState proposed, const std::optional<TakeoffNavigationEntry>& leftPage) const {
+    std::optional<TakeoffNavigationEntry> entry = leftPage;
+    if (!entry) {
+        const auto* previous = panel(proposed.id);
+        if (!previous || !previous->activeTab || previous->activeTab == proposed.activeTab) return proposed;
+        entry = entryOf(*previous->activeTab, state().documentPages);
+    }
+    proposed.back = pushed(proposed.back, *entry);
+    proposed.forward = TakeoffNavigationList();
+    return proposed;
+}
+
+TakeoffNavigationList TakeoffWorkspaceNotifier::pushed(const TakeoffNavigationList& list,
+                                                       const TakeoffNavigationEntry& entry) {
+    if (!list.empty() && list[list.size() - 1] == entry) return list;
+    const auto& items = list.items();
+    const std::size_t keep = std::min(items.size(), historyLimit - 1);
+    std::vector<TakeoffNavigationEntry> out(items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
+    out.push_back(entry);
+    return TakeoffNavigationList(std::move(out));
+}
+
+TakeoffNavigationEntry TakeoffWorkspaceNotifier::entryOf(const TakeoffWorkTab& tab, const TakeoffDocumentPages& pages) {
+    if (const auto* doc = tab.document()) {
+        auto found = pages.find(doc->key());
+        return {tab, found == pages.end() ? 0 : found->second};
+    }
+    return {tab, 0};
+}
+
+void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> proposed, const std::string& focusId,
+                                            CommitOptions options) {
+    const TakeoffWorkspaceState& current = state();
+    int focusPosition = 0;
+    for (std::size_t i = 0; i < proposed.size(); ++i) {
+        auto& one = proposed[i];
+        const bool focused = one.id == focusId;
+        if (focused) focusPosition = static_cast<int>(i);
+        if (options.recordNavigation) one = withNavigation(std::move(one), focused ? options.leftPage : std::nullopt);
+        if (one.preview && !one.tabs.contains(TakeoffWorkTab(*one.preview))) one.preview.reset();
+    }
+
+    TakeoffWorkspaceState next;
+    next.panels = withoutEmptySecondaryPanels(std::move(proposed));
+    const auto kept = std::find_if(next.panels.begin(), next.panels.end(),
+                                   [&](const TakeoffWorkPanelState& p) { return p.id == focusId; });
+    next.focusedPanelId =
+        kept != next.panels.end()
+            ? focusId
+            : next.panels[std::min(static_cast<std::size_t>(focusPosition), next.panels.size() - 1)].id;
+
+    next.activationHistory = vondi::WorkbenchTabRules::forgotten(current.activationHistory, options.closed);
+    if (options.fronted) next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
+
+    // The current pages hold only open documents already.
+    next.documentPages = options.documentPages ? openDocumentPages(*options.documentPages, next.panels)
+                                               : withoutClosedDocuments(current.documentPages, current.panels,
+                                                                        next.panels);
+
+    next.filesVisible = std::any_of(next.panels.begin(), next.panels.end(), [](const TakeoffWorkPanelState& p) {
+        return p.tabs.contains(TakeoffWorkTabKind::files);
+    });
+    commit(std::move(next));
+}
+
+void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
+    ++revision_;
+    auto saved = std::make_shared<const TakeoffWorkspaceState>(next);
+    std::weak_ptr<NotifierBase> weak = weak_from_this();
+    // Before publishing: a listener that commits in turn must schedule the newer state.
+    scheduler_.schedule([weak, saved]() -> engine::Future<void> {
+        auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
+        if (!self) return engine::makeReadyFuture();
+        return self->save(saved);
+    });
+    setState(std::move(next));
+}
+
+// --- persistence ---
+
+std::string TakeoffWorkspaceNotifier::storageKey() const { return takeoffWorkspaceStorageKey(assessmentId_); }
+
+engine::Future<void> TakeoffWorkspaceNotifier::save(std::shared_ptr<const TakeoffWorkspaceState> state) {
+    const std::string assessmentId = assessmentId_;
+    try {
+        auto store = vondi::Preferences::instance();
+        std::string text = encodeTakeoffWorkspaceLayout(*state);
+        co_await store->setString(storageKey(), std::move(text));
+    } catch (const std::exception&) {
+        vondi::logError("Saving the takeoff workspace layout failed", assessmentLogContext(assessmentId));
+    }
+}
+
+engine::Future<void> TakeoffWorkspaceNotifier::restore(engine::BuildCheck build, int revision) {
+    auto store = vondi::Preferences::instance();
+    const std::optional<std::string> text = co_await store->getString(storageKey());
+    if (!text || revision_ != revision || !build.current()) co_return;
+
+    auto reading = readTakeoffWorkspaceLayout(*text, nextPanelNumber_);
+    if (reading.outcome == TakeoffWorkspaceLayoutReading::Outcome::otherVersion) co_return;
+    if (reading.outcome == TakeoffWorkspaceLayoutReading::Outcome::rejected) {
+        vondi::logError("Restoring the takeoff workspace layout failed", assessmentLogContext(assessmentId_));
+        co_return;
+    }
+    if (revision_ != revision || !build.current()) co_return;
+    nextPanelNumber_ = reading.nextPanelNumber;
+    // Not a commit: the revision stays and nothing is written back.
+    setState(std::move(*reading.state));
+}
+
+engine::Future<void> TakeoffWorkspaceNotifier::restoreForBuild(engine::Completer<void> done, engine::BuildCheck build,
+                                                               int revision) {
+    try {
+        co_await restore(std::move(build), revision);
+    } catch (...) {
+        if (!done.isCompleted()) done.complete();
+        throw;
+    }
+    if (!done.isCompleted()) done.complete();
+}
+
+const engine::NotifierFamily<TakeoffWorkspaceNotifier> takeoffWorkspaceProvider =
+    engine::notifierFamily<TakeoffWorkspaceNotifier>("takeoffWorkspaceProvider");
+
+}  // namespace quillory

@@ -1,0 +1,128 @@
+#pragma once
+
+// The take-off workbench of one assessment: up to four panels of tool and
+// document tabs, the focus, the activation history, per-panel back and
+// forward lists and the page last shown in each open document. Every change
+// is one commit; the layout is written to the local preferences 200 ms after
+// the last commit of a burst and read back when the holder is built.
+
+#include "app/models/takeoff_workbench.h"
+#include "engine/async/future.h"
+#include "engine/async/timer.h"
+#include "engine/state/state.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace quillory {
+
+// Coalesces writes: only the newest pending write runs, delay after the last
+// schedule, and writes run one after another in the order they were started.
+class WorkbenchSaveScheduler {
+public:
+    using Write = std::function<engine::Future<void>()>;
+
+    explicit WorkbenchSaveScheduler(engine::Duration delay = engine::milliseconds(200));
+
+    // Replaces any pending write and starts the delay again.
+    void schedule(Write write);
+    // Starts the pending write now, behind every earlier one; completes when
+    // every write started so far has finished.
+    engine::Future<void> flush();
+
+private:
+    engine::Duration delay_;
+    engine::Timer timer_;
+    Write pending_;
+    engine::Future<void> tail_;
+};
+
+struct TakeoffShowOptions {
+    // The panel to open the tab in; an unknown id falls back.
+    std::optional<std::string> panelId{};
+    // Open it in the first panel that does not hold this tab.
+    std::optional<TakeoffWorkTab> awayFrom{};
+};
+
+struct TakeoffOpenDocumentOptions {
+    std::optional<int> page{};
+    bool preview = true;
+    // In a new panel beside the current document.
+    bool toTheSide = false;
+};
+
+class TakeoffWorkspaceNotifier : public engine::Notifier<TakeoffWorkspaceState, std::string> {
+public:
+    static constexpr int maxPanels = 4;
+    static constexpr std::size_t historyLimit = 50;
+
+    TakeoffWorkspaceNotifier();
+    ~TakeoffWorkspaceNotifier() override;
+
+    // Fronts the tab, opening it when no panel holds it.
+    void show(const TakeoffWorkTab& tab, TakeoffShowOptions options = {});
+    // Removes the tab; nothing when no panel holds it.
+    void hide(const TakeoffWorkTab& tab);
+    // Fronts or opens a document, as a preview unless told otherwise.
+    void openDocument(const TakeoffDocumentTab& document, TakeoffOpenDocumentOptions options = {});
+
+    // Writes a pending layout now (the end of a divider drag).
+    engine::Future<void> flushPersistence();
+    // Completes when this build's attempt to read the stored layout is over;
+    // views wait for it before they add optional tabs.
+    engine::Future<void> restored() const { return restored_.future(); }
+    // Raised by every commit.
+    int revision() const { return revision_; }
+
+protected:
+    TakeoffWorkspaceState build(const std::string& assessmentId) override;
+
+private:
+    struct CommitOptions {
+        std::unordered_set<TakeoffWorkTab> closed{};
+        std::optional<TakeoffDocumentPages> documentPages{};
+        std::optional<TakeoffWorkTab> fronted{};
+        std::optional<TakeoffNavigationEntry> leftPage{};
+        bool recordNavigation = true;
+    };
+
+    const TakeoffWorkPanelState* panel(const std::string& id) const;
+    static std::vector<TakeoffWorkPanelState> replaced(const std::vector<TakeoffWorkPanelState>& panels,
+                                                       TakeoffWorkPanelState panel);
+    static TakeoffWorkPanelState withTab(const TakeoffWorkPanelState& panel, const TakeoffWorkTab& tab);
+    static TakeoffWorkPanelState withDocument(const TakeoffWorkPanelState& panel, const TakeoffDocumentTab& document,
+                                              bool asPreview);
+    TakeoffWorkPanelState withoutTab(const TakeoffWorkPanelState& panel, const TakeoffWorkTab& tab) const;
+    void openInNewPanel(const TakeoffWorkPanelState& source, const TakeoffDocumentTab& document,
+                        std::optional<TakeoffDocumentPages> pages, double ratio, bool preview = false);
+    std::string newPanelId();
+    static std::vector<TakeoffWorkPanelState> withoutEmptySecondaryPanels(std::vector<TakeoffWorkPanelState> panels);
+    TakeoffWorkPanelState withNavigation(TakeoffWorkPanelState panel,
+                                         const std::optional<TakeoffNavigationEntry>& leftPage) const;
+    static TakeoffNavigationList pushed(const TakeoffNavigationList& list, const TakeoffNavigationEntry& entry);
+    static TakeoffNavigationEntry entryOf(const TakeoffWorkTab& tab, const TakeoffDocumentPages& pages);
+    void commitPanels(std::vector<TakeoffWorkPanelState> panels, const std::string& focusId,
+                      CommitOptions options);
+    void commit(TakeoffWorkspaceState next);
+
+    std::string storageKey() const;
+    engine::Future<void> save(std::shared_ptr<const TakeoffWorkspaceState> state);
+    // Applies the stored layout unless the revision has moved past the given one.
+    engine::Future<void> restore(engine::BuildCheck build, int revision);
+    engine::Future<void> restoreForBuild(engine::Completer<void> done, engine::BuildCheck build, int revision);
+
+    std::string assessmentId_;
+    int nextPanelNumber_ = 1;
+    int revision_ = 0;
+    WorkbenchSaveScheduler scheduler_;
+    engine::Completer<void> restored_;
+};
+
+// One workbench per assessment id, kept until the container ends.
+extern const engine::NotifierFamily<TakeoffWorkspaceNotifier> takeoffWorkspaceProvider;
+
+}  // namespace quillory
