@@ -56,6 +56,10 @@ struct LabelLayoutCache::Impl {
         pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
         pango_cairo_context_set_resolution(context, 96);
+        // The default family: the labels set only size and weight.
+        PangoFontDescription* base = pango_font_description_from_string("Sans");
+        pango_context_set_font_description(context, base);
+        pango_font_description_free(base);
     }
 
     ~Impl() {
@@ -115,6 +119,12 @@ void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize,
 }
 
 std::size_t LabelLayoutCache::layoutsMade() const { return impl_->made; }
+void LabelLayoutCache::clear() {
+    for (auto& [key, entry] : impl_->entries) g_object_unref(entry.layout);
+    impl_->entries.clear();
+    impl_->ages.clear();
+}
+
 std::size_t LabelLayoutCache::size() const { return impl_->entries.size(); }
 
 CairoMeasurementCanvas::CairoMeasurementCanvas(cairo_t* cr) : CairoMeasurementCanvas(cr, LabelLayoutCache::shared()) {}

@@ -28,6 +28,8 @@ public:
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // How many layouts were made since construction.
     std::size_t layoutsMade() const;
+    // Drops every kept layout.
+    void clear();
     std::size_t size() const;
 
 private:

@@ -111,6 +111,9 @@ std::vector<MeasurementPiece> measurementPieces(const Annotation& mark) {
 }
 
 std::optional<double> pitchOf(const Annotation& mark) {
+    // Most marks have no pitch; the reader would parse "null" to learn that.
+    const Json* pitch = mark.metadata.is_object() ? mark.metadata.findMember("pitchDegrees") : nullptr;
+    if (!pitch || pitch->is_null()) return std::nullopt;
     return readOrNothing([&] { return annotationPitchDegrees(mark.metadata); });
 }
 
@@ -159,13 +162,84 @@ std::string computedSuffixes(const Annotation& mark, const AnnotationOverlayData
 
 double multiplicity(const Annotation& mark) { return static_cast<double>(annotationMeasurementMultiplicity(mark)); }
 
-std::optional<std::string> frameMemberText(const Annotation& mark, const AnnotationOverlayData& data,
-                                           const MarkSize& pageMM, const std::optional<std::string>& unitSystem) {
-    const std::optional<std::string> key = runKey(mark);
-    std::vector<const Annotation*> run;
-    for (const AnnotationPtr& other : data.annotations) {
-        if (other && runKey(*other) == key) run.push_back(other.get());
+// Where a mark's frame run and the first carrier of its saved figures are
+// found: by scanning the page's marks for one text, through an index built
+// once for the texts of a whole page.
+class PageMarks {
+public:
+    explicit PageMarks(const AnnotationOverlayData& data) : data_(data) {}
+
+    void buildIndex() {
+        indexed_ = true;
+        std::unordered_map<std::string, std::size_t> keyed;
+        for (std::size_t i = 0; i < data_.annotations.size(); ++i) {
+            const Annotation* mark = data_.annotations[i].get();
+            if (!mark) continue;
+            std::size_t run = 0;  // the run of marks without a key
+            if (std::optional<std::string> key = runKey(*mark)) {
+                run = keyed.emplace(std::move(*key), runs_.size()).first->second;
+                if (run == runs_.size()) runs_.emplace_back();
+            }
+            runs_[run].push_back(mark);
+            runOf_.emplace(mark, run);
+            for (const MarkMeasurement& m : mark->measurements) carriers_.emplace(m.id, i);
+        }
     }
+
+    const std::vector<const Annotation*>& run(const Annotation& mark) const {
+        if (indexed_) {
+            if (const auto found = runOf_.find(&mark); found != runOf_.end()) return runs_[found->second];
+        }
+        const std::optional<std::string> key = runKey(mark);
+        scratch_.clear();
+        for (const AnnotationPtr& other : data_.annotations) {
+            if (other && runKey(*other) == key) scratch_.push_back(other.get());
+        }
+        return scratch_;
+    }
+
+    // The first of the page's marks that carries one of the mark's measurement ids.
+    const Annotation* firstCarrier(const Annotation& mark) const {
+        if (indexed_) {
+            std::size_t first = data_.annotations.size();
+            for (const MarkMeasurement& m : mark.measurements) {
+                const auto found = carriers_.find(m.id);
+                if (found != carriers_.end()) first = std::min(first, found->second);
+            }
+            return first < data_.annotations.size() ? data_.annotations[first].get() : nullptr;
+        }
+        for (const AnnotationPtr& other : data_.annotations) {
+            if (other && carriesMeasurement(*other, mark.measurements)) return other.get();
+        }
+        return nullptr;
+    }
+
+    // The page size the computed figures use; none when unusable.
+    const std::optional<MarkSize>& pageMM() const {
+        if (!pageMMKnown_) {
+            pageMM_ = pageSizeMM(data_);
+            pageMMKnown_ = true;
+        }
+        return pageMM_;
+    }
+
+    const AnnotationOverlayData& data() const { return data_; }
+
+private:
+    const AnnotationOverlayData& data_;
+    bool indexed_ = false;
+    std::vector<std::vector<const Annotation*>> runs_ = {{}};
+    std::unordered_map<const Annotation*, std::size_t> runOf_;
+    std::unordered_map<std::string, std::size_t> carriers_;
+    mutable std::vector<const Annotation*> scratch_;
+    mutable std::optional<MarkSize> pageMM_;
+    mutable bool pageMMKnown_ = false;
+};
+
+std::optional<std::string> frameMemberText(const Annotation& mark, const PageMarks& page, const MarkSize& pageMM,
+                                           const std::optional<std::string>& unitSystem) {
+    const AnnotationOverlayData& data = page.data();
+    const std::vector<const Annotation*>& run = page.run(mark);
     if (run.size() > 1 && !sameMark(*run.front(), mark)) return std::nullopt;
     if (!data.physicalPageSizeMM) {
         const double total = run.size() <= 1 ? memberLength(mark) : framedRunLength(run);
@@ -183,12 +257,13 @@ std::optional<std::string> frameMemberText(const Annotation& mark, const Annotat
     return formatMeasurement(total, unitSystem) + " · preview";
 }
 
-std::optional<std::string> computedText(const Annotation& mark, const AnnotationOverlayData& data,
+std::optional<std::string> computedText(const Annotation& mark, const PageMarks& page,
                                         const std::optional<std::string>& unitSystem) {
+    const AnnotationOverlayData& data = page.data();
     const std::optional<double> effective = annotationEffectiveScale(mark, data.scaleDenominator);
     if (!usableScale(effective)) return std::nullopt;
     const double scale = *effective;
-    const std::optional<MarkSize> pageMM = pageSizeMM(data);
+    const std::optional<MarkSize>& pageMM = page.pageMM();
     if (!pageMM) return std::nullopt;
     const std::vector<MarkPoint> points = pointsInPaperMM(mark, *pageMM);
     const std::optional<AnnotationSnapRecord> snap = readOrNothing([&] { return annotationSnapRecord(mark); });
@@ -217,7 +292,7 @@ std::optional<std::string> computedText(const Annotation& mark, const Annotation
     if (!freeform) return std::nullopt;  // ovals have no computed figure
     const std::string_view kind = markKind(mark);
     if (kind == "text" || kind == "symbolCount") return std::nullopt;
-    if (kind == "frameMember") return frameMemberText(mark, data, *pageMM, unitSystem);
+    if (kind == "frameMember") return frameMemberText(mark, page, *pageMM, unitSystem);
     if (!freeform->isClosed && kind != "polygon") {
         std::optional<double> length = annotationRunLengthMM(mark, *pageMM, scale);
         if (!length) {
@@ -364,22 +439,41 @@ std::optional<std::string> annotationLayerName(const Annotation& mark) {
     return name;
 }
 
-std::optional<std::string> annotationMeasurementText(const Annotation& mark, const AnnotationOverlayData& data,
-                                                     const std::optional<std::string>& unitSystem) {
+namespace {
+
+std::optional<std::string> measurementText(const Annotation& mark, const PageMarks& page,
+                                           const std::optional<std::string>& unitSystem) {
     const std::string_view kind = markKind(mark);
     if (kind == "symbolCount" || kind == "boundary") return std::nullopt;
+    // One frame member speaks for all that share a saved figure.
     if (kind == "frameMember" && !mark.measurements.empty()) {
-        for (const AnnotationPtr& other : data.annotations) {
-            if (!other || !carriesMeasurement(*other, mark.measurements)) continue;
-            if (!sameMark(*other, mark)) return std::nullopt;
-            break;
-        }
+        const Annotation* carrier = page.firstCarrier(mark);
+        if (carrier && !sameMark(*carrier, mark)) return std::nullopt;
     }
     if (std::optional<std::string> saved = annotationSavedMeasurementText(mark, unitSystem)) {
-        if (data.cadDerivedIds.contains(mark.id)) *saved += " · CAD";
+        if (page.data().cadDerivedIds.contains(mark.id)) *saved += " · CAD";
         return *saved + annotationAdjustedSuffix(mark);
     }
-    return computedText(mark, data, unitSystem);
+    return computedText(mark, page, unitSystem);
+}
+
+}  // namespace
+
+std::optional<std::string> annotationMeasurementText(const Annotation& mark, const AnnotationOverlayData& data,
+                                                     const std::optional<std::string>& unitSystem) {
+    return measurementText(mark, PageMarks(data), unitSystem);
+}
+
+std::vector<std::optional<std::string>> annotationMeasurementTexts(const AnnotationOverlayData& data,
+                                                                   const std::optional<std::string>& unitSystem) {
+    PageMarks page(data);
+    page.buildIndex();
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(data.annotations.size());
+    for (const AnnotationPtr& mark : data.annotations) {
+        texts.push_back(mark ? measurementText(*mark, page, unitSystem) : std::nullopt);
+    }
+    return texts;
 }
 
 std::optional<std::string> annotationGroupMeasurementText(const std::vector<AnnotationPtr>& marks,

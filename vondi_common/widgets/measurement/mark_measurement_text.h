@@ -19,6 +19,11 @@ struct AnnotationOverlayData;
 
 std::optional<std::string> annotationMeasurementText(const Annotation& mark, const AnnotationOverlayData& data,
                                                      const std::optional<std::string>& unitSystem);
+// The text of every mark of data.annotations, in order: the same texts as
+// annotationMeasurementText, with the page's frame runs and saved figures
+// looked up once for the whole page.
+std::vector<std::optional<std::string>> annotationMeasurementTexts(const AnnotationOverlayData& data,
+                                                                   const std::optional<std::string>& unitSystem);
 std::optional<std::string> annotationGroupMeasurementText(const std::vector<AnnotationPtr>& marks,
                                                           const AnnotationOverlayData& data,
                                                           const std::optional<std::string>& unitSystem);

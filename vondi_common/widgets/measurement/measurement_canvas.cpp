@@ -18,6 +18,7 @@ void CanvasPath::addRoundedRect(const CanvasRect& r, double radius) {
     const double limit = std::min(std::fabs(r.width()), std::fabs(r.height())) / 2;
     const double rr = std::clamp(radius, 0.0, std::isfinite(limit) ? limit : 0.0);
     constexpr double pi = std::numbers::pi;
+    ops_.reserve(ops_.size() + 6);
     moveTo(r.left + rr, r.top);
     arc(r.right - rr, r.top + rr, rr, -pi / 2, 0);
     arc(r.right - rr, r.bottom - rr, rr, 0, pi / 2);

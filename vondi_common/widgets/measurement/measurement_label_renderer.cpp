@@ -11,11 +11,13 @@ namespace vondi {
 
 namespace {
 
-constexpr double kCellSize = 64;
+constexpr double kCellSize = 128;
 // Boxes spanning more cells than this per side, or lying beyond the grid's
 // reach, are tested one by one.
-constexpr std::int64_t kMaxCellsPerSide = 64;
+constexpr std::int64_t kMaxCellsPerSide = 128;
 constexpr double kGridReach = 1e12;
+constexpr std::int64_t kGridMargin = 8;
+constexpr std::int64_t kMaxGridCells = 1 << 20;
 
 constexpr int kLabelWeight = 800;
 constexpr double kAreaFontSize = 14;
@@ -62,20 +64,41 @@ std::optional<LabelOccupiedList::CellRange> LabelOccupiedList::cellsOf(const Can
     return range;
 }
 
-std::uint64_t LabelOccupiedList::cellKey(std::int64_t x, std::int64_t y) {
-    return (static_cast<std::uint64_t>(x) << 32) ^ (static_cast<std::uint64_t>(y) & 0xFFFFFFFFu);
+bool LabelOccupiedList::cover(const CellRange& range) {
+    if (!cells_.empty() && range.x0 >= x0_ && range.y0 >= y0_ && range.x1 < x0_ + columns_ && range.y1 < y0_ + rows_) {
+        return true;
+    }
+    // Grow with room to spare, so a page's labels settle the window soon.
+    const std::int64_t x0 = std::min(cells_.empty() ? range.x0 : x0_, range.x0) - kGridMargin;
+    const std::int64_t y0 = std::min(cells_.empty() ? range.y0 : y0_, range.y0) - kGridMargin;
+    const std::int64_t x1 = std::max(cells_.empty() ? range.x1 : x0_ + columns_ - 1, range.x1) + kGridMargin;
+    const std::int64_t y1 = std::max(cells_.empty() ? range.y1 : y0_ + rows_ - 1, range.y1) + kGridMargin;
+    const std::int64_t columns = x1 - x0 + 1, rows = y1 - y0 + 1;
+    if (columns > kMaxGridCells || rows > kMaxGridCells || columns * rows > kMaxGridCells) return false;
+    std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(columns * rows));
+    for (std::int64_t y = 0; y < rows_; ++y) {
+        for (std::int64_t x = 0; x < columns_; ++x) {
+            cells[static_cast<std::size_t>((y + y0_ - y0) * columns + (x + x0_ - x0))] =
+                std::move(cells_[static_cast<std::size_t>(y * columns_ + x)]);
+        }
+    }
+    cells_ = std::move(cells);
+    x0_ = x0, y0_ = y0, columns_ = columns, rows_ = rows;
+    return true;
 }
 
 void LabelOccupiedList::append(const CanvasRect& box) {
     const auto index = static_cast<std::uint32_t>(boxes_.size());
     boxes_.push_back(box);
     const std::optional<CellRange> range = cellsOf(box);
-    if (!range) {
+    if (!range || !cover(*range)) {
         loose_.push_back(index);
         return;
     }
     for (std::int64_t y = range->y0; y <= range->y1; ++y) {
-        for (std::int64_t x = range->x0; x <= range->x1; ++x) cells_[cellKey(x, y)].push_back(index);
+        for (std::int64_t x = range->x0; x <= range->x1; ++x) {
+            cells_[static_cast<std::size_t>((y - y0_) * columns_ + (x - x0_))].push_back(index);
+        }
     }
 }
 
@@ -83,6 +106,7 @@ void LabelOccupiedList::clear() {
     boxes_.clear();
     cells_.clear();
     loose_.clear();
+    x0_ = y0_ = columns_ = rows_ = 0;
 }
 
 bool LabelOccupiedList::overlapsAny(const CanvasRect& box) const {
@@ -93,11 +117,12 @@ bool LabelOccupiedList::overlapsAny(const CanvasRect& box) const {
     for (std::uint32_t index : loose_) {
         if (box.overlaps(boxes_[index])) return true;
     }
-    for (std::int64_t y = range->y0; y <= range->y1; ++y) {
-        for (std::int64_t x = range->x0; x <= range->x1; ++x) {
-            const auto cell = cells_.find(cellKey(x, y));
-            if (cell == cells_.end()) continue;
-            for (std::uint32_t index : cell->second) {
+    // Cells outside the window hold nothing.
+    const std::int64_t xa = std::max(range->x0, x0_), xb = std::min(range->x1, x0_ + columns_ - 1);
+    const std::int64_t ya = std::max(range->y0, y0_), yb = std::min(range->y1, y0_ + rows_ - 1);
+    for (std::int64_t y = ya; y <= yb; ++y) {
+        for (std::int64_t x = xa; x <= xb; ++x) {
+            for (std::uint32_t index : cells_[static_cast<std::size_t>((y - y0_) * columns_ + (x - x0_))]) {
                 if (box.overlaps(boxes_[index])) return true;
             }
         }
@@ -190,11 +215,16 @@ void OverlayLabelChip::paint(MeasurementCanvas& canvas, const CanvasRect& rect, 
 }
 
 std::uint32_t OverlayLabelChip::textColorFor(std::uint32_t color) {
+    // A paint pass asks for the same few chip colours over and over.
+    thread_local std::uint32_t lastColor = 0, lastText = 0xFFFFFFFFu;
+    if (color == lastColor) return lastText;
     const double luminance = 0.2126 * linearChannel(redOf(color)) + 0.7152 * linearChannel(greenOf(color)) +
                              0.0722 * linearChannel(blueOf(color));
     const double withBlack = (std::max(luminance, 0.0) + 0.05) / (std::min(luminance, 0.0) + 0.05);
     const double withWhite = (std::max(luminance, 1.0) + 0.05) / (std::min(luminance, 1.0) + 0.05);
-    return withBlack >= withWhite ? 0xFF000000u : 0xFFFFFFFFu;
+    lastColor = color;
+    lastText = withBlack >= withWhite ? 0xFF000000u : 0xFFFFFFFFu;
+    return lastText;
 }
 
 }  // namespace vondi

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vondi {
@@ -32,10 +31,13 @@ private:
         std::int64_t x0, y0, x1, y1;
     };
     static std::optional<CellRange> cellsOf(const CanvasRect& box);
-    static std::uint64_t cellKey(std::int64_t x, std::int64_t y);
+    // Grows the grid's window over the range; false when it would grow too large.
+    bool cover(const CellRange& range);
 
     std::vector<CanvasRect> boxes_;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+    // The grid's window of cells, row by row, from cell (x0_, y0_).
+    std::int64_t x0_ = 0, y0_ = 0, columns_ = 0, rows_ = 0;
+    std::vector<std::vector<std::uint32_t>> cells_;
     // Boxes too large or too far out for the grid.
     std::vector<std::uint32_t> loose_;
 };

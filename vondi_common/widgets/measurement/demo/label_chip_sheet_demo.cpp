@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
         return 2;
     }
-    const int width = 960, height = 620;
+    const int width = 1240, height = 620;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     CairoMeasurementCanvas canvas(cr);
@@ -79,10 +79,10 @@ int main(int argc, char** argv) {
     canvas.fillPath(dark, 0xFF1E293Bu);
 
     // Light chips on the light half, dark chips on the dark half.
-    section(canvas, 20, 20, kAmber, 0xFFFDE68Au, 0xFF333333u);
-    section(canvas, 250, 20, kGreen, 0xFFE2E8F0u, 0xFF333333u);
-    section(canvas, 500, 20, kBlue, 0xFF1D4ED8u, 0xFFE2E8F0u);
-    section(canvas, 730, 20, kRed, 0xFF000000u, 0xFFE2E8F0u);
+    section(canvas, 40, 20, kAmber, 0xFFFDE68Au, 0xFF333333u);
+    section(canvas, 340, 20, kGreen, 0xFFE2E8F0u, 0xFF333333u);
+    section(canvas, 660, 20, kBlue, 0xFF1D4ED8u, 0xFFE2E8F0u);
+    section(canvas, 960, 20, kRed, 0xFF000000u, 0xFFE2E8F0u);
 
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, argv[1]);

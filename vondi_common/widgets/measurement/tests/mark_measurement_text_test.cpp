@@ -233,6 +233,13 @@ TEST(MarkMeasurementText, OneMark) {
     }
 }
 
+// The texts of a whole page equal the texts of its marks one by one.
+void expectPageTextsEqualSingleTexts(const AnnotationOverlayData& data) {
+    std::vector<std::optional<std::string>> singles;
+    for (const AnnotationPtr& mark : data.annotations) singles.push_back(annotationMeasurementText(*mark, data, "metric"));
+    EXPECT_EQ(annotationMeasurementTexts(data, "metric"), singles);
+}
+
 TEST(MarkMeasurementText, FrameMemberRunSpeaksOnce) {
     std::vector<AnnotationPtr> run;
     for (const char* id : {"a", "b", "c"}) {
@@ -246,6 +253,11 @@ TEST(MarkMeasurementText, FrameMemberRunSpeaksOnce) {
     EXPECT_EQ(annotationMeasurementText(*run[0], data, "metric"), "3.60 m");
     EXPECT_EQ(annotationMeasurementText(*run[1], data, "metric"), std::nullopt);
     EXPECT_EQ(annotationMeasurementText(*run[2], data, "metric"), std::nullopt);
+    // An unlayered member and a plain line share the run without a key.
+    data.annotations.push_back(lineOfPaperMM(36));
+    data.annotations.push_back(freeform("loose", false, Json::object({{"type", "frameMember"}, {"memberLengthMM", 900}})));
+    EXPECT_EQ(annotationMeasurementText(*data.annotations.back(), data, "metric"), std::nullopt);
+    expectPageTextsEqualSingleTexts(data);
 
     // With a physical size the members are measured from their pieces: 29.7 mm × 100 each.
     data.physicalPageSizeMM = MarkSize{297, 420};
@@ -258,6 +270,9 @@ TEST(MarkMeasurementText, FrameMemberRunSpeaksOnce) {
     run[1]->measurements = {saved("run", 3.6, "m")};
     EXPECT_EQ(annotationMeasurementText(*run[0], data, "metric"), "3.60 m");
     EXPECT_EQ(annotationMeasurementText(*run[1], data, "metric"), std::nullopt);
+    run[2]->measurements = {saved("other", 1, "m"), saved("run", 3.6, "m")};
+    EXPECT_EQ(annotationMeasurementText(*run[2], data, "metric"), std::nullopt);
+    expectPageTextsEqualSingleTexts(data);
 }
 
 TEST(MarkMeasurementText, Groups) {

@@ -203,7 +203,9 @@ TEST(LabelRenderer, IndexedPlacementEqualsTheLinearScan) {
         return (seed >> 8) / static_cast<double>(1 << 24);
     };
     for (int i = 0; i < 3000; ++i) {
-        const CanvasPoint center{next() * 1600, next() * 1100};
+        // Now and then far off the sheet: the grid grows, or leaves the box loose.
+        const CanvasPoint center = i % 250 == 0 ? CanvasPoint{next() * 4e5 - 2e5, next() * 4e5 - 2e5}
+                                                : CanvasPoint{next() * 1600, next() * 1100};
         const bool rotated = i % 7 == 0;
         const std::string text(3 + static_cast<int>(next() * 9), 'x');
         const CanvasSize size = RecordingCanvas::fixedAdvance(text, 13, 800);
