@@ -46,7 +46,7 @@ void section(MeasurementCanvas& canvas, double x, double y, std::uint32_t areaCo
     caption(canvas, x, y + 300, "crowded: moved up, down, left", captionColor);
     LabelOccupiedList occupied;
     for (int i = 0; i < 4; ++i) {
-        MeasurementLabelRenderer::drawLabel(canvas, "450 mm", {x + 110, y + 370}, areaColor, lengthColor,
+        MeasurementLabelRenderer::drawLabel(canvas, "450 mm", {x + 180, y + 370}, areaColor, lengthColor,
                                             {.occupied = &occupied});
     }
     caption(canvas, x, y + 430, "dropped when crowded (2 of 3)", captionColor);
