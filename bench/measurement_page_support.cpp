@@ -85,17 +85,17 @@ AnnotationOverlayData generatedMarkPage(std::size_t count, std::uint32_t seed) {
     data.scaleDenominator = 100;
     data.paperFormat = "A1 landscape";
     data.annotations.reserve(count);
+    // Blocks of sixteen: four of each kind, the frame members as one run.
     for (std::size_t i = 0; data.annotations.size() < count; ++i) {
         const std::string id = "mark-" + std::to_string(i);
-        switch (i % 4) {
-            case 0: data.annotations.push_back(rectangleMark(id, r)); break;
-            case 1: data.annotations.push_back(polygonMark(id, r)); break;
-            case 2: data.annotations.push_back(lineMark(id, r)); break;
-            default: {
-                const std::string run = "Run " + std::to_string(i);
-                for (int member = 0; member < 4 && data.annotations.size() < count; ++member) {
-                    data.annotations.push_back(frameMark(id + "-" + std::to_string(member), run, r));
-                }
+        const std::size_t slot = i % 13;
+        if (slot < 4) data.annotations.push_back(rectangleMark(id, r));
+        else if (slot < 8) data.annotations.push_back(polygonMark(id, r));
+        else if (slot < 12) data.annotations.push_back(lineMark(id, r));
+        else {
+            const std::string run = "Run " + std::to_string(i);
+            for (int member = 0; member < 4 && data.annotations.size() < count; ++member) {
+                data.annotations.push_back(frameMark(id + "-" + std::to_string(member), run, r));
             }
         }
     }

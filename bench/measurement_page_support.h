@@ -13,8 +13,9 @@
 
 namespace bench_support {
 
-// An A1 page at 1:100 with `count` marks in a fixed mix: rectangles, closed
-// polygons with holes and arc pieces, lines, and frame runs of four members.
+// An A1 page at 1:100 with `count` marks, a quarter of each kind: rectangles,
+// closed polygons with holes and arc pieces, lines, and frame members in runs
+// of four.
 // The same seed gives the same page.
 vondi::AnnotationOverlayData generatedMarkPage(std::size_t count, std::uint32_t seed = 1);
 

@@ -265,6 +265,12 @@ std::optional<std::string> computedText(const Annotation& mark, const PageMarks&
     const double scale = *effective;
     const std::optional<MarkSize>& pageMM = page.pageMM();
     if (!pageMM) return std::nullopt;
+    const FreeformAnnotation* freeform = asFreeform(mark);
+    const std::string_view kind = freeform ? markKind(mark) : std::string_view();
+    // Frame members and text marks need neither the points nor the snap record.
+    if (kind == "text" || kind == "symbolCount") return std::nullopt;
+    if (kind == "frameMember") return frameMemberText(mark, page, *pageMM, unitSystem);
+    if (dynamic_cast<const OvalAnnotation*>(&mark)) return std::nullopt;
     const std::vector<MarkPoint> points = pointsInPaperMM(mark, *pageMM);
     const std::optional<AnnotationSnapRecord> snap = readOrNothing([&] { return annotationSnapRecord(mark); });
 
@@ -288,11 +294,7 @@ std::optional<std::string> computedText(const Annotation& mark, const PageMarks&
         const double area = width * height * multiplicity(mark);
         return computedSuffixes(mark, data, snap, formatPitchedArea(pitchOf(mark), unitSystem, area));
     }
-    const FreeformAnnotation* freeform = asFreeform(mark);
-    if (!freeform) return std::nullopt;  // ovals have no computed figure
-    const std::string_view kind = markKind(mark);
-    if (kind == "text" || kind == "symbolCount") return std::nullopt;
-    if (kind == "frameMember") return frameMemberText(mark, page, *pageMM, unitSystem);
+    if (!freeform) return std::nullopt;
     if (!freeform->isClosed && kind != "polygon") {
         std::optional<double> length = annotationRunLengthMM(mark, *pageMM, scale);
         if (!length) {
