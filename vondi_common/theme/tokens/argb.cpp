@@ -91,6 +91,14 @@ Argb scaleLightness(Argb color, double factor) {
     return fromHsl(hsl);
 }
 
+Argb rotateHue(Argb color, double degrees) {
+    Hsl hsl = toHsl(color);
+    double hue = std::fmod(hsl.hue + degrees, 360.0);
+    if (!(hue >= 0)) hue = hue < 0 ? hue + 360 : 0;
+    hsl.hue = hue;
+    return fromHsl(hsl);
+}
+
 std::string cssColor(Argb color) {
     // fmt ignores the process locale: a decimal comma would break the stylesheet.
     if (alphaOf(color) == 255) return fmt::format("#{:02x}{:02x}{:02x}", redOf(color), greenOf(color), blueOf(color));

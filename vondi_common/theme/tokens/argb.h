@@ -35,6 +35,8 @@ Argb alphaBlend(Argb foreground, Argb background);
 // [0, 1]; hue, saturation and opacity kept, channels rounded to 8 bits.
 Argb addLightness(Argb color, double delta);
 Argb scaleLightness(Argb color, double factor);
+// HSL hue turned by degrees (modulo 360); saturation, lightness and opacity kept.
+Argb rotateHue(Argb color, double degrees);
 
 // A CSS colour: "#rrggbb" when opaque, "rgba(r,g,b,a)" otherwise.
 std::string cssColor(Argb color);

@@ -1,0 +1,63 @@
+#pragma once
+
+// The measurement canvas on a cairo context the caller owns, with label text
+// laid out by Pango. Layouts are kept by text, size and weight, so a repaint
+// of unchanged labels lays nothing out again.
+
+#include "vondi_common/widgets/measurement/measurement_canvas.h"
+
+#include <cstddef>
+#include <memory>
+
+typedef struct _cairo cairo_t;
+
+namespace vondi {
+
+class LabelLayoutCache {
+public:
+    explicit LabelLayoutCache(std::size_t capacity = 8192);
+    ~LabelLayoutCache();
+    LabelLayoutCache(const LabelLayoutCache&) = delete;
+    LabelLayoutCache& operator=(const LabelLayoutCache&) = delete;
+
+    // The cache of the UI thread's painters.
+    static LabelLayoutCache& shared();
+
+    CanvasSize measure(std::string_view text, double fontSize, int weight);
+    // The text's top-left corner at (x, y) in the context's current colour.
+    void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
+    // How many layouts were made since construction.
+    std::size_t layoutsMade() const;
+    // Drops every kept layout.
+    void clear();
+    std::size_t size() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class CairoMeasurementCanvas : public MeasurementCanvas {
+public:
+    explicit CairoMeasurementCanvas(cairo_t* cr);
+    CairoMeasurementCanvas(cairo_t* cr, LabelLayoutCache& layouts);
+
+    void save() override;
+    void restore() override;
+    void translate(double dx, double dy) override;
+    void rotate(double radians) override;
+    void scale(double sx, double sy) override;
+    void fillPath(const CanvasPath& path, std::uint32_t color, CanvasFillRule rule = CanvasFillRule::nonZero) override;
+    void strokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
+    CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
+    void drawText(std::string_view text, const CanvasTextStyle& style, const CanvasRect& box) override;
+
+private:
+    void setPath(const CanvasPath& path);
+    void setColor(std::uint32_t color);
+
+    cairo_t* cr_;
+    LabelLayoutCache& layouts_;
+};
+
+}  // namespace vondi

@@ -1,0 +1,267 @@
+#include "vondi_common/widgets/measurement/measurement_label_renderer.h"
+
+#include "testing/recording_canvas.h"
+#include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace vondi {
+namespace {
+
+using testing_support::RecordingCanvas;
+
+constexpr std::uint32_t kArea = 0xFFF59E0Bu;
+constexpr std::uint32_t kLength = 0xFF3B82F6u;
+
+// A text that measures `width` at 13 px, in proportion at other sizes.
+RecordingCanvas::Measurer proportional(double widthAt13) {
+    return [widthAt13](std::string_view, double size, int) { return CanvasSize{widthAt13 * size / 13, size * 1.25}; };
+}
+
+TEST(LabelRenderer, FontSizesAndShrinking) {
+    const struct {
+        const char* what;
+        bool isArea;
+        std::optional<double> maxWidth;
+        double widthAt13;
+        double fontSize;
+    } cases[] = {
+        {"length label", false, std::nullopt, 26, 13},
+        {"area label", true, std::nullopt, 26, 14},
+        {"max width 0 keeps the size", false, 0.0, 300, 13},
+        {"negative max width keeps the size", true, -5.0, 300, 14},
+        {"room enough", false, 100.0, 84, 13},
+        {"100 px chip into 50 px: clamped to 8", false, 50.0, 84, 8},
+        {"130 px chip into 100 px", false, 100.0, 114, 10},
+    };
+    for (const auto& c : cases) {
+        RecordingCanvas canvas(proportional(c.widthAt13));
+        const std::optional<CanvasRect> box = MeasurementLabelRenderer::drawLabel(
+            canvas, "label", {200, 100}, kArea, kLength, {.isArea = c.isArea, .maxWidth = c.maxWidth});
+        ASSERT_TRUE(box) << c.what;
+        ASSERT_EQ(canvas.textRuns().size(), 1u) << c.what;
+        const RecordingCanvas::TextRun& run = canvas.textRuns()[0];
+        EXPECT_DOUBLE_EQ(run.style.fontSize, c.fontSize) << c.what;
+        EXPECT_EQ(run.style.weight, 800) << c.what;
+        const double w = c.widthAt13 * c.fontSize / 13 + 16;
+        const double h = c.fontSize * 1.25 + 6;
+        EXPECT_EQ(*box, CanvasRect::fromCenter({200, 100}, w, h)) << c.what;
+        // The text is laid across the whole chip, centred on the box.
+        EXPECT_EQ(run.deviceBox(), CanvasRect::fromCenter({200, 100}, w, c.fontSize * 1.25)) << c.what;
+        EXPECT_EQ(canvas.saveDepth(), 0) << c.what;
+    }
+}
+
+TEST(LabelRenderer, DropsShrunkenAndCrowdedLabels) {
+    {
+        RecordingCanvas canvas(proportional(114));
+        EXPECT_FALSE(MeasurementLabelRenderer::drawLabel(canvas, "t", {0, 0}, kArea, kLength,
+                                                         {.maxWidth = 99.0, .dropIfCrowded = true}))
+            << "shrunk to 9.9";
+        EXPECT_TRUE(canvas.ops().empty());
+        EXPECT_TRUE(MeasurementLabelRenderer::drawLabel(canvas, "t", {0, 0}, kArea, kLength,
+                                                        {.maxWidth = 100.0, .dropIfCrowded = true}))
+            << "shrunk to exactly 10";
+    }
+    // "abcd" at 13 px: a 42 × 22.25 box, right edge at 121.
+    for (const auto& [gap, drawn] : {std::pair{2.0, true}, std::pair{1.9, false}}) {
+        RecordingCanvas canvas;
+        LabelOccupiedList occupied;
+        occupied.append({121 + gap, 90, 160, 110});
+        const std::optional<CanvasRect> box = MeasurementLabelRenderer::drawLabel(
+            canvas, "abcd", {100, 100}, kArea, kLength, {.occupied = &occupied, .dropIfCrowded = true});
+        EXPECT_EQ(box.has_value(), drawn) << gap;
+        EXPECT_EQ(occupied.size(), drawn ? 2u : 1u) << gap;
+        EXPECT_EQ(canvas.textRuns().size(), drawn ? 1u : 0u) << gap;
+    }
+}
+
+TEST(LabelRenderer, SteppedSearchOrder) {
+    const CanvasPoint center{400, 300};
+    const CanvasRect wanted = CanvasRect::fromCenter(center, 42, 22.25);
+    std::vector<CanvasRect> candidates;
+    for (int k = 1; k <= 4; ++k) {
+        candidates.push_back(wanted.shifted(0, -k * wanted.height()));
+        candidates.push_back(wanted.shifted(0, k * wanted.height()));
+        candidates.push_back(wanted.shifted(-k * wanted.width(), 0));
+        candidates.push_back(wanted.shifted(k * wanted.width(), 0));
+    }
+    const auto blocker = [](const CanvasRect& r) { return CanvasRect::fromCenter(r.center(), 4, 4); };
+    // With the first `blocked` candidates taken, the next one is chosen; with
+    // all 16 taken the label stays where it was wanted and is still recorded.
+    for (std::size_t blocked = 0; blocked <= candidates.size(); ++blocked) {
+        LabelOccupiedList occupied;
+        occupied.append(blocker(wanted));
+        for (std::size_t i = 0; i < blocked; ++i) occupied.append(blocker(candidates[i]));
+        RecordingCanvas canvas;
+        const std::optional<CanvasRect> box =
+            MeasurementLabelRenderer::drawLabel(canvas, "abcd", center, kArea, kLength, {.occupied = &occupied});
+        ASSERT_TRUE(box);
+        EXPECT_EQ(*box, blocked < candidates.size() ? candidates[blocked] : wanted) << blocked;
+        EXPECT_EQ(occupied.boxes().back(), *box);
+        EXPECT_EQ(occupied.size(), blocked + 2);
+    }
+}
+
+TEST(LabelRenderer, RotatedLabel) {
+    RecordingCanvas canvas;
+    LabelOccupiedList occupied;
+    const std::optional<CanvasRect> box = MeasurementLabelRenderer::drawLabel(
+        canvas, "abcd", {50, 60}, kArea, kLength, {.rotated = true, .occupied = &occupied});
+    ASSERT_TRUE(box);
+    EXPECT_EQ(*box, CanvasRect::fromCenter({50, 60}, 22.25, 42));
+    EXPECT_EQ(occupied.boxes(), std::vector<CanvasRect>{*box});
+    ASSERT_EQ(canvas.textRuns().size(), 1u);
+    EXPECT_NEAR(canvas.textRuns()[0].transform.rotation(), -std::numbers::pi / 2, 1e-12);
+    const CanvasRect drawn = canvas.textRuns()[0].deviceBox();
+    EXPECT_NEAR(drawn.width(), 16.25, 1e-9);
+    EXPECT_NEAR(drawn.height(), 42, 1e-9);
+}
+
+TEST(LabelRenderer, StackedChipsTouch) {
+    RecordingCanvas canvas;
+    LabelOccupiedList occupied;
+    // Another label right where the second chip goes: the second is not moved.
+    occupied.append({90, 120, 110, 130});
+    MeasurementLabelRenderer::drawStacked(canvas, {{"sloped", 0xFF00FF80u}, {"flatx", kArea}}, {100, 100}, kLength,
+                                          occupied);
+    ASSERT_EQ(occupied.size(), 3u);
+    const CanvasRect first = occupied.boxes()[1];
+    const CanvasRect second = occupied.boxes()[2];
+    EXPECT_EQ(first, CanvasRect::fromCenter({100, 100}, 58, 23.5));
+    EXPECT_DOUBLE_EQ(second.top, first.bottom);
+    EXPECT_EQ(second.center().x, 100);
+    ASSERT_EQ(canvas.fills().size(), 2u);
+    EXPECT_EQ(canvas.fills()[0].color, 0xFF00FF80u);
+    EXPECT_EQ(canvas.fills()[1].color, kArea);
+    EXPECT_EQ(canvas.textRuns()[1].style.fontSize, 14);
+}
+
+TEST(LabelChip, TextColourAndOutline) {
+    const struct {
+        std::uint32_t chip;
+        std::uint32_t text;
+    } cases[] = {
+        {0xFFFFFF00u, 0xFF000000u},  // yellow
+        {0xFF0000FFu, 0xFFFFFFFFu},  // blue
+        {0xFF757575u, 0xFFFFFFFFu},  // grey 117: luminance 0.1779, just below the crossover
+        {0xFF767676u, 0xFF000000u},  // grey 118: 0.1812, just above
+        {0xFFFFFFFFu, 0xFF000000u},
+        {0x00000000u, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OverlayLabelChip::textColorFor(c.chip), c.text) << std::hex << c.chip;
+        RecordingCanvas canvas;
+        OverlayLabelChip::paint(canvas, {0, 0, 40, 20}, c.chip);
+        ASSERT_EQ(canvas.fills().size(), 1u);
+        ASSERT_EQ(canvas.strokes().size(), 1u);
+        EXPECT_EQ(canvas.fills()[0].color, c.chip);
+        EXPECT_EQ(canvas.strokes()[0].stroke.color, (c.text & 0x00FFFFFFu) | 0x73000000u);
+        EXPECT_EQ(canvas.strokes()[0].stroke.width, 1.0);
+        EXPECT_EQ(canvas.fills()[0].path, canvas.strokes()[0].path);
+    }
+}
+
+TEST(LabelRenderer, PlainAndRepairedText) {
+    RecordingCanvas canvas;
+    MeasurementLabelRenderer::drawLabel(canvas, "<b>&amp;", {0, 0}, kArea, kLength);
+    MeasurementLabelRenderer::drawLabel(canvas, std::string_view("a\xff" "b\0c", 5), {0, 0}, kArea, kLength);
+    ASSERT_EQ(canvas.textRuns().size(), 2u);
+    EXPECT_EQ(canvas.textRuns()[0].text, "<b>&amp;");
+    EXPECT_EQ(canvas.textRuns()[1].text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+}
+
+// The grid over the occupied list must choose exactly what a scan of the
+// whole list chooses, label after label, on a crowded sheet.
+TEST(LabelRenderer, IndexedPlacementEqualsTheLinearScan) {
+    const auto overlapsLinear = [](const std::vector<CanvasRect>& boxes, const CanvasRect& box) {
+        for (const CanvasRect& other : boxes) {
+            if (box.overlaps(other)) return true;
+        }
+        return false;
+    };
+    const auto linearClear = [&](const std::vector<CanvasRect>& boxes, const CanvasRect& box) {
+        if (!overlapsLinear(boxes, box.inflated(2))) return box;
+        for (int k = 1; k <= 4; ++k) {
+            for (const CanvasRect& c : {box.shifted(0, -k * box.height()), box.shifted(0, k * box.height()),
+                                        box.shifted(-k * box.width(), 0), box.shifted(k * box.width(), 0)}) {
+                if (!overlapsLinear(boxes, c.inflated(2))) return c;
+            }
+        }
+        return box;
+    };
+    RecordingCanvas canvas;
+    LabelOccupiedList occupied;
+    std::vector<CanvasRect> reference;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / static_cast<double>(1 << 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // Now and then far off the sheet: the grid grows, or leaves the box loose.
+        const CanvasPoint center = i % 250 == 0 ? CanvasPoint{next() * 4e5 - 2e5, next() * 4e5 - 2e5}
+                                                : CanvasPoint{next() * 1600, next() * 1100};
+        const bool rotated = i % 7 == 0;
+        const std::string text(3 + static_cast<int>(next() * 9), 'x');
+        const CanvasSize size = RecordingCanvas::fixedAdvance(text, 13, 800);
+        const double w = size.width + 16, h = size.height + 6;
+        const CanvasRect wanted = rotated ? CanvasRect::fromCenter(center, h, w) : CanvasRect::fromCenter(center, w, h);
+        const CanvasRect expected = linearClear(reference, wanted);
+        reference.push_back(expected);
+        const std::optional<CanvasRect> box = MeasurementLabelRenderer::drawLabel(
+            canvas, text, center, kArea, kLength, {.rotated = rotated, .occupied = &occupied});
+        ASSERT_TRUE(box);
+        ASSERT_EQ(*box, expected) << i;
+    }
+    EXPECT_EQ(occupied.boxes(), reference);
+
+    // Boxes out of the grid's reach are still found.
+    occupied.append({-1e300, -1e300, 1e300, 1e300});
+    EXPECT_TRUE(occupied.overlapsAny({5, 5, 6, 6}));
+    EXPECT_FALSE(occupied.overlapsAny({std::nan(""), 0, 1, 1}));
+}
+
+// On cairo: the chip's fill and outline land where the box says, and the
+// text is laid out once per text, size and weight.
+TEST(LabelRenderer, CairoPixelsAndLayoutReuse) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    LabelLayoutCache layouts;
+    CairoMeasurementCanvas canvas(cr, layouts);
+    const std::optional<CanvasRect> box =
+        MeasurementLabelRenderer::drawLabel(canvas, "<b>&", {100, 50}, kArea, 0xFF0000FFu);
+    ASSERT_TRUE(box);
+    const std::size_t made = layouts.layoutsMade();
+    EXPECT_EQ(made, 1u);
+    const CanvasSize measured = layouts.measure("<b>&", 13, 800);
+    EXPECT_DOUBLE_EQ(box->width(), measured.width + 16);
+    EXPECT_DOUBLE_EQ(box->height(), measured.height + 6);
+    MeasurementLabelRenderer::drawLabel(canvas, "<b>&", {100, 50}, kArea, 0xFF0000FFu);
+    EXPECT_EQ(layouts.layoutsMade(), made) << "a repaint lays nothing out again";
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const auto pixel = [&](double x, double y) {
+        return *reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y) * stride + static_cast<int>(x) * 4);
+    };
+    EXPECT_EQ(pixel(box->left + 3, box->center().y), 0xFF0000FFu) << "chip fill inside the box";
+    EXPECT_EQ(pixel(box->left - 3, box->center().y), 0xFFFFFFFFu) << "nothing outside it";
+    EXPECT_NE(pixel(box->left, box->top), 0xFF0000FFu) << "rounded corner";
+    // Some white text pixels inside the chip.
+    int light = 0;
+    for (double x = box->left + 8; x < box->right - 8; ++x) light += pixel(x, box->center().y) == 0xFFFFFFFFu;
+    EXPECT_GT(light, 0);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
+}  // namespace vondi
