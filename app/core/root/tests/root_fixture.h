@@ -51,6 +51,8 @@ public:
 struct DrainCounts {
     int recordings = 0;
     int captures = 0;
+    // Capture drains started and not yet ended; their queue reads run on a worker.
+    int capturesInFlight = 0;
 };
 
 class CountingVoice : public VoiceRecordingNotifier {
@@ -82,7 +84,14 @@ inline std::shared_ptr<PendingCaptureUploader> countingCaptureUploader(std::shar
         []() -> engine::Future<std::optional<CaptureOwner>> { co_return CaptureOwner{"u1", "prod"}; },
         [counts](std::function<engine::Future<void>()> drain) -> engine::Future<void> {
             ++counts->captures;
-            co_await drain();
+            ++counts->capturesInFlight;
+            try {
+                co_await drain();
+            } catch (...) {
+                --counts->capturesInFlight;
+                throw;
+            }
+            --counts->capturesInFlight;
         });
 }
 
@@ -217,6 +226,14 @@ protected:
             clock->advance(std::chrono::milliseconds(50));
         }
         testing_support::pumpUntilIdle();
+    }
+
+    // A drain still running takes in the next drain request, so counts are
+    // compared only once the capture drains under way have ended.
+    void settleDrains() {
+        settle();
+        ASSERT_TRUE(testing_support::pumpUntil([this] { return drains->capturesInFlight == 0; }))
+            << "a capture drain did not end";
     }
 
     std::shared_ptr<CountingVoice> voice() {

@@ -93,11 +93,12 @@ TEST_F(RootViewTest, TheNetworkReturningFromNoneDrainsOnce) {
     vondi::IdentityClient::setInstance(identity);
     start();
     runFirstFrame();
+    settleDrains();
     const DrainCounts before = *drains;
     for (ConnectionKinds kinds : {ConnectionKinds{"wifi"}, ConnectionKinds{"none"}, ConnectionKinds{"wifi"}}) {
         connectivity->controller.add(kinds);
     }
-    settle();
+    settleDrains();
     EXPECT_EQ(drains->recordings - before.recordings, 1);
     EXPECT_EQ(drains->captures - before.captures, 1);
     EXPECT_TRUE(contains(messages("info"), "[Reconnect] Network is back ([wifi]); draining upload queues"));
