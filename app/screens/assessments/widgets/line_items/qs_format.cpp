@@ -1,0 +1,129 @@
+#include "app/screens/assessments/widgets/line_items/qs_format.h"
+
+#include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/text.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kMinusSign = "\u2212";
+constexpr std::string_view kInfinity = "\u221E";
+
+std::string unitKey(const std::optional<std::string>& unit) {
+    if (!unit) return {};
+    return vondi::lowerCaseForMatching(vondi::trimWhitespace(*unit));
+}
+
+// "1234567.5" → "1,234,567.5"; the text holds digits and at most one point.
+std::string withGroups(const std::string& plain) {
+    const std::size_t point = plain.find('.');
+    const std::size_t whole = point == std::string::npos ? plain.size() : point;
+    std::string out;
+    out.reserve(plain.size() + whole / 3);
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0) out.push_back(',');
+        out.push_back(plain[i]);
+    }
+    out.append(plain, whole, std::string::npos);
+    return out;
+}
+
+// The magnitude of a finite value with exactly places decimals, halves away from zero.
+std::string magnitudeFixed(int places, double value) {
+    return vondi::DecimalText::fromDouble(std::fabs(value))->rounded(places).fixed(places);
+}
+
+template <typename Digits>
+std::string signedNumber(double value, Digits digits) {
+    if (std::isnan(value)) return "NaN";
+    std::string out = value < 0 ? "-" : "";
+    if (std::isinf(value)) return out.append(kInfinity);
+    return out + digits(value);
+}
+
+// Ten decimals, then the trailing zeros and a last point dropped.
+std::string trimmed(double value) {
+    return signedNumber(value, [](double v) {
+        std::string text = magnitudeFixed(10, v);
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        return text;
+    });
+}
+
+}  // namespace
+
+bool isWholeNumber(double value) { return std::isfinite(value) && value == std::trunc(value); }
+
+std::string groupedFixed(int places, double value) {
+    return signedNumber(value, [places](double v) { return withGroups(magnitudeFixed(places, v)); });
+}
+
+std::string plainFixed(int places, double value) {
+    return signedNumber(value, [places](double v) { return magnitudeFixed(places, v); });
+}
+
+int QsFormat::placesFor(const std::optional<std::string>& unit) {
+    static constexpr std::array<std::string_view, 18> counted = {
+        "ea", "each", "no", "nr", "item", "items", "pcs", "pc", "sheet",
+        "sheets", "bag", "bags", "day", "days", "week", "weeks", "set", "sets"};
+    static constexpr std::array<std::string_view, 5> hours = {"hr", "hrs", "hour", "hours", "h"};
+    const std::string key = unitKey(unit);
+    for (std::string_view u : counted) {
+        if (key == u) return 0;
+    }
+    for (std::string_view u : hours) {
+        if (key == u) return 1;
+    }
+    return 2;
+}
+
+std::string QsFormat::displayUnit(const std::optional<std::string>& unit) {
+    const std::string key = unitKey(unit);
+    if (key == "m2" || key == "sqm" || key == "sq m") return "m\u00B2";
+    if (key == "m3" || key == "cum" || key == "cu m") return "m\u00B3";
+    if (!unit) return {};
+    return std::string(vondi::trimWhitespace(*unit));
+}
+
+std::string QsFormat::exactText(double value) const {
+    return isWholeNumber(value) || std::isinf(value) ? groupedFixed(0, value) : trimmed(value);
+}
+
+std::string QsFormat::quantity(const std::optional<std::string>& unit, double value) const {
+    return exact_ ? exactText(value) : groupedFixed(placesFor(unit), value);
+}
+
+std::string QsFormat::quantityWithUnit(double value, const std::optional<std::string>& unit) const {
+    std::string text = quantity(unit, value);
+    const std::string shown = displayUnit(unit);
+    if (!shown.empty()) text.append(" ").append(shown);
+    return text;
+}
+
+std::string QsFormat::money(double value, int places) const {
+    // The sign follows the value, not its rounded text; zero of either sign has none.
+    std::string out = value < 0 ? std::string(kMinusSign) : std::string();
+    const double magnitude = std::isnan(value) ? value : std::fabs(value);
+    out.append("$");
+    out.append(exact_ ? exactText(magnitude) : groupedFixed(places, magnitude));
+    return out;
+}
+
+std::string QsFormat::rate(double value) const { return money(value, 2); }
+
+std::string QsFormat::total(double value) const { return money(value, 0); }
+
+std::string QsFormat::percent(double fraction) const {
+    const double product = fraction * 100;
+    if (std::isinf(product)) return groupedFixed(0, product) + "%";
+    if (exact_ || !isWholeNumber(product)) return trimmed(product) + "%";
+    return plainFixed(0, product) + "%";
+}
+
+}  // namespace quillory
