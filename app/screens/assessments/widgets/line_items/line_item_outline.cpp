@@ -4,6 +4,7 @@
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -86,20 +87,71 @@ bool carriesWarning(const LineItem& item) {
 // Visits item and everything reached from it, children before dependencies,
 // each id once, in the order a recursive walk would; stops when visit
 // returns false.
+// A stack that lives on the call's frame until it outgrows kInline entries.
+template <typename T, std::size_t kInline>
+class InlineStack {
+public:
+    bool empty() const { return size_ == 0; }
+    void push(T value) {
+        if (size_ < kInline) {
+            inline_[size_] = value;
+        } else {
+            spilled_.push_back(value);
+        }
+        ++size_;
+    }
+    T pop() {
+        --size_;
+        if (size_ < kInline) return inline_[size_];
+        T value = spilled_.back();
+        spilled_.pop_back();
+        return value;
+    }
+    // Whether value is among the entries, newest last.
+    bool contains(const T& value) const {
+        const std::size_t held = std::min(size_, kInline);
+        return std::find(inline_.begin(), inline_.begin() + held, value) != inline_.begin() + held ||
+               std::find(spilled_.begin(), spilled_.end(), value) != spilled_.end();
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    std::array<T, kInline> inline_{};
+    std::vector<T> spilled_;
+    std::size_t size_ = 0;
+};
+
+// Visits item and everything reached from it, children before dependencies,
+// each id once, in the order a recursive walk would; stops when visit
+// returns false.
 template <typename Visit>
 void walkOncePerId(const LineItem& item, Visit&& visit) {
-    std::unordered_set<std::string_view> seen;
-    std::vector<const LineItem*> stack{&item};
+    // Most walks meet a handful of ids: they are searched in a list until it grows.
+    constexpr std::size_t kListed = 32;
+    InlineStack<std::string_view, kListed> listed;
+    std::unordered_set<std::string_view> hashed;
+    const auto firstVisit = [&](std::string_view id) {
+        if (hashed.empty()) {
+            if (listed.contains(id)) return false;
+            if (listed.size() < kListed) {
+                listed.push(id);
+                return true;
+            }
+            while (!listed.empty()) hashed.insert(listed.pop());
+        }
+        return hashed.insert(id).second;
+    };
+    InlineStack<const LineItem*, 16> stack;
+    stack.push(&item);
     while (!stack.empty()) {
-        const LineItem* next = stack.back();
-        stack.pop_back();
-        if (!seen.insert(next->id).second) continue;
+        const LineItem* next = stack.pop();
+        if (!firstVisit(next->id)) continue;
         if (!visit(*next)) return;
         for (auto it = next->dependencyLineItems.rbegin(); it != next->dependencyLineItems.rend(); ++it) {
-            if (*it) stack.push_back(it->get());
+            if (*it) stack.push(it->get());
         }
         for (auto it = next->childLineItems.rbegin(); it != next->childLineItems.rend(); ++it) {
-            if (*it) stack.push_back(it->get());
+            if (*it) stack.push(it->get());
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "vondi_common/utils/decimal_text.h"
 #include "vondi_common/utils/text.h"
 
-#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <string_view>
 
@@ -14,9 +14,18 @@ namespace {
 constexpr std::string_view kMinusSign = "\u2212";
 constexpr std::string_view kInfinity = "\u221E";
 
-std::string unitKey(const std::optional<std::string>& unit) {
-    if (!unit) return {};
-    return vondi::lowerCaseForMatching(vondi::trimWhitespace(*unit));
+// The unit trimmed, for comparing with the tables below. Comparing ASCII
+// letters without case is the same as lower-casing first: every entry is
+// ASCII, and no other character lower-cases to one of their letters.
+std::string_view unitKey(const std::optional<std::string>& unit) {
+    return unit ? vondi::trimWhitespace(*unit) : std::string_view();
+}
+
+bool isOneOf(std::string_view key, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        if (vondi::equalsIgnoringAsciiCase(key, name)) return true;
+    }
+    return false;
 }
 
 // "1234567.5" → "1,234,567.5"; the text holds digits and at most one point.
@@ -41,9 +50,9 @@ std::string magnitudeFixed(int places, double value) {
 template <typename Digits>
 std::string signedNumber(double value, Digits digits) {
     if (std::isnan(value)) return "NaN";
-    std::string out = value < 0 ? "-" : "";
-    if (std::isinf(value)) return out.append(kInfinity);
-    return out + digits(value);
+    if (std::isinf(value)) return std::string(value < 0 ? "-" : "").append(kInfinity);
+    if (!(value < 0)) return digits(value);
+    return "-" + digits(value);
 }
 
 // Ten decimals, then the trailing zeros and a last point dropped.
@@ -69,26 +78,20 @@ std::string plainFixed(int places, double value) {
 }
 
 int QsFormat::placesFor(const std::optional<std::string>& unit) {
-    static constexpr std::array<std::string_view, 18> counted = {
-        "ea", "each", "no", "nr", "item", "items", "pcs", "pc", "sheet",
-        "sheets", "bag", "bags", "day", "days", "week", "weeks", "set", "sets"};
-    static constexpr std::array<std::string_view, 5> hours = {"hr", "hrs", "hour", "hours", "h"};
-    const std::string key = unitKey(unit);
-    for (std::string_view u : counted) {
-        if (key == u) return 0;
+    const std::string_view key = unitKey(unit);
+    if (isOneOf(key, {"ea", "each", "no", "nr", "item", "items", "pcs", "pc", "sheet", "sheets", "bag", "bags", "day",
+                      "days", "week", "weeks", "set", "sets"})) {
+        return 0;
     }
-    for (std::string_view u : hours) {
-        if (key == u) return 1;
-    }
+    if (isOneOf(key, {"hr", "hrs", "hour", "hours", "h"})) return 1;
     return 2;
 }
 
 std::string QsFormat::displayUnit(const std::optional<std::string>& unit) {
-    const std::string key = unitKey(unit);
-    if (key == "m2" || key == "sqm" || key == "sq m") return "m\u00B2";
-    if (key == "m3" || key == "cum" || key == "cu m") return "m\u00B3";
-    if (!unit) return {};
-    return std::string(vondi::trimWhitespace(*unit));
+    const std::string_view key = unitKey(unit);
+    if (isOneOf(key, {"m2", "sqm", "sq m"})) return "m\u00B2";
+    if (isOneOf(key, {"m3", "cum", "cu m"})) return "m\u00B3";
+    return std::string(key);
 }
 
 std::string QsFormat::exactText(double value) const {
