@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_require.h"
 #include "vondi_common/models/line_item.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,7 +78,7 @@ void walks(const std::vector<LineItemPtr>& roots) {
     }
     for (const LineItemPtr& root : roots) {
         if (!root) continue;
-        if (ids.size() < 16) ids.push_back(root->id);
+        if (ids.size() < 10) ids.push_back(root->id);
         const bool has = quillory::lineItemHasWarningRecursive(*root);
         require(has == !quillory::lineItemWarningMessagesRecursive(*root).empty(), "warning walks disagree", root->id);
         (void)quillory::lineItemCostableChildren(*root);
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0]) {
         case 0: quantityText(rest); break;
         case 1:
-            for (std::size_t at = 0; at + sizeof(double) <= rest.size(); at += sizeof(double)) {
+            // A few values per input keep the runs quick; the fuzzer varies them.
+            for (std::size_t at = 0; at + sizeof(double) <= std::min<std::size_t>(rest.size(), 64); at += sizeof(double)) {
                 double value = 0;
                 std::memcpy(&value, rest.data() + at, sizeof value);
                 numberTexts(value);

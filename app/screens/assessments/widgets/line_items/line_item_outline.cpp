@@ -158,29 +158,58 @@ void walkOncePerId(const LineItem& item, Visit&& visit) {
 
 }  // namespace
 
-int compareLineItemsForDisplay(const LineItem& a, const LineItem& b) {
+namespace {
+
+// What the display order reads of an item, gathered once per item so that a
+// sort compares small records rather than reaching into large ones.
+struct DisplayKey {
+    std::optional<std::int64_t> orderKey;
+    std::optional<std::int64_t> createdAt;  // the moment, whether read as UTC or local
+    std::string_view id;
+};
+
+DisplayKey displayKeyOf(const LineItem& item) {
+    return {item.orderKey, item.createdAt ? std::optional(item.createdAt->microsecondsSinceEpoch()) : std::nullopt,
+            item.id};
+}
+
+int compareDisplayKeys(const DisplayKey& a, const DisplayKey& b) {
     if (a.orderKey != b.orderKey) {
         if (!a.orderKey) return 1;
         if (!b.orderKey) return -1;
         return *a.orderKey < *b.orderKey ? -1 : 1;
     }
-    if (a.createdAt && b.createdAt) {
-        // The moment decides, whether it was read as UTC or local.
-        const auto x = a.createdAt->microsecondsSinceEpoch();
-        const auto y = b.createdAt->microsecondsSinceEpoch();
-        if (x != y) return x < y ? -1 : 1;
-    } else if (a.createdAt || b.createdAt) {
-        return a.createdAt ? -1 : 1;
+    if (a.createdAt != b.createdAt) {
+        if (!a.createdAt) return 1;
+        if (!b.createdAt) return -1;
+        return *a.createdAt < *b.createdAt ? -1 : 1;
     }
     return compareUtf16(a.id, b.id);
 }
 
+}  // namespace
+
+int compareLineItemsForDisplay(const LineItem& a, const LineItem& b) {
+    return compareDisplayKeys(displayKeyOf(a), displayKeyOf(b));
+}
+
 std::vector<LineItemPtr> sortLineItemsForDisplay(const std::vector<LineItemPtr>& items) {
-    std::vector<LineItemPtr> sorted = items;
-    std::sort(sorted.begin(), sorted.end(), [](const LineItemPtr& a, const LineItemPtr& b) {
-        if (!a || !b) return a && !b;
-        return compareLineItemsForDisplay(*a, *b) < 0;
+    struct Entry {
+        DisplayKey key;
+        const LineItemPtr* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(items.size());
+    for (const LineItemPtr& item : items) entries.push_back({item ? displayKeyOf(*item) : DisplayKey{}, &item});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const bool aNull = !*a.item;
+        const bool bNull = !*b.item;
+        if (aNull || bNull) return !aNull && bNull;
+        return compareDisplayKeys(a.key, b.key) < 0;
     });
+    std::vector<LineItemPtr> sorted;
+    sorted.reserve(items.size());
+    for (const Entry& entry : entries) sorted.push_back(*entry.item);
     return sorted;
 }
 
