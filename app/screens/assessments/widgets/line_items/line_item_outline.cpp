@@ -193,7 +193,10 @@ int compareLineItemsForDisplay(const LineItem& a, const LineItem& b) {
     return compareDisplayKeys(displayKeyOf(a), displayKeyOf(b));
 }
 
-std::vector<LineItemPtr> sortLineItemsForDisplay(const std::vector<LineItemPtr>& items) {
+namespace {
+
+// The entries of items in display order, as pointers into the list.
+std::vector<const LineItemPtr*> displayOrder(const std::vector<LineItemPtr>& items) {
     struct Entry {
         DisplayKey key;
         const LineItemPtr* item;
@@ -207,9 +210,18 @@ std::vector<LineItemPtr> sortLineItemsForDisplay(const std::vector<LineItemPtr>&
         if (aNull || bNull) return !aNull && bNull;
         return compareDisplayKeys(a.key, b.key) < 0;
     });
+    std::vector<const LineItemPtr*> order;
+    order.reserve(items.size());
+    for (const Entry& entry : entries) order.push_back(entry.item);
+    return order;
+}
+
+}  // namespace
+
+std::vector<LineItemPtr> sortLineItemsForDisplay(const std::vector<LineItemPtr>& items) {
     std::vector<LineItemPtr> sorted;
     sorted.reserve(items.size());
-    for (const Entry& entry : entries) sorted.push_back(*entry.item);
+    for (const LineItemPtr* item : displayOrder(items)) sorted.push_back(*item);
     return sorted;
 }
 
@@ -269,14 +281,14 @@ std::vector<LineItemOutlineNode> buildLineItemOutline(const std::vector<LineItem
     // puts its non-group children into the group's items; a walk below a
     // non-group item only looks for groups to lift.
     struct Walk {
-        std::vector<LineItemPtr> children;
+        std::vector<const LineItemPtr*> children;
         std::size_t next = 0;
         bool ownsGroup = false;
     };
     std::vector<LineItemOutlineNode> outline;
     std::vector<LineItemOutlineNode> open;  // the groups being built, innermost last
     std::vector<Walk> walks;
-    walks.push_back({sortLineItemsForDisplay(roots)});
+    walks.push_back({displayOrder(roots)});
 
     const auto close = [&] {
         LineItemOutlineNode node = std::move(open.back());
@@ -301,23 +313,23 @@ std::vector<LineItemOutlineNode> buildLineItemOutline(const std::vector<LineItem
             if (ownsGroup) close();
             continue;
         }
-        const LineItemPtr child = walk.children[walk.next++];
+        const LineItemPtr& child = *walk.children[walk.next++];
         if (!child) continue;
         if (isGroup(*child)) {
             LineItemOutlineNode node;
             node.id_ = child->id;
             node.label_ = lineItemDisplayName(*child);
-            node.item_ = child;
+            node.item_ = child.get();
             open.push_back(std::move(node));
-            walks.push_back({sortLineItemsForDisplay(child->childLineItems), 0, true});
+            walks.push_back({displayOrder(child->childLineItems), 0, true});
             continue;
         }
         if (walk.ownsGroup) {
             LineItemOutlineNode& group = open.back();
-            group.items_.push_back(child);
+            group.items_.push_back(child.get());
             if (lineItemHasWarningRecursive(*child)) ++group.warningCount_;
         }
-        if (!child->childLineItems.empty()) walks.push_back({sortLineItemsForDisplay(child->childLineItems)});
+        if (!child->childLineItems.empty()) walks.push_back({displayOrder(child->childLineItems)});
     }
     return outline;
 }

@@ -28,15 +28,16 @@ int compareLineItemsForDisplay(const vondi::LineItem& a, const vondi::LineItem& 
 std::vector<vondi::LineItemPtr> sortLineItemsForDisplay(const std::vector<vondi::LineItemPtr>& items);
 
 // One group of the outline. Built only by buildLineItemOutline; it refers to
-// the items of the tree it was built from and owns none of them.
+// the items of the tree it was built from and owns none of them, so it lives
+// no longer than that tree (views build it afresh on each rebuild).
 class LineItemOutlineNode {
 public:
     const std::string& id() const { return id_; }
     const std::string& label() const { return label_; }
-    const vondi::LineItemPtr& item() const { return item_; }
+    const vondi::LineItem& item() const { return *item_; }
     // The non-group items under this group, through nested and hoisted
     // groups too, in display order.
-    const std::vector<vondi::LineItemPtr>& items() const { return items_; }
+    const std::vector<const vondi::LineItem*>& items() const { return items_; }
     double total() const { return total_; }
     // How many of items() carry a warning somewhere below them.
     std::size_t warningCount() const { return warningCount_; }
@@ -49,8 +50,8 @@ private:
 
     std::string id_;
     std::string label_;
-    vondi::LineItemPtr item_;
-    std::vector<vondi::LineItemPtr> items_;
+    const vondi::LineItem* item_ = nullptr;
+    std::vector<const vondi::LineItem*> items_;
     double total_ = 0;
     std::size_t warningCount_ = 0;
     std::vector<LineItemOutlineNode> children_;

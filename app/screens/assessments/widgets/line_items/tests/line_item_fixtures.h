@@ -30,4 +30,10 @@ inline std::vector<std::string> idsOf(const std::vector<vondi::LineItemPtr>& ite
     return ids;
 }
 
+inline std::vector<std::string> idsOf(const std::vector<const vondi::LineItem*>& items) {
+    std::vector<std::string> ids;
+    for (const vondi::LineItem* line : items) ids.push_back(line->id);
+    return ids;
+}
+
 }  // namespace line_item_fixtures

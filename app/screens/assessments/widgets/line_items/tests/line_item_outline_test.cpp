@@ -109,7 +109,7 @@ TEST(LineItemOutlineTest, BuildsGroupsWithTheirItemsTotalsAndWarnings) {
     ASSERT_EQ(outline.size(), 1u);
     const LineItemOutlineNode& top = outline[0];
     EXPECT_EQ(top.id(), "G");
-    EXPECT_EQ(top.item(), g);
+    EXPECT_EQ(&top.item(), g.get());
     EXPECT_EQ(idsOf(top.items()), (std::vector<std::string>{"M", "L"}));
     EXPECT_EQ(top.itemCount(), 2u);
     EXPECT_EQ(top.warningCount(), 2u) << "M carries L's warning below it";
