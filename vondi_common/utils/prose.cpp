@@ -1,6 +1,7 @@
 #include "vondi_common/utils/prose.h"
 
 #include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/es_space.h"
 #include "vondi_common/utils/text.h"
 
 #include <glib.h>
@@ -11,10 +12,6 @@
 namespace vondi {
 
 namespace {
-
-// ECMAScript's \s, which PCRE's \s falls short of (no-break space, the U+2000
-// range, line and paragraph separators, byte-order mark).
-#define VONDI_ES_SPACE "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]"
 
 GRegex* compile(const char* pattern) {
     GError* error = nullptr;
@@ -58,8 +55,6 @@ GRegex* spaceBeforePunctuation() {
     static GRegex* regex = compile(VONDI_ES_SPACE "+([,.;:)])");
     return regex;
 }
-
-#undef VONDI_ES_SPACE
 
 struct Match {
     std::size_t start = 0;

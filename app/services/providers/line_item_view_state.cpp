@@ -1,6 +1,7 @@
 #include "app/services/providers/line_item_view_state.h"
 
-#include "app/screens/assessments/line_items_components.h"
+#include "app/screens/assessments/widgets/line_items/line_item_filter.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/services/api/invalid_argument_error.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "vondi_common/api/http_client_wrapper.h"

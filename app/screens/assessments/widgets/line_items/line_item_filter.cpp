@@ -1,0 +1,57 @@
+#include "app/screens/assessments/widgets/line_items/line_item_filter.h"
+
+#include "vondi_common/models/line_item.h"
+
+#include <memory>
+#include <utility>
+
+namespace quillory {
+
+using vondi::LineItem;
+using vondi::LineItemPtr;
+
+std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& roots,
+                                            const std::function<bool(const LineItem&)>& test) {
+    // An item that failed the test, with the children seen so far that survived.
+    struct Pruning {
+        LineItemPtr item;
+        std::size_t next = 0;
+        std::vector<LineItemPtr> surviving;
+    };
+    std::vector<LineItemPtr> kept;
+    std::vector<Pruning> stack;
+    // Where an item that survives goes: its parent's survivors, or the result.
+    const auto keep = [&](LineItemPtr item) {
+        (stack.empty() ? kept : stack.back().surviving).push_back(std::move(item));
+    };
+    const auto visit = [&](const LineItemPtr& item) {
+        if (!item) return;
+        if (test(*item)) {
+            keep(item);
+        } else if (!item->childLineItems.empty()) {
+            stack.push_back({item, 0, {}});
+        }
+    };
+    for (const LineItemPtr& root : roots) {
+        visit(root);
+        while (!stack.empty()) {
+            Pruning& top = stack.back();
+            if (top.next < top.item->childLineItems.size()) {
+                const LineItemPtr child = top.item->childLineItems[top.next++];
+                visit(child);
+                continue;
+            }
+            Pruning done = std::move(top);
+            stack.pop_back();
+            if (done.surviving.empty()) continue;
+            // A copy of the record with the new child list: the same field
+            // values as the original, which keeps its own children.
+            auto copy = std::make_shared<LineItem>(*done.item);
+            copy->childLineItems = std::move(done.surviving);
+            keep(std::move(copy));
+        }
+    }
+    return kept;
+}
+
+}  // namespace quillory
