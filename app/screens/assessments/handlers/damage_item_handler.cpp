@@ -4,6 +4,7 @@
 #include "app/screens/assessments/handlers/handler_support.h"
 #include "app/services/api/damage_items_api.h"
 #include "app/services/providers/assessment_detail_provider.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/models/damage_item.h"
 
 #include <algorithm>
@@ -50,10 +51,15 @@ engine::Future<void> DamageItemHandler::handleDamageItemChanged(vondi::DamageIte
 }
 
 engine::Future<void> DamageItemHandler::updateDamageItem(vondi::DamageItemPtr item, Json changes) {
-    co_await detailController(screen_.ref, screen_.assessmentId)->updateDamageItem(std::move(item), std::move(changes));
+    co_await engine::outlivingTheCaller(
+        detailController(screen_.ref, screen_.assessmentId)->updateDamageItem(std::move(item), std::move(changes)));
 }
 
 engine::Future<void> DamageItemHandler::updateDamageItemWithFeedback(vondi::DamageItemPtr item, Json changes) {
+    co_await engine::outlivingTheCaller(saveWithFeedback(std::move(item), std::move(changes)));
+}
+
+engine::Future<void> DamageItemHandler::saveWithFeedback(vondi::DamageItemPtr item, Json changes) {
     std::function<void()> close;
     std::exception_ptr failure;
     try {

@@ -44,6 +44,9 @@ public:
     engine::Future<void> updateDamageItemWithFeedback(vondi::DamageItemPtr item, vondi::Json changes);
 
 private:
+    // The work itself; the public form awaits it so that it runs on after the screen has gone.
+    engine::Future<void> saveWithFeedback(vondi::DamageItemPtr item, vondi::Json changes);
+
     ScreenLink screen_;
     std::shared_ptr<DialogHandler> dialogHandler_;
 };

@@ -44,7 +44,7 @@ std::optional<DamageTag> DataConverter::getSelectedDamageTag(const vondi::Damage
                                                              const std::vector<vondi::DamageItemPtr>& items) {
     if (!item) return std::nullopt;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i] && items[i]->id == item->id) return convertToDamageTag(*items[i], static_cast<int>(i));
+        if (items[i] && items[i]->id == item->id) return convertToDamageTag(*item, static_cast<int>(i));
     }
     return std::nullopt;
 }

@@ -47,8 +47,8 @@ public:
     // gradual and equal ranks keep their order.
     static std::vector<DamageTag> convertToDamageTagList(const std::vector<vondi::DamageItemPtr>& items);
     static DamageTag convertToDamageTag(const vondi::DamageItem& item, int index);
-    // The item's tag keyed by its position in items (compared by id); none
-    // when item is null or not in the list.
+    // The tag of item itself, keyed by its position in items (compared by
+    // id); none when item is null or not in the list.
     static std::optional<DamageTag> getSelectedDamageTag(const vondi::DamageItemPtr& item,
                                                          const std::vector<vondi::DamageItemPtr>& items);
     static ImageData convertToImageData(const vondi::AssessmentImage& image);

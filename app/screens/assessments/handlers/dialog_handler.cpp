@@ -9,6 +9,7 @@
 #include "app/widgets/shared/damage_details_dialog.h"
 #include "app/widgets/shared/dialog_card.h"
 #include "app/widgets/shared/image_authenticity_dialog.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"
@@ -141,7 +142,7 @@ engine::Future<void> DialogHandler::showEditDamageItemDialog(std::vector<vondi::
     vondi::DamageItemPtr item = *found;
     auto entered = co_await DamageItemInputDialog::show(*screen, {.damageItem = item});
     if (!entered) co_return;
-    const bool updated = co_await updateDamageItem(item, std::move(*entered));
+    const bool updated = co_await engine::outlivingTheCaller(updateDamageItem(item, std::move(*entered)));
     if (updated && screen_.context.mounted() && onUpdated) onUpdated();
 }
 
@@ -169,7 +170,8 @@ engine::Future<void> DialogHandler::showDamageItemInputDialog(std::vector<double
     if (!screen || !image) co_return;
     auto entered = co_await DamageItemInputDialog::show(*screen, {.boundingBox = boundingBox});
     if (!entered) co_return;
-    co_await createDamageItem(std::move(boundingBox), std::move(onCreated), std::move(image), std::move(*entered));
+    co_await engine::outlivingTheCaller(
+        createDamageItem(std::move(boundingBox), std::move(onCreated), std::move(image), std::move(*entered)));
 }
 
 engine::Future<void> DialogHandler::createDamageItem(std::vector<double> boundingBox, std::function<void()> onCreated,
@@ -240,7 +242,7 @@ engine::Future<void> DialogHandler::showDeleteDamageItemDialog(std::vector<vondi
     auto work = std::make_shared<std::optional<engine::Future<void>>>();
     auto self = shared_from_this();
     co_await DeleteDamageItemDialog::show(*screen, tag, {}, [self, work, damageItems, onDeleted, tag] {
-        *work = self->deleteDamageItem(damageItems, onDeleted, tag);
+        *work = engine::outlivingTheCaller(self->deleteDamageItem(damageItems, onDeleted, tag));
     });
     if (*work) co_await **work;
 }

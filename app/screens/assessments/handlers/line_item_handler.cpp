@@ -58,11 +58,11 @@ LineItemHandler::LineItemHandler(WidgetHandle context, engine::Ref ref, std::sha
     : screen_(std::move(context), ref, std::move(assessmentId)), dialogHandler_(std::move(dialogHandler)) {}
 
 engine::Future<void> LineItemHandler::addLineItem(vondi::LineItemPtr lineItem) {
-    return create(std::move(lineItem), nullptr);
+    co_await engine::outlivingTheCaller(create(std::move(lineItem), nullptr));
 }
 
 engine::Future<void> LineItemHandler::addChildLineItem(vondi::LineItemPtr lineItem, vondi::LineItemPtr parent) {
-    return create(std::move(lineItem), std::move(parent));
+    co_await engine::outlivingTheCaller(create(std::move(lineItem), std::move(parent)));
 }
 
 engine::Future<void> LineItemHandler::create(vondi::LineItemPtr lineItem, vondi::LineItemPtr parent) {
@@ -99,6 +99,10 @@ engine::Future<void> LineItemHandler::create(vondi::LineItemPtr lineItem, vondi:
 }
 
 engine::Future<void> LineItemHandler::updateLineItem(vondi::LineItemPtr lineItem, Json changes) {
+    co_await engine::outlivingTheCaller(saveEdit(std::move(lineItem), std::move(changes)));
+}
+
+engine::Future<void> LineItemHandler::saveEdit(vondi::LineItemPtr lineItem, Json changes) {
     auto tree = screen_.ref.read(assessmentLineItemsProvider(screen_.assessmentId).notifier());
     auto mutation = tree->applyOptimisticUpdate(lineItem->id, changes);
     notifyLineItemsVersionChangedFromWidget(screen_.ref);
@@ -131,8 +135,8 @@ engine::Future<void> LineItemHandler::updateLineItem(vondi::LineItemPtr lineItem
 }
 
 void LineItemHandler::startLineItemUpdate(vondi::LineItemPtr lineItem, Json changes) {
-    // Shown to the user already: the failure goes no further.
-    engine::unawaited(engine::detail::awaitQuietly(updateLineItem(std::move(lineItem), std::move(changes))));
+    // Shown to the user already: the application's tasks, where it runs on, take the failure quietly.
+    static_cast<void>(engine::outlivingTheCaller(saveEdit(std::move(lineItem), std::move(changes))));
 }
 
 engine::Future<void> LineItemHandler::deleteLineItem(vondi::LineItemPtr lineItem) {
@@ -144,6 +148,10 @@ engine::Future<void> LineItemHandler::deleteLineItem(vondi::LineItemPtr lineItem
     const auto answer = co_await dialogHandler_->showConfirmationDialog(vondi::appThemeOf(*screen).colorScheme.error,
                                                                         message);
     if (answer != true) co_return;
+    co_await engine::outlivingTheCaller(remove(std::move(lineItem)));
+}
+
+engine::Future<void> LineItemHandler::remove(vondi::LineItemPtr lineItem) {
     std::function<void()> close;
     std::exception_ptr failure;
     try {

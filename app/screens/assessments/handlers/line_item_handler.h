@@ -44,7 +44,10 @@ public:
     engine::Future<void> deleteLineItem(vondi::LineItemPtr lineItem);
 
 private:
+    // The work itself; the public forms await it so that it runs on after the screen has gone.
     engine::Future<void> create(vondi::LineItemPtr lineItem, vondi::LineItemPtr parent);
+    engine::Future<void> saveEdit(vondi::LineItemPtr lineItem, vondi::Json changes);
+    engine::Future<void> remove(vondi::LineItemPtr lineItem);
 
     ScreenLink screen_;
     std::shared_ptr<DialogHandler> dialogHandler_;

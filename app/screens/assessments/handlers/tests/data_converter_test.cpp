@@ -114,6 +114,7 @@ TEST(DamageTag, SelectedTagAndLookUpByKey) {
     auto selected = DataConverter::getSelectedDamageTag(sameAsB, items);
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->key, 1);
+    EXPECT_EQ(selected->title, "other copy") << "the tag of the item given, at its position in the list";
     EXPECT_FALSE(DataConverter::getSelectedDamageTag(nullptr, items));
     EXPECT_FALSE(DataConverter::getSelectedDamageTag(damage(Json::object({{"id", "zz"}})), items));
 

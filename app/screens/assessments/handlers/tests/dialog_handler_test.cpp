@@ -2,6 +2,8 @@
 // details dialogs, and progress dialogs of operations that overlap.
 #include "handlers_fixture.h"
 
+#include "engine/async/task_scope.h"
+
 #include "vondi_common/widgets/currency_scope.h"
 
 namespace handlers_testing {
@@ -203,6 +205,82 @@ TEST_F(DamageTest, CreateCallsOnCreatedEvenWhenTheScreenHasGone) {
     testing_support::pumpUntilIdle();
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(toasts().empty());
+}
+
+// The screen starts these through its task scope, which ends with the screen:
+// once the server call is under way, the call, the refresh and onCreated
+// still complete when that scope ends first.
+TEST_F(DamageTest, WorkStartedInTheScreensTasksOutlivesThem) {
+    const struct {
+        std::string why;
+        std::string method;
+        std::string pattern;
+        std::function<engine::Future<void>(std::function<void()> callback)> start;
+        // The user's part once the dialog is up.
+        std::function<void()> answer;
+        Reply reply;
+        std::string toast;
+        int callbacks;
+    } cases[] = {
+        {"create from a box", "POST", "/go-api/damage-items",
+         [this](std::function<void()> onCreated) {
+             return dialogs->showDamageItemInputDialog({0.1, 0.2, 0.3, 0.4}, onCreated, state().selectedImage);
+         },
+         [this] {
+             testing_support::typeInto(*window, "damage_item_name", "Dent");
+             testing_support::typeInto(*window, "damage_item_description", "Door dent");
+             tap("damage_item_confirm");
+         },
+         Reply::json(200, Json::object({{"id", "d3"}})), "Damage item \"Dent\" created successfully", 1},
+        {"edit", "PATCH", "/go-api/damage-items/:id",
+         [this](std::function<void()> onUpdated) {
+             return dialogs->showEditDamageItemDialog(state().damageItems, onUpdated, tags()[1]);
+         },
+         [this] { tap("damage_item_confirm"); }, Reply::json(200, Json::object({{"id", "d1"}})),
+         "Damage item \"Crack\" updated successfully", 0},
+        {"delete", "DELETE", "/go-api/damage-items/:id",
+         [this](std::function<void()> onDeleted) {
+             return dialogs->showDeleteDamageItemDialog(state().damageItems, onDeleted, tags()[1]);
+         },
+         [this] { tap("delete_damage_item_confirm"); }, Reply::empty(204), "Issue deleted successfully", 1},
+        {"saving with feedback", "PATCH", "/go-api/damage-items/:id",
+         [this](std::function<void()>) {
+             return damageItems->updateDamageItemWithFeedback(state().damageItems[0],
+                                                              Json::object({{"severity", "Low"}}));
+         },
+         [] {}, Reply::json(200, Json::object({{"id", "d1"}})), "Damage item updated successfully", 0},
+        {"adding a line item", "POST", "/go-api/line-items",
+         [this](std::function<void()>) {
+             return lineItems->addLineItem(lineItem(Json::object({{"id", ""}, {"description", "Patch wall"}})));
+         },
+         [] {}, Reply::json(200, Json::object({{"id", "new"}})), "Scope of work \"Patch wall\" created successfully",
+         0},
+        {"deleting a line item", "DELETE", "/go-api/line-items/:id",
+         [this](std::function<void()>) {
+             return lineItems->deleteLineItem(lineItem(Json::object({{"id", "li1"}, {"description", "Patch wall"}})));
+         },
+         [this] { tap("confirmation_dialog_delete"); }, Reply::empty(204), "Line item deleted successfully", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        script(c.method, c.pattern, Reply::never());
+        int called = 0;
+        auto screenTasks = std::make_unique<engine::TaskScope>();
+        screenTasks->spawn(c.start([&] { ++called; }));
+        testing_support::pumpUntilIdle();
+        c.answer();
+        ASSERT_TRUE(waitForHeld());
+        const auto photoReads = count("GET", "/go-api/assessments/a1/damage-items");
+        screenTasks.reset();
+        backend.releasePending(c.reply);
+        // The photo's forced reselect follows the server call.
+        EXPECT_TRUE(pumpUntil([&] { return count("GET", "/go-api/assessments/a1/damage-items") > photoReads; }));
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(called, c.callbacks);
+        ASSERT_FALSE(toasts().empty());
+        EXPECT_EQ(toasts().back(), c.toast);
+        EXPECT_TRUE(loadingTitles().empty());
+    }
 }
 
 TEST_F(DamageTest, CreateFailureSkipsOnCreated) {
