@@ -82,6 +82,8 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     if (!element.is_object()) return std::nullopt;
     const Json* id = layoutMember(element, "id");
     if (id && !id->is_string()) throw StoredLayoutRejected("a panel's \"id\" is not a string");
+    // A panel without an id is passed over before the rest of it is looked at.
+    if (!id || id->get_ref<const std::string&>().empty()) return std::nullopt;
     const Json* tabs = layoutMember(element, "tabs");
     if (tabs && !tabs->is_array()) throw StoredLayoutRejected("a panel's \"tabs\" is not a list");
     const Json* flex = layoutMember(element, "flex");
@@ -89,7 +91,6 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     const Json* pinned = layoutMember(element, "pinnedCount");
     if (pinned && !pinned->is_number()) throw StoredLayoutRejected("a panel's \"pinnedCount\" is not a number");
 
-    if (!id || id->get_ref<const std::string&>().empty()) return std::nullopt;
     // Ids are unique: a second panel of the same id would be unreachable by id.
     if (!ids.insert(id->get_ref<const std::string&>()).second) return std::nullopt;
 

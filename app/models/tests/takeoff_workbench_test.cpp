@@ -156,6 +156,10 @@ TEST(TakeoffWorkspaceLayoutTest, StoredLayoutsAreRepaired) {
          layout(R"([{"tabs":["files"]},{"id":"","tabs":["lineItems"]},{"id":"secondary","tabs":[]},3,"x"])",
                 R"(,"filesVisible":true)"),
          W({P("primary", {})}, "primary")},
+        {"a panel without an id is passed over whatever else it holds",
+         layout(R"([{"id":"primary","tabs":["files"]},{"tabs":5,"flex":"wide","pinnedCount":[]},)"
+                R"({"id":"","tabs":{},"flex":true}])"),
+         W({P("primary", {files})}, "primary")},
         {"a tab listed twice, or by an earlier panel, stays where it came first",
          layout(R"([{"id":"primary","tabs":["files","files","lineItems"]},)"
                 R"({"id":"secondary","tabs":["lineItems","files","model",7,"nope","file:"]}])"),
