@@ -138,7 +138,8 @@ TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPa
     }
     if (!root.is_object()) throw StoredLayoutRejected("not an object");
     const Json* version = layoutMember(root, "version");
-    if (!version || !version->is_number_integer() || layoutPage(*version) != takeoffWorkspaceLayoutVersion) {
+    // The number 1 in any spelling: 1.0 is the same version.
+    if (!version || !version->is_number() || version->get<double>() != takeoffWorkspaceLayoutVersion) {
         reading.outcome = TakeoffWorkspaceLayoutReading::Outcome::otherVersion;
         return reading;
     }
