@@ -126,7 +126,7 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     return panel;
 }
 
-TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPanelNumber) {
+TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, std::int64_t nextPanelNumber) {
     TakeoffWorkspaceLayoutReading reading;
     reading.nextPanelNumber = nextPanelNumber;
     Json root;
@@ -165,7 +165,7 @@ TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPa
 
     for (const auto& panel : state.panels) {
         if (auto number = storedPanelNumber(panel.id); number && *number >= reading.nextPanelNumber) {
-            reading.nextPanelNumber = *number + 1;
+            reading.nextPanelNumber = std::int64_t{*number} + 1;
         }
     }
 
@@ -243,7 +243,7 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
     return text;
 }
 
-TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, int nextPanelNumber) {
+TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, std::int64_t nextPanelNumber) {
     try {
         return readStoredLayout(text, nextPanelNumber);
     } catch (const std::exception& e) {
