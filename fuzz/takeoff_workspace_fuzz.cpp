@@ -20,7 +20,7 @@ using quillory::TakeoffWorkspaceLayoutReading;
 using quillory::TakeoffWorkspaceState;
 using quillory::TakeoffWorkTab;
 
-void checkState(const TakeoffWorkspaceState& state, int nextPanelNumber, const std::string& text) {
+void checkState(const TakeoffWorkspaceState& state, std::int64_t nextPanelNumber, const std::string& text) {
     using fuzzing::require;
     require(!state.panels.empty(), "no panels", text);
     std::unordered_set<TakeoffWorkTab> held;

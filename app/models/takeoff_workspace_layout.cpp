@@ -82,6 +82,8 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     if (!element.is_object()) return std::nullopt;
     const Json* id = layoutMember(element, "id");
     if (id && !id->is_string()) throw StoredLayoutRejected("a panel's \"id\" is not a string");
+    // A panel without an id is passed over before the rest of it is looked at.
+    if (!id || id->get_ref<const std::string&>().empty()) return std::nullopt;
     const Json* tabs = layoutMember(element, "tabs");
     if (tabs && !tabs->is_array()) throw StoredLayoutRejected("a panel's \"tabs\" is not a list");
     const Json* flex = layoutMember(element, "flex");
@@ -89,7 +91,6 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     const Json* pinned = layoutMember(element, "pinnedCount");
     if (pinned && !pinned->is_number()) throw StoredLayoutRejected("a panel's \"pinnedCount\" is not a number");
 
-    if (!id || id->get_ref<const std::string&>().empty()) return std::nullopt;
     // Ids are unique: a second panel of the same id would be unreachable by id.
     if (!ids.insert(id->get_ref<const std::string&>()).second) return std::nullopt;
 
@@ -125,7 +126,7 @@ std::optional<TakeoffWorkPanelState> readStoredPanel(const Json& element, std::u
     return panel;
 }
 
-TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPanelNumber) {
+TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, std::int64_t nextPanelNumber) {
     TakeoffWorkspaceLayoutReading reading;
     reading.nextPanelNumber = nextPanelNumber;
     Json root;
@@ -137,7 +138,8 @@ TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPa
     }
     if (!root.is_object()) throw StoredLayoutRejected("not an object");
     const Json* version = layoutMember(root, "version");
-    if (!version || !version->is_number_integer() || layoutPage(*version) != takeoffWorkspaceLayoutVersion) {
+    // The number 1 in any spelling: 1.0 is the same version.
+    if (!version || !version->is_number() || version->get<double>() != takeoffWorkspaceLayoutVersion) {
         reading.outcome = TakeoffWorkspaceLayoutReading::Outcome::otherVersion;
         return reading;
     }
@@ -163,7 +165,7 @@ TakeoffWorkspaceLayoutReading readStoredLayout(std::string_view text, int nextPa
 
     for (const auto& panel : state.panels) {
         if (auto number = storedPanelNumber(panel.id); number && *number >= reading.nextPanelNumber) {
-            reading.nextPanelNumber = *number + 1;
+            reading.nextPanelNumber = std::int64_t{*number} + 1;
         }
     }
 
@@ -241,7 +243,7 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
     return text;
 }
 
-TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, int nextPanelNumber) {
+TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, std::int64_t nextPanelNumber) {
     try {
         return readStoredLayout(text, nextPanelNumber);
     } catch (const std::exception& e) {

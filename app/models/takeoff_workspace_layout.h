@@ -8,6 +8,7 @@
 
 #include "app/models/takeoff_workbench.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +33,13 @@ struct TakeoffWorkspaceLayoutReading {
     Outcome outcome = Outcome::rejected;
     std::optional<TakeoffWorkspaceState> state;
     // Raised above every stored "panel_" number, so new ids never repeat one.
-    int nextPanelNumber = 1;
+    // Stored numbers fit an int; the counter is wider, so that counting on from
+    // the largest of them cannot overflow.
+    std::int64_t nextPanelNumber = 1;
     std::string problem;
 };
 
 // Reads stored text; nextPanelNumber is the holder's current one.
-TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, int nextPanelNumber);
+TakeoffWorkspaceLayoutReading readTakeoffWorkspaceLayout(std::string_view text, std::int64_t nextPanelNumber);
 
 }  // namespace quillory

@@ -156,6 +156,10 @@ TEST(TakeoffWorkspaceLayoutTest, StoredLayoutsAreRepaired) {
          layout(R"([{"tabs":["files"]},{"id":"","tabs":["lineItems"]},{"id":"secondary","tabs":[]},3,"x"])",
                 R"(,"filesVisible":true)"),
          W({P("primary", {})}, "primary")},
+        {"a panel without an id is passed over whatever else it holds",
+         layout(R"([{"id":"primary","tabs":["files"]},{"tabs":5,"flex":"wide","pinnedCount":[]},)"
+                R"({"id":"","tabs":{},"flex":true}])"),
+         W({P("primary", {files})}, "primary")},
         {"a tab listed twice, or by an earlier panel, stays where it came first",
          layout(R"([{"id":"primary","tabs":["files","files","lineItems"]},)"
                 R"({"id":"secondary","tabs":["lineItems","files","model",7,"nope","file:"]}])"),
@@ -196,6 +200,9 @@ TEST(TakeoffWorkspaceLayoutTest, StoredLayoutsAreRepaired) {
          layout(R"([{"id":"primary","tabs":["files"]},{"id":"primary","tabs":["model"]}])",
                 R"(,"activationHistory":["model"])"),
          W({P("primary", {files})}, "primary")},
+        {"version 1 written as 1.0",
+         R"({"version":1.0,"panels":[{"id":"secondary","tabs":["model"]}]})",
+         W({P("secondary", {model})}, "secondary")},
         {"null members count as absent",
          layout(R"([{"id":"primary","tabs":null,"flex":null,"pinnedCount":null},{"id":null,"tabs":["model"]}])",
                 R"(,"activationHistory":null,"documentPages":null)"),
@@ -230,6 +237,7 @@ TEST(TakeoffWorkspaceLayoutTest, UnusableLayoutsAreRejectedAndOtherVersionsIgnor
         {R"({"version":2,"panels":"anything"})", Outcome::otherVersion},
         {R"({"version":"1","panels":[]})", Outcome::otherVersion},
         {R"({"version":1.5,"panels":[]})", Outcome::otherVersion},
+        {R"({"version":1e300,"panels":[]})", Outcome::otherVersion},
         {R"({"panels":[]})", Outcome::otherVersion},
     };
     for (const auto& [text, outcome] : cases) {

@@ -11,6 +11,7 @@
 #include "engine/async/timer.h"
 #include "engine/state/state.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,7 +117,7 @@ private:
     engine::Future<void> restoreForBuild(engine::Completer<void> done, engine::BuildCheck build, int revision);
 
     std::string assessmentId_;
-    int nextPanelNumber_ = 1;
+    std::int64_t nextPanelNumber_ = 1;
     int revision_ = 0;
     WorkbenchSaveScheduler scheduler_;
     engine::Completer<void> restored_;

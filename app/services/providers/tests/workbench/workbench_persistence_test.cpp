@@ -136,6 +136,15 @@ TEST_F(WorkbenchTest, AStoredLayoutIsAppliedWithoutACommitOrAWrite) {
     EXPECT_EQ(stateOf().panelFor(fileTab("b"))->id, "panel_8") << "ids continue above the stored ones";
 }
 
+TEST_F(WorkbenchTest, IdsCountOnPastTheLargestStoredPanelNumber) {
+    storeLayout(R"({"version":1,"panels":[{"id":"primary","tabs":["files"]},{"id":"panel_2147483646","tabs":["model"]}]})");
+    auto notifier = restoredWorkbench();
+    notifier->openDocument(fileTab("a"), {.toTheSide = true});
+    notifier->hide(fileTab("a"));
+    notifier->openDocument(fileTab("b"), {.toTheSide = true});
+    EXPECT_EQ(stateOf().panelFor(fileTab("b"))->id, "panel_2147483648");
+}
+
 TEST_F(WorkbenchTest, AnotherVersionOrNoTextKeepsTheDefaultSilently) {
     storeLayout(R"({"version":2,"focusedPanelId":"x","panels":[{"id":"x","tabs":["model"]}]})", "v2");
     for (const std::string assessment : {"v2", "none"}) {
