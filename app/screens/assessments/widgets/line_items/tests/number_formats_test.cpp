@@ -61,6 +61,8 @@ TEST(QsFormatTest, GivesTheTextOfEveryCallAndMode) {
         {Call::quantity, "each", 3.6, false, "4"},
         {Call::quantity, "each", 1234.5, false, "1,235"},
         {Call::quantity, "SETS", 2.5, false, "3"},
+        {Call::quantity, "WEE\u212A", 2.5, false, "3"},
+        {Call::quantity, "\u212Ag", 2.5, false, "2.50"},
         {Call::quantity, none, 0.125, false, "0.13"},
         {Call::quantity, "m", -1234.5, false, "-1,234.50"},
         {Call::quantity, "each", -0.4, false, "-0"},
