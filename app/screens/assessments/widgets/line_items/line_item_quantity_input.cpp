@@ -13,24 +13,26 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether text is [+-]digits[.digits][(e|E)[+-]digits], with a digit on at
-// least one side of the point; from_chars alone would also take "inf" and "nan".
+// Whether text is [+-]digits[.digits][(e|E)[+-]digits]: digits before the
+// point, and after it when there is one (".5" and "5." are no quantities);
+// from_chars alone would also take "inf" and "nan".
 bool isPlainNumber(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    const auto skipDigits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i])) ++i;
+        return i > start;
+    };
+    if (!skipDigits()) return false;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+        if (!skipDigits()) return false;
     }
-    if (digits == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        const std::size_t start = i;
-        while (i < text.size() && isDigit(text[i])) ++i;
-        if (i == start) return false;
+        if (!skipDigits()) return false;
     }
     return i == text.size();
 }

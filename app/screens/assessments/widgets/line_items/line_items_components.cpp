@@ -87,9 +87,12 @@ std::string approvalDate(const vondi::DateTime& time) {
     const int hour = local.hour();
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
     const int minute = local.minute();
-    return std::string(months[local.month() - 1]) + " " + std::to_string(local.day()) + ", " +
-           std::to_string(local.year()) + " " + std::to_string(twelve) + ":" + (minute < 10 ? "0" : "") +
-           std::to_string(minute) + (hour < 12 ? " AM" : " PM");
+    // "yyyy" is at least four digits: year 999 is "0999".
+    std::string year = std::to_string(local.year());
+    if (local.year() >= 0 && year.size() < 4) year.insert(0, 4 - year.size(), '0');
+    return std::string(months[local.month() - 1]) + " " + std::to_string(local.day()) + ", " + year + " " +
+           std::to_string(twelve) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute) +
+           (hour < 12 ? " AM" : " PM");
 }
 
 // The fraction times 100 with one decimal, the decimal dropped when it is 0: "12.5%", "20%".

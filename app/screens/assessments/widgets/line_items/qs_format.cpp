@@ -14,16 +14,20 @@ namespace {
 constexpr std::string_view kMinusSign = "\u2212";
 constexpr std::string_view kInfinity = "\u221E";
 
-// The unit trimmed, for comparing with the tables below. Comparing ASCII
-// letters without case is the same as lower-casing first: every entry is
-// ASCII, and no other character lower-cases to one of their letters.
-std::string_view unitKey(const std::optional<std::string>& unit) {
+std::string_view trimmedUnit(const std::optional<std::string>& unit) {
     return unit ? vondi::trimWhitespace(*unit) : std::string_view();
+}
+
+// The unit trimmed and lower-cased, for comparing with the tables below. A
+// comparison of ASCII letters alone would miss the Kelvin sign, which
+// lower-cases to "k" ("WEE\u212A" is "week").
+std::string unitKey(const std::optional<std::string>& unit) {
+    return vondi::lowerCaseForMatching(trimmedUnit(unit));
 }
 
 bool isOneOf(std::string_view key, std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
-        if (vondi::equalsIgnoringAsciiCase(key, name)) return true;
+        if (key == name) return true;
     }
     return false;
 }
@@ -78,7 +82,7 @@ std::string plainFixed(int places, double value) {
 }
 
 int QsFormat::placesFor(const std::optional<std::string>& unit) {
-    const std::string_view key = unitKey(unit);
+    const std::string key = unitKey(unit);
     if (isOneOf(key, {"ea", "each", "no", "nr", "item", "items", "pcs", "pc", "sheet", "sheets", "bag", "bags", "day",
                       "days", "week", "weeks", "set", "sets"})) {
         return 0;
@@ -88,10 +92,10 @@ int QsFormat::placesFor(const std::optional<std::string>& unit) {
 }
 
 std::string QsFormat::displayUnit(const std::optional<std::string>& unit) {
-    const std::string_view key = unitKey(unit);
+    const std::string key = unitKey(unit);
     if (isOneOf(key, {"m2", "sqm", "sq m"})) return "m\u00B2";
     if (isOneOf(key, {"m3", "cum", "cu m"})) return "m\u00B3";
-    return std::string(key);
+    return std::string(trimmedUnit(unit));
 }
 
 std::string QsFormat::exactText(double value) const {

@@ -187,6 +187,24 @@ TEST_F(LineItemApprovalTest, SummarisesTheLastApprovalOfAnItem) {
     }
 }
 
+TEST_F(LineItemApprovalTest, WritesTheYearWithAtLeastFourDigits) {
+    DateTime::setLocalTimeZoneForTesting("UTC");
+    const struct {
+        const char* when;
+        const char* expected;
+    } cases[] = {
+        {"0999-03-05T14:07:00Z", "Approved \u00B7 Mar 5, 0999 2:07 PM"},
+        {"0001-01-01T00:00:00Z", "Approved \u00B7 Jan 1, 0001 12:00 AM"},
+        {"12025-03-05T14:07:00Z", "Approved \u00B7 Mar 5, 12025 2:07 PM"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LineItemsComponents::approvalSummary(
+                      *approvedBy({approval(std::nullopt, std::nullopt, DateTime::parse(c.when))})),
+                  c.expected)
+            << c.when;
+    }
+}
+
 TEST_F(LineItemApprovalTest, NamesAGroupsApproversOnceInFirstSeenOrder) {
     LineItemPtr approvedChild = approvedBy({approval("Deep", "Child")});
     LineItemPtr unapprovedParent = node("p", {approvedChild});
