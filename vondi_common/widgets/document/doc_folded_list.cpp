@@ -74,7 +74,7 @@ Gtk::Button* DocFoldedList::makeToggle() {
 }
 
 void DocFoldedList::rebuild() {
-    const bool toggleFocused = toggle_ && toggle_->has_focus();
+    const bool toggleFocused = toggle_ && toggle_->is_focus();
     if (content_) {
         // The column's children move to the new build; the rest goes on idle
         // (the toggle being clicked may be in it).
@@ -100,6 +100,7 @@ void DocFoldedList::rebuild() {
         content_->show();
     }
     if (toggle_ && toggleFocused) toggle_->grab_focus();
+    engine::ui::queueResizeAfterChildChange(*this);
 }
 
 DocDisclosure::DocDisclosure(DocDisclosureInputs inputs)

@@ -59,7 +59,7 @@ void DocLayout::get_preferred_height_vfunc(int& minimum, int& natural) const {
     int naturalW = 0;
     widths(minWidth, naturalW);
     minimum = arrange(minWidth, nullptr);
-    natural = arrange(naturalW, nullptr);
+    natural = std::max(minimum, arrange(naturalW, nullptr));
 }
 
 void DocLayout::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {

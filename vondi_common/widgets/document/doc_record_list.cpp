@@ -157,6 +157,7 @@ void DocRecordList::rebuild() {
         row->show_all();
         pack_start(*row, Gtk::PACK_SHRINK);
         empty_ = row;
+        engine::ui::queueResizeAfterChildChange(*this);
         return;
     }
     if (empty_) {

@@ -133,7 +133,8 @@ DocSection::DocSection(DocSectionInputs inputs)
         else controller().collapse();
     });
     show_all();
-    setInputs(std::move(inputs_));
+    DocSectionInputs first = std::move(inputs_);
+    setInputs(std::move(first));
     if (inputs_.initiallyExpanded) controller().expand();
     sync();
     turn_ = controller().expanded() ? 1 : 0;
@@ -147,38 +148,27 @@ DocSection::~DocSection() {
 }
 
 DocExpansionController& DocSection::controller() {
-    if (inputs_.controller) return *inputs_.controller;
-    if (!own_) {
-        own_ = std::make_shared<DocExpansionController>(false);
-        follow();
-    }
-    return *own_;
+    follow();
+    return *following_;
 }
 
 void DocSection::follow() {
+    // Without an outside controller, our own, made on first use, collapsed.
+    if (!inputs_.controller && !own_) own_ = std::make_shared<DocExpansionController>(false);
     DocExpansionController* target = inputs_.controller ? inputs_.controller.get() : own_.get();
     if (target == following_) return;
     following_ = target;
-    controllerListener_ = target ? target->listen([this] { sync(); }) : engine::Subscription{};
+    controllerListener_ = target->listen([this] { sync(); });
 }
 
 void DocSection::setInputs(DocSectionInputs inputs) {
-    const bool constructing = &inputs == &inputs_;
-    if (!constructing) {
-        if (inputs.controller && !inputs_.controller && own_) {
-            // An outside controller takes over: ours goes.
-            own_->dispose();
-            own_.reset();
-        }
-        if (!inputs.controller && inputs_.controller) following_ = nullptr;
-        inputs_ = std::move(inputs);
+    if (inputs.controller && own_) {
+        // An outside controller takes over: ours goes.
+        own_->dispose();
+        own_.reset();
     }
-    if (inputs_.controller) follow();
-    else {
-        following_ = nullptr;
-        controllerListener_ = {};
-        controller();  // a new own one, collapsed
-    }
+    inputs_ = std::move(inputs);
+    follow();
     title_->setText(inputs_.title);
 
     if (icon_) {
@@ -249,10 +239,8 @@ void DocSection::setInputs(DocSectionInputs inputs) {
         inputs_.badge->show_all();
         inputs_.badge = nullptr;
     }
-    if (!constructing) {
-        sync();
-        if (follow_) restyle(appThemeOf(*this));
-    }
+    sync();
+    if (follow_) restyle(appThemeOf(*this));
 }
 
 void DocSection::sync() {
@@ -264,6 +252,7 @@ void DocSection::sync() {
     heading_->queue_resize();
     if (open && !body_) buildBody();
     revealer_.set_reveal_child(open);
+    engine::ui::queueResizeAfterChildChange(*this);
     animateChevron();
 }
 

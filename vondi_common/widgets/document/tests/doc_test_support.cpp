@@ -1,10 +1,25 @@
 #include "doc_test_support.h"
 
+#include "engine/ui/frame_wait.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
+#include <cmath>
+
 namespace document_test {
+
+Gtk::Widget* block(int width, int height) {
+    auto* area = Gtk::manage(new Gtk::DrawingArea());
+    area->set_size_request(width, height);
+    return area;
+}
+
+std::uint32_t styleColor(Gtk::Widget& widget) {
+    const Gdk::RGBA rgba = widget.get_style_context()->get_color(widget.get_style_context()->get_state());
+    const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    return 0xFF000000u | channel(rgba.get_red()) << 16 | channel(rgba.get_green()) << 8 | channel(rgba.get_blue());
+}
 
 void DocWidgetTest::SetUp() {
     static const bool fonts = vondi::registerIconFonts(DOCUMENT_TEST_FONTS_DIR);
@@ -25,9 +40,16 @@ void DocWidgetTest::place(Gtk::Widget& widget, int width) {
     window_->add(*box);
     window_->set_default_size(width, 400);
     window_->set_size_request(width, -1);
-    window_->set_resizable(false);
     window_->show_all();
     testing_support::pumpUntil([&] { return window_->get_mapped() && widget.get_allocated_width() > 1; });
+    testing_support::pumpUntilIdle();
+}
+
+void DocWidgetTest::settle() {
+    bool painted = false;
+    window_->queue_draw();
+    auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window_->gobj()), [&] { painted = true; });
+    testing_support::pumpUntil([&] { return painted; });
     testing_support::pumpUntilIdle();
 }
 

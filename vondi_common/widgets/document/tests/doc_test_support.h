@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace document_test {
+
+// A fixed-size block (managed).
+Gtk::Widget* block(int width, int height);
+// The colour a widget's style gives its text (and font-drawn icons), opaque ARGB.
+std::uint32_t styleColor(Gtk::Widget& widget);
 
 class DocWidgetTest : public ::testing::Test {
 protected:
@@ -23,6 +29,8 @@ protected:
         return *widget;
     }
     Gtk::Window& window() { return *window_; }
+    // Waits until the window has painted a frame: what changed is laid out.
+    void settle();
     // The widget's allocation relative to the window's content.
     Gtk::Allocation inWindow(Gtk::Widget& widget);
     // Visible labels' texts under root, in tree order.
