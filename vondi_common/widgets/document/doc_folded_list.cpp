@@ -13,6 +13,9 @@ DocFoldedList::DocFoldedList(DocFoldedListInputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("doc_folded_list");
     rebuild();
+    follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+        if (theme.colorScheme != builtScheme_ || theme.textTheme != builtText_) rebuild();
+    });
 }
 
 DocFoldedList::~DocFoldedList() {
@@ -86,6 +89,8 @@ void DocFoldedList::rebuild() {
         content_ = nullptr;
     }
     toggle_ = nullptr;
+    builtScheme_ = appThemeOf(*this).colorScheme;
+    builtText_ = appThemeOf(*this).textTheme;
     if (!inputs_.builder) return;
     const int count = std::max(0, inputs_.count);
     const int preview = std::max(0, inputs_.previewCount);

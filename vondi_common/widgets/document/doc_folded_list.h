@@ -5,6 +5,8 @@
 
 #include "vondi_common/widgets/document/doc_style.h"
 
+#include <gtkmm/label.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +54,10 @@ private:
 
     DocFoldedListInputs inputs_;
     bool expanded_ = false;
+    // What the last build drew with: the builders read the theme.
+    ColorScheme builtScheme_;
+    TextTheme builtText_;
+    std::unique_ptr<DocThemeFollow> follow_;
     Gtk::Button* toggle_ = nullptr;
     Gtk::Widget* content_ = nullptr;
     std::vector<Gtk::Widget*> held_;  // the column's children, referenced

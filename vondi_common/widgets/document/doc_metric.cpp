@@ -16,7 +16,6 @@ DocMetric::DocMetric(DocMetricInputs inputs)
     set_name("doc_metric");
     set_size_request(-1, 84);
     column_.set_valign(Gtk::ALIGN_CENTER);
-    column_.set_vexpand(true);
     column_.property_margin() = 12;
     for (Gtk::Label* label : {&label_, &value_, &caption_}) {
         label->set_xalign(0);

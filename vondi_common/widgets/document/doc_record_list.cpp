@@ -124,6 +124,9 @@ DocRecordList::DocRecordList(DocRecordListInputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("doc_record_list");
     rebuild();
+    follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+        if (empty_ && theme.colorScheme != builtScheme_) rebuild();
+    });
 }
 
 DocRecordList::~DocRecordList() = default;
@@ -143,8 +146,10 @@ void DocRecordList::rebuild() {
         if (empty_) {
             remove(*empty_);
             engine::ui::destroyOnIdle(*empty_);
+            empty_ = nullptr;
         }
         const AppThemeData& theme = appThemeOf(*this);
+        builtScheme_ = theme.colorScheme;
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         row->set_name("doc_record_list_empty");
         Gtk::Widget* icon = docIcon(inputs_.icon.value_or(0xE345), 16, theme.colorScheme.onSurfaceVariant);

@@ -73,6 +73,8 @@ private:
     DocRecordListInputs inputs_;
     DocFoldedList* folded_ = nullptr;
     Gtk::Widget* empty_ = nullptr;
+    ColorScheme builtScheme_;
+    std::unique_ptr<DocThemeFollow> follow_;
 };
 
 }  // namespace vondi

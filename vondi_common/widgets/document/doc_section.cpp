@@ -87,14 +87,12 @@ DocSection::DocSection(DocSectionInputs inputs)
     set_name("doc_section");
     header_.set_name("doc_section_header");
     header_.set_label_fill(true);
-    header_.set_hexpand(true);
     // The header is the whole button: GTK's arrow gives way to our chevron.
     auto css = Gtk::CssProvider::create();
     css->load_from_data("expander title > arrow { min-width: 0; min-height: 0; margin: 0; padding: 0;"
                         " -gtk-icon-source: none; }");
     header_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     headerRow_.property_margin() = 12;
-    headerRow_.set_hexpand(true);
 
     heading_ = Gtk::manage(new Heading());
     heading_->set_name("doc_section_heading");
@@ -224,6 +222,7 @@ void DocSection::setInputs(DocSectionInputs inputs) {
         }
         summary_->setText(*inputs_.summary);
     }
+    chevron_->set_margin_start(kHeaderGap);
     for (Gtk::Widget* child : headerRow_.get_children()) {
         if (child != heading_ && child != chevron_ && child != icon_) {
             headerRow_.remove(*child);
@@ -232,7 +231,7 @@ void DocSection::setInputs(DocSectionInputs inputs) {
     }
     if (inputs_.badge) {
         inputs_.badge->set_margin_start(kHeaderGap);
-        inputs_.badge->set_margin_end(4 - kHeaderGap);
+        chevron_->set_margin_start(4);
         inputs_.badge->set_valign(Gtk::ALIGN_CENTER);
         headerRow_.pack_end(*inputs_.badge, Gtk::PACK_SHRINK);
         headerRow_.reorder_child(*inputs_.badge, static_cast<int>(headerRow_.get_children().size()) - 1);
