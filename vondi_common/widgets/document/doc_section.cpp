@@ -88,10 +88,7 @@ DocSection::DocSection(DocSectionInputs inputs)
     header_.set_name("doc_section_header");
     header_.set_label_fill(true);
     // The header is the whole button: GTK's arrow gives way to our chevron.
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data("expander title > arrow { min-width: 0; min-height: 0; margin: 0; padding: 0;"
-                        " -gtk-icon-source: none; }");
-    header_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    addDocStyleClass(header_, "doc-section-header");
     headerRow_.property_margin() = 12;
 
     heading_ = Gtk::manage(new Heading());

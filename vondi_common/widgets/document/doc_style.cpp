@@ -7,10 +7,14 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+#include <gdkmm/screen.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pango.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <set>
 
 namespace vondi {
 
@@ -24,20 +28,39 @@ void insertRange(PangoAttrList* attributes, PangoAttribute* attribute, unsigned 
     pango_attr_list_insert(attributes, attribute);
 }
 
-void addScopedCss(Gtk::Widget& widget, const char* key, const std::string& css) {
-    const Glib::Quark quark(key);
-    auto* provider = static_cast<Gtk::CssProvider*>(widget.get_data(quark));
-    if (!provider) {
-        auto created = Gtk::CssProvider::create();
-        widget.get_style_context()->add_provider(created, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        provider = created.get();
-        provider->reference();
-        widget.set_data(quark, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
+// Rules shared by every document widget, and one class per ink colour in
+// use: a stylesheet per widget would cost a restyle of its own each.
+const char* kSharedRules =
+    ".doc-flat { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; box-shadow: none;"
+    " background: none; outline-offset: 0; }"
+    ".doc-section-header title > arrow { min-width: 0; min-height: 0; margin: 0; padding: 0;"
+    " -gtk-icon-source: none; }";
+
+struct DocSheet {
+    Glib::RefPtr<Gtk::CssProvider> provider = Gtk::CssProvider::create();
+    std::string css = kSharedRules;
+    std::set<Argb> inks;
+    DocSheet() {
+        provider->load_from_data(css);
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     }
-    provider->load_from_data(css);
+};
+
+DocSheet& docSheet() {
+    static DocSheet* sheet = new DocSheet();
+    return *sheet;
 }
 
+std::string inkClass(Argb color) { return fmt::format("doc-ink-{:08x}", color); }
+
 }  // namespace
+
+void addDocStyleClass(Gtk::Widget& widget, const char* styleClass) {
+    docSheet();
+    widget.get_style_context()->add_class(styleClass);
+}
+
 
 void insertTextStyle(PangoAttrList* attributes, const TextStyle& style, std::optional<Argb> color, unsigned start,
                      unsigned end) {
@@ -79,7 +102,22 @@ void setLabelTextStyle(Gtk::Label& label, const TextStyle& style, std::optional<
 }
 
 void setDocInk(Gtk::Widget& widget, Argb color) {
-    addScopedCss(widget, "vondi-doc-ink", "* { color: " + cssColor(color) + "; }");
+    DocSheet& sheet = docSheet();
+    const std::string name = inkClass(color);
+    if (sheet.inks.insert(color).second) {
+        sheet.css += "." + name + " { color: " + cssColor(color) + "; }";
+        sheet.provider->load_from_data(sheet.css);
+    }
+    static const Glib::Quark key("vondi-doc-ink");
+    auto context = widget.get_style_context();
+    if (auto* previous = static_cast<Argb*>(widget.get_data(key))) {
+        if (*previous == color) return;
+        context->remove_class(inkClass(*previous));
+        *previous = color;
+    } else {
+        widget.set_data(key, new Argb(color), [](void* p) { delete static_cast<Argb*>(p); });
+    }
+    context->add_class(name);
 }
 
 Gtk::Widget* docIcon(char32_t codePoint, int size, std::optional<Argb> color) {
@@ -98,12 +136,21 @@ char32_t docIconCodePoint(const Gtk::Widget& widget) {
 DocThemeFollow::DocThemeFollow(Gtk::Widget& widget, std::function<void(const AppThemeData&)> restyle)
     : widget_(widget), restyle_(std::move(restyle)) {
     widget_.signal_hierarchy_changed().connect([this](Gtk::Widget*) { attach(); });
-    restyle_(appThemeOf(widget_));
+    apply(appThemeOf(widget_));
 }
 
 void DocThemeFollow::attach() {
-    themeListener_ = listenAppTheme(widget_, [this](const AppThemeData& theme) { restyle_(theme); });
-    restyle_(appThemeOf(widget_));
+    themeListener_ = listenAppTheme(widget_, [this](const AppThemeData& theme) {
+        applied_ = nullptr;
+        apply(theme);
+    });
+    apply(appThemeOf(widget_));
+}
+
+void DocThemeFollow::apply(const AppThemeData& theme) {
+    if (&theme == applied_) return;
+    applied_ = &theme;
+    restyle_(theme);
 }
 
 DocBox::DocBox(Gtk::Orientation orientation, int spacing) : Gtk::Box(orientation, spacing) {}
@@ -208,9 +255,7 @@ bool DocTapArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 DocFlatButton::DocFlatButton() {
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
-    addScopedCss(*this, "vondi-doc-flat",
-                 "* { padding: 0; margin: 0; min-height: 0; min-width: 0; border: none; box-shadow: none; "
-                 "background: none; outline-offset: 0; }");
+    addDocStyleClass(*this, "doc-flat");
 }
 
 void runDocCallback(const std::function<void()>& callback) {

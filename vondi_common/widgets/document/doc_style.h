@@ -27,7 +27,10 @@ void insertTextStyle(PangoAttrList* attributes, const TextStyle& style, std::opt
 void setLabelTextStyle(Gtk::Label& label, const TextStyle& style, std::optional<Argb> color = std::nullopt,
                        bool tabular = false);
 
-// The widget's text colour through a rule scoped to it (glyph icons follow it).
+// Adds one of the shared document classes ("doc-flat", "doc-section-header").
+void addDocStyleClass(Gtk::Widget& widget, const char* styleClass);
+
+// The widget's text colour through a shared class per colour (glyph icons follow it).
 void setDocInk(Gtk::Widget& widget, Argb color);
 // A managed Lucide glyph in color.
 Gtk::Widget* docIcon(char32_t codePoint, int size, std::optional<Argb> color = std::nullopt);
@@ -42,9 +45,12 @@ public:
 
 private:
     void attach();
+    void apply(const AppThemeData& theme);
     Gtk::Widget& widget_;
     std::function<void(const AppThemeData&)> restyle_;
     engine::Subscription themeListener_;
+    // The theme last applied: moving within one themed subtree restyles nothing.
+    const AppThemeData* applied_ = nullptr;
 };
 
 struct DocBoxLook {

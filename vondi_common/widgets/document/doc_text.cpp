@@ -67,6 +67,7 @@ void DocText::setParts(std::vector<DocTextPart> parts) {
 }
 
 void DocText::setOptions(DocTextOptions options) {
+    if (options == options_) return;
     options_ = std::move(options);
     rebuild();
 }

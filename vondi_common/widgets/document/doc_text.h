@@ -25,6 +25,7 @@ struct DocTextOptions {
     std::optional<Pango::Alignment> textAlign;
     // A colour over the whole text, for callers that colour by role.
     std::optional<Argb> color;
+    friend bool operator==(const DocTextOptions&, const DocTextOptions&) = default;
 };
 
 // What one link's click runs; a build makes one per link shown and the next
