@@ -169,15 +169,7 @@ int main(int argc, char** argv) {
     scroll.add(root);
     window.add(scroll);
     window.show_all();
-    // DEMO_SHOT=path saves the window as a PNG once it has settled.
-    if (const char* shot = std::getenv("DEMO_SHOT")) {
-        const std::string path = shot;
-        Glib::signal_timeout().connect_once(
-            [&window, path] {
-                Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(path, "png");
-            },
-            1500);
-    }
+    demo::saveShotLater(window);
     auto quit = demo::quitLater(window);
     return app->run(window, argc, argv);
 }
