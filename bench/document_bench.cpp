@@ -13,6 +13,7 @@
 #include <cairo.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,8 +77,13 @@ void BM_RecordListOpenLayout(benchmark::State& state) {
         window.show_all();
         drainLoop();
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         list->folded()->toggle()->clicked();
+        const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(layOut(*list, 600));
+        const auto t2 = std::chrono::steady_clock::now();
+        state.counters["build_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        state.counters["layout_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.PauseTiming();
         window.remove();
         delete list;

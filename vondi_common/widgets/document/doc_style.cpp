@@ -208,8 +208,11 @@ bool DocTapArea::on_button_release_event(GdkEventButton* event) {
     if (event->button != 1 || !pressed_) return false;
     pressed_ = false;
     queue_draw();
-    // Released over the area (the event window covers exactly the allocation).
-    if (event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() && event->y < get_allocated_height()) {
+    // Released over the area; the event may come up from a child's window.
+    double x = event->x;
+    double y = event->y;
+    if (docEventPoint(*this, event->window, x, y) && x >= 0 && y >= 0 && x < get_allocated_width() &&
+        y < get_allocated_height()) {
         runDocCallback(onTap_);
     }
     return true;
@@ -256,6 +259,22 @@ DocFlatButton::DocFlatButton() {
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
     addDocStyleClass(*this, "doc-flat");
+}
+
+bool docEventPoint(const Gtk::Widget& widget, GdkWindow* window, double& x, double& y) {
+    if (!widget.get_realized()) return false;
+    GdkWindow* target = const_cast<GdkWindow*>(widget.get_window()->gobj());
+    while (window && window != target) {
+        gdk_window_coords_to_parent(window, x, y, &x, &y);
+        window = gdk_window_get_parent(window);
+    }
+    if (!window) return false;
+    if (!widget.get_has_window()) {
+        const Gtk::Allocation allocation = widget.get_allocation();
+        x -= allocation.get_x();
+        y -= allocation.get_y();
+    }
+    return true;
 }
 
 void runDocCallback(const std::function<void()>& callback) {

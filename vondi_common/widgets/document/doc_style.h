@@ -107,6 +107,10 @@ public:
     DocFlatButton();
 };
 
+// An event's point (x, y in its window) in widget's own coordinates; false
+// when the window is not inside the one widget draws in.
+bool docEventPoint(const Gtk::Widget& widget, GdkWindow* window, double& x, double& y);
+
 // Runs a reference's or a caller's callback; what it throws goes to the
 // uncaught-error hook, so the view that called it goes on.
 void runDocCallback(const std::function<void()>& callback);

@@ -161,21 +161,19 @@ std::pair<unsigned, unsigned> DocText::linkRange(int link) const { return linkRa
 
 int DocText::linkAt(GdkWindow* window, double x, double y) const {
     if (linkRanges_.empty() || !label_.get_realized()) return -1;
-    // Into the coordinates of the window the label draws in.
-    GdkWindow* target = const_cast<GdkWindow*>(label_.get_window()->gobj());
-    while (window && window != target) {
-        gdk_window_coords_to_parent(window, x, y, &x, &y);
-        window = gdk_window_get_parent(window);
-    }
-    if (!window) return -1;
+    if (!docEventPoint(label_, window, x, y)) return -1;
+    // The label's own coordinates, then the layout's.
+    const Gtk::Allocation own = label_.get_allocation();
     int ox = 0;
     int oy = 0;
     gtk_label_get_layout_offsets(const_cast<GtkLabel*>(label_.gobj()), &ox, &oy);
+    x -= ox - own.get_x();
+    y -= oy - own.get_y();
     PangoLayout* layout = gtk_label_get_layout(const_cast<GtkLabel*>(label_.gobj()));
     int index = 0;
     int trailing = 0;
-    if (!pango_layout_xy_to_index(layout, static_cast<int>((x - ox) * PANGO_SCALE), static_cast<int>((y - oy) * PANGO_SCALE),
-                                  &index, &trailing)) {
+    if (!pango_layout_xy_to_index(layout, static_cast<int>(x * PANGO_SCALE), static_cast<int>(y * PANGO_SCALE), &index,
+                                  &trailing)) {
         return -1;
     }
     for (std::size_t i = 0; i < linkRanges_.size(); ++i) {

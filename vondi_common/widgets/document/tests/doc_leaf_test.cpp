@@ -273,5 +273,11 @@ TEST_F(DocWidgetTest, LedgerLinesSetTheirSignColumnBackgroundsAndTotals) {
     auto driver = testing_support::InputDriver::of(*tagged);
     driver.click(driver.at(*tagged->tapArea(), tagged->tapArea()->get_allocated_width() - 2, 3));
     driver.click(driver.at(*tagged->tapArea(), 1, 3));
-    EXPECT_EQ(taps, 2);
+    // Over the label too, whose own window the press comes up from.
+    driver.click(driver.at(tagged->label()));
+    EXPECT_EQ(taps, 3);
+    // Pressed there but let go beyond the line's end: no tap.
+    driver.press(driver.at(tagged->label(), 2, 2));
+    driver.release(driver.at(*tagged->tapArea(), tagged->tapArea()->get_allocated_width() + 8, 3));
+    EXPECT_EQ(taps, 3);
 }
