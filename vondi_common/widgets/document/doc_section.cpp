@@ -11,7 +11,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
-#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -24,11 +23,6 @@ namespace {
 
 constexpr double kAnimationMs = 200;
 constexpr int kHeaderGap = 8;
-
-bool animationsEnabled() {
-    auto settings = Gtk::Settings::get_default();
-    return settings && settings->property_gtk_enable_animations().get_value();
-}
 
 }  // namespace
 
@@ -132,7 +126,6 @@ DocSection::DocSection(DocSectionInputs inputs)
     setInputs(std::move(first));
     if (inputs_.initiallyExpanded) controller().expand();
     sync();
-    turn_ = controller().expanded() ? 1 : 0;
     follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { restyle(theme); });
 }
 
@@ -272,32 +265,28 @@ void DocSection::buildBody() {
     body_ = body;
 }
 
+double DocSection::chevronTurn() const {
+    const bool opening = revealer_.get_reveal_child();
+    // Settled (also at once when animations are off): fully one way.
+    if (opening == revealer_.get_child_revealed() || !body_) return opening && body_ ? 1 : 0;
+    // The body's full height at the revealer's width: its allocation lags a
+    // frame behind a body just built.
+    int minimum = 0;
+    int full = 0;
+    body_->get_preferred_height_for_width(std::max(1, revealer_.get_allocated_width()), minimum, full);
+    if (full <= 0) return opening ? 0 : 1;
+    return std::clamp(static_cast<double>(revealer_.get_allocated_height()) / full, 0.0, 1.0);
+}
+
 void DocSection::animateChevron() {
-    const double target = controller().expanded() ? 1 : 0;
-    if (!animationsEnabled() || !chevron_->get_mapped()) {
-        if (tick_) chevron_->remove_tick_callback(tick_);
-        tick_ = 0;
-        turn_ = target;
-        chevron_->queue_draw();
-        return;
-    }
-    turnFrom_ = turn_;
-    turnStart_ = 0;
+    chevron_->queue_draw();
     if (tick_) return;
-    tick_ = chevron_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        const double target = controller().expanded() ? 1 : 0;
-        const gint64 now = clock->get_frame_time();
-        if (turnStart_ == 0) turnStart_ = now;
-        const double t = std::clamp((now - turnStart_) / (kAnimationMs * 1000.0), 0.0, 1.0);
-        const double eased = 1 - std::pow(1 - t, 3);
-        turn_ = turnFrom_ + (target - turnFrom_) * eased;
+    // Redrawn on every frame until the region settles.
+    tick_ = chevron_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         chevron_->queue_draw();
-        if (t >= 1) {
-            turn_ = target;
-            tick_ = 0;
-            return false;
-        }
-        return true;
+        if (revealer_.get_reveal_child() != revealer_.get_child_revealed()) return true;
+        tick_ = 0;
+        return false;
     });
 }
 
@@ -316,7 +305,7 @@ bool DocSection::drawChevron(const Cairo::RefPtr<Cairo::Context>& cr) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     cairo_translate(c, w / 2, h / 2);
-    cairo_rotate(c, turn_ * M_PI);
+    cairo_rotate(c, chevronTurn() * M_PI);
     cairo_set_source_rgba(c, redOf(chevronInk_) / 255.0, greenOf(chevronInk_) / 255.0, blueOf(chevronInk_) / 255.0,
                           alphaOf(chevronInk_) / 255.0);
     cairo_move_to(c, -logical.width / 2.0, -logical.height / 2.0);

@@ -77,8 +77,9 @@ public:
     DocText* summary() { return summary_; }
     // The count pill, or null.
     Gtk::Widget* countPill() { return pill_; }
-    // The chevron's turn: 0 collapsed, 1 expanded.
-    double chevronTurn() const { return turn_; }
+    // The chevron's turn, 0 collapsed to 1 expanded: how far the region is
+    // revealed (the revealer's progress, read on each frame while it moves).
+    double chevronTurn() const;
 
 private:
     class Heading;
@@ -105,9 +106,6 @@ private:
     Gtk::DrawingArea* chevron_ = nullptr;
     Gtk::Revealer revealer_;
     Gtk::Widget* body_ = nullptr;
-    double turn_ = 0;
-    double turnFrom_ = 0;
-    gint64 turnStart_ = 0;
     guint tick_ = 0;
     Argb chevronInk_ = 0;
     bool syncing_ = false;

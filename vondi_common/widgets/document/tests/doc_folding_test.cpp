@@ -13,6 +13,8 @@
 
 #include <atk/atk.h>
 
+#include <algorithm>
+
 using namespace vondi;
 using document_test::block;
 using document_test::DocWidgetTest;
@@ -257,6 +259,35 @@ TEST_F(DocWidgetTest, SectionHeadersAreButtonsThatReportTheirStateAndTakeKeys) {
     driver.key(GDK_KEY_space);
     EXPECT_FALSE(section.expanded());
     EXPECT_FALSE(has(ATK_STATE_EXPANDED));
+}
+
+TEST_F(DocWidgetTest, TheChevronTurnsWithTheRevealOnTheFrameClock) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    auto& section = show(Gtk::manage(new DocSection({.title = "Explain", .children = [] {
+                                                         return std::vector<Gtk::Widget*>{block(10, 120)};
+                                                     }})));
+    EXPECT_EQ(section.revealer().get_transition_duration(), 200u);
+    EXPECT_EQ(section.revealer().get_transition_type(), Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+    std::vector<double> turns;
+    const auto follow = [&](double until) {
+        return testing_support::pumpUntil([&] {
+            turns.push_back(section.chevronTurn());
+            return turns.back() == until && section.revealer().get_child_revealed() == section.revealer().get_reveal_child();
+        });
+    };
+    section.controller().expand();
+    ASSERT_TRUE(follow(1));
+    // However the frames fall under load, the turn only ever grows on the way open.
+    EXPECT_TRUE(std::is_sorted(turns.begin(), turns.end())) << ::testing::PrintToString(turns);
+
+    turns.clear();
+    section.controller().collapse();
+    // The body stays while it slides away, and goes once it is hidden.
+    EXPECT_NE(section.body(), nullptr);
+    ASSERT_TRUE(follow(0));
+    EXPECT_TRUE(std::is_sorted(turns.rbegin(), turns.rend())) << ::testing::PrintToString(turns);
+    EXPECT_EQ(section.body(), nullptr);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
 }
 
 TEST_F(DocWidgetTest, SectionsOwnTheirControllerUntilAnOutsideOneComes) {
