@@ -156,29 +156,40 @@ bool closesUp(char c) {
 
 }  // namespace
 
-std::string rewriteInternalIds(std::string_view input, const IdLabelResolver& resolver) {
+std::vector<InternalIdPiece> internalIdPieces(std::string_view input, const IdLabelResolver& resolver) {
     const std::string text = validUtf8(input);
-    std::string out;
+    std::vector<InternalIdPiece> pieces;
+    const auto plain = [&](std::string_view run) {
+        if (!run.empty()) pieces.push_back({std::string(run), {}, false});
+    };
     std::size_t last = 0;
     for (const Match& match : matchesOf(internalReference(), text)) {
         const bool braced = match.hasGroup(1);
         // "10x1234" is a dimension, not an id.
         if (!braced && match.start > 0 && text[match.start - 1] >= '0' && text[match.start - 1] <= '9') continue;
-        const std::string id(match.group(text, braced ? 1 : 2));
-        std::optional<std::string> label = resolver ? resolver(id) : std::nullopt;
+        InternalIdPiece piece{{}, std::string(match.group(text, braced ? 1 : 2)), false};
+        std::optional<std::string> label = resolver ? resolver(piece.id) : std::nullopt;
+        piece.answered = label.has_value();
         if (braced && !label) label = "measurement";
-        const std::string_view piece = std::string_view(text).substr(last, match.start - last);
+        const std::string_view before = std::string_view(text).substr(last, match.start - last);
         if (label) {
-            out.append(piece);
-            out += *label;
+            plain(before);
+            piece.text = std::move(*label);
         } else {
-            const std::string_view kept = trimTrailingWhitespace(piece);
-            out.append(kept);
-            if (!kept.empty() && match.end < text.size() && !closesUp(text[match.end])) out += ' ';
+            const std::string_view kept = trimTrailingWhitespace(before);
+            plain(kept);
+            if (!kept.empty() && match.end < text.size() && !closesUp(text[match.end])) piece.text = " ";
         }
+        pieces.push_back(std::move(piece));
         last = match.end;
     }
-    out.append(std::string_view(text).substr(last));
+    plain(std::string_view(text).substr(last));
+    return pieces;
+}
+
+std::string rewriteInternalIds(std::string_view input, const IdLabelResolver& resolver) {
+    std::string out;
+    for (const InternalIdPiece& piece : internalIdPieces(input, resolver)) out += piece.text;
     return out;
 }
 

@@ -62,6 +62,38 @@ TEST(TidyProse, LabelsReferencesThroughTheResolver) {
               "x <0x00ab12> y");
 }
 
+TEST(InternalIdPieces, HandPiecesInOrderThatJoinToTheRewrite) {
+    std::vector<std::string> asked;
+    const IdLabelResolver resolver = [&](const std::string& id) -> std::optional<std::string> {
+        asked.push_back(id);
+        if (id == "0xab12") return "North wall";
+        return std::nullopt;
+    };
+    using P = InternalIdPiece;
+    const struct {
+        std::string text;
+        std::vector<P> pieces;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"Wall 0xab12 area", {{"Wall ", "", false}, {"North wall", "0xab12", true}, {" area", "", false}}, {"0xab12"}},
+        {"Wall 0xcd34 area", {{"Wall", "", false}, {"", "0xcd34", false}, {" area", "", false}}, {"0xcd34"}},
+        {"Wall 0xcd34zone", {{"Wall", "", false}, {" ", "0xcd34", false}, {"zone", "", false}}, {"0xcd34"}},
+        {"see {0x1a2b}", {{"see ", "", false}, {"measurement", "0x1a2b", false}}, {"0x1a2b"}},
+        {"10x1234", {{"10x1234", "", false}}, {}},
+        {"[0xab12]", {{"North wall", "0xab12", true}}, {"0xab12"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        EXPECT_EQ(internalIdPieces(c.text, resolver), c.pieces) << c.text;
+        EXPECT_EQ(asked, c.asked) << c.text;
+        asked.clear();
+        std::string joined;
+        for (const auto& piece : internalIdPieces(c.text, resolver)) joined += piece.text;
+        EXPECT_EQ(rewriteInternalIds(c.text, resolver), joined) << c.text;
+    }
+}
+
 TEST(TidyProse, SurvivesInvalidUtf8) {
     const std::string broken = "Area \xFF 2*3";
     const std::string tidy = tidyProse(broken);

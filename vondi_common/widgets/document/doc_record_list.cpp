@@ -1,0 +1,203 @@
+#include "vondi_common/widgets/document/doc_record_list.h"
+
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+
+namespace vondi {
+
+namespace {
+
+// A 1 px rule in outlineVariant.
+class DocDivider : public DocBox {
+public:
+    DocDivider() {
+        set_name("doc_record_divider");
+        set_size_request(-1, 1);
+        follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+            setLook({.fill = theme.colorScheme.outlineVariant});
+        });
+    }
+
+private:
+    std::unique_ptr<DocThemeFollow> follow_;
+};
+
+}  // namespace
+
+DocRecordTile::DocRecordTile(const DocRecord& record, std::optional<char32_t> listIcon)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), muted_(record.muted) {
+    set_name(record.key.value_or("doc_record_tile"));
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    row->property_margin() = 12;
+    if (const auto glyph = record.icon ? record.icon : listIcon) {
+        iconBox_ = Gtk::manage(new DocBox());
+        iconBox_->set_name("doc_record_icon_box");
+        iconBox_->set_size_request(32, 32);
+        iconBox_->set_valign(Gtk::ALIGN_START);
+        iconBox_->set_margin_end(12);
+        icon_ = docIcon(*glyph, 16);
+        icon_->set_name("doc_record_icon");
+        icon_->set_halign(Gtk::ALIGN_CENTER);
+        icon_->set_valign(Gtk::ALIGN_CENTER);
+        iconBox_->pack_start(*icon_, Gtk::PACK_EXPAND_WIDGET);
+        row->pack_start(*iconBox_, Gtk::PACK_SHRINK);
+    }
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    title_ = Gtk::manage(new DocText(record.title, {.maxLines = 2, .overflow = DocTextOverflow::ellipsis}));
+    title_->set_name("doc_record_title");
+    column->pack_start(*title_, Gtk::PACK_SHRINK);
+    if (record.subtitle) {
+        subtitle_ = Gtk::manage(new DocText(*record.subtitle, {.maxLines = 2, .overflow = DocTextOverflow::ellipsis}));
+        subtitle_->set_name("doc_record_subtitle");
+        subtitle_->set_margin_top(2);
+        column->pack_start(*subtitle_, Gtk::PACK_SHRINK);
+    }
+    if (!record.tags.empty()) {
+        auto* tags = Gtk::manage(new DocTagWrap());
+        tags->set_margin_top(6);
+        for (const auto& tag : record.tags) {
+            if (Gtk::Widget* widget = tag ? tag() : nullptr) tags->append(*widget);
+        }
+        column->pack_start(*tags, Gtk::PACK_SHRINK);
+    }
+    row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    if (record.value) {
+        value_ = Gtk::manage(new DocText(*record.value));
+        value_->set_name("doc_record_value");
+        value_->set_margin_start(12);
+        value_->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*value_, Gtk::PACK_SHRINK);
+    }
+    if (Gtk::Widget* action = record.action ? record.action() : nullptr) {
+        action->set_margin_start(8);
+        action->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*action, Gtk::PACK_SHRINK);
+    }
+    if (record.onTap) {
+        chevron_ = docIcon(0xE06F, 16);
+        chevron_->set_name("doc_record_chevron");
+        chevron_->set_margin_start(8);
+        chevron_->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*chevron_, Gtk::PACK_SHRINK);
+        auto* tap = Gtk::manage(new DocTapArea(record.onTap));
+        tap->set_name("doc_record_tap");
+        tap->add(*row);
+        pack_start(*tap, Gtk::PACK_EXPAND_WIDGET);
+    } else {
+        pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
+    }
+    show_all();
+    follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { restyle(theme); });
+}
+
+DocRecordTile::~DocRecordTile() = default;
+
+void DocRecordTile::restyle(const AppThemeData& theme) {
+    const ColorScheme& scheme = theme.colorScheme;
+    if (iconBox_) iconBox_->setLook({.fill = withOpacity(scheme.primary, 0.08), .radius = AppShape::sm});
+    if (icon_) setDocInk(*icon_, muted_ ? scheme.onSurfaceVariant : scheme.primary);
+    title_->setOptions({.style = theme.textTheme.bodyMedium.withWeight(600),
+                        .maxLines = 2,
+                        .overflow = DocTextOverflow::ellipsis,
+                        .color = muted_ ? std::optional<Argb>(scheme.onSurfaceVariant) : std::nullopt});
+    if (subtitle_) {
+        subtitle_->setOptions({.style = theme.textTheme.bodySmall,
+                               .maxLines = 2,
+                               .overflow = DocTextOverflow::ellipsis,
+                               .color = scheme.onSurfaceVariant});
+    }
+    if (value_) {
+        TextStyle style = theme.textTheme.labelLarge.withWeight(600);
+        style.fontFeatures.push_back({"tnum", 1});
+        value_->setOptions({.style = style});
+    }
+    if (chevron_) setDocInk(*chevron_, scheme.onSurfaceVariant);
+}
+
+DocRecordList::DocRecordList(DocRecordListInputs inputs)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("doc_record_list");
+    rebuild();
+    follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) {
+        if (empty_ && theme.colorScheme != builtScheme_) rebuild();
+    });
+}
+
+DocRecordList::~DocRecordList() = default;
+
+void DocRecordList::setInputs(DocRecordListInputs inputs) {
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void DocRecordList::rebuild() {
+    if (inputs_.records.empty()) {
+        if (folded_) {
+            remove(*folded_);
+            engine::ui::destroyOnIdle(*folded_);
+            folded_ = nullptr;
+        }
+        if (empty_) {
+            remove(*empty_);
+            engine::ui::destroyOnIdle(*empty_);
+            empty_ = nullptr;
+        }
+        const AppThemeData& theme = appThemeOf(*this);
+        builtScheme_ = theme.colorScheme;
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        row->set_name("doc_record_list_empty");
+        Gtk::Widget* icon = docIcon(inputs_.icon.value_or(0xE345), 16, theme.colorScheme.onSurfaceVariant);
+        icon->set_name("doc_record_list_empty_icon");
+        row->pack_start(*icon, Gtk::PACK_SHRINK);
+        auto* label = Gtk::manage(new Gtk::Label(inputs_.emptyLabel));
+        label->set_name("doc_record_list_empty_label");
+        setLabelTextStyle(*label, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant);
+        row->pack_start(*label, Gtk::PACK_SHRINK);
+        row->show_all();
+        pack_start(*row, Gtk::PACK_SHRINK);
+        empty_ = row;
+        engine::ui::queueResizeAfterChildChange(*this);
+        return;
+    }
+    if (empty_) {
+        remove(*empty_);
+        engine::ui::destroyOnIdle(*empty_);
+        empty_ = nullptr;
+    }
+    DocFoldedListInputs fold{static_cast<int>(inputs_.records.size()), inputs_.previewRows, Gtk::ALIGN_CENTER,
+                             [this](int shown, Gtk::Widget* toggle) { return buildCard(shown, toggle); }};
+    if (folded_) {
+        folded_->setInputs(std::move(fold));
+    } else {
+        folded_ = Gtk::manage(new DocFoldedList(std::move(fold)));
+        pack_start(*folded_, Gtk::PACK_SHRINK);
+        folded_->show();
+    }
+}
+
+Gtk::Widget* DocRecordList::buildCard(int shown, Gtk::Widget* toggle) {
+    auto* card = Gtk::manage(new DocBox());
+    card->set_name("doc_record_card");
+    const ColorScheme& scheme = appThemeOf(*this).colorScheme;
+    card->setLook({.fill = scheme.surface, .border = scheme.outlineVariant, .borderWidth = 1, .radius = AppShape::md});
+    for (int i = 0; i < shown && i < static_cast<int>(inputs_.records.size()); ++i) {
+        if (i > 0) card->pack_start(*Gtk::manage(new DocDivider()), Gtk::PACK_SHRINK);
+        card->pack_start(*Gtk::manage(new DocRecordTile(inputs_.records[i], inputs_.icon)), Gtk::PACK_SHRINK);
+    }
+    if (toggle) {
+        card->pack_start(*Gtk::manage(new DocDivider()), Gtk::PACK_SHRINK);
+        toggle->set_margin_top(8);
+        toggle->set_margin_bottom(8);
+        card->pack_start(*toggle, Gtk::PACK_SHRINK);
+    }
+    card->show_all();
+    return card;
+}
+
+}  // namespace vondi

@@ -1,0 +1,80 @@
+#pragma once
+
+// Record lists: tiles of records in a card, folded after a preview, with an
+// empty state.
+
+#include "vondi_common/widgets/document/doc_folded_list.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondi {
+
+class DocText;
+
+// Tags, action: widget builders, so a record can be drawn again.
+using DocWidgetBuilder = std::function<Gtk::Widget*()>;
+
+struct DocRecord {
+    std::optional<std::string> key;
+    std::string title;
+    std::optional<std::string> subtitle;
+    std::vector<DocWidgetBuilder> tags;
+    std::optional<std::string> value;
+    std::optional<char32_t> icon;
+    DocWidgetBuilder action;
+    std::function<void()> onTap;
+    bool muted = false;
+};
+
+class DocRecordTile : public Gtk::Box {
+public:
+    DocRecordTile(const DocRecord& record, std::optional<char32_t> listIcon);
+    ~DocRecordTile() override;
+    DocText& title() { return *title_; }
+    // The icon box, the icon, the chevron: null when absent.
+    Gtk::Widget* iconBox() { return iconBox_; }
+    Gtk::Widget* icon() { return icon_; }
+    Gtk::Widget* chevron() { return chevron_; }
+
+private:
+    void restyle(const AppThemeData& theme);
+    bool muted_;
+    DocBox* iconBox_ = nullptr;
+    Gtk::Widget* icon_ = nullptr;
+    DocText* title_ = nullptr;
+    DocText* subtitle_ = nullptr;
+    DocText* value_ = nullptr;
+    Gtk::Widget* chevron_ = nullptr;
+    std::unique_ptr<DocThemeFollow> follow_;
+};
+
+struct DocRecordListInputs {
+    std::vector<DocRecord> records;
+    std::optional<char32_t> icon;
+    std::string emptyLabel = "No records";
+    int previewRows = 6;
+};
+
+class DocRecordList : public Gtk::Box {
+public:
+    explicit DocRecordList(DocRecordListInputs inputs);
+    ~DocRecordList() override;
+    void setInputs(DocRecordListInputs inputs);
+    // The folding list, or null in the empty state.
+    DocFoldedList* folded() { return folded_; }
+
+private:
+    void rebuild();
+    Gtk::Widget* buildCard(int shown, Gtk::Widget* toggle);
+    DocRecordListInputs inputs_;
+    DocFoldedList* folded_ = nullptr;
+    Gtk::Widget* empty_ = nullptr;
+    ColorScheme builtScheme_;
+    std::unique_ptr<DocThemeFollow> follow_;
+};
+
+}  // namespace vondi

@@ -1,0 +1,283 @@
+// Tags and their wrap, callouts, metric tiles and their grid, ledger lines.
+#include "doc_test_support.h"
+
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_callout.h"
+#include "vondi_common/widgets/document/doc_ledger_line.h"
+#include "vondi_common/widgets/document/doc_metric.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text.h"
+
+#include <pango/pango.h>
+
+using namespace vondi;
+using document_test::block;
+using document_test::DocWidgetTest;
+using document_test::styleColor;
+
+namespace {
+
+const ColorScheme& scheme(const Gtk::Widget& widget) { return appThemeOf(widget).colorScheme; }
+
+// The colour and size a label draws its first character in.
+struct Ink {
+    std::optional<Argb> color;
+    std::optional<double> size;
+    std::optional<int> weight;
+};
+
+Ink inkOf(Gtk::Label& label) {
+    Ink ink;
+    PangoAttrList* list = gtk_label_get_attributes(label.gobj());
+    if (!list) return ink;
+    PangoAttrIterator* it = pango_attr_list_get_iterator(list);
+    if (auto* c = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND))) {
+        ink.color = argbOf(255, c->color.red >> 8, c->color.green >> 8, c->color.blue >> 8);
+    }
+    if (auto* s = reinterpret_cast<PangoAttrSize*>(pango_attr_iterator_get(it, PANGO_ATTR_ABSOLUTE_SIZE))) {
+        ink.size = static_cast<double>(s->size) / PANGO_SCALE;
+    }
+    if (auto* w = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_WEIGHT))) ink.weight = w->value;
+    pango_attr_iterator_destroy(it);
+    return ink;
+}
+
+Argb opaque(Argb c) { return c | 0xFF000000u; }
+
+}  // namespace
+
+TEST_F(DocWidgetTest, TagsTakeTheirColourOrTheMutedLook) {
+    const Argb green = 0xFF10B981u;
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* tinted = Gtk::manage(new DocTag({"Settled", 0xE226, green}));
+    auto* plain = Gtk::manage(new DocTag({"Draft", std::nullopt, std::nullopt}));
+    row->pack_start(*tinted, Gtk::PACK_SHRINK);
+    row->pack_start(*plain, Gtk::PACK_SHRINK);
+    show(row);
+    const struct {
+        DocTag* tag;
+        Argb fill;
+        Argb ink;
+    } cases[] = {
+        {tinted, withOpacity(green, 0.12), green},
+        {plain, scheme(*plain).surfaceContainerHighest, scheme(*plain).onSurfaceVariant},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.tag->look().fill, c.fill);
+        EXPECT_EQ(c.tag->look().radius, AppShape::pill);
+        EXPECT_EQ(inkOf(c.tag->label().label()).color, opaque(c.ink));
+        EXPECT_EQ(inkOf(c.tag->label().label()).weight, 600);
+        EXPECT_EQ(inkOf(c.tag->label().label()).size, appThemeOf(*c.tag).textTheme.labelSmall.fontSize);
+        // As wide as its content, not the row.
+        EXPECT_LT(c.tag->get_allocated_width(), 200);
+    }
+    EXPECT_EQ(styleColor(*tinted->icon()), green);
+    EXPECT_EQ(docIconCodePoint(*tinted->icon()), 0xE226u);
+    EXPECT_EQ(tinted->icon()->get_allocated_width(), 12);
+    EXPECT_EQ(plain->icon(), nullptr);
+}
+
+TEST_F(DocWidgetTest, ATagTooNarrowForItsLabelEndsInAnEllipsis) {
+    auto* holder = Gtk::manage(new Gtk::Box());
+    auto* tag = Gtk::manage(new DocTag({"A rather long label for a small tag", std::nullopt, std::nullopt}));
+    holder->pack_start(*tag, Gtk::PACK_EXPAND_WIDGET);
+    holder->set_size_request(80, -1);
+    show(holder, 80);
+    EXPECT_LE(tag->get_allocated_width(), 80);
+    EXPECT_TRUE(pango_layout_is_ellipsized(tag->label().label().get_layout()->gobj()));
+}
+
+TEST_F(DocWidgetTest, TheWrapPutsSixPixelsBetweenChipsAndRunsAndCentresEachInItsRun) {
+    auto* wrap = Gtk::manage(new DocTagWrap());
+    Gtk::Widget* a = block(100, 20);
+    Gtk::Widget* b = block(100, 40);
+    Gtk::Widget* c = block(100, 20);
+    for (Gtk::Widget* w : {a, b, c}) wrap->append(*w);
+    show(wrap, 250);
+    const auto pa = inWindow(*a);
+    const auto pb = inWindow(*b);
+    const auto pc = inWindow(*c);
+    EXPECT_EQ(pb.get_x() - (pa.get_x() + pa.get_width()), 6);
+    // a is centred across the 40 px run that b makes.
+    EXPECT_EQ(pa.get_y() - pb.get_y(), 10);
+    EXPECT_EQ(pc.get_x(), pa.get_x());
+    EXPECT_EQ(pc.get_y() - (pb.get_y() + pb.get_height()), 6);
+}
+
+TEST_F(DocWidgetTest, CalloutsTintByToneAndStackTheirParts) {
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    Gtk::Widget* child = block(50, 10);
+    Gtk::Widget* action = block(60, 20);
+    auto* full = Gtk::manage(new DocCallout({DocTone::warning, "Check the area", "Measured twice", child, {action}}));
+    auto* bodyOnly = Gtk::manage(new DocCallout({DocTone::critical, std::nullopt, "No price yet", nullptr, {}}));
+    column->pack_start(*full, Gtk::PACK_SHRINK);
+    column->pack_start(*bodyOnly, Gtk::PACK_SHRINK);
+    show(column);
+    const AppThemeData& theme = appThemeOf(*full);
+    const Argb amber = semanticColors(*full).warning;
+    EXPECT_EQ(full->look().fill, withOpacity(amber, 0.08));
+    EXPECT_EQ(full->look().border, withOpacity(amber, 0.30));
+    EXPECT_EQ(full->look().borderWidth, 1);
+    EXPECT_EQ(full->look().radius, AppShape::md);
+    EXPECT_EQ(bodyOnly->look().fill, withOpacity(theme.colorScheme.error, 0.08));
+
+    const struct {
+        DocText* body;
+        std::optional<double> size;
+        Argb color;
+        int marginTop;
+    } bodies[] = {
+        {full->body(), theme.textTheme.bodySmall.fontSize, theme.colorScheme.onSurfaceVariant, 4},
+        {bodyOnly->body(), theme.textTheme.bodyMedium.fontSize, theme.colorScheme.onSurface, 0},
+    };
+    for (const auto& b : bodies) {
+        EXPECT_EQ(inkOf(b.body->label()).size, b.size);
+        EXPECT_EQ(inkOf(b.body->label()).color, opaque(b.color));
+        EXPECT_EQ(b.body->get_margin_top(), b.marginTop);
+    }
+    EXPECT_EQ(inkOf(full->title()->label()).weight, 700);
+    EXPECT_EQ(bodyOnly->title(), nullptr);
+    EXPECT_EQ(testing_support::findByName(*bodyOnly, "doc_callout_actions"), nullptr);
+    const auto body = inWindow(*full->body());
+    const auto placedChild = inWindow(*child);
+    EXPECT_EQ(placedChild.get_y() - (body.get_y() + body.get_height()), 8);
+    auto* actions = testing_support::findByName(*full, "doc_callout_actions");
+    ASSERT_NE(dynamic_cast<DocTagWrap*>(actions), nullptr);
+    EXPECT_EQ(inWindow(*actions).get_y() - (placedChild.get_y() + placedChild.get_height()), 8);
+}
+
+TEST_F(DocWidgetTest, MetricsShowCaptionsOnlyWhenNotBlankAndEmphasizeInTertiary) {
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* blank = Gtk::manage(new DocMetric({"Total", "$1,200.00", "   ", "metric_total", false}));
+    auto* strong = Gtk::manage(new DocMetric({"Margin", "12%", "ex GST", std::nullopt, true}));
+    column->pack_start(*blank, Gtk::PACK_SHRINK);
+    column->pack_start(*strong, Gtk::PACK_SHRINK);
+    show(column);
+    const ColorScheme& s = scheme(*blank);
+    EXPECT_EQ(blank->caption(), nullptr);
+    ASSERT_NE(strong->caption(), nullptr);
+    EXPECT_EQ(testing_support::findByName(*blank, "metric_total"), &blank->value());
+    EXPECT_GE(blank->get_allocated_height(), 84);
+    EXPECT_EQ(blank->look().fill, s.surfaceContainerLow);
+    EXPECT_EQ(blank->look().border, s.outlineVariant);
+    EXPECT_EQ(inkOf(blank->label()).color, opaque(s.onSurfaceVariant));
+    EXPECT_EQ(inkOf(blank->value()).color, appThemeOf(*blank).textTheme.titleLarge.color);
+    EXPECT_EQ(strong->look().fill, s.tertiaryContainer);
+    for (Gtk::Label* label : {&strong->label(), &strong->value(), strong->caption()}) {
+        EXPECT_EQ(inkOf(*label).color, opaque(s.onTertiaryContainer));
+    }
+    EXPECT_EQ(inkOf(blank->value()).weight, 700);
+    EXPECT_EQ(blank->value().get_margin_top(), 4);
+}
+
+TEST_F(DocWidgetTest, MetricGridsLayOutEqualColumnsFromTheirWidth) {
+    const struct {
+        double minTile;
+        int maxColumns;
+        int tiles;
+        int width;
+        int columns;
+        double tileWidth;
+    } cases[] = {
+        {200, 4, 4, 420, 2, 205}, {200, 4, 4, 1000, 4, 242.5}, {200, 4, 4, 150, 1, 150}, {140, 3, 3, 500, 3, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(DocMetricGrid::columnsFor(c.width, c.minTile, c.maxColumns), c.columns);
+        EXPECT_DOUBLE_EQ(DocMetricGrid::tileWidthFor(c.width, c.columns), c.tileWidth);
+        auto* grid = Gtk::manage(new DocMetricGrid(c.minTile, c.maxColumns));
+        std::vector<DocMetric*> tiles;
+        for (int i = 0; i < c.tiles; ++i) {
+            tiles.push_back(Gtk::manage(new DocMetric({"L", std::to_string(i), std::nullopt, std::nullopt, false})));
+            grid->append(*tiles.back());
+        }
+        if (window().get_child()) window().remove();
+        window().resize(c.width, 400);
+        show(grid, c.width);
+        ASSERT_EQ(grid->get_allocated_width(), c.width);
+        int inFirstRow = 0;
+        for (DocMetric* tile : tiles) {
+            const auto place = inWindow(*tile);
+            EXPECT_NEAR(place.get_width(), c.tileWidth, 0.5);
+            if (place.get_y() == inWindow(*tiles[0]).get_y()) ++inFirstRow;
+        }
+        EXPECT_EQ(inFirstRow, c.columns);
+        if (c.columns > 1) {
+            const auto first = inWindow(*tiles[0]);
+            EXPECT_NEAR(inWindow(*tiles[1]).get_x() - first.get_x(), c.tileWidth + 10, 0.5);
+        }
+        if (c.columns < c.tiles) EXPECT_EQ(inWindow(*tiles[c.columns]).get_y() - inWindow(*tiles[0]).get_y(),
+                                           tiles[0]->get_allocated_height() + 10);
+        window().hide();
+        window().remove();
+        delete grid->get_parent();
+    }
+}
+
+TEST_F(DocWidgetTest, LedgerLinesSetTheirSignColumnBackgroundsAndTotals) {
+    int taps = 0;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* deep = Gtk::manage(new DocLedgerLine({"×", "Area", "12.0 m²", {}, nullptr, 2}));
+    auto* shaded = Gtk::manage(new DocLedgerLine({"+", "Labour", "$40.00", {}, nullptr, 0, false, true}));
+    auto* total = Gtk::manage(new DocLedgerLine({"+", "Total", "$520.00", {}, nullptr, 0, true}));
+    auto* high = Gtk::manage(new DocLedgerLine({"−", "Discount", "$10.00", {}, nullptr, 0, true, false, true}));
+    Gtk::Widget* tag = Gtk::manage(new DocTag({"GST", std::nullopt, std::nullopt}));
+    auto* tagged = Gtk::manage(new DocLedgerLine({"", "Materials", "$480.00", {tag}, [&] { ++taps; }}));
+    for (auto* line : {deep, shaded, total, high, tagged}) column->pack_start(*line, Gtk::PACK_SHRINK);
+    show(column, 500);
+    const ColorScheme& s = scheme(*deep);
+
+    EXPECT_EQ(inWindow(deep->sign()).get_x() - inWindow(*deep).get_x(), 36);
+    EXPECT_EQ(inWindow(shaded->sign()).get_x() - inWindow(*shaded).get_x(), 4);
+    EXPECT_EQ(deep->sign().get_allocated_width(), 20);
+    EXPECT_EQ(total->sign().get_text(), "=");
+    EXPECT_EQ(deep->sign().get_text(), "×");
+    const struct {
+        DocLedgerLine* line;
+        Argb fill;
+        Argb border;
+        bool topRule;
+        int marginTop;
+    } looks[] = {
+        {deep, kTransparent, kTransparent, false, 0},
+        {shaded, s.surfaceContainerHigh, kTransparent, false, 0},
+        {total, kTransparent, s.outlineVariant, true, 4},
+        {high, s.tertiaryContainer, kTransparent, false, 4},
+    };
+    for (const auto& l : looks) {
+        EXPECT_EQ(l.line->surface().look().fill, l.fill);
+        EXPECT_EQ(l.line->surface().look().border, l.border);
+        EXPECT_EQ(l.line->surface().look().topBorderOnly, l.topRule);
+        EXPECT_EQ(l.line->get_margin_top(), l.marginTop);
+        if (alphaOf(l.fill) > 0) EXPECT_EQ(l.line->surface().look().radius, AppShape::sm);
+    }
+    for (Gtk::Label* label : {&high->sign(), &high->label().label(), &high->amount()}) {
+        EXPECT_EQ(inkOf(*label).color, opaque(s.onTertiaryContainer));
+    }
+    EXPECT_EQ(inkOf(shaded->sign()).color, opaque(s.onSurfaceVariant));
+    EXPECT_EQ(inkOf(total->amount()).weight, 700);
+    EXPECT_NE(inkOf(shaded->amount()).weight, 700);
+
+    // The tag follows the label in one wrap.
+    auto* wrap = dynamic_cast<DocTagWrap*>(testing_support::findByName(*tagged, "doc_ledger_label_wrap"));
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_EQ(wrap->children().size(), 2u);
+    EXPECT_EQ(wrap->children()[0], &tagged->label());
+    EXPECT_EQ(inWindow(*tag).get_y(), inWindow(tagged->label()).get_y() + (tagged->label().get_allocated_height() - tag->get_allocated_height()) / 2);
+
+    // Tappable across its whole width, at its very ends.
+    ASSERT_NE(tagged->tapArea(), nullptr);
+    EXPECT_EQ(deep->tapArea(), nullptr);
+    auto driver = testing_support::InputDriver::of(*tagged);
+    driver.click(driver.at(*tagged->tapArea(), tagged->tapArea()->get_allocated_width() - 2, 3));
+    driver.click(driver.at(*tagged->tapArea(), 1, 3));
+    // Over the label too, whose own window the press comes up from.
+    driver.click(driver.at(tagged->label()));
+    EXPECT_EQ(taps, 3);
+    // Pressed there but let go beyond the line's end: no tap.
+    driver.press(driver.at(tagged->label(), 2, 2));
+    driver.release(driver.at(*tagged->tapArea(), tagged->tapArea()->get_allocated_width() + 8, 3));
+    EXPECT_EQ(taps, 3);
+}
