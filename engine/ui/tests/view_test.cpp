@@ -299,11 +299,18 @@ TEST_F(UiTest, AViewDroppedFromItsOwnHandlerLeavesAtOnceAndIsDestroyedOnTheIdleT
     pumpUntilIdle();
     bool destroyed = false;
     auto gone = ui::onWidgetDestroy(*view, [&] { destroyed = true; });
+    // What the turn of the click saw, after the view's own handler.
+    bool leftAtOnce = false;
+    bool destroyedInTurn = true;
+    testing_support::findByType<Gtk::Button>(*view)->signal_clicked().connect([&] {
+        leftAtOnce = holder.get_children().empty();
+        destroyedInTurn = destroyed;
+    });
 
     testing_support::click(window, "drop");
     EXPECT_TRUE(handlerFinished);
-    EXPECT_TRUE(holder.get_children().empty());
-    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(leftAtOnce);
+    EXPECT_FALSE(destroyedInTurn);
     pumpUntilIdle();
     EXPECT_TRUE(destroyed);
     clock->advance(seconds(3));
