@@ -108,7 +108,7 @@ engine::Future<void> IntegrationImportRunNotifier::pollAgain(std::weak_ptr<engin
 const engine::AsyncNotifierFamily<IntegrationImportRunNotifier> integrationImportRunProvider =
     engine::asyncNotifierFamily<IntegrationImportRunNotifier>("integrationImportRunProvider")
         .autoDispose()
-        .retry(neverRetryImports);
+        .retry(neverRetryImports).userScoped();
 
 void ActiveIntegrationImportRuns::follow(const std::string& integrationId, const std::string& runId) {
     auto next = state();
@@ -155,6 +155,6 @@ const engine::FutureProvider<vondi::Json> importAssessmentDefaultsProvider =
                                co_return defaults;
                            })
         .autoDispose()
-        .retry(neverRetryImports);
+        .retry(neverRetryImports).userScoped();
 
 }  // namespace quillory
