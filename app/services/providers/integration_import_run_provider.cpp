@@ -155,6 +155,6 @@ const engine::FutureProvider<vondi::Json> importAssessmentDefaultsProvider =
                                co_return defaults;
                            })
         .autoDispose()
-        .retry(neverRetryImports).userScoped();
+        .retry(neverRetryImports);
 
 }  // namespace quillory
