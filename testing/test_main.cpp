@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         gtk_init_check(&argc, &argv);
         // Wrapping widgets that GTK created itself needs gtkmm's type table.
         Gtk::Main::init_gtkmm_internals();
+        // Input lands where the test found a widget: no popover, revealer or
+        // stack slides it away between the look and the press.
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     }
     engine::installGlibExceptionHandler();
     // Own the default context for the whole run, as the application does: a

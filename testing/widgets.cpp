@@ -94,15 +94,6 @@ Gtk::Label* findLabelByText(Gtk::Widget& root, std::string_view text) {
     return nullptr;
 }
 
-void click(Gtk::Button& button) {
-    if (!button.is_sensitive()) {
-        throw std::logic_error("button '" + std::string(button.get_name()) + "' is insensitive");
-    }
-    button.clicked();
-}
-
-void click(Gtk::Widget& root, std::string_view name) { click(require<Gtk::Button>(root, name, "button")); }
-
 namespace {
 
 // Event times go forward by more than a double-click's span between separate
@@ -223,12 +214,19 @@ WindowPoint reachablePoint(Gtk::Widget& widget) {
         return innermostAt(window, x, y);
     };
     GdkWindow* own = gtk_widget_get_window(widget.gobj());
-    if (under(middle) == own) return middle;
+    // Its own window, or an input window of its own (a button's event window).
+    const auto reaches = [&](WindowPoint point) {
+        GdkWindow* window = under(point);
+        gpointer owner = nullptr;
+        if (window) gdk_window_get_user_data(window, &owner);
+        return window && (window == own || owner == widget.gobj());
+    };
+    if (reaches(middle)) return middle;
     constexpr int steps = 8;
     for (int row = 0; row < steps; ++row) {
         for (int column = 0; column < steps; ++column) {
             const WindowPoint point{(column + 0.5) * width / steps, (row + 0.5) * height / steps};
-            if (under(point) == own) return point;
+            if (reaches(point)) return point;
         }
     }
     return middle;
@@ -605,11 +603,68 @@ void InputDriver::type(std::string_view text) {
     }
 }
 
-void tap(Gtk::Widget& widget) {
+namespace {
+
+// Taps widget; gives the window point it pressed.
+WindowPoint tapAt(Gtk::Widget& widget) {
     InputDriver input = InputDriver::of(widget);
     input.at(widget);  // laid out first
-    input.click(input.at(widget, reachablePoint(widget)));
+    const WindowPoint point = input.at(widget, reachablePoint(widget));
+    input.click(point);
+    return point;
 }
+
+// The name of the widget that owns the innermost window at point of widget's toplevel.
+std::string nameAt(Gtk::Widget& widget, WindowPoint point) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget.gobj());
+    GdkWindow* window = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
+    if (!window || !gtk_widget_get_mapped(toplevel)) return "<the window is closed>";
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(innermostAt(window, point.x, point.y), &owner);
+    if (!owner) return "<nothing>";
+    const char* name = gtk_widget_get_name(GTK_WIDGET(owner));
+    std::string found = fmt::format("{} '{}'", G_OBJECT_TYPE_NAME(owner), name ? name : "");
+    // A modal grab (a popover, a menu) takes every press outside it.
+    if (GtkWidget* grab = gtk_grab_get_current()) {
+        const char* grabName = gtk_widget_get_name(grab);
+        found += fmt::format(", while {} '{}' holds the grab", G_OBJECT_TYPE_NAME(grab), grabName ? grabName : "");
+    }
+    return found;
+}
+
+}  // namespace
+
+void tap(Gtk::Widget& widget) { tapAt(widget); }
+
+void click(Gtk::Button& button) {
+    if (!button.is_sensitive()) {
+        throw std::logic_error("button '" + std::string(button.get_name()) + "' is insensitive");
+    }
+    // Whether the press and release reached it: a click that lands on
+    // something covering the button would let a test pass on nothing.
+    struct Watch {
+        GtkWidget* widget;
+        bool clicked = false;
+        gulong handler = 0;
+        explicit Watch(GtkWidget* w) : widget(w) {
+            g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+            handler = g_signal_connect_swapped(widget, "clicked", G_CALLBACK(+[](bool* seen) { *seen = true; }), &clicked);
+        }
+        ~Watch() {
+            if (!widget) return;
+            if (g_signal_handler_is_connected(widget, handler)) g_signal_handler_disconnect(widget, handler);
+            g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+        }
+    } watch(GTK_WIDGET(button.gobj()));
+    const std::string name = button.get_name();
+    const WindowPoint point = tapAt(button);
+    if (!watch.clicked) {
+        throw std::logic_error(fmt::format("the click on button '{}' did not reach it (at {}, {}: {})", name, point.x,
+                                           point.y, watch.widget ? nameAt(button, point) : "<gone>"));
+    }
+}
+
+void click(Gtk::Widget& root, std::string_view name) { click(require<Gtk::Button>(root, name, "button")); }
 
 void typeInto(Gtk::Entry& entry, std::string_view text) {
     if (!entry.is_sensitive() || !entry.get_editable()) {

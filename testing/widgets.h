@@ -30,8 +30,10 @@ W* findByType(Gtk::Widget& root) {
 // The first label whose text (without markup) is text, or nullptr.
 Gtk::Label* findLabelByText(Gtk::Widget& root, std::string_view text);
 
-// Emits clicked. Throws std::logic_error when the button (or an ancestor) is
-// insensitive, since a user could not click it either.
+// A primary press and release where the button is, as tap() gives it.
+// Throws std::logic_error when the button (or an ancestor) is insensitive,
+// since a user could not click it either, and, as every input, when it is in
+// no shown window.
 void click(Gtk::Button& button);
 // Clicks the button named name under root; throws std::logic_error when there is none.
 void click(Gtk::Widget& root, std::string_view name);

@@ -99,11 +99,11 @@ protected:
                                           std::chrono::seconds(10));
     }
 
-    // Waits for location; whether "Welcome! Signing you in..." was on screen on the way:
+    // Signs in through signIn, then waits for location; whether "Welcome! Signing you in..." was on screen on the way:
     // drawn, not only mapped (a welcome replaced before its frame is painted is never seen).
     // Heard from the label itself: a poll between loop turns can miss a welcome
     // that a loaded machine maps and replaces within one turn.
-    bool welcomedOnTheWayTo(const std::string& location) {
+    bool welcomedOnTheWayTo(const std::string& location, const std::function<void()>& signIn) {
         auto welcomed = std::make_shared<bool>(false);
         const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
         const gulong hook = g_signal_add_emission_hook(
@@ -125,6 +125,7 @@ protected:
                 return TRUE;
             },
             new std::shared_ptr<bool>(welcomed), [](gpointer data) { delete static_cast<std::shared_ptr<bool>*>(data); });
+        signIn();  // the input's own pump may already go the whole way
         const bool arrived =
             testing_support::pumpUntil([&] { return router()->location() == location; }, std::chrono::seconds(10));
         g_signal_remove_emission_hook(mapSignal, hook);
@@ -193,16 +194,14 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
 
 TEST_F(MainRoadTest, BothSignInsWelcomeTheUserOnTheWayToTheDashboard) {
     start();
-    signIn();
-    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard"));
+    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard", [&] { signIn(); }));
 }
 
 TEST_F(MainRoadTest, TheHostedPageSignsInThroughTheBrowserAndWelcomesTheUser) {
     idp.setHostedPageUser(kEmail);
     auto browser = testing_app::HostedPageBrowser::install();
     start();
-    testing_support::click(*host, "social-google");
-    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard"));
+    EXPECT_TRUE(welcomedOnTheWayTo("/dashboard", [&] { testing_support::click(*host, "social-google"); }));
     ASSERT_EQ(browser->opened().size(), 1u);
     EXPECT_NE(browser->opened()[0].find("identity_provider=Google"), std::string::npos) << browser->opened()[0];
     EXPECT_EQ(idp.callCount("Token", "authorization_code"), 1u);

@@ -139,6 +139,10 @@ public:
     // The coroutine was destroyed before it finished (its scope ended): its
     // TaskCancelledError is nobody's failure to report.
     bool destroyedUnfinished = false;
+    // The coroutine's code is running now (started or resumed, and not yet
+    // suspended again or ended): somewhere below on the stack, so nothing may
+    // destroy its frame, and what it works on must outlive its return.
+    bool executing = false;
 
 protected:
     void finish() {
@@ -259,11 +263,12 @@ template <typename T>
 struct PromiseBase : EnginePromise {
     std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>();
 
-    PromiseBase() = default;
+    PromiseBase() { state->executing = true; }  // the body runs at once (initial_suspend never suspends)
     PromiseBase(const PromiseBase&) = delete;
     ~PromiseBase() {
         state->frame = {};
         state->awaiting = nullptr;
+        state->executing = false;
         // Destroyed before finishing: whoever awaits it learns so instead of waiting forever.
         if (!state->done()) {
             state->destroyedUnfinished = true;
@@ -307,12 +312,14 @@ struct FutureAwaiter {
             }
             if (state->done()) return false;
             own->awaiting = state.get();
+            own->executing = false;
             state->addWaiter([own = std::move(own)] {
                 if (!own->frame) return;  // destroyed meanwhile
                 own->awaiting = nullptr;
                 if (own->cancelled) {
                     own->frame.destroy();
                 } else {
+                    own->executing = true;
                     own->frame.resume();
                 }
             });

@@ -28,7 +28,8 @@ void cancelTaskChain(FutureStateBase& task) {
         if (next && next->waiterCount() > 1) break;
     }
     for (FutureStateBase* link : chain) {
-        if (link->awaiting) {
+        // A frame that is running (below on the stack) is never destroyed here.
+        if (link->awaiting && !link->executing) {
             // What the frame awaited fails with the scope's abort (or later); its
             // other awaiters, if any, still see the error.
             link->awaiting->markErrorObserved();
@@ -56,6 +57,15 @@ std::size_t TaskScope::activeCount() const {
 }
 
 std::weak_ptr<const void> TaskScope::liveness() const { return state_; }
+
+bool TaskScope::running() const {
+    for (const auto& task : state_->tasks) {
+        for (const detail::FutureStateBase* link = task.state.get(); link && link->frame; link = link->awaiting) {
+            if (link->executing) return true;
+        }
+    }
+    return false;
+}
 
 void TaskScope::adopt(std::shared_ptr<detail::FutureStateBase> task, bool reportFailure) {
     if (!task) throw EmptyFutureError();

@@ -12,7 +12,9 @@ namespace engine {
 // aborts its signal, so requests and delays started with signal() end, and
 // destroys the suspended coroutines of each task (the task and the coroutines
 // it awaits that nobody else awaits), so no code of theirs runs afterwards.
-// A coroutine running at that moment is destroyed at its next co_await.
+// A coroutine running at that moment (the scope ends from code it called)
+// is never destroyed under its own feet: it goes at its next co_await, and
+// never resumes.
 //
 // A task's failure goes to the uncaught-error handler, unless the scope
 // closed first.
@@ -38,6 +40,8 @@ public:
     bool closed() const;
     // Tasks not yet finished.
     std::size_t activeCount() const;
+    // Whether a task's code (or code it awaits) is running now, below on the stack.
+    bool running() const;
 
     // A handle to see, after the scope may be gone, whether it still runs.
     std::weak_ptr<const void> liveness() const;

@@ -262,7 +262,6 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
         *alive = false;
         finish();
     }));
-    popover->signal_closed().connect(finish);
     auto close = [popover, open, alive, finish, destroyed] {
         if (!*open) return;
         finish();
@@ -273,6 +272,8 @@ Subscription showPopover(Gtk::Widget& anchor, Gtk::Widget& content) {
             if (*alive) gtk_widget_destroy(GTK_WIDGET(popover->gobj()));
         });
     };
+    // Closed by the user (Escape, a press outside): it goes as when its owner closes it.
+    popover->signal_closed().connect(close);
     // Its anchor's page left the router's stack: it closes, and its content's scopes end, now.
     auto pageLeft = std::make_shared<Subscription>(onPageLeft(anchor, [popover, alive, close] {
         if (*alive) endPageScopes(*popover);

@@ -1,5 +1,6 @@
 #include "engine/ui/view.h"
 
+#include "engine/async/scheduler.h"
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
 #include "engine/router/page_scope.h"
@@ -110,7 +111,15 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
         if (auto s = weak.lock()) s->hierarchyChanged(weak);
     }));
     // GTK destroys a managed view before its C++ members go: end everything there.
-    state_->destroyed = onWidgetDestroy(widget, [this] { end(); });
+    // Destroyed from code one of its tasks is running, it is kept (GObject and,
+    // for a managed view, the C++ object) until that code is back at the loop.
+    state_->destroyed = onWidgetDestroy(widget, [this] {
+        if (tasks_->running()) {
+            GtkWidget* held = GTK_WIDGET(g_object_ref(widget_.gobj()));
+            postTask([held] { g_object_unref(held); });
+        }
+        end();
+    });
     // Its page left the router's stack: the page is destroyed later, the scopes end now.
     state_->pageLeft = onPageLeft(widget, [this] { end(); });
 }
@@ -123,6 +132,22 @@ ViewScopes::~ViewScopes() {
 namespace detail {
 void reportFirstListenerCall(std::exception_ptr error) {
     reportUncaughtError(std::move(error), ::engine::detail::stackTextForCurrentException(), ErrorOrigin::toolkit);
+}
+
+void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy) {
+    GtkWidget* held = GTK_WIDGET(g_object_ref(widget.gobj()));
+    // Out of its parent now, as the delete would have taken it.
+    if (GtkWidget* parent = gtk_widget_get_parent(held)) {
+        if (GTK_IS_CONTAINER(parent)) {
+            gtk_container_remove(GTK_CONTAINER(parent), held);
+        } else {
+            gtk_widget_unparent(held);
+        }
+    }
+    postTask([held, destroy = std::move(destroy)] {
+        destroy();
+        g_object_unref(held);
+    });
 }
 }  // namespace detail
 

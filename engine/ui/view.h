@@ -80,6 +80,9 @@ std::size_t liveViewCount();
 namespace detail {
 // Reports the failure of a listener's immediate first call, so the caller's onMount goes on.
 void reportFirstListenerCall(std::exception_ptr error);
+// Takes widget out of its parent now and runs destroy once the running code
+// is back at the loop; the widget's GObject stays until then too.
+void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy);
 }
 
 // A view's member coroutines run in its task scope (MemberTaskOwner): they end
@@ -95,10 +98,21 @@ public:
     ~View() override { scopes_.end(); }
 
     // A delete of a view ends its scopes before the subclass's destructor
-    // runs, so no listener or task sees a member half gone.
+    // runs, so no listener or task sees a member half gone. Deleted from code
+    // that one of its own tasks is running (a parent's listener that the task
+    // set off), the view leaves its parent at once and goes when that code is
+    // back at the loop: the task goes on to its next co_await, and never past it.
     static void operator delete(View* view, std::destroying_delete_t) {
+        const bool running = view->scopes_.tasks().running();
         view->scopes_.end();
         void* whole = dynamic_cast<void*>(view);
+        if (running) {
+            detail::destroyWhenBackAtTheLoop(*view, [view, whole] {
+                view->~View();
+                ::operator delete(whole);
+            });
+            return;
+        }
         view->~View();
         ::operator delete(whole);
     }

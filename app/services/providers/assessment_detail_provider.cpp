@@ -496,14 +496,14 @@ engine::Future<std::vector<vondi::LineItemPtr>> AssessmentDetailController::getA
 // --- providers ---
 
 const engine::NotifierFamily<AssessmentDetailController> assessmentDetailControllerProvider =
-    engine::notifierFamily<AssessmentDetailController>("assessmentDetailControllerProvider").autoDispose();
+    engine::notifierFamily<AssessmentDetailController>("assessmentDetailControllerProvider").autoDispose().userScoped();
 
 const engine::ProviderFamily<AssessmentDetailState, std::string> assessmentDetailProvider =
     engine::providerFamily<std::string>("assessmentDetailProvider",
                                         [](engine::Ref& ref, const std::string& assessmentId) {
                                             return ref.watch(assessmentDetailControllerProvider(assessmentId));
                                         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 namespace {
 
@@ -564,13 +564,13 @@ const engine::FutureProviderFamily<std::vector<vondi::LineItemPtr>, std::string>
                                               [](engine::Ref& ref, const std::string& assessmentId) {
                                                   return loadAllAssessmentLineItems(ref, assessmentId);
                                               })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<DamageItemsByLocation, std::string> allAssessmentDamageItemsProvider =
     engine::futureProviderFamily<std::string>("allAssessmentDamageItemsProvider",
                                               [](engine::Ref& ref, const std::string& assessmentId) {
                                                   return loadAllAssessmentDamageItems(ref, assessmentId);
                                               })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 }  // namespace quillory

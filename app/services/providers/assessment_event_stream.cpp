@@ -122,6 +122,6 @@ const engine::ProviderFamily<std::shared_ptr<AssessmentEventStream>, std::string
             ref.onDispose([stream] { stream->dispose(); });
             return stream;
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 }  // namespace quillory

@@ -113,10 +113,10 @@ const engine::FutureProviderFamily<AssessmentFilesData, std::string> assessmentF
                                               [](engine::Ref& ref, const std::string& assessmentId) {
                                                   return loadAssessmentFiles(ref, assessmentId);
                                               })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::ProviderFamily<bool, std::string> assessmentFileIndexPendingProvider =
-    engine::providerFamily<std::string>("assessmentFileIndexPendingProvider", &computeIndexPending).autoDispose();
+    engine::providerFamily<std::string>("assessmentFileIndexPendingProvider", &computeIndexPending).autoDispose().userScoped();
 
 bool isAssessmentFileIndexing(const vondi::AssessmentFile& file) {
     return isUnfinished(file) && file.status && *file.status != ProcessingStatus::notStarted;

@@ -20,7 +20,7 @@ namespace quillory {
 using vondi::Json;
 
 const engine::AsyncNotifierFamily<AssessmentLineItems> assessmentLineItemsProvider =
-    engine::asyncNotifierFamily<AssessmentLineItems, std::string>("assessmentLineItemsProvider").autoDispose();
+    engine::asyncNotifierFamily<AssessmentLineItems, std::string>("assessmentLineItemsProvider").autoDispose().userScoped();
 
 namespace {
 

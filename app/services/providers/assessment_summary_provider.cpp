@@ -17,6 +17,6 @@ const engine::FutureProviderFamily<std::optional<AssessmentSummaryResponse>, std
                 ref.watch(vondi::httpClientProvider.future());
             if (id.empty()) throw InvalidArgumentError("assessmentId", "must not be empty");
             co_return co_await fetchAssessmentSummary(co_await client, id);
-        });
+        }).userScoped();
 
 }  // namespace quillory

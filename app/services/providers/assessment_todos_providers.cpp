@@ -323,7 +323,7 @@ const engine::FutureProviderFamily<std::vector<Clarification>, std::string> clar
             vondi::logError("clarificationsProvider: error for " + assessmentId + ": " + vondi::errorText(failure));
             std::rethrow_exception(failure);
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 void FocusedClarification::focus(const std::string& clarificationId) {
     std::string trimmed(vondi::trimWhitespace(clarificationId));

@@ -22,7 +22,7 @@ const engine::FutureProviderFamily<CommercialRegister, std::string> assessmentCo
             HttpResponse reply = co_await http->get(url, {.operationName = "assessmentCommercialRegister"});
             co_return CommercialRegister::fromJson(replyObject(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<SupplierInvoiceDetail, std::pair<std::string, std::string>>
     assessmentSupplierInvoiceProvider = engine::futureProviderFamily<std::pair<std::string, std::string>>(
@@ -33,7 +33,7 @@ const engine::FutureProviderFamily<SupplierInvoiceDetail, std::pair<std::string,
             HttpResponse reply = co_await http->get(url, {.operationName = "assessmentSupplierInvoice"});
             co_return SupplierInvoiceDetail::fromReply(replyJson(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 engine::Future<std::string> importSupplierInvoice(engine::Ref ref, SupplierInvoiceImport invoice) {
     const std::string url = apiUrl({"assessments", invoice.assessmentId, "supplier-invoices"});

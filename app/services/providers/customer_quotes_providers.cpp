@@ -21,7 +21,7 @@ const engine::FutureProviderFamily<std::vector<CustomerQuoteSummary>, std::strin
             HttpResponse reply = co_await http->get(url, {.operationName = "listCustomerQuotes"});
             co_return decodeCustomerQuotesReply(replyJson(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<vondi::CustomerQuote, std::pair<std::string, std::string>>
     customerQuoteDetailProvider = engine::futureProviderFamily<std::pair<std::string, std::string>>(
@@ -32,7 +32,7 @@ const engine::FutureProviderFamily<vondi::CustomerQuote, std::pair<std::string, 
             HttpResponse reply = co_await http->get(url, {.operationName = "getCustomerQuote"});
             co_return vondi::CustomerQuote::fromJson(replyObject(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 namespace {
 

@@ -99,7 +99,7 @@ const engine::FutureProvider<std::map<std::string, double>> damageTypeDistributi
                                }
                                co_return std::map<std::string, double>{{"No Data", 100.0}};
                            })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProvider<Json> analyticsDataProvider =
     engine::futureProvider("analyticsDataProvider",
@@ -115,7 +115,7 @@ const engine::FutureProvider<Json> analyticsDataProvider =
                                throw std::runtime_error("Failed to load analytics data: " +
                                                         vondi::errorText(failure));
                            })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProvider<Json> enhancedAnalyticsProvider =
     engine::futureProvider(
@@ -145,6 +145,6 @@ const engine::FutureProvider<Json> enhancedAnalyticsProvider =
             }
             throw std::runtime_error("Failed to load enhanced analytics: " + vondi::errorText(failure));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 }  // namespace quillory

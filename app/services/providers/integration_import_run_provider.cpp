@@ -108,7 +108,7 @@ engine::Future<void> IntegrationImportRunNotifier::pollAgain(std::weak_ptr<engin
 const engine::AsyncNotifierFamily<IntegrationImportRunNotifier> integrationImportRunProvider =
     engine::asyncNotifierFamily<IntegrationImportRunNotifier>("integrationImportRunProvider")
         .autoDispose()
-        .retry(neverRetryImports);
+        .retry(neverRetryImports).userScoped();
 
 void ActiveIntegrationImportRuns::follow(const std::string& integrationId, const std::string& runId) {
     auto next = state();

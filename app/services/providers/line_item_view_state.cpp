@@ -51,7 +51,7 @@ LineItemPtr selectedItemIn(engine::Ref& ref, const std::string& assessmentId) {
 
 const engine::ProviderFamily<LineItemPtr, std::string> selectedLineItemProvider =
     engine::providerFamily<std::string>("selectedLineItemProvider", selectedItemIn)
-        .updateShouldNotify([](const LineItemPtr& previous, const LineItemPtr& next) { return previous != next; });
+        .updateShouldNotify([](const LineItemPtr& previous, const LineItemPtr& next) { return previous != next; }).userScoped();
 
 const engine::StateProviderFamily<LineItemScope, std::string> lineItemScopeProvider =
     engine::stateProviderFamily<std::string>("lineItemScopeProvider",
@@ -88,7 +88,7 @@ const engine::FutureProviderFamily<LineItemGroupSummary, std::pair<std::string, 
                 LineItemGroupSummaryApi api(co_await client);
                 co_return co_await api.get(assessmentId, lineItemId);
             })
-            .autoDispose();
+            .autoDispose().userScoped();
 
 bool lineItemIsOnSheet(const vondi::LineItem& item, const std::string& fileId, std::int64_t pageNumber) {
     for (const vondi::MeasurementRef& ref : item.sourceMeasurementRefs()) {

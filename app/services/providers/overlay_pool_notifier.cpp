@@ -8,7 +8,7 @@
 namespace quillory {
 
 const engine::AsyncNotifierFamily<OverlayPoolNotifier> overlayPoolProvider =
-    engine::asyncNotifierFamily<OverlayPoolNotifier, std::string>("overlayPoolProvider");
+    engine::asyncNotifierFamily<OverlayPoolNotifier, std::string>("overlayPoolProvider").userScoped();
 
 engine::Future<std::vector<PooledOverlayChange>> OverlayPoolNotifier::build(const std::string& assessmentId) {
     // Watched, so a replaced HTTP client loads the pool again.

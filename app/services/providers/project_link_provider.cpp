@@ -159,7 +159,7 @@ const engine::FutureProviderFamily<std::optional<LinkedProjectSummary>, std::str
             std::shared_ptr<ProjectLinkGateway> api = ref.watch(projectLinkApiProvider);
             const std::string id = assessmentId;
             co_return co_await api->fetchLinkedProject(id);
-        });
+        }).userScoped();
 
 engine::Future<ProjectLinkOutcome> createOrOpenProject(engine::Ref screen, std::string assessmentId) {
     std::shared_ptr<ProjectLinkGateway> api = screen.read(projectLinkApiProvider);

@@ -44,7 +44,7 @@ const engine::FutureProviderFamily<std::vector<vondi::QuoteRequestSummary>, std:
             HttpResponse reply = co_await http->get(url, {.operationName = "listQuoteRequests"});
             co_return decodeQuoteRequestsReply(replyJson(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<std::vector<AssessmentContractorQuote>, std::string>
     assessmentContractorQuotesProvider = engine::futureProviderFamily<std::string>(
@@ -55,7 +55,7 @@ const engine::FutureProviderFamily<std::vector<AssessmentContractorQuote>, std::
             HttpResponse reply = co_await http->get(url, {.operationName = "listAssessmentContractorQuotes"});
             co_return decodeContractorQuotesReply(replyJson(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<vondi::QuoteRequest, std::string> quoteRequestDetailProvider =
     engine::futureProviderFamily<std::string>(
@@ -66,7 +66,7 @@ const engine::FutureProviderFamily<vondi::QuoteRequest, std::string> quoteReques
             HttpResponse reply = co_await http->get(url, {.operationName = "getQuoteRequest"});
             co_return vondi::QuoteRequest::fromJson(replyObject(reply));
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 // --- writes ---
 

@@ -54,7 +54,6 @@ engine::Future<std::vector<RecordItem>> loadFilteredRecords(engine::Ref ref, boo
 }
 
 engine::Future<PublicRecord> loadShareView(engine::Ref ref, std::string recordId) {
-    if (!ref.watch(signedInUserIdListenable())) throw vondi::StateError("User is not authenticated");
     auto client = co_await ref.read(vondi::httpClientProvider.future());
     co_return co_await PublicRecordsApi(std::move(client)).getAuthenticatedRecord(std::move(recordId));
 }
@@ -110,14 +109,14 @@ const engine::FutureProviderFamily<std::string, std::string> recordAudioUrlProvi
                                                   return vondi::StorageClient::instance()->presignedGetUrl(
                                                       key, std::nullopt, engine::seconds(3600));
                                               })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<PublicRecord, std::string> recordShareViewProvider =
     engine::futureProviderFamily<std::string>("recordShareViewProvider",
                                               [](engine::Ref& ref, const std::string& recordId) {
                                                   return loadShareView(ref, recordId);
                                               })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<PublicRecord, ShareToken> publicRecordProvider =
     engine::futureProviderFamily<ShareToken>("publicRecordProvider",
@@ -128,7 +127,7 @@ const engine::FutureProviderFamily<PublicRecord, ShareToken> publicRecordProvide
 
 const engine::FutureProvider<std::vector<RecordSummaryPrompt>> recordSummaryPromptsProvider =
     engine::futureProvider("recordSummaryPromptsProvider", [](engine::Ref& ref) { return loadSummaryPrompts(ref); })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 engine::Future<std::string> updateRecordName(engine::Ref ref, std::string fileId, std::string name) {
     auto client = co_await ref.read(vondi::httpClientProvider.future());

@@ -27,7 +27,7 @@ const engine::FutureProviderFamily<MaterialSchedule, std::string> assessmentMate
             engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = followTree(ref, id);
             co_return co_await ResourceScheduleApi(co_await client).material(id);
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 const engine::FutureProviderFamily<vondi::LabourSummary, std::string> assessmentLabourSummaryProvider =
     engine::futureProviderFamily<std::string>(
@@ -37,6 +37,6 @@ const engine::FutureProviderFamily<vondi::LabourSummary, std::string> assessment
             engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = followTree(ref, id);
             co_return co_await ResourceScheduleApi(co_await client).labour(id);
         })
-        .autoDispose();
+        .autoDispose().userScoped();
 
 }  // namespace quillory

@@ -15,9 +15,6 @@
 
 namespace quillory {
 
-// The user's id as a listenable: wakes only when another user signs in or out.
-inline auto signedInUserIdListenable() { return vondi::authControllerProvider.select(&vondi::signedInUserIdOf); }
-
 // The current user's id, read without depending on it.
 std::optional<std::string> currentSignedInUserId(const engine::Ref& ref);
 

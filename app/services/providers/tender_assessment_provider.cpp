@@ -63,7 +63,7 @@ void mergeUserRoles(vondi::Assessment& fetched, const vondi::Assessment& given) 
 }  // namespace
 
 const engine::NotifierFamily<TenderAssessmentController> tenderAssessmentControllerProvider =
-    engine::notifierFamily<TenderAssessmentController>("tenderAssessmentControllerProvider").autoDispose();
+    engine::notifierFamily<TenderAssessmentController>("tenderAssessmentControllerProvider").autoDispose().userScoped();
 
 TenderAssessmentController::TenderAssessmentController() = default;
 TenderAssessmentController::~TenderAssessmentController() = default;

@@ -57,6 +57,6 @@ const engine::FutureProviderFamily<AssessmentWorkingCalendar, std::string> asses
             auto reply = co_await http->get(vondi::apiUrl({"assessments", id, "working-calendar"}),
                                             {.operationName = "getAssessmentWorkingCalendar"});
             co_return AssessmentWorkingCalendar::fromJson(reply.json());
-        });
+        }).userScoped();
 
 }  // namespace quillory

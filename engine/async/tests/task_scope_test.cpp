@@ -146,6 +146,30 @@ TEST(TaskScope, ATaskThatEndsItsOwnScopeStopsAtItsNextAwait) {
     EXPECT_EQ(log, std::vector<std::string>{"closing"});
 }
 
+// What a view asks before it frees itself: whether code of its tasks (or
+// of what they await) is running below on the stack right now.
+TEST(TaskScope, RunningIsTrueOnlyWhileATasksCodeIsOnTheStack) {
+    TaskScope scope;
+    Completer<void> reply;
+    std::vector<bool> seen;
+    auto inner = [&]() -> Future<void> {
+        seen.push_back(scope.running());  // started by the task, before its first await
+        co_await reply.future();
+        seen.push_back(scope.running());  // resumed from the loop
+    };
+    auto task = [&]() -> Future<void> {
+        co_await inner();
+        seen.push_back(scope.running());
+    };
+    scope.spawn(task());
+    EXPECT_FALSE(scope.running());  // both suspended
+    reply.complete();
+    pumpUntilIdle();
+    EXPECT_FALSE(scope.running());
+    // The first look ran before spawn adopted the task; the resumed inner one is the task's.
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+}
+
 TEST(TaskScope, AFailingTaskReachesTheUncaughtHandlerAndACancelledOneDoesNot) {
     std::vector<std::string> reported;
     setUncaughtErrorHandler([&](std::exception_ptr e, const std::string&) { reported.push_back(describeException(e)); });

@@ -24,7 +24,9 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -299,11 +301,18 @@ TEST_F(UiTest, AViewDroppedFromItsOwnHandlerLeavesAtOnceAndIsDestroyedOnTheIdleT
     pumpUntilIdle();
     bool destroyed = false;
     auto gone = ui::onWidgetDestroy(*view, [&] { destroyed = true; });
+    // What the turn of the click saw, after the view's own handler.
+    bool leftAtOnce = false;
+    bool destroyedInTurn = true;
+    testing_support::findByType<Gtk::Button>(*view)->signal_clicked().connect([&] {
+        leftAtOnce = holder.get_children().empty();
+        destroyedInTurn = destroyed;
+    });
 
     testing_support::click(window, "drop");
     EXPECT_TRUE(handlerFinished);
-    EXPECT_TRUE(holder.get_children().empty());
-    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(leftAtOnce);
+    EXPECT_FALSE(destroyedInTurn);
     pumpUntilIdle();
     EXPECT_TRUE(destroyed);
     clock->advance(seconds(3));
@@ -524,4 +533,117 @@ TEST_F(ViewEndTest, AViewMovedWithinTheTurnOrHeldByItsOwnerGoesOn) {
     pokeAfterIdle();
     EXPECT_EQ(record.heard, 3);
     EXPECT_GT(record.ticks, 0);
+}
+
+namespace {
+
+// The rows of a list that a save takes out: the list's listener deletes the
+// saved row in the very turn the row's own task records the save.
+class UnsavedRowsNotifier : public Notifier<std::vector<std::string>> {
+public:
+    void saved(const std::string& id) {
+        std::vector<std::string> rows = state();
+        std::erase(rows, id);
+        setState(std::move(rows));
+    }
+
+protected:
+    std::vector<std::string> build() override { return {"r1", "r2"}; }
+};
+
+const auto unsavedRowsProvider = notifierProvider<UnsavedRowsNotifier>("unsavedRowsProvider").autoDispose();
+
+class SavingRow : public ui::View<Gtk::Box> {
+public:
+    SavingRow(Ref ref, std::string id, Completer<void> reply, std::vector<std::string>* log)
+        : View(std::move(ref)), id_(std::move(id)), reply_(std::move(reply)), log_(log) {
+        pack_start(status_);
+    }
+    ~SavingRow() override { log_->push_back(id_ + " destroyed"); }
+
+    Future<void> save() {
+        co_await reply_.future();
+        read(unsavedRowsProvider.notifier())->saved(id_);  // the list deletes this row in here
+        // Still this row's own code, between its awaits: its members are all there.
+        status_.set_text("saved");
+        log_->push_back(id_ + " " + status_.get_text().raw());
+        co_await reply_.future();
+        log_->push_back(id_ + " resumed after its delete");
+    }
+    void start() { spawn(save()); }
+
+private:
+    std::string id_;
+    Completer<void> reply_;
+    std::vector<std::string>* log_;
+    Gtk::Label status_{"unsaved"};
+};
+
+class SavingRowList : public ui::View<Gtk::Box> {
+public:
+    SavingRowList(Ref ref, bool destroyThroughGtk, Completer<void> reply, std::vector<std::string>* log)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), destroyThroughGtk_(destroyThroughGtk), log_(log) {
+        for (const char* id : {"r1", "r2"}) {
+            auto* row = Gtk::manage(new SavingRow(containerRef(), id, reply, log));
+            rows_[id] = row;
+            pack_start(*row);
+        }
+    }
+    SavingRow& row(const std::string& id) { return *rows_.at(id); }
+
+private:
+    void onMount() override {
+        listen(unsavedRowsProvider, [this](const std::vector<std::string>& unsaved) {
+            for (auto it = rows_.begin(); it != rows_.end();) {
+                if (std::find(unsaved.begin(), unsaved.end(), it->first) != unsaved.end()) {
+                    ++it;
+                    continue;
+                }
+                SavingRow* gone = it->second;
+                it = rows_.erase(it);
+                if (destroyThroughGtk_) {
+                    gtk_widget_destroy(GTK_WIDGET(gone->gobj()));
+                } else {
+                    remove(*gone);
+                    delete gone;
+                }
+                log_->push_back("list dropped a row");
+            }
+        });
+    }
+
+    bool destroyThroughGtk_;
+    std::vector<std::string>* log_;
+    std::map<std::string, SavingRow*> rows_;
+};
+
+}  // namespace
+
+// Deleted (or destroyed through GTK) by its list from inside its own running
+// task, a row's code runs on to its next await on a row that is still whole,
+// never past it, and the row goes once that code is back at the loop.
+TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeReturns) {
+    for (const bool throughGtk : {false, true}) {
+        SCOPED_TRACE(throughGtk ? "destroyed through GTK" : "deleted");
+        ProviderContainer container;
+        ListenerScope root(container);
+        std::vector<std::string> log;
+        Completer<void> reply;
+        const std::size_t viewsBefore = ui::liveViewCount();
+        {
+            Gtk::Window window;
+            auto* list = Gtk::manage(new SavingRowList(root.ref(), throughGtk, reply, &log));
+            window.add(*list);
+            window.show_all();
+            pumpUntilIdle();
+            list->row("r1").start();
+            reply.complete();
+            pumpUntilIdle();
+            EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 destroyed"}));
+            ASSERT_EQ(list->get_children().size(), 1u);
+            EXPECT_EQ(container.read(unsavedRowsProvider), std::vector<std::string>{"r2"});
+        }
+        pumpUntilIdle();
+        EXPECT_EQ(ui::liveViewCount(), viewsBefore);
+    }
 }

@@ -194,6 +194,7 @@ TEST_F(ErrorHandlerTest, TheToastLayerShowsTheMappedTextUntilDismissed) {
     Gtk::Button button("Save");
     screen.add(button);
     host.setContent(screen);
+    window.set_default_size(640, 400);
     window.add(host);
     window.show_all();
 

@@ -83,6 +83,9 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
 GtkWidget* makeIconGlyph(IconGlyph glyph) {
     auto* icon = new IconGlyph(std::move(glyph));
     GtkWidget* area = gtk_drawing_area_new();
+    // Drawn on its parent's window: a window of its own could lie above a
+    // button's input window and take the presses meant for the button.
+    gtk_widget_set_has_window(area, FALSE);
     gtk_widget_set_size_request(area, icon->size, icon->size);
     gtk_style_context_add_class(gtk_widget_get_style_context(area), icon->styleClass);
     g_signal_connect_data(area, "draw", G_CALLBACK(drawIcon), icon,

@@ -300,8 +300,9 @@ TEST_F(ProfileDialogTest, FailedSaveStaysOpenAndCanSaveAgain) {
 TEST_F(ProfileDialogTest, SecondSaveWhileSavingDoesNothingAndClosingDropsTheOutcome) {
     open(Json::object({{"country", "NZ"}}));
     holdPatch = true;
+    const auto before = backend.requests().size();
     click(saveButton());
-    ASSERT_TRUE(backend.waitForRequests(backend.requests().size() + 1));
+    ASSERT_TRUE(backend.waitForRequests(before + 1));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.pendingCount() == 1; }));
     EXPECT_TRUE(dialog->isSaving());
     EXPECT_FALSE(saveButton().is_sensitive());

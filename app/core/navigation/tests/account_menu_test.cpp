@@ -80,6 +80,7 @@ TEST_F(AccountMenuTest, EntriesInOrderAndWhereTheyLead) {
     show("/dashboard");
     openMenu();
     EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Profile Settings", "Settings", "Sign Out"}));
+    testing_support::InputDriver::of(*window).key(GDK_KEY_Escape);  // closes it again
 
     choose("account_menu_settings");
     EXPECT_EQ(location(), "/settings");
@@ -120,10 +121,13 @@ TEST_F(AccountMenuTest, SignOutFinishesWhenTheButtonGoesMidway) {
     show("/dashboard");
     openMenu();
     Gtk::Widget& button = named("account_menu_button");
-    testing_support::click(static_cast<Gtk::Button&>(named("account_menu_sign_out")));
-    // A resize rebuilds the sidebar's footer, and the button with it.
-    button.get_parent()->remove(button);
-    delete &button;
+    auto& signOut = static_cast<Gtk::Button&>(named("account_menu_sign_out"));
+    // A resize rebuilds the sidebar's footer, and the button with it, in the turn of the click.
+    signOut.signal_clicked().connect([&button] {
+        button.get_parent()->remove(button);
+        delete &button;
+    });
+    testing_support::click(signOut);
     waitFor([&] { return identity->signOuts == 1; });
     EXPECT_EQ(identity->signOuts, 1);
 }

@@ -126,7 +126,7 @@ protected:
     }
 
     // The drawer beside the shell's navigator, as the shell holds it; "/login" covers the shell.
-    void show(const std::string& location, int width = 600, int height = 720) {
+    void show(const std::string& location, int width = 600, int height = 1000) {
         scope = std::make_unique<engine::ListenerScope>(*container);
         engine::RouterConfig config;
         config.initialLocation = location;
@@ -452,10 +452,13 @@ TEST_F(DrawerTest, SignOutClosesTheDrawerAndLandsOnLogin) {
 TEST_F(DrawerTest, SignOutFinishesWhenTheDrawerGoesMidway) {
     signInWith("Ann", "Lee");
     show("/dashboard");
+    // The drawer goes in the turn of the click, before the sign-out ends.
+    entry("mobile_navigation_sign_out").signal_clicked().connect([this] {
+        Gtk::Widget* gone = std::exchange(drawer, nullptr);
+        gone->get_parent()->remove(*gone);
+        delete gone;
+    });
     testing_support::click(entry("mobile_navigation_sign_out"));
-    Gtk::Widget* gone = std::exchange(drawer, nullptr);
-    gone->get_parent()->remove(*gone);
-    delete gone;
     ASSERT_TRUE(testing_support::pumpUntil([&] { return identity->signOuts == 1; }));
     pumpUntilIdle();
     EXPECT_EQ(closes, 0);

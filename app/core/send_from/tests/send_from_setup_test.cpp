@@ -180,8 +180,12 @@ TEST_F(SendFromDialog, NoNavigationOnceTheCallingScreenClosedOrWhenDismissed) {
     // Chosen, but the screen leaves before the answer arrives.
     auto chosen = handleSendFromSetupError(screen(), noSendFrom("x"));
     pumpUntilIdle();
+    bool popped = false;
+    dynamic_cast<Gtk::Button&>(*findByName(*window, "send_from_setup_email_settings")).signal_clicked().connect([&] {
+        popped = router->pop();  // in the turn of the choice
+    });
     click("send_from_setup_email_settings");
-    ASSERT_TRUE(router->pop());
+    ASSERT_TRUE(popped);
     EXPECT_TRUE(testing_support::runUntilComplete(chosen));
     pumpUntilIdle();
     EXPECT_EQ(router->location(), "/records");

@@ -49,6 +49,8 @@ protected:
         auto http = std::make_shared<vondi::HttpClientWrapper>(token, token);
         container = std::make_shared<engine::ProviderContainer>(
             engine::ProviderContainerOptions{.overrides = {vondi::httpClientProvider.overrideWithValue(http)}});
+        // The fixed token's user, as the user-scoped pool sees it.
+        container->setUserScope("pool-user");
         backend.on("GET", "/go-api/pm/projects/as-1/proposals",
                    [pool = pool, status = poolStatus](const LoggedRequest&) { return Reply::json(*status, *pool); });
     }

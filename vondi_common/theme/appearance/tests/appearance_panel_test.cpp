@@ -121,6 +121,15 @@ protected:
         appearance_testing::showAndSettle(window, 700, 900);
         return *panel;
     }
+
+    // Scrolls down to the gradient builder, opens it and scrolls to its end, as a user would.
+    void openBuilder(vondi::CustomGradientBuilder& builder) {
+        auto input = testing_support::InputDriver::of(scroller);
+        input.scroll(input.at(scroller), 0, 100);
+        testing_support::tap(*builder.get_label_widget());
+        ASSERT_TRUE(builder.get_expanded());
+        input.scroll(input.at(scroller), 0, 100);
+    }
 };
 
 TEST_F(AppearancePanel, ShowsTheSectionsOfTheColourMode) {
@@ -160,6 +169,7 @@ TEST_F(AppearancePanel, HighlightsOnlyTheStoredPreset) {
 TEST_F(AppearancePanel, TheBuilderStartsFromItsOwnPairWhenAPresetIsChosen) {
     AppearanceSettingsPanel& panel = show(record(true, GradientPresets::oceanBreeze()));
     vondi::CustomGradientBuilder& builder = *panel.gradientBuilder();
+    openBuilder(builder);
     EXPECT_EQ(builder.colors(), (std::vector<std::uint32_t>{0xFF667EEAu, 0xFF4299E1u}));
     EXPECT_EQ(builder.direction(), GradientDirection::vertical);
 
@@ -197,6 +207,7 @@ TEST_F(AppearancePanel, ChipsAddAndRemoveWithinTwoToSix) {
 
     panel.setPreferences(record(true, custom(3)));
     EXPECT_EQ(countNamedWithPrefix(panel, "gradient_chip_remove_"), 3);
+    openBuilder(*panel.gradientBuilder());
     click(panel, "gradient_chip_remove_1");
     EXPECT_EQ(panel.gradientBuilder()->colors(), (std::vector<std::uint32_t>{0xFF101010u, 0xFF303030u}));
     EXPECT_EQ(countNamedWithPrefix(panel, "gradient_chip_remove_"), 0);
@@ -226,6 +237,7 @@ TEST_F(AppearancePanel, CancelInEitherDialogCallsNothing) {
 
     panel.setPreferences(record(true, custom(2)));
     vondi::CustomGradientBuilder& builder = *panel.gradientBuilder();
+    openBuilder(builder);
     click(panel, "gradient_chip_1");
     ASSERT_TRUE(builder.dialog());
     EXPECT_EQ(builder.dialog()->pendingColor(), 0xFF202020u);

@@ -436,10 +436,20 @@ TEST_F(BrandLogosWidgets, CropSendsTheDraggedSelectionAndShowsTheNewImage) {
 
     toasts.clear();
     cropStatus = 200;
+    // What the turn of the click leaves, before the reply.
+    bool applying = false;
+    bool cancelSensitive = true;
+    bool closeSensitive = true;
+    auto look = dynamic_cast<Gtk::Button*>(named("brand_logo_dialog_apply_crop"))->signal_clicked().connect([&] {
+        applying = dialog.applying();
+        cancelSensitive = named("brand_logo_dialog_cancel_crop")->is_sensitive();
+        closeSensitive = named("brand_logo_dialog_close_icon")->is_sensitive();
+    });
     click(window, "brand_logo_dialog_apply_crop");
-    EXPECT_TRUE(dialog.applying());
-    EXPECT_FALSE(named("brand_logo_dialog_cancel_crop")->is_sensitive());
-    EXPECT_FALSE(named("brand_logo_dialog_close_icon")->is_sensitive());
+    look.disconnect();
+    EXPECT_TRUE(applying);
+    EXPECT_FALSE(cancelSensitive);
+    EXPECT_FALSE(closeSensitive);
     until([&] { return !toasts.empty(); });
     EXPECT_EQ(toasts[0], std::make_pair(BrandLogoToastLevel::success, std::string("Logo cropped.")));
     const auto crops = backend.requestsTo("POST", "/go-api/user/brand-logos/l1/crop");

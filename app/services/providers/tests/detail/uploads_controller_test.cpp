@@ -337,25 +337,22 @@ TEST_F(PhotoUploads, ADroppedPhotoGoesThroughItsPhasesAndLeavesTwoSecondsAfterCo
 }
 
 TEST_F(PhotoUploads, FailedUploadsStayInErrorWithTheirReason) {
-    auto detail = controller();
-    auto signedOut = settle(pending("a.jpg", "a"));
-    detail->addPendingUploads({signedOut});
-    settle(detail->processDroppedFileUpload(assessment, signedOut));
-    ASSERT_EQ(state().pendingUploads.size(), 1u);
-    EXPECT_EQ(state().pendingUploads[0].phase, ImageUploadPhase::error);
-    EXPECT_EQ(state().pendingUploads[0].errorMessage, "Not authenticated");
+    // Signed out there is no holder to drop a photo on, and nothing goes out.
+    EXPECT_THROW(controller(), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(requests("POST", "/go-api/assessment-images").empty());
 
     signInAnn();
+    auto detail = controller();
     photoCreateStatus = 400;
     auto refused = settle(pending("b.jpg", "b"));
     detail->addPendingUploads({refused});
     settle(detail->processDroppedFileUpload(assessment, refused));
     clock->advance(engine::seconds(10));
     testing_support::pumpUntilIdle();
-    ASSERT_EQ(state().pendingUploads.size(), 2u);
-    EXPECT_EQ(state().pendingUploads[1].phase, ImageUploadPhase::error);
-    EXPECT_EQ(state().pendingUploads[1].errorMessage, "Upload returned no images");
+    ASSERT_EQ(state().pendingUploads.size(), 1u);
+    EXPECT_EQ(state().pendingUploads[0].phase, ImageUploadPhase::error);
+    EXPECT_EQ(state().pendingUploads[0].errorMessage, "Upload returned no images");
     EXPECT_TRUE(state().images.empty());
     EXPECT_TRUE(loggedStartingWith("Error uploading image b.jpg: "));
 }

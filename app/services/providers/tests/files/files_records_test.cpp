@@ -86,11 +86,11 @@ TEST_F(Records, ListDropsRecordsWithoutStoredContentAndSortsNewestFirst) {
 }
 
 TEST_F(Records, FailuresAndSignedOutState) {
-    // Signed out: both lists fail and nothing is asked; the share view refuses.
+    // Signed out: both lists and the share view fail and nothing is asked.
     EXPECT_THROW(watch(recordsListProvider), engine::SignedOutError);
     EXPECT_THROW(watch(teamRecordsListProvider), engine::SignedOutError);
-    watch(recordShareViewProvider("r1"));
-    EXPECT_EQ(failureOf(container->read(recordShareViewProvider("r1").future())), "User is not authenticated");
+    EXPECT_THROW(watch(recordShareViewProvider("r1")), engine::SignedOutError);
+    testing_support::pumpUntilIdle();
     EXPECT_TRUE(requestLines().empty());
 
     // Signed in: the user's list turns a failure into an empty list, the team's keeps it.

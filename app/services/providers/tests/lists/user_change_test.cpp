@@ -2,13 +2,19 @@
 // the previous user's data shows, the next user's loads, a reply for the
 // previous user that was held across the switch never reaches the next
 // user's state, and nothing is sent for any of them while signed out.
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/assessment_list_providers.h"
 #include "app/services/providers/company_providers.h"
+#include "app/services/providers/customer_quotes_providers.h"
 #include "app/services/providers/dashboard_providers.h"
+#include "app/services/providers/quote_requests_providers.h"
+#include "app/services/providers/tender_assessment_provider.h"
 #include "app/services/providers/properties_providers.h"
 #include "app/services/providers/tests/lists/lists_fixture.h"
 #include "app/services/providers/ticket_providers.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/report.h"
 #include "vondi_common/models/user_role.h"
@@ -136,6 +142,8 @@ struct Holder {
     std::string bob;
     std::function<engine::Subscription(engine::ProviderContainer&, std::function<void(const std::string&)>)> listen;
     std::function<std::string(engine::ProviderContainer&)> shown;
+    // For a holder that loads nothing itself: what a screen of the first user puts in it.
+    std::function<void(engine::ProviderContainer&)> fill;
 };
 
 template <typename V>
@@ -156,6 +164,23 @@ Holder holder(std::string name, std::string ann, std::string bob, P provider,
                       });
                   },
                   [provider, text](engine::ProviderContainer& c) { return shownText(c.read(provider), text); }};
+}
+
+// A holder of synchronous state that a screen fills: fillForAnn gives it Ann's
+// data; for Bob it holds what it starts with.
+template <typename P, typename S>
+Holder filledHolder(std::string name, std::string ann, std::string bob, P provider,
+                    std::function<void(S&)> fillForAnn, std::function<std::string(const S&)> text) {
+    return Holder{std::move(name), std::move(ann), std::move(bob),
+                  [provider, text](engine::ProviderContainer& c, std::function<void(const std::string&)> seen) {
+                      return c.listen(provider, [text, seen](const S& state) { seen(text(state)); });
+                  },
+                  [provider, text](engine::ProviderContainer& c) { return text(c.read(provider)); },
+                  [provider, fillForAnn](engine::ProviderContainer& c) {
+                      S state = c.read(provider);
+                      fillForAnn(state);
+                      c.read(provider.notifier())->setState(std::move(state));
+                  }};
 }
 
 template <typename T>
@@ -213,6 +238,31 @@ std::vector<Holder> userScopedHolders() {
             "working hours", "12", "3", dashboardWorkingHoursProvider, [](const DashboardWorkingHours& hours) {
                 return std::to_string(static_cast<int>(hours.workingHoursThisMonth));
             }),
+        holder<decltype(assessmentLineItemsProvider("as-1")), LineItemsGroupedData>(
+            "line-item tree", "ann-item", "bob-item", assessmentLineItemsProvider("as-1"),
+            [](const LineItemsGroupedData& tree) { return sortedIds(tree.allItems); }),
+        holder<decltype(customerQuotesProvider("as-1")), std::vector<CustomerQuoteSummary>>(
+            "customer quotes", "ann-quote", "bob-quote", customerQuotesProvider("as-1"),
+            [](const std::vector<CustomerQuoteSummary>& quotes) {
+                std::string out;
+                for (const auto& quote : quotes) out += quote.id;
+                return out;
+            }),
+        holder<decltype(quoteRequestsProvider("as-1")), std::vector<vondi::QuoteRequestSummary>>(
+            "quote requests", "ann-request", "bob-request", quoteRequestsProvider("as-1"),
+            [](const std::vector<vondi::QuoteRequestSummary>& requests) {
+                std::string out;
+                for (const auto& request : requests) out += request.id;
+                return out;
+            }),
+        filledHolder<decltype(assessmentDetailControllerProvider("as-1")), AssessmentDetailState>(
+            "assessment detail", "ann-photo", "", assessmentDetailControllerProvider("as-1"),
+            [](AssessmentDetailState& state) { state.images = {std::make_shared<vondi::AssessmentImage>("ann-photo")}; },
+            [](const AssessmentDetailState& state) { return sortedIds(state.images); }),
+        filledHolder<decltype(tenderAssessmentControllerProvider("as-1")), TenderAssessmentState>(
+            "tender assessment", "ann-tender", "none", tenderAssessmentControllerProvider("as-1"),
+            [](TenderAssessmentState& state) { state.assessment = vondi::Assessment::fromJson(assessmentJson("ann-tender")); },
+            [](const TenderAssessmentState& state) { return idOf(state.assessment); }),
     };
 }
 
@@ -253,6 +303,15 @@ protected:
         backend.on("GET", "/go-api/dashboard/working-hours", [](const LoggedRequest& request) {
             return Reply::json(200, Json::object({{"workingHoursThisMonth", userOf(request) == "ann" ? 12.5 : 3.0}}));
         });
+        backend.on("GET", "/go-api/assessments/:id/line-items-tree", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"allItems", Json::array({Json::object({{"id", userOf(request) + "-item"}})})}}));
+        });
+        backend.on("GET", "/go-api/assessments/:id/customer-quotes", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"customerQuotes", Json::array({Json::object({{"id", userOf(request) + "-quote"}})})}}));
+        });
+        backend.on("GET", "/go-api/assessments/:id/quote-requests", [](const LoggedRequest& request) {
+            return Reply::json(200, Json::object({{"quoteRequests", Json::array({Json::object({{"id", userOf(request) + "-request"}})})}}));
+        });
     }
 
     std::vector<engine::Subscription> listenAll(std::vector<std::string>* seen = nullptr) {
@@ -277,6 +336,9 @@ TEST_F(UserScopeTable, ASwitchLeavesNothingOfTheFirstUserAndSigningOutSendsNothi
     assessmentsOf["ann@example.com"] = {assessmentJson("ann-1"), assessmentJson("ann-2", "DRAFT")};
     signInAnn();
     auto annListeners = listenAll();
+    for (const auto& h : holders) {
+        if (h.fill) h.fill(*container);
+    }
     ASSERT_TRUE(testing_support::pumpUntil([&] { return allShow(&Holder::ann); })) << [&] {
         std::string out;
         for (const auto& h : holders) out += h.name + ": " + h.shown(*container) + "\n";
