@@ -11,7 +11,8 @@ namespace vondi {
 
 namespace {
 
-constexpr double kCellSize = 128;
+// About three label heights: on a crowded sheet each cell then holds few boxes.
+constexpr double kCellSize = 64;
 // Boxes spanning more cells than this per side, or lying beyond the grid's
 // reach, are tested one by one.
 constexpr std::int64_t kMaxCellsPerSide = 128;
