@@ -16,7 +16,10 @@ bool AnnotationIdSet::insert(const std::string& id) {
     return true;
 }
 
-bool AnnotationIdSet::contains(std::string_view id) const { return members_.count(std::string(id)) != 0; }
+bool AnnotationIdSet::contains(std::string_view id) const {
+    // Most pages have no CAD-derived or detected marks: skip the copy and hash.
+    return !members_.empty() && members_.count(std::string(id)) != 0;
+}
 
 AnnotationIdSet AnnotationIdSet::intersection(const AnnotationIdSet& other) const {
     AnnotationIdSet out;

@@ -135,10 +135,12 @@ std::optional<MarkSize> pageSizeMM(const AnnotationOverlayData& data) {
 }
 
 // A frame member's run: its trimmed layer; none for other marks.
-std::optional<std::string> runKey(const Annotation& mark) {
-    if (markKind(mark) != "frameMember") return std::nullopt;
+std::optional<std::string> runKey(const Annotation& mark, std::string_view kind) {
+    if (kind != "frameMember") return std::nullopt;
     return annotationLayerName(mark);
 }
+
+std::optional<std::string> runKey(const Annotation& mark) { return runKey(mark, markKind(mark)); }
 
 bool sameMark(const Annotation& a, const Annotation& b) { return &a == &b || a.id == b.id; }
 
@@ -163,27 +165,24 @@ std::string computedSuffixes(const Annotation& mark, const AnnotationOverlayData
 double multiplicity(const Annotation& mark) { return static_cast<double>(annotationMeasurementMultiplicity(mark)); }
 
 // Where a mark's frame run and the first carrier of its saved figures are
-// found: by scanning the page's marks for one text, through an index built
-// once for the texts of a whole page.
+// found: by scanning the page's marks for one text, or through an index
+// built while the texts of a whole page are made. Only frame members ask,
+// so the index is complete before the first of them is asked.
 class PageMarks {
 public:
     explicit PageMarks(const AnnotationOverlayData& data) : data_(data) {}
 
-    void buildIndex() {
+    // The page's marks go in in order, each with its kind.
+    void add(std::size_t position, const Annotation& mark, std::string_view kind) {
         indexed_ = true;
-        std::unordered_map<std::string, std::size_t> keyed;
-        for (std::size_t i = 0; i < data_.annotations.size(); ++i) {
-            const Annotation* mark = data_.annotations[i].get();
-            if (!mark) continue;
-            std::size_t run = 0;  // the run of marks without a key
-            if (std::optional<std::string> key = runKey(*mark)) {
-                run = keyed.emplace(std::move(*key), runs_.size()).first->second;
-                if (run == runs_.size()) runs_.emplace_back();
-            }
-            runs_[run].push_back(mark);
-            runOf_.emplace(mark, run);
-            for (const MarkMeasurement& m : mark->measurements) carriers_.emplace(m.id, i);
+        std::size_t run = 0;  // the run of marks without a key
+        if (std::optional<std::string> key = runKey(mark, kind)) {
+            run = keyed_.emplace(std::move(*key), runs_.size()).first->second;
+            if (run == runs_.size()) runs_.emplace_back();
         }
+        runs_[run].push_back(&mark);
+        if (kind == "frameMember") runOf_.emplace(&mark, run);
+        for (const MarkMeasurement& m : mark.measurements) carriers_.emplace(m.id, position);
     }
 
     const std::vector<const Annotation*>& run(const Annotation& mark) const {
@@ -228,7 +227,9 @@ public:
 private:
     const AnnotationOverlayData& data_;
     bool indexed_ = false;
+    std::unordered_map<std::string, std::size_t> keyed_;
     std::vector<std::vector<const Annotation*>> runs_ = {{}};
+    // Frame members only: no other mark asks for its run.
     std::unordered_map<const Annotation*, std::size_t> runOf_;
     std::unordered_map<std::string, std::size_t> carriers_;
     mutable std::vector<const Annotation*> scratch_;
@@ -257,7 +258,7 @@ std::optional<std::string> frameMemberText(const Annotation& mark, const PageMar
     return formatMeasurement(total, unitSystem) + " · preview";
 }
 
-std::optional<std::string> computedText(const Annotation& mark, const PageMarks& page,
+std::optional<std::string> computedText(const Annotation& mark, std::string_view markType, const PageMarks& page,
                                         const std::optional<std::string>& unitSystem) {
     const AnnotationOverlayData& data = page.data();
     const std::optional<double> effective = annotationEffectiveScale(mark, data.scaleDenominator);
@@ -266,7 +267,7 @@ std::optional<std::string> computedText(const Annotation& mark, const PageMarks&
     const std::optional<MarkSize>& pageMM = page.pageMM();
     if (!pageMM) return std::nullopt;
     const FreeformAnnotation* freeform = asFreeform(mark);
-    const std::string_view kind = freeform ? markKind(mark) : std::string_view();
+    const std::string_view kind = freeform ? markType : std::string_view();
     // Frame members and text marks need neither the points nor the snap record.
     if (kind == "text" || kind == "symbolCount") return std::nullopt;
     if (kind == "frameMember") return frameMemberText(mark, page, *pageMM, unitSystem);
@@ -443,9 +444,8 @@ std::optional<std::string> annotationLayerName(const Annotation& mark) {
 
 namespace {
 
-std::optional<std::string> measurementText(const Annotation& mark, const PageMarks& page,
+std::optional<std::string> measurementText(const Annotation& mark, std::string_view kind, const PageMarks& page,
                                            const std::optional<std::string>& unitSystem) {
-    const std::string_view kind = markKind(mark);
     if (kind == "symbolCount" || kind == "boundary") return std::nullopt;
     // One frame member speaks for all that share a saved figure.
     if (kind == "frameMember" && !mark.measurements.empty()) {
@@ -456,25 +456,32 @@ std::optional<std::string> measurementText(const Annotation& mark, const PageMar
         if (page.data().cadDerivedIds.contains(mark.id)) *saved += " · CAD";
         return *saved + annotationAdjustedSuffix(mark);
     }
-    return computedText(mark, page, unitSystem);
+    return computedText(mark, kind, page, unitSystem);
 }
 
 }  // namespace
 
 std::optional<std::string> annotationMeasurementText(const Annotation& mark, const AnnotationOverlayData& data,
                                                      const std::optional<std::string>& unitSystem) {
-    return measurementText(mark, PageMarks(data), unitSystem);
+    return measurementText(mark, markKind(mark), PageMarks(data), unitSystem);
 }
 
 std::vector<std::optional<std::string>> annotationMeasurementTexts(const AnnotationOverlayData& data,
                                                                    const std::optional<std::string>& unitSystem) {
+    // One pass over the page: frame members, which need the whole page's
+    // runs and carriers, wait until every mark is in the index.
     PageMarks page(data);
-    page.buildIndex();
-    std::vector<std::optional<std::string>> texts;
-    texts.reserve(data.annotations.size());
-    for (const AnnotationPtr& mark : data.annotations) {
-        texts.push_back(mark ? measurementText(*mark, page, unitSystem) : std::nullopt);
+    std::vector<std::optional<std::string>> texts(data.annotations.size());
+    std::vector<std::pair<std::size_t, std::string_view>> frameMembers;
+    for (std::size_t i = 0; i < data.annotations.size(); ++i) {
+        const Annotation* mark = data.annotations[i].get();
+        if (!mark) continue;
+        const std::string_view kind = markKind(*mark);
+        page.add(i, *mark, kind);
+        if (kind == "frameMember") frameMembers.emplace_back(i, kind);
+        else texts[i] = measurementText(*mark, kind, page, unitSystem);
     }
+    for (const auto& [i, kind] : frameMembers) texts[i] = measurementText(*data.annotations[i], kind, page, unitSystem);
     return texts;
 }
 

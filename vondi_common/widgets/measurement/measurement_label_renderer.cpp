@@ -11,7 +11,8 @@ namespace vondi {
 
 namespace {
 
-constexpr double kCellSize = 128;
+// About three label heights: on a crowded sheet each cell then holds few boxes.
+constexpr double kCellSize = 64;
 // Boxes spanning more cells than this per side, or lying beyond the grid's
 // reach, are tested one by one.
 constexpr std::int64_t kMaxCellsPerSide = 128;
@@ -215,16 +216,24 @@ void OverlayLabelChip::paint(MeasurementCanvas& canvas, const CanvasRect& rect, 
 }
 
 std::uint32_t OverlayLabelChip::textColorFor(std::uint32_t color) {
-    // A paint pass asks for the same few chip colours over and over.
-    thread_local std::uint32_t lastColor = 0, lastText = 0xFFFFFFFFu;
-    if (color == lastColor) return lastText;
+    // A paint pass asks for the same few chip colours over and over, the
+    // area and the length colour in turn: the last two are kept.
+    struct Known {
+        std::uint32_t color, text;
+    };
+    thread_local Known known[2] = {{0, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}};
+    thread_local unsigned oldest = 0;
+    for (const Known& k : known) {
+        if (k.color == color) return k.text;
+    }
     const double luminance = 0.2126 * linearChannel(redOf(color)) + 0.7152 * linearChannel(greenOf(color)) +
                              0.0722 * linearChannel(blueOf(color));
     const double withBlack = (std::max(luminance, 0.0) + 0.05) / (std::min(luminance, 0.0) + 0.05);
     const double withWhite = (std::max(luminance, 1.0) + 0.05) / (std::min(luminance, 1.0) + 0.05);
-    lastColor = color;
-    lastText = withBlack >= withWhite ? 0xFF000000u : 0xFFFFFFFFu;
-    return lastText;
+    const std::uint32_t text = withBlack >= withWhite ? 0xFF000000u : 0xFFFFFFFFu;
+    known[oldest] = {color, text};
+    oldest ^= 1;
+    return text;
 }
 
 }  // namespace vondi

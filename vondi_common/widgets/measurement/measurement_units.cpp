@@ -5,6 +5,7 @@
 #include "vondi_common/utils/units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
@@ -126,7 +127,13 @@ std::optional<double> scaleDenominatorForKnownLength(const MarkSize& paperMM, do
 std::string fixedDecimals(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // fmt writes the exact decimal rounding of the double and ignores the locale.
+    // Both write the exact decimal rounding of the double and ignore the
+    // locale; to_chars skips parsing a format on every label, and fmt takes
+    // the figures too long for the buffer.
+    char buffer[64];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc()) return std::string(buffer, written.ptr);
     return fmt::format("{:.{}f}", value, decimals);
 }
 

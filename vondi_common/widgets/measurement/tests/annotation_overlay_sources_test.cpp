@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kDetector = "kez4-symbol-detector";
 
-struct MarkSpec {
+struct MarkFixture {
     std::string id;
     std::optional<std::string> method;
     std::optional<std::string> group;
@@ -19,17 +19,17 @@ struct MarkSpec {
     bool index = true;
 };
 
-AnnotationPtr mark(const MarkSpec& spec) {
-    auto m = std::make_shared<RectangleAnnotation>(spec.id, AnnotationPaint{}, spec.box, AnnotationType::rectangle);
-    m->label = spec.label;
-    if (spec.index) m->source = "file_index";
-    if (spec.method) {
+AnnotationPtr mark(const MarkFixture& fixture) {
+    auto m = std::make_shared<RectangleAnnotation>(fixture.id, AnnotationPaint{}, fixture.box, AnnotationType::rectangle);
+    m->label = fixture.label;
+    if (fixture.index) m->source = "file_index";
+    if (fixture.method) {
         MarkMeasurement measurement;
-        measurement.id = spec.id + "-m";
-        measurement.method = spec.method;
+        measurement.id = fixture.id + "-m";
+        measurement.method = fixture.method;
         m->measurements.push_back(measurement);
     }
-    if (spec.group) m->metadata["visualSearchGroup"] = *spec.group;
+    if (fixture.group) m->metadata["visualSearchGroup"] = *fixture.group;
     return m;
 }
 
@@ -65,7 +65,7 @@ TEST(OverlaySources, NoResults) {
 TEST(OverlaySources, MergingAndSets) {
     const struct {
         const char* what;
-        std::vector<MarkSpec> marks;
+        std::vector<MarkFixture> marks;
         std::vector<std::string> own;
         std::vector<std::string> index;
         std::vector<std::string> cad;
@@ -100,7 +100,7 @@ TEST(OverlaySources, MergingAndSets) {
     };
     for (const auto& c : cases) {
         std::vector<AnnotationPtr> marks;
-        for (const MarkSpec& spec : c.marks) marks.push_back(mark(spec));
+        for (const MarkFixture& fixture : c.marks) marks.push_back(mark(fixture));
         const AnnotationOverlayData data = overlayOf({marks});
         EXPECT_EQ(idsOf(data.annotations), c.own) << c.what;
         EXPECT_EQ(idsOf(data.indexAnnotations), c.index) << c.what;

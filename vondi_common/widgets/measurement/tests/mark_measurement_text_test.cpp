@@ -273,6 +273,11 @@ TEST(MarkMeasurementText, FrameMemberRunSpeaksOnce) {
     run[2]->measurements = {saved("other", 1, "m"), saved("run", 3.6, "m")};
     EXPECT_EQ(annotationMeasurementText(*run[2], data, "metric"), std::nullopt);
     expectPageTextsEqualSingleTexts(data);
+
+    // A mark earlier on the page that carries the figure speaks instead of the run.
+    data.annotations.insert(data.annotations.begin(), withSaved(rectangle(), {saved("run", 3.6, "m")}));
+    EXPECT_EQ(annotationMeasurementText(*run[0], data, "metric"), std::nullopt);
+    expectPageTextsEqualSingleTexts(data);
 }
 
 TEST(MarkMeasurementText, Groups) {
