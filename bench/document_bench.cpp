@@ -1,5 +1,6 @@
 // Document components off screen: a record list of 1,000 records folded to 6
-// should build in under 2 ms and lay out opened in under 50 ms; 200 texts with
+// should build in under 2 ms and lay out opened in under 50 ms (the tiles past
+// the first screenful are built on idle turns); 200 texts with
 // five references each should lay out and paint in under 16 ms (one frame).
 // The plain-label run is the toolkit's own share: as many wrapping GtkLabels
 // with the same words, measured and painted the same way.
@@ -92,6 +93,39 @@ void BM_RecordListOpenLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordListOpenLayout)->Unit(benchmark::kMillisecond);
+
+// The same list in a scrolled view 800 px high, as documents show it: the
+// opening (the click and the frame after it), then until the tiles built on
+// idle turns are all there and the loop is idle again.
+void BM_RecordListOpenInAScrolledView(benchmark::State& state) {
+    const auto rows = records(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Gtk::OffscreenWindow window;
+        Gtk::ScrolledWindow scroller;
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_size_request(600, 800);
+        auto* list = Gtk::manage(new DocRecordList({rows, 0xE0F9, "No records", 6}));
+        scroller.add(*list);
+        window.add(scroller);
+        window.show_all();
+        drainLoop();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        list->folded()->toggle()->clicked();
+        benchmark::DoNotOptimize(layOut(scroller, 600));
+        const auto t1 = std::chrono::steady_clock::now();
+        drainLoop();
+        const auto t2 = std::chrono::steady_clock::now();
+        state.counters["open_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        state.counters["all_built_ms"] = std::chrono::duration<double, std::milli>(t2 - t0).count();
+        state.PauseTiming();
+        window.remove();
+        drainLoop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecordListOpenInAScrolledView)->Unit(benchmark::kMillisecond);
 
 // 200 rows made by makeRow in a column 600 px wide, laid out and painted;
 // the rows' construction is timed only when timeBuild.

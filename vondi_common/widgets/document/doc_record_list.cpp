@@ -5,12 +5,30 @@
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
-#include <gtkmm/separator.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace vondi {
 
 namespace {
+
+// The lowest a tile can be (one line of title in its 12 px of space): what
+// decides how many tiles fill a height.
+constexpr int kLowestTile = 44;
+// A view of unknown height, and the tallest one a tile list fills at once.
+constexpr int kUnknownHeight = 1080;
+constexpr int kTallestView = 2160;
+// Built below what shows, so a short scroll finds tiles there.
+constexpr int kBuildAhead = 200;
+// The longest one idle turn spends on tiles, so frames keep coming.
+constexpr std::chrono::milliseconds kIdleSlice{8};
+// Tiles per block built on idle turns.
+constexpr int kBlockTiles = 24;
 
 // A 1 px rule in outlineVariant.
 class DocDivider : public DocBox {
@@ -129,7 +147,7 @@ DocRecordList::DocRecordList(DocRecordListInputs inputs)
     });
 }
 
-DocRecordList::~DocRecordList() = default;
+DocRecordList::~DocRecordList() { stopBuildingTiles(); }
 
 void DocRecordList::setInputs(DocRecordListInputs inputs) {
     inputs_ = std::move(inputs);
@@ -138,6 +156,7 @@ void DocRecordList::setInputs(DocRecordListInputs inputs) {
 
 void DocRecordList::rebuild() {
     if (inputs_.records.empty()) {
+        stopBuildingTiles();
         if (folded_) {
             remove(*folded_);
             engine::ui::destroyOnIdle(*folded_);
@@ -182,14 +201,19 @@ void DocRecordList::rebuild() {
 }
 
 Gtk::Widget* DocRecordList::buildCard(int shown, Gtk::Widget* toggle) {
+    stopBuildingTiles();
     auto* card = Gtk::manage(new DocBox());
     card->set_name("doc_record_card");
     const ColorScheme& scheme = appThemeOf(*this).colorScheme;
     card->setLook({.fill = scheme.surface, .border = scheme.outlineVariant, .borderWidth = 1, .radius = AppShape::md});
-    for (int i = 0; i < shown && i < static_cast<int>(inputs_.records.size()); ++i) {
-        if (i > 0) card->pack_start(*Gtk::manage(new DocDivider()), Gtk::PACK_SHRINK);
-        card->pack_start(*Gtk::manage(new DocRecordTile(inputs_.records[i], inputs_.icon)), Gtk::PACK_SHRINK);
-    }
+    tiles_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    tiles_->set_name("doc_record_tiles");
+    card->pack_start(*tiles_, Gtk::PACK_SHRINK);
+    wantedTiles_ = std::min(shown, static_cast<int>(inputs_.records.size()));
+    builtTiles_ = 0;
+    // An opened long list builds what fills the view now and the rest on idle.
+    const int atOnce = std::min(wantedTiles_, tilesAtOnce(std::max(0, inputs_.previewRows)));
+    while (builtTiles_ < atOnce) appendTile(builtTiles_);
     if (toggle) {
         card->pack_start(*Gtk::manage(new DocDivider()), Gtk::PACK_SHRINK);
         toggle->set_margin_top(8);
@@ -197,7 +221,64 @@ Gtk::Widget* DocRecordList::buildCard(int shown, Gtk::Widget* toggle) {
         card->pack_start(*toggle, Gtk::PACK_SHRINK);
     }
     card->show_all();
+    if (builtTiles_ < wantedTiles_) {
+        moreTiles_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &DocRecordList::buildMoreTiles));
+    }
     return card;
+}
+
+void DocRecordList::appendTile(int index) {
+    Gtk::Box& into = filling_ ? *filling_ : *tiles_;
+    if (index > 0) {
+        auto* divider = Gtk::manage(new DocDivider());
+        into.pack_start(*divider, Gtk::PACK_SHRINK);
+        divider->show();
+    }
+    auto* tile = Gtk::manage(new DocRecordTile(inputs_.records[static_cast<std::size_t>(index)], inputs_.icon));
+    into.pack_start(*tile, Gtk::PACK_SHRINK);
+    tile->show();
+    ++builtTiles_;
+}
+
+int DocRecordList::tilesAtOnce(int preview) const {
+    // What can show: the nearest scrolled view, else the window.
+    int visible = 0;
+    for (const Gtk::Widget* widget = get_parent(); widget && visible <= 1; widget = widget->get_parent()) {
+        if (dynamic_cast<const Gtk::ScrolledWindow*>(widget)) visible = widget->get_allocated_height();
+    }
+    if (visible <= 1) {
+        if (const auto* top = get_toplevel(); top && top->get_is_toplevel()) visible = top->get_allocated_height();
+    }
+    if (visible <= 1) visible = kUnknownHeight;
+    visible = std::min(visible, kTallestView);
+    return preview + (visible + kBuildAhead + kLowestTile - 1) / kLowestTile;
+}
+
+bool DocRecordList::buildMoreTiles() {
+    const auto until = std::chrono::steady_clock::now() + kIdleSlice;
+    do {
+        if (!filling_) {
+            filling_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+            filling_->set_name("doc_record_tile_block");
+            tiles_->pack_start(*filling_, Gtk::PACK_SHRINK);
+        }
+        appendTile(builtTiles_);
+        if (static_cast<int>(filling_->get_children().size()) >= 2 * kBlockTiles || builtTiles_ == wantedTiles_) {
+            filling_->show();
+            filling_ = nullptr;
+        }
+    } while (builtTiles_ < wantedTiles_ && std::chrono::steady_clock::now() < until);
+    if (builtTiles_ < wantedTiles_) return true;
+    moreTiles_ = {};
+    return false;
+}
+
+void DocRecordList::stopBuildingTiles() {
+    moreTiles_.disconnect();
+    tiles_ = nullptr;
+    filling_ = nullptr;
+    builtTiles_ = 0;
+    wantedTiles_ = 0;
 }
 
 }  // namespace vondi

@@ -5,6 +5,8 @@
 
 #include "vondi_common/widgets/document/doc_folded_list.h"
 
+#include <sigc++/connection.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,10 +69,24 @@ public:
     // The folding list, or null in the empty state.
     DocFoldedList* folded() { return folded_; }
 
+    // Tiles built of those the current build shows; the rest come on idle.
+    int builtTiles() const { return builtTiles_; }
+
 private:
     void rebuild();
     Gtk::Widget* buildCard(int shown, Gtk::Widget* toggle);
+    void appendTile(int index);
+    int tilesAtOnce(int preview) const;
+    bool buildMoreTiles();
+    void stopBuildingTiles();
     DocRecordListInputs inputs_;
+    // The current card's column of tiles, in blocks: one that fills on idle
+    // turns stays hidden until full, so its filling lays out nothing else.
+    Gtk::Box* tiles_ = nullptr;
+    Gtk::Box* filling_ = nullptr;
+    int builtTiles_ = 0;
+    int wantedTiles_ = 0;
+    sigc::connection moreTiles_;
     DocFoldedList* folded_ = nullptr;
     Gtk::Widget* empty_ = nullptr;
     ColorScheme builtScheme_;

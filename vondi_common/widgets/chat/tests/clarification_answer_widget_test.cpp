@@ -143,6 +143,36 @@ TEST_F(ClarificationAnswerTest, ShowsTheInputItsOptionsAsk) {
     }
 }
 
+TEST_F(ClarificationAnswerTest, OptionTextsShowAndGoAsWrittenNeverAsMarkupOrMnemonics) {
+    const std::vector<std::string> options{"<b>Yes</b> & _no", "_Later"};
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "chips" : "buttons");
+        script_ = {};
+        auto& control = show(inputs(options, multi));
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            auto* shown = dynamic_cast<Gtk::Label*>(
+                multi ? findByName(*findByName(control, "clarification_chip_" + std::to_string(i)), "clarification_chip_label")
+                      : dynamic_cast<Gtk::Bin*>(findByName(control, "clarification_option_" + std::to_string(i)))->get_child());
+            ASSERT_NE(shown, nullptr) << i;
+            EXPECT_EQ(shown->get_text(), options[i]);
+            EXPECT_FALSE(shown->get_use_markup());
+            EXPECT_FALSE(shown->get_use_underline());
+        }
+        if (multi) {
+            tap(*findByName(control, "clarification_chip_1"));
+            tap(*findByName(control, "clarification_chip_0"));
+            tap(*findByName(control, "clarification_submit"));
+            EXPECT_EQ(script_.answers, std::vector<std::string>{"_Later, <b>Yes</b> & _no"});
+        } else {
+            tap(*findByName(control, "clarification_option_0"));
+            EXPECT_EQ(script_.answers, std::vector<std::string>{"<b>Yes</b> & _no"});
+        }
+        script_.succeed();
+        window_->remove();
+        testing_support::pumpUntilIdle();
+    }
+}
+
 TEST_F(ClarificationAnswerTest, FreeTextSendsTrimmedTextOnceAndKeepsItAfterAFailure) {
     auto& control = show(inputs(std::nullopt));
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(findByName(control, "clarification_answer_note"))->get_text(),

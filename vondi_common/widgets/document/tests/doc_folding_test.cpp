@@ -14,6 +14,7 @@
 #include <atk/atk.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace vondi;
 using document_test::block;
@@ -120,6 +121,61 @@ TEST_F(DocWidgetTest, RecordListsFoldIntoACardWithDividersAndACentredToggle) {
     const auto t = inWindow(*toggle);
     const auto c = inWindow(*card);
     EXPECT_NEAR(t.get_x() + t.get_width() / 2.0, c.get_x() + c.get_width() / 2.0, 1);
+}
+
+TEST_F(DocWidgetTest, AnOpenedLongRecordListBuildsAScreenfulAtOnceAndTheRestOnIdleTurns) {
+    std::vector<DocRecord> records;
+    for (int i = 0; i < 120; ++i) records.push_back({.key = "record_" + std::to_string(i), .title = "Record " + std::to_string(i)});
+    auto& list = show(Gtk::manage(new DocRecordList({records, std::nullopt, "No records", 6})));
+    Gtk::Button* toggle = list.folded()->toggle();
+    ASSERT_NE(toggle, nullptr);
+    // What the opening click itself built, before any idle turn.
+    int builtByTheClick = -1;
+    toggle->signal_clicked().connect([&] { builtByTheClick = list.builtTiles(); }, true);
+    tap(*toggle);
+    EXPECT_GT(builtByTheClick, 6);
+    EXPECT_LT(builtByTheClick, 100);
+    EXPECT_EQ(toggleText(list), "Show fewer");
+
+    // Once the loop is idle every record is there, in order, a divider between
+    // consecutive tiles, one more before the toggle, which comes last.
+    settle();
+    EXPECT_EQ(list.builtTiles(), 120);
+    std::vector<Gtk::Widget*> tiles;
+    for (int i = 0; i < 120; ++i) {
+        const auto named = findAllByName(list, "record_" + std::to_string(i));
+        ASSERT_EQ(named.size(), 1u) << i;
+        tiles.push_back(named[0]);
+        EXPECT_TRUE(named[0]->get_mapped()) << i;
+    }
+    EXPECT_EQ(findAllByName(list, "doc_record_divider").size(), 120u);
+    for (int i = 1; i < 120; ++i) {
+        EXPECT_EQ(inWindow(*tiles[i]).get_y(), inWindow(*tiles[i - 1]).get_y() + tiles[i - 1]->get_allocated_height() + 1) << i;
+    }
+    Gtk::Widget& last = *tiles.back();
+    EXPECT_GT(inWindow(*list.folded()->toggle()).get_y(), inWindow(last).get_y() + last.get_allocated_height());
+
+    tap(*list.folded()->toggle());
+    EXPECT_EQ(list.builtTiles(), 6);
+    EXPECT_EQ(findByName(list, "record_6"), nullptr);
+    EXPECT_EQ(toggleText(list), "Show all 120");
+
+    // New records while the tiles are still coming: the old build stops and
+    // the new one completes.
+    bool once = false;
+    list.folded()->toggle()->signal_clicked().connect(
+        [&] {
+            if (std::exchange(once, true)) return;
+            list.setInputs({std::vector<DocRecord>(records.begin(), records.begin() + 40), std::nullopt, "No records", 6});
+        },
+        true);
+    tap(*list.folded()->toggle());
+    settle();
+    EXPECT_EQ(list.builtTiles(), 40);
+    EXPECT_EQ(findAllByName(list, "doc_record_divider").size(), 40u);
+    EXPECT_EQ(findAllByName(list, "record_39").size(), 1u);
+    EXPECT_EQ(findByName(list, "record_40"), nullptr);
+    EXPECT_EQ(toggleText(list), "Show fewer");
 }
 
 TEST_F(DocWidgetTest, RecordListsShowTheirEmptyStateMutedRecordsAndTappableOnes) {
