@@ -579,17 +579,35 @@ private:
     Gtk::Label status_{"unsaved"};
 };
 
+// The same row with its saving code in a part it holds as a member: deleting
+// the row takes the part, whose own task is the one running.
+class RowWithSavingPart : public ui::View<Gtk::Box> {
+public:
+    RowWithSavingPart(Ref ref, std::string id, Completer<void> reply, std::vector<std::string>* log)
+        : View(std::move(ref)), id_(id), log_(log), part_(containerRef(), std::move(id), std::move(reply), log) {
+        pack_start(part_);
+    }
+    ~RowWithSavingPart() override { log_->push_back(id_ + " row destroyed"); }
+    void start() { part_.start(); }
+
+private:
+    std::string id_;
+    std::vector<std::string>* log_;
+    SavingRow part_;
+};
+
+template <typename Row>
 class SavingRowList : public ui::View<Gtk::Box> {
 public:
     SavingRowList(Ref ref, bool destroyThroughGtk, Completer<void> reply, std::vector<std::string>* log)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), destroyThroughGtk_(destroyThroughGtk), log_(log) {
         for (const char* id : {"r1", "r2"}) {
-            auto* row = Gtk::manage(new SavingRow(containerRef(), id, reply, log));
+            auto* row = Gtk::manage(new Row(containerRef(), id, reply, log));
             rows_[id] = row;
             pack_start(*row);
         }
     }
-    SavingRow& row(const std::string& id) { return *rows_.at(id); }
+    Row& row(const std::string& id) { return *rows_.at(id); }
 
 private:
     void onMount() override {
@@ -599,7 +617,7 @@ private:
                     ++it;
                     continue;
                 }
-                SavingRow* gone = it->second;
+                Row* gone = it->second;
                 it = rows_.erase(it);
                 if (destroyThroughGtk_) {
                     gtk_widget_destroy(GTK_WIDGET(gone->gobj()));
@@ -614,7 +632,7 @@ private:
 
     bool destroyThroughGtk_;
     std::vector<std::string>* log_;
-    std::map<std::string, SavingRow*> rows_;
+    std::map<std::string, Row*> rows_;
 };
 
 }  // namespace
@@ -632,7 +650,7 @@ TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeRetur
         const std::size_t viewsBefore = ui::liveViewCount();
         {
             Gtk::Window window;
-            auto* list = Gtk::manage(new SavingRowList(root.ref(), throughGtk, reply, &log));
+            auto* list = Gtk::manage(new SavingRowList<SavingRow>(root.ref(), throughGtk, reply, &log));
             window.add(*list);
             window.show_all();
             pumpUntilIdle();
@@ -642,6 +660,34 @@ TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeRetur
             EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 destroyed"}));
             ASSERT_EQ(list->get_children().size(), 1u);
             EXPECT_EQ(container.read(unsavedRowsProvider), std::vector<std::string>{"r2"});
+        }
+        pumpUntilIdle();
+        EXPECT_EQ(ui::liveViewCount(), viewsBefore);
+    }
+}
+
+// The row goes while the task of a view inside it runs: that code, too, runs
+// on to its next await on a part that is still whole, and never past it.
+TEST_F(UiTest, ARowDeletedWhileATaskOfAViewInsideItRunsStaysWholeUntilThatCodeReturns) {
+    for (const bool throughGtk : {false, true}) {
+        SCOPED_TRACE(throughGtk ? "destroyed through GTK" : "deleted");
+        ProviderContainer container;
+        ListenerScope root(container);
+        std::vector<std::string> log;
+        Completer<void> reply;
+        const std::size_t viewsBefore = ui::liveViewCount();
+        {
+            Gtk::Window window;
+            auto* list = Gtk::manage(new SavingRowList<RowWithSavingPart>(root.ref(), throughGtk, reply, &log));
+            window.add(*list);
+            window.show_all();
+            pumpUntilIdle();
+            list->row("r1").start();
+            reply.complete();
+            pumpUntilIdle();
+            EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 row destroyed",
+                                                     "r1 destroyed"}));
+            ASSERT_EQ(list->get_children().size(), 1u);
         }
         pumpUntilIdle();
         EXPECT_EQ(ui::liveViewCount(), viewsBefore);
