@@ -47,6 +47,8 @@ struct ViewScopes::State {
     Subscription pageLeft;
     Gtk::Widget* widget = nullptr;
     bool departureCheck = false;
+    // Ended while code of its tasks ran: that code is on the stack until the loop's next turn.
+    bool endedRunning = false;
 
     void startPoll(Poll& poll) {
         auto callback = poll.callback;
@@ -143,8 +145,10 @@ ViewScopes::~ViewScopes() {
 bool ViewScopes::runningWithin() const {
     for (const ViewScopes* scopes : liveViewScopes()) {
         // A running task is one of a scope not yet ended, whose widget is still whole.
-        if (!scopes->tasks_->running()) continue;
-        if (scopes == this || gtk_widget_is_ancestor(scopes->widget_.gobj(), widget_.gobj())) return true;
+        if (!scopes->tasks_->running() && !scopes->state_->endedRunning) continue;
+        if (scopes == this) return true;
+        GtkWidget* own = scopes->widget_.gobj();
+        if (own && gtk_widget_is_ancestor(own, widget_.gobj())) return true;
     }
     return false;
 }
@@ -181,6 +185,14 @@ Ref ViewScopes::ref() const {
 void ViewScopes::end() {
     if (ended_) return;
     ended_ = true;
+    // Its tasks go from the scope now, but the running one's code has yet to return.
+    if (tasks_->running()) {
+        state_->endedRunning = true;
+        std::weak_ptr<State> weak = state_;
+        postTask([weak] {
+            if (auto s = weak.lock()) s->endedRunning = false;
+        });
+    }
     for (auto& connection : state_->connections) connection.disconnect();
     state_->connections.clear();
     state_->destroyed.cancel();

@@ -4,6 +4,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/task_scope.h"
 #include "engine/async/timer.h"
+#include "engine/router/page_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/state.h"
@@ -692,4 +693,65 @@ TEST_F(UiTest, ARowDeletedWhileATaskOfAViewInsideItRunsStaysWholeUntilThatCodeRe
         pumpUntilIdle();
         EXPECT_EQ(ui::liveViewCount(), viewsBefore);
     }
+}
+
+namespace {
+
+// A row whose save, once answered, runs what its holder does with it.
+class RowThatSaves : public ui::View<Gtk::Box> {
+public:
+    RowThatSaves(Ref ref, Completer<void> reply, std::function<void()> onSaved, std::vector<std::string>* log)
+        : View(std::move(ref)), reply_(std::move(reply)), onSaved_(std::move(onSaved)), log_(log) {
+        pack_start(status_);
+    }
+    ~RowThatSaves() override { log_->push_back("row destroyed"); }
+
+    Future<void> save() {
+        co_await reply_.future();
+        onSaved_();
+        status_.set_text("saved");
+        log_->push_back("row " + status_.get_text().raw());
+        co_await reply_.future();
+        log_->push_back("row resumed after its delete");
+    }
+
+private:
+    Completer<void> reply_;
+    std::function<void()> onSaved_;
+    std::vector<std::string>* log_;
+    Gtk::Label status_{"unsaved"};
+};
+
+}  // namespace
+
+// The save takes its page off the stack (its scopes end in that turn) and the
+// page's holder deletes it in the same turn: the row's code, still running,
+// finds it whole.
+TEST_F(UiTest, APageWhoseScopesEndedAndIsDeletedWhileItsRowsCodeRunsStaysWholeUntilThatCodeReturns) {
+    ProviderContainer container;
+    ListenerScope root(container);
+    std::vector<std::string> log;
+    Completer<void> reply;
+    const std::size_t viewsBefore = ui::liveViewCount();
+    {
+        Gtk::Window window;
+        Gtk::Box holder;
+        window.add(holder);
+        auto* page = Gtk::manage(new ui::View<Gtk::Box>(root.ref(), Gtk::ORIENTATION_VERTICAL));
+        auto* row = Gtk::manage(new RowThatSaves(root.ref(), reply, [&] {
+            endPageScopes(*page);
+            delete page;
+        }, &log));
+        page->pack_start(*row);
+        holder.pack_start(*page);
+        window.show_all();
+        pumpUntilIdle();
+        unawaited(row->save());
+        reply.complete();
+        pumpUntilIdle();
+        EXPECT_EQ(log, (std::vector<std::string>{"row saved", "row destroyed"}));
+        EXPECT_TRUE(holder.get_children().empty());
+    }
+    pumpUntilIdle();
+    EXPECT_EQ(ui::liveViewCount(), viewsBefore);
 }
