@@ -144,7 +144,7 @@ ViewScopes::~ViewScopes() {
 
 bool ViewScopes::runningWithin() const {
     for (const ViewScopes* scopes : liveViewScopes()) {
-        // A running task is one of a scope not yet ended, whose widget is still whole.
+        // Code of its tasks is on the stack, or was when its end cut them off this turn.
         if (!scopes->tasks_->running() && !scopes->state_->endedRunning) continue;
         if (scopes == this) return true;
         GtkWidget* own = scopes->widget_.gobj();

@@ -52,7 +52,7 @@ public:
     // The view's own Ref: what it watches or listens to through it ends with the view.
     Ref ref() const;
     TaskScope& tasks() { return *tasks_; }
-    // Whether code of this view's tasks, or of a view's inside it, is running now.
+    // Whether code of this view's tasks, or of a view inside it, is running now.
     bool runningWithin() const;
     // Ends listeners, tasks, timers and frame callbacks now.
     void end();

@@ -636,12 +636,10 @@ private:
     std::map<std::string, Row*> rows_;
 };
 
-}  // namespace
-
-// Deleted (or destroyed through GTK) by its list from inside its own running
-// task, a row's code runs on to its next await on a row that is still whole,
-// never past it, and the row goes once that code is back at the loop.
-TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeReturns) {
+// Saves row r1 of a list of Rows, which the list then deletes (or destroys
+// through GTK) in the turn of the save; gives what each way logged.
+template <typename Row>
+void saveTheRowTheListDeletes(const std::vector<std::string>& expected) {
     for (const bool throughGtk : {false, true}) {
         SCOPED_TRACE(throughGtk ? "destroyed through GTK" : "deleted");
         ProviderContainer container;
@@ -651,14 +649,14 @@ TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeRetur
         const std::size_t viewsBefore = ui::liveViewCount();
         {
             Gtk::Window window;
-            auto* list = Gtk::manage(new SavingRowList<SavingRow>(root.ref(), throughGtk, reply, &log));
+            auto* list = Gtk::manage(new SavingRowList<Row>(root.ref(), throughGtk, reply, &log));
             window.add(*list);
             window.show_all();
             pumpUntilIdle();
             list->row("r1").start();
             reply.complete();
             pumpUntilIdle();
-            EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 destroyed"}));
+            EXPECT_EQ(log, expected);
             ASSERT_EQ(list->get_children().size(), 1u);
             EXPECT_EQ(container.read(unsavedRowsProvider), std::vector<std::string>{"r2"});
         }
@@ -667,32 +665,19 @@ TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeRetur
     }
 }
 
+}  // namespace
+
+// Deleted (or destroyed through GTK) by its list from inside its own running
+// task, a row's code runs on to its next await on a row that is still whole,
+// never past it, and the row goes once that code is back at the loop.
+TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeReturns) {
+    saveTheRowTheListDeletes<SavingRow>({"list dropped a row", "r1 saved", "r1 destroyed"});
+}
+
 // The row goes while the task of a view inside it runs: that code, too, runs
 // on to its next await on a part that is still whole, and never past it.
 TEST_F(UiTest, ARowDeletedWhileATaskOfAViewInsideItRunsStaysWholeUntilThatCodeReturns) {
-    for (const bool throughGtk : {false, true}) {
-        SCOPED_TRACE(throughGtk ? "destroyed through GTK" : "deleted");
-        ProviderContainer container;
-        ListenerScope root(container);
-        std::vector<std::string> log;
-        Completer<void> reply;
-        const std::size_t viewsBefore = ui::liveViewCount();
-        {
-            Gtk::Window window;
-            auto* list = Gtk::manage(new SavingRowList<RowWithSavingPart>(root.ref(), throughGtk, reply, &log));
-            window.add(*list);
-            window.show_all();
-            pumpUntilIdle();
-            list->row("r1").start();
-            reply.complete();
-            pumpUntilIdle();
-            EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 row destroyed",
-                                                     "r1 destroyed"}));
-            ASSERT_EQ(list->get_children().size(), 1u);
-        }
-        pumpUntilIdle();
-        EXPECT_EQ(ui::liveViewCount(), viewsBefore);
-    }
+    saveTheRowTheListDeletes<RowWithSavingPart>({"list dropped a row", "r1 saved", "r1 row destroyed", "r1 destroyed"});
 }
 
 namespace {
