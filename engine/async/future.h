@@ -294,6 +294,9 @@ struct ConstRefOf<void> {
 template <typename T>
 constexpr bool takesByMove = !std::is_copy_constructible_v<T>;
 
+// Destroys the suspended frames of task and of what it alone awaits (task_scope.cpp).
+void cancelTaskChain(FutureStateBase& task);
+
 template <typename T>
 struct FutureAwaiter {
     std::shared_ptr<FutureState<T>> state;
@@ -307,6 +310,11 @@ struct FutureAwaiter {
         if constexpr (std::is_base_of_v<EnginePromise, P>) {
             std::shared_ptr<FutureStateBase> own = handle.promise().state;
             if (own->cancelled) {
+                // What it was to await next, a coroutine its own code started
+                // that nobody else awaits, ran on past the scope's end: it goes too.
+                if (state->frame && !state->executing && state->waiterCount() == 0) {
+                    cancelTaskChain(*state);
+                }
                 handle.destroy();  // its scope ended while it ran; nothing after this await runs
                 return true;
             }

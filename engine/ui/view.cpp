@@ -20,6 +20,12 @@ namespace {
 
 std::size_t liveViews = 0;
 
+// Every live view's scopes, to find those inside a widget that is going.
+std::vector<const ViewScopes*>& liveViewScopes() {
+    static std::vector<const ViewScopes*> all;
+    return all;
+}
+
 bool inWindow(Gtk::Widget& widget) { return gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget.gobj())); }
 
 }  // namespace
@@ -41,6 +47,8 @@ struct ViewScopes::State {
     Subscription pageLeft;
     Gtk::Widget* widget = nullptr;
     bool departureCheck = false;
+    // Ended while code of its tasks ran: that code is on the stack until the loop's next turn.
+    bool endedRunning = false;
 
     void startPoll(Poll& poll) {
         auto callback = poll.callback;
@@ -97,6 +105,7 @@ struct ViewScopes::State {
 ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
     : widget_(widget), tasks_(std::make_unique<TaskScope>()), state_(std::make_shared<State>()) {
     ++liveViews;
+    liveViewScopes().push_back(this);
     // A view made without a container still gets tasks, timers and frame callbacks.
     if (ref.mounted()) listeners_ = std::make_unique<ListenerScope>(ref);
     state_->widget = &widget;
@@ -111,12 +120,15 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
         if (auto s = weak.lock()) s->hierarchyChanged(weak);
     }));
     // GTK destroys a managed view before its C++ members go: end everything there.
-    // Destroyed from code one of its tasks is running, it is kept (GObject and,
-    // for a managed view, the C++ object) until that code is back at the loop.
+    // Destroyed from code one of its tasks (or a task of a view inside it) is
+    // running, it is kept (GObject and, for a managed view, the C++ object)
+    // until that code is back at the loop.
     state_->destroyed = onWidgetDestroy(widget, [this] {
-        if (tasks_->running()) {
+        if (runningWithin()) {
             GtkWidget* held = GTK_WIDGET(g_object_ref(widget_.gobj()));
             postTask([held] { g_object_unref(held); });
+            // gtkmm does not destroy a member view with it: its scopes end here.
+            endPageScopes(widget_);
         }
         end();
     });
@@ -127,6 +139,18 @@ ViewScopes::ViewScopes(Gtk::Widget& widget, Ref ref)
 ViewScopes::~ViewScopes() {
     end();
     --liveViews;
+    std::erase(liveViewScopes(), this);
+}
+
+bool ViewScopes::runningWithin() const {
+    for (const ViewScopes* scopes : liveViewScopes()) {
+        // Code of its tasks is on the stack, or was when its end cut them off this turn.
+        if (!scopes->tasks_->running() && !scopes->state_->endedRunning) continue;
+        if (scopes == this) return true;
+        GtkWidget* own = scopes->widget_.gobj();
+        if (own && gtk_widget_is_ancestor(own, widget_.gobj())) return true;
+    }
+    return false;
 }
 
 namespace detail {
@@ -136,6 +160,8 @@ void reportFirstListenerCall(std::exception_ptr error) {
 
 void destroyWhenBackAtTheLoop(Gtk::Widget& widget, std::function<void()> destroy) {
     GtkWidget* held = GTK_WIDGET(g_object_ref(widget.gobj()));
+    // The views inside it end now too, so their running code stops at its next await.
+    endPageScopes(widget);
     // Out of its parent now, as the delete would have taken it.
     if (GtkWidget* parent = gtk_widget_get_parent(held)) {
         if (GTK_IS_CONTAINER(parent)) {
@@ -159,6 +185,14 @@ Ref ViewScopes::ref() const {
 void ViewScopes::end() {
     if (ended_) return;
     ended_ = true;
+    // Its tasks go from the scope now, but the running one's code has yet to return.
+    if (tasks_->running()) {
+        state_->endedRunning = true;
+        std::weak_ptr<State> weak = state_;
+        postTask([weak] {
+            if (auto s = weak.lock()) s->endedRunning = false;
+        });
+    }
     for (auto& connection : state_->connections) connection.disconnect();
     state_->connections.clear();
     state_->destroyed.cancel();

@@ -52,6 +52,8 @@ public:
     // The view's own Ref: what it watches or listens to through it ends with the view.
     Ref ref() const;
     TaskScope& tasks() { return *tasks_; }
+    // Whether code of this view's tasks, or of a view inside it, is running now.
+    bool runningWithin() const;
     // Ends listeners, tasks, timers and frame callbacks now.
     void end();
     bool ended() const { return ended_; }
@@ -99,11 +101,12 @@ public:
 
     // A delete of a view ends its scopes before the subclass's destructor
     // runs, so no listener or task sees a member half gone. Deleted from code
-    // that one of its own tasks is running (a parent's listener that the task
-    // set off), the view leaves its parent at once and goes when that code is
-    // back at the loop: the task goes on to its next co_await, and never past it.
+    // that one of its own tasks, or a task of a view inside it, is running (a
+    // parent's listener that the task set off), the view leaves its parent at
+    // once and goes when that code is back at the loop: the task goes on to its
+    // next co_await, and never past it.
     static void operator delete(View* view, std::destroying_delete_t) {
-        const bool running = view->scopes_.tasks().running();
+        const bool running = view->scopes_.runningWithin();
         view->scopes_.end();
         void* whole = dynamic_cast<void*>(view);
         if (running) {

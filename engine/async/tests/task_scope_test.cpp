@@ -146,6 +146,31 @@ TEST(TaskScope, ATaskThatEndsItsOwnScopeStopsAtItsNextAwait) {
     EXPECT_EQ(log, std::vector<std::string>{"closing"});
 }
 
+// The scope ends from inside a coroutine the task has called but not yet
+// awaited: that one stops at its next await as well, not only the task.
+TEST(TaskScope, ACoroutineCalledByTheTaskThatEndsTheScopeStopsAtItsNextAwait) {
+    std::vector<std::string> log;
+    auto scope = std::make_unique<TaskScope>();
+    Completer<void> first;
+    Completer<void> later;
+    auto step = [&]() -> Future<void> {
+        scope.reset();
+        co_await later.future();
+        log.push_back("step resumed after its scope ended");
+    };
+    auto task = [&]() -> Future<void> {
+        co_await first.future();
+        co_await step();
+        log.push_back("task resumed after its scope ended");
+    };
+    scope->spawn(task());
+    first.complete();
+    pumpUntilIdle();
+    later.complete();
+    pumpUntilIdle();
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 // What a view asks before it frees itself: whether code of its tasks (or
 // of what they await) is running below on the stack right now.
 TEST(TaskScope, RunningIsTrueOnlyWhileATasksCodeIsOnTheStack) {

@@ -4,6 +4,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/task_scope.h"
 #include "engine/async/timer.h"
+#include "engine/router/page_scope.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/state.h"
@@ -579,17 +580,35 @@ private:
     Gtk::Label status_{"unsaved"};
 };
 
+// The same row with its saving code in a part it holds as a member: deleting
+// the row takes the part, whose own task is the one running.
+class RowWithSavingPart : public ui::View<Gtk::Box> {
+public:
+    RowWithSavingPart(Ref ref, std::string id, Completer<void> reply, std::vector<std::string>* log)
+        : View(std::move(ref)), id_(id), log_(log), part_(containerRef(), std::move(id), std::move(reply), log) {
+        pack_start(part_);
+    }
+    ~RowWithSavingPart() override { log_->push_back(id_ + " row destroyed"); }
+    void start() { part_.start(); }
+
+private:
+    std::string id_;
+    std::vector<std::string>* log_;
+    SavingRow part_;
+};
+
+template <typename Row>
 class SavingRowList : public ui::View<Gtk::Box> {
 public:
     SavingRowList(Ref ref, bool destroyThroughGtk, Completer<void> reply, std::vector<std::string>* log)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), destroyThroughGtk_(destroyThroughGtk), log_(log) {
         for (const char* id : {"r1", "r2"}) {
-            auto* row = Gtk::manage(new SavingRow(containerRef(), id, reply, log));
+            auto* row = Gtk::manage(new Row(containerRef(), id, reply, log));
             rows_[id] = row;
             pack_start(*row);
         }
     }
-    SavingRow& row(const std::string& id) { return *rows_.at(id); }
+    Row& row(const std::string& id) { return *rows_.at(id); }
 
 private:
     void onMount() override {
@@ -599,7 +618,7 @@ private:
                     ++it;
                     continue;
                 }
-                SavingRow* gone = it->second;
+                Row* gone = it->second;
                 it = rows_.erase(it);
                 if (destroyThroughGtk_) {
                     gtk_widget_destroy(GTK_WIDGET(gone->gobj()));
@@ -614,15 +633,13 @@ private:
 
     bool destroyThroughGtk_;
     std::vector<std::string>* log_;
-    std::map<std::string, SavingRow*> rows_;
+    std::map<std::string, Row*> rows_;
 };
 
-}  // namespace
-
-// Deleted (or destroyed through GTK) by its list from inside its own running
-// task, a row's code runs on to its next await on a row that is still whole,
-// never past it, and the row goes once that code is back at the loop.
-TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeReturns) {
+// Saves row r1 of a list of Rows, which the list then deletes (or destroys
+// through GTK) in the turn of the save; gives what each way logged.
+template <typename Row>
+void saveTheRowTheListDeletes(const std::vector<std::string>& expected) {
     for (const bool throughGtk : {false, true}) {
         SCOPED_TRACE(throughGtk ? "destroyed through GTK" : "deleted");
         ProviderContainer container;
@@ -632,18 +649,94 @@ TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeRetur
         const std::size_t viewsBefore = ui::liveViewCount();
         {
             Gtk::Window window;
-            auto* list = Gtk::manage(new SavingRowList(root.ref(), throughGtk, reply, &log));
+            auto* list = Gtk::manage(new SavingRowList<Row>(root.ref(), throughGtk, reply, &log));
             window.add(*list);
             window.show_all();
             pumpUntilIdle();
             list->row("r1").start();
             reply.complete();
             pumpUntilIdle();
-            EXPECT_EQ(log, (std::vector<std::string>{"list dropped a row", "r1 saved", "r1 destroyed"}));
+            EXPECT_EQ(log, expected);
             ASSERT_EQ(list->get_children().size(), 1u);
             EXPECT_EQ(container.read(unsavedRowsProvider), std::vector<std::string>{"r2"});
         }
         pumpUntilIdle();
         EXPECT_EQ(ui::liveViewCount(), viewsBefore);
     }
+}
+
+}  // namespace
+
+// Deleted (or destroyed through GTK) by its list from inside its own running
+// task, a row's code runs on to its next await on a row that is still whole,
+// never past it, and the row goes once that code is back at the loop.
+TEST_F(UiTest, ARowDeletedFromInsideItsOwnRunningTaskStaysWholeUntilItsCodeReturns) {
+    saveTheRowTheListDeletes<SavingRow>({"list dropped a row", "r1 saved", "r1 destroyed"});
+}
+
+// The row goes while the task of a view inside it runs: that code, too, runs
+// on to its next await on a part that is still whole, and never past it.
+TEST_F(UiTest, ARowDeletedWhileATaskOfAViewInsideItRunsStaysWholeUntilThatCodeReturns) {
+    saveTheRowTheListDeletes<RowWithSavingPart>({"list dropped a row", "r1 saved", "r1 row destroyed", "r1 destroyed"});
+}
+
+namespace {
+
+// A row whose save, once answered, runs what its holder does with it.
+class RowThatSaves : public ui::View<Gtk::Box> {
+public:
+    RowThatSaves(Ref ref, Completer<void> reply, std::function<void()> onSaved, std::vector<std::string>* log)
+        : View(std::move(ref)), reply_(std::move(reply)), onSaved_(std::move(onSaved)), log_(log) {
+        pack_start(status_);
+    }
+    ~RowThatSaves() override { log_->push_back("row destroyed"); }
+
+    Future<void> save() {
+        co_await reply_.future();
+        onSaved_();
+        status_.set_text("saved");
+        log_->push_back("row " + status_.get_text().raw());
+        co_await reply_.future();
+        log_->push_back("row resumed after its delete");
+    }
+
+private:
+    Completer<void> reply_;
+    std::function<void()> onSaved_;
+    std::vector<std::string>* log_;
+    Gtk::Label status_{"unsaved"};
+};
+
+}  // namespace
+
+// The save takes its page off the stack (its scopes end in that turn) and the
+// page's holder deletes it in the same turn: the row's code, still running,
+// finds it whole.
+TEST_F(UiTest, APageWhoseScopesEndedAndIsDeletedWhileItsRowsCodeRunsStaysWholeUntilThatCodeReturns) {
+    ProviderContainer container;
+    ListenerScope root(container);
+    std::vector<std::string> log;
+    Completer<void> reply;
+    const std::size_t viewsBefore = ui::liveViewCount();
+    {
+        Gtk::Window window;
+        Gtk::Box holder;
+        window.add(holder);
+        auto* page = Gtk::manage(new ui::View<Gtk::Box>(root.ref(), Gtk::ORIENTATION_VERTICAL));
+        auto* row = Gtk::manage(new RowThatSaves(root.ref(), reply, [&] {
+            endPageScopes(*page);
+            delete page;
+        }, &log));
+        page->pack_start(*row);
+        holder.pack_start(*page);
+        window.show_all();
+        pumpUntilIdle();
+        unawaited(row->save());
+        reply.complete();
+        pumpUntilIdle();
+        EXPECT_EQ(log, (std::vector<std::string>{"row saved", "row destroyed"}));
+        EXPECT_TRUE(holder.get_children().empty());
+    }
+    pumpUntilIdle();
+    EXPECT_EQ(ui::liveViewCount(), viewsBefore);
 }
