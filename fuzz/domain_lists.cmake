@@ -10,4 +10,4 @@ quillory_fuzz_objects(domain_lists_fuzz_decoders
 quillory_fuzz(domain_lists_fuzz
   SOURCES domain_lists_fuzz.cpp $<TARGET_OBJECTS:domain_lists_fuzz_decoders>
           $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>
-  DEPS ${fuzz_domain_lists_deps})
+  DEPS ${fuzz_domain_lists_deps} ${fuzz_client_deps})

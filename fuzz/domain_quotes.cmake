@@ -12,4 +12,4 @@ quillory_fuzz_objects(domain_quotes_fuzz_decoders SOURCES ${fuzz_domain_quotes_s
 quillory_fuzz(domain_quotes_fuzz
   SOURCES domain_quotes_fuzz.cpp $<TARGET_OBJECTS:domain_quotes_fuzz_decoders>
           $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>
-  DEPS ${fuzz_domain_quotes_deps})
+  DEPS ${fuzz_domain_quotes_deps} ${fuzz_client_deps})

@@ -9,6 +9,7 @@ quillory_fuzz(kit_utils_fuzz
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/decimal_text.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/prose.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/time_zone.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/utils/zone_offsets.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/text.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/countries.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/currency_format.cpp

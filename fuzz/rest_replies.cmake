@@ -13,6 +13,7 @@ file(GLOB fuzz_rest_sources CONFIGURE_DEPENDS
 # The run dispatch draws request ids and writes delivery records.
 set(fuzz_rest_deps ${fuzz_model_deps} vondi_models_chat vondi_services_chat)
 quillory_fuzz_objects(rest_replies_fuzz_clients SOURCES ${fuzz_rest_sources} DEPS ${fuzz_rest_deps})
+list(APPEND fuzz_rest_deps ${fuzz_client_deps})
 quillory_fuzz(rest_replies_fuzz
   SOURCES rest_replies_fuzz.cpp $<TARGET_OBJECTS:rest_replies_fuzz_clients> $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_rest_deps})
