@@ -36,8 +36,14 @@ struct ProviderContainerOptions {
 // notifier is no longer mounted(), its listeners end and its onDispose
 // callbacks run; providers that watched it are built again. A later read
 // builds it afresh for the new user. While there is no key, reading, watching
-// or listening to a user-scoped provider throws SignedOutError and builds
-// nothing, so no request goes out.
+// or listening on the container to a user-scoped provider throws
+// SignedOutError and builds nothing, so no request goes out.
+//
+// A listen through a Ref (a view's listen, a provider's ref.listen) follows
+// the scope instead: while nobody is signed in it waits quietly, building and
+// sending nothing; once a key comes, and again after every switch, it listens
+// to that user's provider and is called at once with its value. It never
+// hears the previous user's after a switch.
 //
 // So a holder writes no "new user" code: it checks mounted() after each await
 // (a reply for the previous user then changes nothing), and a provider

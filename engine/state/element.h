@@ -344,6 +344,9 @@ public:
     // The user scope's key, fed in by the registered source on first use.
     const std::optional<std::string>& userScope();
     void setUserScope(std::optional<std::string> key);
+    // Called after every change of the key, once the previous key's providers
+    // are gone, for as long as the caller holds onChange.
+    void watchUserScope(const std::shared_ptr<std::function<void()>>& onChange);
 
 private:
     TableBase& table(const std::shared_ptr<const CoreBase>& core, const ElementFactory& factory);
@@ -368,6 +371,7 @@ private:
     std::optional<std::string> userScope_;
     Subscription userScopeFeed_;
     bool userScopeBound_ = false;
+    std::vector<std::weak_ptr<std::function<void()>>> userScopeWatchers_;
 };
 
 }  // namespace detail

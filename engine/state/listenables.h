@@ -30,6 +30,7 @@ public:
     SelectListenable(Base base, F selector) : base_(std::move(base)), selector_(std::move(selector)) {}
 
     Element& obtain(ContainerState& state) const { return base_.obtain(state); }
+    bool isUserScoped() const { return base_.isUserScoped(); }
     Value get(Element& element) const { return selector_(base_.get(element)); }
 
     // Tells the listener only when the selected part changes (compared with ==).
@@ -76,6 +77,7 @@ public:
     explicit FutureListenable(Handle handle) : handle_(std::move(handle)) {}
 
     Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
+    bool isUserScoped() const { return handle_.isUserScoped(); }
     // Whoever takes a pending future keeps an auto-dispose provider until it completes.
     Value get(Element& element) const {
         Value future = element.future();
@@ -102,6 +104,7 @@ public:
     explicit NotifierListenable(Handle handle) : handle_(std::move(handle)) {}
 
     Element& obtain(ContainerState& state) const { return handle_.obtain(state); }
+    bool isUserScoped() const { return handle_.isUserScoped(); }
     Value get(Element& element) const { return std::static_pointer_cast<N>(element.notifier()); }
     // The notifier outlives rebuilds, so there is nothing to tell; watching keeps the provider alive.
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value>) const {
@@ -129,6 +132,7 @@ public:
     ProviderHandle(std::shared_ptr<const Core> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
 
     Element& obtain(ContainerState& state) const { return state.obtain<Core, Key>(core_, key_); }
+    bool isUserScoped() const { return core_->userScoped; }
     const Value& get(Element& element) const { return element.value(); }
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
         return element.subscribeState(std::move(listener));

@@ -20,6 +20,9 @@
 namespace engine {
 
 class ProviderContainer;
+namespace detail {
+class UserScopeListen;
+}
 
 struct ListenOptions {
     // Calls the listener at once with the current value (no previous value).
@@ -35,6 +38,7 @@ public:
     ListenerHandle() = default;
     ListenerHandle(std::weak_ptr<detail::ElementBase> element, std::weak_ptr<detail::ListenerNode> node)
         : element_(std::move(element)), node_(std::move(node)) {}
+    explicit ListenerHandle(std::weak_ptr<detail::UserScopeListen> follow) : follow_(std::move(follow)) {}
 
     void close();
     bool active() const;
@@ -42,6 +46,7 @@ public:
 private:
     std::weak_ptr<detail::ElementBase> element_;
     std::weak_ptr<detail::ListenerNode> node_;
+    std::weak_ptr<detail::UserScopeListen> follow_;
 };
 
 // A listener on the container that lasts as long as this object.
@@ -129,6 +134,30 @@ std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe
     return {std::move(keep), std::move(node)};
 }
 
+// A listen through a Ref on a user-scoped provider. While nobody is signed in
+// it listens to nothing and builds nothing. When the scope's key changes, the
+// scope ends the listener on the previous user's provider, and at the next
+// turn this listens to the new user's, calling back at once with its value.
+// It lasts as long as its Ref's target (or until its handle is closed).
+class UserScopeListen : public std::enable_shared_from_this<UserScopeListen> {
+public:
+    using Attach = std::function<ListenerHandle(RefTarget& target, bool fireImmediately)>;
+    static std::shared_ptr<UserScopeListen> start(RefTarget& target, Attach attach, bool fireImmediately);
+    void close();
+    bool active() const { return !closed_; }
+
+private:
+    void scopeChanged();
+    void attachToTheCurrentUser();
+
+    std::weak_ptr<RefTarget> target_;
+    Attach attach_;
+    ListenerHandle current_;
+    std::shared_ptr<std::function<void()>> onScope_;
+    bool pending_ = false;
+    bool closed_ = false;
+};
+
 template <typename L>
 decltype(auto) readFrom(ContainerState& state, const L& listenable) {
     auto& element = listenable.obtain(state);
@@ -176,14 +205,22 @@ public:
         return detail::readFrom(target->containerState(), listenable);
     }
 
+    //
+    // A listen on a user-scoped provider follows the user scope
+    // (detail::UserScopeListen): while nobody is signed in it is quietly
+    // waiting rather than a SignedOutError, and after a switch it hears the
+    // new user's provider, never the previous one's.
     template <typename L, typename F>
     ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) const {
         auto target = lock();
-        auto [element, node] =
-            detail::subscribe(target->containerState(), listenable, std::forward<F>(onChange), options);
-        ListenerHandle handle(element, node);
-        target->addListen(*element, std::move(node));
-        return handle;
+        if (!listenable.isUserScoped()) return listenNow(*target, listenable, std::forward<F>(onChange), options);
+        auto callback = detail::adaptListener<typename L::Value>(std::forward<F>(onChange));
+        auto attach = [listenable, callback = std::move(callback), options](detail::RefTarget& at, bool fire) {
+            auto now = options;
+            now.fireImmediately = fire;
+            return Ref::listenNow(at, listenable, callback, now);
+        };
+        return ListenerHandle(detail::UserScopeListen::start(*target, std::move(attach), options.fireImmediately));
     }
 
     // Marks a provider, a family member or every member of a family stale.
@@ -224,6 +261,16 @@ public:
     ProviderContainer& container() const { return lock()->containerState().owner(); }
 
 private:
+    template <typename L, typename F>
+    static ListenerHandle listenNow(detail::RefTarget& target, const L& listenable, F&& onChange,
+                                    const ListenOptions& options) {
+        auto [element, node] =
+            detail::subscribe(target.containerState(), listenable, std::forward<F>(onChange), options);
+        ListenerHandle handle(element, node);
+        target.addListen(*element, std::move(node));
+        return handle;
+    }
+
     std::shared_ptr<detail::RefTarget> lock() const;
 
     std::weak_ptr<detail::RefTarget> target_;

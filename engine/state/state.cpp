@@ -593,6 +593,16 @@ void ContainerState::setUserScope(std::optional<std::string> key) {
     if (disposed_ || key == userScope_) return;
     userScope_ = std::move(key);
     disposeUserScoped();
+    std::erase_if(userScopeWatchers_, [](const auto& weak) { return weak.expired(); });
+    auto watchers = userScopeWatchers_;
+    for (const auto& weak : watchers) {
+        if (disposed_) return;
+        if (auto watcher = weak.lock()) (*watcher)();
+    }
+}
+
+void ContainerState::watchUserScope(const std::shared_ptr<std::function<void()>>& onChange) {
+    userScopeWatchers_.push_back(onChange);
 }
 
 void ContainerState::disposeUserScoped() {
@@ -668,6 +678,7 @@ template struct NotifierCoreOf<NotifierElement, int, void, int, int>;
 // --- handles, container, scopes ---
 
 void ListenerHandle::close() {
+    if (auto follow = std::exchange(follow_, {}).lock()) follow->close();
     auto node = node_.lock();
     if (node) {
         if (auto element = element_.lock()) {
@@ -680,7 +691,65 @@ void ListenerHandle::close() {
     element_.reset();
 }
 
+// --- listens that follow the user scope ---
+
+std::shared_ptr<detail::UserScopeListen> detail::UserScopeListen::start(RefTarget& target, Attach attach, bool fireImmediately) {
+    auto& state = target.containerState();
+    const bool signedIn = state.userScope().has_value();
+    auto follow = std::make_shared<UserScopeListen>();
+    follow->target_ = target.weak_from_this();
+    follow->attach_ = std::move(attach);
+    follow->onScope_ = std::make_shared<std::function<void()>>([weak = std::weak_ptr<UserScopeListen>(follow)] {
+        if (auto self = weak.lock()) self->scopeChanged();
+    });
+    state.watchUserScope(follow->onScope_);
+    target.addOnDispose([follow] { follow->close(); });
+    if (signedIn) {
+        try {
+            follow->current_ = follow->attach_(target, fireImmediately);
+        } catch (...) {
+            follow->close();
+            throw;
+        }
+    }
+    return follow;
+}
+
+void detail::UserScopeListen::close() {
+    closed_ = true;
+    current_.close();
+    onScope_.reset();
+    attach_ = nullptr;
+}
+
+// The scope has ended the listener on the previous user's provider already;
+// the new user's is taken up once the code that switched is back at the loop.
+void detail::UserScopeListen::scopeChanged() {
+    current_.close();
+    if (closed_ || pending_) return;
+    pending_ = true;
+    postTask([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pending_ = false;
+        self->attachToTheCurrentUser();
+    });
+}
+
+void detail::UserScopeListen::attachToTheCurrentUser() {
+    if (closed_ || current_.active()) return;
+    auto target = target_.lock();
+    if (!target || !target->alive()) return;
+    try {
+        if (!target->containerState().userScope()) return;
+        current_ = attach_(*target, true);
+    } catch (...) {
+        reportCurrentException();
+    }
+}
+
 bool ListenerHandle::active() const {
+    if (auto follow = follow_.lock()) return follow->active();
     auto node = node_.lock();
     return node && node->active;
 }

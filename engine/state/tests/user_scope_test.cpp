@@ -1,5 +1,6 @@
 // The user scope: user-scoped providers end when the key changes or goes,
 // nothing of them is built without a key, and the registered source feeds it.
+#include "engine/async/uncaught.h"
 #include "engine/state/state.h"
 #include "testing/loop.h"
 
@@ -160,6 +161,62 @@ TEST_F(UserScope, TheRegisteredSourceIsBoundOnFirstNeedAndEndsWithTheContainer) 
     direct.setUserScope("bob");
     EXPECT_EQ(direct.read(value), "for bob");
     EXPECT_EQ(bound, 1);
+}
+
+// What a view's listen does: a listener scope's Ref follows the scope.
+TEST_F(UserScope, AListenThroughARefWaitsWhileSignedOutAndFollowsEachUser) {
+    std::vector<std::string> uncaught;
+    setUncaughtErrorHandler(
+        [&](std::exception_ptr e, const std::string&) { uncaught.push_back(describeException(e)); });
+    std::map<std::string, std::vector<Completer<std::string>>> pending;
+    const auto list = futureProvider("scopedList", [&](Ref& ref) {
+                          auto& loads = pending[*ref.container().userScope()];
+                          loads.emplace_back();
+                          return loads.back().future();
+                      }).userScoped();
+    ProviderContainer container;
+    ListenerScope scope(container);
+    std::vector<std::string> heard;
+    auto listener = scope.ref().listen(
+        list,
+        [&](const AsyncValue<std::string>& v) {
+            heard.push_back(v.hasValue() ? v.value() : v.isLoading() ? "loading" : "failed");
+        },
+        {.fireImmediately = true});
+    pumpUntilIdle();
+    EXPECT_TRUE(listener.active());
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(pending.empty());  // nothing built, so nothing sent
+    EXPECT_THROW(scope.ref().read(list), SignedOutError);
+
+    container.setUserScope("ann");
+    pumpUntilIdle();
+    pending["ann"].back().complete("ann's list");
+    pumpUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"loading", "ann's list"}));
+
+    // Ann's late reply after the switch never reaches the listener.
+    container.invalidate(list);
+    pumpUntilIdle();
+    heard.clear();
+    container.setUserScope("bob");
+    pending["ann"].back().complete("ann's second list");
+    pumpUntilIdle();
+    pending["bob"].back().complete("bob's list");
+    pumpUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::string>{"loading", "bob's list"}));
+
+    // Signed out it goes quiet again; closing it ends it for good.
+    heard.clear();
+    container.setUserScope(std::nullopt);
+    pumpUntilIdle();
+    listener.close();
+    EXPECT_FALSE(listener.active());
+    container.setUserScope("ann");
+    pumpUntilIdle();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+    setUncaughtErrorHandler(nullptr);
 }
 
 }  // namespace

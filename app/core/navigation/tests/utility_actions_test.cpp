@@ -51,6 +51,20 @@ TEST_F(UtilityActionsTest, TicketsButtonOnlyWhenTheCheckFindsAProject) {
     }
 }
 
+// The chrome is up before anyone signs in (the sign-in still loading at
+// start): it checks nothing then, and checks for the user who signs in.
+TEST_F(UtilityActionsTest, TicketsButtonShownWhileSignedOutFollowsTheUserWhoSignsIn) {
+    ticketsReply = Reply::json(200, Json::object({{"projectFound", true}}));
+    show("/dashboard");
+    EXPECT_FALSE(shown("global_utility_tickets"));
+    EXPECT_TRUE(requests("GET", "/go-api/tickets").empty());
+
+    signInAnn();
+    for (int i = 0; i < 50 && !shown("global_utility_tickets"); ++i) settle(1s);
+    EXPECT_TRUE(shown("global_utility_tickets"));
+    EXPECT_EQ(requests("GET", "/go-api/tickets").size(), 1u);
+}
+
 TEST_F(UtilityActionsTest, NotificationBellOpensTheListAsAPopover) {
     show("/dashboard");
     Gtk::Widget* bell = findByName(named("global_utility_notifications_slot"), "system_notification_menu_button");
