@@ -25,6 +25,12 @@ std::string stackTextForCurrentException() { return traceForCurrentException()->
 
 }  // namespace detail
 
+Future<void> makeReadyFuture() {
+    Completer<void> c;
+    c.complete();
+    return c.future();
+}
+
 Future<void> whenAll(std::vector<Future<void>> futures) {
     std::exception_ptr firstError;
     for (auto& f : futures) {

@@ -534,11 +534,7 @@ Future<T> makeReadyFuture(T value) {
     c.complete(std::move(value));
     return c.future();
 }
-inline Future<void> makeReadyFuture() {
-    Completer<void> c;
-    c.complete();
-    return c.future();
-}
+Future<void> makeReadyFuture();
 template <typename T, typename E>
 Future<T> makeErrorFuture(E error) {
     Completer<T> c;

@@ -21,9 +21,12 @@ using UncaughtErrorHandler =
     std::function<void(std::exception_ptr error, const std::string& stackText, ErrorOrigin origin)>;
 
 void setUncaughtErrorHandler(UncaughtErrorHandler handler);
-// A handler that does not care where the error came from.
+// A handler that does not care where the error came from. The handler type
+// itself is ruled out first: the call inside would otherwise weigh
+// std::function's invocability in every unit that includes this header.
 template <typename F>
-    requires(std::is_invocable_v<F&, std::exception_ptr, const std::string&> &&
+    requires(!std::is_same_v<F, UncaughtErrorHandler> &&
+             std::is_invocable_v<F&, std::exception_ptr, const std::string&> &&
              !std::is_invocable_v<F&, std::exception_ptr, const std::string&, ErrorOrigin>)
 void setUncaughtErrorHandler(F handler) {
     setUncaughtErrorHandler(UncaughtErrorHandler(

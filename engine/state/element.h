@@ -27,6 +27,7 @@ namespace detail {
 
 class ElementBase;
 class ContainerState;
+struct ElementFactory;
 
 // What every provider shares, whatever its kind; the provider's identity.
 struct CoreBase {
@@ -35,6 +36,10 @@ struct CoreBase {
     bool isFamily = false;
     bool userScoped = false;  // disposed with the user scope (container.h)
     RetryPolicy retry;
+    // How a container makes the provider's table and elements. Set where the
+    // provider is made (bindElementFactory), so the element code of its state
+    // type is compiled in that unit alone, not in every unit that reads it.
+    const ElementFactory* factory = nullptr;
 };
 
 enum class EventKind : std::uint8_t { state, future };
@@ -299,6 +304,12 @@ struct ElementFactory {
 template <typename Core, typename Key>
 inline constexpr ElementFactory elementFactoryOf{&makeTable<Key>, &createElementOf<Core, Key>};
 
+// Called by the functions that make providers, for each core they make.
+template <typename Core, typename Key>
+void bindElementFactory(Core& core) {
+    core.factory = &elementFactoryOf<Core, Key>;
+}
+
 class ContainerState : public std::enable_shared_from_this<ContainerState> {
 public:
     ContainerState(ProviderContainer& owner, std::vector<std::shared_ptr<ProviderObserver>> observers,
@@ -314,7 +325,8 @@ public:
 
     template <typename Core, typename Key>
     typename Core::Element& obtain(const std::shared_ptr<const Core>& core, const Key& key) {
-        return static_cast<typename Core::Element&>(obtainErased(core, &key, elementFactoryOf<Core, Key>));
+        if (!core->factory) throw StateError(core->name + " was made without its element factory");
+        return static_cast<typename Core::Element&>(obtainErased(core, &key, *core->factory));
     }
     // The element of (core, key), made on first use; key points at the provider's key type.
     ElementBase& obtainErased(const std::shared_ptr<const CoreBase>& core, const void* key,

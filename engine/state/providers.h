@@ -188,6 +188,7 @@ template <typename T = void, typename F>
 auto provider(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&>>, T>;
     auto core = std::make_shared<detail::ComputedCore<R, NoKey>>();
+    detail::bindElementFactory<detail::ComputedCore<R, NoKey>, NoKey>(*core);
     core->name = detail::nameOrType<R>(std::move(name));
     core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> R { return build(ref); };
     return Provider<R>(std::move(core), NoKey{});
@@ -197,6 +198,7 @@ template <typename Key, typename T = void, typename F>
 auto providerFamily(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>, T>;
     auto core = std::make_shared<detail::ComputedCore<R, Key>>();
+    detail::bindElementFactory<detail::ComputedCore<R, Key>, Key>(*core);
     core->name = detail::nameOrType<R>(std::move(name));
     core->isFamily = true;
     core->build = std::move(build);
@@ -207,6 +209,7 @@ template <typename F>
 auto futureProvider(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&>>::ValueType;
     auto core = std::make_shared<detail::FutureCore<T, NoKey>>();
+    detail::bindElementFactory<detail::FutureCore<T, NoKey>, NoKey>(*core);
     core->name = detail::nameOrType<T>(std::move(name));
     core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> Future<T> { return build(ref); };
     return FutureProvider<T>(std::move(core), NoKey{});
@@ -216,6 +219,7 @@ template <typename Key, typename F>
 auto futureProviderFamily(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>::ValueType;
     auto core = std::make_shared<detail::FutureCore<T, Key>>();
+    detail::bindElementFactory<detail::FutureCore<T, Key>, Key>(*core);
     core->name = detail::nameOrType<T>(std::move(name));
     core->isFamily = true;
     core->build = std::move(build);
@@ -236,6 +240,7 @@ std::function<std::shared_ptr<N>()> defaultFactory(std::function<std::shared_ptr
 template <typename Core, typename N>
 std::shared_ptr<Core> notifierCore(std::string name, std::function<std::shared_ptr<N>()> create, bool isFamily) {
     auto core = std::make_shared<Core>();
+    bindElementFactory<Core, ElementKey<typename N::KeyType>>(*core);
     core->name = nameOrType<N>(std::move(name));
     core->isFamily = isFamily;
     core->build = defaultFactory<N>(std::move(create));
