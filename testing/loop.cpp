@@ -19,4 +19,6 @@ bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
     return true;
 }
 
+bool loopHasReadyWork() { return g_main_context_pending(g_main_context_default()); }
+
 }  // namespace testing_support

@@ -17,6 +17,9 @@ bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 // Runs pending main-loop work until nothing is ready.
 inline void pumpUntilIdle() { engine::runLoopUntilIdle(); }
 
+// Main-loop work is ready to run now (a posted continuation, a reply that came in).
+bool loopHasReadyWork();
+
 class LoopTimeout : public std::runtime_error {
 public:
     LoopTimeout() : std::runtime_error("future did not complete within the time limit") {}
@@ -52,7 +55,10 @@ template <typename T>
 T settleOnVirtualClock(engine::VirtualClock& clock, const engine::Future<T>& future) {
     for (int i = 0; i < 400 && !future.isDone(); ++i) {
         if (pumpUntil([&] { return future.isDone(); }, std::chrono::milliseconds(20))) break;
-        clock.advanceToNextTimer();
+        // A process descheduled under load can see 20 ms pass with work still
+        // ready; moving virtual time then would fire timers (a toast's end)
+        // before work that comes first in program order.
+        if (!loopHasReadyWork()) clock.advanceToNextTimer();
     }
     return runUntilComplete(future, std::chrono::milliseconds(100));
 }
