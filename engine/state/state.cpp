@@ -591,8 +591,11 @@ void ContainerState::requireUserScope(const CoreBase& core) {
 void ContainerState::setUserScope(std::optional<std::string> key) {
     userScopeBound_ = true;
     if (disposed_ || key == userScope_) return;
+    // A cleanup of the previous user's data may destroy the owning container.
+    auto keep = weak_from_this().lock();
     userScope_ = std::move(key);
     disposeUserScoped();
+    if (disposed_) return;
     std::erase_if(userScopeWatchers_, [](const auto& weak) { return weak.expired(); });
     auto watchers = userScopeWatchers_;
     for (const auto& weak : watchers) {

@@ -219,4 +219,25 @@ TEST_F(UserScope, AListenThroughARefWaitsWhileSignedOutAndFollowsEachUser) {
     setUncaughtErrorHandler(nullptr);
 }
 
+// A cleanup of the previous user's data may end the container itself.
+TEST_F(UserScope, ACleanupThatEndsTheContainerDuringASwitchLeavesNothingBehind) {
+    auto container = std::make_shared<ProviderContainer>();
+    const auto value = provider("endsTheContainer", [&container](Ref& ref) {
+                           ref.onDispose([&container] { container.reset(); });
+                           return 1;
+                       }).userScoped();
+    container->setUserScope("ann");
+    ListenerScope scope(*container);
+    int heard = 0;
+    auto listener = scope.ref().listen(value, [&](const int&) { ++heard; });
+    EXPECT_EQ(container->read(value), 1);
+
+    auto* switching = container.get();
+    switching->setUserScope("bob");
+    EXPECT_EQ(container, nullptr);
+    pumpUntilIdle();
+    EXPECT_EQ(heard, 0);
+    listener.close();
+}
+
 }  // namespace
