@@ -743,11 +743,25 @@ void detail::UserScopeListen::attachToTheCurrentUser() {
     if (closed_ || current_.active()) return;
     auto target = target_.lock();
     if (!target || !target->alive()) return;
+    auto attach = attach_;  // the listener's first call may close this
+    ListenerHandle attached;
     try {
         if (!target->containerState().userScope()) return;
-        current_ = attach_(*target, true);
+        attached = attach(*target, true);
     } catch (...) {
         reportCurrentException();
+        // A throw from the listener's first call leaves nothing registered, yet
+        // its owner still holds a live handle: it goes on hearing this user.
+        try {
+            if (!closed_ && target->alive()) attached = attach(*target, false);
+        } catch (...) {
+            // Whatever failed is reported above.
+        }
+    }
+    if (closed_) {
+        attached.close();
+    } else {
+        current_ = attached;
     }
 }
 
