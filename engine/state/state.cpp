@@ -591,8 +591,11 @@ void ContainerState::requireUserScope(const CoreBase& core) {
 void ContainerState::setUserScope(std::optional<std::string> key) {
     userScopeBound_ = true;
     if (disposed_ || key == userScope_) return;
+    // A cleanup of the previous user's data may destroy the owning container.
+    auto keep = weak_from_this().lock();
     userScope_ = std::move(key);
     disposeUserScoped();
+    if (disposed_) return;
     std::erase_if(userScopeWatchers_, [](const auto& weak) { return weak.expired(); });
     auto watchers = userScopeWatchers_;
     for (const auto& weak : watchers) {
@@ -740,11 +743,25 @@ void detail::UserScopeListen::attachToTheCurrentUser() {
     if (closed_ || current_.active()) return;
     auto target = target_.lock();
     if (!target || !target->alive()) return;
+    auto attach = attach_;  // the listener's first call may close this
+    ListenerHandle attached;
     try {
         if (!target->containerState().userScope()) return;
-        current_ = attach_(*target, true);
+        attached = attach(*target, true);
     } catch (...) {
         reportCurrentException();
+        // A throw from the listener's first call leaves nothing registered, yet
+        // its owner still holds a live handle: it goes on hearing this user.
+        try {
+            if (!closed_ && target->alive()) attached = attach(*target, false);
+        } catch (...) {
+            // Whatever failed is reported above.
+        }
+    }
+    if (closed_) {
+        attached.close();
+    } else {
+        current_ = attached;
     }
 }
 

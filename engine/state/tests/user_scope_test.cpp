@@ -219,4 +219,68 @@ TEST_F(UserScope, AListenThroughARefWaitsWhileSignedOutAndFollowsEachUser) {
     setUncaughtErrorHandler(nullptr);
 }
 
+// A cleanup of the previous user's data may end the container itself.
+TEST_F(UserScope, ACleanupThatEndsTheContainerDuringASwitchLeavesNothingBehind) {
+    auto container = std::make_shared<ProviderContainer>();
+    const auto value = provider("endsTheContainer", [&container](Ref& ref) {
+                           ref.onDispose([&container] { container.reset(); });
+                           return 1;
+                       }).userScoped();
+    container->setUserScope("ann");
+    ListenerScope scope(*container);
+    int heard = 0;
+    auto listener = scope.ref().listen(value, [&](const int&) { ++heard; });
+    EXPECT_EQ(container->read(value), 1);
+
+    auto* switching = container.get();
+    switching->setUserScope("bob");
+    EXPECT_EQ(container, nullptr);
+    pumpUntilIdle();
+    EXPECT_EQ(heard, 0);
+    listener.close();
+}
+
+// The owner holds a handle, so a throw on the new user's first call is
+// reported and the listener still hears that user's later changes.
+TEST_F(UserScope, AFollowingListenerThatThrowsOnItsFirstCallForANewUserKeepsListening) {
+    std::vector<std::string> uncaught;
+    setUncaughtErrorHandler(
+        [&](std::exception_ptr e, const std::string&) { uncaught.push_back(describeException(e)); });
+    const auto count = stateProvider<int>("scopedCount", [](Ref&) { return 0; }).userScoped();
+    ProviderContainer container;
+    ListenerScope scope(container);
+    std::vector<int> heard;
+    auto listener = scope.ref().listen(count, [&](const int& v) {
+        if (v == 0) throw std::runtime_error("not ready");
+        heard.push_back(v);
+    });
+    container.setUserScope("ann");
+    pumpUntilIdle();
+    EXPECT_EQ(uncaught, std::vector<std::string>{"std::runtime_error: not ready"});
+    container.read(count.notifier())->setState(5);
+    pumpUntilIdle();
+    EXPECT_TRUE(listener.active());
+    EXPECT_EQ(heard, std::vector<int>{5});
+    setUncaughtErrorHandler(nullptr);
+}
+
+// A listener may end its own handle from its first call for a new user.
+TEST_F(UserScope, AFollowingListenerClosedFromItsFirstCallForANewUserHearsNoMore) {
+    const auto count = stateProvider<int>("scopedCount", [](Ref&) { return 0; }).userScoped();
+    ProviderContainer container;
+    ListenerScope scope(container);
+    std::vector<int> heard;
+    ListenerHandle listener;
+    listener = scope.ref().listen(count, [&](const int& v) {
+        heard.push_back(v);
+        listener.close();
+    });
+    container.setUserScope("ann");
+    pumpUntilIdle();
+    container.read(count.notifier())->setState(5);
+    pumpUntilIdle();
+    EXPECT_FALSE(listener.active());
+    EXPECT_EQ(heard, std::vector<int>{0});
+}
+
 }  // namespace
