@@ -2,6 +2,7 @@
 #include "vondi_common/session/auth_controller.h"
 
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The sign-in session: tokens, user load, events and sign-out.
 #include "vondi_common/session/auth_controller.h"
 
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include <gtest/gtest.h>

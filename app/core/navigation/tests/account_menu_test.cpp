@@ -2,6 +2,8 @@
 // profile entry by width, and sign-out with its failure toast.
 #include "app/core/navigation/account_menu_button.h"
 #include "app/core/navigation/tests/chrome_fixture.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/profile_dialog.h"
 

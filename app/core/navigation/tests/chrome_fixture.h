@@ -12,6 +12,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "testing/widgets.h"
+#include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/utils/preferences.h"
 

@@ -3,6 +3,7 @@
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/session/tests/session_fixture.h"

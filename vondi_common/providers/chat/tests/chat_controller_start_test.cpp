@@ -3,6 +3,7 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_controller_testing.h"

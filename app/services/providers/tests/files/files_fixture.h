@@ -4,6 +4,10 @@
 // property, claim and policy holders are tested.
 
 #include "testing/loop.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 
 #include "engine/state/scopes.h"

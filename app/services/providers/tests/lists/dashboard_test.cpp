@@ -1,6 +1,7 @@
 // The dashboard's and the analytics screen's figures, through the providers.
 #include "app/services/providers/dashboard_providers.h"
 #include "app/services/providers/tests/lists/lists_fixture.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gtest/gtest.h>

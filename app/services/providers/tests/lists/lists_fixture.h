@@ -7,6 +7,7 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/utils/json.h"
 

@@ -18,6 +18,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/report.h"
 #include "vondi_common/models/user_role.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/settings/providers/account_company_provider.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "app/services/providers/tests/tender/tender_fixture.h"
 
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/user_role.h"
 
 #include <gmock/gmock.h>

@@ -18,9 +18,12 @@
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
 #include "testing/loop.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
 #include "vondi_common/speech/speech_recognition_service.h"
 #include "vondi_common/storage/platform_file.h"
+#include "vondi_common/utils/jwt_utils.h"
 #include "vondi_common/utils/preferences.h"
 
 #include <glib.h>
