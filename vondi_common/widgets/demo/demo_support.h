@@ -8,11 +8,15 @@
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
+#include <gtkmm/application.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace demo {
 
@@ -39,6 +43,27 @@ inline void saveShotLater(Gtk::Window& window) {
             Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(path, "png");
         },
         1500);
+}
+
+// Saves the window's pixels as a PNG at path.
+inline void snapshot(Gtk::Window& window, const std::string& path) {
+    Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(path, "png");
+}
+
+// Runs the application on window and each step 600 ms after the one before,
+// so every step sees the frame the previous one caused; the last step closes
+// the window.
+inline int runSteps(const Glib::RefPtr<Gtk::Application>& app, Gtk::Window& window,
+                    std::vector<std::function<void()>> steps, char** argv) {
+    std::size_t next = 0;
+    Glib::signal_timeout().connect(
+        [&] {
+            if (next < steps.size()) steps[next++]();
+            return next < steps.size();
+        },
+        600);
+    int appArgc = 1;
+    return app->run(window, appArgc, argv);
 }
 
 }  // namespace demo

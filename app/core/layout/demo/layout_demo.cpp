@@ -1,6 +1,7 @@
 // The split divider in its three looks and the anchored popover from a
 // top-left and a bottom-right anchor, saved as PNG files:
 //   layout_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+#include "vondi_common/widgets/demo/demo_support.h"
 #include "app/core/layout/anchored_popover.h"
 #include "app/core/layout/resizable_divider.h"
 #include "engine/ui/overlay_layer.h"
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-void snapshot(Gtk::Window& window, const std::string& path) {
-    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height());
-    pixbuf->save(path, "png");
-}
 
 Gtk::Widget* pane(const std::string& text) {
     auto* label = Gtk::manage(new Gtk::Label(text));
@@ -113,25 +109,17 @@ int main(int argc, char** argv) {
 
     // Each step waits for the frame before it is saved.
     std::vector<std::function<void()>> steps = {
-        [&] { snapshot(window, out + "/divider_states.png"); },
+        [&] { demo::snapshot(window, out + "/divider_states.png"); },
         [&] { engine::unawaited(quillory::showAnchoredPopover(topLeft, panel("Opened below, left edges"))); },
         [&] {
-            snapshot(window, out + "/popover_top_left.png");
+            demo::snapshot(window, out + "/popover_top_left.png");
             layer.closeTop();
         },
         [&] { engine::unawaited(quillory::showAnchoredPopover(bottomRight, panel("Opened above, right edges"))); },
         [&] {
-            snapshot(window, out + "/popover_bottom_right.png");
+            demo::snapshot(window, out + "/popover_bottom_right.png");
             window.hide();
         },
     };
-    std::size_t next = 0;
-    Glib::signal_timeout().connect(
-        [&] {
-            if (next < steps.size()) steps[next++]();
-            return next < steps.size();
-        },
-        600);
-    int appArgc = 1;
-    return app->run(window, appArgc, argv);
+    return demo::runSteps(app, window, std::move(steps), argv);
 }

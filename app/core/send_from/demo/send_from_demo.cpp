@@ -1,6 +1,7 @@
 // The send-from setup dialog over a page at 1280x720, with the server's
 // message and with the standard text, saved as PNG files:
 //   send_from_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+#include "vondi_common/widgets/demo/demo_support.h"
 #include "app/core/send_from/send_from_setup.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-void snapshot(Gtk::Window& window, const std::string& path) {
-    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height());
-    pixbuf->save(path, "png");
-}
 
 Gtk::Widget* quotePage(const engine::PageContext&) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
@@ -94,27 +90,19 @@ int main(int argc, char** argv) {
                 context(), "  Your company has no mailbox to send from yet. Set one up under Email settings, "
                            "then send the quote again.  "));
         },
-        [&] { snapshot(window, out + "/send_from_dialog_message" + suffix + ".png"); },
+        [&] { demo::snapshot(window, out + "/send_from_dialog_message" + suffix + ".png"); },
         [&] {
             if (auto* b = dynamic_cast<Gtk::Button*>(find(window, "send_from_setup_not_now"))) b->clicked();
         },
         [&] { engine::unawaited(quillory::showSendFromSetupDialog(context())); },
-        [&] { snapshot(window, out + "/send_from_dialog_standard" + suffix + ".png"); },
+        [&] { demo::snapshot(window, out + "/send_from_dialog_standard" + suffix + ".png"); },
         [&] {
             if (auto* b = dynamic_cast<Gtk::Button*>(find(window, "send_from_setup_email_settings"))) b->clicked();
         },
         [&] {
-            snapshot(window, out + "/send_from_after_email_settings" + suffix + ".png");
+            demo::snapshot(window, out + "/send_from_after_email_settings" + suffix + ".png");
             window.hide();
         },
     };
-    std::size_t next = 0;
-    Glib::signal_timeout().connect(
-        [&] {
-            if (next < steps.size()) steps[next++]();
-            return next < steps.size();
-        },
-        600);
-    int appArgc = 1;
-    return app->run(window, appArgc, argv);
+    return demo::runSteps(app, window, std::move(steps), argv);
 }

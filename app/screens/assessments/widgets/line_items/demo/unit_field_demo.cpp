@@ -2,6 +2,7 @@
 //   line_item_unit_field_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 // unit_field_metric.png: "m" typed in the metric field; unit_field_imperial.png:
 // the imperial field focused with nothing typed.
+#include "vondi_common/widgets/demo/demo_support.h"
 #include "app/screens/assessments/widgets/line_items/line_item_unit_autocomplete_field.h"
 #include "engine/state/container.h"
 #include "vondi_common/theme/app_theme.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-void snapshot(Gtk::Window& window, const std::string& path) {
-    auto pixbuf = Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height());
-    pixbuf->save(path, "png");
-}
 
 }  // namespace
 
@@ -68,20 +64,12 @@ int main(int argc, char** argv) {
             metricText->set_text("m");
             metric->entry().set_position(-1);
         },
-        [&] { snapshot(window, out + "/unit_field_metric.png"); },
+        [&] { demo::snapshot(window, out + "/unit_field_metric.png"); },
         [&] { imperial->entry().grab_focus(); },
         [&] {
-            snapshot(window, out + "/unit_field_imperial.png");
+            demo::snapshot(window, out + "/unit_field_imperial.png");
             window.hide();
         },
     };
-    std::size_t next = 0;
-    Glib::signal_timeout().connect(
-        [&] {
-            if (next < steps.size()) steps[next++]();
-            return next < steps.size();
-        },
-        600);
-    int appArgc = 1;
-    return app->run(window, appArgc, argv);
+    return demo::runSteps(app, window, std::move(steps), argv);
 }
