@@ -6,6 +6,8 @@
 #include "vondi_common/theme/theme_stylesheet.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
 #include <map>
@@ -74,6 +76,19 @@ void applyScopedAppTheme(Gtk::Widget& root, const AppThemeData& theme, const std
               themeStylesheet(theme, styleClass));
     gtk_style_context_add_class(gtk_widget_get_style_context(root.gobj()), styleClass.c_str());
     provideAppTheme(root, theme);
+}
+
+void setOwnStylesheet(Gtk::Widget& widget, const char* slot, const std::string& css) {
+    const Glib::Quark key(slot);
+    auto* provider = static_cast<Gtk::CssProvider*>(widget.get_data(key));
+    if (!provider) {
+        auto created = Gtk::CssProvider::create();
+        widget.get_style_context()->add_provider(created, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        provider = created.get();
+        provider->reference();
+        widget.set_data(key, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
+    }
+    provider->load_from_data(css);
 }
 
 }  // namespace vondi

@@ -20,16 +20,7 @@ namespace {
 
 // A stylesheet of the widget's own (its subnodes included), replaced on each call.
 void styleOwn(Gtk::Widget& widget, const std::string& css) {
-    static const Glib::Quark key("vondi-clarification-css");
-    auto* provider = static_cast<Gtk::CssProvider*>(widget.get_data(key));
-    if (!provider) {
-        auto created = Gtk::CssProvider::create();
-        widget.get_style_context()->add_provider(created, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        provider = created.get();
-        provider->reference();
-        widget.set_data(key, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
-    }
-    provider->load_from_data(css);
+    vondi::setOwnStylesheet(widget, "vondi-clarification-css", css);
 }
 
 Gtk::FlowBox* wrapBox() {

@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/workbench/workbench_style.h"
 
+#include "vondi_common/theme/theme_scope.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
@@ -35,16 +36,7 @@ void paintShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 }
 
 void setInk(Gtk::Widget& widget, Argb color) {
-    static const Glib::Quark key("vondi-workbench-ink");
-    auto* provider = static_cast<Gtk::CssProvider*>(widget.get_data(key));
-    if (!provider) {
-        auto created = Gtk::CssProvider::create();
-        widget.get_style_context()->add_provider(created, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        provider = created.get();
-        provider->reference();
-        widget.set_data(key, provider, [](void* p) { static_cast<Gtk::CssProvider*>(p)->unreference(); });
-    }
-    provider->load_from_data("* { color: " + cssColor(color) + "; }");
+    vondi::setOwnStylesheet(widget, "vondi-workbench-ink", "* { color: " + cssColor(color) + "; }");
 }
 
 void deleteWhenIdleUnlessAdopted(Gtk::Widget& view) {

@@ -23,9 +23,8 @@ namespace {
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
     auto app = Gtk::Application::create("app.quillory.unitfielddemo");
-    const char* darkEnv = std::getenv("DEMO_DARK");
-    const bool dark = darkEnv && *darkEnv == '1';
-    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+    const bool dark = demo::darkRequested();
+    demo::applyBrightness();
     const vondi::AppThemeData theme = vondi::AppTheme::build(
         std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
     vondi::installAppTheme(theme);
