@@ -14,9 +14,11 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/window.h>
 #include <atkmm/object.h>
 
 #include <string>
+#include <utility>
 
 namespace engine::ui {
 
@@ -85,13 +87,25 @@ void styleAs(Gtk::Widget& widget, const char* styleClass) {
 struct OverlayLayer::Dialog {
     Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
     PopupKind kind = PopupKind::dialog;
+    bool escapeCloses = true;
     std::function<void()> dismissed;
     Subscription openerGone;
     Subscription openerPageLeft;
     sigc::connection openerHidden;
 };
 
-OverlayLayer::OverlayLayer() { set_name("overlay-layer"); }
+OverlayLayer::OverlayLayer() {
+    set_name("overlay-layer");
+    // Key presses bubble up from the focus widget, which is inside the newest entry.
+    signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape || dialogs_.empty()) return false;
+            const auto& [id, top] = *dialogs_.rbegin();
+            if (top->escapeCloses) close(id, false);
+            return true;
+        },
+        false);
+}
 
 OverlayLayer::~OverlayLayer() {
     // Closed with the window: whoever awaits a dialog gets an empty result.
@@ -185,6 +199,7 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
             false);
     }
     track(id, opener, *scrim, options.kind, std::move(dismissed));
+    dialogs_.at(id)->escapeCloses = options.barrierDismissible;
     return id;
 }
 
@@ -206,9 +221,12 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
         if (!opener.get_parent()) close(id, false);
     });
 
+    if (dialogs_.empty()) rememberFocus();  // before the content turns insensitive and drops it
     add_overlay(scrim);
     scrim.show_all();
     if (auto* content = get_child()) content->set_sensitive(false);
+    scrim.set_can_focus(true);
+    focusInto(scrim);
     dialogs_.emplace(id, std::move(dialog));
     detail::notifyPopup(this, id, kind, true);
 }
@@ -225,9 +243,32 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);
     if (dialogs_.empty()) {
         if (auto* content = get_child()) content->set_sensitive(true);
+        restoreFocus();
+    } else if (auto* below = dialogs_.rbegin()->second->scrim) {
+        focusInto(*below);
     }
     detail::notifyPopup(this, id, dialog->kind, false);
     if (!chosen && dialog->dismissed) dialog->dismissed();
+}
+
+// The focus moves into the newest entry unless its content took it already: the content
+// drops its focus as it turns insensitive, and keys (Escape, Tab) belong to the dialog.
+void OverlayLayer::focusInto(Gtk::Widget& scrim) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    auto* focus = window ? window->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(scrim)) scrim.grab_focus();
+}
+
+void OverlayLayer::rememberFocus() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    previousFocus_ = window ? window->get_focus() : nullptr;
+    previousFocusGone_ = previousFocus_ ? onWidgetDestroy(*previousFocus_, [this] { previousFocus_ = nullptr; }) : Subscription();
+}
+
+void OverlayLayer::restoreFocus() {
+    auto* widget = std::exchange(previousFocus_, nullptr);
+    previousFocusGone_.cancel();
+    if (widget && widget->is_ancestor(*this) && widget->is_sensitive()) widget->grab_focus();
 }
 
 void OverlayLayer::closeTop() {

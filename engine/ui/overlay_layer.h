@@ -53,14 +53,14 @@ struct DialogSpec {
 struct OverlayEntryOptions {
     std::string name = "overlay-entry";  // the content's frame; its barrier is name + "-scrim"
     std::uint32_t barrierArgb = 0x8A000000;  // black at 54 %
-    bool barrierDismissible = true;          // a tap on the barrier closes the entry
+    bool barrierDismissible = true;          // a tap on the barrier or Escape closes the entry
     std::string barrierLabel{};              // the barrier's accessible name
     PopupKind kind = PopupKind::dialog;      // how popup listeners hear of it (an anchored panel is a popover)
 };
 
 // The layer above the routed content that holds dialogs. A dialog is modal
 // (the content below takes no input while it is open), awaited as a Future of
-// the button's result, and closed with the layer (the window) or with the
+// the button's result, dismissed by Escape (the newest one), and closed with the layer (the window) or with the
 // widget that opened it (its route's page): then the result is empty.
 class OverlayLayer : public Gtk::Overlay {
 public:
@@ -114,8 +114,14 @@ private:
     void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
                std::function<void()> dismissed);
 
+    void focusInto(Gtk::Widget& scrim);
+    void rememberFocus();
+    void restoreFocus();
+
     std::map<std::uint64_t, std::unique_ptr<Dialog>> dialogs_;
     std::uint64_t nextId_ = 1;
+    Gtk::Widget* previousFocus_ = nullptr;  // given back its focus when the last entry closes
+    Subscription previousFocusGone_;
 };
 
 // Opens an anchored popover beside anchor; reported as a popup while open.

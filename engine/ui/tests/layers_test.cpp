@@ -184,6 +184,40 @@ TEST_F(LayersTest, AnEntryClosesOnABarrierTapOnlyWhenDismissible) {
     EXPECT_EQ(dismissed, 1);  // closed by its owner, not dismissed
 }
 
+// Escape dismisses the newest dialog or dismissible entry, wherever the focus was left.
+TEST_F(LayersTest, EscapeDismissesTheNewestDialogUnlessItsBarrierIsFixed) {
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    content.grab_focus();
+    testing_support::InputDriver input(window);
+    int dismissed = 0;
+
+    auto answer = ui::showDialog<int>(content, {.title = "Leave?", .buttons = {{"Leave", "leave", 1}}});
+    auto* fixed = Gtk::manage(new Gtk::Label("fixed"));
+    const auto kept = layer.openEntry(content, *fixed, {.name = "kept", .barrierDismissible = false}, [&] { ++dismissed; });
+    pumpUntilIdle();
+    input.key(GDK_KEY_Escape);  // the fixed entry is on top: nothing closes
+    EXPECT_EQ(layer.openDialogs(), 2u);
+    layer.closeEntry(kept);
+    input.key(GDK_KEY_Escape);
+    EXPECT_EQ(layer.openDialogs(), 0u);
+    EXPECT_FALSE(testing_support::runUntilComplete(answer).has_value());
+    EXPECT_EQ(dismissed, 0);
+
+    auto* card = Gtk::manage(new Gtk::Label("card"));
+    layer.openEntry(content, *card, {.name = "entry"}, [&] { ++dismissed; });
+    pumpUntilIdle();
+    input.key(GDK_KEY_Escape);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(content.is_sensitive());
+    EXPECT_EQ(window.get_focus(), &content);  // given back to where it was
+}
+
 TEST_F(LayersTest, APopoverIsReportedUntilClosed) {
     auto popups = std::make_shared<RecordingPopups>();
     auto registration = ui::addPopupListener(popups);
