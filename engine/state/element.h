@@ -384,6 +384,7 @@ private:
     Subscription userScopeFeed_;
     bool userScopeBound_ = false;
     std::vector<std::weak_ptr<std::function<void()>>> userScopeWatchers_;
+    std::size_t userScopePruneAt_ = 16;
 };
 
 }  // namespace detail

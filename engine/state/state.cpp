@@ -605,6 +605,12 @@ void ContainerState::setUserScope(std::optional<std::string> key) {
 }
 
 void ContainerState::watchUserScope(const std::shared_ptr<std::function<void()>>& onChange) {
+    // Watchers end with their listeners; dropping the dead ones whenever the list has doubled
+    // keeps it in step with the live ones while one user stays signed in all day.
+    if (userScopeWatchers_.size() >= userScopePruneAt_) {
+        std::erase_if(userScopeWatchers_, [](const auto& weak) { return weak.expired(); });
+        userScopePruneAt_ = std::max<std::size_t>(16, 2 * userScopeWatchers_.size());
+    }
     userScopeWatchers_.push_back(onChange);
 }
 
