@@ -1,0 +1,41 @@
+#pragma once
+
+// The labelled text field of the property forms: a label row (leading icon,
+// the label, " *" in the error colour when required) over a filled,
+// outlined entry showing the hint. Widgets are named from name:
+// "<name>" (the column), "<name>_label", "<name>_required", "<name>_entry".
+
+#include <glibmm/refptr.h>
+
+#include <string>
+
+namespace Gtk {
+class Box;
+class CssProvider;
+class Entry;
+class EntryBuffer;
+class Widget;
+}  // namespace Gtk
+
+namespace quillory {
+
+struct FormFieldSpec {
+    std::string name;
+    std::string label;
+    std::string hint;
+    std::string icon;  // a Material icon name
+    bool required = false;
+};
+
+struct FormField {
+    Gtk::Box* column = nullptr;  // managed
+    Gtk::Entry* entry = nullptr;
+};
+
+// Adds styleClass to widget with the sheet that styles it.
+void applyStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& sheet, const char* styleClass);
+
+// The entry edits controller, which the caller keeps.
+FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::EntryBuffer>& controller);
+
+}  // namespace quillory
