@@ -1,18 +1,12 @@
 #include "app/widgets/shared/assessment_creation_service.h"
 
-#include "app/widgets/shared/assessment_creation_context.h"
-
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/default_configs.h"
-#include "vondi_common/models/event.h"
-#include "vondi_common/models/property.h"
-#include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/settings/providers/account_company_provider.h"
-#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/money.h"
 #include "vondi_common/utils/units.h"
@@ -116,63 +110,6 @@ engine::Future<vondi::Json> AssessmentCreationService::loadDefaultConfigs(std::s
         out["unitSystem"] = countryUnits;
     }
     co_return out;
-}
-
-engine::Future<ValidationResult> AssessmentCreationService::validateCreationContext(
-    const AssessmentCreationContext& context) {
-    std::vector<std::string> errors;
-    switch (context.creationType()) {
-        case AssessmentCreationType::property:
-            if (!context.property()) errors.emplace_back("Property is required for property-based assessment");
-            break;
-        case AssessmentCreationType::event:
-            if (!context.event()) {
-                errors.emplace_back("Event is required for event-based assessment");
-            } else if (!context.event()->property) {
-                errors.emplace_back("Event must have an associated property");
-            }
-            break;
-        case AssessmentCreationType::standalone:
-            break;
-    }
-    ValidationResult result;
-    result.isValid = errors.empty();
-    result.errors = std::move(errors);
-    return engine::makeReadyFuture(std::move(result));
-}
-
-namespace {
-
-// The defaults' value under key; a missing or null one falls back.
-vondi::Json defaultOr(const vondi::Json& defaults, const char* key, vondi::Json fallback) {
-    if (defaults.is_object()) {
-        if (const vondi::Json* value = defaults.findMember(key); value && !value->is_null()) return *value;
-    }
-    return fallback;
-}
-
-}  // namespace
-
-vondi::Json AssessmentCreationService::prepareDefaultAssessmentData(const AssessmentCreationContext& context,
-                                                                    const vondi::Json& defaults) {
-    const std::string country = context.country();
-    vondi::Json body = vondi::Json::object();
-    body["name"] = context.defaultTitle();
-    body["description"] = nullptr;
-    body["category"] = context.defaultCategory();
-    body["dateInspected"] = *vondi::SkeletonModel::formatDateTime(vondi::DateTime::now());
-    body["weather"] = nullptr;
-    body["currency"] = defaultOr(defaults, "currency", "NZD");
-    body["currencySymbol"] = defaultOr(defaults, "currencySymbol", "$");
-    body["country"] = country;
-    body["unitSystem"] = defaultOr(defaults, "unitSystem", vondi::unitSystemForCountry(country).value_or("metric"));
-    body["taxName"] = defaultOr(defaults, "taxName", "TAX");
-    body["status"] = "DRAFT";
-    body["labourRate"] = defaultOr(defaults, "labourRate", 50.0);
-    body["materialRate"] = defaultOr(defaults, "materialRate", 100.0);
-    body["marginRate"] = defaultOr(defaults, "marginRate", 1.3);
-    body["taxRate"] = defaultOr(defaults, "taxRate", 0.15);
-    return body;
 }
 
 const engine::Provider<std::shared_ptr<AssessmentCreationService>> assessmentCreationServiceProvider =
