@@ -43,6 +43,8 @@ AddressTextField::AddressTextField(engine::Ref ref, Glib::RefPtr<Gtk::EntryBuffe
     list_->set_name("address_field_options");
     list_->set_selection_mode(Gtk::SELECTION_NONE);
     list_->set_activate_on_single_click(true);
+    // A tap on a suggestion leaves the focus in the entry.
+    list_->set_can_focus(false);
     scroller->add(*list_);
     popover_->add(*scroller);
     scroller->show_all();
@@ -62,6 +64,16 @@ bool AddressTextField::suggestionsShown() const { return popover_->get_visible()
 
 void AddressTextField::onMount() {
     entry_->signal_changed().connect([this] { textChanged(); });
+    // Leaving the field (another field, another window) puts the list away.
+    entry_->property_is_focus().signal_changed().connect([this] {
+        if (!entry_->is_focus()) closeSuggestions();
+    });
+    entry_->signal_focus_out_event().connect(
+        [this](GdkEventFocus*) {
+            closeSuggestions();
+            return false;
+        },
+        false);
     list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         const int index = row->get_index();
         if (index >= 0) choose(static_cast<std::size_t>(index));

@@ -127,6 +127,15 @@ TEST_F(PropertyComponentsTest, SearchesTheTrimmedQueryHalfASecondAfterTheLastKey
     advance(200ms);
     ASSERT_TRUE(pumpUntil([&] { return searches().size() == 2; }));
     EXPECT_EQ(searches()[1].queryValue("q"), std::optional<std::string>("12 Qua"));
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+
+    // Leaving the field puts the list away.
+    auto* other = Gtk::manage(new Gtk::Entry());
+    content.pack_start(*other, false, false);
+    other->show();
+    other->grab_focus();
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown());
 }
 
 TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNone) {
@@ -142,6 +151,7 @@ TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNon
     EXPECT_EQ(handed[0]->building, std::optional<std::string>("Queen Tower"));
     EXPECT_EQ(f.entry().get_text(), "12 Queen St, Springfield");
     EXPECT_FALSE(f.suggestionsShown());
+    EXPECT_TRUE(f.entry().is_focus()) << "the tap leaves the focus in the field";
     advance(1s);
     EXPECT_EQ(searches().size(), 1u) << "writing the choice starts no search";
 
