@@ -2,9 +2,9 @@
 
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
@@ -12,27 +12,13 @@ namespace quillory {
 
 namespace {
 
-const Glib::RefPtr<Gtk::CssProvider>& filledEntryStyle() {
-    static const auto provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "entry.property-form-entry { background-image: none; background-color: alpha(@theme_fg_color, 0.05);"
-            " border: 1px solid alpha(@theme_fg_color, 0.25); border-radius: 8px; padding: 8px 12px;"
-            " min-height: 24px; box-shadow: none; }"
-            "entry.property-form-entry:focus { border-color: @theme_selected_bg_color; }"
-            "label.property-form-label { font-weight: 500; }");
-        return css;
-    }();
-    return provider;
-}
+constexpr const char* kFilledEntryCss =
+    "entry { background-image: none; background-color: alpha(@theme_fg_color, 0.05);"
+    " border: 1px solid alpha(@theme_fg_color, 0.25); border-radius: 8px; padding: 8px 12px;"
+    " min-height: 24px; box-shadow: none; }"
+    "entry:focus { border-color: @theme_selected_bg_color; }";
 
 }  // namespace
-
-void applyStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& sheet, const char* styleClass) {
-    auto context = widget.get_style_context();
-    context->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    context->add_class(styleClass);
-}
 
 FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::EntryBuffer>& controller) {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
@@ -50,7 +36,7 @@ FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::Entry
     label->set_name(spec.name + "_label");
     label->set_use_markup(false);
     label->set_xalign(0);
-    applyStyle(*label, filledEntryStyle(), "property-form-label");
+    vondi::setOwnStylesheet(*label, "property-form-label", "label { font-weight: 500; }");
     row->pack_start(*label, false, false);
     if (spec.required) {
         auto* star = Gtk::manage(new Gtk::Label(" *"));
@@ -64,7 +50,7 @@ FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::Entry
     entry->set_name(spec.name + "_entry");
     entry->set_placeholder_text(spec.hint);
     entry->set_hexpand(true);
-    applyStyle(*entry, filledEntryStyle(), "property-form-entry");
+    vondi::setOwnStylesheet(*entry, "property-form-entry", kFilledEntryCss);
     column->pack_start(*entry, false, false);
     column->show_all();
     return {column, entry};

@@ -11,10 +11,8 @@
 
 namespace Gtk {
 class Box;
-class CssProvider;
 class Entry;
 class EntryBuffer;
-class Widget;
 }  // namespace Gtk
 
 namespace quillory {
@@ -31,9 +29,6 @@ struct FormField {
     Gtk::Box* column = nullptr;  // managed
     Gtk::Entry* entry = nullptr;
 };
-
-// Adds styleClass to widget with the sheet that styles it.
-void applyStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& sheet, const char* styleClass);
 
 // The entry edits controller, which the caller keeps.
 FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::EntryBuffer>& controller);

@@ -1,12 +1,11 @@
 #include "app/screens/properties/components/property_type_selector.h"
 
-#include "app/screens/properties/components/form_field.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include <string>
@@ -16,22 +15,11 @@ namespace quillory {
 
 namespace {
 
-const Glib::RefPtr<Gtk::CssProvider>& choiceStyle() {
-    static const auto provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "button.property-type-choice { background-image: none; background-color: alpha(@theme_fg_color, 0.04);"
-            " border: 1px solid alpha(@theme_fg_color, 0.2); border-radius: 12px; padding: 10px 12px;"
-            " box-shadow: none; }"
-            "button.property-type-choice.selected { border: 2px solid @theme_selected_bg_color;"
-            " background-color: alpha(@theme_selected_bg_color, 0.12); }"
-            "label.property-type-title { font-weight: 600; }"
-            "label.property-type-description { font-size: 0.85em; }"
-            "label.property-type-heading { font-weight: 500; }");
-        return css;
-    }();
-    return provider;
-}
+constexpr const char* kChoiceCss =
+    "button { background-image: none; background-color: alpha(@theme_fg_color, 0.04);"
+    " border: 1px solid alpha(@theme_fg_color, 0.2); border-radius: 12px; padding: 10px 12px; box-shadow: none; }"
+    "button.selected { border: 2px solid @theme_selected_bg_color;"
+    " background-color: alpha(@theme_selected_bg_color, 0.12); }";
 
 const char* iconOf(vondi::PropertyType type) {
     switch (type) {
@@ -65,7 +53,7 @@ PropertyTypeSelector::PropertyTypeSelector(engine::Ref ref, vondi::PropertyType 
     auto* heading = Gtk::manage(new Gtk::Label("Property Type"));
     heading->set_name("property_type_label");
     heading->set_xalign(0);
-    applyStyle(*heading, choiceStyle(), "property-type-heading");
+    vondi::setOwnStylesheet(*heading, "property-type-heading", "label { font-weight: 500; }");
     pack_start(*heading, false, false);
 
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -76,7 +64,7 @@ PropertyTypeSelector::PropertyTypeSelector(engine::Ref ref, vondi::PropertyType 
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name("property_type_" + vondi::lowerCaseForMatching(choice.wireText()));
         button->set_relief(Gtk::RELIEF_NONE);
-        applyStyle(*button, choiceStyle(), "property-type-choice");
+        vondi::setOwnStylesheet(*button, "property-type-choice", kChoiceCss);
         auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
         Gtk::Widget* icon = Glib::wrap(vondi::materialIcon(iconOf(choice), 22));
         icon->set_halign(Gtk::ALIGN_START);
@@ -84,12 +72,12 @@ PropertyTypeSelector::PropertyTypeSelector(engine::Ref ref, vondi::PropertyType 
         body->pack_start(*Gtk::manage(icon), false, false);
         auto* title = Gtk::manage(new Gtk::Label(std::string(choice.displayText())));
         title->set_xalign(0);
-        applyStyle(*title, choiceStyle(), "property-type-title");
+        vondi::setOwnStylesheet(*title, "property-type-title", "label { font-weight: 600; }");
         body->pack_start(*title, false, false);
         auto* description = Gtk::manage(new Gtk::Label(descriptionOf(choice)));
         description->set_xalign(0);
         description->set_line_wrap(true);
-        applyStyle(*description, choiceStyle(), "property-type-description");
+        vondi::setOwnStylesheet(*description, "property-type-description", "label { font-size: 0.85em; }");
         vondi::applyThemeRole(GTK_WIDGET(description->gobj()), vondi::ThemeRole::onSurfaceVariant);
         body->pack_start(*description, false, false);
         button->add(*body);

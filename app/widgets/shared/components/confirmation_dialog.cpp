@@ -1,36 +1,19 @@
 #include "app/widgets/shared/components/confirmation_dialog.h"
 
 #include "app/widgets/shared/dialog_card.h"
-#include "app/screens/properties/components/form_field.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include <functional>
 #include <utility>
 
 namespace quillory {
-
-namespace {
-
-const Glib::RefPtr<Gtk::CssProvider>& confirmationStyle() {
-    static const auto provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "label.confirmation-title { font-size: 18px; font-weight: bold; }"
-            "button.confirmation-confirm { background-image: none; border: none; border-radius: 20px;"
-            " padding: 6px 18px; box-shadow: none; }");
-        return css;
-    }();
-    return provider;
-}
-
-}  // namespace
 
 engine::Future<std::optional<bool>> ConfirmationDialog::show(Gtk::Widget& context, Options options) {
     using Complete = std::function<void(std::optional<bool>)>;
@@ -51,7 +34,7 @@ engine::Future<std::optional<bool>> ConfirmationDialog::show(Gtk::Widget& contex
                 card->remove(*child);
                 titleRow->pack_start(*child, true, true);
                 child->unreference();
-                applyStyle(*child, confirmationStyle(), "confirmation-title");
+                vondi::setOwnStylesheet(*child, "confirmation-title", "label { font-size: 18px; font-weight: bold; }");
             }
             card->pack_start(*titleRow, false, false);
             card->reorder_child(*titleRow, 0);
@@ -64,7 +47,9 @@ engine::Future<std::optional<bool>> ConfirmationDialog::show(Gtk::Widget& contex
                 .connect([complete] { complete(false); });
             auto* confirm = Gtk::manage(new Gtk::Button(options.confirmLabel));
             confirm->set_name("confirmation_dialog_confirm");
-            applyStyle(*confirm, confirmationStyle(), "confirmation-confirm");
+            vondi::setOwnStylesheet(*confirm, "confirmation-confirm",
+                                    "button { background-image: none; border: none; border-radius: 20px;"
+                                    " padding: 6px 18px; box-shadow: none; }");
             vondi::applyThemeRole(GTK_WIDGET(confirm->gobj()), vondi::ThemeRole::errorFill);
             confirm->signal_clicked().connect([complete] { complete(true); });
             actions->pack_start(*confirm, false, false);
