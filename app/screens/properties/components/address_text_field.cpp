@@ -91,7 +91,8 @@ void AddressTextField::textChanged() {
     ++serial_;
     const std::string_view query = vondi::trimWhitespace(text);
     const auto length = static_cast<std::size_t>(g_utf8_strlen(query.data(), static_cast<gssize>(query.size())));
-    if (length >= kMinimumQueryLength) {
+    // Only what the user types is searched, not a text the owner fills in.
+    if (length >= kMinimumQueryLength && entry_->is_focus()) {
         debounce_.restart();
     } else {
         debounce_.cancel();

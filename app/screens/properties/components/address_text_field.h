@@ -1,6 +1,6 @@
 #pragma once
 
-// The address search field: what is typed (3 characters or more, trimmed)
+// The address search field: what the user types (3 characters or more, trimmed)
 // is searched half a second after the last keystroke and the matches are
 // offered below the field. Choosing one writes its text into the controller
 // and hands the address over; editing the text away from it hands none.

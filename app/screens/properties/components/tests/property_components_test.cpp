@@ -99,6 +99,11 @@ TEST_F(PropertyComponentsTest, SearchesTheTrimmedQueryHalfASecondAfterTheLastKey
     EXPECT_EQ(static_cast<Gtk::Label*>(findByName(f, "address_field_required"))->get_text(), " *");
     EXPECT_EQ(f.entry().get_placeholder_text(), "Search for address");
 
+    f.entry().get_buffer()->set_text("14 Pre-filled Road");
+    advance(2s);
+    EXPECT_TRUE(searches().empty()) << "a text the owner fills in is not searched";
+    f.entry().get_buffer()->set_text("");
+
     typeInto(f.entry(), "12 ");
     advance(2s);
     EXPECT_TRUE(searches().empty()) << "two characters are not searched";
