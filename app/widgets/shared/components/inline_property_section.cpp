@@ -7,6 +7,7 @@
 #include "vondi_common/models/address.h"
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/entry.h>
 
 #include <utility>
