@@ -20,35 +20,35 @@ constexpr const char* kFilledEntryCss =
 
 }  // namespace
 
-FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::EntryBuffer>& controller) {
+FormField makeFormField(const FormFieldOptions& options, const Glib::RefPtr<Gtk::EntryBuffer>& controller) {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
-    column->set_name(spec.name);
+    column->set_name(options.name);
 
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    if (!spec.icon.empty()) {
-        Gtk::Widget* icon = Glib::wrap(vondi::materialIcon(spec.icon, 18));
-        icon->set_name(spec.name + "_icon");
+    if (!options.icon.empty()) {
+        Gtk::Widget* icon = Glib::wrap(vondi::materialIcon(options.icon, 18));
+        icon->set_name(options.name + "_icon");
         vondi::applyThemeRole(icon->gobj(), vondi::ThemeRole::onSurfaceVariant);
         row->pack_start(*Gtk::manage(icon), false, false);
     }
     // Plain text: labels are the screen's own, but never read as markup.
-    auto* label = Gtk::manage(new Gtk::Label(spec.label));
-    label->set_name(spec.name + "_label");
+    auto* label = Gtk::manage(new Gtk::Label(options.label));
+    label->set_name(options.name + "_label");
     label->set_use_markup(false);
     label->set_xalign(0);
     vondi::setOwnStylesheet(*label, "property-form-label", "label { font-weight: 500; }");
     row->pack_start(*label, false, false);
-    if (spec.required) {
+    if (options.required) {
         auto* star = Gtk::manage(new Gtk::Label(" *"));
-        star->set_name(spec.name + "_required");
+        star->set_name(options.name + "_required");
         vondi::applyThemeRole(GTK_WIDGET(star->gobj()), vondi::ThemeRole::error);
         row->pack_start(*star, false, false);
     }
     column->pack_start(*row, false, false);
 
     auto* entry = Gtk::manage(controller ? new Gtk::Entry(controller) : new Gtk::Entry());
-    entry->set_name(spec.name + "_entry");
-    entry->set_placeholder_text(spec.hint);
+    entry->set_name(options.name + "_entry");
+    entry->set_placeholder_text(options.hint);
     entry->set_hexpand(true);
     vondi::setOwnStylesheet(*entry, "property-form-entry", kFilledEntryCss);
     column->pack_start(*entry, false, false);

@@ -17,7 +17,7 @@ class EntryBuffer;
 
 namespace quillory {
 
-struct FormFieldSpec {
+struct FormFieldOptions {
     std::string name;
     std::string label;
     std::string hint;
@@ -31,6 +31,6 @@ struct FormField {
 };
 
 // The entry edits controller, which the caller keeps.
-FormField makeFormField(const FormFieldSpec& spec, const Glib::RefPtr<Gtk::EntryBuffer>& controller);
+FormField makeFormField(const FormFieldOptions& options, const Glib::RefPtr<Gtk::EntryBuffer>& controller);
 
 }  // namespace quillory
