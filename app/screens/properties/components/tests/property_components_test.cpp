@@ -184,8 +184,16 @@ TEST_F(PropertyComponentsTest, AnOlderReplyThatComesAfterANewerOneIsDropped) {
     ASSERT_TRUE(backend.releaseOldestPending(query("12 Qu"), Reply::json(200, addresses({queen}))));
     ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
     ASSERT_TRUE(backend.releaseOldestPending(query("12 Q"), Reply::json(200, addresses({quay}))));
-    // The older reply has arrived once the client is idle again.
-    testing_support::pumpUntil([&] { return false; }, 300ms);
+    // Both searches have completed once the service has logged the second.
+    const auto completed = [&] {
+        int count = 0;
+        for (const Json& line : records("info")) {
+            if (line.dump().find("Address search completed successfully") != std::string::npos) ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return completed() == 2; }));
+    testing_support::pumpUntilIdle();
     EXPECT_EQ(shownTexts(f), (std::vector<std::string>{"12 Queen St, Springfield"}));
 }
 

@@ -101,7 +101,7 @@ TEST_F(SharedComponentsTest, ThePropertySectionShowsItsFieldsInOrderAndStacksThe
                    findByName(section, "property_room_height")->get_allocated_width() ==
                        findByName(section, "property_size")->get_allocated_width();
         };
-        EXPECT_TRUE(pumpUntil([&] { return section.stacked() == c.stacked && arranged(); }, 3s));
+        EXPECT_TRUE(pumpUntil([&] { return section.stacked() == c.stacked && arranged(); }));
     }
 }
 
