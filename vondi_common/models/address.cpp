@@ -88,4 +88,9 @@ Json Address::toJson() const {
     return json;
 }
 
+std::vector<Address> Address::listFromSearchReply(const Json& reply) {
+    requireObject(reply);
+    return readObjectList(reply, "addresses", &Address::fromJson);
+}
+
 }  // namespace vondi

@@ -57,6 +57,10 @@ public:
     static Address fromJson(const Json& json);
     // "id", then every set field in declaration order.
     Json toJson() const;
+
+    // The matches of an address search reply: an object whose "addresses"
+    // list holds them. Another shape raises TypeError.
+    static std::vector<Address> listFromSearchReply(const Json& reply);
 };
 
 }  // namespace vondi

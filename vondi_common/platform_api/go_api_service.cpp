@@ -7,7 +7,6 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/logging/log_utils.h"
 #include "vondi_common/models/address.h"
-#include "vondi_common/models/json_read.h"
 
 #include <chrono>
 #include <exception>
@@ -43,9 +42,7 @@ engine::Future<std::vector<Address>> GoApiService::addressSearch(std::string que
         const engine::Duration elapsed = engine::Clock::current().monotonicNow() - started;
         LogUtils::logApiCall(endpoint, "GET", elapsed, reply.statusCode >= 200 && reply.statusCode <= 299,
                              reply.statusCode);
-        Json body = reply.json();
-        requireObject(body);
-        std::vector<Address> addresses = readObjectList(body, "addresses", &Address::fromJson);
+        std::vector<Address> addresses = Address::listFromSearchReply(reply.json());
         const auto durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
         logInfo("Address search completed successfully",
                 Json::object({{"queryLength", queryLength},

@@ -4,6 +4,7 @@
 // they start: the picked files' sizes and formats, and the photo limit of
 // rapid assessments.
 
+#include "app/widgets/shared/validation_result.h"
 #include "engine/async/future.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/storage/platform_file.h"
@@ -17,14 +18,6 @@
 namespace quillory {
 
 class ViewContext;
-
-struct ValidationResult {
-    bool isValid = true;
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-
-    static ValidationResult invalid(std::vector<std::string> errors) { return {false, std::move(errors), {}}; }
-};
 
 class FileValidationHelper {
 public:

@@ -157,10 +157,50 @@ void seedNotifications(testing_support::FakeBackend& backend) {
     backend.on("POST", "/go-api/notifications/*", Reply::json(200, Json::object()));
 }
 
+// What the assessment creation views read: address suggestions for "12 Q"
+// (nothing for other queries) and the per-country defaults of NZ and US
+// (404 for every other country).
+void seedAssessmentCreation(testing_support::FakeBackend& backend) {
+    backend.on("GET", "/go-api/addresses/search", [](const LoggedRequest& request) {
+        Json found = Json::array();
+        if (request.queryValue("q") == std::optional<std::string>("12 Q")) {
+            found.push_back(Json::object({{"id", "addr-nz-1"}, {"houseNumber", "12"}, {"streetName", "Quay Street"},
+                                          {"suburb", "Auckland Central"}, {"city", "Auckland"}, {"postcode", "1010"},
+                                          {"country", "NZ"},
+                                          {"fullAddress", "12 Quay Street, Auckland Central, Auckland 1010"},
+                                          {"location", Json::array({-36.8443, 174.7676})}}));
+            found.push_back(Json::object({{"id", "addr-us-1"}, {"houseNumber", "12"}, {"streetName", "Queen Street"},
+                                          {"city", "Springfield"}, {"state", "IL"}, {"postcode", "62701"},
+                                          {"country", "US"},
+                                          {"fullAddress", "12 Queen Street, Springfield, IL 62701"},
+                                          {"building", "Queen Street Lofts"}, {"buildingHeight", 18.5},
+                                          {"height", 21.0}, {"constructionDate", "circa 1985"}}));
+        }
+        return Reply::json(200, Json::object({{"addresses", found}}));
+    });
+    backend.on("GET", "/go-api/default-configs/:country", [](const LoggedRequest& request) {
+        const std::string country = request.params.at("country");
+        if (country == "NZ") {
+            return Reply::json(200, Json::object({{"id", "dc-nz"}, {"country", "NZ"}, {"labourRate", 85.0},
+                                                  {"materialRate", 100.0}, {"marginRate", 1.2}, {"taxRate", 0.15},
+                                                  {"taxName", "GST"}, {"currency", "NZD"}, {"currencySymbol", "$"},
+                                                  {"unitSystem", "metric"}}));
+        }
+        if (country == "US") {
+            return Reply::json(200, Json::object({{"id", "dc-us"}, {"country", "US"}, {"labourRate", 65.0},
+                                                  {"materialRate", 100.0}, {"marginRate", 1.25}, {"taxRate", 0.0725},
+                                                  {"taxName", "Sales Tax"}, {"currency", "USD"},
+                                                  {"currencySymbol", "$"}, {"unitSystem", "imperial"}}));
+        }
+        return Reply::json(404, Json::object({{"error", "No default configs for " + country}}));
+    });
+}
+
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
+    seedAssessmentCreation(backend);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });

@@ -1,0 +1,245 @@
+// The address search field and the property type choice under Xvfb, against
+// a loopback backend on the virtual clock.
+#include "app/screens/properties/components/address_text_field.h"
+#include "app/screens/properties/components/property_type_selector.h"
+
+#include "engine/state/scopes.h"
+#include "testing/widgets.h"
+#include "vondi_common/models/address.h"
+#include "vondi_common/session/tests/session_fixture.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+
+using namespace quillory;
+using namespace std::chrono_literals;
+using vondi::Json;
+using vondi::session_testing::LoggedRequest;
+using vondi::session_testing::Reply;
+using testing_support::findAllByName;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::tap;
+using testing_support::typeInto;
+
+namespace {
+
+const char* kSearchPath = "/go-api/addresses/search";
+
+Json addresses(std::vector<Json> found) {
+    Json list = Json::array();
+    for (auto& a : found) list.push_back(std::move(a));
+    return Json::object({{"addresses", list}});
+}
+
+const Json quay = Json::object({{"id", "a-nz"}, {"fullAddress", "12 Quay Street, Auckland 1010"}, {"country", "NZ"}});
+const Json queen = Json::object(
+    {{"id", "a-us"}, {"displayAddress", "12 Queen St, Springfield"}, {"country", "US"}, {"building", "Queen Tower"}});
+
+class PropertyComponentsTest : public vondi::session_testing::SessionTest {
+protected:
+    Gtk::Window window;
+    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
+    std::unique_ptr<engine::ListenerScope> scope;
+    // Every search fails with this when set; else it finds the two addresses.
+    std::optional<Reply> failure;
+    bool hold = false;
+    std::vector<std::optional<vondi::Address>> handed;
+
+    void SetUp() override {
+        SessionTest::SetUp();
+        knowUser("u1", "ann@example.com");
+        backend.on("GET", kSearchPath, [this](const LoggedRequest&) {
+            if (hold) return Reply::never();
+            if (failure) return *failure;
+            return Reply::json(200, addresses({quay, queen}));
+        });
+        signIn(account("cognito-ann", "ann@example.com"));
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        window.set_default_size(600, 500);
+        window.add(content);
+        window.show_all();
+    }
+    void TearDown() override {
+        for (Gtk::Widget* child : content.get_children()) content.remove(*child);
+        testing_support::pumpUntilIdle();
+        scope.reset();
+        SessionTest::TearDown();
+    }
+
+    AddressTextField& field() {
+        auto controller = Gtk::EntryBuffer::create();
+        auto* made = Gtk::manage(new AddressTextField(
+            scope->ref(), controller, "Address", "Search for address", "location_on", true,
+            [this](const std::optional<vondi::Address>& address) { handed.push_back(address); }));
+        content.pack_start(*made, false, false);
+        made->show_all();
+        testing_support::pumpUntilIdle();
+        return *made;
+    }
+    std::vector<LoggedRequest> searches() const { return backend.requestsTo("GET", kSearchPath); }
+    void advance(engine::Duration by) {
+        clock->advance(by);
+        testing_support::pumpUntilIdle();
+    }
+    std::vector<std::string> shownTexts(AddressTextField& f) {
+        std::vector<std::string> texts;
+        if (!f.suggestionsShown()) return texts;
+        for (Gtk::Widget* row : findAllByName(f, "address_suggestion")) {
+            texts.push_back(static_cast<Gtk::Label*>(static_cast<Gtk::Bin*>(row)->get_child())->get_text());
+        }
+        return texts;
+    }
+};
+
+TEST_F(PropertyComponentsTest, SearchesTheTrimmedQueryHalfASecondAfterTheLastKeystroke) {
+    AddressTextField& f = field();
+    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(f, "address_field_label"))->get_text(), "Address");
+    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(f, "address_field_required"))->get_text(), " *");
+    EXPECT_EQ(f.entry().get_placeholder_text(), "Search for address");
+
+    f.entry().get_buffer()->set_text("14 Pre-filled Road");
+    advance(2s);
+    EXPECT_TRUE(searches().empty()) << "a text the owner fills in is not searched";
+    f.entry().get_buffer()->set_text("");
+
+    typeInto(f.entry(), "12 ");
+    advance(2s);
+    EXPECT_TRUE(searches().empty()) << "two characters are not searched";
+
+    typeInto(f.entry(), "Q");
+    advance(499ms);
+    EXPECT_TRUE(searches().empty());
+    advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+    ASSERT_EQ(searches().size(), 1u);
+    EXPECT_EQ(searches()[0].queryValue("q"), std::optional<std::string>("12 Q"));
+    EXPECT_EQ(shownTexts(f), (std::vector<std::string>{"12 Quay Street, Auckland 1010", "12 Queen St, Springfield"}));
+    for (const char* level : {"debug", "info", "warn", "error"}) {
+        for (const Json& line : records(level)) {
+            EXPECT_EQ(line.dump().find("12 Q"), std::string::npos) << line.dump();
+            EXPECT_EQ(line.dump().find("12%20Q"), std::string::npos) << line.dump();
+        }
+    }
+
+    // Each keystroke starts the wait again.
+    typeInto(f.entry(), "u");
+    advance(300ms);
+    typeInto(f.entry(), "a");
+    advance(300ms);
+    EXPECT_EQ(searches().size(), 1u);
+    advance(200ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 2; }));
+    EXPECT_EQ(searches()[1].queryValue("q"), std::optional<std::string>("12 Qua"));
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+
+    // Leaving the field puts the list away.
+    auto* other = Gtk::manage(new Gtk::Entry());
+    content.pack_start(*other, false, false);
+    other->show();
+    other->grab_focus();
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown());
+}
+
+TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNone) {
+    AddressTextField& f = field();
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+
+    tap(*findAllByName(f, "address_suggestion").at(1));
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_TRUE(handed[0]);
+    EXPECT_EQ(handed[0]->id, "a-us");
+    EXPECT_EQ(handed[0]->building, std::optional<std::string>("Queen Tower"));
+    EXPECT_EQ(f.entry().get_text(), "12 Queen St, Springfield");
+    EXPECT_FALSE(f.suggestionsShown());
+    EXPECT_TRUE(f.entry().is_focus()) << "the tap leaves the focus in the field";
+    advance(1s);
+    EXPECT_EQ(searches().size(), 1u) << "writing the choice starts no search";
+
+    f.entry().set_position(-1);
+    typeInto(f.entry(), "x");
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_FALSE(handed[1]);
+    typeInto(f.entry(), "y");
+    EXPECT_EQ(handed.size(), 2u) << "none is handed once";
+}
+
+TEST_F(PropertyComponentsTest, AnOlderReplyThatComesAfterANewerOneIsDropped) {
+    AddressTextField& f = field();
+    hold = true;
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
+    typeInto(f.entry(), "u");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 2; }));
+
+    const auto query = [](const char* q) {
+        return [q](const LoggedRequest& r) { return r.queryValue("q") == std::optional<std::string>(q); };
+    };
+    ASSERT_TRUE(backend.releaseOldestPending(query("12 Qu"), Reply::json(200, addresses({queen}))));
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+    ASSERT_TRUE(backend.releaseOldestPending(query("12 Q"), Reply::json(200, addresses({quay}))));
+    // Both searches have completed once the service has logged the second.
+    const auto completed = [&] {
+        int count = 0;
+        for (const Json& line : records("info")) {
+            if (line.dump().find("Address search completed successfully") != std::string::npos) ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return completed() == 2; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(shownTexts(f), (std::vector<std::string>{"12 Queen St, Springfield"}));
+}
+
+TEST_F(PropertyComponentsTest, AFailedSearchEmptiesTheListWithoutAMessage) {
+    AddressTextField& f = field();
+    typeInto(f.entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f.suggestionsShown(); }));
+
+    failure = Reply::json(500, Json::object({{"error", "search is down"}}));
+    typeInto(f.entry(), "u");
+    advance(500ms);
+    // The client's retries of the 500 run on virtual time.
+    for (int i = 0; i < 120 && f.suggestionsShown(); ++i) {
+        pumpUntil([&] { return !f.suggestionsShown(); }, 20ms);
+        advance(1s);
+    }
+    EXPECT_FALSE(f.suggestionsShown());
+    EXPECT_TRUE(f.suggestions().empty());
+    EXPECT_EQ(testing_support::findLabelByText(window, "search is down"), nullptr);
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(PropertyComponentsTest, TheTypeChoiceCallsBackAlsoForTheCurrentType) {
+    std::vector<vondi::PropertyType> changes;
+    auto* selector = Gtk::manage(new PropertyTypeSelector(scope->ref(), vondi::PropertyType::residential,
+                                                          [&](vondi::PropertyType t) { changes.push_back(t); }));
+    content.pack_start(*selector, false, false);
+    selector->show_all();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(*selector, "property_type_label"))->get_text(), "Property Type");
+    for (const char* text : {"Residential", "Houses, apartments, condos", "Commercial", "Offices, stores, restaurants",
+                             "Industrial", "Warehouses, factories"}) {
+        EXPECT_NE(testing_support::findLabelByText(*selector, text), nullptr) << text;
+    }
+    auto& residential = *findByName(*selector, "property_type_residential");
+    EXPECT_TRUE(residential.get_style_context()->has_class("selected"));
+
+    tap(residential);
+    tap(*findByName(*selector, "property_type_industrial"));
+    EXPECT_EQ(changes, (std::vector<vondi::PropertyType>{vondi::PropertyType::residential,
+                                                         vondi::PropertyType::industrial}));
+    EXPECT_TRUE(residential.get_style_context()->has_class("selected")) << "the owner sets the new type";
+    selector->setPropertyType(vondi::PropertyType::industrial);
+    EXPECT_FALSE(residential.get_style_context()->has_class("selected"));
+    EXPECT_TRUE(findByName(*selector, "property_type_industrial")->get_style_context()->has_class("selected"));
+}
+
+}  // namespace
