@@ -191,7 +191,7 @@ engine::Future<void> SnapshotsDialog::show(Gtk::Widget& context, vondi::Assessme
     co_await done;
 }
 
-bool watchLinkedProjectGenerationActive(engine::Ref& ref, const std::string& assessmentId) {
+bool watchLinkedProjectGenerationActive(const engine::Ref& ref, const std::string& assessmentId) {
     const ProjectProgrammeGenerationState generation =
         ref.watch(projectProgrammeGenerationControllerProvider(assessmentId));
     const auto& linked = ref.watch(linkedProjectProvider(assessmentId));

@@ -62,6 +62,6 @@ engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgramme
 
 // Whether a programme is being generated for the assessment's project. Every
 // read is a watch of ref, so the caller rebuilds when any of them changes.
-bool watchLinkedProjectGenerationActive(engine::Ref& ref, const std::string& assessmentId);
+bool watchLinkedProjectGenerationActive(const engine::Ref& ref, const std::string& assessmentId);
 
 }  // namespace quillory

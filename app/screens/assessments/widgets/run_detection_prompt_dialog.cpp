@@ -8,6 +8,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -18,10 +20,16 @@ std::string counterText(int length) {
     return std::to_string(length) + "/" + std::to_string(RunDetectionPromptDialog::kMaxLength);
 }
 
-// Characters, not bytes: the limit is on what the user typed.
-void limitLength(Gtk::TextBuffer* buffer) {
-    if (buffer->get_char_count() <= RunDetectionPromptDialog::kMaxLength) return;
-    buffer->erase(buffer->get_iter_at_offset(RunDetectionPromptDialog::kMaxLength), buffer->end());
+// Characters, not bytes: the limit is on what the user typed. Cut once the
+// insertion that went over has finished: the buffer is not to be changed
+// from inside its own change.
+void limitLength(Gtk::TextBuffer* raw) {
+    if (raw->get_char_count() <= RunDetectionPromptDialog::kMaxLength) return;
+    raw->reference();
+    Glib::signal_idle().connect_once([buffer = Glib::RefPtr<Gtk::TextBuffer>(raw)] {
+        if (buffer->get_char_count() <= RunDetectionPromptDialog::kMaxLength) return;
+        buffer->erase(buffer->get_iter_at_offset(RunDetectionPromptDialog::kMaxLength), buffer->end());
+    });
 }
 
 }  // namespace
@@ -61,7 +69,7 @@ engine::Future<std::optional<std::string>> RunDetectionPromptDialog::show(Gtk::W
     auto buffer = field->get_buffer();
     buffer->signal_changed().connect([raw = buffer.get(), counter] {
         limitLength(raw);
-        counter->set_text(counterText(raw->get_char_count()));
+        counter->set_text(counterText(std::min(raw->get_char_count(), kMaxLength)));
     });
 
     auto* actions = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
