@@ -289,8 +289,8 @@ RunMenuTrigger::RunMenuTrigger(bool busy) {
 
 AssessmentChatRunCta::AssessmentChatRunCta(engine::Ref ref, std::string assessmentId, vondi::ChatPanelMode panelMode)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), assessmentId_(std::move(assessmentId)), panelMode_(panelMode) {
+    // Always shown itself (so it mounts); empty, and so without height, while the bar is not wanted.
     set_name("assessment-chat-run-cta");
-    set_no_show_all(true);
 }
 
 void AssessmentChatRunCta::onMount() {
@@ -319,10 +319,7 @@ void AssessmentChatRunCta::rebuild() {
         remove(*child);
         delete child;
     }
-    if (!visible) {
-        hide();
-        return;
-    }
+    if (!visible) return;
     shownCategory_ = assessment->category;
 
     const auto& theme = vondi::appThemeOf(*this);
@@ -352,7 +349,6 @@ void AssessmentChatRunCta::rebuild() {
     button->set_margin_bottom(8);
     pack_start(*button, false, false);
     button->show_all();
-    show();
 }
 
 }  // namespace quillory
