@@ -3,6 +3,7 @@
 // an intent opens the chat, its question is trimmed and never empty, and no
 // intent comes back exactly when neither "chat" nor "question" asks.
 #include "app/screens/assessments/assessment_chat_intent.h"
+#include "vondi_common/utils/text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,6 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool chat = query.count("chat") && (query["chat"] == "1" || query["chat"] == "true");
     bool question = false;
     if (auto it = query.find("question"); it != query.end()) {
-        for (char c : it->second) question = question || !isBlank(c);
+        // Blank as the product trims (Unicode white space included).
+        question = !vondi::trimWhitespace(it->second).empty();
     }
     require(intent.has_value() == (chat || question), "intent present when nothing asks, or missing");
     if (!intent) return 0;
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(intent->questionId.has_value() == question, "question kept or lost");
     if (intent->questionId) {
         const std::string& id = *intent->questionId;
-        require(!id.empty() && !isBlank(id.front()) && !isBlank(id.back()), "question not trimmed");
+        require(!id.empty() && vondi::trimWhitespace(id) == id, "question not trimmed");
         require(query["question"].find(id) != std::string::npos, "question not taken from the query");
     }
     require(intent->toString().rfind("AssessmentChatIntent(openChat: true, questionId: ", 0) == 0, "text form");

@@ -548,3 +548,46 @@ TEST_F(RunTest, GenerationWatch) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST(ProgrammePhase, FromGenerationProjectAndSession) {
+    using quillory::ProjectProgrammeDisplayPhase;
+    using Phase = ProjectProgrammeDisplayPhase;
+    auto project = [](const std::string& status) {
+        vondi::LinkedProjectSummary summary("p1");
+        summary.status = status;
+        return std::optional<vondi::LinkedProjectSummary>(summary);
+    };
+    vondi::GoAgentSessionState idle;
+    vondi::GoAgentSessionState running = idle.copyWith({.runtimeStatus = vondi::SessionRuntimeStatus::running});
+    vondi::GoAgentSessionState failedSession = idle;
+    failedSession.error = "stream lost";
+    struct Case {
+        std::string name;
+        quillory::ProjectProgrammeGenerationState state;
+        std::optional<vondi::LinkedProjectSummary> project;
+        const vondi::GoAgentSessionState& session;
+        Phase phase;
+    };
+    const std::vector<Case> cases{
+        {"generating here", {.isGenerating = true}, std::nullopt, idle, Phase::generating},
+        {"project queued", {}, project("QUEUED"), idle, Phase::generating},
+        {"project in progress", {}, project("IN_PROGRESS"), idle, Phase::generating},
+        {"session runs", {}, project("NOT_STARTED"), running, Phase::generating},
+        {"session runs after success", {}, project("SUCCEEDED"), running, Phase::ready},
+        {"succeeded", {.error = "old"}, project("SUCCEEDED"), idle, Phase::ready},
+        {"generation error", {.error = "no dates"}, std::nullopt, idle, Phase::failed},
+        {"project errored", {}, project("ERRORED"), idle, Phase::failed},
+        {"project expired", {}, project("EXPIRED"), idle, Phase::failed},
+        {"session error", {}, project("NOT_STARTED"), failedSession, Phase::failed},
+        {"nothing yet", {}, project("NOT_STARTED"), idle, Phase::incomplete},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quillory::projectProgrammePhase(c.state, c.project, c.session), c.phase) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
