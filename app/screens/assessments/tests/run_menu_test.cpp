@@ -591,3 +591,29 @@ TEST(ProgrammePhase, FromGenerationProjectAndSession) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(RunTest, CustomPromptsLoadAndFailures) {
+    promptsReply = Reply::json(200, Json::object({{"customPrompts", Json::array({promptJson("p1", "Roof", "Only the roof"),
+                                                                                promptJson("p2", "Quick", "Be quick")})}}));
+    start();
+    const auto prompts = settle(container->read(quillory::customPromptsProvider.future()));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].name, "Quick");
+    EXPECT_EQ(prompts[1].content, "Be quick");
+    EXPECT_TRUE(logged("info", "customPromptsProvider: fetching custom prompts"));
+    EXPECT_TRUE(logged("info", "customPromptsProvider: fetched 2 custom prompts"));
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/custom-prompts").size(), 1u);
+
+    promptsReply = Reply::json(204, Json::object());
+    container->invalidate(quillory::customPromptsProvider);
+    const std::string failure =
+        testing_support::settledFailureText(*clock, container->read(quillory::customPromptsProvider.future()));
+    EXPECT_NE(failure.find("Failed to fetch custom prompts: 204"), std::string::npos) << failure;
+    EXPECT_TRUE(logged("error", "customPromptsProvider: error fetching custom prompts: "));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
