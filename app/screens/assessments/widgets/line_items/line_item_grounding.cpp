@@ -1,0 +1,175 @@
+#include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
+
+#include "app/screens/assessments/widgets/line_items/line_item_outline.h"
+#include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/utils/es_space.h"
+#include "vondi_common/utils/text.h"
+
+#include <glib.h>
+
+#include <stdexcept>
+#include <unordered_set>
+
+namespace quillory {
+
+using namespace line_item_patterns;
+
+namespace {
+
+constexpr std::string_view kBandLabels[] = {"Grounded", "Inferred", "Assumed", "Allowed"};
+constexpr std::string_view kBandNames[] = {"grounded", "inferred", "assumed", "allowed"};
+
+std::optional<LineItemGroundingBand> parseBand(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::string upper = vondi::upperCaseForMatching(*text);
+    if (upper == "GROUNDED") return LineItemGroundingBand::grounded;
+    if (upper == "INFERRED") return LineItemGroundingBand::inferred;
+    if (upper == "ASSUMED") return LineItemGroundingBand::assumed;
+    if (upper == "ALLOWED") return LineItemGroundingBand::allowed;
+    return std::nullopt;
+}
+
+LineItemGroundingBand weakestBand(LineItemGroundingBand quantity, LineItemGroundingBand cost) {
+    return groundingRank(cost) > groundingRank(quantity) ? cost : quantity;
+}
+
+std::optional<LineItemGroundingSummary> summarize(std::optional<LineItemGroundingAxis> quantity,
+                                                  std::optional<LineItemGroundingAxis> cost) {
+    if (!quantity && !cost) return std::nullopt;
+    const LineItemGroundingBand band =
+        quantity && cost ? weakestBand(quantity->band, cost->band) : (quantity ? quantity->band : cost->band);
+    return LineItemGroundingSummary(std::move(quantity), std::move(cost), band);
+}
+
+std::optional<LineItemGroundingSummary> groundingFromFields(const vondi::LineItem& item) {
+    std::optional<LineItemGroundingAxis> quantity;
+    std::optional<LineItemGroundingAxis> cost;
+    if (auto band = parseBand(item.qtyGrounding)) quantity = LineItemGroundingAxis{*band, std::nullopt};
+    if (auto band = parseBand(item.costGrounding)) cost = LineItemGroundingAxis{*band, std::nullopt};
+    return summarize(std::move(quantity), std::move(cost));
+}
+
+// Word boundaries as ASCII word characters draw them, whatever the script around.
+std::string axisPattern(std::string_view word) {
+    return "(?<![A-Za-z0-9_])" + eitherCase(word) + VONDI_ES_SPACE "+(" + eitherCase("GROUNDED") + "|" +
+           eitherCase("INFERRED") + "|" + eitherCase("ASSUMED") + "|" + eitherCase("ALLOWED") +
+           ")(?![A-Za-z0-9_])(?:" VONDI_ES_SPACE "*\\(([^)]*)\\))?";
+}
+
+GRegex* groundingLinePattern() {
+    static GRegex* const pattern = compile(("\\*\\*" + eitherCase("Grounding") + ":\\*\\*([^\\r\\n]*)").c_str());
+    return pattern;
+}
+GRegex* quantityAxisPattern() {
+    static GRegex* const pattern = compile(axisPattern("qty").c_str());
+    return pattern;
+}
+GRegex* costAxisPattern() {
+    static GRegex* const pattern = compile(axisPattern("cost").c_str());
+    return pattern;
+}
+
+std::optional<LineItemGroundingAxis> firstAxis(GRegex* pattern, const std::string& line) {
+    std::optional<LineItemGroundingAxis> axis;
+    forEachMatch(pattern, line, [&](const std::vector<std::string>& groups) {
+        if (axis) return;
+        const auto band = parseBand(groups[1]);
+        if (!band) return;
+        std::string note(vondi::trimWhitespace(groups[2]));
+        axis = LineItemGroundingAxis{*band, note.empty() ? std::nullopt : std::optional<std::string>(note)};
+    });
+    return axis;
+}
+
+void keepWeaker(std::optional<LineItemGroundingAxis>& kept, std::optional<LineItemGroundingAxis> found) {
+    if (found && (!kept || groundingRank(found->band) > groundingRank(kept->band))) kept = std::move(found);
+}
+
+std::optional<LineItemGroundingSummary> visit(const vondi::LineItem& item, bool root,
+                                              std::unordered_set<std::string>& visited) {
+    if (!visited.insert(item.id).second) return std::nullopt;
+    std::optional<LineItemGroundingSummary> weakest;
+    for (const vondi::LineItemPtr& child : lineItemCostableChildren(item)) {
+        if (!child) continue;
+        auto result = visit(*child, false, visited);
+        if (result && (!weakest || groundingRank(result->band) > groundingRank(weakest->band))) weakest = std::move(result);
+    }
+    if (weakest) return weakest;
+    auto own = resolveLineItemGrounding(item);
+    if (!own || root) return own;
+    return own->attributedTo(lineItemDisplayName(item));
+}
+
+std::string axisDescription(std::string_view name, const std::optional<LineItemGroundingAxis>& axis) {
+    std::string line(name);
+    if (!axis) return line + ": Not classified";
+    line += ": ";
+    line += groundingLabel(axis->band);
+    if (axis->note) line += " - " + *axis->note;
+    return line;
+}
+
+}  // namespace
+
+int groundingRank(LineItemGroundingBand band) { return static_cast<int>(band); }
+
+std::string_view groundingLabel(LineItemGroundingBand band) { return kBandLabels[static_cast<int>(band)]; }
+
+std::string toString(LineItemGroundingBand band) {
+    return "LineItemGroundingBand." + std::string(kBandNames[static_cast<int>(band)]);
+}
+
+LineItemGroundingSummary::LineItemGroundingSummary(std::optional<LineItemGroundingAxis> quantity,
+                                                   std::optional<LineItemGroundingAxis> cost,
+                                                   LineItemGroundingBand band, std::optional<std::string> attributedItem)
+    : quantity(std::move(quantity)), cost(std::move(cost)), band(band), attributedItem(std::move(attributedItem)) {
+    if (!this->quantity && !this->cost) throw std::logic_error("Grounding summary requires at least one axis");
+}
+
+LineItemGroundingSummary LineItemGroundingSummary::attributedTo(std::string name) const {
+    return LineItemGroundingSummary(quantity, cost, band, std::move(name));
+}
+
+std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::LineItem& item) {
+    if (auto fromFields = groundingFromFields(item)) return fromFields;
+    std::optional<LineItemGroundingAxis> quantity;
+    std::optional<LineItemGroundingAxis> cost;
+    const std::optional<std::string> costExplanation =
+        item.costExplanation ? std::optional<std::string>(*item.costExplanation) : std::nullopt;
+    for (const std::optional<std::string>* text : {&costExplanation, &item.explanation}) {
+        if (!*text || (*text)->empty()) continue;
+        forEachMatch(groundingLinePattern(), validUtf8(**text), [&](const std::vector<std::string>& groups) {
+            keepWeaker(quantity, firstAxis(quantityAxisPattern(), groups[1]));
+            keepWeaker(cost, firstAxis(costAxisPattern(), groups[1]));
+        });
+    }
+    return summarize(std::move(quantity), std::move(cost));
+}
+
+std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const vondi::LineItem& item) {
+    std::unordered_set<std::string> visited;
+    return visit(item, true, visited);
+}
+
+std::string groundingTooltip(const LineItemGroundingSummary& summary) {
+    std::string text = "Evidence: " + std::string(groundingLabel(summary.band));
+    text += "\n" + axisDescription("Quantity", summary.quantity);
+    text += "\n" + axisDescription("Cost", summary.cost);
+    text += "\nEffective band: " + std::string(groundingLabel(summary.band));
+    if (summary.attributedItem) text += "\nWeakest item: " + *summary.attributedItem;
+    return text;
+}
+
+vondi::Argb lineItemGroundingColor(bool dark, LineItemGroundingBand band) {
+    static constexpr vondi::Argb kLight[] = {0xFF176B3A, 0xFF0E5A82, 0xFF805600, 0xFF9A3412};
+    static constexpr vondi::Argb kDark[] = {0xFF78D69A, 0xFF7FC4E8, 0xFFFFCB66, 0xFFFF9F7A};
+    return (dark ? kDark : kLight)[static_cast<int>(band)];
+}
+
+vondi::Argb lineItemGroundingColor(const vondi::AppThemeData& theme, LineItemGroundingBand band) {
+    return lineItemGroundingColor(theme.colorScheme.dark, band);
+}
+
+}  // namespace quillory

@@ -1,0 +1,60 @@
+#include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
+
+#include <glib.h>
+
+namespace quillory::line_item_patterns {
+
+GRegex* compile(const char* pattern) {
+    GError* error = nullptr;
+    GRegex* regex = g_regex_new(pattern, G_REGEX_OPTIMIZE, static_cast<GRegexMatchFlags>(0), &error);
+    if (!regex) g_error("bad line-item pattern %s: %s", pattern, error ? error->message : "");
+    return regex;
+}
+
+std::string validUtf8(std::string_view text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+void forEachMatch(GRegex* regex, const std::string& text,
+                  const std::function<void(const std::vector<std::string>& groups)>& onMatch) {
+    GMatchInfo* info = nullptr;
+    g_regex_match_full(regex, text.c_str(), static_cast<gssize>(text.size()), 0, static_cast<GRegexMatchFlags>(0),
+                       &info, nullptr);
+    std::vector<std::string> groups;
+    while (g_match_info_matches(info)) {
+        const int count = g_match_info_get_match_count(info);
+        groups.assign(static_cast<std::size_t>(g_regex_get_capture_count(regex) + 1), std::string());
+        for (int i = 0; i < count; ++i) {
+            int start = -1;
+            int end = -1;
+            if (g_match_info_fetch_pos(info, i, &start, &end) && start >= 0) {
+                groups[static_cast<std::size_t>(i)] = text.substr(static_cast<std::size_t>(start),
+                                                                   static_cast<std::size_t>(end - start));
+            }
+        }
+        onMatch(groups);
+        if (!g_match_info_next(info, nullptr)) break;
+    }
+    g_match_info_free(info);
+}
+
+std::string eitherCase(std::string_view word) {
+    std::string out;
+    for (char c : word) {
+        if (g_ascii_isalpha(c)) {
+            out += '[';
+            out += g_ascii_toupper(c);
+            out += g_ascii_tolower(c);
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace quillory::line_item_patterns
