@@ -20,7 +20,7 @@ using line_item_fixtures::item;
 
 struct Axis {
     Band band;
-    std::optional<std::string> note;
+    std::optional<std::string> note = std::nullopt;
 };
 
 struct GroundingCase {
@@ -172,7 +172,7 @@ TEST(ExplanationRecords, KeysValuesAndTheAssumptionBlock) {
 
     EXPECT_EQ(parseAssumptionBlock("**Assumption:** slab 100 mm\n**Method:** ratio\n**Confidence:** "),
               (AssumptionBlock{"slab 100 mm", std::nullopt, "ratio", std::nullopt}));
-    EXPECT_FALSE(parseAssumptionBlock("**Assumption:**   \n\n**Method:** ratio"));
+    EXPECT_FALSE(parseAssumptionBlock("**Method:** ratio\n**Assumption:**   "));
     EXPECT_FALSE(parseAssumptionBlock("**Method:** ratio"));
 }
 
