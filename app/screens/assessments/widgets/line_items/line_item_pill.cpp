@@ -203,7 +203,7 @@ PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
         const double cx = spec.square ? l.width / 2 : l.iconX + spec.iconSize / 2;
         paintGlyph(cr, spec.icon, spec.iconSize, spec.iconColor, cx, middle);
         if (spec.iconBadge) {
-            const double r = std::max(5.0, spec.iconSize * 0.3);
+            const double r = std::max(6.0, spec.iconSize * 0.36);
             const double bx = cx + spec.iconSize / 2 - r / 2, by = middle - spec.iconSize / 2 + r / 2;
             setSource(cr, spec.iconBadgeFill);
             cairo_arc(cr, bx, by, r, 0, 2 * M_PI);

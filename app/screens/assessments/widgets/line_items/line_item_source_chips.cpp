@@ -3,7 +3,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
 
-#include <gtkmm/flowboxchild.h>
 
 #include <map>
 
@@ -28,22 +27,15 @@ void LineItemSourceChip::update(const vondi::AppThemeData& theme, const vondi::L
 LineItemSourceChips::LineItemSourceChips(const vondi::AppThemeData& theme,
                                          std::vector<vondi::LineItemCitation> citations,
                                          CitationTapHandler onCitationTap)
-    : theme_(theme), onCitationTap_(std::move(onCitationTap)) {
-    set_name("line_item_source_chips");
-    set_selection_mode(Gtk::SELECTION_NONE);
-    set_homogeneous(false);
-    set_column_spacing(12);
-    set_row_spacing(2);
+    : LineItemWrapRow("line_item_source_chips", 12, 2), theme_(theme), onCitationTap_(std::move(onCitationTap)) {
     set_valign(Gtk::ALIGN_CENTER);
-    set_max_children_per_line(64);
     setCitations(std::move(citations));
 }
 
 std::vector<LineItemSourceChip*> LineItemSourceChips::chips() const {
     std::vector<LineItemSourceChip*> found;
-    for (Gtk::Widget* child : const_cast<LineItemSourceChips*>(this)->get_children()) {
-        auto* box = dynamic_cast<Gtk::FlowBoxChild*>(child);
-        if (auto* chip = box ? dynamic_cast<LineItemSourceChip*>(box->get_child()) : nullptr) found.push_back(chip);
+    for (Gtk::Widget* child : children()) {
+        if (auto* chip = dynamic_cast<LineItemSourceChip*>(child)) found.push_back(chip);
     }
     return found;
 }
@@ -52,11 +44,8 @@ void LineItemSourceChips::setCitations(std::vector<vondi::LineItemCitation> cita
     // Chips whose key stays are kept (and updated); the rest go.
     std::map<std::string, LineItemSourceChip*> kept;
     for (LineItemSourceChip* chip : chips()) {
-        auto* holder = static_cast<Gtk::Container*>(chip->get_parent());
-        holder->remove(*chip);
+        remove(*chip);
         kept.emplace(chip->get_name(), chip);
-        remove(*holder);
-        delete holder;
     }
     for (const vondi::LineItemCitation& citation : citations) {
         std::function<void()> onTap;
@@ -71,13 +60,7 @@ void LineItemSourceChips::setCitations(std::vector<vondi::LineItemCitation> cita
         } else {
             chip = new LineItemSourceChip(theme_, citation, std::move(onTap));
         }
-        chip->set_valign(Gtk::ALIGN_CENTER);
-        chip->set_halign(Gtk::ALIGN_START);
-        auto* holder = Gtk::manage(new Gtk::FlowBoxChild());
-        holder->set_can_focus(false);
-        holder->add(*Gtk::manage(chip));
-        insert(*holder, -1);
-        holder->show_all();
+        append(*Gtk::manage(chip));
     }
     for (auto& [key, chip] : kept) delete chip;
 }

@@ -5,6 +5,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/send_from/clipboard_copy.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_item_wrap_row.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
 #include "app/widgets/markdown/app_markdown_body.h"
 #include "engine/async/timer.h"
@@ -17,11 +18,10 @@
 #include "vondi_common/utils/text.h"
 
 #include <gtkmm/eventbox.h>
-#include <gtkmm/flowbox.h>
-#include <gtkmm/flowboxchild.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <cmath>
@@ -53,24 +53,11 @@ PillSpec pillFromDecoration(const vondi::BoxDecoration& decoration) {
     return spec;
 }
 
-Gtk::FlowBox* wrappingRow(const std::string& name, Gtk::Align align) {
-    auto* row = Gtk::manage(new Gtk::FlowBox());
-    row->set_name(name);
-    row->set_selection_mode(Gtk::SELECTION_NONE);
-    row->set_homogeneous(false);
-    row->set_column_spacing(8);
-    row->set_row_spacing(4);
-    row->set_halign(align);
-    row->set_max_children_per_line(32);
-    return row;
+LineItemWrapRow* wrappingRow(const std::string& name, Gtk::Align align) {
+    return Gtk::manage(new LineItemWrapRow(name, 8, 4, align));
 }
 
-void addToRow(Gtk::FlowBox& row, Gtk::Widget& child) {
-    auto* holder = Gtk::manage(new Gtk::FlowBoxChild());
-    holder->set_can_focus(false);
-    holder->add(child);
-    row.insert(*holder, -1);
-}
+void addToRow(LineItemWrapRow& row, Gtk::Widget& child) { row.append(child); }
 
 bool launchableLink(const std::string& href) {
     const std::string lower = vondi::lowerAscii(vondi::trimWhitespace(href));
@@ -120,7 +107,9 @@ protected:
         return false;
     }
     bool on_focus_in_event(GdkEventFocus* event) override {
-        open();
+        // Keyboard focus only: not the focus a window hands its first widget when shown.
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (window && window->get_focus_visible()) open();
         return LineItemPill::on_focus_in_event(event);
     }
     bool on_focus_out_event(GdkEventFocus* event) override {
@@ -141,8 +130,7 @@ private:
         scroll->set_overlay_scrolling(false);
         scroll->set_propagate_natural_height(true);
         scroll->set_max_content_height(320);
-        scroll->set_min_content_width(320);
-        scroll->set_max_content_width(320);
+
         AppMarkdownBodyArgs args;
         args.data = message_;
         args.styleSheet = warningStyleSheet(theme_);
@@ -150,7 +138,9 @@ private:
             if (launchableLink(href)) engine::unawaited(url_launcher::launchUrl(href));
         };
         Gtk::Widget* body = makeAppMarkdownBody(std::move(args));
-        body->set_margin_end(6);
+        // 320 wide with the scroll bar, which keeps its own room on the right.
+        body->set_size_request(304, -1);
+        body->set_margin_end(4);
         scroll->add(*body);
         content->add(*scroll);
         content->show_all();
@@ -207,7 +197,6 @@ public:
     explicit TreeConnector(Argb color) : color_(color) {
         set_name("line_item_tree_connector");
         set_size_request(24, -1);
-        set_vexpand(true);
     }
 
 protected:
@@ -362,7 +351,7 @@ Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std
 
 Gtk::Widget* LineItemsComponents::buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
                                                    bool showType, bool showUnit, const AppThemeData& theme) {
-    Gtk::FlowBox* row = wrappingRow("line_item_detail_chips", Gtk::ALIGN_START);
+    LineItemWrapRow* row = wrappingRow("line_item_detail_chips", Gtk::ALIGN_START);
     if (showQuantity) {
         const std::string quantity = item.quantity ? formatQuantityWithUnit(item.unit, *item.quantity) : "0";
         addToRow(*row, *buildInfoChip("numbers", "Qty", theme, quantity));
@@ -419,11 +408,11 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
 Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
                                                         const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
                                                         const AppThemeData& theme) {
-    Gtk::FlowBox* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
+    LineItemWrapRow* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
     for (const auto& [type, amount] : amounts) {
         if (amount > 0) addToRow(*row, *buildCostBreakdownItem(context, amount, theme, type));
     }
-    if (row->get_children().empty()) {
+    if (row->children().empty()) {
         delete row;
         auto* empty = Gtk::manage(new Gtk::Box());
         empty->set_name("line_item_cost_breakdown");

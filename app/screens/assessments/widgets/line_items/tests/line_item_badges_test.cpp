@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "app/screens/assessments/widgets/line_items/line_item_wrap_row.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -348,8 +349,6 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     std::vector<vondi::LineItemCitation> tapped;
     auto& chips = show(new LineItemSourceChips(theme, {page, note},
                                                [&](const vondi::LineItemCitation& c) { tapped.push_back(c); }));
-    EXPECT_EQ(chips.get_column_spacing(), 12u);
-    EXPECT_EQ(chips.get_row_spacing(), 2u);
     auto* active = dynamic_cast<LineItemSourceChip*>(findByName(chips, "line_item_citation_c1"));
     auto* inactive = dynamic_cast<LineItemSourceChip*>(findByName(chips, "line_item_citation_c2"));
     ASSERT_TRUE(active && inactive);
@@ -365,6 +364,8 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     EXPECT_EQ(inactive->spec().runs[0].color, vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.85));
     EXPECT_LE(natural(*inactive).first, 220);
     EXPECT_GT(natural(*inactive).first, 150);
+    EXPECT_EQ(inactive->get_allocation().get_x(),
+              active->get_allocation().get_x() + active->get_allocation().get_width() + 12);
 
     testing_support::tap(*inactive);
     EXPECT_TRUE(tapped.empty());
@@ -386,6 +387,27 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     // Without a handler nothing is active.
     auto& plain = show(new LineItemSourceChips(theme, {page}));
     EXPECT_FALSE(dynamic_cast<LineItemSourceChip*>(findByName(plain, "line_item_citation_c1"))->tappable());
+}
+
+TEST_P(LineItemBadgesTest, WrapRowWrapsAtTheWidthAndAlignsLines) {
+    for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
+        auto& row = show(new LineItemWrapRow("row", 12, 2, align));
+        std::vector<Gtk::DrawingArea*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.push_back(Gtk::manage(new Gtk::DrawingArea()));
+            boxes.back()->set_size_request(100, 20 + 10 * (i % 2));
+            row.append(*boxes.back());
+        }
+        EXPECT_EQ(natural(row).first, 3 * 100 + 2 * 12);
+        Gtk::Allocation at(0, 0, 250, 100);
+        row.size_allocate(at);
+        const int shift = align == Gtk::ALIGN_END ? 250 - 212 : 0;
+        EXPECT_EQ(boxes[0]->get_allocation().get_x(), shift);
+        EXPECT_EQ(boxes[0]->get_allocation().get_y(), 5);  // centred on the taller neighbour
+        EXPECT_EQ(boxes[1]->get_allocation().get_x(), shift + 112);
+        EXPECT_EQ(boxes[2]->get_allocation().get_x(), align == Gtk::ALIGN_END ? 150 : 0);
+        EXPECT_EQ(boxes[2]->get_allocation().get_y(), 30 + 2);
+    }
 }
 
 TEST_P(LineItemBadgesTest, TagChipsShowOneIconWithTheLabels) {
