@@ -4,10 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
-#include "vondi_common/utils/es_space.h"
 #include "vondi_common/utils/text.h"
-
-#include <glib.h>
 
 #include <stdexcept>
 #include <unordered_set>
@@ -51,36 +48,58 @@ std::optional<LineItemGroundingSummary> groundingFromFields(const vondi::LineIte
     return summarize(std::move(quantity), std::move(cost));
 }
 
-// Word boundaries as ASCII word characters draw them, whatever the script around.
-std::string axisPattern(std::string_view word) {
-    return "(?<![A-Za-z0-9_])" + eitherCase(word) + VONDI_ES_SPACE "+(" + eitherCase("GROUNDED") + "|" +
-           eitherCase("INFERRED") + "|" + eitherCase("ASSUMED") + "|" + eitherCase("ALLOWED") +
-           ")(?![A-Za-z0-9_])(?:" VONDI_ES_SPACE "*\\(([^)]*)\\))?";
+// In a grounding line, the first "<word> <BAND>" with an optional "(note)":
+// the word and the band each between ASCII word boundaries, white space
+// between them, letters in either case.
+std::optional<LineItemGroundingAxis> firstAxis(std::string_view line, std::string_view word) {
+    static constexpr std::pair<std::string_view, LineItemGroundingBand> kBands[] = {
+        {"grounded", LineItemGroundingBand::grounded},
+        {"inferred", LineItemGroundingBand::inferred},
+        {"assumed", LineItemGroundingBand::assumed},
+        {"allowed", LineItemGroundingBand::allowed}};
+    for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+        if (!wordAt(line, at, word) || (at > 0 && isAsciiWordChar(line[at - 1]))) continue;
+        std::size_t pos = at + word.size();
+        std::size_t space = spaceAt(line, pos);
+        if (space == 0) continue;
+        while (space > 0) {
+            pos += space;
+            space = spaceAt(line, pos);
+        }
+        for (const auto& [name, band] : kBands) {
+            const std::size_t end = pos + name.size();
+            if (!wordAt(line, pos, name) || (end < line.size() && isAsciiWordChar(line[end]))) continue;
+            std::size_t open = end;
+            while (std::size_t s = spaceAt(line, open)) open += s;
+            std::optional<std::string> note;
+            if (open < line.size() && line[open] == '(') {
+                if (std::size_t close = line.find(')', open + 1); close != std::string_view::npos) {
+                    std::string text(vondi::trimWhitespace(line.substr(open + 1, close - open - 1)));
+                    if (!text.empty()) note = std::move(text);
+                }
+            }
+            return LineItemGroundingAxis{band, std::move(note)};
+        }
+    }
+    return std::nullopt;
 }
 
-GRegex* groundingLinePattern() {
-    static GRegex* const pattern = compile(("\\*\\*" + eitherCase("Grounding") + ":\\*\\*([^\\r\\n]*)").c_str());
-    return pattern;
-}
-GRegex* quantityAxisPattern() {
-    static GRegex* const pattern = compile(axisPattern("qty").c_str());
-    return pattern;
-}
-GRegex* costAxisPattern() {
-    static GRegex* const pattern = compile(axisPattern("cost").c_str());
-    return pattern;
-}
-
-std::optional<LineItemGroundingAxis> firstAxis(GRegex* pattern, const std::string& line) {
-    std::optional<LineItemGroundingAxis> axis;
-    forEachMatch(pattern, line, [&](const std::vector<std::string>& groups) {
-        if (axis) return;
-        const auto band = parseBand(groups[1]);
-        if (!band) return;
-        std::string note(vondi::trimWhitespace(groups[2]));
-        axis = LineItemGroundingAxis{*band, note.empty() ? std::nullopt : std::optional<std::string>(note)};
-    });
-    return axis;
+// Calls back with the rest of the line after every "**Grounding:**" (either case).
+template <typename F>
+void forEachGroundingLine(std::string_view text, F&& onLine) {
+    static constexpr std::string_view kMarker = "**grounding:**";
+    std::size_t pos = 0;
+    while ((pos = text.find("**", pos)) != std::string_view::npos) {
+        if (!wordAt(text, pos, kMarker)) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos + kMarker.size();
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        onLine(text.substr(start, end - start));
+        pos = end;
+    }
 }
 
 void keepWeaker(std::optional<LineItemGroundingAxis>& kept, std::optional<LineItemGroundingAxis> found) {
@@ -136,13 +155,12 @@ std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::Li
     if (auto fromFields = groundingFromFields(item)) return fromFields;
     std::optional<LineItemGroundingAxis> quantity;
     std::optional<LineItemGroundingAxis> cost;
-    const std::optional<std::string> costExplanation =
-        item.costExplanation ? std::optional<std::string>(*item.costExplanation) : std::nullopt;
-    for (const std::optional<std::string>* text : {&costExplanation, &item.explanation}) {
-        if (!*text || (*text)->empty()) continue;
-        forEachMatch(groundingLinePattern(), validUtf8(**text), [&](const std::vector<std::string>& groups) {
-            keepWeaker(quantity, firstAxis(quantityAxisPattern(), groups[1]));
-            keepWeaker(cost, firstAxis(costAxisPattern(), groups[1]));
+    for (const std::string* text : {item.costExplanation ? &*item.costExplanation : nullptr,
+                                    item.explanation ? &*item.explanation : nullptr}) {
+        if (!text) continue;
+        forEachGroundingLine(*text, [&](std::string_view line) {
+            keepWeaker(quantity, firstAxis(line, "qty"));
+            keepWeaker(cost, firstAxis(line, "cost"));
         });
     }
     return summarize(std::move(quantity), std::move(cost));

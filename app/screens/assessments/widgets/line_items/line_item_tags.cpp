@@ -4,7 +4,6 @@
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
-#include "vondi_common/utils/es_space.h"
 #include "vondi_common/utils/text.h"
 
 #include <glib.h>
@@ -18,9 +17,21 @@ using namespace line_item_patterns;
 
 namespace {
 
-GRegex* piecePattern() {
-    static GRegex* const pattern = compile("(?s)(?:(?!" VONDI_ES_SPACE "|,).)+");
-    return pattern;
+// The pieces between runs of commas and white space.
+template <typename F>
+void forEachPiece(std::string_view text, F&& onPiece) {
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t separator = pos == text.size() ? 1 : (text[pos] == ',' ? 1 : spaceAt(text, pos));
+        if (separator == 0) {
+            ++pos;
+            continue;
+        }
+        if (pos > start) onPiece(text.substr(start, pos - start));
+        pos += separator;
+        start = pos;
+    }
 }
 
 // "site-clean-up" -> "Site Clean Up".
@@ -61,8 +72,8 @@ std::vector<LineItemTag> parseLineItemTags(const std::optional<std::string>& tex
     std::vector<LineItemTag> tags;
     if (!text || vondi::trimWhitespace(*text).empty()) return tags;
     std::unordered_set<std::string> keys;
-    forEachMatch(piecePattern(), validUtf8(*text), [&](const std::vector<std::string>& groups) {
-        const std::string piece = normalizeTag(groups[0]);
+    forEachPiece(validUtf8(*text), [&](std::string_view raw) {
+        const std::string piece = normalizeTag(raw);
         if (piece.empty()) return;
         const vondi::WorkCategory* category = vondi::WorkCategory::lookup(piece);
         std::string key = category ? std::string(category->slug) : piece;

@@ -57,4 +57,33 @@ std::string eitherCase(std::string_view word) {
     return out;
 }
 
+std::size_t spaceAt(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return 0;
+    const auto byte = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0; };
+    switch (byte(0)) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': return 1;
+    case 0xC2: return byte(1) == 0xA0 ? 2 : 0;
+    case 0xE1: return byte(1) == 0x9A && byte(2) == 0x80 ? 3 : 0;
+    case 0xE2:
+        if (byte(1) == 0x80) {
+            const unsigned c = byte(2);
+            return (c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF ? 3 : 0;
+        }
+        return byte(1) == 0x81 && byte(2) == 0x9F ? 3 : 0;
+    case 0xE3: return byte(1) == 0x80 && byte(2) == 0x80 ? 3 : 0;
+    case 0xEF: return byte(1) == 0xBB && byte(2) == 0xBF ? 3 : 0;
+    default: return 0;
+    }
+}
+
+bool wordAt(std::string_view text, std::size_t pos, std::string_view word) {
+    if (pos + word.size() > text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (g_ascii_tolower(text[pos + i]) != word[i]) return false;
+    }
+    return true;
+}
+
+bool isAsciiWordChar(char c) { return g_ascii_isalnum(c) || c == '_'; }
+
 }  // namespace quillory::line_item_patterns

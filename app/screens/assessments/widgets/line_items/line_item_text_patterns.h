@@ -1,7 +1,8 @@
 #pragma once
 
-// The regular expressions of the evidence readers: compiled once, run on
-// valid UTF-8 only (invalid bytes become U+FFFD first).
+// The regular expressions of the evidence readers, compiled once and run on
+// valid UTF-8 only (invalid bytes become U+FFFD first), and the scanning
+// helpers of the readers that go without one.
 
 #include <functional>
 #include <string>
@@ -25,5 +26,13 @@ void forEachMatch(GRegex* regex, const std::string& text,
 
 // "[Qq][Tt][Yy]": letters matched in either ASCII case, nothing else folded.
 std::string eitherCase(std::string_view word);
+
+// The byte length of the white-space character (as VONDI_ES_SPACE matches it)
+// at pos, or 0 when there is none there.
+std::size_t spaceAt(std::string_view text, std::size_t pos);
+// Whether the ASCII word (lower case) starts text at pos, in either ASCII case.
+bool wordAt(std::string_view text, std::size_t pos, std::string_view word);
+// [A-Za-z0-9_]
+bool isAsciiWordChar(char c);
 
 }  // namespace quillory::line_item_patterns
