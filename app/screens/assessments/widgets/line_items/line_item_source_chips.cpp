@@ -27,7 +27,8 @@ void LineItemSourceChip::update(const vondi::AppThemeData& theme, const vondi::L
 LineItemSourceChips::LineItemSourceChips(const vondi::AppThemeData& theme,
                                          std::vector<vondi::LineItemCitation> citations,
                                          CitationTapHandler onCitationTap)
-    : LineItemWrapRow("line_item_source_chips", 12, 2), theme_(theme), onCitationTap_(std::move(onCitationTap)) {
+    : DocTagWrap(12, 2, Gtk::ALIGN_START), theme_(theme), onCitationTap_(std::move(onCitationTap)) {
+    set_name("line_item_source_chips");
     set_valign(Gtk::ALIGN_CENTER);
     setCitations(std::move(citations));
 }

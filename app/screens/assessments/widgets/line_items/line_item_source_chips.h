@@ -9,7 +9,7 @@
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/theme/app_theme.h"
 
-#include "app/screens/assessments/widgets/line_items/line_item_wrap_row.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <functional>
 #include <vector>
@@ -27,7 +27,7 @@ public:
 using CitationTapHandler = std::function<void(const vondi::LineItemCitation&)>;
 
 // A wrapping row, chips 12 apart and 2 between lines, named "line_item_source_chips".
-class LineItemSourceChips : public LineItemWrapRow {
+class LineItemSourceChips : public vondi::DocTagWrap {
 public:
     LineItemSourceChips(const vondi::AppThemeData& theme, std::vector<vondi::LineItemCitation> citations,
                         CitationTapHandler onCitationTap = nullptr);

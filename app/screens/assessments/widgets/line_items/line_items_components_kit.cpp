@@ -5,7 +5,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/send_from/clipboard_copy.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
-#include "app/screens/assessments/widgets/line_items/line_item_wrap_row.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
 #include "app/widgets/markdown/app_markdown_body.h"
 #include "engine/async/timer.h"
@@ -53,11 +53,13 @@ PillSpec pillFromDecoration(const vondi::BoxDecoration& decoration) {
     return spec;
 }
 
-LineItemWrapRow* wrappingRow(const std::string& name, Gtk::Align align) {
-    return Gtk::manage(new LineItemWrapRow(name, 8, 4, align));
+vondi::DocTagWrap* wrappingRow(const std::string& name, Gtk::Align align) {
+    auto* row = Gtk::manage(new vondi::DocTagWrap(8, 4, align));
+    row->set_name(name);
+    return row;
 }
 
-void addToRow(LineItemWrapRow& row, Gtk::Widget& child) { row.append(child); }
+void addToRow(vondi::DocTagWrap& row, Gtk::Widget& child) { row.append(child); }
 
 bool launchableLink(const std::string& href) {
     const std::string lower = vondi::lowerAscii(vondi::trimWhitespace(href));
@@ -351,7 +353,7 @@ Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std
 
 Gtk::Widget* LineItemsComponents::buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
                                                    bool showType, bool showUnit, const AppThemeData& theme) {
-    LineItemWrapRow* row = wrappingRow("line_item_detail_chips", Gtk::ALIGN_START);
+    vondi::DocTagWrap* row = wrappingRow("line_item_detail_chips", Gtk::ALIGN_START);
     if (showQuantity) {
         const std::string quantity = item.quantity ? formatQuantityWithUnit(item.unit, *item.quantity) : "0";
         addToRow(*row, *buildInfoChip("numbers", "Qty", theme, quantity));
@@ -408,7 +410,7 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
 Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
                                                         const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
                                                         const AppThemeData& theme) {
-    LineItemWrapRow* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
+    vondi::DocTagWrap* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
     for (const auto& [type, amount] : amounts) {
         if (amount > 0) addToRow(*row, *buildCostBreakdownItem(context, amount, theme, type));
     }

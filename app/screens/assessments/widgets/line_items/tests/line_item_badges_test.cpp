@@ -4,7 +4,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
-#include "app/screens/assessments/widgets/line_items/line_item_wrap_row.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
 #include "engine/state/container.h"
@@ -20,6 +19,7 @@
 #include "vondi_common/theme/extensions/app_extensions.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <atk/atk.h>
 #include <gtest/gtest.h>
@@ -389,9 +389,9 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     EXPECT_FALSE(dynamic_cast<LineItemSourceChip*>(findByName(plain, "line_item_citation_c1"))->tappable());
 }
 
-TEST_P(LineItemBadgesTest, WrapRowWrapsAtTheWidthAndAlignsLines) {
+TEST_P(LineItemBadgesTest, ChipRowsWrapAtTheWidthAndAlignRuns) {
     for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
-        auto& row = show(new LineItemWrapRow("row", 12, 2, align));
+        auto& row = show(new vondi::DocTagWrap(12, 2, align));
         std::vector<Gtk::DrawingArea*> boxes;
         for (int i = 0; i < 3; ++i) {
             boxes.push_back(Gtk::manage(new Gtk::DrawingArea()));
