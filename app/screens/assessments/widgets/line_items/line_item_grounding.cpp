@@ -6,6 +6,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -18,13 +19,22 @@ namespace {
 constexpr std::string_view kBandLabels[] = {"Grounded", "Inferred", "Assumed", "Allowed"};
 constexpr std::string_view kBandNames[] = {"grounded", "inferred", "assumed", "allowed"};
 
+constexpr std::pair<std::string_view, LineItemGroundingBand> kBandWords[] = {
+    {"grounded", LineItemGroundingBand::grounded},
+    {"inferred", LineItemGroundingBand::inferred},
+    {"assumed", LineItemGroundingBand::assumed},
+    {"allowed", LineItemGroundingBand::allowed}};
+
+// The whole text upper-cased (not trimmed) is one of the band words.
 std::optional<LineItemGroundingBand> parseBand(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const std::string upper = vondi::upperCaseForMatching(*text);
-    if (upper == "GROUNDED") return LineItemGroundingBand::grounded;
-    if (upper == "INFERRED") return LineItemGroundingBand::inferred;
-    if (upper == "ASSUMED") return LineItemGroundingBand::assumed;
-    if (upper == "ALLOWED") return LineItemGroundingBand::allowed;
+    // Letters outside ASCII may upper-case into one ("ſ" to "S"): those go the long way.
+    const bool ascii = std::all_of(text->begin(), text->end(), [](char c) { return (c & 0x80) == 0; });
+    const std::string folded = ascii ? std::string() : vondi::lowerAscii(vondi::upperCaseForMatching(*text));
+    const std::string_view word = ascii ? std::string_view(*text) : std::string_view(folded);
+    for (const auto& [name, band] : kBandWords) {
+        if (word.size() == name.size() && wordAt(word, 0, name)) return band;
+    }
     return std::nullopt;
 }
 
@@ -52,11 +62,6 @@ std::optional<LineItemGroundingSummary> groundingFromFields(const vondi::LineIte
 // the word and the band each between ASCII word boundaries, white space
 // between them, letters in either case.
 std::optional<LineItemGroundingAxis> firstAxis(std::string_view line, std::string_view word) {
-    static constexpr std::pair<std::string_view, LineItemGroundingBand> kBands[] = {
-        {"grounded", LineItemGroundingBand::grounded},
-        {"inferred", LineItemGroundingBand::inferred},
-        {"assumed", LineItemGroundingBand::assumed},
-        {"allowed", LineItemGroundingBand::allowed}};
     for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
         if (!wordAt(line, at, word) || (at > 0 && isAsciiWordChar(line[at - 1]))) continue;
         std::size_t pos = at + word.size();
@@ -66,7 +71,7 @@ std::optional<LineItemGroundingAxis> firstAxis(std::string_view line, std::strin
             pos += space;
             space = spaceAt(line, pos);
         }
-        for (const auto& [name, band] : kBands) {
+        for (const auto& [name, band] : kBandWords) {
             const std::size_t end = pos + name.size();
             if (!wordAt(line, pos, name) || (end < line.size() && isAsciiWordChar(line[end]))) continue;
             std::size_t open = end;
@@ -106,8 +111,9 @@ void keepWeaker(std::optional<LineItemGroundingAxis>& kept, std::optional<LineIt
     if (found && (!kept || groundingRank(found->band) > groundingRank(kept->band))) kept = std::move(found);
 }
 
+// Ids point into the items, which outlive the walk.
 std::optional<LineItemGroundingSummary> visit(const vondi::LineItem& item, bool root,
-                                              std::unordered_set<std::string>& visited) {
+                                              std::unordered_set<std::string_view>& visited) {
     if (!visited.insert(item.id).second) return std::nullopt;
     std::optional<LineItemGroundingSummary> weakest;
     for (const vondi::LineItemPtr& child : lineItemCostableChildren(item)) {
@@ -167,7 +173,7 @@ std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::Li
 }
 
 std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const vondi::LineItem& item) {
-    std::unordered_set<std::string> visited;
+    std::unordered_set<std::string_view> visited;
     return visit(item, true, visited);
 }
 

@@ -268,6 +268,20 @@ void LineItemPill::setAccessible(const std::string& name, const std::string& des
 void LineItemPill::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
     set_can_focus(static_cast<bool>(onTap_));
+    if (get_realized()) showCursor();
+}
+
+void LineItemPill::on_realize() {
+    Gtk::DrawingArea::on_realize();
+    showCursor();
+}
+
+void LineItemPill::showCursor() {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gobj()));
+    if (!window) return;
+    GdkCursor* cursor = onTap_ ? gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer") : nullptr;
+    gdk_window_set_cursor(window, cursor);
+    if (cursor) g_object_unref(cursor);
 }
 
 bool LineItemPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -30,8 +30,11 @@ protected:
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
+    void on_realize() override;
 
 private:
+    void showCursor();
+
     PillSpec spec_;
     PillSize size_;
     std::string accessibleName_;

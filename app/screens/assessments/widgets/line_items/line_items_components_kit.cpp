@@ -108,15 +108,25 @@ protected:
         closeLater();
         return false;
     }
-    bool on_focus_in_event(GdkEventFocus* event) override {
-        // Keyboard focus only: not the focus a window hands its first widget when shown.
-        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-        if (window && window->get_focus_visible()) open();
-        return LineItemPill::on_focus_in_event(event);
+    // The window's focus widget, whether or not the window is active: keyboard
+    // focus (not the focus a window hands its first widget when shown) opens it.
+    void on_realize() override {
+        LineItemPill::on_realize();
+        focusWatch_.disconnect();
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            focusWatch_ = window->signal_set_focus().connect([this, window](Gtk::Widget* focus) {
+                focused_ = focus == this && window->get_focus_visible();
+                if (focused_) {
+                    open();
+                } else {
+                    closeLater();
+                }
+            });
+        }
     }
-    bool on_focus_out_event(GdkEventFocus* event) override {
-        closeLater();
-        return LineItemPill::on_focus_out_event(event);
+    void on_unrealize() override {
+        focusWatch_.disconnect();
+        LineItemPill::on_unrealize();
     }
 
 private:
@@ -180,7 +190,7 @@ private:
 
     void closeLater() {
         closeTimer_.start(kCloseGrace, [this] {
-            if (!pointerOnTag_ && !pointerOnPopover_ && !has_focus()) close();
+            if (!pointerOnTag_ && !pointerOnPopover_ && !focused_) close();
         });
     }
 
@@ -189,6 +199,8 @@ private:
     engine::Subscription popover_;
     engine::Timer openTimer_;
     engine::Timer closeTimer_;
+    sigc::connection focusWatch_;
+    bool focused_ = false;
     bool open_ = false;
     bool pointerOnTag_ = false;
     bool pointerOnPopover_ = false;

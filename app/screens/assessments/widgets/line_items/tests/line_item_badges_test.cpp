@@ -251,6 +251,13 @@ TEST_P(LineItemBadgesTest, WarningPopoverOpensOnHoverScrollsAndStaysUnderThePoin
     input.move({1, 1});
     clock->advance(std::chrono::seconds(1));
     EXPECT_FALSE(popover());
+
+    // Keyboard focus opens it too (the focus a window gives when shown does not).
+    EXPECT_EQ(window->get_focus(), &tag);
+    window->unset_focus();
+    input.key(GDK_KEY_Tab);
+    ASSERT_EQ(window->get_focus(), &tag);
+    EXPECT_TRUE(popover());
 }
 
 TEST_P(LineItemBadgesTest, SmallBadgesAndChips) {
