@@ -261,8 +261,8 @@ void LineItemPill::setAccessible(const std::string& name, const std::string& des
     accessibleName_ = name;
     AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
     atk_object_set_name(atk, name.c_str());
-    if (!description.empty()) atk_object_set_description(atk, description.c_str());
-    if (button) atk_object_set_role(atk, ATK_ROLE_PUSH_BUTTON);
+    atk_object_set_description(atk, description.c_str());
+    atk_object_set_role(atk, button ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
 }
 
 void LineItemPill::setOnTap(std::function<void()> onTap) {

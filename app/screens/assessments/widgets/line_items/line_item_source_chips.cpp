@@ -43,7 +43,8 @@ std::vector<LineItemSourceChip*> LineItemSourceChips::chips() const {
 
 void LineItemSourceChips::setCitations(std::vector<vondi::LineItemCitation> citations) {
     // Chips whose key stays are kept (and updated); the rest go.
-    std::map<std::string, LineItemSourceChip*> kept;
+    // Id-less citations of one file and page share a key: each is kept once.
+    std::multimap<std::string, LineItemSourceChip*> kept;
     for (LineItemSourceChip* chip : chips()) {
         remove(*chip);
         kept.emplace(chip->get_name(), chip);

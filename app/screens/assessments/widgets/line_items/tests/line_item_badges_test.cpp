@@ -391,6 +391,15 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     EXPECT_FALSE(findByName(chips, "line_item_citation_c2"));
     EXPECT_TRUE(findByName(chips, "line_item_citation_c3"));
 
+    // A chip that stops being jumpable is no longer announced as a button.
+    page.fileId = std::nullopt;
+    chips.setCitations({page, page});
+    pumpUntilIdle();
+    EXPECT_EQ(findAllByName(chips, "line_item_citation_c1").size(), 2u);
+    EXPECT_FALSE(active->tappable());
+    EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_DRAWING_AREA);
+    EXPECT_STREQ(atk_object_get_description(atk), "");
+
     // Without a handler nothing is active.
     auto& plain = show(new LineItemSourceChips(theme, {page}));
     EXPECT_FALSE(dynamic_cast<LineItemSourceChip*>(findByName(plain, "line_item_citation_c1"))->tappable());
