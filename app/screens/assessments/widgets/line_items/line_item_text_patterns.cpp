@@ -42,21 +42,6 @@ void forEachMatch(GRegex* regex, const std::string& text,
     g_match_info_free(info);
 }
 
-std::string eitherCase(std::string_view word) {
-    std::string out;
-    for (char c : word) {
-        if (g_ascii_isalpha(c)) {
-            out += '[';
-            out += g_ascii_toupper(c);
-            out += g_ascii_tolower(c);
-            out += ']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::size_t spaceAt(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return 0;
     const auto byte = [&](std::size_t i) { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0; };

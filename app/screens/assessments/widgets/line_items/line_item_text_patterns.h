@@ -24,9 +24,6 @@ std::string validUtf8(std::string_view text);
 void forEachMatch(GRegex* regex, const std::string& text,
                   const std::function<void(const std::vector<std::string>& groups)>& onMatch);
 
-// "[Qq][Tt][Yy]": letters matched in either ASCII case, nothing else folded.
-std::string eitherCase(std::string_view word);
-
 // The byte length of the white-space character (as VONDI_ES_SPACE matches it)
 // at pos, or 0 when there is none there.
 std::size_t spaceAt(std::string_view text, std::size_t pos);
