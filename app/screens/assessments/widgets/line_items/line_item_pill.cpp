@@ -93,14 +93,21 @@ std::string glyphText(const std::string& icon) {
 struct Layout {
     double width = 0, height = 0;
     double iconX = 0, barX = 0, textX = 0, textWidth = 0, textHeight = 0;
+    PangoLayout* text = nullptr;  // owned; null without text
+
+    Layout() = default;
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+    ~Layout() {
+        if (text) g_object_unref(text);
+    }
 };
 
 // Where each part goes; the text measured with cr's font options.
-Layout layOut(cairo_t* cr, const PillSpec& spec) {
-    Layout l;
+void layOut(cairo_t* cr, const PillSpec& spec, Layout& l) {
     if (spec.square) {
         l.width = l.height = *spec.square;
-        return l;
+        return;
     }
     double x = spec.paddingX;
     double content = spec.icon.empty() ? 0 : spec.iconSize;
@@ -119,10 +126,9 @@ Layout layOut(cairo_t* cr, const PillSpec& spec) {
         if (x > spec.paddingX) x += spec.gap;
         l.textX = x;
         const double room = spec.maxWidth > 0 ? std::max(1.0, spec.maxWidth - x - spec.paddingX) : 0;
-        PangoLayout* layout = textLayout(cr, spec, room);
+        l.text = textLayout(cr, spec, room);
         int w = 0, h = 0;
-        pango_layout_get_pixel_size(layout, &w, &h);
-        g_object_unref(layout);
+        pango_layout_get_pixel_size(l.text, &w, &h);
         l.textWidth = w;
         l.textHeight = h;
         x += w;
@@ -130,7 +136,6 @@ Layout layOut(cairo_t* cr, const PillSpec& spec) {
     }
     l.width = x + spec.paddingX;
     l.height = content + 2 * spec.paddingY;
-    return l;
 }
 
 cairo_t* measuringContext() {
@@ -178,12 +183,14 @@ PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double>
 }
 
 PillSize measurePill(const PillSpec& spec) {
-    const Layout l = layOut(measuringContext(), spec);
+    Layout l;
+    layOut(measuringContext(), spec, l);
     return {l.width, l.height};
 }
 
 PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
-    const Layout l = layOut(cr, spec);
+    Layout l;
+    layOut(cr, spec, l);
     cairo_save(cr);
     cairo_translate(cr, x, y);
     const double inset = spec.border ? spec.borderWidth / 2 : 0;
@@ -230,12 +237,9 @@ PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
             cairo_fill(cr);
         }
     }
-    if (l.textWidth > 0 && !spec.square) {
-        const double room = spec.maxWidth > 0 ? std::max(1.0, spec.maxWidth - l.textX - spec.paddingX) : 0;
-        PangoLayout* layout = textLayout(cr, spec, room);
+    if (l.text && l.textWidth > 0) {
         cairo_move_to(cr, l.textX, middle - l.textHeight / 2);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
+        pango_cairo_show_layout(cr, l.text);
     }
     cairo_restore(cr);
     return {l.width, l.height};
