@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
 
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
 #include <atk/atk.h>
@@ -14,19 +15,10 @@ namespace quillory {
 
 namespace {
 
-void setSource(cairo_t* cr, vondi::Argb color) {
-    cairo_set_source_rgba(cr, vondi::redOf(color) / 255.0, vondi::greenOf(color) / 255.0, vondi::blueOf(color) / 255.0,
-                          vondi::alphaOf(color) / 255.0);
-}
+void setSource(cairo_t* cr, vondi::Argb color) { vondi::setSourceArgb(cr, color); }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    vondi::roundedRectPath(cr, {x, y, w, h}, r);
 }
 
 PangoFontDescription* fontOf(const std::string& family, double size, int weight) {

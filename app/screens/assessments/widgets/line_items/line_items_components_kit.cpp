@@ -13,6 +13,7 @@
 #include "engine/ui/view.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -217,8 +218,7 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const double w = get_allocated_width();
         const double h = get_allocated_height();
-        cr->set_source_rgba(vondi::redOf(color_) / 255.0, vondi::greenOf(color_) / 255.0,
-                            vondi::blueOf(color_) / 255.0, vondi::alphaOf(color_) / 255.0);
+        vondi::setSourceArgb(cr->cobj(), color_);
         cr->set_line_width(1.5);
         cr->move_to(w / 2, 0);
         cr->line_to(w / 2, h);
