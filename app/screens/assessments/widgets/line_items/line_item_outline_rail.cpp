@@ -1,0 +1,526 @@
+#include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+
+#include "app/core/layout/anchored_popover.h"
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "engine/async/clock.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/widgets/currency_scope.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// --- the spec's views ---
+
+std::string LineItemOutlineSpec::subtitle(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
+    if (subtitleBuilder) return subtitleBuilder(context, node);
+    return defaultOutlineSubtitle(node, vondi::currencySymbol(context));
+}
+
+Gtk::Widget* LineItemOutlineSpec::leading(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
+    if (leadingBuilder) return leadingBuilder(context, node);
+    return lineItemIcon(node.hasChildren() ? "folder" : "circle", 12, vondi::appThemeOf(context).colorScheme.outline);
+}
+
+// --- warning badge ---
+
+OutlineWarningBadge::OutlineWarningBadge(std::size_t count) {
+    set_name("outline_warning_badge");
+    set_no_show_all(count == 0);
+    set_visible(count > 0);
+    if (count == 0) return;
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    vondi::TextStyle small;
+    small.fontSize = 10;
+    setLabelLook(*this, "⚠ " + std::to_string(count), {.style = &small, .color = colors.onErrorContainer, .bold = true});
+    setLineItemBackground(*this, colors.errorContainer, 10, "padding: 1px 6px;");
+    set_valign(Gtk::ALIGN_CENTER);
+}
+
+// --- level controls ---
+
+// A press calls onPress; held for longPress, it calls onLongPress instead.
+class OutlineLevelControls::PressButton : public Gtk::Button {
+public:
+    PressButton(std::function<void()> onPress, std::function<void()> onLongPress)
+        : onPress_(std::move(onPress)), onLongPress_(std::move(onLongPress)) {
+        set_relief(Gtk::RELIEF_NONE);
+        signal_button_press_event().connect(
+            [this](GdkEventButton* event) {
+                if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+                    longPressed_ = false;
+                    held_.start(longPress, [this] {
+                        longPressed_ = true;
+                        onLongPress_();
+                    });
+                }
+                return false;
+            },
+            false);
+        signal_button_release_event().connect(
+            [this](GdkEventButton*) {
+                held_.cancel();
+                return false;
+            },
+            false);
+        signal_clicked().connect([this] {
+            if (std::exchange(longPressed_, false)) return;
+            onPress_();
+        });
+    }
+
+private:
+    std::function<void()> onPress_;
+    std::function<void()> onLongPress_;
+    engine::Timer held_;
+    bool longPressed_ = false;
+};
+
+OutlineLevelControls::OutlineLevelControls(const OutlineNodes* roots, ExpandedIds& expanded,
+                                           std::function<void()> onChanged, std::string keyPrefix)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2), roots_(roots), expanded_(expanded), onChanged_(std::move(onChanged)) {
+    set_name(keyPrefix + "level_controls");
+    const auto& theme = vondi::appThemeOf(*this);
+    const vondi::Argb muted = theme.colorScheme.onSurfaceVariant;
+    collapse_ = Gtk::manage(new PressButton(
+        [this] {
+            change([this](const auto& levels) {
+                for (const std::string& id : levels.idsToCollapseOneLevel(expanded_)) expanded_.erase(id);
+            });
+        },
+        [this] { change([this](const auto&) { expanded_.clear(); }); }));
+    collapse_->set_name(keyPrefix + "collapse_level");
+    collapse_->set_tooltip_text("Collapse one level\nLong press: collapse all");
+    collapse_->add(*lineItemIcon("unfold_less", 16, muted));
+    level_ = Gtk::manage(new Gtk::Label());
+    level_->set_name(keyPrefix + "level_text");
+    level_->set_tooltip_text("Expanded levels");
+    expand_ = Gtk::manage(new PressButton(
+        [this] {
+            change([this](const auto& levels) {
+                for (std::string& id : levels.idsToExpandOneLevel(expanded_)) expanded_.insert(std::move(id));
+            });
+        },
+        [this] {
+            change([this](const auto& levels) {
+                for (std::string& id : levels.allParentIds()) expanded_.insert(std::move(id));
+            });
+        }));
+    expand_->set_name(keyPrefix + "expand_level");
+    expand_->set_tooltip_text("Expand one level\nLong press: expand all");
+    expand_->add(*lineItemIcon("unfold_more", 16, muted));
+    pack_start(*collapse_, false, false);
+    pack_start(*level_, false, false);
+    pack_start(*expand_, false, false);
+    show_all_children();
+    set_no_show_all(true);
+    refresh(roots);
+}
+
+OutlineLevelControls::~OutlineLevelControls() = default;
+
+void OutlineLevelControls::refresh(const OutlineNodes* roots) {
+    roots_ = roots;
+    static const OutlineNodes none;
+    const auto levels = outlineTreeLevels(roots_ ? *roots_ : none);
+    const int max = levels.maxLevel();
+    set_visible(max > 0);
+    if (max == 0) return;
+    const int current = levels.currentLevel(expanded_);
+    const vondi::TextStyle& small = vondi::appThemeOf(*this).textTheme.labelSmall;
+    setLabelLook(*level_, outlineLevelText(current, max),
+                 {.style = &small, .color = vondi::appThemeOf(*this).colorScheme.onSurfaceVariant});
+    expand_->set_sensitive(current < max);
+    collapse_->set_sensitive(levels.deepestExpandedDepth(expanded_) >= 0);
+}
+
+void OutlineLevelControls::change(const std::function<void(const TreeExpandLevels<LineItemOutlineNode>&)>& edit) {
+    static const OutlineNodes none;
+    const auto levels = outlineTreeLevels(roots_ ? *roots_ : none);
+    const std::size_t before = expanded_.size();
+    const ExpandedIds old = expanded_;
+    edit(levels);
+    // An empty step changes nothing and rebuilds nothing.
+    if (expanded_.size() == before && expanded_ == old) return;
+    if (onChanged_) onChanged_();
+}
+
+// --- rows shared by the rail and the menu ---
+
+namespace outline_detail {
+
+struct RowsLook {
+    int indentBase;
+    int indentStep;
+    bool rail;  // rail rows: two-line labels, primary active label; menu rows: one line, chevron tooltips
+    double activeTint;
+};
+
+class OutlineRows : public Gtk::Box {
+public:
+    OutlineRows(RowsLook look, std::function<void(const std::string&)> onTap,
+                std::function<void(const std::string&)> onToggle)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
+
+    // Old rows go on the next idle turn, since a tap in one of them may be what rebuilds.
+    void build(const LineItemOutlineSpec& spec, const ExpandedIds& expanded) {
+        engine::ui::destroyChildrenOnIdle(*this);
+        rows_.clear();
+        struct Pending {
+            const LineItemOutlineNode* node;
+            int depth;
+        };
+        std::vector<Pending> stack;
+        const OutlineNodes& roots = spec.roots();
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({&*it, 0});
+        while (!stack.empty()) {
+            const Pending next = stack.back();
+            stack.pop_back();
+            pack_start(*row(spec, *next.node, next.depth, expanded), false, false);
+            if (next.node->hasChildren() && expanded.contains(next.node->id())) {
+                const auto& children = next.node->children();
+                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
+            }
+        }
+        show_all_children();
+    }
+
+    Gtk::Widget* rowOf(const std::string& id) const {
+        auto it = rows_.find(id);
+        return it == rows_.end() ? nullptr : it->second;
+    }
+
+private:
+    Gtk::Widget* row(const LineItemOutlineSpec& spec, const LineItemOutlineNode& node, int depth,
+                     const ExpandedIds& expanded) {
+        const auto& theme = vondi::appThemeOf(*this);
+        const auto& colors = theme.colorScheme;
+        const bool active = spec.activeId == node.id();
+        const bool open = expanded.contains(node.id());
+        const std::string key = spec.nodeKey(node.id());
+
+        auto* frame = Gtk::manage(new Gtk::EventBox());
+        frame->set_name(key);
+        frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        if (active) {
+            frame->get_style_context()->add_class("outline-row-active");
+            setLineItemBackground(*frame, vondi::withOpacity(colors.primaryContainer, look_.activeTint), 0,
+                                  "transition: background-color 120ms ease-in-out;");
+        }
+        frame->signal_button_release_event().connect([this, id = node.id()](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            // The tap may rebuild or close what holds this row: only copies are used from here.
+            auto tap = onTap_;
+            const std::string tapped = id;
+            tap(tapped);
+            return true;
+        });
+
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        line->set_margin_start(look_.indentBase + look_.indentStep * depth);
+        line->set_margin_end(6);
+        line->set_margin_top(look_.rail ? 6 : 4);
+        line->set_margin_bottom(look_.rail ? 6 : 4);
+        frame->add(*line);
+        if (Gtk::Widget* leading = spec.leading(*this, node)) {
+            leading->set_valign(Gtk::ALIGN_CENTER);
+            line->pack_start(*leading, false, false);
+        }
+
+        auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 1));
+        auto* label = Gtk::manage(new Gtk::Label());
+        label->set_name(key + "_label");
+        label->set_halign(Gtk::ALIGN_START);
+        label->set_xalign(0);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        if (look_.rail) {
+            label->set_line_wrap(true);
+            label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+            label->set_lines(2);
+        }
+        label->set_max_width_chars(1);
+        label->set_hexpand(true);
+        setLabelLook(*label, node.label(),
+                     {.style = look_.rail ? &theme.textTheme.bodySmall : &theme.textTheme.bodyMedium,
+                      .color = active && look_.rail ? std::optional<vondi::Argb>(colors.primary) : std::nullopt,
+                      .bold = active || node.hasChildren()});
+        texts->pack_start(*label, false, false);
+        auto* subtitle = Gtk::manage(new Gtk::Label());
+        subtitle->set_name(key + "_subtitle");
+        subtitle->set_halign(Gtk::ALIGN_START);
+        subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
+        subtitle->set_max_width_chars(1);
+        setLabelLook(*subtitle, spec.subtitle(*this, node),
+                     {.style = &theme.textTheme.labelSmall, .color = colors.onSurfaceVariant});
+        texts->pack_start(*subtitle, false, false);
+        line->pack_start(*texts, true, true);
+
+        if (node.warningCount() > 0) line->pack_start(*Gtk::manage(new OutlineWarningBadge(node.warningCount())), false, false);
+        if (node.hasChildren()) {
+            auto* toggle = Gtk::manage(new Gtk::Button());
+            toggle->set_name(key + "_toggle");
+            toggle->set_relief(Gtk::RELIEF_NONE);
+            toggle->set_valign(Gtk::ALIGN_CENTER);
+            toggle->add(*lineItemIcon(open ? "expand_more" : "chevron_right", 14, colors.onSurfaceVariant));
+            if (!look_.rail) toggle->set_tooltip_text(open ? "Collapse" : "Expand");
+            toggle->signal_clicked().connect([this, id = node.id()] {
+                auto toggleNode = onToggle_;
+                const std::string toggled = id;
+                toggleNode(toggled);
+            });
+            line->pack_start(*toggle, false, false);
+        }
+        rows_[node.id()] = frame;
+        return frame;
+    }
+
+    RowsLook look_;
+    std::function<void(const std::string&)> onTap_;
+    std::function<void(const std::string&)> onToggle_;
+    std::map<std::string, Gtk::Widget*> rows_;
+};
+
+void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
+    if (!expanded.erase(id)) expanded.insert(id);
+}
+
+// The header both outline forms share: the title, then the level controls.
+Gtk::Box* outlineHeader(Gtk::Label*& title, OutlineLevelControls* controls) {
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    header->set_margin_start(12);
+    header->set_margin_end(4);
+    header->set_margin_top(6);
+    header->set_margin_bottom(6);
+    title = Gtk::manage(new Gtk::Label());
+    title->set_halign(Gtk::ALIGN_START);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_max_width_chars(1);
+    header->pack_start(*title, true, true);
+    header->pack_start(*controls, false, false);
+    return header;
+}
+
+// The drop-down's content: lives only while the menu is open.
+class OutlineMenuContent : public engine::ui::View<Gtk::Box> {
+public:
+    static constexpr int width = 340;
+    static constexpr int maxListHeight = 420;
+
+    OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+          spec_(std::move(spec)),
+          onClose_(std::move(onClose)),
+          expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
+        set_name("outline_menu");
+        set_size_request(width, -1);
+        set_margin_top(4);
+        controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_menu_"));
+        pack_start(*outlineHeader(title_, controls_), false, false);
+        pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+        scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller_->set_name("outline_menu_list");
+        scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller_->set_propagate_natural_height(true);
+        scroller_->set_max_content_height(maxListHeight);
+        rows_ = Gtk::manage(new OutlineRows(
+            {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
+            [this](const std::string& id) {
+                auto select = spec_.onSelect;
+                auto close = onClose_;
+                // Closed first, so the owner's jump lands on a list without the menu over it.
+                if (close) close();
+                if (select) select(id);
+            },
+            [this](const std::string& id) {
+                toggleExpanded(expanded_, id);
+                rebuild();
+            }));
+        scroller_->add(*rows_);
+        pack_start(*scroller_, true, true);
+        rebuild();
+        show_all_children();
+    }
+
+    // New nodes and active id; the expanded set stays as the user left it.
+    void setSpec(LineItemOutlineSpec spec) {
+        spec_ = std::move(spec);
+        rebuild();
+    }
+
+private:
+    void rebuild() {
+        setLabelLook(*title_, spec_.title, {.style = &vondi::appThemeOf(*this).textTheme.titleSmall, .bold = true});
+        controls_->refresh(&spec_.roots());
+        rows_->build(spec_, expanded_);
+    }
+
+    LineItemOutlineSpec spec_;
+    std::function<void()> onClose_;
+    ExpandedIds expanded_;
+    OutlineLevelControls* controls_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    OutlineRows* rows_ = nullptr;
+};
+
+}  // namespace outline_detail
+
+// --- the rail ---
+
+LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      spec_(std::move(spec)),
+      onClose_(std::move(onClose)),
+      expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
+    set_name("outline_rail");
+    set_size_request(260, -1);
+    controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_rail_"));
+    Gtk::Box* header = outline_detail::outlineHeader(title_, controls_);
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_name("outline_rail_close");
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->set_tooltip_text("Hide outline");
+    close->add(*lineItemIcon("close", 16, vondi::appThemeOf(*this).colorScheme.onSurfaceVariant));
+    close->signal_clicked().connect([this] {
+        auto hide = onClose_;
+        if (hide) hide();
+    });
+    header->pack_start(*close, false, false);
+    pack_start(*header, false, false);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller_->set_name("outline_rail_list");
+    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    rows_ = Gtk::manage(new outline_detail::OutlineRows(
+        {.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
+        [this](const std::string& id) {
+            auto select = spec_.onSelect;
+            if (select) select(id);
+        },
+        [this](const std::string& id) {
+            outline_detail::toggleExpanded(expanded_, id);
+            rebuild();
+        }));
+    scroller_->add(*rows_);
+    pack_start(*scroller_, true, true);
+    rebuild();
+    show_all_children();
+}
+
+LineItemOutlineRail::~LineItemOutlineRail() = default;
+
+void LineItemOutlineRail::onMount() {
+    // The theme is known once the rail is in its window.
+    setLineItemBackground(*this, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
+    rebuild();
+}
+
+void LineItemOutlineRail::setSpec(LineItemOutlineSpec spec) {
+    LineItemOutlineSpec before = std::exchange(spec_, std::move(spec));
+    const bool reveal = outlineUpdateExpanded(expanded_, before, spec_);
+    rebuild();
+    if (reveal) revealActive();
+}
+
+void LineItemOutlineRail::rebuild() {
+    const auto& theme = vondi::appThemeOf(*this);
+    setLabelLook(*title_, spec_.title,
+                 {.style = &theme.textTheme.labelMedium, .color = theme.colorScheme.onSurfaceVariant, .bold = true});
+    controls_->refresh(&spec_.roots());
+    rows_->build(spec_, expanded_);
+}
+
+void LineItemOutlineRail::revealActive() {
+    if (!spec_.activeId) return;
+    revealAfterFrame_ = afterFrame([this, id = *spec_.activeId] {
+        Gtk::Widget* row = rows_->rowOf(id);
+        auto adjustment = scroller_->get_vadjustment();
+        const int listHeight = scroller_->get_allocated_height();
+        if (!row || !adjustment || !row->get_mapped() || listHeight <= 1) return;
+        int x = 0;
+        int y = 0;
+        if (!row->translate_coordinates(*scroller_, 0, 0, x, y)) return;
+        const double current = adjustment->get_value();
+        const double lowest = adjustment->get_lower();
+        const double highest = std::max(lowest, adjustment->get_upper() - adjustment->get_page_size());
+        const double target = std::clamp(current + y - listHeight / 2.0, lowest, highest);
+        if (std::fabs(target - current) < 0.5) return;
+        scrollTo(target);
+    });
+}
+
+void LineItemOutlineRail::scrollTo(double target) {
+    auto adjustment = scroller_->get_vadjustment();
+    const double from = adjustment->get_value();
+    const engine::Duration start = engine::Clock::current().monotonicNow();
+    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, from, target, start](int) {
+        const double t = std::min(
+            1.0, static_cast<double>((engine::Clock::current().monotonicNow() - start).count()) / revealDuration.count());
+        // Ease in and out.
+        const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+        scroller_->get_vadjustment()->set_value(from + (target - from) * eased);
+        if (t >= 1) scrolling_.cancel();
+    });
+}
+
+// --- the menu button ---
+
+LineItemOutlineMenuButton::LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec spec)
+    : View(std::move(ref)), spec_(std::move(spec)) {
+    set_name("outline_menu_button");
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    icon_ = Gtk::manage(new Gtk::Box());
+    label_ = Gtk::manage(new Gtk::Label());
+    label_->set_ellipsize(Pango::ELLIPSIZE_END);
+    label_->set_single_line_mode(true);
+    content->pack_start(*icon_, false, false);
+    content->pack_start(*label_, false, false);
+    add(*content);
+    show_all_children();
+    signal_clicked().connect([this] {
+        if (isOpen()) {
+            close();
+        } else {
+            open();
+        }
+    });
+}
+
+LineItemOutlineMenuButton::~LineItemOutlineMenuButton() {
+    contentGone_ = {};
+    close();
+}
+
+void LineItemOutlineMenuButton::onMount() { setSpec(spec_); }
+
+void LineItemOutlineMenuButton::setSpec(LineItemOutlineSpec spec) {
+    spec_ = std::move(spec);
+    label_->set_text(spec_.buttonLabel);
+    for (Gtk::Widget* old : icon_->get_children()) delete old;
+    icon_->pack_start(*lineItemIcon(spec_.buttonIcon, 16, vondi::appThemeOf(*this).colorScheme.primary), false, false);
+    icon_->show_all();
+    if (content_) content_->setSpec(spec_);
+}
+
+void LineItemOutlineMenuButton::close() {
+    if (content_) closeAnchoredPopover(*content_);
+}
+
+void LineItemOutlineMenuButton::open() {
+    content_ = Gtk::manage(new outline_detail::OutlineMenuContent(ref(), spec_, [this] { close(); }));
+    contentGone_ = engine::ui::onWidgetDestroy(*content_, [this] { content_ = nullptr; });
+    engine::unawaited(showAnchoredPopover(*this, content_));
+}
+
+}  // namespace quillory
