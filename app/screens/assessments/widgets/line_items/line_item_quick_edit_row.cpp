@@ -24,18 +24,18 @@
 
 namespace quillory {
 
-// A label of a fixed width in the one-row layout and of its own width otherwise.
-class LineItemQuickEditRow::FixedLabel : public Gtk::Label {
+namespace {
+
+// A widget of a fixed width when one is set, else of its own width.
+template <typename Base>
+class FixedWidth : public Base {
 public:
-    explicit FixedLabel(const char* name) {
-        set_name(name);
-        set_single_line_mode(true);
-        set_ellipsize(Pango::ELLIPSIZE_END);
-    }
+    template <typename... A>
+    explicit FixedWidth(A&&... args) : Base(std::forward<A>(args)...) {}
     void setFixedWidth(int width) {
         if (width == width_) return;
         width_ = width;
-        queue_resize();
+        this->queue_resize();
     }
 
 protected:
@@ -44,11 +44,22 @@ protected:
             minimum = natural = width_;
             return;
         }
-        Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+        Base::get_preferred_width_vfunc(minimum, natural);
     }
 
 private:
     int width_ = 0;
+};
+
+}  // namespace
+
+class LineItemQuickEditRow::FixedLabel : public FixedWidth<Gtk::Label> {
+public:
+    explicit FixedLabel(const char* name) {
+        set_name(name);
+        set_single_line_mode(true);
+        set_ellipsize(Pango::ELLIPSIZE_END);
+    }
 };
 
 namespace {
@@ -87,15 +98,17 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
 
     field_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     field_->set_name("quick_edit_field");
-    field_->set_size_request(84, -1);
     field_->set_valign(Gtk::ALIGN_CENTER);
     caption_ = Gtk::manage(new Gtk::Label());
     caption_->set_halign(Gtk::ALIGN_START);
     caption_->set_name("quick_edit_caption");
     entry_ = Gtk::manage(new Gtk::Entry());
     entry_->set_name("quick_edit_quantity");
+    // 84 px at least, and no wider: its natural width stays below that.
     entry_->set_width_chars(1);
+    entry_->set_max_width_chars(1);
     entry_->set_size_request(84, -1);
+    vondi::setOwnStylesheet(*entry_, "quillory-quick-edit-entry", "* { min-width: 0; min-height: 28px; border-radius: 4px; }");
     entry_->set_alignment(1.0);
     entry_->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
     entry_->set_text(quickEditQuantityText(inputs_.quantity));
@@ -130,8 +143,12 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     trailing_ = inputs_.trailing;
 
     entry_->signal_activate().connect([this] { spawn(commit()); });
+    // Leaving the field commits what it holds: focus moving within the
+    // window, or the window losing it.
+    entry_->property_is_focus().signal_changed().connect([this] {
+        if (!entry_->is_focus() && !scopes().ended()) spawn(commit());
+    });
     entry_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        // Leaving the field commits what it holds.
         if (!scopes().ended()) spawn(commit());
         return false;
     });
