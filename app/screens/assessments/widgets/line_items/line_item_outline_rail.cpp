@@ -454,7 +454,8 @@ void LineItemOutlineRail::revealActive() {
         const double current = adjustment->get_value();
         const double lowest = adjustment->get_lower();
         const double highest = std::max(lowest, adjustment->get_upper() - adjustment->get_page_size());
-        const double target = std::clamp(current + y - listHeight / 2.0, lowest, highest);
+        // Whole pixels, as the list scrolls.
+        const double target = std::clamp(std::round(current + y - listHeight / 2.0), lowest, highest);
         if (std::fabs(target - current) < 0.5) return;
         scrollTo(target);
     });
@@ -514,7 +515,11 @@ void LineItemOutlineMenuButton::setSpec(LineItemOutlineSpec spec) {
 }
 
 void LineItemOutlineMenuButton::close() {
-    if (content_) closeAnchoredPopover(*content_);
+    if (!content_) return;
+    // Closed from here on, though the panel goes on the layer's next turn.
+    auto* content = std::exchange(content_, nullptr);
+    contentGone_ = {};
+    closeAnchoredPopover(*content);
 }
 
 void LineItemOutlineMenuButton::open() {
