@@ -167,16 +167,17 @@ struct RowsLook {
     double activeTint;
 };
 
+// The rows of the visible nodes. A refresh hands over a new outline of
+// mostly the same groups, so each row is kept by its node's id and only
+// what changed is redrawn; rows of nodes no longer visible go on the idle
+// turn (a tap in one of them may be what rebuilds).
 class OutlineRows : public Gtk::Box {
 public:
     OutlineRows(RowsLook look, std::function<void(const std::string&)> onTap,
                 std::function<void(const std::string&)> onToggle)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
 
-    // Old rows go on the next idle turn, since a tap in one of them may be what rebuilds.
     void build(const LineItemOutlineSpec& spec, const ExpandedIds& expanded) {
-        engine::ui::destroyChildrenOnIdle(*this);
-        rows_.clear();
         struct Pending {
             const LineItemOutlineNode* node;
             int depth;
@@ -184,111 +185,194 @@ public:
         std::vector<Pending> stack;
         const OutlineNodes& roots = spec.roots();
         for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({&*it, 0});
+        std::map<std::string, Row> kept;
+        std::map<std::string, int> seen;
+        std::vector<Gtk::Widget*> order;
         while (!stack.empty()) {
             const Pending next = stack.back();
             stack.pop_back();
-            pack_start(*row(spec, *next.node, next.depth, expanded), false, false);
-            if (next.node->hasChildren() && expanded.contains(next.node->id())) {
-                const auto& children = next.node->children();
+            const LineItemOutlineNode& node = *next.node;
+            // The same id twice (a server's data may repeat one) gets a row of its own.
+            const int occurrence = seen[node.id()]++;
+            const std::string slot = occurrence == 0 ? node.id() : node.id() + "#" + std::to_string(occurrence);
+            auto found = rows_.find(slot);
+            Row row;
+            if (found != rows_.end()) {
+                row = found->second;
+                rows_.erase(found);
+            } else {
+                row = create(spec, node.id());
+            }
+            update(row, spec, node, next.depth, expanded.contains(node.id()));
+            order.push_back(row.frame);
+            kept.emplace(slot, row);
+            if (node.hasChildren() && expanded.contains(node.id())) {
+                const auto& children = node.children();
                 for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
             }
         }
-        show_all_children();
+        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.frame);
+        rows_ = std::move(kept);
+        const std::vector<Gtk::Widget*> current = get_children();
+        if (current != order) {
+            for (std::size_t i = 0; i < order.size(); ++i) reorder_child(*order[i], static_cast<int>(i));
+        }
     }
 
     Gtk::Widget* rowOf(const std::string& id) const {
         auto it = rows_.find(id);
-        return it == rows_.end() ? nullptr : it->second;
+        return it == rows_.end() ? nullptr : it->second.frame;
     }
 
 private:
-    Gtk::Widget* row(const LineItemOutlineSpec& spec, const LineItemOutlineNode& node, int depth,
-                     const ExpandedIds& expanded) {
-        const auto& theme = vondi::appThemeOf(*this);
-        const auto& colors = theme.colorScheme;
-        const bool active = spec.activeId == node.id();
-        const bool open = expanded.contains(node.id());
-        const std::string key = spec.nodeKey(node.id());
+    // A row's parts, and what they show now, so an update touches only what changed.
+    struct Row {
+        Gtk::EventBox* frame = nullptr;
+        Gtk::Box* line = nullptr;
+        Gtk::Box* leadingSlot = nullptr;
+        Gtk::Label* label = nullptr;
+        Gtk::Label* subtitle = nullptr;
+        Gtk::Box* badgeSlot = nullptr;
+        Gtk::Button* toggle = nullptr;
+        std::string shownLabel;
+        std::string shownSubtitle;
+        int depth = -1;
+        int active = -1;
+        int open = -1;
+        int parent = -1;
+        std::size_t warnings = 0;
+    };
 
-        auto* frame = Gtk::manage(new Gtk::EventBox());
-        frame->set_name(key);
-        frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-        if (active) {
-            frame->get_style_context()->add_class("outline-row-active");
-            setLineItemBackground(*frame, vondi::withOpacity(colors.primaryContainer, look_.activeTint), 0,
-                                  "transition: background-color 120ms ease-in-out;");
-        }
-        frame->signal_button_release_event().connect([this, id = node.id()](GdkEventButton* event) {
-            if (event->button != 1) return false;
+    Row create(const LineItemOutlineSpec& spec, const std::string& id) {
+        Row row;
+        row.frame = Gtk::manage(new Gtk::EventBox());
+        row.frame->set_name(spec.nodeKey(id));
+        row.frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        Gtk::EventBox* frame = row.frame;
+        row.frame->signal_button_release_event().connect([this, id, frame](GdkEventButton* event) {
+            // Not a release that the chevron let through: only one on the row itself.
+            if (event->button != 1 || event->window != frame->get_window()->gobj()) return false;
             // The tap may rebuild or close what holds this row: only copies are used from here.
             auto tap = onTap_;
             const std::string tapped = id;
             tap(tapped);
             return true;
         });
-
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-        line->set_margin_start(look_.indentBase + look_.indentStep * depth);
-        line->set_margin_end(6);
-        line->set_margin_top(look_.rail ? 6 : 4);
-        line->set_margin_bottom(look_.rail ? 6 : 4);
-        frame->add(*line);
-        if (Gtk::Widget* leading = spec.leading(*this, node)) {
-            leading->set_valign(Gtk::ALIGN_CENTER);
-            line->pack_start(*leading, false, false);
-        }
+        row.line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        row.line->set_margin_end(6);
+        row.line->set_margin_top(look_.rail ? 6 : 4);
+        row.line->set_margin_bottom(look_.rail ? 6 : 4);
+        row.frame->add(*row.line);
+        row.leadingSlot = Gtk::manage(new Gtk::Box());
+        row.leadingSlot->set_valign(Gtk::ALIGN_CENTER);
+        row.line->pack_start(*row.leadingSlot, false, false);
 
         auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 1));
-        auto* label = Gtk::manage(new Gtk::Label());
-        label->set_name(key + "_label");
-        label->set_halign(Gtk::ALIGN_START);
-        label->set_xalign(0);
-        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        row.label = Gtk::manage(new Gtk::Label());
+        row.label->set_name(spec.nodeKey(id) + "_label");
+        row.label->set_halign(Gtk::ALIGN_START);
+        row.label->set_xalign(0);
+        row.label->set_ellipsize(Pango::ELLIPSIZE_END);
         if (look_.rail) {
-            label->set_line_wrap(true);
-            label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-            label->set_lines(2);
+            row.label->set_line_wrap(true);
+            row.label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+            row.label->set_lines(2);
         }
-        label->set_max_width_chars(1);
-        label->set_hexpand(true);
-        setLabelLook(*label, node.label(),
-                     {.style = look_.rail ? &theme.textTheme.bodySmall : &theme.textTheme.bodyMedium,
-                      .color = active && look_.rail ? std::optional<vondi::Argb>(colors.primary) : std::nullopt,
-                      .bold = active || node.hasChildren()});
-        texts->pack_start(*label, false, false);
-        auto* subtitle = Gtk::manage(new Gtk::Label());
-        subtitle->set_name(key + "_subtitle");
-        subtitle->set_halign(Gtk::ALIGN_START);
-        subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
-        subtitle->set_max_width_chars(1);
-        setLabelLook(*subtitle, spec.subtitle(*this, node),
-                     {.style = &theme.textTheme.labelSmall, .color = colors.onSurfaceVariant});
-        texts->pack_start(*subtitle, false, false);
-        line->pack_start(*texts, true, true);
+        row.label->set_max_width_chars(1);
+        row.label->set_hexpand(true);
+        texts->pack_start(*row.label, false, false);
+        row.subtitle = Gtk::manage(new Gtk::Label());
+        row.subtitle->set_name(spec.nodeKey(id) + "_subtitle");
+        row.subtitle->set_halign(Gtk::ALIGN_START);
+        row.subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
+        row.subtitle->set_max_width_chars(1);
+        texts->pack_start(*row.subtitle, false, false);
+        row.line->pack_start(*texts, true, true);
+        row.badgeSlot = Gtk::manage(new Gtk::Box());
+        row.badgeSlot->set_valign(Gtk::ALIGN_CENTER);
+        row.line->pack_start(*row.badgeSlot, false, false);
 
-        if (node.warningCount() > 0) line->pack_start(*Gtk::manage(new OutlineWarningBadge(node.warningCount())), false, false);
-        if (node.hasChildren()) {
-            auto* toggle = Gtk::manage(new Gtk::Button());
-            toggle->set_name(key + "_toggle");
-            toggle->set_relief(Gtk::RELIEF_NONE);
-            toggle->set_valign(Gtk::ALIGN_CENTER);
-            toggle->add(*lineItemIcon(open ? "expand_more" : "chevron_right", 14, colors.onSurfaceVariant));
-            if (!look_.rail) toggle->set_tooltip_text(open ? "Collapse" : "Expand");
-            toggle->signal_clicked().connect([this, id = node.id()] {
-                auto toggleNode = onToggle_;
-                const std::string toggled = id;
-                toggleNode(toggled);
-            });
-            line->pack_start(*toggle, false, false);
+        row.toggle = Gtk::manage(new Gtk::Button());
+        row.toggle->set_name(spec.nodeKey(id) + "_toggle");
+        row.toggle->set_relief(Gtk::RELIEF_NONE);
+        row.toggle->set_valign(Gtk::ALIGN_CENTER);
+        row.toggle->signal_clicked().connect([this, id] {
+            auto toggleNode = onToggle_;
+            const std::string toggled = id;
+            toggleNode(toggled);
+        });
+        row.line->pack_start(*row.toggle, false, false);
+        row.frame->show_all();
+        row.toggle->set_no_show_all(true);
+        pack_start(*row.frame, false, false);
+        return row;
+    }
+
+    void update(Row& row, const LineItemOutlineSpec& spec, const LineItemOutlineNode& node, int depth, bool open) {
+        const auto& theme = vondi::appThemeOf(*this);
+        const auto& colors = theme.colorScheme;
+        const bool active = spec.activeId == node.id();
+        const bool parent = node.hasChildren();
+        if (row.depth != depth) row.line->set_margin_start(look_.indentBase + look_.indentStep * depth);
+        if (row.active != int(active)) {
+            auto style = row.frame->get_style_context();
+            if (active) {
+                style->add_class("outline-row-active");
+            } else {
+                style->remove_class("outline-row-active");
+            }
+            setLineItemBackground(*row.frame,
+                                  active ? vondi::withOpacity(colors.primaryContainer, look_.activeTint)
+                                         : vondi::kTransparent,
+                                  0, "transition: background-color 120ms ease-in-out;");
         }
-        rows_[node.id()] = frame;
-        return frame;
+        // A builder of the owner's may draw anything: its view is made afresh.
+        if (spec.leadingBuilder || row.parent != int(parent)) {
+            for (Gtk::Widget* old : row.leadingSlot->get_children()) delete old;
+            if (Gtk::Widget* leading = spec.leading(*this, node)) {
+                row.leadingSlot->pack_start(*leading, false, false);
+                leading->show_all();
+            }
+        }
+        if (row.shownLabel != node.label() || row.active != int(active) || row.parent != int(parent)) {
+            setLabelLook(*row.label, node.label(),
+                         {.style = look_.rail ? &theme.textTheme.bodySmall : &theme.textTheme.bodyMedium,
+                          .color = active && look_.rail ? std::optional<vondi::Argb>(colors.primary) : std::nullopt,
+                          .bold = active || parent});
+            row.shownLabel = node.label();
+        }
+        std::string subtitle = spec.subtitle(*this, node);
+        if (row.shownSubtitle != subtitle) {
+            setLabelLook(*row.subtitle, subtitle, {.style = &theme.textTheme.labelSmall, .color = colors.onSurfaceVariant});
+            row.shownSubtitle = std::move(subtitle);
+        }
+        if (row.warnings != node.warningCount() || row.depth < 0) {
+            for (Gtk::Widget* old : row.badgeSlot->get_children()) delete old;
+            if (node.warningCount() > 0) {
+                auto* badge = Gtk::manage(new OutlineWarningBadge(node.warningCount()));
+                row.badgeSlot->pack_start(*badge, false, false);
+                badge->show();
+            }
+            row.warnings = node.warningCount();
+        }
+        if (row.open != int(open) || row.parent != int(parent)) {
+            row.toggle->set_visible(parent);
+            if (Gtk::Widget* old = row.toggle->get_child()) delete old;
+            row.toggle->add(*lineItemIcon(open ? "expand_more" : "chevron_right", 14, colors.onSurfaceVariant));
+            row.toggle->get_child()->show();
+            if (!look_.rail) row.toggle->set_tooltip_text(open ? "Collapse" : "Expand");
+        }
+        row.depth = depth;
+        row.active = active;
+        row.open = open;
+        row.parent = parent;
     }
 
     RowsLook look_;
     std::function<void(const std::string&)> onTap_;
     std::function<void(const std::string&)> onToggle_;
-    std::map<std::string, Gtk::Widget*> rows_;
+    // By node id (a repeated id by id, "#" and its occurrence).
+    std::map<std::string, Row> rows_;
 };
 
 void toggleExpanded(ExpandedIds& expanded, const std::string& id) {

@@ -250,7 +250,7 @@ TEST_F(LineItemWidgetsTest, RailRowsIndentTintSelectAndToggle) {
     EXPECT_TRUE(bold(*label("node_b_label")));
     EXPECT_TRUE(bold(*label("node_a_label")));
     EXPECT_FALSE(bold(*label("node_f_label")));
-    EXPECT_FALSE(findByName(*window, "node_f_toggle"));
+    EXPECT_FALSE(shown("node_f_toggle"));
 
     // A tap on the row selects and does not toggle.
     testing_support::tap(*label("node_a_label"));
@@ -342,7 +342,7 @@ TEST_F(LineItemWidgetsTest, LevelControls) {
     auto flat = shareLineItemOutline({group("e", {item("i1")}), group("f", {item("i2")})});
     auto& plain = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(flat, picks), [] {})), true);
     EXPECT_FALSE(shown("outline_rail_level_controls"));
-    EXPECT_FALSE(findByName(*window, "node_e_toggle"));
+    EXPECT_FALSE(shown("node_e_toggle"));
     delete &plain;
     pumpUntilIdle();
 
