@@ -85,7 +85,7 @@ void EditedLockBadge::openMenu(Gtk::Widget& anchor) {
     });
     menu->pack_start(*unlock, false, false);
     menu->show_all();
-    engine::unawaited(showAnchoredPopover(anchor, menu));
+    engine::unawaited(showAnchoredPopover(anchor, lineItemPopoverCard(*menu, "edited_lock_badge_card")));
 }
 
 }  // namespace quillory

@@ -270,7 +270,7 @@ private:
         auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 1));
         row.label = Gtk::manage(new Gtk::Label());
         row.label->set_name(spec.nodeKey(id) + "_label");
-        row.label->set_halign(Gtk::ALIGN_START);
+        row.label->set_halign(Gtk::ALIGN_FILL);
         row.label->set_xalign(0);
         row.label->set_ellipsize(Pango::ELLIPSIZE_END);
         if (look_.rail) {
@@ -283,7 +283,8 @@ private:
         texts->pack_start(*row.label, false, false);
         row.subtitle = Gtk::manage(new Gtk::Label());
         row.subtitle->set_name(spec.nodeKey(id) + "_subtitle");
-        row.subtitle->set_halign(Gtk::ALIGN_START);
+        row.subtitle->set_halign(Gtk::ALIGN_FILL);
+        row.subtitle->set_xalign(0);
         row.subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
         row.subtitle->set_max_width_chars(1);
         texts->pack_start(*row.subtitle, false, false);
@@ -387,7 +388,8 @@ Gtk::Box* outlineHeader(Gtk::Label*& title, OutlineLevelControls* controls) {
     header->set_margin_top(6);
     header->set_margin_bottom(6);
     title = Gtk::manage(new Gtk::Label());
-    title->set_halign(Gtk::ALIGN_START);
+    title->set_halign(Gtk::ALIGN_FILL);
+    title->set_xalign(0);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     title->set_max_width_chars(1);
     header->pack_start(*title, true, true);
@@ -407,8 +409,8 @@ public:
           onClose_(std::move(onClose)),
           expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
         set_name("outline_menu");
+        set_hexpand(false);
         set_size_request(width, -1);
-        set_margin_top(4);
         controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_menu_"));
         pack_start(*outlineHeader(title_, controls_), false, false);
         pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
@@ -468,7 +470,9 @@ LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec sp
       onClose_(std::move(onClose)),
       expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
     set_name("outline_rail");
-    set_size_request(260, -1);
+    // Its rows' labels expand within it and are cut to fit; the rail keeps its width.
+    set_hexpand(false);
+    set_size_request(width, -1);
     controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_rail_"));
     Gtk::Box* header = outline_detail::outlineHeader(title_, controls_);
     auto* close = Gtk::manage(new Gtk::Button());
@@ -609,7 +613,7 @@ void LineItemOutlineMenuButton::close() {
 void LineItemOutlineMenuButton::open() {
     content_ = Gtk::manage(new outline_detail::OutlineMenuContent(ref(), spec_, [this] { close(); }));
     contentGone_ = engine::ui::onWidgetDestroy(*content_, [this] { content_ = nullptr; });
-    engine::unawaited(showAnchoredPopover(*this, content_));
+    engine::unawaited(showAnchoredPopover(*this, lineItemPopoverCard(*content_, "outline_menu_card")));
 }
 
 }  // namespace quillory

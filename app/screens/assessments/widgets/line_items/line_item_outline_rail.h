@@ -63,6 +63,7 @@ class OutlineMenuContent;
 class LineItemOutlineRail : public engine::ui::View<Gtk::Box> {
 public:
     static constexpr engine::Duration revealDuration = std::chrono::milliseconds(200);
+    static constexpr int width = 260;
 
     LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose);
     ~LineItemOutlineRail() override;

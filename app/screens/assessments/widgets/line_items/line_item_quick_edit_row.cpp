@@ -87,7 +87,7 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     });
     name_ = Gtk::manage(new Gtk::Label());
     name_->set_name("quick_edit_name_label");
-    name_->set_halign(Gtk::ALIGN_START);
+    name_->set_halign(Gtk::ALIGN_FILL);
     name_->set_xalign(0);
     name_->set_line_wrap(true);
     name_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -114,7 +114,7 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     entry_->set_text(quickEditQuantityText(inputs_.quantity));
     errorLabel_ = Gtk::manage(new Gtk::Label());
     errorLabel_->set_name("quick_edit_error");
-    errorLabel_->set_halign(Gtk::ALIGN_START);
+    errorLabel_->set_halign(Gtk::ALIGN_FILL);
     errorLabel_->set_xalign(0);
     errorLabel_->set_line_wrap(true);
     errorLabel_->set_lines(2);

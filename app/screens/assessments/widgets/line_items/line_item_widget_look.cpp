@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/widgets/cards/app_card.h"
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
@@ -79,6 +80,14 @@ Gtk::Widget* lineItemIcon(std::string_view name, int size, vondi::Argb color) {
 void setLineItemBackground(Gtk::Widget& widget, vondi::Argb color, int radius, const std::string& extraCss) {
     setLook(widget, "fill", "background-color: " + vondi::cssColor(color) + "; border-radius: " + std::to_string(radius) +
                         "px; " + extraCss);
+}
+
+Gtk::Widget* lineItemPopoverCard(Gtk::Widget& content, const char* name) {
+    auto* card = Gtk::manage(new vondi::AppCard(
+        content, {.padding = vondi::EdgeInsets::all(0), .margin = vondi::EdgeInsets{.top = 4}, .elevated = true}));
+    card->set_name(name);
+    card->show_all();
+    return card;
 }
 
 }  // namespace quillory

@@ -34,4 +34,7 @@ Gtk::Widget* lineItemIcon(std::string_view name, int size, vondi::Argb color);
 void setLineItemBackground(Gtk::Widget& widget, vondi::Argb color, int radius = 0,
                            const std::string& extraCss = std::string());
 
+// The elevated card a drop-down panel sits on, 4 px below its button.
+Gtk::Widget* lineItemPopoverCard(Gtk::Widget& content, const char* name);
+
 }  // namespace quillory
