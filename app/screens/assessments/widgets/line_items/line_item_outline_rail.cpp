@@ -380,22 +380,62 @@ void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
     if (!expanded.erase(id)) expanded.insert(id);
 }
 
-// The header both outline forms share: the title, then the level controls.
-Gtk::Box* outlineHeader(Gtk::Label*& title, OutlineLevelControls* controls) {
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    header->set_margin_start(12);
-    header->set_margin_end(4);
-    header->set_margin_top(6);
-    header->set_margin_bottom(6);
-    title = Gtk::manage(new Gtk::Label());
-    title->set_halign(Gtk::ALIGN_FILL);
-    title->set_xalign(0);
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    title->set_max_width_chars(1);
-    header->pack_start(*title, true, true);
-    header->pack_start(*controls, false, false);
-    return header;
-}
+// What the rail and the menu share: the spec, the expanded set, and a
+// column of a header (title, level controls), a divider and the rows.
+struct OutlineBody {
+    OutlineBody(Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,
+                std::function<void(const std::string&)> onTap)
+        : column(column),
+          look(look),
+          spec(std::move(given)),
+          expanded(outlineStartExpanded(spec.roots(), spec.activeId, spec.expandAllInitially)) {
+        header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+        header->set_margin_start(12);
+        header->set_margin_end(4);
+        header->set_margin_top(6);
+        header->set_margin_bottom(6);
+        title = Gtk::manage(new Gtk::Label());
+        title->set_halign(Gtk::ALIGN_FILL);
+        title->set_xalign(0);
+        title->set_ellipsize(Pango::ELLIPSIZE_END);
+        title->set_max_width_chars(1);
+        controls = Gtk::manage(new OutlineLevelControls(&spec.roots(), expanded, [this] { rebuild(); }, keyPrefix));
+        header->pack_start(*title, true, true);
+        header->pack_start(*controls, false, false);
+        column.pack_start(*header, false, false);
+        column.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+        scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller->set_name(keyPrefix + "list");
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        rows = Gtk::manage(new OutlineRows(look, std::move(onTap), [this](const std::string& id) {
+            toggleExpanded(expanded, id);
+            rebuild();
+        }));
+        scroller->add(*rows);
+        column.pack_start(*scroller, true, true);
+    }
+
+    void rebuild() {
+        const auto& theme = vondi::appThemeOf(column);
+        setLabelLook(*title, spec.title,
+                     look.rail ? LabelLook{.style = &theme.textTheme.labelMedium,
+                                           .color = theme.colorScheme.onSurfaceVariant,
+                                           .bold = true}
+                               : LabelLook{.style = &theme.textTheme.titleSmall, .bold = true});
+        controls->refresh(&spec.roots());
+        rows->build(spec, expanded);
+    }
+
+    Gtk::Box& column;
+    RowsLook look;
+    LineItemOutlineSpec spec;
+    ExpandedIds expanded;
+    Gtk::Box* header = nullptr;
+    Gtk::Label* title = nullptr;
+    OutlineLevelControls* controls = nullptr;
+    Gtk::ScrolledWindow* scroller = nullptr;
+    OutlineRows* rows = nullptr;
+};
 
 // The drop-down's content: lives only while the menu is open.
 class OutlineMenuContent : public engine::ui::View<Gtk::Box> {
@@ -405,59 +445,33 @@ public:
 
     OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
-          spec_(std::move(spec)),
           onClose_(std::move(onClose)),
-          expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
+          body_(*this, std::move(spec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
+                "outline_menu_", [this](const std::string& id) {
+                    auto select = body_.spec.onSelect;
+                    auto close = onClose_;
+                    // Closed first, so the owner's jump lands on a list without the menu over it.
+                    if (close) close();
+                    if (select) select(id);
+                }) {
         set_name("outline_menu");
         set_hexpand(false);
         set_size_request(width, -1);
-        controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_menu_"));
-        pack_start(*outlineHeader(title_, controls_), false, false);
-        pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-        scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-        scroller_->set_name("outline_menu_list");
-        scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller_->set_propagate_natural_height(true);
-        scroller_->set_max_content_height(maxListHeight);
-        rows_ = Gtk::manage(new OutlineRows(
-            {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
-            [this](const std::string& id) {
-                auto select = spec_.onSelect;
-                auto close = onClose_;
-                // Closed first, so the owner's jump lands on a list without the menu over it.
-                if (close) close();
-                if (select) select(id);
-            },
-            [this](const std::string& id) {
-                toggleExpanded(expanded_, id);
-                rebuild();
-            }));
-        scroller_->add(*rows_);
-        pack_start(*scroller_, true, true);
-        rebuild();
+        body_.scroller->set_propagate_natural_height(true);
+        body_.scroller->set_max_content_height(maxListHeight);
+        body_.rebuild();
         show_all_children();
     }
 
     // New nodes and active id; the expanded set stays as the user left it.
     void setSpec(LineItemOutlineSpec spec) {
-        spec_ = std::move(spec);
-        rebuild();
+        body_.spec = std::move(spec);
+        body_.rebuild();
     }
 
 private:
-    void rebuild() {
-        setLabelLook(*title_, spec_.title, {.style = &vondi::appThemeOf(*this).textTheme.titleSmall, .bold = true});
-        controls_->refresh(&spec_.roots());
-        rows_->build(spec_, expanded_);
-    }
-
-    LineItemOutlineSpec spec_;
     std::function<void()> onClose_;
-    ExpandedIds expanded_;
-    OutlineLevelControls* controls_ = nullptr;
-    Gtk::Label* title_ = nullptr;
-    Gtk::ScrolledWindow* scroller_ = nullptr;
-    OutlineRows* rows_ = nullptr;
+    OutlineBody body_;
 };
 
 }  // namespace outline_detail
@@ -465,16 +479,17 @@ private:
 // --- the rail ---
 
 LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
-      spec_(std::move(spec)),
-      onClose_(std::move(onClose)),
-      expanded_(outlineStartExpanded(spec_.roots(), spec_.activeId, spec_.expandAllInitially)) {
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), onClose_(std::move(onClose)) {
     set_name("outline_rail");
     // Its rows' labels expand within it and are cut to fit; the rail keeps its width.
     set_hexpand(false);
     set_size_request(width, -1);
-    controls_ = Gtk::manage(new OutlineLevelControls(&spec_.roots(), expanded_, [this] { rebuild(); }, "outline_rail_"));
-    Gtk::Box* header = outline_detail::outlineHeader(title_, controls_);
+    body_ = std::make_unique<outline_detail::OutlineBody>(
+        *this, std::move(spec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
+        "outline_rail_", [this](const std::string& id) {
+            auto select = body_->spec.onSelect;
+            if (select) select(id);
+        });
     auto* close = Gtk::manage(new Gtk::Button());
     close->set_name("outline_rail_close");
     close->set_relief(Gtk::RELIEF_NONE);
@@ -484,25 +499,8 @@ LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec sp
         auto hide = onClose_;
         if (hide) hide();
     });
-    header->pack_start(*close, false, false);
-    pack_start(*header, false, false);
-    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller_->set_name("outline_rail_list");
-    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    rows_ = Gtk::manage(new outline_detail::OutlineRows(
-        {.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
-        [this](const std::string& id) {
-            auto select = spec_.onSelect;
-            if (select) select(id);
-        },
-        [this](const std::string& id) {
-            outline_detail::toggleExpanded(expanded_, id);
-            rebuild();
-        }));
-    scroller_->add(*rows_);
-    pack_start(*scroller_, true, true);
-    rebuild();
+    body_->header->pack_start(*close, false, false);
+    body_->rebuild();
     show_all_children();
 }
 
@@ -511,34 +509,31 @@ LineItemOutlineRail::~LineItemOutlineRail() = default;
 void LineItemOutlineRail::onMount() {
     // The theme is known once the rail is in its window.
     setLineItemBackground(*this, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
-    rebuild();
+    body_->rebuild();
 }
 
+const ExpandedIds& LineItemOutlineRail::expandedIds() const { return body_->expanded; }
+
+Gtk::ScrolledWindow& LineItemOutlineRail::list() { return *body_->scroller; }
+
 void LineItemOutlineRail::setSpec(LineItemOutlineSpec spec) {
-    LineItemOutlineSpec before = std::exchange(spec_, std::move(spec));
-    const bool reveal = outlineUpdateExpanded(expanded_, before, spec_);
-    rebuild();
+    LineItemOutlineSpec before = std::exchange(body_->spec, std::move(spec));
+    const bool reveal = outlineUpdateExpanded(body_->expanded, before, body_->spec);
+    body_->rebuild();
     if (reveal) revealActive();
 }
 
-void LineItemOutlineRail::rebuild() {
-    const auto& theme = vondi::appThemeOf(*this);
-    setLabelLook(*title_, spec_.title,
-                 {.style = &theme.textTheme.labelMedium, .color = theme.colorScheme.onSurfaceVariant, .bold = true});
-    controls_->refresh(&spec_.roots());
-    rows_->build(spec_, expanded_);
-}
-
 void LineItemOutlineRail::revealActive() {
-    if (!spec_.activeId) return;
-    revealAfterFrame_ = afterFrame([this, id = *spec_.activeId] {
-        Gtk::Widget* row = rows_->rowOf(id);
-        auto adjustment = scroller_->get_vadjustment();
-        const int listHeight = scroller_->get_allocated_height();
+    if (!body_->spec.activeId) return;
+    revealAfterFrame_ = afterFrame([this, id = *body_->spec.activeId] {
+        Gtk::Widget* row = body_->rows->rowOf(id);
+        Gtk::ScrolledWindow& scroller = list();
+        auto adjustment = scroller.get_vadjustment();
+        const int listHeight = scroller.get_allocated_height();
         if (!row || !adjustment || !row->get_mapped() || listHeight <= 1) return;
         int x = 0;
         int y = 0;
-        if (!row->translate_coordinates(*scroller_, 0, 0, x, y)) return;
+        if (!row->translate_coordinates(scroller, 0, 0, x, y)) return;
         const double current = adjustment->get_value();
         const double lowest = adjustment->get_lower();
         const double highest = std::max(lowest, adjustment->get_upper() - adjustment->get_page_size());
@@ -550,15 +545,14 @@ void LineItemOutlineRail::revealActive() {
 }
 
 void LineItemOutlineRail::scrollTo(double target) {
-    auto adjustment = scroller_->get_vadjustment();
-    const double from = adjustment->get_value();
+    const double from = list().get_vadjustment()->get_value();
     const engine::Duration start = engine::Clock::current().monotonicNow();
     scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, from, target, start](int) {
         const double t = std::min(
             1.0, static_cast<double>((engine::Clock::current().monotonicNow() - start).count()) / revealDuration.count());
         // Ease in and out.
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-        scroller_->get_vadjustment()->set_value(from + (target - from) * eased);
+        list().get_vadjustment()->set_value(from + (target - from) * eased);
         if (t >= 1) scrolling_.cancel();
     });
 }

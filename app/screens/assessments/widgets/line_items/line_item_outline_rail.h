@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,7 +56,7 @@ private:
 };
 
 namespace outline_detail {
-class OutlineRows;
+struct OutlineBody;
 class OutlineMenuContent;
 }
 
@@ -70,22 +71,16 @@ public:
 
     // The owner rebuilt with a new spec.
     void setSpec(LineItemOutlineSpec spec);
-    const ExpandedIds& expandedIds() const { return expanded_; }
-    Gtk::ScrolledWindow& list() { return *scroller_; }
+    const ExpandedIds& expandedIds() const;
+    Gtk::ScrolledWindow& list();
 
 private:
     void onMount() override;
-    void rebuild();
     void revealActive();
     void scrollTo(double target);
 
-    LineItemOutlineSpec spec_;
     std::function<void()> onClose_;
-    ExpandedIds expanded_;
-    OutlineLevelControls* controls_ = nullptr;
-    Gtk::Label* title_ = nullptr;
-    Gtk::ScrolledWindow* scroller_ = nullptr;
-    outline_detail::OutlineRows* rows_ = nullptr;
+    std::unique_ptr<outline_detail::OutlineBody> body_;
     engine::Subscription revealAfterFrame_;
     engine::PeriodicTimer scrolling_;
 };
