@@ -15,6 +15,7 @@
 #include <gtkmm/separator.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -91,8 +92,6 @@ OutlineLevelControls::OutlineLevelControls(const OutlineNodes* roots, ExpandedId
                                            std::function<void()> onChanged, std::string keyPrefix)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2), roots_(roots), expanded_(expanded), onChanged_(std::move(onChanged)) {
     set_name(keyPrefix + "level_controls");
-    const auto& theme = vondi::appThemeOf(*this);
-    const vondi::Argb muted = theme.colorScheme.onSurfaceVariant;
     collapse_ = Gtk::manage(new PressButton(
         [this] {
             change([this](const auto& levels) {
@@ -102,7 +101,6 @@ OutlineLevelControls::OutlineLevelControls(const OutlineNodes* roots, ExpandedId
         [this] { change([this](const auto&) { expanded_.clear(); }); }));
     collapse_->set_name(keyPrefix + "collapse_level");
     collapse_->set_tooltip_text("Collapse one level\nLong press: collapse all");
-    collapse_->add(*lineItemIcon("unfold_less", 16, muted));
     level_ = Gtk::manage(new Gtk::Label());
     level_->set_name(keyPrefix + "level_text");
     level_->set_tooltip_text("Expanded levels");
@@ -119,7 +117,6 @@ OutlineLevelControls::OutlineLevelControls(const OutlineNodes* roots, ExpandedId
         }));
     expand_->set_name(keyPrefix + "expand_level");
     expand_->set_tooltip_text("Expand one level\nLong press: expand all");
-    expand_->add(*lineItemIcon("unfold_more", 16, muted));
     pack_start(*collapse_, false, false);
     pack_start(*level_, false, false);
     pack_start(*expand_, false, false);
@@ -138,9 +135,18 @@ void OutlineLevelControls::refresh(const OutlineNodes* roots) {
     set_visible(max > 0);
     if (max == 0) return;
     const int current = levels.currentLevel(expanded_);
-    const vondi::TextStyle& small = vondi::appThemeOf(*this).textTheme.labelSmall;
-    setLabelLook(*level_, outlineLevelText(current, max),
-                 {.style = &small, .color = vondi::appThemeOf(*this).colorScheme.onSurfaceVariant});
+    const auto& theme = vondi::appThemeOf(*this);
+    const vondi::Argb muted = theme.colorScheme.onSurfaceVariant;
+    // Icons in the theme's ink, drawn again when the theme around the controls differs.
+    if (!iconInk_ || *iconInk_ != muted) {
+        iconInk_ = muted;
+        for (auto [button, icon] : {std::pair{collapse_, "unfold_less"}, std::pair{expand_, "unfold_more"}}) {
+            if (Gtk::Widget* old = button->get_child()) delete old;
+            button->add(*lineItemIcon(icon, 16, muted));
+            button->get_child()->show();
+        }
+    }
+    setLabelLook(*level_, outlineLevelText(current, max), {.style = &theme.textTheme.labelSmall, .color = muted});
     expand_->set_sensitive(current < max);
     collapse_->set_sensitive(levels.deepestExpandedDepth(expanded_) >= 0);
 }
@@ -178,6 +184,13 @@ public:
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
 
     void build(const LineItemOutlineSpec& spec, const ExpandedIds& expanded) {
+        // Another theme around the rows (they were made before their window): every row is drawn again.
+        const auto& colors = vondi::appThemeOf(*this).colorScheme;
+        const std::array<vondi::Argb, 3> ink{colors.primary, colors.onSurfaceVariant, colors.primaryContainer};
+        if (ink != ink_) {
+            ink_ = ink;
+            for (auto& [slot, row] : rows_) row = redrawn(row);
+        }
         struct Pending {
             const LineItemOutlineNode* node;
             int depth;
@@ -242,6 +255,19 @@ private:
         int parent = -1;
         std::size_t warnings = 0;
     };
+
+    // The same widgets with nothing counted as shown.
+    static Row redrawn(const Row& row) {
+        Row again;
+        again.frame = row.frame;
+        again.line = row.line;
+        again.leadingSlot = row.leadingSlot;
+        again.label = row.label;
+        again.subtitle = row.subtitle;
+        again.badgeSlot = row.badgeSlot;
+        again.toggle = row.toggle;
+        return again;
+    }
 
     Row create(const LineItemOutlineSpec& spec, const std::string& id) {
         Row row;
@@ -374,6 +400,7 @@ private:
     std::function<void(const std::string&)> onToggle_;
     // By node id (a repeated id by id, "#" and its occurrence).
     std::map<std::string, Row> rows_;
+    std::array<vondi::Argb, 3> ink_{};
 };
 
 void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
@@ -470,6 +497,9 @@ public:
     }
 
 private:
+    // Drawn again in the theme of the layer it opened in.
+    void onMount() override { body_.rebuild(); }
+
     std::function<void()> onClose_;
     OutlineBody body_;
 };
@@ -494,7 +524,7 @@ LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec sp
     close->set_name("outline_rail_close");
     close->set_relief(Gtk::RELIEF_NONE);
     close->set_tooltip_text("Hide outline");
-    close->add(*lineItemIcon("close", 16, vondi::appThemeOf(*this).colorScheme.onSurfaceVariant));
+    close_ = close;
     close->signal_clicked().connect([this] {
         auto hide = onClose_;
         if (hide) hide();
@@ -508,7 +538,11 @@ LineItemOutlineRail::~LineItemOutlineRail() = default;
 
 void LineItemOutlineRail::onMount() {
     // The theme is known once the rail is in its window.
-    setLineItemBackground(*this, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    setLineItemBackground(*this, colors.surfaceContainerLow);
+    if (Gtk::Widget* old = close_->get_child()) delete old;
+    close_->add(*lineItemIcon("close", 16, colors.onSurfaceVariant));
+    close_->get_child()->show();
     body_->rebuild();
 }
 

@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline_spec.h"
 #include "engine/async/timer.h"
 #include "engine/ui/view.h"
+#include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -53,6 +54,7 @@ private:
     PressButton* collapse_ = nullptr;
     PressButton* expand_ = nullptr;
     Gtk::Label* level_ = nullptr;
+    std::optional<vondi::Argb> iconInk_;
 };
 
 namespace outline_detail {
@@ -81,6 +83,7 @@ private:
 
     std::function<void()> onClose_;
     std::unique_ptr<outline_detail::OutlineBody> body_;
+    Gtk::Button* close_ = nullptr;
     engine::Subscription revealAfterFrame_;
     engine::PeriodicTimer scrolling_;
 };

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     window.set_default_size(1280, 800);
     auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-    vondi::provideAppTheme(*page, theme);
+    // On the layer, so its drop-downs see the theme too.
+    vondi::provideAppTheme(*layer, theme);
     layer->setContent(*page);
     window.add(*layer);
 
