@@ -1,0 +1,647 @@
+#include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+
+#include "app/core/layout/anchored_popover.h"
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "engine/async/clock.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/widgets/currency_scope.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// --- the spec's views ---
+
+std::string LineItemOutlineSpec::subtitle(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
+    if (subtitleBuilder) return subtitleBuilder(context, node);
+    return defaultOutlineSubtitle(node, vondi::currencySymbol(context));
+}
+
+Gtk::Widget* LineItemOutlineSpec::leading(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
+    if (leadingBuilder) return leadingBuilder(context, node);
+    return lineItemIcon(node.hasChildren() ? "folder" : "circle", 12, vondi::appThemeOf(context).colorScheme.outline);
+}
+
+// --- warning badge ---
+
+OutlineWarningBadge::OutlineWarningBadge(std::size_t count) {
+    set_name("outline_warning_badge");
+    set_no_show_all(count == 0);
+    set_visible(count > 0);
+    if (count == 0) return;
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    vondi::TextStyle small;
+    small.fontSize = 10;
+    setLabelLook(*this, "⚠ " + std::to_string(count), {.style = &small, .color = colors.onErrorContainer, .bold = true});
+    setLineItemBackground(*this, colors.errorContainer, 10, "padding: 1px 6px;");
+    set_valign(Gtk::ALIGN_CENTER);
+}
+
+// --- level controls ---
+
+// A press calls onPress; held for longPress, it calls onLongPress instead.
+class OutlineLevelControls::PressButton : public Gtk::Button {
+public:
+    PressButton(std::function<void()> onPress, std::function<void()> onLongPress)
+        : onPress_(std::move(onPress)), onLongPress_(std::move(onLongPress)) {
+        set_relief(Gtk::RELIEF_NONE);
+        signal_button_press_event().connect(
+            [this](GdkEventButton* event) {
+                if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+                    longPressed_ = false;
+                    held_.start(longPress, [this] {
+                        longPressed_ = true;
+                        onLongPress_();
+                    });
+                }
+                return false;
+            },
+            false);
+        signal_button_release_event().connect(
+            [this](GdkEventButton*) {
+                held_.cancel();
+                return false;
+            },
+            false);
+        signal_clicked().connect([this] {
+            if (std::exchange(longPressed_, false)) return;
+            onPress_();
+        });
+    }
+
+private:
+    std::function<void()> onPress_;
+    std::function<void()> onLongPress_;
+    engine::Timer held_;
+    bool longPressed_ = false;
+};
+
+OutlineLevelControls::OutlineLevelControls(const OutlineNodes* roots, ExpandedIds& expanded,
+                                           std::function<void()> onChanged, std::string keyPrefix)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2), roots_(roots), expanded_(expanded), onChanged_(std::move(onChanged)) {
+    set_name(keyPrefix + "level_controls");
+    collapse_ = Gtk::manage(new PressButton(
+        [this] {
+            change([this](const auto& levels) {
+                for (const std::string& id : levels.idsToCollapseOneLevel(expanded_)) expanded_.erase(id);
+            });
+        },
+        [this] { change([this](const auto&) { expanded_.clear(); }); }));
+    collapse_->set_name(keyPrefix + "collapse_level");
+    collapse_->set_tooltip_text("Collapse one level\nLong press: collapse all");
+    level_ = Gtk::manage(new Gtk::Label());
+    level_->set_name(keyPrefix + "level_text");
+    level_->set_tooltip_text("Expanded levels");
+    expand_ = Gtk::manage(new PressButton(
+        [this] {
+            change([this](const auto& levels) {
+                for (std::string& id : levels.idsToExpandOneLevel(expanded_)) expanded_.insert(std::move(id));
+            });
+        },
+        [this] {
+            change([this](const auto& levels) {
+                for (std::string& id : levels.allParentIds()) expanded_.insert(std::move(id));
+            });
+        }));
+    expand_->set_name(keyPrefix + "expand_level");
+    expand_->set_tooltip_text("Expand one level\nLong press: expand all");
+    pack_start(*collapse_, false, false);
+    pack_start(*level_, false, false);
+    pack_start(*expand_, false, false);
+    show_all_children();
+    set_no_show_all(true);
+    refresh(roots);
+}
+
+OutlineLevelControls::~OutlineLevelControls() = default;
+
+void OutlineLevelControls::refresh(const OutlineNodes* roots) {
+    roots_ = roots;
+    static const OutlineNodes none;
+    const auto levels = outlineTreeLevels(roots_ ? *roots_ : none);
+    const int max = levels.maxLevel();
+    set_visible(max > 0);
+    if (max == 0) return;
+    const int current = levels.currentLevel(expanded_);
+    const auto& theme = vondi::appThemeOf(*this);
+    const vondi::Argb muted = theme.colorScheme.onSurfaceVariant;
+    // Icons in the theme's ink, drawn again when the theme around the controls differs.
+    if (!iconInk_ || *iconInk_ != muted) {
+        iconInk_ = muted;
+        for (auto [button, icon] : {std::pair{collapse_, "unfold_less"}, std::pair{expand_, "unfold_more"}}) {
+            if (Gtk::Widget* old = button->get_child()) delete old;
+            button->add(*lineItemIcon(icon, 16, muted));
+            button->get_child()->show();
+        }
+    }
+    setLabelLook(*level_, outlineLevelText(current, max), {.style = &theme.textTheme.labelSmall, .color = muted});
+    expand_->set_sensitive(current < max);
+    collapse_->set_sensitive(levels.deepestExpandedDepth(expanded_) >= 0);
+}
+
+void OutlineLevelControls::change(const std::function<void(const TreeExpandLevels<LineItemOutlineNode>&)>& edit) {
+    static const OutlineNodes none;
+    const auto levels = outlineTreeLevels(roots_ ? *roots_ : none);
+    const std::size_t before = expanded_.size();
+    const ExpandedIds old = expanded_;
+    edit(levels);
+    // An empty step changes nothing and rebuilds nothing.
+    if (expanded_.size() == before && expanded_ == old) return;
+    if (onChanged_) onChanged_();
+}
+
+// --- rows shared by the rail and the menu ---
+
+namespace outline_detail {
+
+struct RowsLook {
+    int indentBase;
+    int indentStep;
+    bool rail;  // rail rows: two-line labels, primary active label; menu rows: one line, chevron tooltips
+    double activeTint;
+};
+
+// The rows of the visible nodes. A refresh hands over a new outline of
+// mostly the same groups, so each row is kept by its node's id and only
+// what changed is redrawn; rows of nodes no longer visible go on the idle
+// turn (a tap in one of them may be what rebuilds).
+class OutlineRows : public Gtk::Box {
+public:
+    OutlineRows(RowsLook look, std::function<void(const std::string&)> onTap,
+                std::function<void(const std::string&)> onToggle)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
+
+    void build(const LineItemOutlineSpec& spec, const ExpandedIds& expanded) {
+        // Another theme around the rows (they were made before their window): every row is drawn again.
+        const auto& colors = vondi::appThemeOf(*this).colorScheme;
+        const std::array<vondi::Argb, 3> ink{colors.primary, colors.onSurfaceVariant, colors.primaryContainer};
+        if (ink != ink_) {
+            ink_ = ink;
+            for (auto& [slot, row] : rows_) row = redrawn(row);
+        }
+        struct Pending {
+            const LineItemOutlineNode* node;
+            int depth;
+        };
+        std::vector<Pending> stack;
+        const OutlineNodes& roots = spec.roots();
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({&*it, 0});
+        std::map<std::string, Row> kept;
+        std::map<std::string, int> seen;
+        std::vector<Gtk::Widget*> order;
+        while (!stack.empty()) {
+            const Pending next = stack.back();
+            stack.pop_back();
+            const LineItemOutlineNode& node = *next.node;
+            // The same id twice (a server's data may repeat one) gets a row of its own.
+            const int occurrence = seen[node.id()]++;
+            const std::string slot = occurrence == 0 ? node.id() : node.id() + "#" + std::to_string(occurrence);
+            auto found = rows_.find(slot);
+            Row row;
+            if (found != rows_.end()) {
+                row = found->second;
+                rows_.erase(found);
+            } else {
+                row = create(spec, node.id());
+            }
+            update(row, spec, node, next.depth, expanded.contains(node.id()));
+            order.push_back(row.frame);
+            kept.emplace(slot, row);
+            if (node.hasChildren() && expanded.contains(node.id())) {
+                const auto& children = node.children();
+                for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&*it, next.depth + 1});
+            }
+        }
+        for (auto& [slot, gone] : rows_) engine::ui::destroyOnIdle(*gone.frame);
+        rows_ = std::move(kept);
+        const std::vector<Gtk::Widget*> current = get_children();
+        if (current != order) {
+            for (std::size_t i = 0; i < order.size(); ++i) reorder_child(*order[i], static_cast<int>(i));
+        }
+    }
+
+    Gtk::Widget* rowOf(const std::string& id) const {
+        auto it = rows_.find(id);
+        return it == rows_.end() ? nullptr : it->second.frame;
+    }
+
+private:
+    // A row's parts, and what they show now, so an update touches only what changed.
+    struct Row {
+        Gtk::EventBox* frame = nullptr;
+        Gtk::Box* line = nullptr;
+        Gtk::Box* leadingSlot = nullptr;
+        Gtk::Label* label = nullptr;
+        Gtk::Label* subtitle = nullptr;
+        Gtk::Box* badgeSlot = nullptr;
+        Gtk::Button* toggle = nullptr;
+        std::string shownLabel;
+        std::string shownSubtitle;
+        int depth = -1;
+        int active = -1;
+        int open = -1;
+        int parent = -1;
+        std::size_t warnings = 0;
+    };
+
+    // The same widgets with nothing counted as shown.
+    static Row redrawn(const Row& row) {
+        Row again;
+        again.frame = row.frame;
+        again.line = row.line;
+        again.leadingSlot = row.leadingSlot;
+        again.label = row.label;
+        again.subtitle = row.subtitle;
+        again.badgeSlot = row.badgeSlot;
+        again.toggle = row.toggle;
+        return again;
+    }
+
+    Row create(const LineItemOutlineSpec& spec, const std::string& id) {
+        Row row;
+        row.frame = Gtk::manage(new Gtk::EventBox());
+        row.frame->set_name(spec.nodeKey(id));
+        row.frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        Gtk::EventBox* frame = row.frame;
+        row.frame->signal_button_release_event().connect([this, id, frame](GdkEventButton* event) {
+            // Not a release that the chevron let through: only one on the row itself.
+            if (event->button != 1 || event->window != frame->get_window()->gobj()) return false;
+            // The tap may rebuild or close what holds this row: only copies are used from here.
+            auto tap = onTap_;
+            const std::string tapped = id;
+            tap(tapped);
+            return true;
+        });
+        row.line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        row.line->set_margin_end(6);
+        row.line->set_margin_top(look_.rail ? 6 : 4);
+        row.line->set_margin_bottom(look_.rail ? 6 : 4);
+        row.frame->add(*row.line);
+        row.leadingSlot = Gtk::manage(new Gtk::Box());
+        row.leadingSlot->set_valign(Gtk::ALIGN_CENTER);
+        row.line->pack_start(*row.leadingSlot, false, false);
+
+        auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 1));
+        row.label = Gtk::manage(new Gtk::Label());
+        row.label->set_name(spec.nodeKey(id) + "_label");
+        row.label->set_halign(Gtk::ALIGN_FILL);
+        row.label->set_xalign(0);
+        row.label->set_ellipsize(Pango::ELLIPSIZE_END);
+        if (look_.rail) {
+            row.label->set_line_wrap(true);
+            row.label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+            row.label->set_lines(2);
+        }
+        row.label->set_max_width_chars(1);
+        row.label->set_hexpand(true);
+        texts->pack_start(*row.label, false, false);
+        row.subtitle = Gtk::manage(new Gtk::Label());
+        row.subtitle->set_name(spec.nodeKey(id) + "_subtitle");
+        row.subtitle->set_halign(Gtk::ALIGN_FILL);
+        row.subtitle->set_xalign(0);
+        row.subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
+        row.subtitle->set_max_width_chars(1);
+        texts->pack_start(*row.subtitle, false, false);
+        row.line->pack_start(*texts, true, true);
+        row.badgeSlot = Gtk::manage(new Gtk::Box());
+        row.badgeSlot->set_valign(Gtk::ALIGN_CENTER);
+        row.line->pack_start(*row.badgeSlot, false, false);
+
+        row.toggle = Gtk::manage(new Gtk::Button());
+        row.toggle->set_name(spec.nodeKey(id) + "_toggle");
+        row.toggle->set_relief(Gtk::RELIEF_NONE);
+        row.toggle->set_valign(Gtk::ALIGN_CENTER);
+        row.toggle->signal_clicked().connect([this, id] {
+            auto toggleNode = onToggle_;
+            const std::string toggled = id;
+            toggleNode(toggled);
+        });
+        row.line->pack_start(*row.toggle, false, false);
+        row.frame->show_all();
+        row.toggle->set_no_show_all(true);
+        pack_start(*row.frame, false, false);
+        return row;
+    }
+
+    void update(Row& row, const LineItemOutlineSpec& spec, const LineItemOutlineNode& node, int depth, bool open) {
+        const auto& theme = vondi::appThemeOf(*this);
+        const auto& colors = theme.colorScheme;
+        const bool active = spec.activeId == node.id();
+        const bool parent = node.hasChildren();
+        if (row.depth != depth) row.line->set_margin_start(look_.indentBase + look_.indentStep * depth);
+        if (row.active != int(active)) {
+            auto style = row.frame->get_style_context();
+            if (active) {
+                style->add_class("outline-row-active");
+            } else {
+                style->remove_class("outline-row-active");
+            }
+            setLineItemBackground(*row.frame,
+                                  active ? vondi::withOpacity(colors.primaryContainer, look_.activeTint)
+                                         : vondi::kTransparent,
+                                  0, "transition: background-color 120ms ease-in-out;");
+        }
+        // A builder of the owner's may draw anything: its view is made afresh.
+        if (spec.leadingBuilder || row.parent != int(parent)) {
+            for (Gtk::Widget* old : row.leadingSlot->get_children()) delete old;
+            if (Gtk::Widget* leading = spec.leading(*this, node)) {
+                row.leadingSlot->pack_start(*leading, false, false);
+                leading->show_all();
+            }
+        }
+        if (row.shownLabel != node.label() || row.active != int(active) || row.parent != int(parent)) {
+            setLabelLook(*row.label, node.label(),
+                         {.style = look_.rail ? &theme.textTheme.bodySmall : &theme.textTheme.bodyMedium,
+                          .color = active && look_.rail ? std::optional<vondi::Argb>(colors.primary) : std::nullopt,
+                          .bold = active || parent});
+            row.shownLabel = node.label();
+        }
+        std::string subtitle = spec.subtitle(*this, node);
+        if (row.shownSubtitle != subtitle) {
+            setLabelLook(*row.subtitle, subtitle, {.style = &theme.textTheme.labelSmall, .color = colors.onSurfaceVariant});
+            row.shownSubtitle = std::move(subtitle);
+        }
+        if (row.warnings != node.warningCount() || row.depth < 0) {
+            for (Gtk::Widget* old : row.badgeSlot->get_children()) delete old;
+            if (node.warningCount() > 0) {
+                auto* badge = Gtk::manage(new OutlineWarningBadge(node.warningCount()));
+                row.badgeSlot->pack_start(*badge, false, false);
+                badge->show();
+            }
+            row.warnings = node.warningCount();
+        }
+        if (row.open != int(open) || row.parent != int(parent)) {
+            row.toggle->set_visible(parent);
+            if (Gtk::Widget* old = row.toggle->get_child()) delete old;
+            row.toggle->add(*lineItemIcon(open ? "expand_more" : "chevron_right", 14, colors.onSurfaceVariant));
+            row.toggle->get_child()->show();
+            if (!look_.rail) row.toggle->set_tooltip_text(open ? "Collapse" : "Expand");
+        }
+        row.depth = depth;
+        row.active = active;
+        row.open = open;
+        row.parent = parent;
+    }
+
+    RowsLook look_;
+    std::function<void(const std::string&)> onTap_;
+    std::function<void(const std::string&)> onToggle_;
+    // By node id (a repeated id by id, "#" and its occurrence).
+    std::map<std::string, Row> rows_;
+    std::array<vondi::Argb, 3> ink_{};
+};
+
+void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
+    if (!expanded.erase(id)) expanded.insert(id);
+}
+
+// What the rail and the menu share: the spec, the expanded set, and a
+// column of a header (title, level controls), a divider and the rows.
+struct OutlineBody {
+    OutlineBody(Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,
+                std::function<void(const std::string&)> onTap)
+        : column(column),
+          look(look),
+          spec(std::move(given)),
+          expanded(outlineStartExpanded(spec.roots(), spec.activeId, spec.expandAllInitially)) {
+        header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+        header->set_margin_start(12);
+        header->set_margin_end(4);
+        header->set_margin_top(6);
+        header->set_margin_bottom(6);
+        title = Gtk::manage(new Gtk::Label());
+        title->set_halign(Gtk::ALIGN_FILL);
+        title->set_xalign(0);
+        title->set_ellipsize(Pango::ELLIPSIZE_END);
+        title->set_max_width_chars(1);
+        controls = Gtk::manage(new OutlineLevelControls(&spec.roots(), expanded, [this] { rebuild(); }, keyPrefix));
+        header->pack_start(*title, true, true);
+        header->pack_start(*controls, false, false);
+        column.pack_start(*header, false, false);
+        column.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+        scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller->set_name(keyPrefix + "list");
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        rows = Gtk::manage(new OutlineRows(look, std::move(onTap), [this](const std::string& id) {
+            toggleExpanded(expanded, id);
+            rebuild();
+        }));
+        scroller->add(*rows);
+        column.pack_start(*scroller, true, true);
+    }
+
+    void rebuild() {
+        const auto& theme = vondi::appThemeOf(column);
+        setLabelLook(*title, spec.title,
+                     look.rail ? LabelLook{.style = &theme.textTheme.labelMedium,
+                                           .color = theme.colorScheme.onSurfaceVariant,
+                                           .bold = true}
+                               : LabelLook{.style = &theme.textTheme.titleSmall, .bold = true});
+        controls->refresh(&spec.roots());
+        rows->build(spec, expanded);
+    }
+
+    Gtk::Box& column;
+    RowsLook look;
+    LineItemOutlineSpec spec;
+    ExpandedIds expanded;
+    Gtk::Box* header = nullptr;
+    Gtk::Label* title = nullptr;
+    OutlineLevelControls* controls = nullptr;
+    Gtk::ScrolledWindow* scroller = nullptr;
+    OutlineRows* rows = nullptr;
+};
+
+// The drop-down's content: lives only while the menu is open.
+class OutlineMenuContent : public engine::ui::View<Gtk::Box> {
+public:
+    static constexpr int width = 340;
+    static constexpr int maxListHeight = 420;
+
+    OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+          onClose_(std::move(onClose)),
+          body_(*this, std::move(spec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
+                "outline_menu_", [this](const std::string& id) {
+                    auto select = body_.spec.onSelect;
+                    auto close = onClose_;
+                    // Closed first, so the owner's jump lands on a list without the menu over it.
+                    if (close) close();
+                    if (select) select(id);
+                }) {
+        set_name("outline_menu");
+        set_hexpand(false);
+        set_size_request(width, -1);
+        body_.scroller->set_propagate_natural_height(true);
+        body_.scroller->set_max_content_height(maxListHeight);
+        body_.rebuild();
+        show_all_children();
+    }
+
+    // New nodes and active id; the expanded set stays as the user left it.
+    void setSpec(LineItemOutlineSpec spec) {
+        body_.spec = std::move(spec);
+        body_.rebuild();
+    }
+
+private:
+    // Drawn again in the theme of the layer it opened in.
+    void onMount() override { body_.rebuild(); }
+
+    std::function<void()> onClose_;
+    OutlineBody body_;
+};
+
+}  // namespace outline_detail
+
+// --- the rail ---
+
+LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), onClose_(std::move(onClose)) {
+    set_name("outline_rail");
+    // Its rows' labels expand within it and are cut to fit; the rail keeps its width.
+    set_hexpand(false);
+    set_size_request(width, -1);
+    body_ = std::make_unique<outline_detail::OutlineBody>(
+        *this, std::move(spec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
+        "outline_rail_", [this](const std::string& id) {
+            auto select = body_->spec.onSelect;
+            if (select) select(id);
+        });
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_name("outline_rail_close");
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->set_tooltip_text("Hide outline");
+    close_ = close;
+    close->signal_clicked().connect([this] {
+        auto hide = onClose_;
+        if (hide) hide();
+    });
+    body_->header->pack_start(*close, false, false);
+    body_->rebuild();
+    show_all_children();
+}
+
+LineItemOutlineRail::~LineItemOutlineRail() = default;
+
+void LineItemOutlineRail::onMount() {
+    // The theme is known once the rail is in its window.
+    const auto& colors = vondi::appThemeOf(*this).colorScheme;
+    setLineItemBackground(*this, colors.surfaceContainerLow);
+    if (Gtk::Widget* old = close_->get_child()) delete old;
+    close_->add(*lineItemIcon("close", 16, colors.onSurfaceVariant));
+    close_->get_child()->show();
+    body_->rebuild();
+}
+
+const ExpandedIds& LineItemOutlineRail::expandedIds() const { return body_->expanded; }
+
+Gtk::ScrolledWindow& LineItemOutlineRail::list() { return *body_->scroller; }
+
+void LineItemOutlineRail::setSpec(LineItemOutlineSpec spec) {
+    LineItemOutlineSpec before = std::exchange(body_->spec, std::move(spec));
+    const bool reveal = outlineUpdateExpanded(body_->expanded, before, body_->spec);
+    body_->rebuild();
+    if (reveal) revealActive();
+}
+
+void LineItemOutlineRail::revealActive() {
+    if (!body_->spec.activeId) return;
+    revealAfterFrame_ = afterFrame([this, id = *body_->spec.activeId] {
+        Gtk::Widget* row = body_->rows->rowOf(id);
+        Gtk::ScrolledWindow& scroller = list();
+        auto adjustment = scroller.get_vadjustment();
+        const int listHeight = scroller.get_allocated_height();
+        if (!row || !adjustment || !row->get_mapped() || listHeight <= 1) return;
+        int x = 0;
+        int y = 0;
+        if (!row->translate_coordinates(scroller, 0, 0, x, y)) return;
+        const double current = adjustment->get_value();
+        const double lowest = adjustment->get_lower();
+        const double highest = std::max(lowest, adjustment->get_upper() - adjustment->get_page_size());
+        // Whole pixels, as the list scrolls.
+        const double target = std::clamp(std::round(current + y - listHeight / 2.0), lowest, highest);
+        if (std::fabs(target - current) < 0.5) return;
+        scrollTo(target);
+    });
+}
+
+void LineItemOutlineRail::scrollTo(double target) {
+    const double from = list().get_vadjustment()->get_value();
+    const engine::Duration start = engine::Clock::current().monotonicNow();
+    scrolling_ = engine::PeriodicTimer(std::chrono::milliseconds(16), [this, from, target, start](int) {
+        const double t = std::min(
+            1.0, static_cast<double>((engine::Clock::current().monotonicNow() - start).count()) / revealDuration.count());
+        // Ease in and out.
+        const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+        list().get_vadjustment()->set_value(from + (target - from) * eased);
+        if (t >= 1) scrolling_.cancel();
+    });
+}
+
+// --- the menu button ---
+
+LineItemOutlineMenuButton::LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec spec)
+    : View(std::move(ref)), spec_(std::move(spec)) {
+    set_name("outline_menu_button");
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    icon_ = Gtk::manage(new Gtk::Box());
+    label_ = Gtk::manage(new Gtk::Label());
+    label_->set_ellipsize(Pango::ELLIPSIZE_END);
+    label_->set_single_line_mode(true);
+    content->pack_start(*icon_, false, false);
+    content->pack_start(*label_, false, false);
+    add(*content);
+    show_all_children();
+    signal_clicked().connect([this] {
+        if (isOpen()) {
+            close();
+        } else {
+            open();
+        }
+    });
+}
+
+LineItemOutlineMenuButton::~LineItemOutlineMenuButton() {
+    contentGone_ = {};
+    close();
+}
+
+void LineItemOutlineMenuButton::onMount() { setSpec(spec_); }
+
+void LineItemOutlineMenuButton::setSpec(LineItemOutlineSpec spec) {
+    spec_ = std::move(spec);
+    label_->set_text(spec_.buttonLabel);
+    for (Gtk::Widget* old : icon_->get_children()) delete old;
+    icon_->pack_start(*lineItemIcon(spec_.buttonIcon, 16, vondi::appThemeOf(*this).colorScheme.primary), false, false);
+    icon_->show_all();
+    if (content_) content_->setSpec(spec_);
+}
+
+void LineItemOutlineMenuButton::close() {
+    if (!content_) return;
+    // Closed from here on, though the panel goes on the layer's next turn.
+    auto* content = std::exchange(content_, nullptr);
+    contentGone_ = {};
+    closeAnchoredPopover(*content);
+}
+
+void LineItemOutlineMenuButton::open() {
+    content_ = Gtk::manage(new outline_detail::OutlineMenuContent(ref(), spec_, [this] { close(); }));
+    contentGone_ = engine::ui::onWidgetDestroy(*content_, [this] { content_ = nullptr; });
+    engine::unawaited(showAnchoredPopover(*this, lineItemPopoverCard(*content_, "outline_menu_card")));
+}
+
+}  // namespace quillory

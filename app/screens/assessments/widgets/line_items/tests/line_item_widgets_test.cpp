@@ -1,0 +1,432 @@
+// The lock badge, the totals bar and the outline rail and menu in a window
+// with the shell's overlay layer, on the virtual clock.
+
+#include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+#include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
+#include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "engine/async/clock.h"
+#include "engine/state/container.h"
+#include "engine/ui/overlay_layer.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using line_item_fixtures::group;
+using line_item_fixtures::item;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+
+class LineItemWidgetsTest : public ::testing::Test {
+protected:
+    engine::ScopedVirtualClock clock;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+    engine::ui::OverlayLayer* layer = nullptr;
+    Gtk::Box* column = nullptr;
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        container = std::make_shared<engine::ProviderContainer>();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(700, 500);
+        layer = Gtk::manage(new engine::ui::OverlayLayer());
+        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        layer->setContent(*column);
+        window->add(*layer);
+    }
+    void TearDown() override {
+        if (!window) return;
+        window->hide();
+        window.reset();
+        pumpUntilIdle();
+        scope.reset();
+        container->dispose();
+        pumpUntilIdle();
+    }
+
+    template <typename W>
+    W& place(W* widget, bool expand = false) {
+        column->pack_start(*widget, expand, expand);
+        window->show_all();
+        pumpUntil([&] { return widget->get_allocated_width() > 1; });
+        pumpUntilIdle();
+        return *widget;
+    }
+    Gtk::Label* label(const std::string& name) { return dynamic_cast<Gtk::Label*>(findByName(*window, name)); }
+    std::string text(const std::string& name) {
+        Gtk::Label* found = label(name);
+        return found ? std::string(found->get_text()) : "<none>";
+    }
+    bool shown(const std::string& name) {
+        Gtk::Widget* widget = findByName(*window, name);
+        return widget && widget->get_mapped();
+    }
+    static bool bold(Gtk::Label& label) {
+        Pango::AttrList attrs = label.get_attributes();
+        if (!attrs.gobj()) return false;
+        Pango::AttrIter iter = attrs.get_iter();
+        Pango::Attribute weight = iter.get_attribute(Pango::ATTR_WEIGHT);
+        return weight.gobj() && reinterpret_cast<PangoAttrInt*>(weight.gobj())->value >= 700;
+    }
+};
+
+// --- lock badge ---
+
+TEST_F(LineItemWidgetsTest, AnUnlockedBadgeTakesNoSpace) {
+    // Between two labels: the second one starts where the first ends.
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    auto* before = Gtk::manage(new Gtk::Label("before"));
+    auto* after = Gtk::manage(new Gtk::Label("after"));
+    auto& badge = *Gtk::manage(new EditedLockBadge(scope->ref(), {.locked = false, .source = "agent"}));
+    line->pack_start(*before, false, false);
+    line->pack_start(badge, false, false);
+    line->pack_start(*after, false, false);
+    place(line);
+    EXPECT_FALSE(badge.get_visible());
+    EXPECT_EQ(after->get_allocation().get_x(), before->get_allocation().get_x() + before->get_allocated_width());
+    EXPECT_FALSE(findByName(badge, "edited_lock_badge_icon"));
+    EXPECT_FALSE(findByName(badge, "edited_lock_badge_button"));
+}
+
+TEST_F(LineItemWidgetsTest, ALockedBadgeTellsWhoAndWhenAndUnlocksOnce) {
+    const auto fiveAgo = vondi::DateTime::now().subtract(std::chrono::minutes(5));
+    auto& plain = place(Gtk::manage(new EditedLockBadge(scope->ref(), {.locked = true, .source = "agent", .at = fiveAgo})));
+    EXPECT_EQ(findByName(plain, "edited_lock_badge_icon")->get_tooltip_text(),
+              "Set by an agent · 5 min ago — automation won't overwrite");
+    EXPECT_FALSE(findByName(plain, "edited_lock_badge_button"));
+    // Read from the clock at each rebuild.
+    clock->advance(std::chrono::hours(2));
+    plain.setInputs({.locked = true, .source = "agent", .at = fiveAgo});
+    EXPECT_EQ(findByName(plain, "edited_lock_badge_icon")->get_tooltip_text(),
+              "Set by an agent · 2 h ago — automation won't overwrite");
+
+    int unlocked = 0;
+    auto& menu = place(Gtk::manage(new EditedLockBadge(
+        scope->ref(), {.locked = true, .source = "person", .onUnlock = [&] { ++unlocked; }})));
+    Gtk::Widget* button = findByName(menu, "edited_lock_badge_button");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->get_tooltip_text(), "Set by a person — automation won't overwrite");
+    testing_support::tap(*button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("edited_lock_badge_unlock"); }));
+    Gtk::Widget* entry = findByName(*window, "edited_lock_badge_unlock");
+    ASSERT_TRUE(pumpUntil([&] { return entry->get_allocated_height() > 1; }));
+    EXPECT_TRUE(testing_support::findLabelByText(*entry, "Unlock (let automation update)"));
+    EXPECT_GE(entry->get_allocated_height(), 48);
+    testing_support::tap(*entry);
+    pumpUntilIdle();
+    EXPECT_EQ(unlocked, 1);
+    EXPECT_FALSE(shown("edited_lock_badge_unlock"));
+}
+
+// --- totals bar ---
+
+TEST_F(LineItemWidgetsTest, TotalsBarInBothStyles) {
+    const struct {
+        const char* what;
+        LineItemTotalBarInputs in;
+        const char* caption;  // full
+        const char* margin;   // compact, nullptr for none
+        const char* exTax;    // nullptr for none
+        const char* second;   // nullptr for none
+    } cases[] = {
+        {"no tax", {.itemCount = 3, .total = 100}, "3 items", nullptr, nullptr, nullptr},
+        {"tax", {.itemCount = 3, .total = 100, .taxRate = 0.15, .taxName = "TAX"}, "3 items", nullptr, "ex. TAX",
+         "inc. TAX $115.00"},
+        {"pre-margin without a cost", {.itemCount = 3, .total = 100, .costBeforeMargin = 0, .showPreMarginCost = true},
+         "3 items", nullptr, nullptr, nullptr},
+        {"margin", {.itemCount = 3, .total = 100, .costBeforeMargin = 80}, "3 items · Margin 20%", "Margin 20%",
+         nullptr, nullptr},
+        {"markup", {.itemCount = 3, .total = 100, .costBeforeMargin = 80, .showMarkup = true},
+         "3 items · Markup 25%", "Markup 25%", nullptr, nullptr},
+        {"cost equal to the total", {.itemCount = 3, .total = 100, .costBeforeMargin = 100}, "3 items", nullptr,
+         nullptr, nullptr},
+        {"one item", {.itemCount = 1, .total = 100}, "1 items", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const LineItemTotalBarStyle style : {LineItemTotalBarStyle::full, LineItemTotalBarStyle::compact}) {
+            const bool full = style == LineItemTotalBarStyle::full;
+            SCOPED_TRACE(std::string(c.what) + (full ? " (full)" : " (compact)"));
+            LineItemTotalBarInputs in = c.in;
+            in.style = style;
+            auto& bar = place(Gtk::manage(new LineItemTotalBar(scope->ref(), in)));
+            EXPECT_EQ(text("total_bar_total"), "$100.00");
+            if (full) {
+                EXPECT_EQ(text("total_bar_title"), "Total");
+                EXPECT_EQ(text("total_bar_caption"), c.caption);
+                EXPECT_FALSE(label("total_bar_count"));
+            } else {
+                EXPECT_EQ(text("total_bar_count"), std::to_string(c.in.itemCount) + " items");
+                EXPECT_EQ(text("total_bar_margin"), c.margin ? c.margin : "<none>");
+                EXPECT_FALSE(label("total_bar_caption"));
+            }
+            EXPECT_EQ(text("total_bar_ex_tax"), c.exTax ? c.exTax : "<none>");
+            EXPECT_EQ(text("total_bar_second_line"), c.second ? c.second : "<none>");
+            delete &bar;
+            pumpUntilIdle();
+        }
+    }
+}
+
+// --- outline ---
+
+// a > b > c > d (d holds one item), e (three items with warnings), f (one priced item).
+std::vector<vondi::LineItemPtr> deepTree() {
+    auto warned = [](const std::string& id) {
+        auto one = item(id);
+        one->warningMessage = std::string("check ") + id;
+        return one;
+    };
+    auto priced = item("p1");
+    priced->storedCost = 12;
+    return {group("a", {group("b", {group("c", {group("d", {item("x")})})})}),
+            group("e", {warned("w1"), warned("w2"), warned("w3")}), group("f", {priced})};
+}
+
+struct Picks {
+    std::vector<std::string> selected;
+    int closed = 0;
+};
+
+LineItemOutlineSpec specOf(OutlineNodesPtr nodes, Picks& picks, std::optional<std::string> active = std::nullopt,
+                           bool expandAll = false) {
+    LineItemOutlineSpec spec;
+    spec.nodes = std::move(nodes);
+    spec.activeId = std::move(active);
+    spec.onSelect = [&picks](const std::string& id) { picks.selected.push_back(id); };
+    spec.title = "Outline";
+    spec.buttonLabel = "Groups";
+    spec.keyPrefix = "node_";
+    spec.expandAllInitially = expandAll;
+    return spec;
+}
+
+TEST_F(LineItemWidgetsTest, RailStartsWithEveryParentOrTheActiveNodesAncestors) {
+    Picks picks;
+    auto& all = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(shareLineItemOutline(deepTree()), picks,
+                                                                               std::nullopt, true),
+                                                          [] {})),
+                      true);
+    EXPECT_EQ(all.expandedIds(), (ExpandedIds{"a", "b", "c"}));
+    for (const char* id : {"node_a", "node_b", "node_c", "node_d", "node_e", "node_f"}) EXPECT_TRUE(shown(id)) << id;
+    delete &all;
+    pumpUntilIdle();
+
+    auto& active = place(Gtk::manage(new LineItemOutlineRail(
+                             scope->ref(), specOf(shareLineItemOutline(deepTree()), picks, "c"), [] {})),
+                         true);
+    EXPECT_EQ(active.expandedIds(), (ExpandedIds{"a", "b"}));
+    EXPECT_TRUE(shown("node_c"));
+    EXPECT_FALSE(shown("node_d"));
+    EXPECT_EQ(active.list().get_vadjustment()->get_value(), 0);
+}
+
+TEST_F(LineItemWidgetsTest, RailRowsIndentTintSelectAndToggle) {
+    Picks picks;
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(
+                           scope->ref(), specOf(shareLineItemOutline(deepTree()), picks, "b"), [&] { ++picks.closed; })),
+                       true);
+    auto* rowB = dynamic_cast<Gtk::Bin*>(findByName(*window, "node_b"));
+    ASSERT_TRUE(rowB);
+    EXPECT_EQ(rowB->get_child()->get_margin_start(), 16 + 12 * 1);
+    EXPECT_EQ(dynamic_cast<Gtk::Bin*>(findByName(*window, "node_a"))->get_child()->get_margin_start(), 16);
+    EXPECT_TRUE(rowB->get_style_context()->has_class("outline-row-active"));
+    EXPECT_FALSE(findByName(*window, "node_a")->get_style_context()->has_class("outline-row-active"));
+    // Bold for the active row and for parents; regular for a leaf group.
+    EXPECT_TRUE(bold(*label("node_b_label")));
+    EXPECT_TRUE(bold(*label("node_a_label")));
+    EXPECT_FALSE(bold(*label("node_f_label")));
+    EXPECT_FALSE(shown("node_f_toggle"));
+
+    // A tap on the row selects and does not toggle.
+    testing_support::tap(*label("node_a_label"));
+    EXPECT_EQ(picks.selected, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a"}));
+    // The chevron toggles and does not select.
+    testing_support::tap(*findByName(*window, "node_a_toggle"));
+    pumpUntilIdle();
+    EXPECT_EQ(picks.selected.size(), 1u);
+    EXPECT_TRUE(rail.expandedIds().empty());
+    EXPECT_FALSE(shown("node_b"));
+
+    // Badges and the default subtitles.
+    EXPECT_EQ(text("node_e_subtitle"), "3 items · $0.00");
+    EXPECT_EQ(text("node_f_subtitle"), "1 item · $12.00");
+    EXPECT_EQ(text("node_a_subtitle"), "1 item · $0.00");
+    auto* rowE = findByName(*window, "node_e");
+    auto* badge = dynamic_cast<Gtk::Label*>(findByName(*rowE, "outline_warning_badge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->get_text(), "⚠ 3");
+    EXPECT_FALSE(findByName(*findByName(*window, "node_f"), "outline_warning_badge"));
+
+    testing_support::tap(*findByName(*window, "outline_rail_close"));
+    EXPECT_EQ(findByName(*window, "outline_rail_close")->get_tooltip_text(), "Hide outline");
+    EXPECT_EQ(picks.closed, 1);
+}
+
+TEST_F(LineItemWidgetsTest, ARefreshKeepsCollapsedGroupsAndOpensNewOnes) {
+    Picks picks;
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(
+                           scope->ref(), specOf(shareLineItemOutline(deepTree()), picks, std::nullopt, true), [] {})),
+                       true);
+    testing_support::tap(*findByName(*window, "node_b_toggle"));
+    pumpUntilIdle();
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "c"}));
+    auto roots = deepTree();
+    roots.push_back(group("g", {group("h")}));
+    rail.setSpec(specOf(shareLineItemOutline(roots), picks, std::nullopt, true));
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "c", "g"}));
+    EXPECT_FALSE(shown("node_c"));
+    EXPECT_TRUE(shown("node_h"));
+    // The same list again (not a refresh) with no active id: nothing changes.
+    LineItemOutlineSpec same = specOf(shareLineItemOutline(roots), picks, std::nullopt, false);
+    rail.setSpec(same);
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "c", "g"}));
+}
+
+TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
+    Picks picks;
+    std::vector<vondi::LineItemPtr> roots;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "r" + std::to_string(i);
+        roots.push_back(group(id, {group(id + "c", {item(id + "x")})}));
+    }
+    auto nodes = shareLineItemOutline(roots);
+    window->set_default_size(700, 400);
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(nodes, picks), [] {})), true);
+    auto adjustment = rail.list().get_vadjustment();
+    EXPECT_EQ(adjustment->get_value(), 0);
+
+    rail.setSpec(specOf(nodes, picks, "r30c"));
+    EXPECT_TRUE(rail.expandedIds().contains("r30"));
+    // After the frame the scroll runs for 200 ms on the clock.
+    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c") && clock->pendingTimers() > 0; }));
+    clock->advance(std::chrono::milliseconds(100));
+    const double halfway = adjustment->get_value();
+    EXPECT_GT(halfway, 0);
+    clock->advance(std::chrono::milliseconds(150));
+    pumpUntilIdle();
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(findByName(*window, "node_r30c")->translate_coordinates(rail.list(), 0, 0, x, y));
+    EXPECT_NEAR(y, rail.list().get_allocated_height() / 2.0, 1.0);
+    EXPECT_GT(adjustment->get_value(), halfway);
+
+    // Already in the middle: no scroll.
+    const double settled = adjustment->get_value();
+    rail.setSpec(specOf(nodes, picks));
+    rail.setSpec(specOf(nodes, picks, "r30c"));
+    pumpUntilIdle();
+    clock->advance(std::chrono::milliseconds(250));
+    pumpUntilIdle();
+    EXPECT_EQ(adjustment->get_value(), settled);
+}
+
+TEST_F(LineItemWidgetsTest, LevelControls) {
+    Picks picks;
+    // Groups without nested groups: no controls and no chevrons.
+    auto flat = shareLineItemOutline({group("e", {item("i1")}), group("f", {item("i2")})});
+    auto& plain = place(Gtk::manage(new LineItemOutlineRail(scope->ref(), specOf(flat, picks), [] {})), true);
+    EXPECT_FALSE(shown("outline_rail_level_controls"));
+    EXPECT_FALSE(shown("node_e_toggle"));
+    delete &plain;
+    pumpUntilIdle();
+
+    auto& rail = place(Gtk::manage(new LineItemOutlineRail(scope->ref(),
+                                                           specOf(shareLineItemOutline(deepTree()), picks, "b"), [] {})),
+                       true);
+    EXPECT_TRUE(shown("outline_rail_level_controls"));
+    EXPECT_EQ(text("outline_rail_level_text"), "1/3");
+    EXPECT_EQ(findByName(*window, "outline_rail_collapse_level")->get_tooltip_text(),
+              "Collapse one level\nLong press: collapse all");
+    EXPECT_EQ(findByName(*window, "outline_rail_expand_level")->get_tooltip_text(),
+              "Expand one level\nLong press: expand all");
+
+    // A long press on expand opens every level.
+    auto* expand = findByName(*window, "outline_rail_expand_level");
+    auto driver = testing_support::InputDriver::of(*expand);
+    driver.press(driver.at(*expand));
+    clock->advance(OutlineLevelControls::longPress + std::chrono::milliseconds(50));
+    driver.release(driver.at(*expand));
+    pumpUntilIdle();
+    EXPECT_EQ(text("outline_rail_level_text"), "3/3");
+    EXPECT_FALSE(expand->is_sensitive());
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "b", "c"}));
+
+    // Collapse one level takes the deepest expanded depth, under a collapsed ancestor too.
+    testing_support::tap(*findByName(*window, "node_a_toggle"));
+    pumpUntilIdle();
+    EXPECT_EQ(text("outline_rail_level_text"), "0/3");
+    testing_support::click(*dynamic_cast<Gtk::Button*>(findByName(*window, "outline_rail_collapse_level")));
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"b"}));
+    // One press expands one level.
+    testing_support::click(*dynamic_cast<Gtk::Button*>(expand));
+    EXPECT_EQ(rail.expandedIds(), (ExpandedIds{"a", "b"}));
+    EXPECT_EQ(text("outline_rail_level_text"), "2/3");
+}
+
+TEST_F(LineItemWidgetsTest, TheMenuOpensAfreshAndClosesBeforeSelecting) {
+    Picks picks;
+    std::vector<vondi::LineItemPtr> roots = deepTree();
+    for (int i = 0; i < 30; ++i) roots.push_back(group("m" + std::to_string(i), {item("mi" + std::to_string(i))}));
+    auto nodes = shareLineItemOutline(roots);
+    auto& button = place(Gtk::manage(new LineItemOutlineMenuButton(scope->ref(), specOf(nodes, picks))));
+    button.set_halign(Gtk::ALIGN_START);
+    EXPECT_TRUE(testing_support::findLabelByText(button, "Groups"));
+    testing_support::tap(button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu") && findByName(*window, "outline_menu")->get_allocated_height() > 1; }));
+    EXPECT_TRUE(button.isOpen());
+    EXPECT_EQ(findByName(*window, "outline_menu")->get_allocated_width(), 340);
+    EXPECT_LE(findByName(*window, "outline_menu_list")->get_allocated_height(), 420);
+    EXPECT_GT(findByName(*window, "outline_menu_list")->get_allocated_height(), 300);
+    EXPECT_EQ(dynamic_cast<Gtk::Bin*>(findByName(*window, "node_a"))->get_child()->get_margin_start(), 12);
+    EXPECT_EQ(findByName(*window, "node_a_toggle")->get_tooltip_text(), "Expand");
+
+    // Open a node, then a new spec while open: the set stays as it is.
+    testing_support::tap(*findByName(*window, "node_a_toggle"));
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(*window, "node_a_toggle")->get_tooltip_text(), "Collapse");
+    EXPECT_EQ(dynamic_cast<Gtk::Bin*>(findByName(*window, "node_b"))->get_child()->get_margin_start(), 12 + 14);
+    button.setSpec(specOf(shareLineItemOutline(roots), picks, "c", true));
+    pumpUntilIdle();
+    EXPECT_TRUE(shown("node_b"));
+    EXPECT_FALSE(shown("node_c"));
+    EXPECT_TRUE(findByName(*window, "node_b")->get_style_context()->has_class("outline-row-active") == false);
+
+    // A row tap closes the menu first, then selects.
+    std::vector<bool> openWhenSelected;
+    LineItemOutlineSpec watching = specOf(shareLineItemOutline(roots), picks);
+    watching.onSelect = [&](const std::string& id) {
+        openWhenSelected.push_back(button.isOpen());
+        picks.selected.push_back(id);
+    };
+    button.setSpec(watching);
+    pumpUntilIdle();
+    testing_support::tap(*label("node_b_label"));
+    pumpUntilIdle();
+    EXPECT_EQ(picks.selected, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(openWhenSelected, (std::vector<bool>{false}));
+    EXPECT_FALSE(shown("outline_menu"));
+
+    // Opened again: from the start-up rule, not from where the user left it.
+    testing_support::tap(button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu"); }));
+    EXPECT_FALSE(shown("node_b"));
+}
+
+}  // namespace
+}  // namespace quillory
