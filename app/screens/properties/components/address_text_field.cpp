@@ -64,9 +64,14 @@ bool AddressTextField::suggestionsShown() const { return popover_->get_visible()
 
 void AddressTextField::onMount() {
     entry_->signal_changed().connect([this] { textChanged(); });
-    // Leaving the field (another field, another window) puts the list away.
+    // Leaving the field (another field, another window) puts the list away;
+    // moving to another field also drops the search still waiting or under
+    // way, so its reply opens no list under a field the user has left.
     entry_->property_is_focus().signal_changed().connect([this] {
-        if (!entry_->is_focus()) closeSuggestions();
+        if (entry_->is_focus()) return;
+        debounce_.cancel();
+        ++serial_;
+        closeSuggestions();
     });
     entry_->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {

@@ -143,6 +143,45 @@ TEST_F(PropertyComponentsTest, SearchesTheTrimmedQueryHalfASecondAfterTheLastKey
     EXPECT_FALSE(f.suggestionsShown());
 }
 
+// A search still waiting or under way when the user moves on opens no list under
+// a field that no longer has the focus.
+TEST_F(PropertyComponentsTest, AReplyAfterTheUserLeftTheFieldOpensNoList) {
+    AddressTextField& f = field();
+    auto* other = Gtk::manage(new Gtk::Entry());
+    content.pack_start(*other, false, false);
+    other->show();
+    const auto completed = [&] {
+        std::size_t count = 0;
+        for (const Json& line : records("info")) {
+            if (line.dump().find("Address search completed successfully") != std::string::npos) ++count;
+        }
+        return count;
+    };
+
+    typeInto(f.entry(), "12 Q");
+    advance(100ms);
+    other->grab_focus();
+    advance(1s);
+    ASSERT_TRUE(pumpUntil([&] { return completed() == searches().size(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown()) << "left while the search waited";
+
+    hold = true;
+    f.entry().grab_focus();
+    f.entry().set_position(-1);
+    typeInto(f.entry(), "u");
+    const std::size_t sent = searches().size();
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == sent + 1; }));
+    other->grab_focus();
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(backend.releaseOldestPending([](const LoggedRequest&) { return true; },
+                                             Reply::json(200, addresses({quay}))));
+    ASSERT_TRUE(pumpUntil([&] { return completed() == sent + 1; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown()) << "left while the search ran";
+}
+
 TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNone) {
     AddressTextField& f = field();
     typeInto(f.entry(), "12 Q");
