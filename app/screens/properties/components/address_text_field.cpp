@@ -79,6 +79,16 @@ void AddressTextField::onMount() {
             return false;
         },
         false);
+    // Escape puts an open list away first; the dialog around the field closes on the next one.
+    entry_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape || !suggestionsShown()) return false;
+            debounce_.cancel();
+            ++serial_;
+            closeSuggestions();
+            return true;
+        },
+        false);
     list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         const int index = row->get_index();
         if (index >= 0) choose(static_cast<std::size_t>(index));

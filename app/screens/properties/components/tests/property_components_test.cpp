@@ -4,6 +4,7 @@
 #include "app/screens/properties/components/property_type_selector.h"
 
 #include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/session/tests/session_fixture.h"
@@ -180,6 +181,38 @@ TEST_F(PropertyComponentsTest, AReplyAfterTheUserLeftTheFieldOpensNoList) {
     ASSERT_TRUE(pumpUntil([&] { return completed() == sent + 1; }));
     testing_support::pumpUntilIdle();
     EXPECT_FALSE(f.suggestionsShown()) << "left while the search ran";
+}
+
+// In a dialog that Escape closes, the first Escape puts the list away and keeps what was typed.
+TEST_F(PropertyComponentsTest, EscapeClosesTheOpenListBeforeTheDialogAroundTheField) {
+    Gtk::Window host;
+    engine::ui::OverlayLayer layer;
+    Gtk::Button below("below");
+    layer.setContent(below);
+    host.set_default_size(600, 500);
+    host.add(layer);
+    host.show_all();
+    auto* f = Gtk::manage(new AddressTextField(scope->ref(), Gtk::EntryBuffer::create(), "Address",
+                                               "Search for address", "location_on", false, nullptr));
+    f->show_all();
+    int dismissed = 0;
+    layer.openEntry(below, *f, {.name = "sheet"}, [&] { ++dismissed; });
+    testing_support::pumpUntilIdle();
+    typeInto(f->entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f->suggestionsShown(); }));
+
+    auto input = testing_support::InputDriver::of(f->entry());
+    input.key(GDK_KEY_Escape);
+    ASSERT_EQ(layer.openDialogs(), 1u);  // else the field goes on the next idle turn
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f->suggestionsShown());
+    EXPECT_EQ(f->entry().get_text(), "12 Q");
+
+    input.key(GDK_KEY_Escape);
+    EXPECT_EQ(layer.openDialogs(), 0u);
+    EXPECT_EQ(dismissed, 1);
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNone) {
