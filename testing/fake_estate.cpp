@@ -717,6 +717,13 @@ void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
     using A = const EstateAssessment&;
     using E = const FakeEstate&;
     using R = const LoggedRequest&;
+    for (const std::string& id : estate->missingAssessmentIds) {
+        backend.on("GET", "/go-api/assessments/" + id, Reply::empty(200));
+    }
+    for (const std::string& id : estate->failingAssessmentIds) {
+        backend.on("GET", "/go-api/assessments/" + id,
+                   Reply::json(500, vondi::Json::object({{"error", "assessment store unavailable"}})));
+    }
     onAssessment(backend, estate, "GET", "", [](E e, A a, R) { return Reply::json(200, e.assessmentJson(a, true)); });
     onAssessment(backend, estate, "GET", "/line-items-tree",
                  [](E e, A a, R) { return Reply::json(200, e.lineItemsTreeJson(a)); });

@@ -112,6 +112,10 @@ struct FakeEstate {
     std::string userLastName = "Lee";
     std::vector<EstateAssessment> assessments;
     std::vector<EstateTicket> tickets;
+    // Ids whose record reads as an empty reply (the assessment does not exist),
+    // and ids whose record the service fails to give (500).
+    std::vector<std::string> missingAssessmentIds = {"asm-missing"};
+    std::vector<std::string> failingAssessmentIds = {"asm-failing"};
 
     // A damage-and-maintenance assessment, a rapid assessment and a tender.
     static FakeEstate seeded();

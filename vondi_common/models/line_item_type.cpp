@@ -68,6 +68,13 @@ std::string textAt(const Json& json, const char* key) { return optionalText(json
 
 std::string_view LineItemType::wireText() const { return kLineItemTypeNames[v_]; }
 
+std::string_view LineItemType::label() const {
+    static constexpr std::string_view kLabels[] = {"SOQ",   "Material", "Product", "Labour",   "Equipment", "Subcontract",
+                                                   "Overhead", "Site Service", "Group", "Epic", "Sprint", "Story",
+                                                   "Task",  "Bug",      "Feature", "Milestone"};
+    return kLabels[v_];
+}
+
 std::string LineItemType::toString() const { return "LineItemType." + std::string(wireText()); }
 
 bool LineItemType::isEstimating() const { return v_ <= GROUP; }

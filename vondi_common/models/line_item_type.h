@@ -41,6 +41,8 @@ public:
 
     std::string_view wireText() const;
     std::string_view name() const { return wireText(); }
+    // The display label: "SOQ", "Material", ..., "Site Service", ..., "Milestone".
+    std::string_view label() const;
     Json toJson() const { return std::string(wireText()); }
     // "LineItemType.MATERIAL"
     std::string toString() const;

@@ -9,6 +9,8 @@
 #include "app/core/routing/sign_in_redirect.h"
 #include "app/core/shell/shell_layout.h"
 #include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/assessment_display.h"
+#include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/assessments/assessment_screens.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/inspections/inspection_screens.h"
@@ -28,7 +30,6 @@
 #include "ovrin/src/ovrin_routes.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment.h"
-#include "vondi_common/models/assessment_type.h"
 #include "vondi_common/models/quote_request.h"
 #include "vondi_common/utils/date_time.h"
 
@@ -133,7 +134,8 @@ std::string queryOrEmpty(const engine::RouteState& state, const std::string& nam
 }
 
 // The assessment pages: the extra decides the screen, else the id is resolved.
-Gtk::Widget* assessmentPage(const engine::RouteState& state, bool tenderRoute) {
+Gtk::Widget* assessmentPage(const engine::PageContext& context, bool tenderRoute) {
+    const engine::RouteState& state = context.state;
     vondi::AssessmentPtr assessment = extraRecord<vondi::AssessmentPtr>(state);
     bool isSnapshot = false;
     if (!assessment && extraMap(state)) {
@@ -142,14 +144,13 @@ Gtk::Widget* assessmentPage(const engine::RouteState& state, bool tenderRoute) {
     }
     auto chatIntent = AssessmentChatIntent::fromQueryParameters(state.queryParameters);
     if (assessment) {
-        auto type = vondi::AssessmentType::fromString(assessment->category);
-        bool tender = tenderRoute || type == vondi::AssessmentType::tenderAssessment ||
-                      type == vondi::AssessmentType::basicAssessment;
-        if (tender) return new TenderAssessmentDetailScreen(assessment, isSnapshot, chatIntent);
+        if (tenderRoute || opensTenderScreen(assessment->category)) {
+            return new TenderAssessmentDetailScreen(assessment, isSnapshot, chatIntent);
+        }
         return new AssessmentDetailScreen(assessment, isSnapshot, chatIntent);
     }
     auto id = state.param("id");
-    if (!id.empty()) return new AssessmentRouteResolver(id, isSnapshot, chatIntent);
+    if (!id.empty()) return new AssessmentRouteResolver(context.ref, id, isSnapshot, chatIntent);
     vondi::logWarning(tenderRoute
                           ? "[Router] /assessments/tender/:id — NO assessment in extra and no id param; cannot load"
                           : "[Router] /assessments/:id — NO assessment in extra and no id param; cannot load");
@@ -393,10 +394,10 @@ std::vector<engine::RouteNode> buildAppRoutes() {
         engine::Route{.path = "/file-preview", .builder = page(filePreviewPage)},
         engine::Route{.path = "/custom-prompts", .builder = plainPage<CustomPromptsScreen>()},
         engine::Route{.path = "/assessments/:id",
-                      .builder = page([](const engine::RouteState& s) { return assessmentPage(s, false); }),
+                      .builder = [](const engine::PageContext& c) { return Gtk::manage(assessmentPage(c, false)); },
                       .routes = assessmentChildren()},
         engine::Route{.path = "/assessments/tender/:id",
-                      .builder = page([](const engine::RouteState& s) { return assessmentPage(s, true); })},
+                      .builder = [](const engine::PageContext& c) { return Gtk::manage(assessmentPage(c, true)); }},
     };
     for (auto& detail : ovrin::buildOvrinDetailRoutes(ovrinConfig())) routes.push_back(std::move(detail));
     routes.emplace_back(engine::StatefulShellRoute{

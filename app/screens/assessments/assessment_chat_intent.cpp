@@ -10,10 +10,17 @@ std::optional<AssessmentChatIntent> AssessmentChatIntent::fromQueryParameters(
     if (auto it = query.find("chat"); it != query.end()) intent.openChat = it->second == "1" || it->second == "true";
     if (auto it = query.find("question"); it != query.end()) {
         auto trimmed = vondi::trimWhitespace(it->second);
-        if (!trimmed.empty()) intent.question = std::string(trimmed);
+        if (!trimmed.empty()) intent.questionId = std::string(trimmed);
     }
-    if (!intent.openChat && !intent.question) return std::nullopt;
+    // A question link also brings up the chat.
+    if (intent.questionId) intent.openChat = true;
+    if (intent.isEmpty()) return std::nullopt;
     return intent;
+}
+
+std::string AssessmentChatIntent::toString() const {
+    return std::string("AssessmentChatIntent(openChat: ") + (openChat ? "true" : "false") +
+           ", questionId: " + questionId.value_or("null") + ")";
 }
 
 }  // namespace quillory

@@ -10,7 +10,7 @@ vondi::FrameArguments chatArguments(vondi::FrameArguments arguments, bool isSnap
                              const std::optional<AssessmentChatIntent>& chatIntent) {
     arguments.emplace_back("isSnapshot", vondi::frameFlag(isSnapshot));
     arguments.emplace_back("chat", chatIntent ? (chatIntent->openChat ? "open" : "closed") : "none");
-    if (chatIntent && chatIntent->question) arguments.emplace_back("question", vondi::frameText(chatIntent->question));
+    if (chatIntent && chatIntent->questionId) arguments.emplace_back("question", vondi::frameText(chatIntent->questionId));
     return arguments;
 }
 
@@ -31,9 +31,5 @@ AssessmentDetailScreen::AssessmentDetailScreen(vondi::AssessmentPtr assessment, 
 TenderAssessmentDetailScreen::TenderAssessmentDetailScreen(vondi::AssessmentPtr assessment, bool isSnapshot,
                                                            std::optional<AssessmentChatIntent> chatIntent)
     : vondi::PageFrame("TenderAssessmentDetailScreen", assessmentArguments(assessment, isSnapshot, chatIntent)) {}
-
-AssessmentRouteResolver::AssessmentRouteResolver(std::string assessmentId, bool isSnapshot,
-                                                 std::optional<AssessmentChatIntent> chatIntent)
-    : vondi::PageFrame("AssessmentRouteResolver", chatArguments({{"id", assessmentId}}, isSnapshot, chatIntent)) {}
 
 }  // namespace quillory

@@ -25,10 +25,4 @@ public:
                                  std::optional<AssessmentChatIntent> chatIntent);
 };
 
-// Loads the assessment by id, then shows the screen for its kind.
-class AssessmentRouteResolver : public vondi::PageFrame {
-public:
-    AssessmentRouteResolver(std::string assessmentId, bool isSnapshot, std::optional<AssessmentChatIntent> chatIntent);
-};
-
 }  // namespace quillory

@@ -6,7 +6,8 @@
 //
 // QUILLORY_FAKES_GO=<location> signs in and opens the location (any route path,
 // e.g. /assessments/asm-damage, /assessments/tender/asm-tender, /settings?tab=x);
-// the estate's assessments are asm-damage, asm-rapid and asm-tender.
+// the estate's assessments are asm-damage, asm-rapid and asm-tender; asm-missing reads
+// as none and asm-failing fails (the error pages of an assessment link).
 // QUILLORY_FAKES_SCENE picks a state that no location reaches:
 //   signin (default without a location), signup, signed-in (the dashboard),
 //   not-found, toasts, account-error (the backend unreachable after signing

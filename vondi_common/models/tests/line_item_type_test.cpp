@@ -163,3 +163,17 @@ TEST(LineItemFactsTest, RateBasisLines) {
 }
 
 }  // namespace
+
+namespace vondi {
+namespace {
+
+TEST(LineItemTypeTest, EveryTypeHasItsDisplayLabel) {
+    std::vector<std::string> labels;
+    for (LineItemType type : LineItemType::values()) labels.emplace_back(type.label());
+    EXPECT_EQ(labels, (std::vector<std::string>{"SOQ", "Material", "Product", "Labour", "Equipment", "Subcontract",
+                                                "Overhead", "Site Service", "Group", "Epic", "Sprint", "Story", "Task",
+                                                "Bug", "Feature", "Milestone"}));
+}
+
+}  // namespace
+}  // namespace vondi

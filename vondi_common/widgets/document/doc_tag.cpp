@@ -45,7 +45,13 @@ void DocTag::restyle(const AppThemeData& theme) {
                         .color = foreground_});
 }
 
-DocTagWrap::DocTagWrap(int spacing) : spacing_(spacing) { set_name("doc_tag_wrap"); }
+DocTagWrap::DocTagWrap(int spacing) : spacing_(spacing), runSpacing_(spacing) { set_name("doc_tag_wrap"); }
+
+DocTagWrap::DocTagWrap(int spacing, int runSpacing, Gtk::Align align)
+    : spacing_(spacing), runSpacing_(runSpacing), alignEnd_(align == Gtk::ALIGN_END) {
+    set_name("doc_tag_wrap");
+    set_halign(align);
+}
 
 void DocTagWrap::append(Gtk::Widget& child) {
     add(child);
@@ -60,8 +66,11 @@ int DocTagWrap::arrange(int width, std::vector<Place>* places) const {
     std::size_t runStart = 0;
     bool any = false;
     const auto closeRun = [&](std::size_t end) {
-        if (places) {
-            for (std::size_t j = runStart; j < end; ++j) (*places)[j].y = y + (runHeight - (*places)[j].height) / 2;
+        if (!places) return;
+        const int shift = alignEnd_ ? std::max(0, width - (x - spacing_)) : 0;
+        for (std::size_t j = runStart; j < end; ++j) {
+            (*places)[j].y = y + (runHeight - (*places)[j].height) / 2;
+            (*places)[j].x += shift;
         }
     };
     for (std::size_t i = 0; i < children().size(); ++i) {
@@ -71,7 +80,7 @@ int DocTagWrap::arrange(int width, std::vector<Place>* places) const {
         const int h = heightAt(child, w);
         if (x > 0 && x + w > width) {
             closeRun(i);
-            y += runHeight + spacing_;
+            y += runHeight + runSpacing_;
             x = 0;
             runHeight = 0;
             runStart = i;

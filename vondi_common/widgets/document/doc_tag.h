@@ -42,6 +42,9 @@ private:
 class DocTagWrap : public DocLayout {
 public:
     explicit DocTagWrap(int spacing = 6);
+    // runSpacing between runs; each run pushed to the end with ALIGN_END,
+    // which the wrap also takes as its own alignment.
+    DocTagWrap(int spacing, int runSpacing, Gtk::Align align);
     void append(Gtk::Widget& child);
 
 protected:
@@ -50,6 +53,8 @@ protected:
 
 private:
     int spacing_;
+    int runSpacing_;
+    bool alignEnd_ = false;
 };
 
 }  // namespace vondi

@@ -6,6 +6,7 @@
 #include "app/core/routing/route_table.h"
 #include "app/core/routing/sign_in_redirect.h"
 #include "app/screens/assessments/assessment_chat_intent.h"
+#include "app/screens/assessments/assessment_route_resolver.h"
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/triggers/trigger_settings_tab.h"
@@ -77,7 +78,11 @@ protected:
         vondi::Config::resetForTesting();
         vondi::Preferences::setInstance(vondi::Preferences::inMemory());
         container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-            .overrides = {vondi::authControllerProvider.overrideWith([this] { return session; })}});
+            .overrides = {vondi::authControllerProvider.overrideWith([this] { return session; }),
+                          // Pages that load by id stay off the network here.
+                          assessmentByIdProvider.overrideWith([](engine::Ref&, const std::string&) {
+                              return engine::makeReadyFuture(vondi::AssessmentPtr());
+                          })}});
         scope = std::make_unique<engine::ListenerScope>(*container);
         container->read(vondi::authControllerProvider);
         settle();
@@ -256,7 +261,7 @@ TEST(ChatIntent, FromQueryParameters) {
     EXPECT_EQ(AssessmentChatIntent::fromQueryParameters({{"chat", "0"}, {"question", "  "}}), std::nullopt);
     EXPECT_EQ(AssessmentChatIntent::fromQueryParameters({{"chat", "true"}}), (AssessmentChatIntent{true, std::nullopt}));
     EXPECT_EQ(AssessmentChatIntent::fromQueryParameters({{"chat", "yes"}, {"question", " why? "}}),
-              (AssessmentChatIntent{false, std::string("why?")}));
+              (AssessmentChatIntent{true, std::string("why?")}));
 }
 
 TEST(OvrinRoutes, ResolvePrefixesTheBasePath) {
@@ -331,11 +336,11 @@ TEST_F(RoutingTest, RoutesAndRedirect) {
         {"rates with contact", "/contacts/c3/rates", true, vondi::Contact("c3", "Ann"), "/contacts/c3/rates", "ContactSupplierRatesScreen", true, "name: Ann"},
         {"quote history", "/contacts/c2/quote-history", true, {}, "/contacts/c2/quote-history", "ContactQuoteHistoryScreen", true, "contact: c2"},
         {"property without extra", "/properties/p1", true, {}, "/properties/p1", "PropertiesScreen"},
-        {"assessment by id", "/assessments/a1", true, {}, "/assessments/a1", "AssessmentRouteResolver", false, "id: a1"},
+        {"assessment by id", "/assessments/a1", true, {}, "/assessments/a1", "AssessmentRouteResolver", false},
         {"assessment tender in map", "/assessments/a4", true, RouteExtraMap{{"assessment", tender}, {"isSnapshot", true}}, "/assessments/a4", "TenderAssessmentDetailScreen", false, "isSnapshot: true"},
         {"assessment damage record", "/assessments/a2", true, damage, "/assessments/a2", "AssessmentDetailScreen", false, "assessment: a2"},
         {"tender route damage record", "/assessments/tender/a2", true, damage, "/assessments/tender/a2", "TenderAssessmentDetailScreen", false},
-        {"tender route by id", "/assessments/tender/a3", true, {}, "/assessments/tender/a3", "AssessmentRouteResolver", false, "id: a3"},
+        {"tender route by id", "/assessments/tender/a3", true, {}, "/assessments/tender/a3", "AssessmentRouteResolver", false},
         {"file preview without extra", "/file-preview", true, {}, "/file-preview", "route-message", false},
         {"quote request", "/assessments/a1/quotes/q1", true, {}, "/assessments/a1/quotes/q1", "QuoteRequestDetailScreen", false, "quoteRequestId: q1"},
         {"quote comparison", "/assessments/a1/quotes/q1/comparison", true, {}, "/assessments/a1/quotes/q1/comparison", "QuoteComparisonScreen", false},
@@ -402,10 +407,11 @@ TEST_F(RoutingTest, DeepLinkSurvivesSignInAndReload) {
     session->signIn();
     settle();
     EXPECT_EQ(router->location(), "/assessments/a1?chat=1");
-    auto* resolver = frame("AssessmentRouteResolver");
+    pumpUntilIdle();
+    auto* resolver = dynamic_cast<AssessmentRouteResolver*>(testing_support::findByName(*window, "AssessmentRouteResolver"));
     ASSERT_TRUE(resolver);
-    EXPECT_EQ(resolver->argument("id"), "a1");
-    EXPECT_EQ(resolver->argument("chat"), "open");
+    EXPECT_EQ(resolver->assessmentId(), "a1");
+    EXPECT_EQ(resolver->chatIntent(), (AssessmentChatIntent{true, std::nullopt}));
 
     // A reload counts as signed out; the location comes back once the user does.
     go("/records/r1");

@@ -10,7 +10,10 @@
 // forms are shown, each where its views use it.
 
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/utils/ordered_map.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,14 @@
 namespace Gtk {
 class Widget;
 }
+namespace engine {
+class Ref;
+}
+namespace vondi {
+struct AppThemeData;
+struct BoxDecoration;
+class LineItemType;
+}  // namespace vondi
 
 namespace quillory {
 
@@ -40,6 +51,12 @@ struct CostText {
     std::optional<CostTextStyle> style;
     std::optional<int> maxLines;
     bool ellipsize = false;
+};
+
+// The named arguments of LineItemsComponents::buildWarningTag.
+struct LineItemWarningTagOptions {
+    std::optional<std::string> reviewStatus;
+    int warningCount = 1;
 };
 
 class LineItemsComponents {
@@ -79,6 +96,42 @@ public:
     // The given items' approvers (not their descendants'), each named once in
     // first-seen order; none when no item is approved.
     static std::optional<std::string> groupApprovalSummary(const std::vector<vondi::LineItemPtr>& items);
+
+    // ---- The kit of badges and chips (line_items_components_kit.cpp) ----
+    // Each returns a new managed widget drawn with the theme given; the pills
+    // are the same ones the grid paints (line_items_kit_pills.h).
+    using WarningTagOptions = LineItemWarningTagOptions;
+    static Gtk::Widget* buildTypeBadge(const vondi::AppThemeData& theme, const std::optional<std::string>& type);
+    static Gtk::Widget* buildCostBadge(const Gtk::Widget& context, const vondi::AppThemeData& theme, double cost);
+    static Gtk::Widget* buildDependencyBadge(const vondi::AppThemeData& theme, int count);
+    // Markdown in a hover popover; opened by the pointer or keyboard focus.
+    static Gtk::Widget* buildWarningTag(const vondi::AppThemeData& theme, const std::string& warningMessage,
+                                        WarningTagOptions options = {});
+    static Gtk::Widget* buildParentIndicator(const vondi::AppThemeData& theme, int childCount);
+    static Gtk::Widget* buildLocationBadge(const std::string& location, const vondi::AppThemeData& theme,
+                                           std::optional<vondi::Argb> accentColor = std::nullopt);
+    static Gtk::Widget* buildTreeConnector(const vondi::AppThemeData& theme);
+    static Gtk::Widget* buildHierarchyIndent(Gtk::Widget* child, int depth);
+    // Without context, the fixed red, orange and green.
+    static Gtk::Widget* buildConfidenceBar(const vondi::AppThemeData& theme, double score,
+                                           const Gtk::Widget* context = nullptr);
+    static Gtk::Widget* buildMarginChip(const Gtk::Widget& context, const vondi::AppThemeData& theme,
+                                        bool showAsMarkup, double margin);
+    static Gtk::Widget* buildInfoChip(std::string_view icon, const std::string& label,
+                                      const vondi::AppThemeData& theme, const std::string& value);
+    static Gtk::Widget* buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
+                                         bool showType, bool showUnit, const vondi::AppThemeData& theme);
+    // A tap copies a non-empty uid and, while the label is still shown, tells so in a toast.
+    static Gtk::Widget* buildUidLabel(const engine::Ref& ref, const std::string& uid,
+                                      const vondi::AppThemeData& theme);
+    static std::array<vondi::Argb, 5> depthColors(const Gtk::Widget& context);
+    static vondi::Argb depthAccent(const Gtk::Widget& context, int depth);
+    static vondi::BoxDecoration depthSurface(const Gtk::Widget& context, int depth);
+    static Gtk::Widget* buildCostBreakdownItem(const Gtk::Widget& context, double amount,
+                                               const vondi::AppThemeData& theme, vondi::LineItemType type);
+    static Gtk::Widget* buildCostBreakdownRow(const Gtk::Widget& context,
+                                              const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                              const vondi::AppThemeData& theme);
 };
 
 }  // namespace quillory

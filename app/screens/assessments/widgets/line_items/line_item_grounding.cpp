@@ -1,0 +1,199 @@
+#include "app/screens/assessments/widgets/line_items/line_item_grounding.h"
+
+#include "app/screens/assessments/widgets/line_items/line_item_outline.h"
+#include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/utils/text.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace quillory {
+
+using namespace line_item_patterns;
+
+namespace {
+
+constexpr std::string_view kBandLabels[] = {"Grounded", "Inferred", "Assumed", "Allowed"};
+constexpr std::string_view kBandNames[] = {"grounded", "inferred", "assumed", "allowed"};
+
+constexpr std::pair<std::string_view, LineItemGroundingBand> kBandWords[] = {
+    {"grounded", LineItemGroundingBand::grounded},
+    {"inferred", LineItemGroundingBand::inferred},
+    {"assumed", LineItemGroundingBand::assumed},
+    {"allowed", LineItemGroundingBand::allowed}};
+
+// The whole text upper-cased (not trimmed) is one of the band words.
+std::optional<LineItemGroundingBand> parseBand(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    // Letters outside ASCII may upper-case into one ("ſ" to "S"): those go the long way.
+    const bool ascii = std::all_of(text->begin(), text->end(), [](char c) { return (c & 0x80) == 0; });
+    const std::string folded = ascii ? std::string() : vondi::lowerAscii(vondi::upperCaseForMatching(*text));
+    const std::string_view word = ascii ? std::string_view(*text) : std::string_view(folded);
+    for (const auto& [name, band] : kBandWords) {
+        if (word.size() == name.size() && wordAt(word, 0, name)) return band;
+    }
+    return std::nullopt;
+}
+
+LineItemGroundingBand weakestBand(LineItemGroundingBand quantity, LineItemGroundingBand cost) {
+    return groundingRank(cost) > groundingRank(quantity) ? cost : quantity;
+}
+
+std::optional<LineItemGroundingSummary> summarize(std::optional<LineItemGroundingAxis> quantity,
+                                                  std::optional<LineItemGroundingAxis> cost) {
+    if (!quantity && !cost) return std::nullopt;
+    const LineItemGroundingBand band =
+        quantity && cost ? weakestBand(quantity->band, cost->band) : (quantity ? quantity->band : cost->band);
+    return LineItemGroundingSummary(std::move(quantity), std::move(cost), band);
+}
+
+std::optional<LineItemGroundingSummary> groundingFromFields(const vondi::LineItem& item) {
+    std::optional<LineItemGroundingAxis> quantity;
+    std::optional<LineItemGroundingAxis> cost;
+    if (auto band = parseBand(item.qtyGrounding)) quantity = LineItemGroundingAxis{*band, std::nullopt};
+    if (auto band = parseBand(item.costGrounding)) cost = LineItemGroundingAxis{*band, std::nullopt};
+    return summarize(std::move(quantity), std::move(cost));
+}
+
+// In a grounding line, the first "<word> <BAND>" with an optional "(note)":
+// the word and the band each between ASCII word boundaries, white space
+// between them, letters in either case.
+std::optional<LineItemGroundingAxis> firstAxis(std::string_view line, std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+        if (!wordAt(line, at, word) || (at > 0 && isAsciiWordChar(line[at - 1]))) continue;
+        std::size_t pos = at + word.size();
+        std::size_t space = spaceAt(line, pos);
+        if (space == 0) continue;
+        while (space > 0) {
+            pos += space;
+            space = spaceAt(line, pos);
+        }
+        for (const auto& [name, band] : kBandWords) {
+            const std::size_t end = pos + name.size();
+            if (!wordAt(line, pos, name) || (end < line.size() && isAsciiWordChar(line[end]))) continue;
+            std::size_t open = end;
+            while (std::size_t s = spaceAt(line, open)) open += s;
+            std::optional<std::string> note;
+            if (open < line.size() && line[open] == '(') {
+                if (std::size_t close = line.find(')', open + 1); close != std::string_view::npos) {
+                    std::string text(vondi::trimWhitespace(line.substr(open + 1, close - open - 1)));
+                    if (!text.empty()) note = std::move(text);
+                }
+            }
+            return LineItemGroundingAxis{band, std::move(note)};
+        }
+    }
+    return std::nullopt;
+}
+
+// Calls back with the rest of the line after every "**Grounding:**" (either case).
+template <typename F>
+void forEachGroundingLine(std::string_view text, F&& onLine) {
+    static constexpr std::string_view kMarker = "**grounding:**";
+    std::size_t pos = 0;
+    while ((pos = text.find("**", pos)) != std::string_view::npos) {
+        if (!wordAt(text, pos, kMarker)) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos + kMarker.size();
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        onLine(text.substr(start, end - start));
+        pos = end;
+    }
+}
+
+void keepWeaker(std::optional<LineItemGroundingAxis>& kept, std::optional<LineItemGroundingAxis> found) {
+    if (found && (!kept || groundingRank(found->band) > groundingRank(kept->band))) kept = std::move(found);
+}
+
+// Ids point into the items, which outlive the walk.
+std::optional<LineItemGroundingSummary> visit(const vondi::LineItem& item, bool root,
+                                              std::unordered_set<std::string_view>& visited) {
+    if (!visited.insert(item.id).second) return std::nullopt;
+    std::optional<LineItemGroundingSummary> weakest;
+    for (const vondi::LineItemPtr& child : lineItemCostableChildren(item)) {
+        if (!child) continue;
+        auto result = visit(*child, false, visited);
+        if (result && (!weakest || groundingRank(result->band) > groundingRank(weakest->band))) weakest = std::move(result);
+    }
+    if (weakest) return weakest;
+    auto own = resolveLineItemGrounding(item);
+    if (!own || root) return own;
+    return own->attributedTo(lineItemDisplayName(item));
+}
+
+std::string axisDescription(std::string_view name, const std::optional<LineItemGroundingAxis>& axis) {
+    std::string line(name);
+    if (!axis) return line + ": Not classified";
+    line += ": ";
+    line += groundingLabel(axis->band);
+    if (axis->note) line += " - " + *axis->note;
+    return line;
+}
+
+}  // namespace
+
+int groundingRank(LineItemGroundingBand band) { return static_cast<int>(band); }
+
+std::string_view groundingLabel(LineItemGroundingBand band) { return kBandLabels[static_cast<int>(band)]; }
+
+std::string toString(LineItemGroundingBand band) {
+    return "LineItemGroundingBand." + std::string(kBandNames[static_cast<int>(band)]);
+}
+
+LineItemGroundingSummary::LineItemGroundingSummary(std::optional<LineItemGroundingAxis> quantity,
+                                                   std::optional<LineItemGroundingAxis> cost,
+                                                   LineItemGroundingBand band, std::optional<std::string> attributedItem)
+    : quantity(std::move(quantity)), cost(std::move(cost)), band(band), attributedItem(std::move(attributedItem)) {
+    if (!this->quantity && !this->cost) throw std::logic_error("Grounding summary requires at least one axis");
+}
+
+LineItemGroundingSummary LineItemGroundingSummary::attributedTo(std::string name) const {
+    return LineItemGroundingSummary(quantity, cost, band, std::move(name));
+}
+
+std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::LineItem& item) {
+    if (auto fromFields = groundingFromFields(item)) return fromFields;
+    std::optional<LineItemGroundingAxis> quantity;
+    std::optional<LineItemGroundingAxis> cost;
+    for (const std::string* text : {item.costExplanation ? &*item.costExplanation : nullptr,
+                                    item.explanation ? &*item.explanation : nullptr}) {
+        if (!text) continue;
+        forEachGroundingLine(*text, [&](std::string_view line) {
+            keepWeaker(quantity, firstAxis(line, "qty"));
+            keepWeaker(cost, firstAxis(line, "cost"));
+        });
+    }
+    return summarize(std::move(quantity), std::move(cost));
+}
+
+std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const vondi::LineItem& item) {
+    std::unordered_set<std::string_view> visited;
+    return visit(item, true, visited);
+}
+
+std::string groundingTooltip(const LineItemGroundingSummary& summary) {
+    std::string text = "Evidence: " + std::string(groundingLabel(summary.band));
+    text += "\n" + axisDescription("Quantity", summary.quantity);
+    text += "\n" + axisDescription("Cost", summary.cost);
+    text += "\nEffective band: " + std::string(groundingLabel(summary.band));
+    if (summary.attributedItem) text += "\nWeakest item: " + *summary.attributedItem;
+    return text;
+}
+
+vondi::Argb lineItemGroundingColor(bool dark, LineItemGroundingBand band) {
+    static constexpr vondi::Argb kLight[] = {0xFF176B3A, 0xFF0E5A82, 0xFF805600, 0xFF9A3412};
+    static constexpr vondi::Argb kDark[] = {0xFF78D69A, 0xFF7FC4E8, 0xFFFFCB66, 0xFFFF9F7A};
+    return (dark ? kDark : kLight)[static_cast<int>(band)];
+}
+
+vondi::Argb lineItemGroundingColor(const vondi::AppThemeData& theme, LineItemGroundingBand band) {
+    return lineItemGroundingColor(theme.colorScheme.dark, band);
+}
+
+}  // namespace quillory

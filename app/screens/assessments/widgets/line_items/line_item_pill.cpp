@@ -1,0 +1,306 @@
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+
+#include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/icons/material_icons.h"
+
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+void setSource(cairo_t* cr, vondi::Argb color) { vondi::setSourceArgb(cr, color); }
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    vondi::roundedRectPath(cr, {x, y, w, h}, r);
+}
+
+PangoFontDescription* fontOf(const std::string& family, double size, int weight) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, family.empty() ? "sans-serif" : family.c_str());
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, static_cast<PangoWeight>(weight));
+    return font;
+}
+
+// The text layout: every run's colour, weight and size as attributes over one string.
+PangoLayout* textLayout(cairo_t* cr, const PillSpec& spec, double maxTextWidth) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = fontOf(spec.fontFamily, spec.fontSize, 400);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    std::string text;
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const PillRun& run : spec.runs) {
+        const auto start = static_cast<guint>(text.size());
+        text += run.text;
+        const auto end = static_cast<guint>(text.size());
+        auto add = [&](PangoAttribute* attr) {
+            attr->start_index = start;
+            attr->end_index = end;
+            pango_attr_list_insert(attrs, attr);
+        };
+        add(pango_attr_foreground_new(static_cast<guint16>(vondi::redOf(run.color) * 257),
+                                      static_cast<guint16>(vondi::greenOf(run.color) * 257),
+                                      static_cast<guint16>(vondi::blueOf(run.color) * 257)));
+        add(pango_attr_foreground_alpha_new(static_cast<guint16>(vondi::alphaOf(run.color) * 257)));
+        add(pango_attr_weight_new(static_cast<PangoWeight>(run.weight)));
+        if (run.size) add(pango_attr_size_new_absolute(static_cast<int>(*run.size * PANGO_SCALE)));
+        if (spec.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    }
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    if (maxTextWidth > 0) {
+        pango_layout_set_width(layout, static_cast<int>(maxTextWidth * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    return layout;
+}
+
+PangoLayout* glyphLayout(cairo_t* cr, const std::string& glyph, double size, vondi::Argb) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = fontOf(vondi::kMaterialIconsFamily, size, 400);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, glyph.c_str(), -1);
+    return layout;
+}
+
+std::string glyphText(const std::string& icon) {
+    auto code = vondi::materialIconCodepoint(icon);
+    if (!code) return {};
+    char buffer[8] = {};
+    const int length = g_unichar_to_utf8(static_cast<gunichar>(*code), buffer);
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+struct Layout {
+    double width = 0, height = 0;
+    double iconX = 0, barX = 0, textX = 0, textWidth = 0, textHeight = 0;
+    PangoLayout* text = nullptr;  // owned; null without text
+
+    Layout() = default;
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+    ~Layout() {
+        if (text) g_object_unref(text);
+    }
+};
+
+// Where each part goes; the text measured with cr's font options.
+void layOut(cairo_t* cr, const PillSpec& spec, Layout& l) {
+    if (spec.square) {
+        l.width = l.height = *spec.square;
+        return;
+    }
+    double x = spec.paddingX;
+    double content = spec.icon.empty() ? 0 : spec.iconSize;
+    if (!spec.icon.empty()) {
+        l.iconX = x;
+        x += spec.iconSize;
+    }
+    if (spec.barFraction) {
+        if (x > spec.paddingX) x += spec.gap;
+        l.barX = x;
+        x += spec.barWidth;
+        content = std::max(content, spec.barHeight);
+    }
+    const std::string text = spec.text();
+    if (!text.empty()) {
+        if (x > spec.paddingX) x += spec.gap;
+        l.textX = x;
+        const double room = spec.maxWidth > 0 ? std::max(1.0, spec.maxWidth - x - spec.paddingX) : 0;
+        l.text = textLayout(cr, spec, room);
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(l.text, &w, &h);
+        l.textWidth = w;
+        l.textHeight = h;
+        x += w;
+        content = std::max(content, static_cast<double>(h));
+    }
+    l.width = x + spec.paddingX;
+    l.height = content + 2 * spec.paddingY;
+}
+
+cairo_t* measuringContext() {
+    static cairo_t* const cr = [] {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* context = cairo_create(surface);
+        cairo_surface_destroy(surface);
+        return context;
+    }();
+    return cr;
+}
+
+void paintGlyph(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, double cx, double cy) {
+    const std::string glyph = glyphText(icon);
+    if (glyph.empty()) {
+        setSource(cr, color);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, cx - size / 2 + 0.5, cy - size / 2 + 0.5, size - 1, size - 1);
+        cairo_stroke(cr);
+        return;
+    }
+    PangoLayout* layout = glyphLayout(cr, glyph, size, color);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    setSource(cr, color);
+    cairo_move_to(cr, cx - w / 2.0, cy - h / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+}  // namespace
+
+std::string PillSpec::text() const {
+    std::string all;
+    for (const PillRun& run : runs) all += run.text;
+    return all;
+}
+
+PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double> borderOpacity) {
+    PillSpec spec;
+    spec.fill = vondi::withOpacity(color, fillOpacity);
+    if (borderOpacity) spec.border = vondi::withOpacity(color, *borderOpacity);
+    spec.iconColor = color;
+    return spec;
+}
+
+PillSize measurePill(const PillSpec& spec) {
+    Layout l;
+    layOut(measuringContext(), spec, l);
+    return {l.width, l.height};
+}
+
+PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
+    Layout l;
+    layOut(cr, spec, l);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    const double inset = spec.border ? spec.borderWidth / 2 : 0;
+    roundedRect(cr, inset, inset, l.width - 2 * inset, l.height - 2 * inset, spec.radius);
+    if (spec.fill) {
+        setSource(cr, *spec.fill);
+        cairo_fill_preserve(cr);
+    }
+    if (spec.border) {
+        setSource(cr, *spec.border);
+        cairo_set_line_width(cr, spec.borderWidth);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+    const double middle = l.height / 2;
+    if (!spec.icon.empty()) {
+        const double cx = spec.square ? l.width / 2 : l.iconX + spec.iconSize / 2;
+        paintGlyph(cr, spec.icon, spec.iconSize, spec.iconColor, cx, middle);
+        if (spec.iconBadge) {
+            const double r = std::max(6.0, spec.iconSize * 0.36);
+            const double bx = cx + spec.iconSize / 2 - r / 2, by = middle - spec.iconSize / 2 + r / 2;
+            setSource(cr, spec.iconBadgeFill);
+            cairo_arc(cr, bx, by, r, 0, 2 * M_PI);
+            cairo_fill(cr);
+            PillSpec badge;
+            badge.runs = {{*spec.iconBadge, spec.iconBadgeText, 700, r * 1.2}};
+            PangoLayout* layout = textLayout(cr, badge, 0);
+            int w = 0, h = 0;
+            pango_layout_get_pixel_size(layout, &w, &h);
+            cairo_move_to(cr, bx - w / 2.0, by - h / 2.0);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+        }
+    }
+    if (spec.barFraction && !spec.square) {
+        const double by = middle - spec.barHeight / 2;
+        setSource(cr, spec.barTrack);
+        roundedRect(cr, l.barX, by, spec.barWidth, spec.barHeight, spec.barHeight / 2);
+        cairo_fill(cr);
+        const double fraction = std::clamp(*spec.barFraction, 0.0, 1.0);
+        if (fraction > 0) {
+            setSource(cr, spec.barFill);
+            roundedRect(cr, l.barX, by, spec.barWidth * fraction, spec.barHeight, spec.barHeight / 2);
+            cairo_fill(cr);
+        }
+    }
+    if (l.text && l.textWidth > 0) {
+        cairo_move_to(cr, l.textX, middle - l.textHeight / 2);
+        pango_cairo_show_layout(cr, l.text);
+    }
+    cairo_restore(cr);
+    return {l.width, l.height};
+}
+
+// ---- the widget ----
+
+LineItemPill::LineItemPill(PillSpec spec, const std::string& name) {
+    set_name(name);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    setSpec(std::move(spec));
+}
+
+void LineItemPill::setSpec(PillSpec spec) {
+    spec_ = std::move(spec);
+    size_ = measurePill(spec_);
+    set_size_request(static_cast<int>(std::ceil(size_.width)), static_cast<int>(std::ceil(size_.height)));
+    queue_resize();
+    queue_draw();
+}
+
+void LineItemPill::setAccessible(const std::string& name, const std::string& description, bool button) {
+    accessibleName_ = name;
+    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
+    atk_object_set_name(atk, name.c_str());
+    atk_object_set_description(atk, description.c_str());
+    atk_object_set_role(atk, button ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_DRAWING_AREA);
+}
+
+void LineItemPill::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    set_can_focus(static_cast<bool>(onTap_));
+    if (get_realized()) showCursor();
+}
+
+void LineItemPill::on_realize() {
+    Gtk::DrawingArea::on_realize();
+    showCursor();
+}
+
+void LineItemPill::showCursor() {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gobj()));
+    if (!window) return;
+    GdkCursor* cursor = onTap_ ? gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer") : nullptr;
+    gdk_window_set_cursor(window, cursor);
+    if (cursor) g_object_unref(cursor);
+}
+
+bool LineItemPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    paintPill(cr->cobj(), spec_, 0, std::max(0.0, (get_allocated_height() - size_.height) / 2));
+    return true;
+}
+
+bool LineItemPill::on_button_press_event(GdkEventButton* event) { return onTap_ && event->button == 1; }
+
+bool LineItemPill::on_button_release_event(GdkEventButton* event) {
+    if (!onTap_ || event->button != 1) return false;
+    auto tap = onTap_;
+    tap();
+    return true;
+}
+
+bool LineItemPill::on_key_press_event(GdkEventKey* event) {
+    if (onTap_ && (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_space)) {
+        auto tap = onTap_;
+        tap();
+        return true;
+    }
+    return Gtk::DrawingArea::on_key_press_event(event);
+}
+
+}  // namespace quillory

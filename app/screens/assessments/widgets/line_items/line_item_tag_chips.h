@@ -1,0 +1,26 @@
+#pragma once
+
+// The tags chip of cards and group headers: nothing for no tags, else one
+// small tag icon whose tooltip lists the labels, one a line.
+
+#include "app/screens/assessments/widgets/line_items/line_item_tags.h"
+
+#include <gtkmm/box.h>
+
+#include <vector>
+
+namespace quillory {
+
+class LineItemPill;
+
+// Named "line_item_tag_chips"; the icon is "line_item_tag_chips_icon".
+class LineItemTagChips : public Gtk::Box {
+public:
+    LineItemTagChips(const vondi::AppThemeData& theme, const std::vector<LineItemTag>& tags);
+    LineItemPill* icon() const { return icon_; }
+
+private:
+    LineItemPill* icon_ = nullptr;
+};
+
+}  // namespace quillory

@@ -1,0 +1,438 @@
+// The visual half of LineItemsComponents: badges, chips, the warning tag with
+// its markdown popover, the tree drawings and the depth colours.
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/core/send_from/clipboard_copy.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+#include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "app/widgets/markdown/app_markdown_body.h"
+#include "engine/async/timer.h"
+#include "engine/ui/overlay_layer.h"
+#include "engine/ui/view.h"
+#include "plugins/url_launcher/client/url_launcher.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/text.h"
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace quillory {
+
+using vondi::AppThemeData;
+using vondi::Argb;
+
+namespace {
+
+LineItemPill* pill(PillSpec spec, const std::string& name, const std::string& tooltip = {},
+                   const std::string& accessible = {}) {
+    auto* widget = Gtk::manage(new LineItemPill(std::move(spec), name));
+    widget->set_valign(Gtk::ALIGN_CENTER);
+    if (!tooltip.empty()) widget->set_tooltip_text(tooltip);
+    widget->setAccessible(accessible.empty() ? (tooltip.empty() ? widget->spec().text() : tooltip) : accessible);
+    return widget;
+}
+
+PillSpec pillFromDecoration(const vondi::BoxDecoration& decoration) {
+    PillSpec spec;
+    spec.fill = decoration.color;
+    if (decoration.border) {
+        spec.border = decoration.border->color;
+        spec.borderWidth = decoration.border->width;
+    }
+    if (decoration.borderRadius) spec.radius = decoration.borderRadius->topLeft;
+    return spec;
+}
+
+vondi::DocTagWrap* wrappingRow(const std::string& name, Gtk::Align align) {
+    auto* row = Gtk::manage(new vondi::DocTagWrap(8, 4, align));
+    row->set_name(name);
+    return row;
+}
+
+void addToRow(vondi::DocTagWrap& row, Gtk::Widget& child) { row.append(child); }
+
+bool launchableLink(const std::string& href) {
+    const std::string lower = vondi::lowerAscii(vondi::trimWhitespace(href));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+}
+
+MarkdownStyleSheet warningStyleSheet(const AppThemeData& theme) {
+    const vondi::ColorScheme& scheme = theme.colorScheme;
+    MarkdownStyleSheet sheet;
+    sheet.p.color = scheme.onInverseSurface;
+    sheet.p.fontSize = 12;
+    sheet.strong.fontWeight = 700;
+    sheet.em = {};
+    sheet.code.fontFamily = "monospace";
+    sheet.a.color = scheme.primaryContainer;
+    sheet.listBullet.color = scheme.onInverseSurface;
+    sheet.blockSpacing = 6;
+    sheet.listIndent = 20;
+    return sheet;
+}
+
+// The warning tag: hovering (past the tooltip delay) or focusing it opens the
+// message above it; the popover stays while the pointer is on the tag or on it.
+class LineItemWarningTag : public LineItemPill {
+public:
+    static constexpr auto kOpenDelay = std::chrono::milliseconds(500);
+    static constexpr auto kCloseGrace = std::chrono::milliseconds(200);
+
+    LineItemWarningTag(const AppThemeData& theme, std::string message, const WarningTagLook& look)
+        : LineItemPill(warningTagPill(look), "line_item_warning_tag"), theme_(theme), message_(std::move(message)) {
+        set_can_focus(true);
+        add_events(Gdk::FOCUS_CHANGE_MASK);
+        setAccessible(look.title + ": " + message_);
+    }
+
+protected:
+    bool on_enter_notify_event(GdkEventCrossing*) override {
+        pointerOnTag_ = true;
+        closeTimer_.cancel();
+        if (!open_) openTimer_.start(kOpenDelay, [this] { open(); });
+        return false;
+    }
+    bool on_leave_notify_event(GdkEventCrossing*) override {
+        pointerOnTag_ = false;
+        openTimer_.cancel();
+        closeLater();
+        return false;
+    }
+    // The window's focus widget, whether or not the window is active: keyboard
+    // focus (not the focus a window hands its first widget when shown) opens it.
+    void on_realize() override {
+        LineItemPill::on_realize();
+        focusWatch_.disconnect();
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            focusWatch_ = window->signal_set_focus().connect([this, window](Gtk::Widget* focus) {
+                focused_ = focus == this && window->get_focus_visible();
+                if (focused_) {
+                    open();
+                } else {
+                    closeLater();
+                }
+            });
+        }
+    }
+    void on_unrealize() override {
+        focusWatch_.disconnect();
+        LineItemPill::on_unrealize();
+    }
+
+private:
+    void open() {
+        if (open_ || !get_mapped()) return;
+        open_ = true;
+        auto* content = Gtk::manage(new Gtk::EventBox());
+        content->set_name("line_item_warning_popover_content");
+        content->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_name("line_item_warning_scroll");
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+        scroll->set_overlay_scrolling(false);
+        scroll->set_propagate_natural_height(true);
+        scroll->set_max_content_height(320);
+
+        AppMarkdownBodyArgs args;
+        args.data = message_;
+        args.styleSheet = warningStyleSheet(theme_);
+        args.onTapLink = [](const std::string&, const std::string& href, const std::string&) {
+            if (launchableLink(href)) engine::unawaited(url_launcher::launchUrl(href));
+        };
+        Gtk::Widget* body = makeAppMarkdownBody(std::move(args));
+        // 320 wide with the scroll bar, which keeps its own room on the right.
+        body->set_size_request(304, -1);
+        body->set_margin_end(4);
+        scroll->add(*body);
+        content->add(*scroll);
+        content->show_all();
+        content->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+            pointerOnPopover_ = true;
+            closeTimer_.cancel();
+            return false;
+        });
+        content->signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
+            // Crossing into the popover's own children is no leave.
+            if (event->detail == GDK_NOTIFY_INFERIOR) return false;
+            pointerOnPopover_ = false;
+            closeLater();
+            return false;
+        });
+        popover_ = engine::ui::showPopover(*this, *content);
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(content->get_parent())) {
+            popover->set_name("line_item_warning_popover");
+            popover->set_modal(false);
+            popover->set_position(Gtk::POS_TOP);
+            popover->set_size_request(-1, -1);
+            vondi::setOwnStylesheet(*popover, "line_item_warning_popover",
+                                    "popover { background-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
+                                        "; border-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
+                                        "; padding: 8px; }");
+            popover->signal_closed().connect([this] { close(); });
+        }
+    }
+
+    void close() {
+        open_ = false;
+        pointerOnPopover_ = false;
+        popover_.cancel();
+    }
+
+    void closeLater() {
+        closeTimer_.start(kCloseGrace, [this] {
+            if (!pointerOnTag_ && !pointerOnPopover_ && !focused_) close();
+        });
+    }
+
+    AppThemeData theme_;
+    std::string message_;
+    engine::Subscription popover_;
+    engine::Timer openTimer_;
+    engine::Timer closeTimer_;
+    sigc::connection focusWatch_;
+    bool focused_ = false;
+    bool open_ = false;
+    bool pointerOnTag_ = false;
+    bool pointerOnPopover_ = false;
+};
+
+class TreeConnector : public Gtk::DrawingArea {
+public:
+    explicit TreeConnector(Argb color) : color_(color) {
+        set_name("line_item_tree_connector");
+        set_size_request(24, -1);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        vondi::setSourceArgb(cr->cobj(), color_);
+        cr->set_line_width(1.5);
+        cr->move_to(w / 2, 0);
+        cr->line_to(w / 2, h);
+        cr->move_to(w / 2, h / 2);
+        cr->line_to(w, h / 2);
+        cr->stroke();
+        return true;
+    }
+
+private:
+    Argb color_;
+};
+
+// "UID: u1": a tap copies a non-empty uid, then tells so while the label is still there.
+class UidLabel : public engine::ui::View<Gtk::EventBox> {
+public:
+    UidLabel(engine::Ref ref, std::string uid, const AppThemeData& theme) : View(std::move(ref)), uid_(std::move(uid)) {
+        set_name("line_item_uid_label");
+        set_visible_window(false);
+        add_events(Gdk::BUTTON_RELEASE_MASK);
+        label_.set_name("line_item_uid_text");
+        label_.set_text("UID: " + (uid_.empty() ? std::string("-") : uid_));
+        vondi::setOwnStylesheet(label_, "line_item_uid",
+                                "label { font-family: monospace; font-size: 11px; color: " +
+                                    vondi::cssColor(vondi::withOpacity(theme.colorScheme.onSurface, 0.6)) + "; }");
+        add(label_);
+        label_.show();
+    }
+
+protected:
+    bool on_button_release_event(GdkEventButton* event) override {
+        if (event->button != 1 || uid_.empty()) return false;
+        spawn(copy());
+        return true;
+    }
+
+private:
+    engine::Future<void> copy() {
+        co_await copyToClipboard(uid_);
+        if (get_mapped()) BuildContextExtensions::showInfoToast(*this, "UID copied: " + uid_);
+    }
+
+    std::string uid_;
+    Gtk::Label label_;
+};
+
+}  // namespace
+
+Gtk::Widget* LineItemsComponents::buildTypeBadge(const AppThemeData& theme, const std::optional<std::string>& type) {
+    const vondi::LineItemType value = vondi::LineItemType::fromString(type);
+    const std::string label(value.label());
+    return pill(typeBadgePill(theme, value), "line_item_type_badge", label, "Type: " + label);
+}
+
+Gtk::Widget* LineItemsComponents::buildCostBadge(const Gtk::Widget& context, const AppThemeData& theme, double cost) {
+    const Argb primary = theme.colorScheme.primary;
+    PillSpec spec = tintedPill(primary, 0.1, std::nullopt);
+    const CostText text = costText(context, CostTextStyle{12}, cost);
+    for (const CostTextSpan& span : text.spans) spec.runs.push_back({span.text, primary, 600, span.fontSize});
+    return pill(std::move(spec), "line_item_cost_badge");
+}
+
+Gtk::Widget* LineItemsComponents::buildDependencyBadge(const AppThemeData& theme, int count) {
+    PillSpec spec;
+    spec.fill = theme.colorScheme.secondaryContainer;
+    spec.icon = "account_tree";
+    spec.iconColor = theme.colorScheme.onSecondaryContainer;
+    spec.runs = {{std::to_string(count), theme.colorScheme.onSecondaryContainer, 600, 11}};
+    return pill(std::move(spec), "line_item_dependency_badge", std::to_string(count) + " dependencies");
+}
+
+Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, const std::string& warningMessage,
+                                                  WarningTagOptions options) {
+    const WarningTagLook look = warningTagLook(theme, options.reviewStatus, options.warningCount);
+    auto* tag = Gtk::manage(new LineItemWarningTag(theme, warningMessage, look));
+    tag->set_valign(Gtk::ALIGN_CENTER);
+    return tag;
+}
+
+Gtk::Widget* LineItemsComponents::buildParentIndicator(const AppThemeData& theme, int childCount) {
+    PillSpec spec;
+    spec.icon = std::string(lineItemTypeIcon(vondi::LineItemType::GROUP));
+    spec.iconColor = theme.colorScheme.primary;
+    spec.iconSize = 18;
+    spec.iconBadge = std::to_string(childCount);
+    spec.iconBadgeFill = theme.colorScheme.primary;
+    spec.iconBadgeText = theme.colorScheme.onPrimary;
+    spec.paddingX = 4;
+    return pill(std::move(spec), "line_item_parent_indicator", "", std::to_string(childCount));
+}
+
+Gtk::Widget* LineItemsComponents::buildLocationBadge(const std::string& location, const AppThemeData& theme,
+                                                     std::optional<Argb> accentColor) {
+    const Argb accent = accentColor.value_or(theme.colorScheme.primary);
+    PillSpec spec = tintedPill(accent, 0.15, std::nullopt);
+    spec.runs = {{location, accent, 600, 11}};
+    return pill(std::move(spec), "line_item_location_badge");
+}
+
+Gtk::Widget* LineItemsComponents::buildTreeConnector(const AppThemeData& theme) {
+    return Gtk::manage(new TreeConnector(theme.divider));
+}
+
+Gtk::Widget* LineItemsComponents::buildHierarchyIndent(Gtk::Widget* child, int depth) {
+    if (depth <= 0 || !child) return child;
+    auto* indent = Gtk::manage(new Gtk::Box());
+    indent->set_name("line_item_hierarchy_indent");
+    indent->set_margin_start(16 * depth);
+    indent->pack_start(*child, true, true);
+    return indent;
+}
+
+Gtk::Widget* LineItemsComponents::buildConfidenceBar(const AppThemeData& theme, double score,
+                                                     const Gtk::Widget* context) {
+    const ConfidenceReading reading = confidenceReading(theme, score, context != nullptr);
+    return pill(confidencePill(theme, reading), "line_item_confidence_bar");
+}
+
+Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
+                                                  double margin) {
+    const auto decorations = vondi::dec(theme);
+    PillSpec spec = pillFromDecoration(
+        decorations->tintedSurface(theme.colorScheme.secondaryContainer, {.fillAlpha = 0.3, .borderAlpha = 0.4}));
+    const Argb color = theme.colorScheme.secondary;
+    if (showAsMarkup) {
+        spec.icon = "trending_up";
+        spec.iconColor = color;
+    }
+    spec.runs = {{compactMarginValue(showAsMarkup, margin), color, 600, 11}};
+    return pill(std::move(spec), "line_item_margin_chip", marginLabel(showAsMarkup, margin));
+}
+
+Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std::string& label,
+                                                const AppThemeData& theme, const std::string& value) {
+    const Argb muted = vondi::withOpacity(theme.colorScheme.onSurface, 0.6);
+    PillSpec spec;
+    spec.icon = std::string(icon);
+    spec.iconColor = muted;
+    spec.paddingX = 0;
+    spec.runs = {{label + ": ", muted, 400}, {value, theme.colorScheme.onSurface, 500}};
+    std::string name = "line_item_info_chip_" + vondi::lowerAscii(label);
+    return pill(std::move(spec), name);
+}
+
+Gtk::Widget* LineItemsComponents::buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
+                                                   bool showType, bool showUnit, const AppThemeData& theme) {
+    vondi::DocTagWrap* row = wrappingRow("line_item_detail_chips", Gtk::ALIGN_START);
+    if (showQuantity) {
+        const std::string quantity = item.quantity ? formatQuantityWithUnit(item.unit, *item.quantity) : "0";
+        addToRow(*row, *buildInfoChip("numbers", "Qty", theme, quantity));
+    }
+    if (showUnit && (!showQuantity || !item.quantity)) {
+        addToRow(*row, *buildInfoChip("square_foot", "Unit", theme, item.unit.value_or("N/A")));
+    }
+    if (showType) {
+        const std::string label(vondi::LineItemType::fromString(item.lineItemType).label());
+        addToRow(*row, *buildInfoChip("square_foot", "Type", theme, label));
+    }
+    if (showMargin) {
+        addToRow(*row, *buildInfoChip("percent", "Margin", theme, formatRatePercentage(item.margin)));
+        const double m = item.margin.value_or(0);
+        if (1 - m > 0) addToRow(*row, *buildInfoChip("trending_up", "Markup", theme, formatRatePercentage(m / (1 - m))));
+    }
+    return row;
+}
+
+Gtk::Widget* LineItemsComponents::buildUidLabel(const engine::Ref& ref, const std::string& uid,
+                                                const AppThemeData& theme) {
+    return Gtk::manage(new UidLabel(ref, uid, theme));
+}
+
+std::array<Argb, 5> LineItemsComponents::depthColors(const Gtk::Widget& context) {
+    const std::array<Argb, 8> chart = vondi::semanticColors(context).chartCategorical();
+    return {chart[2], chart[0], chart[1], chart[5], chart[3]};
+}
+
+Argb LineItemsComponents::depthAccent(const Gtk::Widget& context, int depth) {
+    return depthColors(context)[static_cast<std::size_t>(((depth % 5) + 5) % 5)];
+}
+
+vondi::BoxDecoration LineItemsComponents::depthSurface(const Gtk::Widget& context, int depth) {
+    const AppThemeData& theme = vondi::appThemeOf(context);
+    const double fill = theme.style != vondi::AppStyle::material && theme.colorScheme.dark ? 0.36 : 0.08;
+    return vondi::dec(theme)->tintedSurface(depthAccent(context, depth), {.fillAlpha = fill, .borderAlpha = 0.25});
+}
+
+Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& context, double amount,
+                                                         const AppThemeData& theme, vondi::LineItemType type) {
+    const Argb color = lineItemTypeColor(theme, type);
+    const std::string money = formatMoney(context, amount);
+    PillSpec spec;
+    spec.icon = std::string(lineItemTypeIcon(type));
+    spec.iconColor = color;
+    spec.runs = {{money, theme.colorScheme.onSurface, 500}};
+    spec.maxWidth = 160;
+    spec.paddingX = 2;
+    return pill(std::move(spec), "line_item_cost_breakdown_" + std::string(type.wireText()),
+                std::string(type.label()) + " " + money);
+}
+
+Gtk::Widget* LineItemsComponents::buildCostBreakdownRow(const Gtk::Widget& context,
+                                                        const vondi::OrderedMap<vondi::LineItemType, double>& amounts,
+                                                        const AppThemeData& theme) {
+    vondi::DocTagWrap* row = wrappingRow("line_item_cost_breakdown", Gtk::ALIGN_END);
+    for (const auto& [type, amount] : amounts) {
+        if (amount > 0) addToRow(*row, *buildCostBreakdownItem(context, amount, theme, type));
+    }
+    if (row->children().empty()) {
+        delete row;
+        auto* empty = Gtk::manage(new Gtk::Box());
+        empty->set_name("line_item_cost_breakdown");
+        return empty;
+    }
+    return row;
+}
+
+}  // namespace quillory

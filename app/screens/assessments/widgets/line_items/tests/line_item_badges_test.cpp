@@ -1,0 +1,470 @@
+// The badges and chips as widgets, in the light and the dark theme.
+#include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_source_chips.h"
+#include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "app/screens/assessments/widgets/line_items/line_items_kit_pills.h"
+#include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "engine/async/clock.h"
+#include "engine/state/container.h"
+#include "engine/ui/toast_layer.h"
+#include "plugins/clipboard/client/clipboard.h"
+#include "plugins/clipboard/clipboard_plugin.h"
+#include "testing/loop.h"
+#include "testing/plugin_host.h"
+#include "testing/widgets.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/extensions/app_extensions.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+
+#include <atk/atk.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using testing_support::findAllByName;
+using testing_support::findByName;
+using testing_support::pumpUntilIdle;
+using vondi::AppThemeData;
+using vondi::Argb;
+
+AppThemeData themeOf(bool dark, vondi::AppStyle style = vondi::AppStyle::material) {
+    return vondi::AppTheme::build(std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, style, 1);
+}
+
+std::string accessibleName(Gtk::Widget& widget) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
+    return name ? name : "";
+}
+
+// The size a widget asks for, whatever its parent has allocated so far.
+std::pair<int, int> natural(Gtk::Widget& widget) {
+    int minimum = 0, width = 0, height = 0;
+    widget.get_preferred_width(minimum, width);
+    widget.get_preferred_height(minimum, height);
+    return {width, height};
+}
+
+LineItemPill& pillOf(Gtk::Widget* widget) {
+    auto* pill = dynamic_cast<LineItemPill*>(widget);
+    if (!pill) throw std::logic_error("not a pill");
+    return *pill;
+}
+
+// One window per test with a toast layer, so toasts and input have somewhere to go.
+class LineItemBadgesTest : public ::testing::TestWithParam<bool> {
+protected:
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+    engine::ui::ToastLayer* toasts = nullptr;
+    Gtk::Box* column = nullptr;
+    AppThemeData theme;
+
+    bool dark() const { return GetParam(); }
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
+        theme = themeOf(dark());
+        container = std::make_shared<engine::ProviderContainer>();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(480, 400);
+        toasts = Gtk::manage(new engine::ui::ToastLayer());
+        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        column->set_border_width(40);
+        vondi::provideAppTheme(*column, theme);
+        toasts->setContent(*column);
+        window->add(*toasts);
+    }
+
+    void TearDown() override {
+        if (!window) return;
+        window->hide();
+        window.reset();
+        pumpUntilIdle();
+        scope.reset();
+        container->dispose();
+        pumpUntilIdle();
+    }
+
+    template <typename W>
+    W& show(W* widget) {
+        auto* row = Gtk::manage(new Gtk::Box());
+        row->pack_start(*widget, false, false);
+        column->pack_start(*row, false, false);
+        window->show_all();
+        pumpUntilIdle();
+        return *widget;
+    }
+
+    vondi::AppSemanticColors palette() const { return vondi::semanticColors(theme); }
+
+    std::vector<std::string> toastTexts() {
+        std::vector<std::string> texts;
+        for (auto* w : findAllByName(*toasts, "toast-text")) texts.push_back(static_cast<Gtk::Label*>(w)->get_text());
+        return texts;
+    }
+};
+
+TEST_P(LineItemBadgesTest, TypeBadgeLabelsAndPaletteColours) {
+    const auto p = palette();
+    const std::vector<std::tuple<std::optional<std::string>, std::string, Argb>> cases = {
+        {"labour", "Labour", p.info},       {"LaBoUr", "Labour", p.info},      {std::nullopt, "Material", p.categoryTeal},
+        {"plank", "Material", p.categoryTeal}, {"FEATURE", "Feature", p.warning}, {"MILESTONE", "Milestone", p.warning},
+        {"SOQ", "SOQ", p.success},          {"SPRINT", "Sprint", p.success},   {"TASK", "Task", p.info},
+        {"STORY", "Story", 0xFF06B6D4},     {"GROUP", "Group", theme.colorScheme.primary},
+        {"SITESERVICE", "Site Service", p.categoryIndigo}};
+    for (const auto& [type, label, color] : cases) {
+        SCOPED_TRACE(type.value_or("<none>"));
+        auto& badge = pillOf(&show(LineItemsComponents::buildTypeBadge(theme, type)));
+        EXPECT_EQ(badge.get_name(), "line_item_type_badge");
+        EXPECT_EQ(badge.get_tooltip_text(), label);
+        EXPECT_EQ(accessibleName(badge), "Type: " + label);
+        EXPECT_EQ(badge.spec().iconColor, color);
+        EXPECT_EQ(badge.spec().fill, vondi::withOpacity(color, 0.12));
+        EXPECT_EQ(badge.spec().border, vondi::withOpacity(color, 0.3));
+    }
+    // The dark theme draws the palette's lightened variants.
+    EXPECT_EQ(p.info, dark() ? vondi::AppSemanticColors::dark().info : 0xFF3B82F6u);
+}
+
+TEST_P(LineItemBadgesTest, GroundingBadgeCompactAndFull) {
+    const LineItemGroundingSummary summary(std::nullopt, LineItemGroundingAxis{LineItemGroundingBand::assumed, {}},
+                                           LineItemGroundingBand::assumed);
+    auto& compact = show(new LineItemGroundingBadge(theme, summary, true));
+    EXPECT_EQ(natural(compact), std::make_pair(24, 24));
+    EXPECT_TRUE(compact.spec().runs.empty());
+    const std::string tooltip = "Evidence: Assumed\nQuantity: Not classified\nCost: Assumed\nEffective band: Assumed";
+    EXPECT_EQ(compact.get_tooltip_text(), tooltip);
+    EXPECT_EQ(accessibleName(compact), tooltip);
+    const Argb color = dark() ? 0xFFFFCB66u : 0xFF805600u;
+    EXPECT_EQ(compact.spec().iconColor, color);
+    EXPECT_EQ(compact.spec().fill, vondi::withOpacity(color, 0.12));
+    EXPECT_EQ(compact.spec().border, vondi::withOpacity(color, 0.55));
+
+    auto& full = show(new LineItemGroundingBadge(theme, summary.attributedTo(std::string(300, 'x'))));
+    EXPECT_EQ(full.spec().text(), "Assumed");
+    EXPECT_LE(natural(full).first, 96);
+    EXPECT_GT(natural(full).first, 24);
+}
+
+TEST_P(LineItemBadgesTest, ConfidenceBarRoundsClampsAndColours) {
+    struct Case {
+        double score;
+        std::string text;
+        double fraction;
+    };
+    for (const Case& c : std::vector<Case>{{0.495, "50% Medium", 0.495}, {0.795, "80% High", 0.795},
+                                           {1.3, "100% High", 1}, {-0.2, "0% Low", 0}, {0.3, "30% Low", 0.3}}) {
+        SCOPED_TRACE(c.text);
+        auto& bar = pillOf(&show(LineItemsComponents::buildConfidenceBar(theme, c.score, column)));
+        EXPECT_EQ(bar.spec().text(), c.text);
+        EXPECT_DOUBLE_EQ(*bar.spec().barFraction, c.fraction);
+        EXPECT_EQ(bar.spec().barTrack, theme.divider);
+    }
+    const std::vector<std::tuple<double, Argb, Argb>> colours = {
+        {0.1, theme.colorScheme.error, 0xFFF44336}, {0.6, palette().warning, 0xFFFF9800}, {0.9, palette().success, 0xFF4CAF50}};
+    for (const auto& [score, withContext, without] : colours) {
+        EXPECT_EQ(confidenceReading(theme, score, true).color, withContext);
+        EXPECT_EQ(confidenceReading(theme, score, false).color, without);
+        EXPECT_EQ(pillOf(LineItemsComponents::buildConfidenceBar(theme, score)).spec().barFill, without);
+    }
+}
+
+TEST_P(LineItemBadgesTest, WarningTagTitlesBodiesAndColours) {
+    const Argb error = theme.colorScheme.error;
+    struct Case {
+        std::optional<std::string> status;
+        int count;
+        std::string accessible;
+        std::string body;
+        Argb color;
+    };
+    for (const Case& c : std::vector<Case>{{"verify", 3, "Warnings 3: Check", "3", palette().warning},
+                                           {" Unpriced ", 1, "Unpriced: Check", "Unpriced", error},
+                                           {"PROVISIONAL", 1, "Provisional: Check", "Provisional", palette().warning},
+                                           {std::nullopt, 1, "Warning: Check", "", error},
+                                           {"other", 1, "Warning: Check", "", error}}) {
+        SCOPED_TRACE(c.accessible);
+        auto& tag = pillOf(&show(LineItemsComponents::buildWarningTag(theme, "Check", {c.status, c.count})));
+        EXPECT_EQ(tag.get_name(), "line_item_warning_tag");
+        EXPECT_EQ(accessibleName(tag), c.accessible);
+        EXPECT_EQ(tag.spec().text(), c.body);
+        EXPECT_EQ(tag.spec().iconColor, c.color);
+        EXPECT_EQ(tag.spec().fill, vondi::withOpacity(c.color, 0.12));
+    }
+    // Without the palette extension the amber kinds fall back to the error colour.
+    AppThemeData bare = theme;
+    std::erase_if(bare.extensions, [](const auto& e) { return e->type() == typeid(vondi::AppSemanticColorsExtension); });
+    EXPECT_EQ(warningTagLook(bare, "verify", 2).color, error);
+    EXPECT_EQ(warningTagLook(bare, "verify", 2).title, "Warnings 2");
+}
+
+TEST_P(LineItemBadgesTest, WarningPopoverOpensOnHoverScrollsAndStaysUnderThePointer) {
+    engine::ScopedVirtualClock clock;
+    std::string message = "# Check the rate\n\n";
+    for (int i = 0; i < 60; ++i) message += "- line " + std::to_string(i) + " of **the** warning\n";
+    auto& tag = show(LineItemsComponents::buildWarningTag(theme, message, {"verify", 1}));
+    auto input = testing_support::InputDriver::of(tag);
+    auto popover = [&]() -> Gtk::Widget* {
+        pumpUntilIdle();
+        Gtk::Widget* found = findByName(*window, "line_item_warning_popover");
+        return found && found->get_visible() ? found : nullptr;
+    };
+
+    input.move(input.at(tag));
+    clock->advance(std::chrono::milliseconds(300));
+    EXPECT_FALSE(popover());
+    clock->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(popover());
+
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*popover(), "line_item_warning_scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->get_overlay_scrolling());
+    EXPECT_LE(scroll->get_allocated_height(), 320);
+    auto adjustment = scroll->get_vadjustment();
+    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());
+    ASSERT_TRUE(findByName(*popover(), "app_markdown_body"));
+
+    // The pointer moves onto the popover: it stays, and scrolls there.
+    auto* content = findByName(*popover(), "line_item_warning_popover_content");
+    input.move(input.at(*content));
+    clock->advance(std::chrono::seconds(2));
+    ASSERT_TRUE(popover());
+    input.scroll(input.at(*content), 0, 3);
+    EXPECT_GT(adjustment->get_value(), 0);
+
+    // Away from both, it closes after the grace period.
+    input.move({1, 1});
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(popover());
+
+    // Keyboard focus opens it too (the focus a window gives when shown does not).
+    EXPECT_EQ(window->get_focus(), &tag);
+    window->unset_focus();
+    input.key(GDK_KEY_Tab);
+    ASSERT_EQ(window->get_focus(), &tag);
+    EXPECT_TRUE(popover());
+}
+
+TEST_P(LineItemBadgesTest, SmallBadgesAndChips) {
+    auto& dependency = pillOf(&show(LineItemsComponents::buildDependencyBadge(theme, 1)));
+    EXPECT_EQ(dependency.get_tooltip_text(), "1 dependencies");
+    EXPECT_FALSE(dependency.tappable());
+
+    auto& parent = pillOf(&show(LineItemsComponents::buildParentIndicator(theme, 4)));
+    EXPECT_EQ(parent.spec().iconBadge, "4");
+    EXPECT_EQ(parent.spec().icon, "folder");
+    EXPECT_EQ(parent.spec().iconColor, theme.colorScheme.primary);
+
+    auto& location = pillOf(&show(LineItemsComponents::buildLocationBadge("Kitchen", theme)));
+    EXPECT_EQ(location.spec().text(), "Kitchen");
+    EXPECT_EQ(location.spec().fill, vondi::withOpacity(theme.colorScheme.primary, 0.15));
+    auto& accented = pillOf(&show(LineItemsComponents::buildLocationBadge("Roof", theme, 0xFF112233u)));
+    EXPECT_EQ(accented.spec().runs[0].color, 0xFF112233u);
+
+    auto& margin = pillOf(&show(LineItemsComponents::buildMarginChip(*column, theme, true, 0.2)));
+    EXPECT_EQ(margin.spec().text(), LineItemsComponents::compactMarginValue(true, 0.2));
+    EXPECT_EQ(margin.get_tooltip_text(), LineItemsComponents::marginLabel(true, 0.2));
+    EXPECT_EQ(margin.spec().icon, "trending_up");
+
+    auto& cost = pillOf(&show(LineItemsComponents::buildCostBadge(*column, theme, 1234.5)));
+    EXPECT_EQ(cost.spec().text(), "$1,234.50");
+
+    Gtk::Widget& connector = show(LineItemsComponents::buildTreeConnector(theme));
+    EXPECT_EQ(natural(connector).first, 24);
+    Gtk::Widget* child = Gtk::manage(new Gtk::Label("x"));
+    EXPECT_EQ(LineItemsComponents::buildHierarchyIndent(child, 0), child);
+    EXPECT_EQ(LineItemsComponents::buildHierarchyIndent(child, 3)->get_margin_start(), 48);
+}
+
+std::vector<std::string> chipTexts(Gtk::Widget& row) {
+    std::vector<std::string> texts;
+    for (Gtk::Widget* w : testing_support::widgetTree(row)) {
+        if (auto* chip = dynamic_cast<LineItemPill*>(w)) texts.push_back(chip->spec().text());
+    }
+    return texts;
+}
+
+TEST_P(LineItemBadgesTest, DetailChipsByFlags) {
+    auto line = line_item_fixtures::item("li", "LABOUR");
+    line->quantity = 2;
+    line->unit = "m";
+    line->margin = 0.2;
+    EXPECT_EQ(chipTexts(show(LineItemsComponents::buildDetailChips(*line, true, true, true, true, theme))),
+              (std::vector<std::string>{"Qty: 2 m", "Type: Labour", "Margin: 20.0%", "Markup: 25.0%"}));
+    line->quantity = std::nullopt;
+    line->margin = 1.0;
+    EXPECT_EQ(chipTexts(show(LineItemsComponents::buildDetailChips(*line, true, true, false, true, theme))),
+              (std::vector<std::string>{"Qty: 0", "Unit: m", "Margin: 100.0%"}));
+    line->unit = std::nullopt;
+    EXPECT_EQ(chipTexts(show(LineItemsComponents::buildDetailChips(*line, false, false, false, true, theme))),
+              (std::vector<std::string>{"Unit: N/A"}));
+}
+
+TEST_P(LineItemBadgesTest, DepthColoursAndSurfaces) {
+    const auto chart = palette().chartCategorical();
+    EXPECT_EQ(LineItemsComponents::depthColors(*column),
+              (std::array<Argb, 5>{chart[2], chart[0], chart[1], chart[5], chart[3]}));
+    EXPECT_EQ(LineItemsComponents::depthAccent(*column, 7), palette().statusReview);  // violet
+    EXPECT_EQ(LineItemsComponents::depthAccent(*column, -1), palette().warning);
+    EXPECT_EQ(LineItemsComponents::depthSurface(*column, 7).color, vondi::withOpacity(palette().statusReview, 0.08));
+
+    // A non-material style in the dark theme fills more.
+    auto* other = Gtk::manage(new Gtk::Box());
+    vondi::provideAppTheme(*other, themeOf(dark(), vondi::AppStyle::cupertino));
+    EXPECT_EQ(LineItemsComponents::depthSurface(*other, 0).color,
+              vondi::withOpacity(palette().success, dark() ? 0.36 : 0.08));
+    delete other;
+}
+
+TEST_P(LineItemBadgesTest, CostBreakdownKeepsPositiveAmountsAlignedToTheEnd) {
+    using vondi::LineItemType;
+    vondi::OrderedMap<LineItemType, double> none = {{LineItemType::LABOUR, 0}, {LineItemType::MATERIAL, -5}};
+    Gtk::Widget& empty = show(LineItemsComponents::buildCostBreakdownRow(*column, none, theme));
+    EXPECT_TRUE(chipTexts(empty).empty());
+    vondi::OrderedMap<LineItemType, double> amounts = {
+        {LineItemType::LABOUR, 1200}, {LineItemType::MATERIAL, 0}, {LineItemType::EQUIPMENT, 80.5}};
+    Gtk::Widget& row = show(LineItemsComponents::buildCostBreakdownRow(*column, amounts, theme));
+    EXPECT_EQ(row.get_halign(), Gtk::ALIGN_END);
+    EXPECT_EQ(chipTexts(row), (std::vector<std::string>{"$1,200.00", "$80.50"}));
+    auto& labour = pillOf(findByName(row, "line_item_cost_breakdown_LABOUR"));
+    EXPECT_EQ(labour.get_tooltip_text(), "Labour $1,200.00");
+    EXPECT_EQ(labour.spec().iconColor, palette().info);
+}
+
+TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler) {
+    vondi::LineItemCitation page("c1");
+    page.fileId = "f1";
+    page.fileName = "plan.pdf";
+    page.pageNumber = 3;
+    vondi::LineItemCitation note("c2");
+    note.label = std::string(200, 'w');
+    std::vector<vondi::LineItemCitation> tapped;
+    auto& chips = show(new LineItemSourceChips(theme, {page, note},
+                                               [&](const vondi::LineItemCitation& c) { tapped.push_back(c); }));
+    auto* active = dynamic_cast<LineItemSourceChip*>(findByName(chips, "line_item_citation_c1"));
+    auto* inactive = dynamic_cast<LineItemSourceChip*>(findByName(chips, "line_item_citation_c2"));
+    ASSERT_TRUE(active && inactive);
+    EXPECT_EQ(accessibleName(*active), "Line item citation: plan.pdf p.3");
+    AtkObject* atk = gtk_widget_get_accessible(GTK_WIDGET(active->gobj()));
+    EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_PUSH_BUTTON);
+    EXPECT_STREQ(atk_object_get_description(atk), "Opens the cited source");
+    EXPECT_EQ(active->get_tooltip_text(), "plan.pdf p.3\nplan.pdf");
+    EXPECT_TRUE(active->spec().underline);
+    EXPECT_EQ(active->spec().runs[0].color, theme.colorScheme.primary);
+    EXPECT_FALSE(inactive->tappable());
+    EXPECT_FALSE(inactive->spec().underline);
+    EXPECT_EQ(inactive->spec().runs[0].color, vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.85));
+    EXPECT_LE(natural(*inactive).first, 220);
+    EXPECT_GT(natural(*inactive).first, 150);
+    EXPECT_EQ(inactive->get_allocation().get_x(),
+              active->get_allocation().get_x() + active->get_allocation().get_width() + 12);
+
+    testing_support::tap(*inactive);
+    EXPECT_TRUE(tapped.empty());
+    testing_support::tap(*active);
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], page);
+
+    // A changed list keeps the chip whose key stays.
+    page.label = "Sheet A2";
+    vondi::LineItemCitation photo("c3");
+    photo.imageId = "img";
+    chips.setCitations({photo, page});
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(chips, "line_item_citation_c1"), active);
+    EXPECT_EQ(accessibleName(*active), "Line item citation: Sheet A2");
+    EXPECT_FALSE(findByName(chips, "line_item_citation_c2"));
+    EXPECT_TRUE(findByName(chips, "line_item_citation_c3"));
+
+    // A chip that stops being jumpable is no longer announced as a button.
+    page.fileId = std::nullopt;
+    chips.setCitations({page, page});
+    pumpUntilIdle();
+    EXPECT_EQ(findAllByName(chips, "line_item_citation_c1").size(), 2u);
+    EXPECT_FALSE(active->tappable());
+    EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_DRAWING_AREA);
+    EXPECT_STREQ(atk_object_get_description(atk), "");
+
+    // Without a handler nothing is active.
+    auto& plain = show(new LineItemSourceChips(theme, {page}));
+    EXPECT_FALSE(dynamic_cast<LineItemSourceChip*>(findByName(plain, "line_item_citation_c1"))->tappable());
+}
+
+TEST_P(LineItemBadgesTest, ChipRowsWrapAtTheWidthAndAlignRuns) {
+    for (Gtk::Align align : {Gtk::ALIGN_START, Gtk::ALIGN_END}) {
+        auto& row = show(new vondi::DocTagWrap(12, 2, align));
+        std::vector<Gtk::DrawingArea*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.push_back(Gtk::manage(new Gtk::DrawingArea()));
+            boxes.back()->set_size_request(100, 20 + 10 * (i % 2));
+            row.append(*boxes.back());
+        }
+        EXPECT_EQ(natural(row).first, 3 * 100 + 2 * 12);
+        Gtk::Allocation at(0, 0, 250, 100);
+        row.size_allocate(at);
+        const int shift = align == Gtk::ALIGN_END ? 250 - 212 : 0;
+        EXPECT_EQ(boxes[0]->get_allocation().get_x(), shift);
+        EXPECT_EQ(boxes[0]->get_allocation().get_y(), 5);  // centred on the taller neighbour
+        EXPECT_EQ(boxes[1]->get_allocation().get_x(), shift + 112);
+        EXPECT_EQ(boxes[2]->get_allocation().get_x(), align == Gtk::ALIGN_END ? 150 : 0);
+        EXPECT_EQ(boxes[2]->get_allocation().get_y(), 30 + 2);
+    }
+}
+
+TEST_P(LineItemBadgesTest, TagChipsShowOneIconWithTheLabels) {
+    auto& none = show(new LineItemTagChips(theme, {}));
+    EXPECT_TRUE(none.get_children().empty());
+    auto& two = show(new LineItemTagChips(theme, parseLineItemTags("soq urgent")));
+    ASSERT_TRUE(two.icon());
+    EXPECT_EQ(findAllByName(two, "line_item_tag_chips_icon").size(), 1u);
+    EXPECT_EQ(two.icon()->get_tooltip_text(), "SOQ\nUrgent");
+}
+
+TEST_P(LineItemBadgesTest, UidLabelCopiesAndTellsWhileShown) {
+    testing_support::PluginHost host;
+    host.registerPlugin("ClipboardPlugin", clipboard_plugin_register_with_registrar);
+    clipboard::ClipboardPlatform::setInstance(std::make_shared<clipboard::MethodChannelClipboard>(host.messenger()));
+    testing_support::runUntilComplete(clipboard::setText("before"));
+
+    Gtk::Widget& empty = show(LineItemsComponents::buildUidLabel(scope->ref(), "", theme));
+    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(empty, "line_item_uid_text"))->get_text(), "UID: -");
+    testing_support::tap(empty);
+    pumpUntilIdle();
+    EXPECT_EQ(testing_support::runUntilComplete(clipboard::getText()), "before");
+    EXPECT_TRUE(toastTexts().empty());
+
+    Gtk::Widget& uid = show(LineItemsComponents::buildUidLabel(scope->ref(), "u1", theme));
+    testing_support::tap(uid);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !toastTexts().empty(); }));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"UID copied: u1"}));
+    EXPECT_EQ(testing_support::runUntilComplete(clipboard::getText()), "u1");
+
+    // Gone before the copy completed: no toast.
+    Gtk::Widget& leaving = show(LineItemsComponents::buildUidLabel(scope->ref(), "u2", theme));
+    testing_support::tap(leaving);
+    delete leaving.get_parent();
+    EXPECT_EQ(testing_support::runUntilComplete(clipboard::getText()), "u2");
+    pumpUntilIdle();
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"UID copied: u1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LineItemBadgesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
+
+}  // namespace
+}  // namespace quillory
