@@ -6,7 +6,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/custom_prompts_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
