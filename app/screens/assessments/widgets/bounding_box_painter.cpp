@@ -21,7 +21,7 @@ constexpr double kInitialPadding = 4;
 constexpr double kTagPaddingX = 4;
 constexpr double kTagPaddingY = 2;
 
-void setColor(cairo_t* cr, const Color& color, int alpha) {
+void setItemColor(cairo_t* cr, const Color& color, int alpha) {
     cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0, alpha / 255.0);
 }
 
@@ -30,10 +30,10 @@ void drawPlate(cairo_t* cr, const std::string& text, double size, double x, doub
                const Color& plate, int plateAlpha, const Color& ink) {
     LabelLayoutCache& layouts = LabelLayoutCache::shared();
     const CanvasSize extent = layouts.measure(text, size, kBold);
-    setColor(cr, plate, plateAlpha);
+    setItemColor(cr, plate, plateAlpha);
     cairo_rectangle(cr, x, y, extent.width + 2 * padX, extent.height + 2 * padY);
     cairo_fill(cr);
-    setColor(cr, ink, 255);
+    setItemColor(cr, ink, 255);
     layouts.draw(cr, text, size, kBold, x + padX, y + padY);
 }
 
@@ -99,12 +99,12 @@ void BoundingBoxPainter::paint(cairo_t* cr, double width, double height) const {
                   180, Color::fromRgb(0xFFFFFF));
         if (!selected) continue;
 
-        setColor(cr, color, 255);
+        setItemColor(cr, color, 255);
         cairo_set_line_width(cr, hovered || active ? 3 : 2);
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_stroke(cr);
         if (hovered || active) {
-            setColor(cr, color, 51);
+            setItemColor(cr, color, 51);
             cairo_rectangle(cr, left, top, right - left, bottom - top);
             cairo_fill(cr);
         }
@@ -115,7 +115,7 @@ void BoundingBoxPainter::paint(cairo_t* cr, double width, double height) const {
                       Color::fromRgb(0), 125, color);
         }
         if (active) {
-            setColor(cr, color, 255);
+            setItemColor(cr, color, 255);
             _drawResizeHandles(cr, left, top, right, bottom);
         }
     }

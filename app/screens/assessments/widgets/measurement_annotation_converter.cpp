@@ -18,7 +18,7 @@ std::int64_t nowMillis() {
     return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
 }
 
-struct Frame {
+struct PhotoFrame {
     MarkPoint origin;
     MarkSize displayed;
     MarkSize image;
@@ -29,12 +29,12 @@ struct Frame {
 };
 
 // Null when nothing can be converted: an image or fitted rectangle without size.
-std::optional<Frame> frameFor(const MarkSize& image, const std::optional<MarkRect>& fitted) {
+std::optional<PhotoFrame> frameFor(const MarkSize& image, const std::optional<MarkRect>& fitted) {
     if (!(image.width > 0 && image.height > 0)) return std::nullopt;
-    if (!fitted) return Frame{{0, 0}, image, image};
+    if (!fitted) return PhotoFrame{{0, 0}, image, image};
     const MarkSize displayed{fitted->right - fitted->left, fitted->bottom - fitted->top};
     if (!(displayed.width > 0 && displayed.height > 0)) return std::nullopt;
-    return Frame{fitted->topLeft(), displayed, image};
+    return PhotoFrame{fitted->topLeft(), displayed, image};
 }
 
 AnnotationPaint markPaint(const painter::Paint& paint) {
@@ -47,7 +47,7 @@ painter::Paint drawablePaint(const AnnotationPaint& paint) {
 }
 
 template <typename Kind>
-AnnotationPtr linearMark(const painter::LinearDrawable<Kind>& d, const Frame& frame, std::string id, AnnotationType type) {
+AnnotationPtr linearMark(const painter::LinearDrawable<Kind>& d, const PhotoFrame& frame, std::string id, AnnotationType type) {
     const double half = d.length / 2;
     const double dx = std::cos(d.rotationAngle) * half;
     const double dy = std::sin(d.rotationAngle) * half;
@@ -59,7 +59,7 @@ AnnotationPtr linearMark(const painter::LinearDrawable<Kind>& d, const Frame& fr
 }
 
 template <typename Mark, typename Kind>
-AnnotationPtr boxMark(const painter::BoxDrawable<Kind>& d, const Frame& frame, std::string id, AnnotationType type) {
+AnnotationPtr boxMark(const painter::BoxDrawable<Kind>& d, const PhotoFrame& frame, std::string id, AnnotationType type) {
     const double halfWidth = d.size.width * d.scale / 2;
     const double halfHeight = d.size.height * d.scale / 2;
     const MarkPoint a = frame.normalize({d.position.x - halfWidth, d.position.y - halfHeight});
@@ -69,13 +69,13 @@ AnnotationPtr boxMark(const painter::BoxDrawable<Kind>& d, const Frame& frame, s
     return mark;
 }
 
-AnnotationPtr freeformMark(std::string id, AnnotationPaint paint, std::vector<MarkPoint> points, const Frame& frame) {
+AnnotationPtr freeformMark(std::string id, AnnotationPaint paint, std::vector<MarkPoint> points, const PhotoFrame& frame) {
     auto mark = std::make_shared<FreeformAnnotation>(std::move(id), paint, std::move(points), AnnotationType::freeform);
     mark->referenceSize = frame.image;
     return mark;
 }
 
-AnnotationPtr toMark(const painter::Drawable& drawable, const Frame& frame, std::string id) {
+AnnotationPtr toMark(const painter::Drawable& drawable, const PhotoFrame& frame, std::string id) {
     return std::visit(
         [&](const auto& d) -> AnnotationPtr {
             using T = std::decay_t<decltype(d)>;
@@ -161,7 +161,7 @@ MarkPoint MeasurementAnnotationConverter::_normalizePoint(const MarkPoint& origi
 std::vector<AnnotationPtr> MeasurementAnnotationConverter::drawablesToAnnotations(
     const std::vector<painter::Drawable>& drawables, const MarkSize& imageSize, const std::optional<MarkRect>& fittedRect) {
     std::vector<AnnotationPtr> marks;
-    const std::optional<Frame> frame = frameFor(imageSize, fittedRect);
+    const std::optional<PhotoFrame> frame = frameFor(imageSize, fittedRect);
     if (!frame) return marks;
     for (std::size_t i = 0; i < drawables.size(); ++i) {
         try {
@@ -178,7 +178,7 @@ std::vector<AnnotationPtr> MeasurementAnnotationConverter::polygonsToAnnotations
     const std::vector<std::vector<MarkPoint>>& polygons, const MarkSize& imageSize, std::uint32_t color,
     const std::optional<MarkRect>& fittedRect, std::int64_t startIndex) {
     std::vector<AnnotationPtr> marks;
-    const std::optional<Frame> frame = frameFor(imageSize, fittedRect);
+    const std::optional<PhotoFrame> frame = frameFor(imageSize, fittedRect);
     if (!frame) return marks;
     const std::string millis = std::to_string(nowMillis());
     for (std::size_t i = 0; i < polygons.size(); ++i) {

@@ -54,7 +54,7 @@ auto orNothing(F read) -> decltype(read()) {
     }
 }
 
-std::string lowerAscii(std::string text) {
+std::string asciiLowered(std::string text) {
     for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
     return text;
 }
@@ -94,7 +94,7 @@ public:
         return orNothing([&] { return annotationEffectiveScale(mark, pageScale_); }).value_or(0);
     }
 
-    const std::string& figureName(const std::string& name) const {
+    std::string figureName(const std::string& name) const {
         const auto found = customNames_.find(name);
         return found == customNames_.end() ? name : found->second;
     }
@@ -205,7 +205,7 @@ bool finitePositive(const MarkSize& size) {
     return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
 }
 
-bool usableScale(const std::optional<double>& scale) { return scale && std::isfinite(*scale) && *scale > 0; }
+bool positiveFiniteScale(const std::optional<double>& scale) { return scale && std::isfinite(*scale) && *scale > 0; }
 
 template <typename Key>
 struct Groups {
@@ -221,7 +221,7 @@ struct Groups {
 
 void countGroupFigures(FigureBuilder& builder, const std::string& key, const std::vector<const Annotation*>& marks,
                        const std::optional<MarkSize>& physicalPageSizeMM) {
-    const std::string& name = builder.figureName(countGroupName(marks));
+    const std::string name = builder.figureName(countGroupName(marks));
     builder.addCount(marks, name, key);
     double total = 0;
     if (!physicalPageSizeMM) {
@@ -333,7 +333,7 @@ std::string countGroupName(const std::vector<const Annotation*>& marks) {
     for (const Annotation* mark : marks) {
         if (!mark->label) continue;
         std::string name = marks::trimmed(withoutMultiplier(*mark->label));
-        if (!name.empty() && lowerAscii(name) != "count") return name;
+        if (!name.empty() && asciiLowered(name) != "count") return name;
     }
     return "Count";
 }
@@ -344,7 +344,7 @@ MarkFigures buildFiguresInput(const std::vector<AnnotationPtr>& marks, const Cus
                               const std::optional<MarkSize>& physicalPageSizeMM,
                               const std::optional<double>& scaleDenominator,
                               const std::optional<std::string>& unitSystem) {
-    if (scaleDenominator && !usableScale(scaleDenominator)) return {};
+    if (scaleDenominator && !positiveFiniteScale(scaleDenominator)) return {};
     const std::optional<MarkSize> physical = physicalPageSizeMM ? physicalPageSizeMM : paperFormatSize(paperFormat);
     if (!physical || !finitePositive(*physical)) return {};
     const double pageLonger = std::max(pageSize.width, pageSize.height);
@@ -612,7 +612,7 @@ std::vector<std::size_t> marksWithSharedFigures(const std::vector<MarkSaveInput>
 
 bool canMeasureFigures(const std::optional<std::string>& paperFormat, const std::optional<double>& scaleDenominator,
                        const std::optional<MarkSize>& physicalPageSizeMM) {
-    if (!usableScale(scaleDenominator)) return false;
+    if (!positiveFiniteScale(scaleDenominator)) return false;
     if (!physicalPageSizeMM) return paperFormatSize(paperFormat).has_value();
     return finitePositive(*physicalPageSizeMM);
 }
