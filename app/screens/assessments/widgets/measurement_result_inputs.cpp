@@ -318,6 +318,52 @@ std::vector<std::optional<std::size_t>> matchIndices(const std::vector<Annotatio
     return matched;
 }
 
+// The fingerprint of a payload whose metadata text is the JSON text of
+// `metadata`: built from the object, so a save need not read back the text it wrote.
+std::string fingerprintWith(const Json& payload, Json metadata) {
+    Json copy = Json::object();
+    bool hasId = false;
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "id") {
+            hasId = true;
+            copy["id"] = nullptr;
+        } else if (key == "metadata") {
+            metadata.erase("id");
+            copy["metadata"] = std::move(metadata);
+        } else if (key == "figures" && it->is_array()) {
+            Json figures = *it;
+            for (Json& figure : figures) {
+                if (figure.is_object()) figure.erase("measurementId");
+            }
+            copy["figures"] = std::move(figures);
+        } else {
+            copy[key] = *it;
+        }
+    }
+    if (!hasId) copy["id"] = nullptr;
+    return copy.dump();
+}
+
+Json payloadOf(const Annotation& mark, const std::unordered_map<std::string, std::string>& autoNames,
+               const MarkFigures& figures, const Json& form) {
+    Json payload = Json::object();
+    if (isServerId(mark.id)) payload["id"] = mark.id;
+    payload["type"] = std::string(mark.type.wireText());
+    if (mark.label && !mark.label->empty()) {
+        payload["label"] = *mark.label;
+    } else if (const auto name = autoNames.find(mark.id); name != autoNames.end()) {
+        payload["label"] = name->second;
+    } else {
+        payload["label"] = nullptr;
+    }
+    payload["metadata"] = form.dump();
+    if (const auto found = figures.find(mark.id); found != figures.end() && !found->second.empty()) {
+        payload["figures"] = Json(found->second);
+    }
+    return payload;
+}
+
 }  // namespace
 
 // ---- Figures ----
@@ -424,10 +470,7 @@ std::string markGeometryKey(const Annotation& mark) {
 }
 
 std::string markFingerprint(const Json& payload) {
-    Json copy = payload;
-    if (Json* id = copy.findMember("id")) *id = nullptr;
-    else copy["id"] = nullptr;
-    Json* metadata = copy.findMember("metadata");
+    const Json* metadata = payload.is_object() ? payload.findMember("metadata") : nullptr;
     if (!metadata || !metadata->is_string()) throw TypeError("A mark payload's metadata is not a text");
     Json decoded;
     try {
@@ -436,14 +479,7 @@ std::string markFingerprint(const Json& payload) {
         throw FormatException("A mark payload's metadata is not JSON");
     }
     if (!decoded.is_object()) throw FormatException("A mark payload's metadata is not a JSON object");
-    decoded.erase("id");
-    *metadata = std::move(decoded);
-    if (Json* figures = copy.findMember("figures"); figures && figures->is_array()) {
-        for (Json& figure : *figures) {
-            if (figure.is_object()) figure.erase("measurementId");
-        }
-    }
-    return copy.dump();
+    return fingerprintWith(payload, std::move(decoded));
 }
 
 std::unordered_map<std::string, std::string> annotationAutoNames(const std::vector<AnnotationPtr>& marks) {
@@ -481,23 +517,7 @@ std::vector<Json> buildAnnotationsInput(const std::vector<AnnotationPtr>& marks,
     const std::unordered_map<std::string, std::string> autoNames = annotationAutoNames(marks);
     std::vector<Json> payloads;
     payloads.reserve(marks.size());
-    for (const AnnotationPtr& mark : marks) {
-        Json payload = Json::object();
-        if (isServerId(mark->id)) payload["id"] = mark->id;
-        payload["type"] = std::string(mark->type.wireText());
-        if (mark->label && !mark->label->empty()) {
-            payload["label"] = *mark->label;
-        } else if (const auto name = autoNames.find(mark->id); name != autoNames.end()) {
-            payload["label"] = name->second;
-        } else {
-            payload["label"] = nullptr;
-        }
-        payload["metadata"] = mark->toJson().dump();
-        if (const auto found = figures.find(mark->id); found != figures.end() && !found->second.empty()) {
-            payload["figures"] = Json(found->second);
-        }
-        payloads.push_back(std::move(payload));
-    }
+    for (const AnnotationPtr& mark : marks) payloads.push_back(payloadOf(*mark, autoNames, figures, mark->toJson()));
     return payloads;
 }
 
@@ -512,12 +532,14 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
         options.customNames ? *options.customNames : customNamesFromLabels(marks);
     const MarkFigures figures = buildFiguresInput(marks, customNames, measurementsByMark, pageSize, paperFormat,
                                                   options.physicalPageSizeMM, scaleDenominator, unitSystem);
-    std::vector<Json> payloads = buildAnnotationsInput(marks, figures);
+    const std::unordered_map<std::string, std::string> autoNames = annotationAutoNames(marks);
     std::vector<MarkSaveInput> inputs;
     inputs.reserve(marks.size());
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        std::string fingerprint = markFingerprint(payloads[i]);
-        inputs.push_back({marks[i]->id, std::move(payloads[i]), std::move(fingerprint)});
+    for (const AnnotationPtr& mark : marks) {
+        Json form = mark->toJson();
+        Json payload = payloadOf(*mark, autoNames, figures, form);
+        std::string fingerprint = fingerprintWith(payload, std::move(form));
+        inputs.push_back({mark->id, std::move(payload), std::move(fingerprint)});
     }
     return inputs;
 }
