@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <unordered_set>
+#include <utility>
 
 namespace vondi {
 
@@ -302,51 +302,117 @@ std::vector<std::string> geometryKeys(const std::vector<AnnotationPtr>& marks) {
 // Per mark, the index of the held mark it takes over: the first one left with an equal key.
 std::vector<std::optional<std::size_t>> matchIndices(const std::vector<AnnotationPtr>& marks,
                                                      const std::vector<HeldMark>& held) {
-    std::unordered_map<std::string_view, std::deque<std::size_t>> byKey;
-    for (std::size_t i = 0; i < held.size(); ++i) byKey[held[i].geometryKey].push_back(i);
+    // Per key, the held marks left in held order: a head index and a chain.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> heads;  // first, last
+    heads.reserve(held.size());
+    std::vector<std::size_t> next(held.size(), kNone);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        auto [it, fresh] = heads.try_emplace(held[i].geometryKey, i, i);
+        if (!fresh) {
+            next[it->second.second] = i;
+            it->second.second = i;
+        }
+    }
     std::vector<std::optional<std::size_t>> matched;
     matched.reserve(marks.size());
     for (const std::string& key : geometryKeys(marks)) {
-        const auto found = byKey.find(key);
-        if (found == byKey.end() || found->second.empty()) {
+        const auto found = heads.find(key);
+        if (found == heads.end() || found->second.first == kNone) {
             matched.emplace_back();
             continue;
         }
-        matched.emplace_back(found->second.front());
-        found->second.pop_front();
+        matched.emplace_back(found->second.first);
+        found->second.first = next[found->second.first];
     }
     return matched;
 }
 
-// The fingerprint of a payload whose metadata text is the JSON text of
-// `metadata`: built from the object, so a save need not read back the text it wrote.
-std::string fingerprintWith(const Json& payload, Json metadata) {
-    Json copy = Json::object();
+// Calls visit with each figure's text "measurementId", in order, until it returns true; tells whether it did.
+template <typename F>
+bool forEachFigureId(const Json& payload, F&& visit) {
+    const Json* figures = payload.is_object() ? payload.findMember("figures") : nullptr;
+    if (!figures || !figures->is_array()) return false;
+    for (const Json& figure : *figures) {
+        const Json* id = figure.is_object() ? figure.findMember("measurementId") : nullptr;
+        if (id && id->is_string() && visit(id->stringRef())) return true;
+    }
+    return false;
+}
+
+// A key as JSON text: plain keys as they are, others escaped by the writer.
+void appendKey(std::string& out, std::string_view key) {
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
+    out += plain ? "\"" + std::string(key) + "\"" : Json(key).dump();
+    out += ':';
+}
+
+// The fingerprint text of a payload, given the text of its metadata object
+// without "id". Written member by member: the same text as the writer gives
+// for the changed copy, without building it.
+std::string fingerprintText(const Json& payload, const std::string& metadataWithoutId) {
+    std::string out = "{";
+    out.reserve(metadataWithoutId.size() + 256);
     bool hasId = false;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const std::string& key = it.key();
+        if (out.size() > 1) out += ',';
+        appendKey(out, key);
         if (key == "id") {
             hasId = true;
-            copy["id"] = nullptr;
+            out += "null";
         } else if (key == "metadata") {
-            metadata.erase("id");
-            copy["metadata"] = std::move(metadata);
+            out += metadataWithoutId;
         } else if (key == "figures" && it->is_array()) {
-            Json figures = *it;
-            for (Json& figure : figures) {
-                if (figure.is_object()) figure.erase("measurementId");
+            out += '[';
+            bool firstFigure = true;
+            for (const Json& figure : *it) {
+                if (!std::exchange(firstFigure, false)) out += ',';
+                if (!figure.is_object()) {
+                    out += figure.dump();
+                    continue;
+                }
+                out += '{';
+                bool firstMember = true;
+                for (auto member = figure.begin(); member != figure.end(); ++member) {
+                    if (member.key() == "measurementId") continue;
+                    if (!std::exchange(firstMember, false)) out += ',';
+                    appendKey(out, member.key());
+                    member->writeTo(out);
+                }
+                out += '}';
             }
-            copy["figures"] = std::move(figures);
+            out += ']';
         } else {
-            copy[key] = *it;
+            it->writeTo(out);
         }
     }
-    if (!hasId) copy["id"] = nullptr;
+    if (!hasId) {
+        if (out.size() > 1) out += ',';
+        out += "\"id\":null";
+    }
+    out += '}';
+    return out;
+}
+
+// The text of the form without its leading "id" member, cut from the form's
+// own text (the writer writes each member on its own), else written anew.
+std::string withoutLeadingId(const Json& form, const std::string& text) {
+    if (form.is_object() && !form.empty() && form.begin().key() == "id") {
+        const std::string prefix = "{\"id\":" + form.begin()->dump();
+        if (text.starts_with(prefix)) {
+            if (text.size() > prefix.size() && text[prefix.size()] == ',') return "{" + text.substr(prefix.size() + 1);
+            if (text.size() == prefix.size() + 1) return "{}";
+        }
+    }
+    Json copy = form;
+    if (copy.is_object()) copy.erase("id");
     return copy.dump();
 }
 
+// Takes the mark's figures out of `figures`.
 Json payloadOf(const Annotation& mark, const std::unordered_map<std::string, std::string>& autoNames,
-               const MarkFigures& figures, const Json& form) {
+               MarkFigures& figures, std::string metadataText) {
     Json payload = Json::object();
     if (isServerId(mark.id)) payload["id"] = mark.id;
     payload["type"] = std::string(mark.type.wireText());
@@ -357,9 +423,10 @@ Json payloadOf(const Annotation& mark, const std::unordered_map<std::string, std
     } else {
         payload["label"] = nullptr;
     }
-    payload["metadata"] = form.dump();
+    payload["metadata"] = std::move(metadataText);
     if (const auto found = figures.find(mark.id); found != figures.end() && !found->second.empty()) {
-        payload["figures"] = Json(found->second);
+        payload["figures"] = Json(std::move(found->second));
+        figures.erase(found);
     }
     return payload;
 }
@@ -449,24 +516,47 @@ MarkFigures buildFiguresInput(const std::vector<AnnotationPtr>& marks, const Cus
 
 // ---- Payloads, keys and names ----
 
+namespace {
+
+void appendCoordinate(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NaN";
+    } else if (std::isinf(value)) {
+        out += value > 0 ? "Infinity" : "-Infinity";
+    } else {
+        // to_chars in fixed form is "%.4f" in the "C" locale, whatever the process locale is.
+        char text[400];
+        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+        out.append(text, written.ptr);
+    }
+}
+
+}  // namespace
+
 std::string geometryCoordinateText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // to_chars in fixed form is "%.4f" in the "C" locale, whatever the process locale is.
-    char text[400];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    return std::string(text, written.ptr);
+    std::string text;
+    appendCoordinate(text, value);
+    return text;
 }
 
 std::string markGeometryKey(const Annotation& mark) {
-    Json points = Json::array();
+    // The writer's text of {"type": …, "points": [[x, y], …]}; none of these texts needs escaping.
+    std::string key;
+    key.reserve(64);
+    key += "{\"type\":\"";
+    key += mark.type.wireText();
+    key += "\",\"points\":[";
+    bool first = true;
     for (const MarkPoint& p : mark.toAbsoluteCoordinates({1, 1})) {
-        points.push_back(Json::array({geometryCoordinateText(p.x), geometryCoordinateText(p.y)}));
+        if (!std::exchange(first, false)) key += ',';
+        key += "[\"";
+        appendCoordinate(key, p.x);
+        key += "\",\"";
+        appendCoordinate(key, p.y);
+        key += "\"]";
     }
-    Json key = Json::object();
-    key["type"] = std::string(mark.type.wireText());
-    key["points"] = std::move(points);
-    return key.dump();
+    key += "]}";
+    return key;
 }
 
 std::string markFingerprint(const Json& payload) {
@@ -479,7 +569,8 @@ std::string markFingerprint(const Json& payload) {
         throw FormatException("A mark payload's metadata is not JSON");
     }
     if (!decoded.is_object()) throw FormatException("A mark payload's metadata is not a JSON object");
-    return fingerprintWith(payload, std::move(decoded));
+    decoded.erase("id");
+    return fingerprintText(payload, decoded.dump());
 }
 
 std::unordered_map<std::string, std::string> annotationAutoNames(const std::vector<AnnotationPtr>& marks) {
@@ -503,8 +594,10 @@ std::unordered_map<std::string, std::string> annotationAutoNames(const std::vect
     return names;
 }
 
-CustomFigureNames customNamesFromLabels(const std::vector<AnnotationPtr>& marks) {
-    const std::unordered_map<std::string, std::string> autoNames = annotationAutoNames(marks);
+namespace {
+
+CustomFigureNames customNamesWith(const std::vector<AnnotationPtr>& marks,
+                                  const std::unordered_map<std::string, std::string>& autoNames) {
     CustomFigureNames names;
     for (const AnnotationPtr& mark : marks) {
         if (!mark || !mark->label || mark->label->empty()) continue;
@@ -513,11 +606,18 @@ CustomFigureNames customNamesFromLabels(const std::vector<AnnotationPtr>& marks)
     return names;
 }
 
-std::vector<Json> buildAnnotationsInput(const std::vector<AnnotationPtr>& marks, const MarkFigures& figures) {
+}  // namespace
+
+CustomFigureNames customNamesFromLabels(const std::vector<AnnotationPtr>& marks) {
+    return customNamesWith(marks, annotationAutoNames(marks));
+}
+
+std::vector<Json> buildAnnotationsInput(const std::vector<AnnotationPtr>& marks, const MarkFigures& markFigures) {
     const std::unordered_map<std::string, std::string> autoNames = annotationAutoNames(marks);
+    MarkFigures figures = markFigures;
     std::vector<Json> payloads;
     payloads.reserve(marks.size());
-    for (const AnnotationPtr& mark : marks) payloads.push_back(payloadOf(*mark, autoNames, figures, mark->toJson()));
+    for (const AnnotationPtr& mark : marks) payloads.push_back(payloadOf(*mark, autoNames, figures, mark->toJson().dump()));
     return payloads;
 }
 
@@ -528,17 +628,18 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
                                                const std::optional<double>& scaleDenominator,
                                                const std::optional<std::string>& unitSystem,
                                                const MarkSaveOptions& options) {
-    const CustomFigureNames customNames =
-        options.customNames ? *options.customNames : customNamesFromLabels(marks);
-    const MarkFigures figures = buildFiguresInput(marks, customNames, measurementsByMark, pageSize, paperFormat,
-                                                  options.physicalPageSizeMM, scaleDenominator, unitSystem);
     const std::unordered_map<std::string, std::string> autoNames = annotationAutoNames(marks);
+    const CustomFigureNames customNames = options.customNames ? *options.customNames : customNamesWith(marks, autoNames);
+    MarkFigures figures = buildFiguresInput(marks, customNames, measurementsByMark, pageSize, paperFormat,
+                                            options.physicalPageSizeMM, scaleDenominator, unitSystem);
     std::vector<MarkSaveInput> inputs;
     inputs.reserve(marks.size());
     for (const AnnotationPtr& mark : marks) {
-        Json form = mark->toJson();
-        Json payload = payloadOf(*mark, autoNames, figures, form);
-        std::string fingerprint = fingerprintWith(payload, std::move(form));
+        const Json form = mark->toJson();
+        std::string text = form.dump();
+        std::string metadataWithoutId = withoutLeadingId(form, text);
+        Json payload = payloadOf(*mark, autoNames, figures, std::move(text));
+        std::string fingerprint = fingerprintText(payload, metadataWithoutId);
         inputs.push_back({mark->id, std::move(payload), std::move(fingerprint)});
     }
     return inputs;
@@ -598,35 +699,30 @@ std::vector<Json> MarkSavePlan::upserts(const std::vector<MarkSaveInput>& inputs
 
 std::vector<std::string> figureIdsOf(const Json& payload) {
     std::vector<std::string> ids;
-    const Json* figures = payload.is_object() ? payload.findMember("figures") : nullptr;
-    if (!figures || !figures->is_array()) return ids;
-    for (const Json& figure : *figures) {
-        const Json* id = figure.is_object() ? figure.findMember("measurementId") : nullptr;
-        if (id && id->is_string()) ids.push_back(id->stringRef());
-    }
+    forEachFigureId(payload, [&](const std::string& id) {
+        ids.push_back(id);
+        return false;
+    });
     return ids;
 }
 
 std::vector<std::size_t> marksWithSharedFigures(const std::vector<MarkSaveInput>& inputs,
                                                 const std::vector<std::size_t>& changedIndices) {
     std::vector<bool> changed(inputs.size(), false);
-    std::unordered_set<std::string> shared;
+    std::unordered_set<std::string_view> shared;
     for (std::size_t index : changedIndices) {
         if (index >= inputs.size()) continue;
         changed[index] = true;
-        for (std::string& id : figureIdsOf(inputs[index].payload)) shared.insert(std::move(id));
+        forEachFigureId(inputs[index].payload, [&](const std::string& id) {
+            shared.insert(id);
+            return false;
+        });
     }
     std::vector<std::size_t> result;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        bool send = changed[i];
-        if (!send && !shared.empty()) {
-            for (const std::string& id : figureIdsOf(inputs[i].payload)) {
-                if (shared.contains(id)) {
-                    send = true;
-                    break;
-                }
-            }
-        }
+        const bool send = changed[i] || (!shared.empty() && forEachFigureId(inputs[i].payload, [&](const std::string& id) {
+                                             return shared.contains(id);
+                                         }));
         if (send) result.push_back(i);
     }
     return result;
