@@ -61,16 +61,6 @@ Part readPart(std::string_view text) {
     return part;
 }
 
-template <typename F>
-void mustNotThrow(const char* what, F&& run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s threw: %s\n", what, e.what());
-        std::abort();
-    }
-}
-
 bool readsBack(const std::string& text) {
     try {
         (void)Json::parse(text);
@@ -96,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Part current = readPart(text.substr(0, split));
     const Part saved = split == std::string_view::npos ? current : readPart(text.substr(split + 1));
 
-    mustNotThrow("photo marks", [&] {
+    fuzzing::mustNotThrow("photo marks", [&] {
         const MarkSize image = current.size;
         const MarkRect fitted = MeasurementScalingHelper::calculateImageRect(image, {800, 600});
         std::vector<painter::Drawable> drawables =

@@ -44,16 +44,6 @@ std::optional<std::string> trimmedText(const Json* value) {
     return text;
 }
 
-// The landed readers raise TypeError on a wrong-typed number: that counts as no value.
-template <typename F>
-auto orNothing(F read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 std::string asciiLowered(std::string text) {
     for (char& c : text) c = static_cast<char>(g_ascii_tolower(c));
     return text;
@@ -91,7 +81,7 @@ public:
           units_(units) {}
 
     double scaleOf(const Annotation& mark) const {
-        return orNothing([&] { return annotationEffectiveScale(mark, pageScale_); }).value_or(0);
+        return readOrNothing([&] { return annotationEffectiveScale(mark, pageScale_); }).value_or(0);
     }
 
     std::string figureName(const std::string& name) const {
@@ -112,11 +102,11 @@ public:
     }
 
     double outlineAreaMM2(const Annotation& mark, double scale) const {
-        return orNothing([&] { return annotationPlanAreaMM2(mark, paperPage_, scale); });
+        return readOrNothing([&] { return annotationPlanAreaMM2(mark, paperPage_, scale); });
     }
 
     std::optional<double> piecesLengthMM(const Annotation& mark, double scale) const {
-        return orNothing([&] { return annotationRunLengthMM(mark, paperPage_, scale); });
+        return readOrNothing([&] { return annotationRunLengthMM(mark, paperPage_, scale); });
     }
 
     double enclosedAreaMM2(const Annotation& mark) const {
@@ -225,11 +215,11 @@ void countGroupFigures(FigureBuilder& builder, const std::string& key, const std
     builder.addCount(marks, name, key);
     double total = 0;
     if (!physicalPageSizeMM) {
-        for (const Annotation* mark : marks) total += orNothing([&] { return memberLengthMM(mark->metadata); });
+        for (const Annotation* mark : marks) total += readOrNothing([&] { return memberLengthMM(mark->metadata); });
     } else {
         for (const Annotation* mark : marks) {
             const std::optional<double> length =
-                orNothing([&] { return annotationRunLengthMM(*mark, *physicalPageSizeMM, builder.scaleOf(*mark)); });
+                readOrNothing([&] { return annotationRunLengthMM(*mark, *physicalPageSizeMM, builder.scaleOf(*mark)); });
             if (!length) {
                 total = 0;
                 break;
@@ -479,7 +469,7 @@ MarkFigures buildFiguresInput(const std::vector<AnnotationPtr>& marks, const Cus
     Groups<std::string> named;
     std::vector<const Annotation*> singles;
     for (const Annotation* mark : others) {
-        if (std::optional<std::string> group = orNothing([&] { return annotationGroupId(mark->metadata); })) {
+        if (std::optional<std::string> group = readOrNothing([&] { return annotationGroupId(mark->metadata); })) {
             named.add(*group, mark);
         } else {
             singles.push_back(mark);
