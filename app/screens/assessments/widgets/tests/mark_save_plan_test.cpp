@@ -134,6 +134,14 @@ TEST(MarkSavePlanning, FingerprintsIgnoreIdsAndMeasurementIdsOnly) {
     EXPECT_EQ(markFingerprint(other), input.fingerprint);
     other["label"] = "Renamed";
     EXPECT_NE(markFingerprint(other), input.fingerprint);
+    // The text is the writer's text of the payload with ids blanked.
+    Json blanked = input.payload;
+    blanked["id"] = nullptr;
+    Json metadata = Json::parse(blanked["metadata"].get<std::string>());
+    metadata.erase("id");
+    blanked["metadata"] = metadata;
+    for (Json& figure : blanked["figures"]) figure.erase("measurementId");
+    EXPECT_EQ(input.fingerprint, blanked.dump());
     const Json fingerprint = Json::parse(input.fingerprint);
     EXPECT_TRUE(fingerprint["id"].is_null());
     EXPECT_TRUE(fingerprint["metadata"].is_object());
