@@ -23,7 +23,7 @@ namespace vondi {
 
 namespace {
 
-// Larger repeat counts are taken for typing slips, not counts.
+// A repeat count above 2^31 is a slip, not a count: it counts as no whole number.
 constexpr std::int64_t kLargestRepeatCount = std::int64_t{1} << 31;
 
 bool isServerId(std::string_view id) { return id.starts_with("0x"); }
