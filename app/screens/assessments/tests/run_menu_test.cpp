@@ -617,3 +617,71 @@ TEST_F(RunTest, CustomPromptsLoadAndFailures) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+// Escape closes the newest dialog whose barrier a tap dismisses: each opener
+// then answers none, the menu runs nothing, and the full page stays.
+TEST_F(RunTest, EscapeDismissesAsATapOutsideDoes) {
+    servePrompts({promptJson("p1", "Roof only", "Only the roof")});
+    start(700, 700);
+    signIn();
+    auto* button = runButton();
+    settle();
+    auto keys = testing_support::InputDriver::of(*screen);
+
+    tap("run-menu-button");
+    ASSERT_NE(menuPanel(), nullptr);
+    keys.key(GDK_KEY_Escape);
+    settle();
+    EXPECT_EQ(menuPanel(), nullptr);
+    EXPECT_FALSE(button->menuOpen());
+    EXPECT_TRUE(runs().empty());
+
+    auto detection = quillory::RunDetectionPromptDialog::show(*screen);
+    settle();
+    keys.type("roof");
+    keys.key(GDK_KEY_Escape);
+    EXPECT_EQ(settle(detection), std::nullopt);
+
+    auto failed = quillory::showRunErrorDialog(*screen, "down");
+    settle();
+    keys.key(GDK_KEY_Escape);
+    settle(failed);
+    EXPECT_EQ(find("run-error-dialog"), nullptr);
+
+    auto programme = quillory::showProjectProgrammeDialog(*screen, "12 Harbour St");
+    settle();
+    keys.key(GDK_KEY_Escape);
+    EXPECT_FALSE(settle(programme).has_value());
+
+    auto page = quillory::SnapshotsDialog::show(*screen, nullptr, [] {}, [] {});
+    settle();
+    keys.key(GDK_KEY_Escape);
+    settle();
+    EXPECT_FALSE(page.isDone());
+    tap("SnapshotsDialog-close");
+    settle(page);
+}
+
+// Without a dialog layer every opener answers at once, whatever the width.
+TEST_F(RunTest, OpenersWithoutADialogLayerAnswerAtOnce) {
+    start();
+    for (int width : {700, 1024}) {
+        SCOPED_TRACE(width);
+        Gtk::Window bare;
+        bare.set_default_size(width, 600);
+        auto* plain = Gtk::manage(new TestScreen(root->ref()));
+        bare.add(*plain);
+        bare.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return plain->get_allocated_width() == width; }));
+        EXPECT_EQ(settle(quillory::RunDetectionPromptDialog::show(*plain)), std::nullopt);
+        settle(quillory::SnapshotsDialog::show(*plain, nullptr, [] {}, [] {}));
+        EXPECT_FALSE(settle(quillory::showProjectProgrammeDialog(*plain, "12 Harbour St")).has_value());
+        settle(quillory::showRunErrorDialog(*plain, "down"));
+    }
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
