@@ -272,6 +272,21 @@ TEST_F(RunTest, TheMenuClosesWithoutARun) {
         EXPECT_EQ(menuPanel(), nullptr);
     }
 
+    // A tap on the panel between its rows (the divider) keeps it open.
+    tap("run-menu-button");
+    ASSERT_NE(laidOutPanel(), nullptr);
+    Gtk::Widget* divider = nullptr;
+    for (Gtk::Widget* widget : testing_support::widgetTree(*menuPanel())) {
+        if (dynamic_cast<Gtk::Separator*>(widget)) divider = widget;
+    }
+    ASSERT_NE(divider, nullptr);
+    driver.click(driver.at(*divider));
+    settle();
+    EXPECT_NE(menuPanel(), nullptr);
+    EXPECT_TRUE(button->menuOpen());
+    button->clicked();  // as the next tap would: closes the old menu, opens anew
+    settle();
+
     // Opening again closes the old menu first.
     button->clicked();
     settle();

@@ -141,9 +141,17 @@ std::shared_ptr<OverlayMenu> showOverlayMenu(Gtk::Widget& anchor, std::vector<Ov
     area->set_name("overlay-menu-barrier");
     area->set_size_request(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
     area->add(*panel);
+    // Presses on the panel between its rows (padding, divider) reach the
+    // holder too, since its children's windows do not take them: they stay.
     area->signal_button_press_event().connect(
-        [weak](GdkEventButton*) {
-            if (auto open = weak.lock()) open->close();
+        [weak, area, panel](GdkEventButton* event) {
+            int x = 0;
+            int y = 0;
+            const bool onPanel = event->window == area->get_window()->gobj() &&
+                                 panel->translate_coordinates(*area, 0, 0, x, y) && event->x >= x &&
+                                 event->y >= y && event->x < x + panel->get_allocated_width() &&
+                                 event->y < y + panel->get_allocated_height();
+            if (auto open = weak.lock(); open && !onPanel) open->close();
             return true;
         },
         false);
