@@ -620,7 +620,16 @@ TEST_F(RunTest, CustomPromptsLoadAndFailures) {
     EXPECT_EQ(prompts[1].content, "Be quick");
     EXPECT_TRUE(logged("info", "customPromptsProvider: fetching custom prompts"));
     EXPECT_TRUE(logged("info", "customPromptsProvider: fetched 2 custom prompts"));
+    // Kept once loaded: a later reader gets the list without a request.
+    settle();
+    EXPECT_EQ(settle(container->read(quillory::customPromptsProvider.future())).size(), 2u);
     EXPECT_EQ(backend.requestsTo("GET", "/go-api/custom-prompts").size(), 1u);
+
+    // A reply that is no object is a failure, not an empty list.
+    promptsReply = Reply::json(200, Json::array());
+    container->invalidate(quillory::customPromptsProvider);
+    EXPECT_NE(testing_support::settledFailureText(*clock, container->read(quillory::customPromptsProvider.future())),
+              "<no failure>");
 
     promptsReply = Reply::json(204, Json::object());
     container->invalidate(quillory::customPromptsProvider);
