@@ -7,6 +7,8 @@
 #include "app/services/providers/project_programme_generation.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace assessment_views_testing {
 namespace {
@@ -404,6 +406,25 @@ TEST_F(RunTest, TriggerFace) {
         pango_attr_iterator_destroy(it);
         EXPECT_NEAR(alpha, c.alpha, 2) << c.busy;
     }
+}
+
+// The pill is built before it has a place; it takes the colours of the theme it is shown under.
+TEST_F(RunTest, TriggerFaceFollowsTheShownTheme) {
+    start();
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    ASSERT_NE(dark.colorScheme.primary, vondi::appThemeOf(*screen).colorScheme.primary);
+    vondi::provideAppTheme(*window, dark);
+    auto* trigger = place(Gtk::manage(new RunMenuTrigger(false)));
+    auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*trigger, "run-menu-trigger-label"));
+    ASSERT_NE(label, nullptr);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label->gobj()));
+    auto* attr = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+    ASSERT_NE(attr, nullptr);
+    const vondi::Argb primary = dark.colorScheme.primary;
+    EXPECT_EQ(attr->color.red >> 8, (primary >> 16) & 0xFF);
+    EXPECT_EQ(attr->color.green >> 8, (primary >> 8) & 0xFF);
+    EXPECT_EQ(attr->color.blue >> 8, primary & 0xFF);
+    pango_attr_iterator_destroy(it);
 }
 
 // ---- the detection prompt and the openers ----
