@@ -18,6 +18,8 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "color_lens",
     "diamond_outlined",
     "edit",
+    "expand_less",
+    "expand_more",
     "gradient",
     "payments",
     "public",
