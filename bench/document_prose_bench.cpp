@@ -55,6 +55,19 @@ void BM_ProseParsesAndLaysOut(benchmark::State& state) {
 }
 BENCHMARK(BM_ProseParsesAndLaysOut)->Unit(benchmark::kMillisecond);
 
+// The display-free stage alone: pre-pass, cmark-gfm and the blocks' markup.
+void BM_ProseBlocks(benchmark::State& state) {
+    const std::string text = prose();
+    MarkdownSyntax syntax;
+    syntax.math = true;
+    syntax.softBreaks = true;
+    for (auto _ : state) {
+        auto document = parseMarkdown(text, syntax, {});
+        benchmark::DoNotOptimize(document.blocks.size());
+    }
+}
+BENCHMARK(BM_ProseBlocks)->Unit(benchmark::kMillisecond);
+
 void BM_TypesetFraction(benchmark::State& state) {
     for (auto _ : state) {
         auto formula = math::TexFormula::typeset("\\frac{a+b}{\\sqrt{c^2+d^2}}", 14, false);

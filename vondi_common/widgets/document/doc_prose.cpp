@@ -54,7 +54,7 @@ DocProse::DocProse(std::string text, std::optional<TextStyle> style)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), text_(std::move(text)), style_(std::move(style)) {
     set_name("doc_prose");
     set_halign(Gtk::ALIGN_START);
-    rebuild();
+    // Built once it is inside a window, with that place's resolver and theme.
 }
 
 DocProse::~DocProse() { *alive_ = false; }
@@ -62,13 +62,13 @@ DocProse::~DocProse() { *alive_ = false; }
 void DocProse::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
-    rebuild();
+    if (builds_ > 0) rebuild();
 }
 
 void DocProse::setStyle(std::optional<TextStyle> style) {
     if (style == style_) return;
     style_ = std::move(style);
-    rebuild();
+    if (builds_ > 0) rebuild();
 }
 
 void DocProse::on_hierarchy_changed(Gtk::Widget* previous) {
@@ -85,9 +85,8 @@ void DocProse::applyScope() {
     scopeListener_ = engine::ui::listenScoped<DocReferences>(*this, docReferencesKey, [this](const DocReferences& scope) {
         if (scope.resolve != resolve_) rebuild();
     });
-    themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { rebuild(); });
-    // A new place: its resolver, selection area and theme.
-    rebuild();
+    themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { rebuildIfMoved(); });
+    rebuildIfMoved();
 }
 
 std::string DocProse::withReferences(const std::string& text, const DocResolve* resolve) {
@@ -123,8 +122,19 @@ MarkdownStyleSheet DocProse::styleSheet(const Gtk::Widget& widget, const std::op
     return sheet;
 }
 
+void DocProse::rebuildIfMoved() {
+    // A new place may bring another resolver, selection area or theme.
+    const AppThemeData& theme = appThemeOf(*this);
+    if (builds_ == 0 || docReferencesOf(*this) != resolve_ || insideDocSelectionArea(*this) != selectable_ ||
+        theme.colorScheme != builtScheme_ || theme.textTheme != builtText_) {
+        rebuild();
+    }
+}
+
 void DocProse::rebuild() {
     ++builds_;
+    builtScheme_ = appThemeOf(*this).colorScheme;
+    builtText_ = appThemeOf(*this).textTheme;
     for (Gtk::Widget* child : get_children()) {
         remove(*child);
         // A tapped link may rebuild from inside its own label's handler.

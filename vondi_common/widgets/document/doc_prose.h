@@ -25,6 +25,7 @@ public:
     ~DocProse() override;
     void setText(std::string text);
     void setStyle(std::optional<TextStyle> style);
+    // Builds now; otherwise the first build waits until it is inside a window.
     void rebuild();
 
     // What the last build showed: the rewritten markdown and its blocks.
@@ -42,6 +43,7 @@ protected:
 
 private:
     void applyScope();
+    void rebuildIfMoved();
     void tapLink(const std::string& href);
 
     std::string text_;
@@ -52,6 +54,8 @@ private:
     engine::Subscription scopeListener_;
     engine::Subscription themeListener_;
     bool selectable_ = false;
+    ColorScheme builtScheme_;
+    TextTheme builtText_;
     int builds_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

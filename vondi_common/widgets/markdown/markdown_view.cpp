@@ -214,6 +214,8 @@ private:
         label->set_yalign(0.0f);
         label->set_halign(Gtk::ALIGN_FILL);
         label->set_selectable(options_.selectable);
+        // Focus would select the whole text; only a label with links needs it (for the keyboard).
+        if (options_.selectable && block.links.empty()) label->set_can_focus(false);
         if (!block.links.empty()) connectLinks(*label, std::make_shared<Links>(block.links));
         return label;
     }

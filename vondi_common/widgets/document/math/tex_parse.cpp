@@ -149,8 +149,7 @@ private:
     }
 
     static TexNodePtr group(TexList children) {
-        auto node = std::make_shared<TexNode>();
-        node->kind = TexNode::Kind::group;
+        auto node = make(TexNode::Kind::group);
         node->children = std::move(children);
         return node;
     }
@@ -301,10 +300,15 @@ private:
         return symbol(codePoint(), TexAtom::ord);
     }
 
-    static TexNodePtr space(double mu) {
+    static TexNodePtr make(TexNode::Kind kind, TexAtom atom = TexAtom::ord) {
         auto node = std::make_shared<TexNode>();
-        node->kind = TexNode::Kind::space;
-        node->atom = TexAtom::none;
+        node->kind = kind;
+        node->atom = atom;
+        return node;
+    }
+
+    static TexNodePtr space(double mu) {
+        auto node = make(TexNode::Kind::space, TexAtom::none);
         node->mu = mu;
         return node;
     }
@@ -411,23 +415,20 @@ private:
         }
         if (isSpaceCommand(name)) return space(spaceOf(name));
         if (isFunction(name)) {
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::opName;
+            auto node = make(TexNode::Kind::opName);
             node->text = name;
             node->atom = TexAtom::op;
             node->limits = name == "min" || name == "max";
             return node;
         }
         if (name == "operatorname") {
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::opName;
+            auto node = make(TexNode::Kind::opName);
             node->text = textArgument();
             node->atom = TexAtom::op;
             return node;
         }
         if (name == "sum" || name == "prod" || name == "int") {
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::bigOp;
+            auto node = make(TexNode::Kind::bigOp);
             node->text = name == "sum" ? "\u2211" : name == "prod" ? "\u220F" : "\u222B";
             node->atom = TexAtom::op;
             node->limits = name != "int";
@@ -435,9 +436,7 @@ private:
         }
         if (name == "frac" || name == "dfrac" || name == "tfrac") {
             enter();
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::frac;
-            node->atom = TexAtom::inner;
+            auto node = make(TexNode::Kind::frac, TexAtom::inner);
             node->fracStyle = name == "dfrac" ? 0 : name == "tfrac" ? 1 : -1;
             node->a = argument();
             node->b = argument();
@@ -446,8 +445,7 @@ private:
         }
         if (name == "sqrt") {
             enter();
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::sqrt;
+            auto node = make(TexNode::Kind::sqrt);
             skipSpace();
             if (peek() == '[') {
                 ++pos_;
@@ -459,17 +457,14 @@ private:
         }
         if (name == "overline") {
             enter();
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::overline;
+            auto node = make(TexNode::Kind::overline);
             node->a = argument();
             leave();
             return node;
         }
         if (name == "left") {
             enter();
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::leftRight;
-            node->atom = TexAtom::inner;
+            auto node = make(TexNode::Kind::leftRight, TexAtom::inner);
             node->text = delimiter();
             node->a = group(list(Context::leftRight));
             node->right = delimiter();
@@ -477,8 +472,7 @@ private:
             return node;
         }
         if (name == "text" || name == "textbf") {
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::text;
+            auto node = make(TexNode::Kind::text);
             node->bold = name == "textbf";
             node->text = textArgument();
             return node;
@@ -495,9 +489,7 @@ private:
             const std::string env = braceName();
             if (env != "aligned" && env != "cases") fail("Unsupported environment " + env);
             enter();
-            auto node = std::make_shared<TexNode>();
-            node->kind = TexNode::Kind::array;
-            node->atom = TexAtom::inner;
+            auto node = make(TexNode::Kind::array, TexAtom::inner);
             node->cases = env == "cases";
             std::vector<TexList> row;
             for (;;) {
