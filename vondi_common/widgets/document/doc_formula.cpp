@@ -162,6 +162,9 @@ Gtk::Widget* DocFormula::lineView(const std::string& line, const TextStyle& styl
 }
 
 void DocFormula::rebuild() {
+    // A keyboard user who flipped the chip keeps the focus on the new one.
+    const bool chipFocused = chip_ && chip_->is_focus();
+    chip_ = nullptr;
     for (Gtk::Widget* child : get_children()) {
         remove(*child);
         engine::ui::destroyOnIdle(*child);
@@ -197,15 +200,18 @@ void DocFormula::rebuild() {
         result->set_margin_end(8);
     }
     if (folds) {
-        auto* button = Gtk::manage(new DocFlatButton());
+        // A focusable tap target with the press wash inside the chip's corners.
+        auto* button = Gtk::manage(new DocTapArea(
+            [this] {
+                expanded_ = !expanded_;
+                rebuild();
+            },
+            8));
         button->set_name("doc_formula_chip");
         button->set_halign(Gtk::ALIGN_START);
         button->add(*chip);
-        button->signal_clicked().connect([this] {
-            expanded_ = !expanded_;
-            rebuild();
-        });
         pack_start(*button, Gtk::PACK_SHRINK);
+        chip_ = button;
     } else {
         pack_start(*chip, Gtk::PACK_SHRINK);
     }
@@ -224,6 +230,7 @@ void DocFormula::rebuild() {
         pack_start(*derivation, Gtk::PACK_SHRINK);
     }
     show_all();
+    if (chipFocused && chip_) chip_->grab_focus();
 }
 
 }  // namespace vondi

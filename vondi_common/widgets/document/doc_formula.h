@@ -50,6 +50,7 @@ private:
 
     DocFormulaInputs inputs_;
     bool expanded_ = false;
+    Gtk::Widget* chip_ = nullptr;
     std::unique_ptr<DocThemeFollow> follow_;
 };
 

@@ -185,6 +185,18 @@ TEST_F(DocProseTest, FormulaFoldsToItsResult) {
     ASSERT_NE(derivation, nullptr);
     EXPECT_EQ(labelTexts(*derivation), (std::vector<std::string>{"Length = 4.2"}));
     EXPECT_NE(findByName(*formula, "doc_formula_expand_less"), nullptr);
+    // The keyboard flips it too, and the focus stays on the chip.
+    findByName(*formula, "doc_formula_chip")->grab_focus();
+    {
+        auto input = testing_support::InputDriver::of(*formula);
+        input.key(GDK_KEY_Return);
+    }
+    settle();
+    EXPECT_FALSE(formula->expanded());
+    ASSERT_NE(findByName(*formula, "doc_formula_chip"), nullptr);
+    EXPECT_TRUE(findByName(*formula, "doc_formula_chip")->is_focus());
+    tap(*findByName(*formula, "doc_formula_chip"));
+    settle();
     // New steps keep it open.
     formula->setInputs({{"a = 1", "b = 2", "c = 3"}});
     settle();
@@ -202,6 +214,7 @@ TEST_F(DocProseTest, BlankAndSingleStepFormulas) {
     settle();
     EXPECT_TRUE(blank->get_children().empty());
     EXPECT_EQ(findByName(*single, "doc_formula_chip"), nullptr);
+    EXPECT_EQ(testing_support::findByType<DocTapArea>(*single), nullptr);
     EXPECT_EQ(testing_support::findByType<Gtk::Button>(*single), nullptr);
     EXPECT_EQ(findByName(*single, "doc_formula_expand_more"), nullptr);
 }
