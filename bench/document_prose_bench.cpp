@@ -45,15 +45,18 @@ void BM_ProseParsesAndLaysOut(benchmark::State& state) {
     for (auto _ : state) {
         auto* view = Gtk::manage(new DocProse(text));
         root.pack_start(*view, Gtk::PACK_SHRINK);
-        int minimum = 0, natural = 0;
-        view->get_preferred_height_for_width(640, minimum, natural);
-        benchmark::DoNotOptimize(natural);
+        if (state.range(0) == 1) {
+            int minimum = 0, natural = 0;
+            view->get_preferred_height_for_width(640, minimum, natural);
+            benchmark::DoNotOptimize(natural);
+        }
         root.remove(*view);
         delete view;
     }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ProseParsesAndLaysOut)->Unit(benchmark::kMillisecond);
+// Argument 0: parse and build the widgets; 1: and lay them out at 640 px.
+BENCHMARK(BM_ProseParsesAndLaysOut)->ArgName("layout")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The display-free stage alone: pre-pass, cmark-gfm and the blocks' markup.
 void BM_ProseBlocks(benchmark::State& state) {
@@ -67,6 +70,22 @@ void BM_ProseBlocks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProseBlocks)->Unit(benchmark::kMillisecond);
+
+// 20 KB of input built to make a scanner go quadratic: lone dollars, unclosed
+// parentheses, backtick runs of every length, factor asterisks, brackets.
+void BM_HostileProseBlocks(benchmark::State& state) {
+    static const char* const units[] = {"$a ", "\\(", "` `` ``` ", "2*", "[", "*a ", "$$ "};
+    const char* unit = units[state.range(0)];
+    std::string text;
+    while (text.size() < 20000) text += unit;
+    MarkdownSyntax syntax;
+    syntax.math = true;
+    for (auto _ : state) {
+        auto document = parseMarkdown(text, syntax, {});
+        benchmark::DoNotOptimize(document.blocks.size());
+    }
+}
+BENCHMARK(BM_HostileProseBlocks)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 void BM_TypesetFraction(benchmark::State& state) {
     for (auto _ : state) {
