@@ -54,6 +54,33 @@ const MarkdownLink* linkOf(const Links& links, const Glib::ustring& uri) {
     return index < links.size() ? &links[index] : nullptr;
 }
 
+// A wrapping label measured with one unwrapped layout: GTK's own measure lays
+// the text out again at its narrowest for the minimum, which a long
+// paragraph pays for on every width request.
+class MarkdownLabel : public Gtk::Label {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        PangoLayout* layout = pango_layout_copy(const_cast<MarkdownLabel*>(this)->get_layout()->gobj());
+        pango_layout_set_width(layout, -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        PangoContext* context = const_cast<MarkdownLabel*>(this)->get_pango_context()->gobj();
+        PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+        const int charWidth = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                       pango_font_metrics_get_approximate_digit_width(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+        natural = std::min(logical.width, std::max(1, charWidth) * 80);
+        minimum = std::min(natural, std::max(1, charWidth) * kMinimumLabelChars);
+        int left = 0, right = 0;
+        const auto padding = get_style_context()->get_padding(get_state_flags());
+        left = padding.get_left();
+        right = padding.get_right();
+        minimum += left + right;
+        natural += left + right;
+    }
+};
+
 class Renderer {
 public:
     explicit Renderer(const MarkdownViewOptions& options) : options_(options) {}
@@ -195,7 +222,7 @@ private:
         }
         markup.append(block.markup, from, std::string::npos);
 
-        auto* label = Gtk::manage(new Gtk::Label());
+        auto* label = Gtk::manage(new MarkdownLabel());
         label->set_name(name("_text"));
         // Before the markup: changing it afterwards parses the markup again.
         label->set_track_visited_links(false);
@@ -216,7 +243,11 @@ private:
         label->set_selectable(options_.selectable);
         // Focus would select the whole text; only a label with links needs it (for the keyboard).
         if (options_.selectable && block.links.empty()) label->set_can_focus(false);
-        if (!block.links.empty()) connectLinks(*label, std::make_shared<Links>(block.links));
+        if (!block.links.empty()) {
+            connectLinks(*label, std::make_shared<Links>(block.links));
+            // Focus is for the links: it must not select the whole text.
+            if (options_.selectable) label->signal_grab_focus().connect([label] { label->select_region(0, 0); });
+        }
         return label;
     }
 

@@ -107,8 +107,23 @@ int main(int argc, char** argv) {
     window.add(scroll);
     window.show_all();
     // Open the derivation and the refused formula's source, as a user would.
-    if (auto* chip = dynamic_cast<Gtk::Button*>(opened->get_children().at(0))) chip->clicked();
     if (auto* disclosure = dynamic_cast<DocDisclosure*>(refused)) disclosure->row().clicked();
+    Glib::signal_timeout().connect_once(
+        [opened] {
+            Gtk::Widget* chip = opened->get_children().at(0);
+            for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+                GdkEvent* event = gdk_event_new(type);
+                event->button.button = 1;
+                event->button.window = GDK_WINDOW(g_object_ref(chip->get_window()->gobj()));
+                // The chip's middle, in its window's coordinates.
+                const Gtk::Allocation where = chip->get_allocation();
+                event->button.x = where.get_x() + where.get_width() / 2.0;
+                event->button.y = where.get_y() + where.get_height() / 2.0;
+                chip->event(event);
+                gdk_event_free(event);
+            }
+        },
+        300);
     demo::saveShotLater(window);
     auto quit = demo::quitLater(window);
     return app->run(window, argc, argv);
