@@ -107,12 +107,8 @@ private:
         switch (block.kind) {
             case MarkdownBlockKind::paragraph:
             case MarkdownBlockKind::heading:
-            case MarkdownBlockKind::html: return textLabel(block, below);
-            case MarkdownBlockKind::code: {
-                Gtk::Label* label = textLabel(block, below);
-                label->get_style_context()->add_class("markdown-code");
-                return label;
-            }
+            case MarkdownBlockKind::html:
+            case MarkdownBlockKind::code: return textLabel(block, below);
             case MarkdownBlockKind::quote: {
                 Gtk::Box* quote = blocks(block.children);
                 quote->set_name(name("_quote"));
