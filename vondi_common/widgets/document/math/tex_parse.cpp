@@ -236,13 +236,6 @@ private:
         skipSpace();
         if (atEnd()) fail("Missing argument");
         const char c = peek();
-        if (c == '{') {
-            ++pos_;
-            enter();
-            TexNodePtr node = group(list(Context::brace));
-            leave();
-            return node;
-        }
         if (c == '}' || c == '^' || c == '_' || c == '&' || c == ']') fail("Missing argument");
         if (c == '\\') {
             ++pos_;
@@ -250,6 +243,7 @@ private:
             if (name == "\\" || name == "right" || name == "end" || name == "left") fail("Missing argument");
             return command(name);
         }
+        // A braced group is an atom too.
         return atom();
     }
 
