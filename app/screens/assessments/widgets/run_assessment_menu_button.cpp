@@ -121,6 +121,7 @@ std::shared_ptr<OverlayMenu> showOverlayMenu(Gtk::Widget& anchor, std::vector<Ov
         row->set_relief(Gtk::RELIEF_NONE);
         vondi::setOwnStylesheet(*row, "overlay-menu-row", "button { padding: 9px 14px; border-radius: 0; }");
         if (entry.child) row->add(*entry.child);
+        row->set_sensitive(entry.enabled);
         row->signal_clicked().connect([weak, value = entry.value] {
             if (auto open = weak.lock()) open->close(value);
         });
