@@ -23,6 +23,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/demo/demo_support.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     const vondi::AppThemeData theme = vondi::AppTheme::build(
         std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
     vondi::installAppTheme(theme);
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
 
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/custom-prompts", Reply::json(200, Json::object({{"customPrompts", Json::array()}})));
@@ -187,6 +189,8 @@ int main(int argc, char** argv) {
         [&] { demo::snapshot(window, out + "/delete_dialog.png"); },
         [&] {
             overlay->closeTop();
+            // The cards' grid is wider than 600 px; the narrow look is the header's alone.
+            body->hide();
             window.resize(600, 760);
         },
         [&] {},

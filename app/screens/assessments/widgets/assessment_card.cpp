@@ -57,7 +57,9 @@ Gtk::Widget* tinted(Gtk::Widget* glyph, vondi::Argb color) {
 Gtk::Widget* menuRow(const std::string& value, const char* icon, const std::string& text, vondi::Argb color) {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     row->set_name("assessment-menu-" + value);
-    row->pack_start(*tinted(Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 18))), color), false, false);
+    // "Archive" shares its glyph with the "Archived" status pill.
+    GtkWidget* glyph = value == "archive" ? vondi::lucideIcon(kArchivedGlyph, 18) : vondi::materialIcon(icon, 18);
+    row->pack_start(*tinted(Gtk::manage(Glib::wrap(glyph)), color), false, false);
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_name("assessment-menu-label-" + value);
     label->set_use_markup(false);

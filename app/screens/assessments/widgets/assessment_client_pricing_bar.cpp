@@ -19,6 +19,7 @@ Gtk::FlowBoxChild* inert(Gtk::Widget& content) {
     auto* child = Gtk::manage(new Gtk::FlowBoxChild());
     child->set_can_focus(false);
     child->set_valign(Gtk::ALIGN_CENTER);
+    child->set_halign(Gtk::ALIGN_START);
     child->add(content);
     return child;
 }
@@ -40,7 +41,9 @@ AssessmentClientPricingBar::AssessmentClientPricingBar(vondi::AssessmentPtr asse
     row->set_selection_mode(Gtk::SELECTION_NONE);
     row->set_activate_on_single_click(false);
     row->set_homogeneous(false);
-    row->set_halign(Gtk::ALIGN_START);
+    // Full width, so items run on one line while they fit; each item keeps to the start.
+    row->set_halign(Gtk::ALIGN_FILL);
+    row->set_valign(Gtk::ALIGN_START);
     row->set_column_spacing(8);
     row->set_row_spacing(4);
     row->set_min_children_per_line(1);

@@ -140,7 +140,6 @@ Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         auto* label = Gtk::manage(new Gtk::Label(options_.tabs[i]));
         label->set_name("header-tab-label-" + std::to_string(i));
-        label->set_vexpand(true);
         label->set_valign(Gtk::ALIGN_CENTER);
         setLabelStyle(*label, size, 600, theme.colorScheme.primary);
         auto* indicator = Gtk::manage(new Gtk::Box());
