@@ -8,6 +8,8 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <cstdio>
+#include <set>
 
 namespace vondi {
 
@@ -43,17 +45,40 @@ Gtk::Box* box(Gtk::Orientation orientation, int spacing, const char* name = null
 
 }  // namespace
 
+void applySharedStyle(Gtk::Widget& widget, const std::string& className, const std::string& declarations) {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static std::set<std::string> known;
+    static std::string rules;
+    if (known.insert(className).second) {
+        rules += "." + className + " { " + declarations + " }\n";
+        if (!provider) {
+            provider = Gtk::CssProvider::create();
+            if (auto screen = Gdk::Screen::get_default()) {
+                Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            }
+        }
+        provider->load_from_data(rules);
+    }
+    widget.get_style_context()->add_class(className);
+}
+
+std::string colorClass(const std::string& prefix, Argb color) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", color);
+    return prefix + "-" + hex;
+}
+
 EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon) {
     set_name("entity-card-pill");
     set_visible_window(false);
     auto* row = box(Gtk::ORIENTATION_HORIZONTAL, 4, "entity-card-pill-body");
-    setOwnStylesheet(*row, "entity-card-pill",
-                     "box { padding: 2px 8px; border-radius: 999px; background-color: " +
-                         cssColor(withOpacity(color, 0.12)) + "; }");
+    applySharedStyle(*row, colorClass("entity-card-pill", color),
+                     "padding: 2px 8px; border-radius: 999px; background-color: " + cssColor(withOpacity(color, 0.12)) +
+                         ";");
     if (lucideIcon) {
         auto* glyph = Gtk::manage(Glib::wrap(vondi::lucideIcon(*lucideIcon, 12)));
         glyph->set_name("entity-card-pill-icon");
-        setOwnStylesheet(*glyph, "icon-colour", "* { color: " + cssColor(color) + "; }");
+        applySharedStyle(*glyph, colorClass("entity-card-ink", color), "color: " + cssColor(color) + ";");
         row->pack_start(*glyph, false, false);
     }
     auto* text = Gtk::manage(new Gtk::Label(label));
@@ -73,9 +98,9 @@ EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const st
     auto* circle = box(Gtk::ORIENTATION_HORIZONTAL, 0, "entity-card-initial-circle");
     circle->set_size_request(18, 18);
     circle->set_valign(Gtk::ALIGN_CENTER);
-    setOwnStylesheet(*circle, "entity-card-initial",
-                     "box { min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
-                         cssColor(scheme.secondaryContainer) + "; }");
+    applySharedStyle(*circle, colorClass("entity-card-initial", scheme.secondaryContainer),
+                     "min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
+                         cssColor(scheme.secondaryContainer) + ";");
     const Glib::ustring trimmed = [&] {
         std::string text = name;
         const auto first = text.find_first_not_of(" \t\n\r");
@@ -85,7 +110,8 @@ EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const st
     if (trimmed.empty()) {
         auto* glyph = Gtk::manage(Glib::wrap(materialIcon("person", 12)));
         glyph->set_name("entity-card-initial-placeholder");
-        setOwnStylesheet(*glyph, "icon-colour", "* { color: " + cssColor(scheme.onSecondaryContainer) + "; }");
+        applySharedStyle(*glyph, colorClass("entity-card-ink", scheme.onSecondaryContainer),
+                         "color: " + cssColor(scheme.onSecondaryContainer) + ";");
         circle->set_center_widget(*glyph);
     } else {
         auto* initial = Gtk::manage(new Gtk::Label(Glib::ustring(1, Glib::Unicode::toupper(trimmed[0]))));
@@ -215,10 +241,11 @@ void EntityCard::arrange(EntityCardForm form) {
     frame_ = Gtk::manage(new Gtk::Box(inlineRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, 0));
     frame_->set_name("entity-card-frame");
     const std::string accent = cssColor(options_.accentColor);
-    setOwnStylesheet(*frame_, "entity-card-frame",
-                     std::string("box#entity-card-frame { background-color: ") + cssColor(scheme.surface) +
-                         "; border: 1px solid " + cssColor(scheme.outlineVariant) + "; border-radius: 12px; " +
-                         (inlineRow ? "border-left: 4px solid " : "border-top: 3px solid ") + accent + "; }");
+    applySharedStyle(*frame_, colorClass(inlineRow ? "entity-card-row" : "entity-card-tile", options_.accentColor) +
+                                  "-" + colorClass("on", scheme.surface),
+                     "background-color: " + cssColor(scheme.surface) + "; border: 1px solid " +
+                         cssColor(scheme.outlineVariant) + "; border-radius: 12px; " +
+                         (inlineRow ? "border-left: 4px solid " : "border-top: 3px solid ") + accent + ";");
     frame_->set_opacity(options_.dimmed ? 0.55 : 1.0);
     body_ = box(inlineRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL, inlineRow ? 12 : 6,
                 inlineRow ? "entity-card-inline" : form == EntityCardForm::richGrid ? "entity-card-rich" : "entity-card-stacked");

@@ -23,6 +23,14 @@ namespace vondi {
 
 enum class EntityCardLayout { grid, list };
 
+// Gives widget the style class className, whose declarations live once in a
+// stylesheet of the whole screen. Cards repeat a few looks (a pill colour, an
+// accent) many times over; a stylesheet of each widget's own would make GTK
+// work out every one of their styles apart.
+void applySharedStyle(Gtk::Widget& widget, const std::string& className, const std::string& declarations);
+// A class name for a look in one colour: prefix + "-" + the colour's hex digits.
+std::string colorClass(const std::string& prefix, Argb color);
+
 enum class EntityCardForm { inlineRow, richGrid, stacked };
 
 // A small pill: a label in a colour, with an optional icon (a Lucide code point).

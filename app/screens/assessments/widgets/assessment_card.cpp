@@ -50,7 +50,7 @@ constexpr char32_t kDraftGlyph = 0xE172;
 constexpr char32_t kNotStartedGlyph = 0xE11C;
 
 Gtk::Widget* tinted(Gtk::Widget* glyph, vondi::Argb color) {
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
+    vondi::applySharedStyle(*glyph, vondi::colorClass("entity-card-ink", color), "color: " + vondi::cssColor(color) + ";");
     return glyph;
 }
 
@@ -239,7 +239,7 @@ Gtk::Widget* AssessmentCard::buildMenuButton(bool mayEdit) {
     button->set_name("assessment-menu-button");
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text("Assessment actions");
-    vondi::setOwnStylesheet(*button, "assessment-menu-button", "button { padding: 4px; min-width: 0; min-height: 0; }");
+    vondi::applySharedStyle(*button, "assessment-menu-button", "padding: 4px; min-width: 0; min-height: 0;");
     const vondi::Argb ink = (scheme.onSurface & 0x00FFFFFFu) | (140u << 24);
     button->add(*tinted(Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 18))), ink));
     button->signal_clicked().connect([this] { openMenu(); });
