@@ -59,6 +59,8 @@ void settle() {
 }
 
 void layOut(Gtk::Window& window, int width, int height) {
+    // The window asks for the width it is given, so a resize it queues keeps it.
+    window.set_size_request(width, height);
     Gtk::Allocation allocation(0, 0, width, height);
     window.size_allocate(allocation);
 }

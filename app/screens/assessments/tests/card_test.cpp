@@ -106,6 +106,15 @@ protected:
         delete made;
         return card;
     }
+    // Takes the dashboard and its card down.
+    void clear() {
+        router.reset();
+        for (auto* child : screen->get_children()) {
+            screen->remove(*child);
+            engine::ui::destroyOnIdle(*child);
+        }
+        settle();
+    }
     // Waits on the virtual clock too: the client's retries wait between attempts.
     bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 120 && !done(); ++i) {
@@ -180,12 +189,7 @@ TEST_F(CardTest, TitleTypeAndRoute) {
         auto* extra = std::any_cast<vondi::AssessmentPtr>(&openedExtra);
         ASSERT_NE(extra, nullptr);
         EXPECT_EQ(extra->get(), assessment.get());
-        router.reset();
-        for (auto* child : screen->get_children()) {
-            screen->remove(*child);
-            engine::ui::destroyOnIdle(*child);
-        }
-        settle();
+        clear();
     }
 }
 
@@ -291,12 +295,7 @@ TEST_F(CardTest, OwnerBadgeAndMenuByRole) {
         EXPECT_EQ(menuEntries(), c.entries);
         EXPECT_EQ(text("assessment-menu-label-copy_id"), "a1");
         overlay->closeTop();
-        router.reset();
-        for (auto* child : screen->get_children()) {
-            screen->remove(*child);
-            engine::ui::destroyOnIdle(*child);
-        }
-        settle();
+        clear();
     }
 }
 
@@ -412,12 +411,7 @@ TEST_F(CardTest, DuplicateFinishesWhenTheCardGoesAndFailsSignedOut) {
     EXPECT_EQ(text("duplicate-progress-dialog_title"), "Duplicating Assessment");
     EXPECT_EQ(text("duplicate-progress-text"), "Creating a copy of this assessment...");
     // The dashboard leaves: the card goes, the duplication carries on.
-    router.reset();
-    for (auto* child : screen->get_children()) {
-        screen->remove(*child);
-        engine::ui::destroyOnIdle(*child);
-    }
-    settle();
+    clear();
     EXPECT_EQ(find("assessment-card"), nullptr);
     clock->advance(engine::seconds(3));
     EXPECT_TRUE(pumpUntil([&] { return !toasts().empty(); }));

@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 
 #include "app/core/widgets/label_style.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/pricing/price_list_chip.h"
 #include "vondi_common/theme/app_theme.h"
@@ -56,10 +57,8 @@ AssessmentClientPricingBar::AssessmentClientPricingBar(vondi::AssessmentPtr asse
     if (assessment->client) {
         auto* client = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         client->set_name("pricing-bar-client");
-        auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon("person", 16)));
+        auto* glyph = tintedMaterialIcon("person", 16, theme.colorScheme.onSurfaceVariant);
         glyph->set_name("pricing-bar-client-icon");
-        vondi::setOwnStylesheet(*glyph, "icon-colour",
-                                "* { color: " + vondi::cssColor(theme.colorScheme.onSurfaceVariant) + "; }");
         client->pack_start(*glyph, false, false);
         auto* name = Gtk::manage(new Gtk::Label(assessment->client->displayName));
         name->set_name("pricing-bar-client-name");

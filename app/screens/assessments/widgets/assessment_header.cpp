@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
 #include "app/screens/assessments/widgets/export_button.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
@@ -16,12 +17,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Widget* tintedIcon(const char* name, int size, vondi::Argb color) {
-    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
-    return glyph;
-}
 
 Gtk::Button* iconButton(const std::string& name, const std::string& tooltip, Gtk::Widget* face,
                         const std::function<void()>& onPressed) {
@@ -89,7 +84,7 @@ Gtk::Widget* AssessmentHeader::buildRunControl() {
                                                           !options_.isProcessing, MenuOffset{0, 45}, false));
     } else {
         const vondi::Argb ink = options_.isProcessing ? vondi::withOpacity(scheme.onSurface, 0.4) : scheme.onSurface;
-        auto* run = iconButton("header-run-button", "Run", tintedIcon("play_arrow", 24, ink), options_.onRun);
+        auto* run = iconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink), options_.onRun);
         run->set_sensitive(!options_.isProcessing);
         control = run;
     }
@@ -120,12 +115,12 @@ std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
     if (options_.onRun) actions.push_back(buildRunControl());
     if (options_.onGenerateReport) {
         actions.push_back(iconButton("header-generate-report", "Generate Report",
-                                     tintedIcon("description", 24, scheme.onSurface), options_.onGenerateReport));
+                                     tintedMaterialIcon("description", 24, scheme.onSurface), options_.onGenerateReport));
     }
     if (options_.onGenerateProject) {
         const bool busy = options_.isGeneratingProject;
         auto* face = busy ? spinner("header-generate-project-spinner", 18)
-                          : tintedIcon("account_tree", 24, scheme.onSurface);
+                          : tintedMaterialIcon("account_tree", 24, scheme.onSurface);
         auto* button = iconButton("header-generate-project", "Generate project", face,
                                   busy ? std::function<void()>() : options_.onGenerateProject);
         button->set_sensitive(!busy);
@@ -133,21 +128,21 @@ std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
     }
     if (options_.onEditAssessment) {
         actions.push_back(iconButton("header-edit-assessment", "Edit Assessment",
-                                     tintedIcon("edit", 24, scheme.onSurface), options_.onEditAssessment));
+                                     tintedMaterialIcon("edit", 24, scheme.onSurface), options_.onEditAssessment));
     }
     if (options_.onShowSnapshots) {
-        actions.push_back(iconButton("header-snapshots", "Snapshots", tintedIcon("history", 24, scheme.onSurface),
+        actions.push_back(iconButton("header-snapshots", "Snapshots", tintedMaterialIcon("history", 24, scheme.onSurface),
                                      options_.onShowSnapshots));
     }
     actions.push_back(
-        iconButton("header-refresh", "Refresh", tintedIcon("refresh", 24, scheme.onSurface), options_.onRefresh));
+        iconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface), options_.onRefresh));
     if (options_.assessmentId) actions.push_back(Gtk::manage(new ExportButton(*options_.assessmentId, options_.assessment)));
     return actions;
 }
 
 std::vector<HeaderMenuEntry> AssessmentHeader::mobilePopupItems(bool hasAssessmentId) const {
     const vondi::Argb ink = vondi::appThemeOf(*this).colorScheme.onSurface;
-    auto glyph = [ink](const char* name) { return [ink, name] { return tintedIcon(name, 20, ink); }; };
+    auto glyph = [ink](const char* name) { return [ink, name] { return tintedMaterialIcon(name, 20, ink); }; };
     std::vector<HeaderMenuEntry> entries;
     entries.push_back({"refresh", "Refresh", glyph("refresh")});
     if (options_.onShowSnapshots) entries.push_back({"snapshots", "Snapshots", glyph("history")});

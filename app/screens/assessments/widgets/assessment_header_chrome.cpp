@@ -3,6 +3,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/tab_controller.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -78,9 +79,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildBackButton(bool compact) {
     back->set_name("header-back-button");
     back->set_relief(Gtk::RELIEF_NONE);
     back->set_tooltip_text("Back to Assessments");
-    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon("arrow_back", 24)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurface) + "; }");
-    back->add(*glyph);
+    back->add(*tintedMaterialIcon("arrow_back", 24, scheme.onSurface));
     vondi::setOwnStylesheet(*back, "header-back",
                             compact ? "button { padding: 0; min-width: 36px; min-height: 36px; }"
                                     : "button { padding: 8px; min-width: 0; min-height: 0; }");
@@ -191,9 +190,7 @@ Gtk::Widget* AssessmentHeaderChrome::buildMobile() {
     more->set_name("header-mobile-menu-button");
     more->set_relief(Gtk::RELIEF_NONE);
     more->set_valign(Gtk::ALIGN_CENTER);
-    auto* dots = Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 24)));
-    vondi::setOwnStylesheet(*dots, "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurface) + "; }");
-    more->add(*dots);
+    more->add(*tintedMaterialIcon("more_vert", 24, scheme.onSurface));
     more->signal_clicked().connect([this] { openMobileMenu(); });
     anchor_ = more;
     row->pack_end(*more, false, false);

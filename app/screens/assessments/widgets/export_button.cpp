@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/export_button.h"
 
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/theme/app_theme.h"
@@ -16,9 +17,7 @@ ExportButton::ExportButton(std::string assessmentId, vondi::AssessmentPtr assess
     set_name("export-button");
     set_tooltip_text("Export");
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon("ios_share", 20)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurface) + "; }");
-    add(*glyph);
+    add(*tintedMaterialIcon("ios_share", 20, scheme.onSurface));
     // Outlined, unlike the header's plain icon buttons.
     vondi::setOwnStylesheet(*this, "export-button",
                             "button { padding: 6px; min-width: 0; min-height: 0; border-radius: 8px; background: none; "

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/custom_prompts_provider.h"
@@ -26,12 +27,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Widget* icon(const char* name, int size, vondi::Argb color) {
-    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
-    return glyph;
-}
 
 double textSize(const vondi::TextStyle& style, double fallback) { return style.fontSize.value_or(fallback); }
 
@@ -225,7 +220,7 @@ std::vector<OverlayMenuItem> RunAssessmentMenuButton::buildItems() const {
     const vondi::Argb primary = theme.colorScheme.primary;
     auto row = [&](const std::string& text) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-        box->pack_start(*icon("play_arrow", 16, primary), false, false);
+        box->pack_start(*tintedMaterialIcon("play_arrow", 16, primary), false, false);
         auto* label = Gtk::manage(new Gtk::Label());
         label->set_text(text);
         label->set_xalign(0);
@@ -272,7 +267,7 @@ RunMenuTrigger::RunMenuTrigger(bool busy) {
                             "box#run-menu-pill { padding: 6px 10px; border-radius: 999px; background-color: " +
                                 vondi::cssColor(vondi::withOpacity(primary, 0.12)) + "; border: 1px solid " +
                                 vondi::cssColor(vondi::withOpacity(primary, 0.35)) + "; }");
-    auto* play = icon("play_arrow", 15, ink);
+    auto* play = tintedMaterialIcon("play_arrow", 15, ink);
     play->set_name("run-menu-trigger-icon");
     pill->pack_start(*play, false, false);
     auto* label = Gtk::manage(new Gtk::Label("Run"));
@@ -281,7 +276,7 @@ RunMenuTrigger::RunMenuTrigger(bool busy) {
     label->set_margin_end(2);
     setLabelStyle(*label, textSize(theme.textTheme.labelMedium, 12), 700, ink);
     pill->pack_start(*label, false, false);
-    pill->pack_start(*icon("keyboard_arrow_down", 14, ink), false, false);
+    pill->pack_start(*tintedMaterialIcon("keyboard_arrow_down", 14, ink), false, false);
     add(*pill);
     show_all();
 }
@@ -336,7 +331,7 @@ void AssessmentChatRunCta::rebuild() {
     auto* centre = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     centre->set_halign(Gtk::ALIGN_CENTER);
     centre->set_hexpand(true);
-    centre->pack_start(*icon("play_arrow", 18, scheme.onPrimary), false, false);
+    centre->pack_start(*tintedMaterialIcon("play_arrow", 18, scheme.onPrimary), false, false);
     auto* label = Gtk::manage(new Gtk::Label("Run Assessment"));
     label->set_name("assessment-chat-run-label");
     setLabelStyle(*label, textSize(theme.textTheme.titleSmall, 14), 700, scheme.onPrimary);
