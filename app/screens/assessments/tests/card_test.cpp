@@ -410,6 +410,13 @@ TEST_F(CardTest, DuplicateFinishesWhenTheCardGoesAndFailsSignedOut) {
     EXPECT_TRUE(pumpUntil([&] { return find("duplicate-progress-dialog") != nullptr; }));
     EXPECT_EQ(text("duplicate-progress-dialog_title"), "Duplicating Assessment");
     EXPECT_EQ(text("duplicate-progress-text"), "Creating a copy of this assessment...");
+    // The user cannot dismiss it: Escape leaves it up.
+    {
+        auto input = testing_support::InputDriver::of(*find("duplicate-progress-dialog"));
+        input.keyPress(GDK_KEY_Escape);
+        input.keyRelease(GDK_KEY_Escape);
+    }
+    EXPECT_NE(find("duplicate-progress-dialog"), nullptr);
     // The dashboard leaves: the card goes, the duplication carries on.
     clear();
     EXPECT_EQ(find("assessment-card"), nullptr);

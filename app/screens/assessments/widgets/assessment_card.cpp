@@ -141,8 +141,6 @@ AssessmentCard::~AssessmentCard() {
     if (menu_) menu_->close();
 }
 
-void AssessmentCard::onMount() {}
-
 std::string AssessmentCard::titleOf(const vondi::Assessment& assessment) {
     if (assessment.name && !assessment.name->empty()) return *assessment.name;
     if (assessment.event && assessment.event->name && !assessment.event->name->empty()) return *assessment.event->name;
@@ -227,13 +225,12 @@ void AssessmentCard::build() {
         .status = statusPill,
         .timestamp = assessment.updatedAt,
         .timestampLabel = "Updated",
-        .trailing = buildMenuButton(mayEdit_),
+        .trailing = buildMenuButton(),
     };
     pack_start(*Gtk::manage(new vondi::EntityCard(std::move(card))), true, true);
 }
 
-Gtk::Widget* AssessmentCard::buildMenuButton(bool mayEdit) {
-    (void)mayEdit;
+Gtk::Widget* AssessmentCard::buildMenuButton() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name("assessment-menu-button");

@@ -67,9 +67,8 @@ public:
     void openMenu();
 
 private:
-    void onMount() override;
     void build();
-    Gtk::Widget* buildMenuButton(bool mayEdit);
+    Gtk::Widget* buildMenuButton();
     void navigateToDetails();
     engine::Future<void> awaitMenu(std::shared_ptr<OverlayMenu> menu);
     engine::Future<void> copyId();
