@@ -4,6 +4,7 @@
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/text.h"
 
 #include <gtkmm.h>
 
@@ -101,12 +102,7 @@ EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const st
     applySharedStyle(*circle, colorClass("entity-card-initial", scheme.secondaryContainer),
                      "min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
                          cssColor(scheme.secondaryContainer) + ";");
-    const Glib::ustring trimmed = [&] {
-        std::string text = name;
-        const auto first = text.find_first_not_of(" \t\n\r");
-        if (first == std::string::npos) return std::string();
-        return text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
-    }();
+    const Glib::ustring trimmed(std::string(trimWhitespace(name)));
     if (trimmed.empty()) {
         auto* glyph = Gtk::manage(Glib::wrap(materialIcon("person", 12)));
         glyph->set_name("entity-card-initial-placeholder");
@@ -154,10 +150,7 @@ EntityCard::EntityCard(EntityCardOptions options)
     styleLabel(*title_, theme.textTheme.titleSmall.fontSize.value_or(14), 600, scheme.onSurface);
     parts_.push_back(title_);
 
-    std::string description = options_.description.value_or("");
-    const auto first = description.find_first_not_of(" \t\n\r");
-    description = first == std::string::npos ? std::string()
-                                              : description.substr(first, description.find_last_not_of(" \t\n\r") - first + 1);
+    const std::string description(trimWhitespace(options_.description.value_or("")));
     if (!description.empty()) {
         description_ = Gtk::manage(new Gtk::Label(description));
         description_->set_name("entity-card-description");

@@ -70,12 +70,10 @@ Gtk::Widget* menuRow(const std::string& value, const char* icon, const std::stri
     return row;
 }
 
+// The name the badge's initial comes from: the user's name, else their e-mail.
 std::string ownerName(const vondi::User& user) {
-    std::string name = user.firstName.value_or("");
-    if (user.lastName) name += (name.empty() ? "" : " ") + *user.lastName;
-    const auto first = name.find_first_not_of(' ');
-    if (first == std::string::npos) return user.email.value_or("");
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+    const std::string name = user.name().value_or("");
+    return name.empty() ? user.email.value_or("") : name;
 }
 
 // The duplication outlives the card: it holds only the root layer, the
