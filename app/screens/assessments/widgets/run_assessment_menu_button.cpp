@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/custom_prompts_provider.h"
@@ -26,12 +27,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Widget* icon(const char* name, int size, vondi::Argb color) {
-    auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-    vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(color) + "; }");
-    return glyph;
-}
 
 double textSize(const vondi::TextStyle& style, double fallback) { return style.fontSize.value_or(fallback); }
 
@@ -121,6 +116,7 @@ std::shared_ptr<OverlayMenu> showOverlayMenu(Gtk::Widget& anchor, std::vector<Ov
         row->set_relief(Gtk::RELIEF_NONE);
         vondi::setOwnStylesheet(*row, "overlay-menu-row", "button { padding: 9px 14px; border-radius: 0; }");
         if (entry.child) row->add(*entry.child);
+        row->set_sensitive(entry.enabled);
         row->signal_clicked().connect([weak, value = entry.value] {
             if (auto open = weak.lock()) open->close(value);
         });
@@ -232,7 +228,7 @@ std::vector<OverlayMenuItem> RunAssessmentMenuButton::buildItems() const {
     const vondi::Argb primary = theme.colorScheme.primary;
     auto row = [&](const std::string& text) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-        box->pack_start(*icon("play_arrow", 16, primary), false, false);
+        box->pack_start(*tintedMaterialIcon("play_arrow", 16, primary), false, false);
         auto* label = Gtk::manage(new Gtk::Label());
         label->set_text(text);
         label->set_xalign(0);
@@ -355,7 +351,7 @@ void AssessmentChatRunCta::rebuild() {
     auto* centre = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     centre->set_halign(Gtk::ALIGN_CENTER);
     centre->set_hexpand(true);
-    centre->pack_start(*icon("play_arrow", 18, scheme.onPrimary), false, false);
+    centre->pack_start(*tintedMaterialIcon("play_arrow", 18, scheme.onPrimary), false, false);
     auto* label = Gtk::manage(new Gtk::Label("Run Assessment"));
     label->set_name("assessment-chat-run-label");
     setLabelStyle(*label, textSize(theme.textTheme.titleSmall, 14), 700, scheme.onPrimary);

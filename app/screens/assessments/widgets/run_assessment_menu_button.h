@@ -38,6 +38,8 @@ struct OverlayMenuItem {
     // The entry's row, managed; none for a divider.
     Gtk::Widget* child = nullptr;
     bool isDivider = false;
+    // A disabled entry is shown dimmed and cannot be chosen.
+    bool enabled = true;
 };
 
 struct MenuOffset {

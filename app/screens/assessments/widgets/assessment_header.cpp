@@ -1,0 +1,185 @@
+#include "app/screens/assessments/widgets/assessment_header.h"
+
+#include "app/screens/assessments/widgets/assessment_header_chrome.h"
+#include "app/screens/assessments/widgets/export_button.h"
+#include "app/screens/assessments/widgets/run_assessment_menu_button.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
+#include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm.h>
+
+namespace quillory {
+
+namespace {
+
+Gtk::Button* iconButton(const std::string& name, const std::string& tooltip, Gtk::Widget* face,
+                        const std::function<void()>& onPressed) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_tooltip_text(tooltip);
+    button->set_valign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*button, "header-icon-button", "button { padding: 8px; min-width: 0; min-height: 0; }");
+    button->add(*face);
+    if (onPressed) button->signal_clicked().connect(onPressed);
+    return button;
+}
+
+Gtk::Widget* spinner(const std::string& name, int size) {
+    auto* spin = Gtk::manage(new Gtk::Spinner());
+    spin->set_name(name);
+    spin->set_size_request(size, size);
+    spin->start();
+    return spin;
+}
+
+}  // namespace
+
+AssessmentHeader::AssessmentHeader(engine::Ref ref, AssessmentHeaderOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
+    set_name("assessment-header");
+    build();
+}
+
+void AssessmentHeader::update(AssessmentHeaderOptions options) {
+    options_ = std::move(options);
+    if (chrome_) {
+        remove(*chrome_);
+        engine::ui::destroyOnIdle(*chrome_);
+        chrome_ = nullptr;
+    }
+    build();
+    show_all();
+}
+
+void AssessmentHeader::build() {
+    AssessmentHeaderChromeOptions chrome{
+        .onBack = options_.onBack,
+        .tabController = options_.tabController,
+        .tabs = options_.tabs,
+        .leading = nullptr,
+        .actions = buildDesktopActions(),
+        .mobileMenuItems = [this, hasId = options_.assessmentId.has_value()] { return mobilePopupItems(hasId); },
+        .onMobileMenuSelected = [this](const std::string& value) { onMobilePopupSelected(value); },
+        .bottom = nullptr,
+        .toolbarHeight = kToolbarHeight,
+    };
+    chrome_ = Gtk::manage(new AssessmentHeaderChrome(ref(), std::move(chrome)));
+    pack_start(*chrome_, false, false);
+}
+
+Gtk::Widget* AssessmentHeader::buildRunControl() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    Gtk::Widget* control = nullptr;
+    if (options_.useRunMenu && options_.assessmentId) {
+        auto* trigger = Gtk::manage(new RunMenuTrigger(options_.isProcessing));
+        // The menu starts the run itself; onRun is for the plain button only.
+        control = Gtk::manage(new RunAssessmentMenuButton(ref(), *options_.assessmentId, options_.category, *trigger,
+                                                          !options_.isProcessing, MenuOffset{0, 45}, false));
+    } else {
+        const vondi::Argb ink = options_.isProcessing ? vondi::withOpacity(scheme.onSurface, 0.4) : scheme.onSurface;
+        auto* run = iconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink), options_.onRun);
+        run->set_sensitive(!options_.isProcessing);
+        control = run;
+    }
+    auto* stack = Gtk::manage(new Gtk::Overlay());
+    stack->set_name("header-run-control");
+    stack->set_valign(Gtk::ALIGN_CENTER);
+    stack->add(*control);
+    if (options_.hasUnanalysedImages && !options_.isProcessing) {
+        auto* dot = Gtk::manage(new Gtk::Box());
+        dot->set_name("header-run-dot");
+        dot->set_size_request(8, 8);
+        dot->set_halign(Gtk::ALIGN_END);
+        dot->set_valign(Gtk::ALIGN_START);
+        dot->set_margin_top(6);
+        dot->set_margin_end(6);
+        vondi::setOwnStylesheet(*dot, "run-dot",
+                                "box { min-width: 8px; min-height: 8px; border-radius: 4px; background-color: " +
+                                    vondi::cssColor(scheme.primary) + "; }");
+        stack->add_overlay(*dot);
+        stack->set_overlay_pass_through(*dot, true);
+    }
+    return stack;
+}
+
+std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    std::vector<Gtk::Widget*> actions;
+    if (options_.onRun) actions.push_back(buildRunControl());
+    if (options_.onGenerateReport) {
+        actions.push_back(iconButton("header-generate-report", "Generate Report",
+                                     tintedMaterialIcon("description", 24, scheme.onSurface), options_.onGenerateReport));
+    }
+    if (options_.onGenerateProject) {
+        const bool busy = options_.isGeneratingProject;
+        auto* face = busy ? spinner("header-generate-project-spinner", 18)
+                          : tintedMaterialIcon("account_tree", 24, scheme.onSurface);
+        auto* button = iconButton("header-generate-project", "Generate project", face,
+                                  busy ? std::function<void()>() : options_.onGenerateProject);
+        button->set_sensitive(!busy);
+        actions.push_back(button);
+    }
+    if (options_.onEditAssessment) {
+        actions.push_back(iconButton("header-edit-assessment", "Edit Assessment",
+                                     tintedMaterialIcon("edit", 24, scheme.onSurface), options_.onEditAssessment));
+    }
+    if (options_.onShowSnapshots) {
+        actions.push_back(iconButton("header-snapshots", "Snapshots", tintedMaterialIcon("history", 24, scheme.onSurface),
+                                     options_.onShowSnapshots));
+    }
+    actions.push_back(
+        iconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface), options_.onRefresh));
+    if (options_.assessmentId) actions.push_back(Gtk::manage(new ExportButton(*options_.assessmentId, options_.assessment)));
+    return actions;
+}
+
+std::vector<HeaderMenuEntry> AssessmentHeader::mobilePopupItems(bool hasAssessmentId) const {
+    const vondi::Argb ink = vondi::appThemeOf(*this).colorScheme.onSurface;
+    auto glyph = [ink](const char* name) { return [ink, name] { return tintedMaterialIcon(name, 20, ink); }; };
+    std::vector<HeaderMenuEntry> entries;
+    entries.push_back({"refresh", "Refresh", glyph("refresh")});
+    if (options_.onShowSnapshots) entries.push_back({"snapshots", "Snapshots", glyph("history")});
+    if (options_.onGenerateProject) {
+        const bool busy = options_.isGeneratingProject;
+        entries.push_back({"project_programme", "Generate project",
+                           busy ? std::function<Gtk::Widget*()>([] { return spinner("header-menu-project-spinner", 16); })
+                                : glyph("account_tree"),
+                           !busy});
+    }
+    if (hasAssessmentId) entries.push_back({"export", "Export", glyph("ios_share")});
+    if (options_.onEditAssessment) entries.push_back({"edit", "Edit Assessment", glyph("edit")});
+    if (options_.onClearChat) {
+        entries.push_back({"clear_chat", "Clear chat", glyph("delete_sweep"), options_.canClearChat});
+    }
+    return entries;
+}
+
+void AssessmentHeader::onMobilePopupSelected(const std::string& value) {
+    auto call = [](const std::function<void()>& action) {
+        if (action) action();
+    };
+    if (value == "refresh") {
+        call(options_.onRefresh);
+    } else if (value == "snapshots") {
+        call(options_.onShowSnapshots);
+    } else if (value == "project_programme") {
+        call(options_.onGenerateProject);
+    } else if (value == "export") {
+        if (options_.assessmentId) {
+            engine::unawaited(ExportButton::showExportDialog(*this, *options_.assessmentId, options_.assessment));
+        }
+    } else if (value == "edit") {
+        call(options_.onEditAssessment);
+    } else if (value == "clear_chat") {
+        call(options_.onClearChat);
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,234 @@
+#include "app/screens/assessments/widgets/assessment_header_chrome.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/core/widgets/label_style.h"
+#include "app/screens/assessments/widgets/run_assessment_menu_button.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
+#include "engine/ui/tab_controller.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm.h>
+
+#include <cmath>
+
+namespace quillory {
+
+AssessmentHeaderChrome::AssessmentHeaderChrome(engine::Ref ref, AssessmentHeaderChromeOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
+    set_name("header-chrome");
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    // Lowest container fill with a faint drop shadow under the bar.
+    vondi::setOwnStylesheet(*this, "header-chrome",
+                            "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
+                                "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
+                                "; }");
+}
+
+AssessmentHeaderChrome::~AssessmentHeaderChrome() {
+    pendingSwitch_.disconnect();
+    if (menu_) menu_->close();
+}
+
+void AssessmentHeaderChrome::onMount() { updateForm(); }
+
+void AssessmentHeaderChrome::updateForm() {
+    pendingSwitch_.disconnect();
+    showForm(BuildContextExtensions::isMobile(*this));
+}
+
+void AssessmentHeaderChrome::on_size_allocate(Gtk::Allocation& allocation) {
+    View::on_size_allocate(allocation);
+    const bool mobile = BuildContextExtensions::isMobile(*this);
+    if (built_ && mobile == mobile_) return;
+    // Children are not shown or hidden inside an allocation: the switch waits for the idle turn.
+    if (pendingSwitch_.connected()) return;
+    pendingSwitch_ = Glib::signal_idle().connect([this] {
+        updateForm();
+        return false;
+    });
+}
+
+void AssessmentHeaderChrome::showForm(bool mobile) {
+    if (built_ && mobile == mobile_) return;
+    if (menu_) menu_->close();
+    mobile_ = mobile;
+    built_ = true;
+    // Both forms are built once and kept, so the header's controls outlive a switch.
+    auto place = [this](Gtk::Widget* form, int position) {
+        pack_start(*form, false, false);
+        reorder_child(*form, position);
+        form->show_all();
+        form->set_no_show_all(true);
+    };
+    if (!desktop_) place(desktop_ = buildDesktop(), 0);
+    if (!mobileForm_) place(mobileForm_ = buildMobile(), 1);
+    desktop_->set_visible(!mobile);
+    mobileForm_->set_visible(mobile);
+    if (options_.bottom && !options_.bottom->get_parent()) {
+        pack_start(*options_.bottom, false, false);
+        options_.bottom->show_all();
+    }
+}
+
+Gtk::Widget* AssessmentHeaderChrome::buildBackButton(bool compact) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* back = Gtk::manage(new Gtk::Button());
+    back->set_name("header-back-button");
+    back->set_relief(Gtk::RELIEF_NONE);
+    back->set_tooltip_text("Back to Assessments");
+    back->add(*tintedMaterialIcon("arrow_back", 24, scheme.onSurface));
+    vondi::setOwnStylesheet(*back, "header-back",
+                            compact ? "button { padding: 0; min-width: 36px; min-height: 36px; }"
+                                    : "button { padding: 8px; min-width: 0; min-height: 0; }");
+    if (compact) back->set_size_request(36, 36);
+    back->set_valign(Gtk::ALIGN_CENTER);
+    back->signal_clicked().connect([this] {
+        if (options_.onBack) options_.onBack();
+    });
+    return back;
+}
+
+Gtk::Widget* AssessmentHeaderChrome::buildDesktop() {
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    bar->set_name("header-chrome-desktop");
+    bar->set_size_request(-1, options_.toolbarHeight + options_.topInset);
+    bar->set_margin_start(16);
+    bar->set_margin_end(16);
+    bar->set_margin_top(options_.topInset);
+
+    // The left group gives way when the row is short of room.
+    auto* left = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    left->set_name("header-chrome-left");
+    left->pack_start(*buildBackButton(false), false, false);
+    if (options_.tabController) left->pack_start(*buildTabBar(), true, true);
+    bar->pack_start(*left, true, true);
+
+    auto* right = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    right->set_name("header-chrome-actions");
+    right->set_valign(Gtk::ALIGN_CENTER);
+    if (options_.leading) {
+        if (auto* parent = options_.leading->get_parent()) parent->remove(*options_.leading);
+        right->pack_start(*options_.leading, false, false);
+    }
+    for (auto* action : options_.actions) {
+        if (auto* parent = action->get_parent()) parent->remove(*action);
+        right->pack_start(*action, false, false);
+    }
+    bar->pack_end(*right, false, false);
+    return bar;
+}
+
+Gtk::Widget* AssessmentHeaderChrome::buildTabBar() {
+    const auto& theme = vondi::appThemeOf(*this);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("header-tab-bar");
+    scroller->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    scroller->set_propagate_natural_width(true);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    row->set_halign(Gtk::ALIGN_START);
+    scroller->add(*row);
+    const double size = theme.textTheme.titleSmall.fontSize.value_or(14);
+    for (std::size_t i = 0; i < options_.tabs.size(); ++i) {
+        auto* tab = Gtk::manage(new Gtk::Button());
+        tab->set_name("header-tab-" + std::to_string(i));
+        tab->set_relief(Gtk::RELIEF_NONE);
+        vondi::setOwnStylesheet(*tab, "header-tab", "button { padding: 0 16px; border-radius: 0; }");
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        auto* label = Gtk::manage(new Gtk::Label(options_.tabs[i]));
+        label->set_name("header-tab-label-" + std::to_string(i));
+        label->set_valign(Gtk::ALIGN_CENTER);
+        setLabelStyle(*label, size, 600, theme.colorScheme.primary);
+        auto* indicator = Gtk::manage(new Gtk::Box());
+        indicator->set_name("header-tab-indicator-" + std::to_string(i));
+        indicator->set_size_request(-1, 3);
+        vondi::setOwnStylesheet(*indicator, "tab-indicator",
+                                "box { background-color: " + vondi::cssColor(theme.colorScheme.primary) + "; }");
+        indicator->set_no_show_all(true);
+        column->pack_start(*label, true, true);
+        column->pack_end(*indicator, false, false);
+        tab->add(*column);
+        tab->signal_clicked().connect([this, i] {
+            if (options_.tabController) options_.tabController->animateTo(static_cast<int>(i));
+        });
+        row->pack_start(*tab, false, false);
+        tabLabels_.push_back(label);
+        tabIndicators_.push_back(indicator);
+    }
+    auto controller = options_.tabController;
+    tabSubscriptions_.push_back(controller->addAnimationListener([this](double position) { paintTabs(position); }));
+    paintTabs(controller->animationValue());
+    return scroller;
+}
+
+void AssessmentHeaderChrome::paintTabs(double position) {
+    const auto& theme = vondi::appThemeOf(*this);
+    const double size = theme.textTheme.titleSmall.fontSize.value_or(14);
+    const auto selected = static_cast<std::size_t>(std::lround(position));
+    for (std::size_t i = 0; i < tabLabels_.size(); ++i) {
+        const bool on = i == selected;
+        auto* label = static_cast<Gtk::Label*>(tabLabels_[i]);
+        setLabelStyle(*label, size, on ? 600 : 400, on ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant);
+        tabIndicators_[i]->set_visible(on);
+    }
+}
+
+Gtk::Widget* AssessmentHeaderChrome::buildMobile() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_name("header-chrome-mobile");
+    column->set_margin_top(options_.topInset);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    row->set_name("header-chrome-mobile-row");
+    row->set_size_request(-1, kMobileRowHeight);
+    row->set_margin_start(8);
+    row->set_margin_end(8);
+    row->pack_start(*buildBackButton(true), false, false);
+    auto* more = Gtk::manage(new Gtk::Button());
+    more->set_name("header-mobile-menu-button");
+    more->set_relief(Gtk::RELIEF_NONE);
+    more->set_valign(Gtk::ALIGN_CENTER);
+    more->add(*tintedMaterialIcon("more_vert", 24, scheme.onSurface));
+    more->signal_clicked().connect([this] { openMobileMenu(); });
+    anchor_ = more;
+    row->pack_end(*more, false, false);
+    column->pack_start(*row, false, false);
+    return column;
+}
+
+void AssessmentHeaderChrome::openMobileMenu() {
+    if (!mobile_ || !anchor_ || !options_.mobileMenuItems) return;
+    if (menu_ && menu_->isOpen()) return;
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    std::vector<OverlayMenuItem> items;
+    for (const auto& entry : options_.mobileMenuItems()) {
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        row->set_name("header-menu-" + entry.value);
+        // 48 px rows with the menu's own 9 px padding above and below.
+        row->set_size_request(-1, 30);
+        if (entry.icon) {
+            if (auto* glyph = entry.icon()) {
+                glyph->set_valign(Gtk::ALIGN_CENTER);
+                row->pack_start(*glyph, false, false);
+            }
+        }
+        auto* label = Gtk::manage(new Gtk::Label(entry.label));
+        label->set_name("header-menu-label-" + entry.value);
+        label->set_xalign(0);
+        setLabelStyle(*label, 14, 400, entry.enabled ? scheme.onSurface : vondi::withOpacity(scheme.onSurface, 0.38));
+        row->pack_start(*label, true, true);
+        items.push_back(OverlayMenuItem{.value = entry.value, .child = row, .enabled = entry.enabled});
+    }
+    menu_ = showOverlayMenu(*anchor_, std::move(items), {}, false);
+    spawn(awaitMenu(menu_));
+}
+
+engine::Future<void> AssessmentHeaderChrome::awaitMenu(std::shared_ptr<OverlayMenu> menu) {
+    auto chosen = co_await menu->result();
+    if (!chosen || !options_.onMobileMenuSelected) co_return;
+    if (const auto* value = std::any_cast<std::string>(&*chosen)) options_.onMobileMenuSelected(*value);
+}
+
+}  // namespace quillory

@@ -1,0 +1,90 @@
+#pragma once
+
+// The frame of the assessment, tender and report headers: back button, tab
+// bar and actions on desktop widths; back button and a three-dot menu below
+// 768 px. It owns no actions itself: the header that builds it gives its
+// controls and the entries of the narrow form's menu.
+
+#include "engine/ui/view.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+class TabController;
+}
+
+namespace quillory {
+
+class OverlayMenu;
+
+// One entry of the narrow form's menu; value is what the chosen entry hands back.
+struct HeaderMenuEntry {
+    std::string value;
+    std::string label;
+    // Builds the entry's icon (managed); none for no icon.
+    std::function<Gtk::Widget*()> icon{};
+    bool enabled = true;
+};
+
+struct AssessmentHeaderChromeOptions {
+    std::function<void()> onBack;
+    // When given, the desktop bar shows a tab bar of tabs bound to it.
+    std::shared_ptr<engine::ui::TabController> tabController{};
+    std::vector<std::string> tabs{};
+    // Managed controls; leading comes before the actions at the desktop bar's right end.
+    Gtk::Widget* leading = nullptr;
+    std::vector<Gtk::Widget*> actions{};
+    std::function<std::vector<HeaderMenuEntry>()> mobileMenuItems{};
+    std::function<void(const std::string&)> onMobileMenuSelected{};
+    // Shown under the bar in both forms (managed).
+    Gtk::Widget* bottom = nullptr;
+    int toolbarHeight = 56;
+    // The system's top inset (none on a desktop window).
+    int topInset = 0;
+};
+
+class AssessmentHeaderChrome : public engine::ui::View<Gtk::Box> {
+public:
+    static constexpr int kMobileRowHeight = 44;
+
+    AssessmentHeaderChrome(engine::Ref ref, AssessmentHeaderChromeOptions options);
+    ~AssessmentHeaderChrome() override;
+
+    bool isMobileForm() const { return mobile_; }
+    // Builds the form for the window's present width at once (without waiting for an allocation).
+    void updateForm();
+    // Opens the narrow form's menu, as its button does.
+    void openMobileMenu();
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    void onMount() override;
+    void showForm(bool mobile);
+    Gtk::Widget* buildDesktop();
+    Gtk::Widget* buildMobile();
+    Gtk::Widget* buildBackButton(bool compact);
+    Gtk::Widget* buildTabBar();
+    void paintTabs(double position);
+    engine::Future<void> awaitMenu(std::shared_ptr<OverlayMenu> menu);
+
+    AssessmentHeaderChromeOptions options_;
+    bool mobile_ = false;
+    bool built_ = false;
+    Gtk::Widget* desktop_ = nullptr;
+    Gtk::Widget* mobileForm_ = nullptr;
+    Gtk::Widget* anchor_ = nullptr;
+    std::vector<Gtk::Widget*> tabLabels_;
+    std::vector<Gtk::Widget*> tabIndicators_;
+    std::vector<engine::Subscription> tabSubscriptions_;
+    std::shared_ptr<OverlayMenu> menu_;
+    sigc::connection pendingSwitch_;
+};
+
+}  // namespace quillory
