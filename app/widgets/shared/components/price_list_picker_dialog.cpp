@@ -1,0 +1,232 @@
+#include "app/widgets/shared/components/price_list_picker_dialog.h"
+
+#include "vondi_common/pricing/price_list_chip.h"
+#include "vondi_common/pricing/price_lists_providers.h"
+#include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/confirmation_dialogs.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/stylecontext.h>
+
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kContentWidth = 460;
+constexpr int kResultsHeight = 320;
+
+Gtk::Label* leftLabel(const std::string& text, const std::string& name) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_halign(Gtk::ALIGN_START);
+    label->set_xalign(0);
+    return label;
+}
+
+void markSelected(Gtk::ListBoxRow& row) {
+    row.get_style_context()->add_class("selected");
+    row.set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
+}
+
+}  // namespace
+
+engine::Future<std::optional<PriceListSelection>> PriceListPickerDialog::show(Gtk::Widget& context, engine::Ref ref,
+                                                                              Options options) {
+    using Complete = std::function<void(std::optional<PriceListSelection>)>;
+    PriceListPicker* picker = nullptr;
+    auto answer = vondi::showOverlayDialog<PriceListSelection>(
+        context,
+        [&](Complete complete) -> Gtk::Widget* {
+            picker = Gtk::manage(new PriceListPicker(ref, std::move(options), std::move(complete)));
+            picker->show_all();
+            return picker;
+        },
+        {.barrierDismissible = true, .name = "price_list_picker_overlay"});
+    if (picker && !answer.isDone()) picker->search().grab_focus();
+    return answer;
+}
+
+PriceListPicker::PriceListPicker(engine::Ref ref, PriceListPickerDialog::Options options, Answer answer)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12), options_(std::move(options)), answer_(std::move(answer)) {
+    set_name("price_list_picker");
+    set_halign(Gtk::ALIGN_CENTER);
+    set_valign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*this, "price-list-picker",
+                            "box#price_list_picker { background-color: @theme_base_color; border-radius: 28px;"
+                            " padding: 24px; box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19); }"
+                            " label#price_list_picker_title { font-size: 22px; }"
+                            " list row.selected { background-color: alpha(@theme_selected_bg_color, 0.16); }");
+
+    Gtk::Label* title = leftLabel(options_.title, "price_list_picker_title");
+    title->set_line_wrap(true);
+    pack_start(*title, false, false);
+
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    content->set_size_request(kContentWidth, -1);
+    search_ = Gtk::manage(new Gtk::Entry());
+    search_->set_name("price_list_picker_search");
+    search_->set_placeholder_text("Search price lists");
+    search_->set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    content->pack_start(*search_, false, false);
+
+    if (options_.allowGeneral) {
+        auto* general = Gtk::manage(new Gtk::ListBox());
+        general->set_name("price_list_picker_general_list");
+        general->set_selection_mode(Gtk::SELECTION_NONE);
+        general->set_activate_on_single_click(true);
+        auto* row = Gtk::manage(new Gtk::ListBoxRow());
+        row->set_name("price_list_picker_general");
+        auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        lines->set_margin_start(12);
+        lines->set_margin_end(12);
+        lines->set_margin_top(6);
+        lines->set_margin_bottom(6);
+        lines->pack_start(*leftLabel("General (no price list)", "price_list_picker_general_title"), false, false);
+        Gtk::Label* subtitle = leftLabel("Keep the rate in the general rate book", "price_list_picker_general_subtitle");
+        vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
+        lines->pack_start(*subtitle, false, false);
+        row->add(*lines);
+        if (!options_.currentId) markSelected(*row);
+        general->append(*row);
+        general->signal_row_activated().connect([this](Gtk::ListBoxRow*) { answer_(PriceListSelection{}); });
+        content->pack_start(*general, false, false);
+    }
+
+    results_ = Gtk::manage(new Gtk::Stack());
+    results_->set_name("price_list_picker_results");
+    results_->set_size_request(-1, kResultsHeight);
+    results_->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    spinner_ = Gtk::manage(new Gtk::Spinner());
+    spinner_->set_name("price_list_picker_spinner");
+    spinner_->set_halign(Gtk::ALIGN_CENTER);
+    spinner_->set_valign(Gtk::ALIGN_CENTER);
+    spinner_->set_size_request(32, 32);
+    spinner_->start();
+    results_->add(*spinner_, "loading");
+    message_ = Gtk::manage(new Gtk::Label());
+    message_->set_name("price_list_picker_message");
+    message_->set_use_markup(false);
+    message_->set_line_wrap(true);
+    message_->set_justify(Gtk::JUSTIFY_CENTER);
+    results_->add(*message_, "message");
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    list_ = Gtk::manage(new Gtk::ListBox());
+    list_->set_name("price_list_picker_list");
+    list_->set_selection_mode(Gtk::SELECTION_NONE);
+    list_->set_activate_on_single_click(true);
+    scroller->add(*list_);
+    results_->add(*scroller, "lists");
+    results_->set_visible_child("loading");
+    content->pack_start(*results_, true, true);
+    pack_start(*content, true, true);
+
+    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    actions->set_halign(Gtk::ALIGN_END);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("price_list_picker_cancel");
+    cancel->set_relief(Gtk::RELIEF_NONE);
+    cancel->signal_clicked().connect([this] { answer_(std::nullopt); });
+    actions->pack_start(*cancel, false, false);
+    pack_start(*actions, false, false);
+}
+
+PriceListPicker::~PriceListPicker() = default;
+
+void PriceListPicker::onMount() {
+    search_->signal_changed().connect([this] { setQuery(search_->get_text().raw()); });
+    list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+        const int index = row->get_index();
+        if (index < 0 || static_cast<std::size_t>(index) >= lists_.size()) return;
+        answer_(PriceListSelection{lists_[static_cast<std::size_t>(index)]});
+    });
+    // Every list of the company: no customer filter.
+    listen(
+        vondi::priceListsProvider(vondi::PriceListFilters{}),
+        [this](const engine::AsyncValue<std::vector<vondi::PriceList>>& lists) {
+            if (lists.hasError() && !lists.isLoading()) {
+                showMessage("Could not load price lists: " + lists.errorText());
+            } else if (const auto* loaded = lists.valueOrNull(); loaded && !lists.hasError()) {
+                showLists(*loaded);
+            } else {
+                results_->set_visible_child("loading");
+            }
+        },
+        {.fireImmediately = true});
+}
+
+void PriceListPicker::setQuery(const std::string& text) {
+    query_ = vondi::lowerCaseForMatching(vondi::trimWhitespace(text));
+    if (!rows_.empty()) applyQuery();
+}
+
+void PriceListPicker::showLists(const std::vector<vondi::PriceList>& lists) {
+    for (Gtk::Widget* row : list_->get_children()) {
+        list_->remove(*row);
+        delete row;
+    }
+    rows_.clear();
+    lists_ = lists;
+    loweredNames_.clear();
+    loweredNames_.reserve(lists_.size());
+    for (const vondi::PriceList& list : lists_) loweredNames_.push_back(vondi::lowerCaseForMatching(list.name));
+    for (const vondi::PriceList& list : lists_) {
+        auto* row = Gtk::manage(new Gtk::ListBoxRow());
+        row->set_name("price_list_picker_row_" + list.id);
+        auto* chip = Gtk::manage(new vondi::PriceListChip(list, options_.referenceDate));
+        chip->set_halign(Gtk::ALIGN_START);
+        chip->set_margin_start(8);
+        chip->set_margin_top(4);
+        chip->set_margin_bottom(4);
+        chip->set_can_focus(false);
+        row->add(*chip);
+        if (options_.currentId && *options_.currentId == list.id) markSelected(*row);
+        row->show_all();
+        row->set_no_show_all(true);
+        list_->append(*row);
+        rows_.push_back(row);
+    }
+    applyQuery();
+}
+
+void PriceListPicker::applyQuery() {
+    bool any = false;
+    for (std::size_t i = 0; i < lists_.size(); ++i) {
+        const bool shown = !options_.excludedIds.contains(lists_[i].id) &&
+                           (query_.empty() || loweredNames_[i].find(query_) != std::string::npos);
+        rows_[i]->set_visible(shown);
+        any = any || shown;
+    }
+    if (any) {
+        results_->set_visible_child("lists");
+    } else {
+        showMessage("No price lists found.");
+    }
+}
+
+void PriceListPicker::showMessage(const std::string& text) {
+    message_->set_text(text);
+    results_->set_visible_child("message");
+}
+
+std::vector<std::string> PriceListPicker::shownIds() const {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->get_visible()) ids.push_back(lists_[i].id);
+    }
+    return ids;
+}
+
+}  // namespace quillory
