@@ -275,7 +275,7 @@ void FinanceContactPickerField::selectContact(const Contact& contact) {
     writing_ = false;
     entry_->set_position(-1);
     if (error_->get_visible()) validate();
-    rebuildOptions();
+    // The rows stay as they are: this may run inside a row's own activation.
     if (onChanged_) onChanged_(contact);
 }
 
