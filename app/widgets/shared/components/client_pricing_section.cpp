@@ -130,6 +130,7 @@ void ClientPricingSection::rebuild() {
         }
         auto* chip = Gtk::manage(new vondi::PriceListChip(list, referenceDate_, std::move(onRemove)));
         chip->set_name("price_list_chip_" + list.id);
+        chip->set_halign(Gtk::ALIGN_START);
         chips_->add(*chip);
     }
     if (lists.empty()) {
@@ -141,6 +142,7 @@ void ClientPricingSection::rebuild() {
     addRow->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("add", 18))), false, false);
     addRow->pack_start(*Gtk::manage(new Gtk::Label("Add price list")), false, false);
     add->add(*addRow);
+    add->set_halign(Gtk::ALIGN_START);
     add->set_sensitive(enabled_);
     add->signal_clicked().connect([this] { spawn(addByHand()); });
     chips_->add(*add);

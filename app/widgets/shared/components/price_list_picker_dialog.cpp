@@ -37,7 +37,8 @@ Gtk::Label* leftLabel(const std::string& text, const std::string& name) {
 
 void markSelected(Gtk::ListBoxRow& row) {
     row.get_style_context()->add_class("selected");
-    row.set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
+    vondi::setOwnStylesheet(row, "price-list-picker-selected",
+                            "row { background-color: alpha(@theme_selected_bg_color, 0.22); border-radius: 8px; }");
 }
 
 }  // namespace
@@ -65,12 +66,11 @@ PriceListPicker::PriceListPicker(engine::Ref ref, PriceListPickerDialog::Options
     set_valign(Gtk::ALIGN_CENTER);
     vondi::setOwnStylesheet(*this, "price-list-picker",
                             "box#price_list_picker { background-color: @theme_base_color; border-radius: 28px;"
-                            " padding: 24px; box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19); }"
-                            " label#price_list_picker_title { font-size: 22px; }"
-                            " list row.selected { background-color: alpha(@theme_selected_bg_color, 0.16); }");
+                            " padding: 24px; box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19); }");
 
     Gtk::Label* title = leftLabel(options_.title, "price_list_picker_title");
     title->set_line_wrap(true);
+    vondi::setOwnStylesheet(*title, "price-list-picker-title", "label { font-size: 22px; }");
     pack_start(*title, false, false);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
