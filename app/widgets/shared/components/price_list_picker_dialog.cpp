@@ -10,12 +10,14 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillory {
@@ -121,14 +123,14 @@ PriceListPicker::PriceListPicker(engine::Ref ref, PriceListPickerDialog::Options
     message_->set_line_wrap(true);
     message_->set_justify(Gtk::JUSTIFY_CENTER);
     results_->add(*message_, "message");
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     list_ = Gtk::manage(new Gtk::ListBox());
     list_->set_name("price_list_picker_list");
     list_->set_selection_mode(Gtk::SELECTION_NONE);
     list_->set_activate_on_single_click(true);
-    scroller->add(*list_);
-    results_->add(*scroller, "lists");
+    scroller_->add(*list_);
+    results_->add(*scroller_, "lists");
     results_->set_visible_child("loading");
     content->pack_start(*results_, true, true);
     pack_start(*content, true, true);
@@ -149,8 +151,12 @@ void PriceListPicker::onMount() {
     search_->signal_changed().connect([this] { setQuery(search_->get_text().raw()); });
     list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         const int index = row->get_index();
-        if (index < 0 || static_cast<std::size_t>(index) >= lists_.size()) return;
-        answer_(PriceListSelection{lists_[static_cast<std::size_t>(index)]});
+        if (index < 0 || static_cast<std::size_t>(index) >= built_) return;
+        answer_(PriceListSelection{lists_[matches_[static_cast<std::size_t>(index)]]});
+    });
+    // Rows are built a page at a time, the next when the list is scrolled to its end.
+    scroller_->signal_edge_reached().connect([this](Gtk::PositionType edge) {
+        if (edge == Gtk::POS_BOTTOM) appendRows();
     });
     // Every list of the company: no customer filter.
     listen(
@@ -169,20 +175,45 @@ void PriceListPicker::onMount() {
 
 void PriceListPicker::setQuery(const std::string& text) {
     query_ = vondi::lowerCaseForMatching(vondi::trimWhitespace(text));
-    if (!rows_.empty()) applyQuery();
+    if (loaded_) applyQuery();
 }
 
 void PriceListPicker::showLists(const std::vector<vondi::PriceList>& lists) {
+    loaded_ = true;
+    lists_.clear();
+    loweredNames_.clear();
+    // What is excluded never matches: left out once here.
+    for (const vondi::PriceList& list : lists) {
+        if (options_.excludedIds.contains(list.id)) continue;
+        lists_.push_back(list);
+        loweredNames_.push_back(vondi::lowerCaseForMatching(list.name));
+    }
+    applyQuery();
+}
+
+void PriceListPicker::applyQuery() {
+    matches_.clear();
+    for (std::size_t i = 0; i < lists_.size(); ++i) {
+        if (query_.empty() || loweredNames_[i].find(query_) != std::string::npos) matches_.push_back(i);
+    }
     for (Gtk::Widget* row : list_->get_children()) {
         list_->remove(*row);
         delete row;
     }
-    rows_.clear();
-    lists_ = lists;
-    loweredNames_.clear();
-    loweredNames_.reserve(lists_.size());
-    for (const vondi::PriceList& list : lists_) loweredNames_.push_back(vondi::lowerCaseForMatching(list.name));
-    for (const vondi::PriceList& list : lists_) {
+    built_ = 0;
+    if (matches_.empty()) {
+        showMessage("No price lists found.");
+        return;
+    }
+    scroller_->get_vadjustment()->set_value(0);
+    appendRows();
+    results_->set_visible_child("lists");
+}
+
+void PriceListPicker::appendRows() {
+    const std::size_t end = std::min(built_ + kRowsPerPage, matches_.size());
+    for (; built_ < end; ++built_) {
+        const vondi::PriceList& list = lists_[matches_[built_]];
         auto* row = Gtk::manage(new Gtk::ListBoxRow());
         row->set_name("price_list_picker_row_" + list.id);
         auto* chip = Gtk::manage(new vondi::PriceListChip(list, options_.referenceDate));
@@ -194,25 +225,7 @@ void PriceListPicker::showLists(const std::vector<vondi::PriceList>& lists) {
         row->add(*chip);
         if (options_.currentId && *options_.currentId == list.id) markSelected(*row);
         row->show_all();
-        row->set_no_show_all(true);
         list_->append(*row);
-        rows_.push_back(row);
-    }
-    applyQuery();
-}
-
-void PriceListPicker::applyQuery() {
-    bool any = false;
-    for (std::size_t i = 0; i < lists_.size(); ++i) {
-        const bool shown = !options_.excludedIds.contains(lists_[i].id) &&
-                           (query_.empty() || loweredNames_[i].find(query_) != std::string::npos);
-        rows_[i]->set_visible(shown);
-        any = any || shown;
-    }
-    if (any) {
-        results_->set_visible_child("lists");
-    } else {
-        showMessage("No price lists found.");
     }
 }
 
@@ -223,9 +236,7 @@ void PriceListPicker::showMessage(const std::string& text) {
 
 std::vector<std::string> PriceListPicker::shownIds() const {
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i]->get_visible()) ids.push_back(lists_[i].id);
-    }
+    for (std::size_t index : matches_) ids.push_back(lists_[index].id);
     return ids;
 }
 

@@ -28,6 +28,7 @@ class Entry;
 class Label;
 class ListBox;
 class ListBoxRow;
+class ScrolledWindow;
 class Spinner;
 class Stack;
 }  // namespace Gtk
@@ -58,8 +59,8 @@ public:
                                                                   Options options = Options());
 };
 
-// The dialog's card. Rows are built once per reply; typing only shows and
-// hides them.
+// The dialog's card. Only the first page of matching rows is built; the
+// next page comes when the list is scrolled to its end.
 class PriceListPicker : public engine::ui::View<Gtk::Box> {
 public:
     using Answer = std::function<void(std::optional<PriceListSelection>)>;
@@ -71,26 +72,34 @@ public:
     const std::string& query() const { return query_; }
     // Sets the query from a text as typing does.
     void setQuery(const std::string& text);
-    // The ids of the rows shown now, in order.
+    // The ids of the lists the query keeps, in order (rows are built a page at a time).
     std::vector<std::string> shownIds() const;
 
 private:
     void onMount() override;
     void showLists(const std::vector<vondi::PriceList>& lists);
     void applyQuery();
+    void appendRows();
     void showMessage(const std::string& text);
 
     PriceListPickerDialog::Options options_;
     Answer answer_;
     std::string query_;
+    static constexpr std::size_t kRowsPerPage = 40;
+
+    bool loaded_ = false;
+    // The lists not excluded, in reply order, with their lower-cased names.
     std::vector<vondi::PriceList> lists_;
     std::vector<std::string> loweredNames_;
-    std::vector<Gtk::ListBoxRow*> rows_;
+    // Indexes into lists_ of those the query keeps; the first built_ have rows.
+    std::vector<std::size_t> matches_;
+    std::size_t built_ = 0;
 
     Gtk::Entry* search_ = nullptr;
     Gtk::Stack* results_ = nullptr;
     Gtk::Spinner* spinner_ = nullptr;
     Gtk::Label* message_ = nullptr;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::ListBox* list_ = nullptr;
 };
 

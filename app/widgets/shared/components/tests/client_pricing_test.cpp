@@ -225,6 +225,32 @@ TEST_F(ClientPricingTest, ThePickerFiltersTheCompanyListsAndAnswersWhatWasTapped
     EXPECT_FALSE(testing_support::runUntilComplete(answer).has_value()) << "Escape cancels";
 }
 
+TEST_F(ClientPricingTest, ThePickerBuildsRowsAPageAtATimeAsTheListScrolls) {
+    for (int i = 0; i < 100; ++i) companyLists.push_back(list("p" + std::to_string(i)));
+    auto answer = PriceListPickerDialog::show(content, scope->ref());
+    ASSERT_TRUE(pumpUntil([&] { return picker() && !picker()->shownIds().empty(); }));
+    EXPECT_EQ(picker()->shownIds().size(), 100u);
+    EXPECT_NE(findByName(layer, "price_list_picker_row_p39"), nullptr);
+    EXPECT_EQ(findByName(layer, "price_list_picker_row_p40"), nullptr);
+    auto driver = testing_support::InputDriver::of(content);
+    Gtk::Widget& rows = *findByName(layer, "price_list_picker_list");
+    ASSERT_TRUE(pumpUntil([&] {
+        driver.scroll(driver.at(*findByName(layer, "price_list_picker_results")), 0, 20);
+        return findByName(layer, "price_list_picker_row_p99") != nullptr;
+    }));
+    auto* scroller = static_cast<Gtk::ScrolledWindow*>(rows.get_parent()->get_parent());
+    ASSERT_TRUE(pumpUntil([&] {
+        driver.scroll(driver.at(*findByName(layer, "price_list_picker_results")), 0, 20);
+        auto adjustment = scroller->get_vadjustment();
+        return adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size();
+    }));
+    tap(*findByName(rows, "price_list_picker_row_p99"));
+    ASSERT_TRUE(pumpUntil([&] { return answer.isDone(); }));
+    const auto got = testing_support::runUntilComplete(answer);
+    ASSERT_TRUE(got && got->priceList);
+    EXPECT_EQ(got->priceList->id, "p99");
+}
+
 TEST_F(ClientPricingTest, ThePickerShowsALoadFailure) {
     listsStatus = 500;
     auto answer = PriceListPickerDialog::show(content, scope->ref());
