@@ -6,6 +6,7 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -26,21 +27,18 @@ namespace vondi {
 
 namespace {
 
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);  // names of contacts are shown as typed, never as markup
-    label->set_name(name);
-    label->set_halign(Gtk::ALIGN_START);
-    label->set_xalign(0);
-    return label;
-}
-
 void smallText(Gtk::Label& label) {
     Pango::AttrList attributes;
     auto size = Pango::Attribute::create_attr_size_absolute(12 * PANGO_SCALE);
     attributes.insert(size);
     label.set_attributes(attributes);
+}
+
+void padOption(Gtk::Widget& content, int vertical) {
+    content.set_margin_start(12);
+    content.set_margin_end(12);
+    content.set_margin_top(vertical);
+    content.set_margin_bottom(vertical);
 }
 
 // The company name when it says more than the label, else the e-mail.
@@ -209,10 +207,7 @@ void FinanceContactPickerField::rebuildOptions() {
                 plainLabel("Add \"" + option.createName + "\" as a new " + config_.noun, config_.name + "_create_text");
             text->set_ellipsize(Pango::ELLIPSIZE_END);
             line->pack_start(*text, true, true);
-            line->set_margin_start(12);
-            line->set_margin_end(12);
-            line->set_margin_top(8);
-            line->set_margin_bottom(8);
+            padOption(*line, 8);
             row->add(*line);
         } else {
             const Contact& contact = *option.contact;
@@ -229,10 +224,7 @@ void FinanceContactPickerField::rebuildOptions() {
                 applyThemeRole(GTK_WIDGET(detail->gobj()), ThemeRole::onSurfaceVariant);
                 lines->pack_start(*detail, false, false);
             }
-            lines->set_margin_start(12);
-            lines->set_margin_end(12);
-            lines->set_margin_top(6);
-            lines->set_margin_bottom(6);
+            padOption(*lines, 6);
             row->add(*lines);
         }
         row->show_all();

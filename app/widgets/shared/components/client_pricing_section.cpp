@@ -9,6 +9,7 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/widgets/crm/finance_contact_picker_field.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entrybuffer.h>
@@ -23,13 +24,9 @@ namespace quillory {
 
 namespace {
 
+// List names are plain text.
 Gtk::Label* sectionLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);  // list names are plain text
-    label->set_name(name);
-    label->set_halign(Gtk::ALIGN_START);
-    label->set_xalign(0);
+    Gtk::Label* label = vondi::plainLabel(text, name);
     label->set_line_wrap(true);
     return label;
 }

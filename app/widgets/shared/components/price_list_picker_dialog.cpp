@@ -6,6 +6,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -26,16 +27,6 @@ namespace {
 
 constexpr int kContentWidth = 460;
 constexpr int kResultsHeight = 320;
-
-Gtk::Label* leftLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_halign(Gtk::ALIGN_START);
-    label->set_xalign(0);
-    return label;
-}
 
 void markSelected(Gtk::ListBoxRow& row) {
     row.get_style_context()->add_class("selected");
@@ -70,7 +61,7 @@ PriceListPicker::PriceListPicker(engine::Ref ref, PriceListPickerDialog::Options
                             "box#price_list_picker { background-color: @theme_base_color; border-radius: 28px;"
                             " padding: 24px; box-shadow: 0 3px 6px rgba(0,0,0,0.23), 0 6px 18px rgba(0,0,0,0.19); }");
 
-    Gtk::Label* title = leftLabel(options_.title, "price_list_picker_title");
+    Gtk::Label* title = vondi::plainLabel(options_.title, "price_list_picker_title");
     title->set_line_wrap(true);
     vondi::setOwnStylesheet(*title, "price-list-picker-title", "label { font-size: 22px; }");
     pack_start(*title, false, false);
@@ -95,8 +86,8 @@ PriceListPicker::PriceListPicker(engine::Ref ref, PriceListPickerDialog::Options
         lines->set_margin_end(12);
         lines->set_margin_top(6);
         lines->set_margin_bottom(6);
-        lines->pack_start(*leftLabel("General (no price list)", "price_list_picker_general_title"), false, false);
-        Gtk::Label* subtitle = leftLabel("Keep the rate in the general rate book", "price_list_picker_general_subtitle");
+        lines->pack_start(*vondi::plainLabel("General (no price list)", "price_list_picker_general_title"), false, false);
+        Gtk::Label* subtitle = vondi::plainLabel("Keep the rate in the general rate book", "price_list_picker_general_subtitle");
         vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
         lines->pack_start(*subtitle, false, false);
         row->add(*lines);
