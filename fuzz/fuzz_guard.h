@@ -32,6 +32,20 @@ void guarded(const char* what, F&& run) {
     }
 }
 
+// Code that must not fail at all: any exception aborts, naming what ran.
+template <typename F>
+void mustNotThrow(const char* what, F&& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s threw: %s\n", what, e.what());
+        std::abort();
+    } catch (...) {
+        std::fprintf(stderr, "%s threw a non-standard exception\n", what);
+        std::abort();
+    }
+}
+
 // Writers must not fail at all, and what they write must serialise (the map
 // form too, for records that have one).
 template <typename Record>

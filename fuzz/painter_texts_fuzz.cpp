@@ -27,19 +27,6 @@ const Json* member(const Json& root, std::string_view key) {
     return root.is_object() ? root.findMember(key) : nullptr;
 }
 
-template <typename F>
-void mustNotThrow(const char* what, F&& run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s threw: %s\n", what, e.what());
-        std::abort();
-    } catch (...) {
-        std::fprintf(stderr, "%s threw a non-standard exception\n", what);
-        std::abort();
-    }
-}
-
 void exercise(const std::vector<AnnotationPtr>& marks, const AnnotationOverlayData& data) {
     for (const char* unitSystem : {"metric", "imperial"}) {
         for (const AnnotationPtr& mark : data.annotations) {
@@ -90,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         pageMM = {(*s)[0].get<double>(), (*s)[1].get<double>()};
     }
 
-    mustNotThrow("measurement texts", [&] {
+    fuzzing::mustNotThrow("measurement texts", [&] {
         auto first = std::make_shared<ImageMeasurementResult>("r1");
         auto second = std::make_shared<ImageMeasurementResult>("r2");
         for (std::size_t i = 0; i < marks.size(); ++i) (i % 3 == 2 ? second : first)->annotations.push_back(marks[i]);

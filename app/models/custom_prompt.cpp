@@ -16,9 +16,9 @@ std::optional<vondi::DateTime> optionalTime(const vondi::Json& json, std::string
 CustomPrompt CustomPrompt::fromJson(const vondi::Json& json) {
     vondi::requireObject(json);
     CustomPrompt out;
-    out.id = vondi::requiredText(json, "id");
-    out.name = vondi::requiredText(json, "name");
-    out.content = vondi::requiredText(json, "content");
+    out.id = vondi::optionalText(json, "id").value_or("");
+    out.name = vondi::optionalText(json, "name").value_or("");
+    out.content = vondi::optionalText(json, "content").value_or("");
     out.createdAt = optionalTime(json, "createdAt");
     out.updatedAt = optionalTime(json, "updatedAt");
     return out;

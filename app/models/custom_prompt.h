@@ -17,8 +17,8 @@ struct CustomPrompt {
     std::optional<vondi::DateTime> createdAt;
     std::optional<vondi::DateTime> updatedAt;
 
-    // A missing "id", "name" or "content" fails with TypeError; a time that
-    // is not ISO-8601 counts as none.
+    // A missing "id", "name" or "content" reads as empty (one of another type
+    // fails with TypeError); a time that is not ISO-8601 counts as none.
     static CustomPrompt fromJson(const vondi::Json& json);
 
     bool operator==(const CustomPrompt&) const = default;

@@ -10,6 +10,7 @@
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,17 @@ struct TracedRegionCurveOp {
 
     bool operator==(const TracedRegionCurveOp&) const = default;
 };
+
+// The reader's result, or its empty result when it raises: for callers that
+// take malformed metadata (a number of the wrong type) as absent.
+template <typename F>
+auto readOrNothing(F read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 // "group", trimmed; none when blank or not a text.
 std::optional<std::string> annotationGroupId(const Json& metadata);

@@ -74,7 +74,8 @@ void AssessmentRouteResolver::showState(const engine::AsyncValue<vondi::Assessme
         replaceContent(scaffold(*spinner));
         return;
     }
-    if (state.isLoading()) return;
+    // A reload keeps what is shown; a page that shows nothing yet takes the last value.
+    if (state.isLoading() && !get_children().empty()) return;
     const vondi::AssessmentPtr& assessment = state.value();
     if (!assessment) {
         vondi::logWarning("[AssessmentRouteResolver] assessment " + id_ + " not found");

@@ -4,6 +4,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/json_read.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/errors.h"
@@ -28,8 +29,8 @@ engine::Future<std::vector<CustomPrompt>> fetchCustomPrompts(
         }
         std::vector<CustomPrompt> prompts;
         const vondi::Json body = reply.json();
-        if (const vondi::Json* list = body.is_object() ? body.findMember("customPrompts") : nullptr;
-            list && !list->is_null()) {
+        vondi::requireObject(body);
+        if (const vondi::Json* list = body.findMember("customPrompts"); list && !list->is_null()) {
             if (!list->is_array()) throw vondi::TypeError("customPrompts is not a list");
             for (const vondi::Json& one : *list) prompts.push_back(CustomPrompt::fromJson(one));
         }
@@ -48,7 +49,6 @@ const engine::FutureProvider<std::vector<CustomPrompt>> customPromptsProvider =
     engine::futureProvider(
         "customPromptsProvider",
         [](engine::Ref& ref) -> engine::Future<std::vector<CustomPrompt>> { return fetchCustomPrompts(ref.watch(vondi::httpClientProvider.future())); })
-        .autoDispose()
         .userScoped();
 
 }  // namespace quillory

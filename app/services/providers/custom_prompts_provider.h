@@ -10,7 +10,7 @@
 namespace quillory {
 
 // GET "/go-api/custom-prompts"; a reply without "customPrompts" is an empty
-// list. Disposed when unwatched, scoped to the signed-in user.
+// list. Kept until invalidated, scoped to the signed-in user.
 extern const engine::FutureProvider<std::vector<CustomPrompt>> customPromptsProvider;
 
 }  // namespace quillory

@@ -1,11 +1,12 @@
 #pragma once
 
 // The shared Markdown body: a small subset of Markdown (paragraphs, bold,
-// italics, links, inline code, lists, line breaks) as wrapping GTK labels.
-// Raw HTML (comments included) is shown as the text it is, images are never
-// loaded (their alt text stands in), and a tapped link only reaches onTapLink.
+// italics, links, inline code, lists, line breaks) as wrapping GTK labels,
+// drawn by the program's markdown renderer. Raw HTML (comments included) is
+// shown as the text it is, images are never loaded (their alt text stands
+// in), and a tapped link only reaches onTapLink.
 
-#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <functional>
 #include <string>
@@ -16,11 +17,7 @@ class Widget;
 
 namespace quillory {
 
-struct MarkdownStyleSheet {
-    vondi::TextStyle p, strong, em, a, code, listBullet;
-    double blockSpacing = 8;
-    double listIndent = 24;
-};
+using MarkdownStyleSheet = vondi::MarkdownStyleSheet;
 
 struct AppMarkdownBodyArgs {
     std::string data;
@@ -32,6 +29,8 @@ struct AppMarkdownBodyArgs {
     bool revealHidden = false;
     MarkdownStyleSheet styleSheet;
     std::function<void(const std::string& text, const std::string& href, const std::string& title)> onTapLink;
+    // A single line break inside a paragraph shows as a break.
+    bool softLineBreaks = false;
 };
 
 // A managed vertical box named "app_markdown_body".

@@ -23,6 +23,7 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "delete_sweep",
     "diamond_outlined",
     "edit",
+    "expand_less",
     "expand_more",
     "factory",
     "gradient",

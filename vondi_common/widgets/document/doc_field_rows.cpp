@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_prose.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
 #include <algorithm>
@@ -103,7 +104,9 @@ DocFoldedListInputs DocFieldRows::foldFor() {
                         inputs_.rows[i].label,
                         {.style = theme.textTheme.bodySmall, .color = theme.colorScheme.onSurfaceVariant}));
                     label->set_name("doc_field_label");
-                    auto* value = Gtk::manage(new DocText(inputs_.rows[i].value, {.style = valueStyle}));
+                    Gtk::Widget* value =
+                        inputs_.prose ? static_cast<Gtk::Widget*>(Gtk::manage(new DocProse(inputs_.rows[i].value, valueStyle)))
+                                      : Gtk::manage(new DocText(inputs_.rows[i].value, {.style = valueStyle}));
                     value->set_name("doc_field_value");
                     layout->add(*label);
                     layout->add(*value);

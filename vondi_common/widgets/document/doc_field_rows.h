@@ -19,7 +19,7 @@ struct DocFieldRow {
 
 struct DocFieldRowsInputs {
     std::vector<DocFieldRow> rows;
-    // Values are markdown prose (shown as document texts for now).
+    // Values are markdown prose.
     bool prose = false;
     std::optional<int> previewCount;
 };

@@ -17,17 +17,6 @@ namespace vondi {
 
 namespace {
 
-// The metadata readers raise a type error on some malformed values; a label
-// treats that as no value.
-template <typename F>
-auto readOrNothing(F read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 std::string_view markKind(const Annotation& mark) {
     const Json* type = mark.metadata.is_object() ? mark.metadata.findMember("type") : nullptr;
     if (type && type->is_string()) return type->stringRef();

@@ -8,7 +8,7 @@
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
 #include "app/screens/assessments/widgets/run_detection_prompt_dialog.h"
 #include "app/services/providers/assessment_detail_provider.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "engine/ui/overlay_layer.h"

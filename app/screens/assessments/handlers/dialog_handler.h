@@ -12,7 +12,7 @@
 
 #include "app/screens/assessments/handlers/data_converter.h"
 #include "app/screens/assessments/handlers/handler_support.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/model_fwd.h"

@@ -4,7 +4,7 @@
 // call, the detail controller and state of their assessment, and toasts that
 // show only while the widget they go through is still mounted.
 
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"

@@ -141,6 +141,24 @@ TEST_F(ResolverTest, NotFoundAndFailedPages) {
     waitFor([&] { return screenShown("TenderAssessmentDetailScreen") != nullptr; });
 }
 
+// A second page on the same id while the first retries shows what is known, not a blank page.
+TEST_F(ResolverTest, AReloadingRecordShowsWhatIsKnown) {
+    Reply reply = Reply::empty(200);
+    backend.on("GET", "/go-api/assessments/gone", [&](const LoggedRequest&) { return reply; });
+    start();
+    auto* first = place(Gtk::manage(new AssessmentRouteResolver(screen->scopes().ref(), "gone", false, std::nullopt)));
+    waitFor([&] { return text("assessment-route-error-message") == "Assessment not found."; });
+    reply = Reply::never();
+    container->invalidate(quillory::assessmentByIdProvider("gone"));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    auto* second = place(Gtk::manage(new AssessmentRouteResolver(screen->scopes().ref(), "gone", false, std::nullopt)));
+    settle();
+    auto messages = testing_support::findAllByName(*second, "assessment-route-error-message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(static_cast<Gtk::Label*>(messages[0])->get_text(), "Assessment not found.");
+    (void)first;
+}
+
 TEST_F(ResolverTest, RefusedIdGivesTheErrorPage) {
     open("/assessments/%2E%2E");
     waitFor([&] { return text("assessment-route-error-message") == "Could not open this assessment."; });

@@ -7,6 +7,8 @@
 #include "app/services/providers/project_programme_generation.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace assessment_views_testing {
 namespace {
@@ -272,6 +274,21 @@ TEST_F(RunTest, TheMenuClosesWithoutARun) {
         EXPECT_EQ(menuPanel(), nullptr);
     }
 
+    // A tap on the panel between its rows (the divider) keeps it open.
+    tap("run-menu-button");
+    ASSERT_NE(laidOutPanel(), nullptr);
+    Gtk::Widget* divider = nullptr;
+    for (Gtk::Widget* widget : testing_support::widgetTree(*menuPanel())) {
+        if (dynamic_cast<Gtk::Separator*>(widget)) divider = widget;
+    }
+    ASSERT_NE(divider, nullptr);
+    driver.click(driver.at(*divider));
+    settle();
+    EXPECT_NE(menuPanel(), nullptr);
+    EXPECT_TRUE(button->menuOpen());
+    button->clicked();  // as the next tap would: closes the old menu, opens anew
+    settle();
+
     // Opening again closes the old menu first.
     button->clicked();
     settle();
@@ -389,6 +406,25 @@ TEST_F(RunTest, TriggerFace) {
         pango_attr_iterator_destroy(it);
         EXPECT_NEAR(alpha, c.alpha, 2) << c.busy;
     }
+}
+
+// The pill is built before it has a place; it takes the colours of the theme it is shown under.
+TEST_F(RunTest, TriggerFaceFollowsTheShownTheme) {
+    start();
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    ASSERT_NE(dark.colorScheme.primary, vondi::appThemeOf(*screen).colorScheme.primary);
+    vondi::provideAppTheme(*window, dark);
+    auto* trigger = place(Gtk::manage(new RunMenuTrigger(false)));
+    auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*trigger, "run-menu-trigger-label"));
+    ASSERT_NE(label, nullptr);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label->gobj()));
+    auto* attr = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+    ASSERT_NE(attr, nullptr);
+    const vondi::Argb primary = dark.colorScheme.primary;
+    EXPECT_EQ(attr->color.red >> 8, (primary >> 16) & 0xFF);
+    EXPECT_EQ(attr->color.green >> 8, (primary >> 8) & 0xFF);
+    EXPECT_EQ(attr->color.blue >> 8, primary & 0xFF);
+    pango_attr_iterator_destroy(it);
 }
 
 // ---- the detection prompt and the openers ----
@@ -605,7 +641,16 @@ TEST_F(RunTest, CustomPromptsLoadAndFailures) {
     EXPECT_EQ(prompts[1].content, "Be quick");
     EXPECT_TRUE(logged("info", "customPromptsProvider: fetching custom prompts"));
     EXPECT_TRUE(logged("info", "customPromptsProvider: fetched 2 custom prompts"));
+    // Kept once loaded: a later reader gets the list without a request.
+    settle();
+    EXPECT_EQ(settle(container->read(quillory::customPromptsProvider.future())).size(), 2u);
     EXPECT_EQ(backend.requestsTo("GET", "/go-api/custom-prompts").size(), 1u);
+
+    // A reply that is no object is a failure, not an empty list.
+    promptsReply = Reply::json(200, Json::array());
+    container->invalidate(quillory::customPromptsProvider);
+    EXPECT_NE(testing_support::settledFailureText(*clock, container->read(quillory::customPromptsProvider.future())),
+              "<no failure>");
 
     promptsReply = Reply::json(204, Json::object());
     container->invalidate(quillory::customPromptsProvider);
@@ -613,6 +658,74 @@ TEST_F(RunTest, CustomPromptsLoadAndFailures) {
         testing_support::settledFailureText(*clock, container->read(quillory::customPromptsProvider.future()));
     EXPECT_NE(failure.find("Failed to fetch custom prompts: 204"), std::string::npos) << failure;
     EXPECT_TRUE(logged("error", "customPromptsProvider: error fetching custom prompts: "));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+// Escape closes the newest dialog whose barrier a tap dismisses: each opener
+// then answers none, the menu runs nothing, and the full page stays.
+TEST_F(RunTest, EscapeDismissesAsATapOutsideDoes) {
+    servePrompts({promptJson("p1", "Roof only", "Only the roof")});
+    start(700, 700);
+    signIn();
+    auto* button = runButton();
+    settle();
+    auto keys = testing_support::InputDriver::of(*screen);
+
+    tap("run-menu-button");
+    ASSERT_NE(menuPanel(), nullptr);
+    keys.key(GDK_KEY_Escape);
+    settle();
+    EXPECT_EQ(menuPanel(), nullptr);
+    EXPECT_FALSE(button->menuOpen());
+    EXPECT_TRUE(runs().empty());
+
+    auto detection = quillory::RunDetectionPromptDialog::show(*screen);
+    settle();
+    keys.type("roof");
+    keys.key(GDK_KEY_Escape);
+    EXPECT_EQ(settle(detection), std::nullopt);
+
+    auto failed = quillory::showRunErrorDialog(*screen, "down");
+    settle();
+    keys.key(GDK_KEY_Escape);
+    settle(failed);
+    EXPECT_EQ(find("run-error-dialog"), nullptr);
+
+    auto programme = quillory::showProjectProgrammeDialog(*screen, "12 Harbour St");
+    settle();
+    keys.key(GDK_KEY_Escape);
+    EXPECT_FALSE(settle(programme).has_value());
+
+    auto page = quillory::SnapshotsDialog::show(*screen, nullptr, [] {}, [] {});
+    settle();
+    keys.key(GDK_KEY_Escape);
+    settle();
+    EXPECT_FALSE(page.isDone());
+    tap("SnapshotsDialog-close");
+    settle(page);
+}
+
+// Without a dialog layer every opener answers at once, whatever the width.
+TEST_F(RunTest, OpenersWithoutADialogLayerAnswerAtOnce) {
+    start();
+    for (int width : {700, 1024}) {
+        SCOPED_TRACE(width);
+        Gtk::Window bare;
+        bare.set_default_size(width, 600);
+        auto* plain = Gtk::manage(new TestScreen(root->ref()));
+        bare.add(*plain);
+        bare.show_all();
+        ASSERT_TRUE(pumpUntil([&] { return plain->get_allocated_width() == width; }));
+        EXPECT_EQ(settle(quillory::RunDetectionPromptDialog::show(*plain)), std::nullopt);
+        settle(quillory::SnapshotsDialog::show(*plain, nullptr, [] {}, [] {}));
+        EXPECT_FALSE(settle(quillory::showProjectProgrammeDialog(*plain, "12 Harbour St")).has_value());
+        settle(quillory::showRunErrorDialog(*plain, "down"));
+    }
 }
 
 }  // namespace

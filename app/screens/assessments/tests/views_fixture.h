@@ -8,7 +8,7 @@
 #include "app/models/custom_prompt.h"
 #include "app/services/providers/agent_operations_provider.h"
 #include "app/services/providers/run_delivery_provider.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"

@@ -1,6 +1,6 @@
 #include "app/screens/assessments/widgets/damage_item_input_dialog.h"
 
-#include "app/widgets/shared/dialog_card.h"
+#include "app/widgets/shared/components/dialog_card.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/async/future.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/widget_signals.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ engine::Future<std::optional<T>> openEntryDialog(Gtk::Widget& opener, Gtk::Widge
                                                  const std::function<void(EntryClose<T>)>& connect) {
     auto* layer = engine::ui::OverlayLayer::of(opener);
     if (!layer) {
-        delete &content;
+        // Not at once: the caller may still touch its content in this turn.
+        engine::ui::destroyOnIdle(content);
         return engine::makeReadyFuture(std::optional<T>());
     }
     engine::Completer<std::optional<T>> completer;

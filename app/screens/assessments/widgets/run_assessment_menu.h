@@ -5,7 +5,7 @@
 // dialogs with the programme-generation watch.
 
 #include "app/screens/assessments/widgets/run_assessment_wording.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/state/state.h"
 #include "vondi_common/models/model_fwd.h"

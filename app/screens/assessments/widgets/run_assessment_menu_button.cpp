@@ -6,7 +6,7 @@
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/custom_prompts_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -141,9 +141,17 @@ std::shared_ptr<OverlayMenu> showOverlayMenu(Gtk::Widget& anchor, std::vector<Ov
     area->set_name("overlay-menu-barrier");
     area->set_size_request(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
     area->add(*panel);
+    // Presses on the panel between its rows (padding, divider) reach the
+    // holder too, since its children's windows do not take them: they stay.
     area->signal_button_press_event().connect(
-        [weak](GdkEventButton*) {
-            if (auto open = weak.lock()) open->close();
+        [weak, area, panel](GdkEventButton* event) {
+            int x = 0;
+            int y = 0;
+            const bool onPanel = event->window == area->get_window()->gobj() &&
+                                 panel->translate_coordinates(*area, 0, 0, x, y) && event->x >= x &&
+                                 event->y >= y && event->x < x + panel->get_allocated_width() &&
+                                 event->y < y + panel->get_allocated_height();
+            if (auto open = weak.lock(); open && !onPanel) open->close();
             return true;
         },
         false);
@@ -258,31 +266,43 @@ void RunAssessmentMenuButton::onSelected(const std::any& value) {
 
 // --- the pill face ---
 
-RunMenuTrigger::RunMenuTrigger(bool busy) {
+RunMenuTrigger::RunMenuTrigger(bool busy) : busy_(busy) {
     set_name("run-menu-trigger");
     set_tooltip_text("Run assessment");
     set_visible_window(false);
-    const auto& theme = vondi::appThemeOf(*this);
+    pill_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    pill_->set_name("run-menu-pill");
+    play_ = Gtk::manage(Glib::wrap(vondi::materialIcon("play_arrow", 15)));
+    play_->set_name("run-menu-trigger-icon");
+    pill_->pack_start(*play_, false, false);
+    label_ = Gtk::manage(new Gtk::Label("Run"));
+    label_->set_name("run-menu-trigger-label");
+    label_->set_margin_start(6);
+    label_->set_margin_end(2);
+    pill_->pack_start(*label_, false, false);
+    chevron_ = Gtk::manage(Glib::wrap(vondi::materialIcon("keyboard_arrow_down", 14)));
+    pill_->pack_start(*chevron_, false, false);
+    add(*pill_);
+    show_all();
+    paint(vondi::appThemeOf(*this));
+    // Made before it has a place: the theme above it counts once it is shown.
+    signal_realize().connect([this] {
+        paint(vondi::appThemeOf(*this));
+        themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData& theme) { paint(theme); });
+    });
+}
+
+void RunMenuTrigger::paint(const vondi::AppThemeData& theme) {
     const vondi::Argb primary = theme.colorScheme.primary;
-    const vondi::Argb ink = busy ? vondi::withOpacity(primary, 0.4) : primary;
-    auto* pill = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
-    pill->set_name("run-menu-pill");
-    vondi::setOwnStylesheet(*pill, "run-pill",
+    const vondi::Argb ink = busy_ ? vondi::withOpacity(primary, 0.4) : primary;
+    vondi::setOwnStylesheet(*pill_, "run-pill",
                             "box#run-menu-pill { padding: 6px 10px; border-radius: 999px; background-color: " +
                                 vondi::cssColor(vondi::withOpacity(primary, 0.12)) + "; border: 1px solid " +
                                 vondi::cssColor(vondi::withOpacity(primary, 0.35)) + "; }");
-    auto* play = icon("play_arrow", 15, ink);
-    play->set_name("run-menu-trigger-icon");
-    pill->pack_start(*play, false, false);
-    auto* label = Gtk::manage(new Gtk::Label("Run"));
-    label->set_name("run-menu-trigger-label");
-    label->set_margin_start(6);
-    label->set_margin_end(2);
-    setLabelStyle(*label, textSize(theme.textTheme.labelMedium, 12), 700, ink);
-    pill->pack_start(*label, false, false);
-    pill->pack_start(*icon("keyboard_arrow_down", 14, ink), false, false);
-    add(*pill);
-    show_all();
+    for (Gtk::Widget* glyph : {play_, chevron_}) {
+        vondi::setOwnStylesheet(*glyph, "icon-colour", "* { color: " + vondi::cssColor(ink) + "; }");
+    }
+    setLabelStyle(*label_, textSize(theme.textTheme.labelMedium, 12), 700, ink);
 }
 
 // --- the chat's call-to-action ---

@@ -7,6 +7,7 @@
 
 #include "app/models/custom_prompt.h"
 #include "engine/async/future.h"
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
 
@@ -20,6 +21,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Gtk {
+class Label;
+}
+
+namespace vondi {
+struct AppThemeData;
+}
 
 namespace quillory {
 
@@ -94,10 +103,20 @@ private:
     std::shared_ptr<OverlayMenu> menu_;
 };
 
-// The compact "Run" pill of the headers.
+// The compact "Run" pill of the headers; coloured by the theme it is shown under.
 class RunMenuTrigger : public Gtk::EventBox {
 public:
     explicit RunMenuTrigger(bool busy = false);
+
+private:
+    void paint(const vondi::AppThemeData& theme);
+
+    bool busy_;
+    Gtk::Box* pill_ = nullptr;
+    Gtk::Widget* play_ = nullptr;
+    Gtk::Label* label_ = nullptr;
+    Gtk::Widget* chevron_ = nullptr;
+    engine::Subscription themeListener_;
 };
 
 // The "Run Assessment" bar above the chat input, shown while the chat is

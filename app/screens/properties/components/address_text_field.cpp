@@ -64,14 +64,29 @@ bool AddressTextField::suggestionsShown() const { return popover_->get_visible()
 
 void AddressTextField::onMount() {
     entry_->signal_changed().connect([this] { textChanged(); });
-    // Leaving the field (another field, another window) puts the list away.
+    // Leaving the field (another field, another window) puts the list away;
+    // moving to another field also drops the search still waiting or under
+    // way, so its reply opens no list under a field the user has left.
     entry_->property_is_focus().signal_changed().connect([this] {
-        if (!entry_->is_focus()) closeSuggestions();
+        if (entry_->is_focus()) return;
+        debounce_.cancel();
+        ++serial_;
+        closeSuggestions();
     });
     entry_->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             closeSuggestions();
             return false;
+        },
+        false);
+    // Escape puts an open list away first; the dialog around the field closes on the next one.
+    entry_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape || !suggestionsShown()) return false;
+            debounce_.cancel();
+            ++serial_;
+            closeSuggestions();
+            return true;
         },
         false);
     list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {

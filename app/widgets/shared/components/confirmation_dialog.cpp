@@ -1,6 +1,6 @@
 #include "app/widgets/shared/components/confirmation_dialog.h"
 
-#include "app/widgets/shared/dialog_card.h"
+#include "app/widgets/shared/components/dialog_card.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"

@@ -7,7 +7,7 @@
 #include "app/screens/assessments/handlers/line_item_handler.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
 #include "engine/ui/overlay_layer.h"

@@ -12,7 +12,7 @@
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"

@@ -4,6 +4,7 @@
 #include "app/screens/properties/components/property_type_selector.h"
 
 #include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/session/tests/session_fixture.h"
@@ -141,6 +142,77 @@ TEST_F(PropertyComponentsTest, SearchesTheTrimmedQueryHalfASecondAfterTheLastKey
     other->grab_focus();
     testing_support::pumpUntilIdle();
     EXPECT_FALSE(f.suggestionsShown());
+}
+
+// A search still waiting or under way when the user moves on opens no list under
+// a field that no longer has the focus.
+TEST_F(PropertyComponentsTest, AReplyAfterTheUserLeftTheFieldOpensNoList) {
+    AddressTextField& f = field();
+    auto* other = Gtk::manage(new Gtk::Entry());
+    content.pack_start(*other, false, false);
+    other->show();
+    const auto completed = [&] {
+        std::size_t count = 0;
+        for (const Json& line : records("info")) {
+            if (line.dump().find("Address search completed successfully") != std::string::npos) ++count;
+        }
+        return count;
+    };
+
+    typeInto(f.entry(), "12 Q");
+    advance(100ms);
+    other->grab_focus();
+    advance(1s);
+    ASSERT_TRUE(pumpUntil([&] { return completed() == searches().size(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown()) << "left while the search waited";
+
+    hold = true;
+    f.entry().grab_focus();
+    f.entry().set_position(-1);
+    typeInto(f.entry(), "u");
+    const std::size_t sent = searches().size();
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == sent + 1; }));
+    other->grab_focus();
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(backend.releaseOldestPending([](const LoggedRequest&) { return true; },
+                                             Reply::json(200, addresses({quay}))));
+    ASSERT_TRUE(pumpUntil([&] { return completed() == sent + 1; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f.suggestionsShown()) << "left while the search ran";
+}
+
+// In a dialog that Escape closes, the first Escape puts the list away and keeps what was typed.
+TEST_F(PropertyComponentsTest, EscapeClosesTheOpenListBeforeTheDialogAroundTheField) {
+    Gtk::Window host;
+    engine::ui::OverlayLayer layer;
+    Gtk::Button below("below");
+    layer.setContent(below);
+    host.set_default_size(600, 500);
+    host.add(layer);
+    host.show_all();
+    auto* f = Gtk::manage(new AddressTextField(scope->ref(), Gtk::EntryBuffer::create(), "Address",
+                                               "Search for address", "location_on", false, nullptr));
+    f->show_all();
+    int dismissed = 0;
+    layer.openEntry(below, *f, {.name = "sheet"}, [&] { ++dismissed; });
+    testing_support::pumpUntilIdle();
+    typeInto(f->entry(), "12 Q");
+    advance(500ms);
+    ASSERT_TRUE(pumpUntil([&] { return f->suggestionsShown(); }));
+
+    auto input = testing_support::InputDriver::of(f->entry());
+    input.key(GDK_KEY_Escape);
+    ASSERT_EQ(layer.openDialogs(), 1u);  // else the field goes on the next idle turn
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(f->suggestionsShown());
+    EXPECT_EQ(f->entry().get_text(), "12 Q");
+
+    input.key(GDK_KEY_Escape);
+    EXPECT_EQ(layer.openDialogs(), 0u);
+    EXPECT_EQ(dismissed, 1);
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(PropertyComponentsTest, ChoosingHandsTheAddressOverAndEditingAwayHandsNone) {

@@ -138,15 +138,20 @@ TEST_F(SharedComponentsTest, TheConfirmationAnswersFalseTrueOrNone) {
     const ConfirmationDialog::Options clearChat{
         "Clear chat?", "This will remove the current chat history. This action cannot be undone.", "Clear", "Cancel",
         "delete_sweep"};
+    // The field the user was in gets the focus back however the dialog closes.
+    auto& field = add(new Gtk::Entry());
+    field.set_name("chat_input");
     struct Case {
-        const char* tapped;
+        const char* tapped;  // a widget's name, or the Escape key
         std::optional<bool> result;
     };
     for (const Case c : {Case{"confirmation_dialog_cancel", false}, Case{"confirmation_dialog_confirm", true},
-                         Case{"confirmation_overlay-scrim", std::nullopt}}) {
+                         Case{"confirmation_overlay-scrim", std::nullopt}, Case{"Escape", std::nullopt}}) {
         SCOPED_TRACE(c.tapped);
+        field.grab_focus();
         auto answer = ConfirmationDialog::show(content, clearChat);
         testing_support::pumpUntilIdle();
+        EXPECT_NE(window.get_focus(), &field) << "the dialog takes the keys";
         Gtk::Widget* card = findByName(layer, "confirmation_dialog");
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(static_cast<Gtk::Label*>(findByName(*card, "confirmation_dialog_title"))->get_text(), "Clear chat?");
@@ -155,9 +160,11 @@ TEST_F(SharedComponentsTest, TheConfirmationAnswersFalseTrueOrNone) {
         EXPECT_EQ(static_cast<Gtk::Button*>(findByName(*card, "confirmation_dialog_cancel"))->get_label(), "Cancel");
         EXPECT_EQ(static_cast<Gtk::Button*>(findByName(*card, "confirmation_dialog_confirm"))->get_label(), "Clear");
 
-        Gtk::Widget* target = findByName(layer, c.tapped);
-        ASSERT_NE(target, nullptr);
-        if (std::string_view(c.tapped).ends_with("-scrim")) {
+        if (std::string_view(c.tapped) == "Escape") {
+            testing_support::InputDriver::of(layer).key(GDK_KEY_Escape);
+        } else if (Gtk::Widget* target = findByName(layer, c.tapped); !target) {
+            FAIL() << "no such widget";
+        } else if (std::string_view(c.tapped).ends_with("-scrim")) {
             auto input = testing_support::InputDriver::of(*target);
             input.click(input.at(*target, 5, 5));
         } else {
@@ -167,6 +174,7 @@ TEST_F(SharedComponentsTest, TheConfirmationAnswersFalseTrueOrNone) {
         EXPECT_EQ(answer.value(), c.result);
         testing_support::pumpUntilIdle();
         EXPECT_EQ(findByName(layer, "confirmation_dialog"), nullptr);
+        EXPECT_EQ(window.get_focus(), &field);
     }
 }
 

@@ -1,6 +1,6 @@
-#include "app/widgets/shared/code_compliance_dialog.h"
+#include "app/widgets/shared/components/code_compliance_dialog.h"
 
-#include "app/widgets/shared/dialog_card.h"
+#include "app/widgets/shared/components/dialog_card.h"
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/models/line_item.h"

@@ -1,5 +1,5 @@
 // The weak handle late steps of a screen's work check before touching it.
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"

@@ -1,6 +1,6 @@
-#include "app/widgets/shared/image_authenticity_dialog.h"
+#include "app/widgets/shared/components/image_authenticity_dialog.h"
 
-#include "app/widgets/shared/dialog_card.h"
+#include "app/widgets/shared/components/dialog_card.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 // and "Verify as Authentic" each call their action, wait for it, then close
 // the dialog. A tap outside closes it.
 
-#include "app/widgets/shared/widget_handle.h"
+#include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/widgets/shared/dialog_card.h"
+#include "app/widgets/shared/components/dialog_card.h"
 
 #include "vondi_common/theme/tokens/app_shape.h"
 

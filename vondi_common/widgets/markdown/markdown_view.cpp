@@ -1,0 +1,317 @@
+#include "vondi_common/widgets/markdown/markdown_view.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/separator.h>
+#include <glibmm/markup.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vondi {
+namespace {
+
+using Element = std::shared_ptr<const MarkdownInlineElement>;
+using Links = std::vector<MarkdownLink>;
+
+constexpr int kMinimumLabelChars = 10;
+
+gpointer copyElement(gconstpointer data) { return new Element(*static_cast<const Element*>(data)); }
+void destroyElement(gpointer data) { delete static_cast<Element*>(data); }
+
+// Pango's cairo renderer calls this with the current point at the shape's
+// baseline and the source set to the text's colour.
+void drawShape(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
+    if (doPath || !attr->data) return;
+    const Element& element = *static_cast<const Element*>(attr->data);
+    if (!element) return;
+    double colour[4] = {0, 0, 0, 1};
+    cairo_pattern_get_rgba(cairo_get_source(cr), &colour[0], &colour[1], &colour[2], &colour[3]);
+    cairo_save(cr);
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_translate(cr, x, y);
+    cairo_new_path(cr);
+    element->draw(cr, colour);
+    cairo_restore(cr);
+}
+
+const MarkdownLink* linkOf(const Links& links, const Glib::ustring& uri) {
+    const std::string text = uri.raw();
+    if (text.rfind(kMarkdownLinkPrefix, 0) != 0) return nullptr;
+    const std::string digits = text.substr(kMarkdownLinkPrefix.size());
+    if (digits.empty() || digits.size() > 9) return nullptr;
+    std::size_t index = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return nullptr;
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return index < links.size() ? &links[index] : nullptr;
+}
+
+// A wrapping label measured with one unwrapped layout: GTK's own measure lays
+// the text out again at its narrowest for the minimum, which a long
+// paragraph pays for on every width request.
+class MarkdownLabel : public Gtk::Label {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        PangoLayout* layout = pango_layout_copy(const_cast<MarkdownLabel*>(this)->get_layout()->gobj());
+        pango_layout_set_width(layout, -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        PangoContext* context = const_cast<MarkdownLabel*>(this)->get_pango_context()->gobj();
+        PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+        const int charWidth = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                       pango_font_metrics_get_approximate_digit_width(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+        natural = std::min(logical.width, std::max(1, charWidth) * 80);
+        minimum = std::min(natural, std::max(1, charWidth) * kMinimumLabelChars);
+        int left = 0, right = 0;
+        const auto padding = get_style_context()->get_padding(get_state_flags());
+        left = padding.get_left();
+        right = padding.get_right();
+        minimum += left + right;
+        natural += left + right;
+    }
+};
+
+class Renderer {
+public:
+    explicit Renderer(const MarkdownViewOptions& options) : options_(options) {}
+
+    Gtk::Box* blocks(const std::vector<MarkdownBlock>& blocks) {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
+        for (const MarkdownBlock& block : blocks) add(*box, block);
+        return box;
+    }
+
+private:
+    std::string name(const char* suffix) const { return options_.namePrefix + suffix; }
+    int spacing() const { return std::max(0, static_cast<int>(options_.styleSheet.blockSpacing + 0.5)); }
+    int indent() const { return std::max(0, static_cast<int>(options_.styleSheet.listIndent + 0.5)); }
+
+    void add(Gtk::Box& box, const MarkdownBlock& block) {
+        std::vector<Gtk::Widget*> below;
+        Gtk::Widget* widget = this->block(block, below);
+        if (widget) box.pack_start(*widget, Gtk::PACK_SHRINK);
+        for (Gtk::Widget* extra : below) box.pack_start(*extra, Gtk::PACK_SHRINK);
+    }
+
+    Gtk::Widget* block(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
+        switch (block.kind) {
+            case MarkdownBlockKind::paragraph:
+            case MarkdownBlockKind::heading:
+            case MarkdownBlockKind::html:
+            case MarkdownBlockKind::code: return textLabel(block, below);
+            case MarkdownBlockKind::quote: {
+                Gtk::Box* quote = blocks(block.children);
+                quote->set_name(name("_quote"));
+                quote->set_margin_start(indent());
+                return quote;
+            }
+            case MarkdownBlockKind::list: return list(block.children);
+            case MarkdownBlockKind::footnotes: {
+                auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
+                box->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), Gtk::PACK_SHRINK);
+                box->pack_start(*list(block.children), Gtk::PACK_SHRINK);
+                return box;
+            }
+            case MarkdownBlockKind::item: return blocks(block.children);
+            case MarkdownBlockKind::table: return table(block, below);
+            case MarkdownBlockKind::rule: {
+                auto* rule = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
+                rule->set_name(name("_rule"));
+                return rule;
+            }
+            case MarkdownBlockKind::math: {
+                const MarkdownMath& math = block.maths.front();
+                Gtk::Widget* widget = options_.displayMath ? options_.displayMath(math) : nullptr;
+                if (!widget) {
+                    MarkdownBlock code;
+                    code.markup = "<tt>" + Glib::Markup::escape_text(math.tex).raw() + "</tt>";
+                    widget = textLabel(code, below);
+                }
+                widget->set_name(name("_math"));
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    Gtk::Widget* list(const std::vector<MarkdownBlock>& items) {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
+        box->set_name(name("_list"));
+        for (const MarkdownBlock& item : items) {
+            // A grid, not a horizontal box: a box sizes its children by their width for
+            // its height, which lays wrapping text out again at its narrowest.
+            auto* row = Gtk::manage(new Gtk::Grid());
+            auto* bullet = Gtk::manage(new Gtk::Label());
+            bullet->set_name(name("_bullet"));
+            const MarkdownStyleSheet& sheet = options_.styleSheet;
+            bullet->set_markup("<span" + markdownSpanAttributes(sheet.p) + "><span" + markdownSpanAttributes(sheet.listBullet) +
+                               ">" + Glib::Markup::escape_text(item.marker).raw() + "</span></span>");
+            bullet->set_size_request(indent(), -1);
+            bullet->set_xalign(0.5f);
+            // Same style, top-aligned: the marker's baseline is the first line's.
+            bullet->set_yalign(0.0f);
+            bullet->set_valign(Gtk::ALIGN_START);
+            row->attach(*bullet, 0, 0);
+            Gtk::Box* content = blocks(item.children);
+            content->set_hexpand(true);
+            row->attach(*content, 1, 0);
+            box->pack_start(*row, Gtk::PACK_SHRINK);
+        }
+        return box;
+    }
+
+    Gtk::Widget* table(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
+        auto* grid = Gtk::manage(new Gtk::Grid());
+        grid->set_name(name("_table"));
+        grid->set_column_spacing(16);
+        grid->set_row_spacing(4);
+        int r = 0;
+        for (const auto& row : block.rows) {
+            int c = 0;
+            for (const MarkdownBlock& cell : row) {
+                Gtk::Label* label = textLabel(cell, below);
+                const char align = static_cast<std::size_t>(c) < block.alignments.size() ? block.alignments[c] : 0;
+                label->set_xalign(align == 'r' ? 1.0f : align == 'c' ? 0.5f : 0.0f);
+                grid->attach(*label, c, r);
+                ++c;
+            }
+            if (r == 0 && block.rows.size() > 1) {
+                ++r;
+                auto* rule = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
+                grid->attach(*rule, 0, r, std::max(1, c), 1);
+            }
+            ++r;
+        }
+        return grid;
+    }
+
+    Gtk::Label* textLabel(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
+        // Formulas with nothing to draw in the line show their TeX as code.
+        std::vector<Element> elements;
+        std::string markup;
+        markup.reserve(block.markup.size());
+        std::size_t from = 0, math = 0;
+        for (std::size_t at = block.markup.find(kMarkdownObject); at != std::string::npos;
+             at = block.markup.find(kMarkdownObject, from)) {
+            markup.append(block.markup, from, at - from);
+            from = at + kMarkdownObject.size();
+            MarkdownMathElement element;
+            if (math < block.maths.size() && options_.inlineMath) element = options_.inlineMath(block.maths[math]);
+            if (element.below) below.push_back(element.below);
+            if (element.inlineElement) {
+                markup += kMarkdownObject;
+                elements.push_back(element.inlineElement);
+            } else if (math < block.maths.size()) {
+                markup += "<tt>" + Glib::Markup::escape_text(block.maths[math].tex).raw() + "</tt>";
+            }
+            ++math;
+        }
+        markup.append(block.markup, from, std::string::npos);
+
+        auto* label = Gtk::manage(new MarkdownLabel());
+        label->set_name(name("_text"));
+        // Before the markup: changing it afterwards parses the markup again.
+        label->set_track_visited_links(false);
+        label->set_markup(markup);
+        if (!elements.empty()) placeElements(*label, elements);
+        label->set_line_wrap(true);
+        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        // GTK measures a wrapping label's minimum width by laying it out at
+        // width 0 (a line per word), on every height-for-width request: a
+        // floor of 10 characters makes that layout several times cheaper.
+        label->set_width_chars(kMinimumLabelChars);
+        // Without it GTK guesses a narrow natural width for wrapping text;
+        // with it the natural width is the text's own, up to a reading line.
+        label->set_max_width_chars(80);
+        label->set_xalign(0.0f);
+        label->set_yalign(0.0f);
+        label->set_halign(Gtk::ALIGN_FILL);
+        label->set_selectable(options_.selectable);
+        // Focus would select the whole text; only a label with links needs it (for the keyboard).
+        if (options_.selectable && block.links.empty()) label->set_can_focus(false);
+        if (!block.links.empty()) {
+            connectLinks(*label, std::make_shared<Links>(block.links));
+            // Focus is for the links: it must not select the whole text.
+            if (options_.selectable) label->signal_grab_focus().connect([label] { label->select_region(0, 0); });
+        }
+        return label;
+    }
+
+    // Each object character of the label's text becomes a shape its element draws.
+    static void placeElements(Gtk::Label& label, const std::vector<Element>& elements) {
+        pango_cairo_context_set_shape_renderer(label.get_pango_context()->gobj(), drawShape, nullptr, nullptr);
+        const std::string text = label.get_layout()->get_text();
+        PangoAttrList* attributes = pango_attr_list_new();
+        std::size_t next = 0;
+        for (std::size_t at = text.find(kMarkdownObject); at != std::string::npos && next < elements.size();
+             at = text.find(kMarkdownObject, at + kMarkdownObject.size())) {
+            const Element& element = elements[next++];
+            PangoRectangle rect;
+            rect.x = 0;
+            rect.width = static_cast<int>(std::ceil(element->width() * PANGO_SCALE));
+            rect.y = -static_cast<int>(std::ceil(element->ascent() * PANGO_SCALE));
+            rect.height = static_cast<int>(std::ceil((element->ascent() + element->descent()) * PANGO_SCALE));
+            PangoAttribute* shape =
+                pango_attr_shape_new_with_data(&rect, &rect, new Element(element), copyElement, destroyElement);
+            shape->start_index = static_cast<guint>(at);
+            shape->end_index = static_cast<guint>(at + kMarkdownObject.size());
+            pango_attr_list_insert(attributes, shape);
+        }
+        gtk_label_set_attributes(label.gobj(), attributes);
+        pango_attr_list_unref(attributes);
+    }
+
+    void connectLinks(Gtk::Label& label, std::shared_ptr<Links> links) {
+        // Before the default handler, which would open the address itself.
+        label.signal_activate_link().connect(
+            [links, onTap = options_.onTapLink](const Glib::ustring& uri) {
+                if (const MarkdownLink* link = linkOf(*links, uri); link && onTap) onTap(*link);
+                return true;
+            },
+            false);
+        // The link menu's "copy" would copy the index: offer the real address.
+        label.signal_populate_popup().connect([&label, links, onTap = options_.onTapLink](Gtk::Menu* menu) {
+            const MarkdownLink* link = linkOf(*links, label.get_current_uri());
+            if (!link || !menu) return;
+            for (Gtk::Widget* item : menu->get_children()) gtk_widget_destroy(item->gobj());
+            auto* open = Gtk::manage(new Gtk::MenuItem("_Open Link", true));
+            open->signal_activate().connect([link = *link, onTap] {
+                if (onTap) onTap(link);
+            });
+            auto* copy = Gtk::manage(new Gtk::MenuItem("Copy _Link Address", true));
+            copy->signal_activate().connect([href = link->href] { Gtk::Clipboard::get()->set_text(Glib::ustring(href)); });
+            menu->append(*open);
+            menu->append(*copy);
+            menu->show_all();
+        });
+    }
+
+    const MarkdownViewOptions& options_;
+};
+
+}  // namespace
+
+Gtk::Widget* makeMarkdownView(const std::string& source, const MarkdownViewOptions& options) {
+    return makeMarkdownView(parseMarkdown(source, options.syntax, options.styleSheet), options);
+}
+
+Gtk::Widget* makeMarkdownView(const MarkdownDocument& document, const MarkdownViewOptions& options) {
+    Renderer renderer(options);
+    Gtk::Box* body = renderer.blocks(document.blocks);
+    body->set_name(options.namePrefix + "_body");
+    if (options.shrinkWrap) body->set_halign(Gtk::ALIGN_START);
+    body->show_all();
+    return body;
+}
+
+}  // namespace vondi

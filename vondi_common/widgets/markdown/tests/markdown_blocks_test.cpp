@@ -1,0 +1,192 @@
+// The display-free stage: the math pre-pass and its edge cases, the
+// extensions on and off, the nesting bound, and text that must stay literal.
+#include "vondi_common/widgets/markdown/markdown_blocks.h"
+
+#include <gtest/gtest.h>
+#include <pango/pango.h>
+
+#include <string>
+#include <vector>
+
+namespace vondi {
+namespace {
+
+MarkdownSyntax withMath() {
+    MarkdownSyntax syntax;
+    syntax.math = true;
+    syntax.softBreaks = true;
+    return syntax;
+}
+
+// Every text block in order, depth first.
+void collect(const std::vector<MarkdownBlock>& blocks, std::vector<const MarkdownBlock*>& out) {
+    for (const MarkdownBlock& block : blocks) {
+        out.push_back(&block);
+        collect(block.children, out);
+        for (const auto& row : block.rows) collect(row, out);
+    }
+}
+
+std::vector<const MarkdownBlock*> all(const MarkdownDocument& document) {
+    std::vector<const MarkdownBlock*> out;
+    collect(document.blocks, out);
+    return out;
+}
+
+// Whether some run of the markup's text is italic over piece.
+bool italicAt(const MarkdownBlock& block, const std::string& piece) {
+    PangoAttrList* attributes = nullptr;
+    char* text = nullptr;
+    EXPECT_TRUE(pango_parse_markup(block.markup.c_str(), -1, 0, &attributes, &text, nullptr, nullptr)) << block.markup;
+    const std::string plain = text ? text : "";
+    g_free(text);
+    const auto at = plain.find(piece);
+    bool italic = false;
+    if (at != std::string::npos && attributes) {
+        PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+        do {
+            int start = 0, end = 0;
+            pango_attr_iterator_range(it, &start, &end);
+            if (static_cast<int>(at) < start || static_cast<int>(at) >= end) continue;
+            if (auto* s = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_STYLE))) {
+                italic = s->value == PANGO_STYLE_ITALIC;
+            }
+        } while (pango_attr_iterator_next(it));
+        pango_attr_iterator_destroy(it);
+    }
+    if (attributes) pango_attr_list_unref(attributes);
+    return italic;
+}
+
+// Pango's view of the markup, without the link tags GTK's label takes out first.
+bool pangoAccepts(std::string markup) {
+    for (std::size_t at = markup.find("<a href="); at != std::string::npos; at = markup.find("<a href=", at)) {
+        markup.erase(at, markup.find('>', at) + 1 - at);
+    }
+    for (std::size_t at = markup.find("</a>"); at != std::string::npos; at = markup.find("</a>", at)) markup.erase(at, 4);
+    return pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(MarkdownMathTest, EdgeCases) {
+    const std::string obj(kMarkdownObject);
+    struct Case {
+        std::string markdown;
+        MarkdownBlockKind kind;
+        std::string text;
+        std::vector<MarkdownMath> maths;
+    };
+    const Case cases[] = {
+        {"Costs $5 and $10", MarkdownBlockKind::paragraph, "Costs $5 and $10", {}},
+        {"Area is $w \\times h$", MarkdownBlockKind::paragraph, "Area is " + obj, {{"w \\times h", false}}},
+        {"Use \\(a^2\\) here", MarkdownBlockKind::paragraph, "Use " + obj + " here", {{"a^2", false}}},
+        {"2*3*4", MarkdownBlockKind::paragraph, "2*3*4", {}},
+        {"$$\nx^2 +\ny^2\n$$", MarkdownBlockKind::math, "x^2 +\ny^2", {{"x^2 +\ny^2", true}}},
+        {"\\[\na\\\\\nb\n\\]", MarkdownBlockKind::math, "a\\\\\nb", {{"a\\\\\nb", true}}},
+        {"$$ x $$ dropped", MarkdownBlockKind::math, "x", {{"x", true}}},
+        {"$$\nopen\nto the end", MarkdownBlockKind::math, "open\nto the end", {{"open\nto the end", true}}},
+        {"`$x$`", MarkdownBlockKind::paragraph, "$x$", {}},
+        {"```\n$$\nx\n$$\n```", MarkdownBlockKind::code, "$$\nx\n$$", {}},
+        {"\\$5 and \\$6", MarkdownBlockKind::paragraph, "$5 and $6", {}},
+        {"$a$, $b$ \u2014 and $ c$", MarkdownBlockKind::paragraph, obj + ", " + obj + " \u2014 and $ c$", {{"a", false}, {"b", false}}},
+    };
+    for (const Case& c : cases) {
+        const MarkdownDocument document = parseMarkdown(c.markdown, withMath(), {});
+        ASSERT_EQ(document.blocks.size(), 1u) << c.markdown;
+        const MarkdownBlock& block = document.blocks.front();
+        EXPECT_EQ(block.kind, c.kind) << c.markdown;
+        EXPECT_EQ(block.text, c.text) << c.markdown;
+        EXPECT_EQ(block.maths, c.maths) << c.markdown;
+    }
+    // Emphasis: the literal asterisk needs a digit or opening bracket after it.
+    const auto italic = [](const std::string& markdown, const std::string& piece) {
+        const MarkdownDocument document = parseMarkdown(markdown, withMath(), {});
+        return italicAt(document.blocks.at(0), piece);
+    };
+    EXPECT_FALSE(italic("2*3*4", "3"));
+    EXPECT_TRUE(italic("a*b*c", "b"));
+    EXPECT_TRUE(italic("the *main* wall", "main"));
+    EXPECT_FALSE(italic("(a+b)*(c+d)", "c"));
+    // A formula between paragraphs stands alone; the paragraphs stay.
+    const MarkdownDocument mixed = parseMarkdown("Before\n$$\nx\n$$\nAfter", withMath(), {});
+    ASSERT_EQ(mixed.blocks.size(), 3u);
+    EXPECT_EQ(mixed.blocks[1].kind, MarkdownBlockKind::math);
+    EXPECT_EQ(mixed.blocks[2].text, "After");
+}
+
+TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
+    struct Case {
+        std::string name;
+        std::string markdown;
+        MarkdownSyntax syntax;
+        // Each piece must be in the visible text or markup of some block.
+        std::vector<std::string> texts;
+        std::vector<std::string> markups;
+        std::vector<std::string> absent;
+    };
+    MarkdownSyntax off;
+    off.footnotes = off.taskLists = off.autolinks = off.tables = off.strikethrough = false;
+    const MarkdownSyntax on;
+    std::string deepList, deepQuote;
+    for (int i = 0; i < 200; ++i) deepList += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- level\n";
+    for (int i = 0; i < 200; ++i) deepQuote += "> ";
+    deepQuote += "bottom **b**";
+    const Case cases[] = {
+        {"footnotes on", "Note[^1].\n\n[^1]: The source.", on, {"[1]", "The source."}, {"<sup>"}, {"[^1]"}},
+        {"footnotes off", "Note[^1].\n\n[^1]: The source.", off, {}, {}, {"<sup>"}},
+        {"tasks on", "- [x] done\n- [ ] open", on, {"done", "open"}, {}, {"[x]"}},
+        {"tasks off", "- [x] done", off, {"[x] done"}, {}, {}},
+        {"autolinks on", "See www.example.com now", on, {}, {"markdown-link:0"}, {}},
+        {"autolinks off", "See www.example.com now", off, {"See www.example.com now"}, {}, {"markdown-link:"}},
+        {"strikethrough off", "~~old~~", off, {"~~old~~"}, {}, {"<s>"}},
+        {"strikethrough on", "~~old~~", on, {"old"}, {"<s>"}, {}},
+        {"table", "| a | b |\n|---|--:|\n| 1 | 2 |", on, {"a", "b", "1", "2"}, {}, {"|"}},
+        {"raw html", "<script>x</script>\n\nand <b>y</b>", on, {"<script>x</script>", "and <b>y</b>"}, {"&lt;b&gt;"}, {}},
+        {"image", "![the alt](https://example.com/i.png)", on, {"the alt"}, {}, {"example.com"}},
+        {"object character", "a \uFFFC b", on, {"a \uFFFD b"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const MarkdownDocument document = parseMarkdown(c.markdown, c.syntax, {});
+        std::string texts, markups;
+        for (const MarkdownBlock* block : all(document)) {
+            texts += block->text + "\n";
+            markups += block->markup + "\n";
+            EXPECT_TRUE(pangoAccepts(block->markup))
+                << c.name << ": " << block->markup;
+        }
+        for (const auto& piece : c.texts) EXPECT_NE(texts.find(piece), std::string::npos) << c.name << ": " << piece << " in " << texts;
+        for (const auto& piece : c.markups) EXPECT_NE(markups.find(piece), std::string::npos) << c.name << ": " << piece << " in " << markups;
+        for (const auto& piece : c.absent) EXPECT_EQ((texts + markups).find(piece), std::string::npos) << c.name << ": " << piece;
+    }
+    // Tasks carry their check marks.
+    const MarkdownDocument tasks = parseMarkdown("- [x] done\n- [ ] open", on, {});
+    ASSERT_EQ(tasks.blocks.at(0).children.size(), 2u);
+    EXPECT_EQ(tasks.blocks[0].children[0].marker, "\u2611");
+    EXPECT_EQ(tasks.blocks[0].children[1].marker, "\u2610");
+
+    // 200 levels are cut at the bound; the rest shows as plain text.
+    for (const std::string& deep : {deepList, deepQuote}) {
+        MarkdownSyntax bounded;
+        bounded.maxNesting = 64;
+        const MarkdownDocument document = parseMarkdown(deep, bounded, {});
+        int depth = 0;
+        const std::vector<MarkdownBlock>* level = &document.blocks;
+        const MarkdownBlock* last = nullptr;
+        while (!level->empty()) {
+            last = &level->back();
+            if (last->kind == MarkdownBlockKind::list) {
+                last = &last->children.back();
+            }
+            if (last->children.empty()) break;
+            level = &last->children;
+            ++depth;
+        }
+        EXPECT_LE(depth, 65);
+        EXPECT_GE(depth, 60);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->kind, MarkdownBlockKind::paragraph);
+        EXPECT_NE(last->text.find(deep == deepQuote ? "bottom b" : "level"), std::string::npos) << last->text.substr(0, 80);
+    }
+}
+
+}  // namespace
+}  // namespace vondi
