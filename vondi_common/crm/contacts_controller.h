@@ -1,10 +1,13 @@
 #pragma once
 
-// The contacts controller and the cached contact reads it drops. The reads
-// are stand-ins that load nothing until the contacts client lands; their names
-// and the controller's invalidation are the ones other holders rely on.
+// The contacts controller and the cached contact reads it drops. The page,
+// detail, funnel and tag reads are stand-ins that load nothing until the
+// contacts client lands; their names and the controller's invalidation are
+// the ones other holders rely on.
 
+#include "engine/async/future.h"
 #include "engine/state/providers.h"
+#include "vondi_common/models/contact.h"
 #include "vondi_common/utils/json.h"
 
 #include <optional>
@@ -26,7 +29,13 @@ class ContactsController : public engine::Notifier<std::monostate> {
 public:
     // Drops every contact page, the funnel and the owner's tags, in that
     // order, and with a uid that contact's detail too (other details stay).
+    // The finance contacts list is dropped with the pages.
     void invalidateReads(const std::optional<std::string>& uid = std::nullopt);
+
+    // POST /go-api/marketing/contacts with {"displayName", "category"} from
+    // fields; a display name blank after trimming fails (ArgumentError) before
+    // any request. The reply's "contact", then the reads are invalidated.
+    engine::Future<Contact> create(Json fields);
 
 protected:
     std::monostate build() override { return {}; }

@@ -197,11 +197,53 @@ void seedAssessmentCreation(testing_support::FakeBackend& backend) {
     });
 }
 
+// The company's contacts (a created one joins them) and its price lists, two
+// of the contacts with lists of their own, for the client and price lists of
+// the assessment dialog.
+void seedClientPricing(testing_support::FakeBackend& backend) {
+    auto contacts = std::make_shared<Json>(Json::array({
+        Json::object({{"uid", "ct-harbour"}, {"displayName", "Harbour Property Group"},
+                      {"companyName", "Harbour Holdings Ltd"}, {"email", "ops@harbour.example"}, {"category", "CLIENT"}}),
+        Json::object({{"uid", "ct-kauri"}, {"displayName", "Kauri Insurance"}, {"companyName", "Kauri Mutual"},
+                      {"email", "claims@kauri.example"}, {"category", "CLIENT"}}),
+        Json::object({{"uid", "ct-aroha"}, {"displayName", "Aroha Ngata"}, {"email", "aroha@ngata.example"}}),
+        Json::object({{"uid", "ct-timber"}, {"displayName", "Totara Timber Supplies"}, {"category", "SUPPLIER"}}),
+    }));
+    backend.on("GET", "/go-api/marketing/contacts", [contacts](const LoggedRequest&) {
+        return Reply::json(200, Json::object({{"items", *contacts}, {"total", contacts->size()}, {"offset", 0},
+                                              {"limit", 100}}));
+    });
+    backend.on("POST", "/go-api/marketing/contacts", [contacts](const LoggedRequest& request) {
+        Json contact = Json::parse(request.body);
+        contact["uid"] = "ct-new-" + std::to_string(contacts->size() + 1);
+        contacts->push_back(contact);
+        return Reply::json(201, Json::object({{"contact", contact}}));
+    });
+    const auto list = [](const char* id, const char* name, Json extra) {
+        Json out = Json::object({{"id", id}, {"name", name}, {"priority", 10}});
+        for (const auto& [key, value] : extra.items()) out[key] = value;
+        return out;
+    };
+    const Json residential = list("pl-res", "Residential 2026", Json::object({{"enforcement", "REQUIRED"}}));
+    const Json legacy = list("pl-legacy", "Legacy rates 2024", Json::object({{"validTo", "2025-12-31"}}));
+    const Json commercial = list("pl-com", "Commercial roofing", Json::object({{"priceBasis", "SELL"}}));
+    const Json insurer = list("pl-ins", "Insurer panel rates", Json::object());
+    backend.on("GET", "/go-api/price-lists", [=](const LoggedRequest& request) {
+        const std::string customer = request.queryValue("customer").value_or("");
+        Json lists = Json::array({residential, legacy, commercial, insurer});
+        if (customer == "ct-harbour") lists = Json::array({residential, legacy});
+        if (customer == "ct-kauri") lists = Json::array({insurer, commercial});
+        if (!customer.empty() && customer != "ct-harbour" && customer != "ct-kauri") lists = Json::array();
+        return Reply::json(200, Json::object({{"priceLists", lists}}));
+    });
+}
+
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
     seedAssessmentCreation(backend);
+    seedClientPricing(backend);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });
