@@ -146,10 +146,10 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     // Leaving the field commits what it holds: focus moving within the
     // window, or the window losing it.
     entry_->property_is_focus().signal_changed().connect([this] {
-        if (!entry_->is_focus() && !scopes().ended()) spawn(commit());
+        if (!entry_->is_focus() && !rearranging_ && !scopes().ended()) spawn(commit());
     });
     entry_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        if (!scopes().ended()) spawn(commit());
+        if (!rearranging_ && !scopes().ended()) spawn(commit());
         return false;
     });
 
@@ -297,6 +297,11 @@ void LineItemQuickEditRow::arrangeForWidth() {
 void LineItemQuickEditRow::arrange() {
     std::vector<Gtk::Widget*> leaves{nameBox_, field_, readOnlyValue_, unit_, rate_, total_, spinner_, retry_};
     if (trailing_) leaves.push_back(trailing_);
+    // Moving the field drops its focus, but the user is still typing there:
+    // no commit, and the focus and cursor come back once it has moved.
+    const bool editing = entry_->is_focus();
+    const int cursor = entry_->get_position();
+    rearranging_ = true;
     // Taken out of the old layout, held while they move.
     for (Gtk::Widget* leaf : leaves) {
         leaf->reference();
@@ -345,6 +350,11 @@ void LineItemQuickEditRow::arrange() {
     layout_->show();
     for (Gtk::Widget* child : dynamic_cast<Gtk::Container*>(layout_)->get_children()) child->show();
     for (Gtk::Widget* leaf : leaves) leaf->unreference();
+    if (editing) {
+        entry_->grab_focus_without_selecting();
+        entry_->set_position(cursor);
+    }
+    rearranging_ = false;
     applyVisibility();
 }
 

@@ -298,6 +298,33 @@ TEST_F(QuickEditRowTest, OneRowFrom560PixelsTwoLinesBelow) {
     EXPECT_FALSE(shown("quick_edit_spinner"));
 }
 
+// The host rebuilding with a new trailing widget, or the width crossing
+// 560 px, while the user types: the field keeps its focus and text, and
+// nothing is sent until the user leaves it.
+TEST_F(QuickEditRowTest, ARearrangedRowKeepsTheEditInProgress) {
+    LineItemQuickEditRow& shownRow = show(inputs());
+    field().grab_focus();
+    enter("1");
+    testing_support::pumpUntilIdle();
+    auto next = inputs();
+    next.trailing = Gtk::manage(new Gtk::Label("badge"));
+    shownRow.update(std::move(next));
+    window->resize(400, 200);
+    ASSERT_TRUE(pumpUntil([&] { return !shownRow.isOneRow(); }));
+    testing_support::pumpUntilIdle();
+    drainRequests();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(field().is_focus());
+    EXPECT_EQ(field().get_text(), "1");
+    EXPECT_FALSE(shownRow.errorText());
+    testing_support::typeInto(field(), "2");
+    blur();
+    ASSERT_TRUE(pumpUntil([&] { return sent().size() == 1; }));
+    EXPECT_EQ(sent().back(), quantityBody("li1", "12.0"));
+    backend.releasePending(itemsReply("li1", 12));
+    ASSERT_TRUE(pumpUntil([&] { return !shownRow.isSaving(); }));
+}
+
 TEST_F(QuickEditRowTest, ReadOnlyShowsTheQuantityAndDisplayUnit) {
     auto in = inputs("li1", 12.0);
     in.readOnly = true;
