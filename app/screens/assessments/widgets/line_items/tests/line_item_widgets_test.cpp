@@ -152,6 +152,13 @@ TEST_F(LineItemWidgetsTest, EscapeClosesTheUnlockMenu) {
         EXPECT_TRUE(button->is_focus());
     }
     EXPECT_EQ(unlocked, 0);
+    // The menu goes with its badge.
+    testing_support::tap(*button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("edited_lock_badge_unlock"); }));
+    delete &badge;
+    pumpUntilIdle();
+    EXPECT_FALSE(findByName(*window, "edited_lock_badge_unlock"));
+    EXPECT_EQ(layer->openDialogs(), 0u);
 }
 
 // --- totals bar ---
