@@ -210,6 +210,29 @@ TEST_F(LineItemWidgetsTest, TotalsBarInBothStyles) {
     }
 }
 
+// Too narrow for its amounts, the bar scales them down whole: no figure is
+// cut, and the bar keeps to the width it is given.
+TEST_F(LineItemWidgetsTest, ANarrowTotalsBarScalesItsAmountsDown) {
+    window->set_default_size(220, 300);
+    auto* bar = Gtk::manage(new LineItemTotalBar(
+        scope->ref(), {.itemCount = 7, .total = 8734, .taxRate = 0.15, .taxName = "GST", .costBeforeMargin = 6987.2,
+                       .showPreMarginCost = true, .showMarkup = true, .style = LineItemTotalBarStyle::compact}));
+    place(bar);
+    EXPECT_EQ(bar->get_allocated_width(), 220);
+    for (const char* name : {"total_bar_second_line", "total_bar_total"}) {
+        SCOPED_TRACE(name);
+        Gtk::Label* line = label(name);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->get_ellipsize(), Pango::ELLIPSIZE_NONE);
+        // Laid out whole, at its own width, however little room it is drawn in.
+        int minimum = 0;
+        int natural = 0;
+        line->get_preferred_width(minimum, natural);
+        EXPECT_EQ(line->get_allocated_width(), natural);
+    }
+    EXPECT_EQ(text("total_bar_second_line"), "inc. GST $10,044.10 · Before markup $6,987.20");
+}
+
 // --- outline ---
 
 // a > b > c > d (d holds one item), e (three items with warnings), f (one priced item).
