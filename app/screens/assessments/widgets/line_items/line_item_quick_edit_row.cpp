@@ -18,6 +18,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -69,6 +70,29 @@ void setShown(Gtk::Widget& widget, bool shown) {
     widget.set_visible(shown);
     if (auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(widget.get_parent())) slot->set_visible(shown);
 }
+
+// The wrapping second line. A flow box hands its spare width out among its
+// parts and asks for no more than its widest part; this one asks for all its
+// parts side by side, so placed at the start it packs them 8 px apart and
+// wraps only when the row is narrower than that.
+class QuickEditSecondLine : public Gtk::FlowBox {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::FlowBox::get_preferred_width_vfunc(minimum, natural);
+        int sum = 0;
+        int shown = 0;
+        for (const Gtk::Widget* slot : get_children()) {
+            if (!slot->get_visible()) continue;
+            int slotMinimum = 0;
+            int slotNatural = 0;
+            slot->get_preferred_width(slotMinimum, slotNatural);
+            sum += slotNatural;
+            ++shown;
+        }
+        if (shown > 1) sum += (shown - 1) * int(get_column_spacing());
+        natural = std::max({natural, minimum, sum});
+    }
+};
 
 }  // namespace
 
@@ -146,10 +170,10 @@ LineItemQuickEditRow::LineItemQuickEditRow(engine::Ref ref, LineItemQuickEditRow
     // Leaving the field commits what it holds: focus moving within the
     // window, or the window losing it.
     entry_->property_is_focus().signal_changed().connect([this] {
-        if (!entry_->is_focus() && !scopes().ended()) spawn(commit());
+        if (!entry_->is_focus() && !rearranging_ && !scopes().ended()) spawn(commit());
     });
     entry_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        if (!scopes().ended()) spawn(commit());
+        if (!rearranging_ && !scopes().ended()) spawn(commit());
         return false;
     });
 
@@ -297,6 +321,11 @@ void LineItemQuickEditRow::arrangeForWidth() {
 void LineItemQuickEditRow::arrange() {
     std::vector<Gtk::Widget*> leaves{nameBox_, field_, readOnlyValue_, unit_, rate_, total_, spinner_, retry_};
     if (trailing_) leaves.push_back(trailing_);
+    // Moving the field drops its focus, but the user is still typing there:
+    // no commit, and the focus and cursor come back once it has moved.
+    const bool editing = entry_->is_focus();
+    const int cursor = entry_->get_position();
+    rearranging_ = true;
     // Taken out of the old layout, held while they move.
     for (Gtk::Widget* leaf : leaves) {
         leaf->reference();
@@ -325,17 +354,22 @@ void LineItemQuickEditRow::arrange() {
         auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         first->pack_start(*nameBox_, true, true);
         if (trailing_) first->pack_start(*trailing_, false, false);
-        auto* second = Gtk::manage(new Gtk::FlowBox());
+        auto* second = Gtk::manage(new QuickEditSecondLine());
         second->set_name("quick_edit_second_line");
         second->set_selection_mode(Gtk::SELECTION_NONE);
         second->set_homogeneous(false);
         second->set_column_spacing(8);
         second->set_row_spacing(8);
         second->set_max_children_per_line(8);
+        // Each part at its own width, 8 px apart: no share of the spare width, no slot padding.
+        second->set_halign(Gtk::ALIGN_START);
         for (Gtk::Widget* leaf :
              std::vector<Gtk::Widget*>{field_, readOnlyValue_, unit_, spinner_, retry_, rate_, total_}) {
             second->add(*leaf);
-            if (auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(leaf->get_parent())) slot->set_no_show_all(true);
+            if (auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(leaf->get_parent())) {
+                slot->set_no_show_all(true);
+                vondi::setOwnStylesheet(*slot, "quillory-quick-edit-slot", "* { padding: 0; }");
+            }
         }
         lines->pack_start(*first, false, false);
         lines->pack_start(*second, false, false);
@@ -345,6 +379,11 @@ void LineItemQuickEditRow::arrange() {
     layout_->show();
     for (Gtk::Widget* child : dynamic_cast<Gtk::Container*>(layout_)->get_children()) child->show();
     for (Gtk::Widget* leaf : leaves) leaf->unreference();
+    if (editing) {
+        entry_->grab_focus_without_selecting();
+        entry_->set_position(cursor);
+    }
+    rearranging_ = false;
     applyVisibility();
 }
 

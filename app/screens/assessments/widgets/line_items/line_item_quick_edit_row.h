@@ -78,6 +78,7 @@ private:
     std::optional<double> lastValue_;
     bool oneRow_ = false;
     bool arrangePending_ = false;
+    bool rearranging_ = false;
 
     Gtk::EventBox* nameBox_ = nullptr;
     Gtk::Label* name_ = nullptr;

@@ -9,6 +9,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillory {
@@ -34,6 +35,67 @@ std::string totalMarkup(const CostText& cost, vondi::Argb color) {
     }
     return markup + "</span>";
 }
+
+// Holds one line that is never wrapped or cut: laid out at its own width
+// and, when the room is narrower, drawn scaled down as a whole, against the
+// right edge and centred in height.
+class TotalBarScaledLine : public Gtk::Box {
+public:
+    explicit TotalBarScaledLine(Gtk::Widget& line) {
+        set_halign(Gtk::ALIGN_FILL);
+        pack_start(line, false, false);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        int lineMinimum = 0;
+        natural = 0;
+        if (const Gtk::Widget* line = child()) line->get_preferred_width(lineMinimum, natural);
+        minimum = std::min(natural, 1);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* line = child()) line->get_preferred_height(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        Gtk::Widget* line = child();
+        if (!line) return;
+        Gtk::Requisition minimum;
+        Gtk::Requisition natural;
+        line->get_preferred_size(minimum, natural);
+        scale_ = natural.width > allocation.get_width() && natural.width > 0
+                     ? double(allocation.get_width()) / natural.width
+                     : 1.0;
+        // Its own size at the top-left corner; on_draw moves and scales it into place.
+        Gtk::Allocation whole(allocation.get_x(), allocation.get_y(), std::max(natural.width, 1),
+                              std::max(natural.height, 1));
+        if (scale_ == 1.0) whole.set_width(allocation.get_width());
+        line->size_allocate(whole);
+        size_ = {whole.get_width(), whole.get_height()};
+        set_clip(allocation);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Widget* line = child();
+        if (!line) return false;
+        cr->save();
+        cr->translate(get_allocated_width() - size_.first * scale_, (get_allocated_height() - size_.second * scale_) / 2);
+        cr->scale(scale_, scale_);
+        propagate_draw(*line, cr);
+        cr->restore();
+        return false;
+    }
+
+private:
+    Gtk::Widget* child() const {
+        const auto children = const_cast<TotalBarScaledLine*>(this)->get_children();
+        return children.empty() ? nullptr : children.front();
+    }
+
+    double scale_ = 1.0;
+    std::pair<int, int> size_{0, 0};
+};
 
 }  // namespace
 
@@ -103,12 +165,11 @@ void LineItemTotalBar::rebuild() {
     total->set_markup(totalMarkup(
         LineItemsComponents::costText(*this, CostTextStyle{totalStyle.fontSize}, inputs_.total), colors.primary));
     first->pack_start(*total, false, false);
-    amount->pack_start(*first, false, false);
+    amount->pack_start(*Gtk::manage(new TotalBarScaledLine(*first)), false, false);
     if (texts.secondLine) {
         auto* second = namedLabel("total_bar_second_line", Gtk::ALIGN_END);
-        second->set_ellipsize(Pango::ELLIPSIZE_START);
         setLabelLook(*second, *texts.secondLine, {.style = &text.labelSmall, .color = colors.onSurfaceVariant});
-        amount->pack_start(*second, false, false);
+        amount->pack_start(*Gtk::manage(new TotalBarScaledLine(*second)), false, false);
     }
     pack_start(*amount, false, false);
     show_all_children();

@@ -133,6 +133,34 @@ TEST_F(LineItemWidgetsTest, ALockedBadgeTellsWhoAndWhenAndUnlocksOnce) {
     EXPECT_FALSE(shown("edited_lock_badge_unlock"));
 }
 
+// Escape closes the menu as a tap outside does: nothing unlocks, the focus
+// goes back to the badge, and one tap opens it again.
+TEST_F(LineItemWidgetsTest, EscapeClosesTheUnlockMenu) {
+    int unlocked = 0;
+    auto& badge = place(Gtk::manage(new EditedLockBadge(scope->ref(), {.locked = true, .onUnlock = [&] { ++unlocked; }})));
+    Gtk::Widget* button = findByName(badge, "edited_lock_badge_button");
+    ASSERT_TRUE(button);
+    auto keys = testing_support::InputDriver::of(*window);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        testing_support::tap(*button);
+        ASSERT_TRUE(pumpUntil([&] { return shown("edited_lock_badge_unlock"); }));
+        keys.key(GDK_KEY_Escape);
+        pumpUntilIdle();
+        EXPECT_FALSE(findByName(*window, "edited_lock_badge_unlock"));
+        EXPECT_EQ(layer->openDialogs(), 0u);
+        EXPECT_TRUE(button->is_focus());
+    }
+    EXPECT_EQ(unlocked, 0);
+    // The menu goes with its badge.
+    testing_support::tap(*button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("edited_lock_badge_unlock"); }));
+    delete &badge;
+    pumpUntilIdle();
+    EXPECT_FALSE(findByName(*window, "edited_lock_badge_unlock"));
+    EXPECT_EQ(layer->openDialogs(), 0u);
+}
+
 // --- totals bar ---
 
 TEST_F(LineItemWidgetsTest, TotalsBarInBothStyles) {
@@ -180,6 +208,29 @@ TEST_F(LineItemWidgetsTest, TotalsBarInBothStyles) {
             pumpUntilIdle();
         }
     }
+}
+
+// Too narrow for its amounts, the bar scales them down whole: no figure is
+// cut, and the bar keeps to the width it is given.
+TEST_F(LineItemWidgetsTest, ANarrowTotalsBarScalesItsAmountsDown) {
+    window->set_default_size(220, 300);
+    auto* bar = Gtk::manage(new LineItemTotalBar(
+        scope->ref(), {.itemCount = 7, .total = 8734, .taxRate = 0.15, .taxName = "GST", .costBeforeMargin = 6987.2,
+                       .showPreMarginCost = true, .showMarkup = true, .style = LineItemTotalBarStyle::compact}));
+    place(bar);
+    EXPECT_EQ(bar->get_allocated_width(), 220);
+    for (const char* name : {"total_bar_second_line", "total_bar_total"}) {
+        SCOPED_TRACE(name);
+        Gtk::Label* line = label(name);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->get_ellipsize(), Pango::ELLIPSIZE_NONE);
+        // Laid out whole, at its own width, however little room it is drawn in.
+        int minimum = 0;
+        int natural = 0;
+        line->get_preferred_width(minimum, natural);
+        EXPECT_EQ(line->get_allocated_width(), natural);
+    }
+    EXPECT_EQ(text("total_bar_second_line"), "inc. GST $10,044.10 · Before markup $6,987.20");
 }
 
 // --- outline ---
@@ -426,6 +477,32 @@ TEST_F(LineItemWidgetsTest, TheMenuOpensAfreshAndClosesBeforeSelecting) {
     testing_support::tap(button);
     ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu"); }));
     EXPECT_FALSE(shown("node_b"));
+}
+
+// Escape closes the menu; the button knows, so one press opens it again,
+// and a press on the button while open closes it.
+TEST_F(LineItemWidgetsTest, EscapeClosesTheOutlineMenu) {
+    Picks picks;
+    auto& button = place(Gtk::manage(new LineItemOutlineMenuButton(scope->ref(), specOf(shareLineItemOutline(deepTree()), picks))));
+    button.set_halign(Gtk::ALIGN_START);
+    auto keys = testing_support::InputDriver::of(*window);
+    testing_support::tap(button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu"); }));
+    keys.key(GDK_KEY_Escape);
+    pumpUntilIdle();
+    EXPECT_FALSE(findByName(*window, "outline_menu"));
+    EXPECT_FALSE(button.isOpen());
+    EXPECT_EQ(layer->openDialogs(), 0u);
+    EXPECT_TRUE(button.is_focus());
+
+    testing_support::tap(button);
+    ASSERT_TRUE(pumpUntil([&] { return shown("outline_menu"); }));
+    EXPECT_TRUE(button.isOpen());
+    button.clicked();
+    pumpUntilIdle();
+    EXPECT_FALSE(findByName(*window, "outline_menu"));
+    EXPECT_FALSE(button.isOpen());
+    EXPECT_TRUE(picks.selected.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory::tender_testing {
@@ -289,6 +290,17 @@ TEST_F(QuickEditRowTest, OneRowFrom560PixelsTwoLinesBelow) {
     EXPECT_FALSE(narrow.isOneRow());
     EXPECT_TRUE(findByName(*window, "quick_edit_two_lines"));
     EXPECT_EQ(label("quick_edit_rate").get_text(), "Rate $10.00");
+    // The second line packs its parts 8 px apart at their own widths.
+    const auto origin = [&](const char* name) {
+        std::pair<int, int> xy;
+        findByName(*window, name)->translate_coordinates(*window, 0, 0, xy.first, xy.second);
+        return xy;
+    };
+    const auto leftOf = [&](const char* name) { return origin(name).first; };
+    EXPECT_EQ(findByName(*window, "quick_edit_quantity")->get_allocated_width(), 84);
+    EXPECT_EQ(leftOf("quick_edit_unit") - leftOf("quick_edit_field"), 84 + 8);
+    EXPECT_EQ(leftOf("quick_edit_rate") - leftOf("quick_edit_unit"),
+              findByName(*window, "quick_edit_unit")->get_allocated_width() + 8);
     enter("7");
     submit();
     ASSERT_TRUE(pumpUntil([&] { return narrow.isSaving(); }));
@@ -296,6 +308,38 @@ TEST_F(QuickEditRowTest, OneRowFrom560PixelsTwoLinesBelow) {
     backend.releasePending(itemsReply("li1", 7));
     ASSERT_TRUE(pumpUntil([&] { return !narrow.isSaving(); }));
     EXPECT_FALSE(shown("quick_edit_spinner"));
+    // Narrower than its parts side by side, the second line wraps.
+    window->resize(200, 200);
+    ASSERT_TRUE(pumpUntil([&] { return narrow.get_allocated_width() <= 200; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_GT(origin("quick_edit_total").second, origin("quick_edit_field").second);
+}
+
+// The host rebuilding with a new trailing widget, or the width crossing
+// 560 px, while the user types: the field keeps its focus and text, and
+// nothing is sent until the user leaves it.
+TEST_F(QuickEditRowTest, ARearrangedRowKeepsTheEditInProgress) {
+    LineItemQuickEditRow& shownRow = show(inputs());
+    field().grab_focus();
+    enter("1");
+    testing_support::pumpUntilIdle();
+    auto next = inputs();
+    next.trailing = Gtk::manage(new Gtk::Label("badge"));
+    shownRow.update(std::move(next));
+    window->resize(400, 200);
+    ASSERT_TRUE(pumpUntil([&] { return !shownRow.isOneRow(); }));
+    testing_support::pumpUntilIdle();
+    drainRequests();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(field().is_focus());
+    EXPECT_EQ(field().get_text(), "1");
+    EXPECT_FALSE(shownRow.errorText());
+    testing_support::typeInto(field(), "2");
+    blur();
+    ASSERT_TRUE(pumpUntil([&] { return sent().size() == 1; }));
+    EXPECT_EQ(sent().back(), quantityBody("li1", "12.0"));
+    backend.releasePending(itemsReply("li1", 12));
+    ASSERT_TRUE(pumpUntil([&] { return !shownRow.isSaving(); }));
 }
 
 TEST_F(QuickEditRowTest, ReadOnlyShowsTheQuantityAndDisplayUnit) {
