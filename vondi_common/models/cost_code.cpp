@@ -9,6 +9,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace vondi {
@@ -34,7 +35,13 @@ constexpr std::array<WireName, 2> kComplianceCategoryNames = {{
 }};
 
 std::string lowerCased(std::string_view text) {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    // Plain ASCII (tokens nearly always are) lower-cases byte by byte; a NUL
+    // goes the long way, which ends the text there.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x80;
+    });
+    if (ascii || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         std::string out(text);
         for (char& c : out) c = g_ascii_tolower(c);
         return out;

@@ -16,7 +16,14 @@ constexpr std::string_view kSpaces[] = {
     "\xE3\x80\x80", "\xEF\xBB\xBF",
 };
 
+// The table's ASCII entries; a byte below 0x80 decides alone.
+std::size_t asciiSpace(unsigned char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r') ? 1 : 0; }
+
 std::size_t leadingSpace(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x80) return asciiSpace(first);
+    if (first != 0xC2 && first != 0xE1 && first != 0xE2 && first != 0xE3 && first != 0xEF) return 0;
     for (auto space : kSpaces) {
         if (text.starts_with(space)) return space.size();
     }
@@ -24,6 +31,8 @@ std::size_t leadingSpace(std::string_view text) {
 }
 
 std::size_t trailingSpace(std::string_view text) {
+    if (text.empty()) return 0;
+    if (const auto last = static_cast<unsigned char>(text.back()); last < 0x80) return asciiSpace(last);
     for (auto space : kSpaces) {
         if (text.ends_with(space)) return space.size();
     }

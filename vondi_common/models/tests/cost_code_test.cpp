@@ -119,6 +119,7 @@ TEST(WorkCategoryTest, NormalizeToken) {
         {"--x--", "x"},
         {"- _ -", ""},
         {"tab\there", "tab\there"},
+        {"\xC3\x89T\xC3\x89_Works", "\xC3\xA9t\xC3\xA9-works"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(WorkCategory::normalizeToken(text), expected) << text;
 }

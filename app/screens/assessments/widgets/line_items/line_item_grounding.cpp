@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 namespace quillory {
 
@@ -111,20 +112,17 @@ void keepWeaker(std::optional<LineItemGroundingAxis>& kept, std::optional<LineIt
     if (found && (!kept || groundingRank(found->band) > groundingRank(kept->band))) kept = std::move(found);
 }
 
-// Ids point into the items, which outlive the walk.
-std::optional<LineItemGroundingSummary> visit(const vondi::LineItem& item, bool root,
-                                              std::unordered_set<std::string_view>& visited) {
-    if (!visited.insert(item.id).second) return std::nullopt;
-    std::optional<LineItemGroundingSummary> weakest;
-    for (const vondi::LineItemPtr& child : lineItemCostableChildren(item)) {
-        if (!child) continue;
-        auto result = visit(*child, false, visited);
-        if (result && (!weakest || groundingRank(result->band) > groundingRank(weakest->band))) weakest = std::move(result);
+// A subtree's weakest summary and the item it is the own grounding of (none
+// for the root's own, which stays unnamed); the name is set once at the end.
+struct Found {
+    LineItemGroundingSummary summary;
+    const vondi::LineItem* from;
+};
+
+void keepWeaker(std::optional<Found>& kept, std::optional<Found> found) {
+    if (found && (!kept || groundingRank(found->summary.band) > groundingRank(kept->summary.band))) {
+        kept = std::move(found);
     }
-    if (weakest) return weakest;
-    auto own = resolveLineItemGrounding(item);
-    if (!own || root) return own;
-    return own->attributedTo(lineItemDisplayName(item));
 }
 
 std::string axisDescription(std::string_view name, const std::optional<LineItemGroundingAxis>& axis) {
@@ -173,8 +171,43 @@ std::optional<LineItemGroundingSummary> resolveLineItemGrounding(const vondi::Li
 }
 
 std::optional<LineItemGroundingSummary> resolveLineItemGroundingRecursive(const vondi::LineItem& item) {
-    std::unordered_set<std::string_view> visited;
-    return visit(item, true, visited);
+    // Trees come from replies: the walk keeps its own stack. Ids point into
+    // the items, which outlive it.
+    struct Frame {
+        const vondi::LineItem* item;
+        std::size_t next = 0;
+        std::optional<Found> weakest;
+    };
+    std::unordered_set<std::string_view> visited{item.id};
+    std::vector<Frame> stack;
+    stack.push_back({&item, 0, std::nullopt});
+    while (true) {
+        Frame& top = stack.back();
+        const vondi::LineItem* child = nullptr;
+        while (!child && top.next < top.item->childLineItems.size()) {
+            const vondi::LineItemPtr& next = top.item->childLineItems[top.next++];
+            // An id met before yields nothing.
+            if (isLineItemCostableChild(next) && visited.insert(next->id).second) child = next.get();
+        }
+        if (child) {
+            stack.push_back({child, 0, std::nullopt});
+            continue;
+        }
+        std::optional<Found> yielded = std::move(top.weakest);
+        if (!yielded) {
+            if (auto own = resolveLineItemGrounding(*top.item)) {
+                yielded = Found{std::move(*own), stack.size() > 1 ? top.item : nullptr};
+            }
+        }
+        stack.pop_back();
+        if (!stack.empty()) {
+            keepWeaker(stack.back().weakest, std::move(yielded));
+            continue;
+        }
+        if (!yielded) return std::nullopt;
+        if (!yielded->from) return std::move(yielded->summary);
+        return yielded->summary.attributedTo(lineItemDisplayName(*yielded->from));
+    }
 }
 
 std::string groundingTooltip(const LineItemGroundingSummary& summary) {

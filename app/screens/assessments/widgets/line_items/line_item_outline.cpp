@@ -268,10 +268,12 @@ std::vector<std::string> lineItemWarningMessagesRecursive(const LineItem& item) 
     return messages;
 }
 
+bool isLineItemCostableChild(const LineItemPtr& child) { return child && child->lineItemType != "PRODUCT"; }
+
 std::vector<LineItemPtr> lineItemCostableChildren(const LineItem& item) {
     std::vector<LineItemPtr> costable;
     for (const LineItemPtr& child : item.childLineItems) {
-        if (child && child->lineItemType != "PRODUCT") costable.push_back(child);
+        if (isLineItemCostableChild(child)) costable.push_back(child);
     }
     return costable;
 }

@@ -83,5 +83,7 @@ bool lineItemHasWarningRecursive(const vondi::LineItem& item);
 std::vector<std::string> lineItemWarningMessagesRecursive(const vondi::LineItem& item);
 // The children whose type is not exactly "PRODUCT", in stored order.
 std::vector<vondi::LineItemPtr> lineItemCostableChildren(const vondi::LineItem& item);
+// Whether a child is one of those (a null child is not).
+bool isLineItemCostableChild(const vondi::LineItemPtr& child);
 
 }  // namespace quillory

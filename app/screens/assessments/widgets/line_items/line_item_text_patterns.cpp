@@ -64,7 +64,9 @@ std::size_t spaceAt(std::string_view text, std::size_t pos) {
 bool wordAt(std::string_view text, std::size_t pos, std::string_view word) {
     if (pos + word.size() > text.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (g_ascii_tolower(text[pos + i]) != word[i]) return false;
+        char c = text[pos + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
     }
     return true;
 }

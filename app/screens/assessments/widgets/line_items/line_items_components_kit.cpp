@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace quillory {
 
@@ -95,6 +96,13 @@ public:
         add_events(Gdk::FOCUS_CHANGE_MASK);
         setAccessible(look.title + ": " + message_);
     }
+    // GTK unparents the tag after this object's members are gone (moving the
+    // window's focus, closing the popover): nothing may call back into it then.
+    ~LineItemWarningTag() override {
+        focusWatch_.disconnect();
+        for (sigc::connection& watch : popoverWatches_) watch.disconnect();
+        popover_.cancel();
+    }
 
 protected:
     bool on_enter_notify_event(GdkEventCrossing*) override {
@@ -157,18 +165,20 @@ private:
         scroll->add(*body);
         content->add(*scroll);
         content->show_all();
-        content->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+        for (sigc::connection& watch : popoverWatches_) watch.disconnect();
+        popoverWatches_.clear();
+        popoverWatches_.push_back(content->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
             pointerOnPopover_ = true;
             closeTimer_.cancel();
             return false;
-        });
-        content->signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
+        }));
+        popoverWatches_.push_back(content->signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
             // Crossing into the popover's own children is no leave.
             if (event->detail == GDK_NOTIFY_INFERIOR) return false;
             pointerOnPopover_ = false;
             closeLater();
             return false;
-        });
+        }));
         popover_ = engine::ui::showPopover(*this, *content);
         if (auto* popover = dynamic_cast<Gtk::Popover*>(content->get_parent())) {
             popover->set_name("line_item_warning_popover");
@@ -179,7 +189,7 @@ private:
                                     "popover { background-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
                                         "; border-color: " + vondi::cssColor(theme_.colorScheme.inverseSurface) +
                                         "; padding: 8px; }");
-            popover->signal_closed().connect([this] { close(); });
+            popoverWatches_.push_back(popover->signal_closed().connect([this] { close(); }));
         }
     }
 
@@ -201,6 +211,7 @@ private:
     engine::Timer openTimer_;
     engine::Timer closeTimer_;
     sigc::connection focusWatch_;
+    std::vector<sigc::connection> popoverWatches_;
     bool focused_ = false;
     bool open_ = false;
     bool pointerOnTag_ = false;

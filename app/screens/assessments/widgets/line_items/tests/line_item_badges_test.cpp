@@ -258,6 +258,13 @@ TEST_P(LineItemBadgesTest, WarningPopoverOpensOnHoverScrollsAndStaysUnderThePoin
     input.key(GDK_KEY_Tab);
     ASSERT_EQ(window->get_focus(), &tag);
     EXPECT_TRUE(popover());
+
+    // A row rebuilt under the open popover: the tag goes first, the popover
+    // closes and is destroyed after it without calling back into the tag.
+    input.move(input.at(*findByName(*popover(), "line_item_warning_popover_content")));
+    delete &tag;
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_FALSE(popover());
 }
 
 TEST_P(LineItemBadgesTest, SmallBadgesAndChips) {

@@ -121,6 +121,23 @@ TEST(LineItemGrounding, RecursiveTakesTheWeakestCostableLeafOnce) {
     looped->childLineItems.clear();
 }
 
+TEST(LineItemGrounding, RecursiveWalksADeepTreeWithoutRecursing) {
+    // Far deeper than a reply can nest; each group also grounds itself, which
+    // the leaf at the bottom overrides.
+    constexpr int depth = 100000;
+    std::vector<vondi::LineItemPtr> chain;
+    for (int i = 0; i < depth; ++i) {
+        chain.push_back(i + 1 < depth ? group("g" + std::to_string(i)) : item("bottom"));
+        chain.back()->costGrounding = i + 1 < depth ? "grounded" : "inferred";
+        if (i > 0) chain[i - 1]->childLineItems = {chain[i]};
+    }
+    const auto summary = resolveLineItemGroundingRecursive(*chain.front());
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->band, Band::inferred);
+    EXPECT_EQ(summary->attributedItem, "bottom");
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->childLineItems.clear();
+}
+
 TEST(LineItemGrounding, TooltipLinesAndSummaryRules) {
     const LineItemGroundingSummary costOnly(std::nullopt, LineItemGroundingAxis{Band::assumed, std::nullopt},
                                             Band::assumed);
