@@ -228,6 +228,8 @@ TEST_F(LineItemWidgetsTest, ANarrowTotalsBarScalesItsAmountsDown) {
         int minimum = 0;
         int natural = 0;
         line->get_preferred_width(minimum, natural);
+        // The lines are placed in the layout pass after the bar's own.
+        pumpUntil([&] { return line->get_allocated_width() == natural; });
         EXPECT_EQ(line->get_allocated_width(), natural);
     }
     EXPECT_EQ(text("total_bar_second_line"), "inc. GST $10,044.10 · Before markup $6,987.20");
