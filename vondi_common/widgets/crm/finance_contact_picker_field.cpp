@@ -12,6 +12,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -108,7 +109,8 @@ FinanceContactPickerField::FinanceContactPickerField(engine::Ref ref, Glib::RefP
     scroller->set_max_content_height(240);
     list_ = Gtk::manage(new Gtk::ListBox());
     list_->set_name(name + "_options");
-    list_->set_selection_mode(Gtk::SELECTION_NONE);
+    // The selection paints the keyboard's highlight; focus stays in the entry.
+    list_->set_selection_mode(Gtk::SELECTION_SINGLE);
     list_->set_activate_on_single_click(true);
     list_->set_can_focus(false);
     scroller->add(*list_);
@@ -128,8 +130,15 @@ FinanceContactPickerField::~FinanceContactPickerField() = default;
 void FinanceContactPickerField::onMount() {
     entry_->signal_changed().connect([this] { textChanged(); });
     entry_->signal_activate().connect([this] {
-        if (suggestionsShown() && !options_.empty()) pick(0);
+        if (suggestionsShown()) pick(highlighted_);
     });
+    entry_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down) return moveHighlight(1);
+            if (event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_KP_Up) return moveHighlight(-1);
+            return false;
+        },
+        false);
     entry_->signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             closeOptions();
@@ -229,6 +238,32 @@ void FinanceContactPickerField::rebuildOptions() {
         }
         row->show_all();
         list_->append(*row);
+    }
+    highlighted_ = 0;
+    paintHighlight();
+}
+
+bool FinanceContactPickerField::moveHighlight(int step) {
+    if (!suggestionsShown()) return false;
+    const std::size_t count = options_.size();
+    highlighted_ = step > 0 ? (highlighted_ + 1) % count : (highlighted_ + count - 1) % count;
+    paintHighlight();
+    return true;
+}
+
+void FinanceContactPickerField::paintHighlight() {
+    Gtk::ListBoxRow* row = list_->get_row_at_index(static_cast<int>(highlighted_));
+    if (!row) {
+        list_->unselect_all();
+        return;
+    }
+    list_->select_row(*row);
+    // Keep the highlighted row in view.
+    auto* viewport = list_->get_parent();
+    auto* scroller = viewport ? dynamic_cast<Gtk::ScrolledWindow*>(viewport->get_parent()) : nullptr;
+    const Gtk::Allocation box = row->get_allocation();
+    if (scroller && box.get_height() > 1) {
+        scroller->get_vadjustment()->clamp_page(box.get_y(), box.get_y() + box.get_height());
     }
 }
 

@@ -60,6 +60,8 @@ public:
     const std::optional<Contact>& selected() const { return selected_; }
     bool creating() const { return creating_; }
     bool suggestionsShown() const;
+    // The suggestion the keyboard's submit picks (Up and Down move it).
+    std::size_t highlighted() const { return highlighted_; }
 
 private:
     void onMount() override;
@@ -68,6 +70,8 @@ private:
     void rebuildOptions();
     void showOptions();
     void closeOptions();
+    bool moveHighlight(int step);
+    void paintHighlight();
     void pick(std::size_t index);
     void selectContact(const Contact& contact);
     engine::Future<void> quickCreate(std::string name);
@@ -85,6 +89,7 @@ private:
     std::optional<std::string> loadError_;
     bool loaded_ = false;
     std::vector<FinanceContactOption> options_;
+    std::size_t highlighted_ = 0;
 
     Gtk::Label* label_ = nullptr;
     Gtk::Entry* entry_ = nullptr;

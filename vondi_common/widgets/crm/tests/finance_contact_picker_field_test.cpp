@@ -124,6 +124,37 @@ TEST_F(FinanceContactFieldTest, APickWritesTheLabelAndAnEditAwayReportsNoneOnce)
     EXPECT_FALSE(delta.entry().is_sensitive());
 }
 
+TEST_F(FinanceContactFieldTest, UpAndDownMoveTheHighlightThatSubmitPicks) {
+    auto& field = open();
+    field.entry().grab_focus();
+    typeInto(field.entry(), "zed");
+    ASSERT_EQ(optionNames(field), (std::vector<std::string>{"c5", "create:zed"}));
+    ASSERT_TRUE(field.suggestionsShown());
+    auto driver = testing_support::InputDriver::of(field);
+    driver.key(GDK_KEY_Down);
+    EXPECT_EQ(field.highlighted(), 1u);
+    driver.key(GDK_KEY_Down);
+    EXPECT_EQ(field.highlighted(), 0u) << "wraps to the first";
+    driver.key(GDK_KEY_Up);
+    EXPECT_EQ(field.highlighted(), 1u);
+    driver.key(GDK_KEY_Up);
+    driver.key(GDK_KEY_Return);
+    ASSERT_TRUE(field.selected());
+    EXPECT_EQ(field.selected()->uid, "c5");
+    EXPECT_EQ(requestCount("POST", "/go-api/marketing/contacts"), 0u);
+
+    clearText(field);
+    typeInto(field.entry(), "a");
+    ASSERT_GE(field.options().size(), 3u);
+    EXPECT_EQ(field.highlighted(), 0u) << "a new text starts at the first";
+    driver.key(GDK_KEY_Down);
+    driver.key(GDK_KEY_Down);
+    const std::string third = field.options()[2].contact->uid;
+    driver.key(GDK_KEY_Return);
+    ASSERT_TRUE(field.selected());
+    EXPECT_EQ(field.selected()->uid, third);
+}
+
 TEST_F(FinanceContactFieldTest, QuickCreateSendsOnePostSelectsTheNewContactAndReloads) {
     holdCreate = true;
     auto& field = open();

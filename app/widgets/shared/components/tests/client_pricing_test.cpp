@@ -388,3 +388,23 @@ TEST_F(ClientPricingTest, OnlyTheLatestClientLoadChangesTheListsOrShowsAnError) 
 }
 
 }  // namespace
+
+TEST_F(ClientPricingTest, KeyboardMovesThroughThePickerPastItsFirstPage) {
+    for (int i = 0; i < 100; ++i) companyLists.push_back(list("p" + std::to_string(i)));
+    auto answer = PriceListPickerDialog::show(content, scope->ref());
+    ASSERT_TRUE(pumpUntil([&] { return findByName(layer, "price_list_picker_row_p0") != nullptr; }));
+    auto driver = testing_support::InputDriver::of(content);
+    findByName(layer, "price_list_picker_row_p0")->grab_focus();
+    for (int i = 0; i < 60; ++i) {
+        driver.key(GDK_KEY_Down);
+        testing_support::pumpUntilIdle();
+    }
+    Gtk::Widget* focused = static_cast<Gtk::Window*>(content.get_toplevel())->get_focus();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->get_name(), "price_list_picker_row_p60");
+    driver.key(GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return answer.isDone(); }));
+    const auto got = testing_support::runUntilComplete(answer);
+    ASSERT_TRUE(got && got->priceList);
+    EXPECT_EQ(got->priceList->id, "p60");
+}
