@@ -301,6 +301,13 @@ protected:
                           .bottom = bottom,
                           .toolbarHeight = 48})));
         settle();
+        // The form is laid out on the next frame, which the loop may still be waiting for.
+        auto* form = find(c.mobile ? "header-chrome-mobile-row" : "header-chrome-desktop");
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto at = form->get_allocation();
+            return !(at.get_x() == -1 && at.get_y() == -1 && at.get_width() == 1 && at.get_height() == 1);
+        }));
         EXPECT_EQ(chrome->isMobileForm(), c.mobile);
         auto* bottomShown = find("test-bottom");
         ASSERT_NE(bottomShown, nullptr);
