@@ -281,6 +281,7 @@ protected:
     struct Case {
         int width;
         bool mobile;
+        int topInset = 0;
     };
     void check(const Case& c) {
         start(c.width);
@@ -299,8 +300,16 @@ protected:
                           .leading = leading,
                           .actions = {action},
                           .bottom = bottom,
-                          .toolbarHeight = 48})));
+                          .toolbarHeight = 48,
+                          .topInset = c.topInset})));
         settle();
+        // The form is laid out on the next frame, which the loop may still be waiting for.
+        auto* form = find(c.mobile ? "header-chrome-mobile-row" : "header-chrome-desktop");
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto at = form->get_allocation();
+            return !(at.get_x() == -1 && at.get_y() == -1 && at.get_width() == 1 && at.get_height() == 1);
+        }));
         EXPECT_EQ(chrome->isMobileForm(), c.mobile);
         auto* bottomShown = find("test-bottom");
         ASSERT_NE(bottomShown, nullptr);
@@ -316,15 +325,16 @@ protected:
             auto* row = find("header-chrome-mobile-row");
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->get_allocated_height(), 44);
-            EXPECT_GE(by, 44);
+            EXPECT_EQ(by, 44 + c.topInset);
             EXPECT_NE(find("header-mobile-menu-button"), nullptr);
             EXPECT_GE(back->get_allocated_width(), 36);
             EXPECT_GE(back->get_allocated_height(), 36);
             EXPECT_FALSE(find("test-action")->is_visible());
         } else {
             auto* bar = find("header-chrome-desktop");
+            // The inset pads the bar's top once: 48 px of bar under it.
             EXPECT_EQ(bar->get_allocated_height(), 48);
-            EXPECT_GE(by, 48);
+            EXPECT_EQ(by, 48 + c.topInset);
             EXPECT_EQ(childNames(find("header-chrome-actions")), (std::vector<std::string>{"test-leading", "test-action"}));
             EXPECT_TRUE(find("header-tab-indicator-0")->is_visible());
             EXPECT_FALSE(find("header-tab-indicator-1")->is_visible());
@@ -345,6 +355,8 @@ protected:
 // The background and its shadow are the chrome's own stylesheet; both forms share them.
 TEST_F(ChromeTest, NarrowerThan768IsTheMobileForm) { check({767, true}); }
 TEST_F(ChromeTest, From768IsTheDesktopFormWithTabs) { check({768, false}); }
+TEST_F(ChromeTest, TheTopInsetIsKeptClearOnceInTheMobileForm) { check({767, true, 24}); }
+TEST_F(ChromeTest, TheTopInsetIsKeptClearOnceInTheDesktopForm) { check({768, false, 24}); }
 
 TEST_F(HeaderTest, PricingBarShowsClientAndChipsJudgedOnTheInspectionDay) {
     start(1280);

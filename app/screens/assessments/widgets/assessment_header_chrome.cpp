@@ -94,7 +94,8 @@ Gtk::Widget* AssessmentHeaderChrome::buildBackButton(bool compact) {
 Gtk::Widget* AssessmentHeaderChrome::buildDesktop() {
     auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
     bar->set_name("header-chrome-desktop");
-    bar->set_size_request(-1, options_.toolbarHeight + options_.topInset);
+    // The inset above and the toolbar under it make the bar's full height.
+    bar->set_size_request(-1, options_.toolbarHeight);
     bar->set_margin_start(16);
     bar->set_margin_end(16);
     bar->set_margin_top(options_.topInset);
