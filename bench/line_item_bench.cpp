@@ -253,6 +253,23 @@ void BM_ParseElementsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseElementsOnly)->Unit(benchmark::kMillisecond);
 
+// The tape alone: the list's elements recorded and dropped, without records.
+void BM_ParseTapeOnly(benchmark::State& state) {
+    struct Count final : vondi::JsonElementSink {
+        std::size_t members = 0;
+        void element(const vondi::JsonTapeValue& element) override { members += element.size(); }
+        void element(Json& element) override { members += element.size(); }
+    };
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        Count count;
+        vondi::forEachElementTape(text, vondi::JsonLimits{}, count);
+        benchmark::DoNotOptimize(count.members);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseTapeOnly)->Unit(benchmark::kMillisecond);
+
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {

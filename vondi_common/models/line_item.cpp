@@ -11,6 +11,7 @@
 #include "vondi_common/models/message.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/record_members.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
@@ -209,7 +210,6 @@ struct ValueSource {
     using Slot = const Json*;
     static Members members(const Json& json) { return Members(json); }
     static LineItemPtr line(const Json& json) { return LineItem::fromJson(json); }
-    static const Json& value(const Json& json) { return json; }
     static bool present(const Json* value) { return nonNull(value) != nullptr; }
     template <typename F>
     static void withValue(const Json* value, F read) {
@@ -274,7 +274,6 @@ struct TapeSource {
     using Slot = JsonTapeValue;
     static LineTapeMembers members(const JsonTapeValue& json) { return LineTapeMembers(json); }
     static LineItemPtr line(const JsonTapeValue& json) { return LineItem::fromTape(json); }
-    static Json value(const JsonTapeValue& json) { return json.toJson(); }
     static bool present(const JsonTapeValue& value) { return value && !value.isNull(); }
     template <typename F>
     static void withValue(const JsonTapeValue& value, F read) {
@@ -321,7 +320,7 @@ struct TapeSource {
     }
     static std::optional<DateTime> dateTime(const JsonTapeValue& value, Key key) {
         if (!present(value)) return std::nullopt;
-        if (value.isString()) return SkeletonModel::parseDateTimeText(std::string(value.text()));
+        if (value.isString()) return SkeletonModel::parseDateTimeText(value.text());
         return byValue(value, key, &line_item_fields::dateTime);
     }
     static std::optional<DateTime> calendarDate(const JsonTapeValue& value, Key key) {
@@ -386,7 +385,7 @@ struct TapeSource {
         std::vector<UserPtr> out;
         if (!present(value)) return out;
         elements(value, Key::assignedUser).forEachElement([&](const JsonTapeValue& user) {
-            if (user.isObject() && present(user.find("id"))) out.push_back(User::fromJson(user.toJson()));
+            if (user.isObject() && present(user.find("id"))) out.push_back(User::fromTape(user));
         });
         return out;
     }
@@ -515,8 +514,8 @@ LineItemPtr readLine(const J& json) {
     item->name = S::text(m[Key::name], Key::name);
     item->lineItemType = S::text(m[Key::lineItemType], Key::lineItemType);
     S::withValue(m[Key::costType], [&](const Json* v) { item->costType = CostType::maybeFromJson(v ? *v : nullJson()); });
-    item->costCode = S::readObject(m[Key::costCode], [](const auto& j) { return CostCode::fromJson(S::value(j)); });
-    item->supplier = S::readObject(m[Key::supplier], [](const auto& j) { return LineItemSupplier::fromJson(S::value(j)); });
+    item->costCode = S::readObject(m[Key::costCode], [](const auto& j) { return fromSource<CostCode>(j); });
+    item->supplier = S::readObject(m[Key::supplier], [](const auto& j) { return fromSource<LineItemSupplier>(j); });
     item->ledgerCategoryRef = S::text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
     item->isLocked = S::boolean(m[Key::isLocked], Key::isLocked);
     item->unitPrice = S::number(m[Key::unitPrice], Key::unitPrice);
@@ -569,9 +568,9 @@ LineItemPtr readLine(const J& json) {
     item->storedCost = S::number(m[Key::cost], Key::cost);
     item->costBeforeMargin = S::number(m[Key::costBeforeMargin], Key::costBeforeMargin);
     item->assessmentImage =
-        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, [](const auto& j) { return AssessmentImage::fromJson(S::value(j)); });
+        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, [](const auto& j) { return fromSource<AssessmentImage>(j); });
     item->assessmentFile =
-        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, [](const auto& j) { return AssessmentFile::fromJson(S::value(j)); });
+        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, [](const auto& j) { return fromSource<AssessmentFile>(j); });
     if (S::present(m[Key::pdfPageId])) {
         item->pdfPageId = S::text(m[Key::pdfPageId], Key::pdfPageId);
     } else {
@@ -582,7 +581,7 @@ LineItemPtr readLine(const J& json) {
             }
         });
     }
-    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, [](const auto& j) { return PDFPage::fromJson(S::value(j)); });
+    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, [](const auto& j) { return fromSource<PDFPage>(j); });
     item->extractedFromPdfPage = S::boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
     item->pdfPageNumber = S::wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
     item->pdfBoundingBox = S::numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
@@ -604,24 +603,24 @@ LineItemPtr readLine(const J& json) {
     item->timeEstimated = S::number(m[Key::timeEstimated], Key::timeEstimated);
     item->isTimerRunning = S::boolean(m[Key::isTimerRunning], Key::isTimerRunning);
     item->assignedUser = S::usersWithId(m[Key::assignedUser]);
-    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, [](const auto& j) { return User::fromJson(S::value(j)); });
+    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, [](const auto& j) { return fromSource<User>(j); });
     item->relatedAssessment =
-        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, [](const auto& j) { return Assessment::fromJson(S::value(j)); });
-    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, [](const auto& j) { return Message::fromJson(S::value(j)); });
+        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, [](const auto& j) { return fromSource<Assessment>(j); });
+    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, [](const auto& j) { return fromSource<Message>(j); });
     item->attachments = S::template readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
-                                                    [](const auto& j) { return AssessmentFile::fromJson(S::value(j)); });
+                                                    [](const auto& j) { return fromSource<AssessmentFile>(j); });
     item->approvedBy =
-        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, [](const auto& j) { return EditLog::fromJson(S::value(j)); });
+        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, [](const auto& j) { return fromSource<EditLog>(j); });
     item->modifiedBy =
-        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, [](const auto& j) { return EditLog::fromJson(S::value(j)); });
+        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, [](const auto& j) { return fromSource<EditLog>(j); });
     item->citations = S::template readList<LineItemCitation>(m[Key::citations], Key::citations,
-                                                 [](const auto& j) { return LineItemCitation::fromJson(S::value(j)); });
+                                                 [](const auto& j) { return fromSource<LineItemCitation>(j); });
     item->measurements = S::template readListSkipping<AssessmentMeasurement>(
-        m[Key::measurements], Key::measurements, [](const auto& j) { return AssessmentMeasurement::fromJson(S::value(j)); });
-    item->lastChange = S::readObject(m[Key::lastChange], [](const auto& j) { return LineItemLastChange::fromJson(S::value(j)); });
-    item->editState = S::readObject(m[Key::editState], [](const auto& j) { return LineItemEditState::fromJson(S::value(j)); });
+        m[Key::measurements], Key::measurements, [](const auto& j) { return fromSource<AssessmentMeasurement>(j); });
+    item->lastChange = S::readObject(m[Key::lastChange], [](const auto& j) { return fromSource<LineItemLastChange>(j); });
+    item->editState = S::readObject(m[Key::editState], [](const auto& j) { return fromSource<LineItemEditState>(j); });
     item->findings = S::template readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
-                                                       [](const auto& j) { return LineItemFinding::fromJson(S::value(j)); });
+                                                       [](const auto& j) { return fromSource<LineItemFinding>(j); });
     return item;
 }
 
