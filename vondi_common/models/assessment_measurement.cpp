@@ -295,9 +295,9 @@ AssessmentMeasurement readMeasurement(const J& json) {
     withMember(in["steps"], [&](MemberRef member) {
         if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
     });
-    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], [](const auto& j) { return fromSource<SourceAnchor>(j); });
+    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], readFromSource<SourceAnchor>);
     m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
-    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], [](const auto& j) { return fromSource<AssessmentMeasurement>(j); });
+    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], readFromSource<AssessmentMeasurement>);
     return m;
 }
 

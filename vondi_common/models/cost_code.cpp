@@ -63,7 +63,7 @@ CostCode readCostCode(const J& json) {
     const auto in = recordMembers<kCostCodeKeys>(json);
     CostCode code;
     code.id = optionalText(in["id"]).value_or(std::string{});
-    if (!withMember(in["id"], [](MemberRef m) { return presentMember(m) != nullptr; })) code.id = optionalText(in["uid"]).value_or(std::string{});
+    if (!isPresent(in["id"])) code.id = optionalText(in["uid"]).value_or(std::string{});
     code.externalId = optionalText(in["externalId"]);
     code.generalLedgerAccount = optionalText(in["generalLedgerAccount"]);
     code.code = optionalText(in["code"]).value_or(std::string{});

@@ -19,7 +19,7 @@ EditLogPtr readEditLog(const J& json) {
     const auto in = recordMembers<kEditLogKeys>(json);
     requireObject(json);
     auto log = std::make_shared<EditLog>(optionalText(in["id"]).value_or(""));
-    log->user = readIfIdPresent(in["user"], [](const auto& value) { return fromSource<User>(value); });
+    log->user = readIfIdPresent(in["user"], readFromSource<User>);
     log->createdAt = optionalDateTime(in["createdAt"]);
     log->updatedAt = optionalDateTime(in["updatedAt"]);
     log->deletedAt = optionalDateTime(in["deletedAt"]);

@@ -195,7 +195,8 @@ std::vector<InspectionEntryReference> readRecordEntries(const Json* value) {
 
 std::optional<std::vector<CodeCompliance>> readCodeCompliances(const Json* value) {
     if (!(value = nonNull(value))) return std::nullopt;
-    return recordList<CodeCompliance>(value, Key::codeCompliances, [](const Json& j) { return CodeCompliance::fromJson(j); });
+    return recordList<CodeCompliance>(value, Key::codeCompliances,
+                                      [](const Json& j) { return CodeCompliance::fromJson(j); });
 }
 
 const Json& nullJson() {
@@ -241,6 +242,9 @@ struct ValueSource {
     template <typename T, typename F>
     static std::vector<T> readListSkipping(const Json* v, Key k, F read) {
         return recordListSkipping<T>(v, k, read);
+    }
+    static std::optional<CostType> costType(const Json* value) {
+        return CostType::maybeFromJson(value ? *value : nullJson());
     }
     static std::vector<UserPtr> usersWithId(const Json* value) {
         std::vector<UserPtr> out;
@@ -381,6 +385,12 @@ struct TapeSource {
         });
         return out;
     }
+    static std::optional<CostType> costType(const JsonTapeValue& value) {
+        if (!value) return ValueSource::costType(nullptr);
+        if (value.isString()) return CostType::maybeFromText(value.text());
+        const Json json = value.toJson();
+        return ValueSource::costType(&json);
+    }
     static std::vector<UserPtr> usersWithId(const JsonTapeValue& value) {
         std::vector<UserPtr> out;
         if (!present(value)) return out;
@@ -513,9 +523,9 @@ LineItemPtr readLine(const J& json) {
     item->isSelected = S::boolean(m[Key::isSelected], Key::isSelected).value_or(false);
     item->name = S::text(m[Key::name], Key::name);
     item->lineItemType = S::text(m[Key::lineItemType], Key::lineItemType);
-    S::withValue(m[Key::costType], [&](const Json* v) { item->costType = CostType::maybeFromJson(v ? *v : nullJson()); });
-    item->costCode = S::readObject(m[Key::costCode], [](const auto& j) { return fromSource<CostCode>(j); });
-    item->supplier = S::readObject(m[Key::supplier], [](const auto& j) { return fromSource<LineItemSupplier>(j); });
+    item->costType = S::costType(m[Key::costType]);
+    item->costCode = S::readObject(m[Key::costCode], readFromSource<CostCode>);
+    item->supplier = S::readObject(m[Key::supplier], readFromSource<LineItemSupplier>);
     item->ledgerCategoryRef = S::text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
     item->isLocked = S::boolean(m[Key::isLocked], Key::isLocked);
     item->unitPrice = S::number(m[Key::unitPrice], Key::unitPrice);
@@ -568,9 +578,9 @@ LineItemPtr readLine(const J& json) {
     item->storedCost = S::number(m[Key::cost], Key::cost);
     item->costBeforeMargin = S::number(m[Key::costBeforeMargin], Key::costBeforeMargin);
     item->assessmentImage =
-        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, [](const auto& j) { return fromSource<AssessmentImage>(j); });
+        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, readFromSource<AssessmentImage>);
     item->assessmentFile =
-        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, [](const auto& j) { return fromSource<AssessmentFile>(j); });
+        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, readFromSource<AssessmentFile>);
     if (S::present(m[Key::pdfPageId])) {
         item->pdfPageId = S::text(m[Key::pdfPageId], Key::pdfPageId);
     } else {
@@ -581,15 +591,15 @@ LineItemPtr readLine(const J& json) {
             }
         });
     }
-    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, [](const auto& j) { return fromSource<PDFPage>(j); });
+    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, readFromSource<PDFPage>);
     item->extractedFromPdfPage = S::boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
     item->pdfPageNumber = S::wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
     item->pdfBoundingBox = S::numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
     item->pdfExtractionConfidence = S::numberOrText(m[Key::pdfExtractionConfidence], Key::pdfExtractionConfidence);
-    item->parentLineItem = S::readIfId(m[Key::parentLineItem], Key::parentLineItem, [](const auto& j) { return S::line(j); });
-    item->childLineItems = S::template readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, [](const auto& j) { return S::line(j); });
+    item->parentLineItem = S::readIfId(m[Key::parentLineItem], Key::parentLineItem, S::line);
+    item->childLineItems = S::template readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, S::line);
     item->dependencyLineItems =
-        S::template readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, [](const auto& j) { return S::line(j); });
+        S::template readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, S::line);
     item->tags = S::text(m[Key::tags], Key::tags);
     item->priority = S::text(m[Key::priority], Key::priority);
     item->customFieldValues = S::text(m[Key::customFieldValues], Key::customFieldValues);
@@ -603,24 +613,24 @@ LineItemPtr readLine(const J& json) {
     item->timeEstimated = S::number(m[Key::timeEstimated], Key::timeEstimated);
     item->isTimerRunning = S::boolean(m[Key::isTimerRunning], Key::isTimerRunning);
     item->assignedUser = S::usersWithId(m[Key::assignedUser]);
-    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, [](const auto& j) { return fromSource<User>(j); });
+    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, readFromSource<User>);
     item->relatedAssessment =
-        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, [](const auto& j) { return fromSource<Assessment>(j); });
-    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, [](const auto& j) { return fromSource<Message>(j); });
+        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, readFromSource<Assessment>);
+    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, readFromSource<Message>);
     item->attachments = S::template readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
-                                                    [](const auto& j) { return fromSource<AssessmentFile>(j); });
+                                                    readFromSource<AssessmentFile>);
     item->approvedBy =
-        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, [](const auto& j) { return fromSource<EditLog>(j); });
+        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, readFromSource<EditLog>);
     item->modifiedBy =
-        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, [](const auto& j) { return fromSource<EditLog>(j); });
+        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, readFromSource<EditLog>);
     item->citations = S::template readList<LineItemCitation>(m[Key::citations], Key::citations,
-                                                 [](const auto& j) { return fromSource<LineItemCitation>(j); });
+                                                 readFromSource<LineItemCitation>);
     item->measurements = S::template readListSkipping<AssessmentMeasurement>(
-        m[Key::measurements], Key::measurements, [](const auto& j) { return fromSource<AssessmentMeasurement>(j); });
-    item->lastChange = S::readObject(m[Key::lastChange], [](const auto& j) { return fromSource<LineItemLastChange>(j); });
-    item->editState = S::readObject(m[Key::editState], [](const auto& j) { return fromSource<LineItemEditState>(j); });
+        m[Key::measurements], Key::measurements, readFromSource<AssessmentMeasurement>);
+    item->lastChange = S::readObject(m[Key::lastChange], readFromSource<LineItemLastChange>);
+    item->editState = S::readObject(m[Key::editState], readFromSource<LineItemEditState>);
     item->findings = S::template readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
-                                                       [](const auto& j) { return fromSource<LineItemFinding>(j); });
+                                                       readFromSource<LineItemFinding>);
     return item;
 }
 

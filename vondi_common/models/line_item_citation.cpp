@@ -118,7 +118,7 @@ LineItemCitation readCitation(const J& json) {
     c.lineItemId = optionalText(in["lineItemId"]);
     c.chunkNumber = optionalTruncatedInt(in["chunkNumber"]);
     c.confidence = optionalDouble(in["confidence"]);
-    c.sourceAnchor = readIfObject(in["sourceAnchor"], [](const auto& j) { return fromSource<SourceAnchor>(j); });
+    c.sourceAnchor = readIfObject(in["sourceAnchor"], readFromSource<SourceAnchor>);
     return c;
 }
 

@@ -72,6 +72,8 @@ auto withMember(const TapeMemberRef& member, F read) {
 
 // Present and not JSON null.
 bool presentOnTape(const TapeMemberRef& member);
+inline bool isPresent(MemberRef member) { return presentMember(member) != nullptr; }
+inline bool isPresent(const TapeMemberRef& member) { return presentOnTape(member); }
 
 void requireObject(const JsonTapeValue& json);
 void requireObject(const JsonTapeValue& json, const std::string& what);
@@ -98,6 +100,10 @@ auto fromSource(const JsonTapeValue& json) {
         return R::fromJson(json.toJson());
     }
 }
+
+// fromSource<R> as a reader to hand on.
+template <typename R>
+inline constexpr auto readFromSource = [](const auto& json) { return fromSource<R>(json); };
 
 namespace tape_read_detail {
 
