@@ -365,25 +365,27 @@ struct TapeSource {
         if (!value.isArray()) list(value.toJson(), key);
         return value;
     }
+    // Rule L, and with skipOthers its lenient form.
     template <typename T, typename F>
-    static std::vector<T> readList(const JsonTapeValue& value, Key key, F read) {
+    static std::vector<T> objectElements(const JsonTapeValue& value, Key key, F read, bool skipOthers) {
         std::vector<T> out;
         if (!present(value)) return out;
         elements(value, key).forEachElement([&](const JsonTapeValue& element) {
-            if (!element.isObject()) objectElement(element.toJson(), key);
-            if (out.empty()) out.reserve(value.size());
+            if (!element.isObject()) {
+                if (skipOthers) return;
+                objectElement(element.toJson(), key);
+            }
             out.push_back(read(element));
         });
         return out;
     }
     template <typename T, typename F>
+    static std::vector<T> readList(const JsonTapeValue& value, Key key, F read) {
+        return objectElements<T>(value, key, read, false);
+    }
+    template <typename T, typename F>
     static std::vector<T> readListSkipping(const JsonTapeValue& value, Key key, F read) {
-        std::vector<T> out;
-        if (!present(value)) return out;
-        elements(value, key).forEachElement([&](const JsonTapeValue& element) {
-            if (element.isObject()) out.push_back(read(element));
-        });
-        return out;
+        return objectElements<T>(value, key, read, true);
     }
     static std::optional<CostType> costType(const JsonTapeValue& value) {
         if (!value) return ValueSource::costType(nullptr);

@@ -145,29 +145,34 @@ MaybeRecord<tape_read_detail::TapeReadResult<F>> readIfIdPresent(const TapeMembe
     return tape_read_detail::readElement(read, member.value);
 }
 
+namespace tape_read_detail {
+
 template <typename F>
-std::vector<tape_read_detail::TapeReadResult<F>> readObjectList(const TapeMemberRef& member, F read) {
-    std::vector<tape_read_detail::TapeReadResult<F>> out;
+std::vector<TapeReadResult<F>> objectElements(const TapeMemberRef& member, F& read, bool skipOthers) {
+    std::vector<TapeReadResult<F>> out;
     if (!presentOnTape(member)) return out;
-    if (!member.value.isArray()) tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    if (!member.value.isArray()) wrongType(member.value, "List<dynamic>?", member.key);
     out.reserve(member.value.objectCount());
     member.value.forEachElement([&](const JsonTapeValue& element) {
-        if (!element.isObject()) tape_read_detail::wrongType(element, "Map<String, dynamic>", member.key);
-        out.push_back(tape_read_detail::readElement(read, element));
+        if (!element.isObject()) {
+            if (skipOthers) return;
+            wrongType(element, "Map<String, dynamic>", member.key);
+        }
+        out.push_back(readElement(read, element));
     });
     return out;
 }
 
+}  // namespace tape_read_detail
+
+template <typename F>
+std::vector<tape_read_detail::TapeReadResult<F>> readObjectList(const TapeMemberRef& member, F read) {
+    return tape_read_detail::objectElements(member, read, false);
+}
+
 template <typename F>
 std::vector<tape_read_detail::TapeReadResult<F>> readObjectListSkipping(const TapeMemberRef& member, F read) {
-    std::vector<tape_read_detail::TapeReadResult<F>> out;
-    if (!presentOnTape(member)) return out;
-    if (!member.value.isArray()) tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
-    out.reserve(member.value.objectCount());
-    member.value.forEachElement([&](const JsonTapeValue& element) {
-        if (element.isObject()) out.push_back(tape_read_detail::readElement(read, element));
-    });
-    return out;
+    return tape_read_detail::objectElements(member, read, true);
 }
 
 }  // namespace vondi

@@ -1843,21 +1843,25 @@ struct JsonTapeBuilder {
         number.append(s.data(), s.size());
         return true;
     }
-    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
-        number.clear();
+    // A scalar's token, for the caller to fill before scalarDone().
+    JsonTape::Token& scalar(Kind kind) {
         startValue();
-        push(Kind::int64).i = value;
+        return push(kind);
+    }
+    bool scalarDone() {
         rootScalar();
         done();
         return true;
     }
+    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
+        number.clear();
+        scalar(Kind::int64).i = value;
+        return scalarDone();
+    }
     bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
         number.clear();
-        startValue();
-        push(Kind::uint64).u = value;
-        rootScalar();
-        done();
-        return true;
+        scalar(Kind::uint64).u = value;
+        return scalarDone();
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
         number.append(s.data(), s.size());
@@ -1883,18 +1887,12 @@ struct JsonTapeBuilder {
         return true;
     }
     bool on_bool(bool value, bj::error_code&) {
-        startValue();
-        push(Kind::boolean).b = value;
-        rootScalar();
-        done();
-        return true;
+        scalar(Kind::boolean).b = value;
+        return scalarDone();
     }
     bool on_null(bj::error_code&) {
-        startValue();
-        push(Kind::null);
-        rootScalar();
-        done();
-        return true;
+        scalar(Kind::null);
+        return scalarDone();
     }
     bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
     bool on_comment(bj::string_view, bj::error_code&) { return true; }
