@@ -1092,6 +1092,23 @@ bool jsonNearestFinite(const std::string& number, double& value) {
 
 }  // namespace
 
+namespace {
+
+// A real's text completed with its last part: its nearest value, and whether
+// it is written as an integer (digits past 64 bits). False, with the text
+// cleared, when it is not finite.
+bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
+    number.append(last.data(), last.size());
+    if (!jsonNearestFinite(number, value)) {
+        number.clear();
+        return false;
+    }
+    integral = number.find_first_of(".eE") == std::string::npos;
+    return true;
+}
+
+}  // namespace
+
 struct JsonBuilder {
     static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
     static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
@@ -1306,12 +1323,8 @@ struct JsonBuilder {
         return scalar(Json(value));
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
-        number.append(s.data(), s.size());
-        if (!jsonNearestFinite(number, value)) {
-            number.clear();
-            return fail("number overflow", ec);
-        }
-        const bool integral = number.find_first_of(".eE") == std::string::npos;
+        bool integral = false;
+        if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
         if (integral) {
             scalar(Json::bigInteger(value, std::move(number)));
         } else {
@@ -1864,12 +1877,8 @@ struct JsonTapeBuilder {
         return scalarDone();
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
-        number.append(s.data(), s.size());
-        if (!jsonNearestFinite(number, value)) {
-            number.clear();
-            return fail("number overflow", ec);
-        }
-        const bool integral = number.find_first_of(".eE") == std::string::npos;
+        bool integral = false;
+        if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
         startValue();
         if (integral) {
             const std::size_t digits = tape.chars.size();
