@@ -5,6 +5,7 @@
 // for the two text benchmarks.
 
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json/monotonic_resource.hpp>
@@ -180,18 +181,27 @@ void BM_EncodeToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeToJson)->Unit(benchmark::kMillisecond);
 
-// A list reply is read element by element, as the clients read it.
+// A list reply is read as the clients read it: element by element, each line
+// straight from the parser's tape.
 std::vector<LineItemPtr> decodeText(const std::string& text) {
+    vondi::RecordListSink<LineItemPtr, vondi::LineItemReader> items{vondi::LineItemReader{}};
+    vondi::forEachElementTape(text, vondi::JsonLimits{}, items);
+    return std::move(items.records);
+}
+
+// The value reader: each element built as a value, then read.
+std::vector<LineItemPtr> decodeTextByValue(const std::string& text) {
     std::vector<LineItemPtr> items;
     Json::forEachElement(text, vondi::JsonLimits{},
                          [&](const Json& element) { items.push_back(LineItem::fromJson(element)); });
     return items;
 }
 
-void BM_TextToRecords(benchmark::State& state) {
+template <std::vector<LineItemPtr> (*Decode)(const std::string&)>
+void textToRecords(benchmark::State& state) {
     const std::string& text = replyText();
     for (auto _ : state) {
-        auto items = decodeText(text);
+        auto items = Decode(text);
         benchmark::DoNotOptimize(items.data());
         state.PauseTiming();
         items.clear();
@@ -199,7 +209,12 @@ void BM_TextToRecords(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
+
+void BM_TextToRecords(benchmark::State& state) { textToRecords<decodeText>(state); }
 BENCHMARK(BM_TextToRecords)->Unit(benchmark::kMillisecond);
+
+void BM_TextToRecordsByValue(benchmark::State& state) { textToRecords<decodeTextByValue>(state); }
+BENCHMARK(BM_TextToRecordsByValue)->Unit(benchmark::kMillisecond);
 
 // The whole reply parsed to one value tree first, then decoded.
 void BM_TextToRecordsWhole(benchmark::State& state) {
@@ -237,6 +252,23 @@ void BM_ParseElementsOnly(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseElementsOnly)->Unit(benchmark::kMillisecond);
+
+// The tape alone: the list's elements recorded and dropped, without records.
+void BM_ParseTapeOnly(benchmark::State& state) {
+    struct Count final : vondi::JsonElementSink {
+        std::size_t members = 0;
+        void element(const vondi::JsonTapeValue& element) override { members += element.size(); }
+        void element(Json& element) override { members += element.size(); }
+    };
+    const std::string& text = replyText();
+    for (auto _ : state) {
+        Count count;
+        vondi::forEachElementTape(text, vondi::JsonLimits{}, count);
+        benchmark::DoNotOptimize(count.members);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseTapeOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = replyText();

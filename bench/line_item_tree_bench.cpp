@@ -8,6 +8,7 @@
 #include "engine/state/state.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/utils/json_scan.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/json/monotonic_resource.hpp>
@@ -82,10 +83,31 @@ LineItemsGroupedData decodeReply(const std::string& text) {
     return LineItemsGroupedData::fromReply(reply);
 }
 
+// The reply as it was read before the one-pass reader, for the figure before
+// and after in one run: the list found by a scan of the text, the rest parsed
+// with the list emptied, then each top-level item built as a value and read.
+LineItemsGroupedData decodeReplyTwoPasses(const std::string& body) {
+    // The reply holds its own copy of the body, as decodeReply's does.
+    vondi::HttpResponse reply;
+    reply.body = body;
+    const std::string& text = reply.body;
+    const auto span = vondi::findRootListMember(text, "allItems");
+    std::string rest;
+    rest.reserve(text.size() - (span->end - span->begin) + 2);
+    rest.append(text, 0, span->begin).append("[]").append(text, span->end);
+    LineItemsGroupedData data = LineItemsGroupedData::fromJson(vondi::HttpResponse::parseJson(rest));
+    const std::string_view list = std::string_view(text).substr(span->begin, span->end - span->begin);
+    vondi::HttpResponse::forEachJsonElement(
+        list, [&](Json& element) { data.allItems.push_back(vondi::LineItem::fromJson(element)); });
+    return data;
+}
+
 // A member of the family holding the generated tree, kept by a listener.
 class LoadedTree {
 public:
     LoadedTree() {
+        // The tree belongs to the signed-in user.
+        container_.setUserScope("bench-user");
         subscription_ = container_.listen(quillory::assessmentLineItemsProvider("bench"), [](const auto&) {});
         tree_ = container_.read(quillory::assessmentLineItemsProvider("bench").notifier());
         tree_->setData(decodeReply(replyText()));
@@ -109,7 +131,8 @@ void BM_BareParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
 
-void BM_ReplyToPublishedTree(benchmark::State& state) {
+template <LineItemsGroupedData (*Decode)(const std::string&)>
+void replyToPublishedTree(benchmark::State& state) {
     const std::string& text = replyText();
     LoadedTree loaded;
     for (auto _ : state) {
@@ -117,7 +140,7 @@ void BM_ReplyToPublishedTree(benchmark::State& state) {
         state.PauseTiming();
         LineItemsGroupedData previous = loaded.tree().state().value();
         state.ResumeTiming();
-        loaded.tree().setData(decodeReply(text));
+        loaded.tree().setData(Decode(text));
         benchmark::DoNotOptimize(&loaded.tree().state());
         state.PauseTiming();
         previous = LineItemsGroupedData();
@@ -125,7 +148,12 @@ void BM_ReplyToPublishedTree(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
+
+void BM_ReplyToPublishedTree(benchmark::State& state) { replyToPublishedTree<decodeReply>(state); }
 BENCHMARK(BM_ReplyToPublishedTree)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyToPublishedTreeTwoPasses(benchmark::State& state) { replyToPublishedTree<decodeReplyTwoPasses>(state); }
+BENCHMARK(BM_ReplyToPublishedTreeTwoPasses)->Unit(benchmark::kMillisecond);
 
 void BM_OptimisticGroupMarginEdit(benchmark::State& state) {
     LoadedTree loaded;

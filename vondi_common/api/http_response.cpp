@@ -1,6 +1,7 @@
 #include "vondi_common/api/http_response.h"
 
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json_tape.h"
 
 #include <glib.h>
 
@@ -153,6 +154,66 @@ void HttpResponse::forEachJsonElement(std::string_view text, void (*each)(void*,
         throw FormatException(std::string("Invalid JSON reply: ") + e.what());
     }
     if (failed) std::rethrow_exception(failed);
+}
+
+namespace {
+
+// Holds back what the receiver throws until the body is read, as
+// forEachJsonElement does; a restarted list forgets it.
+class DeferringSink final : public JsonElementSink {
+public:
+    explicit DeferringSink(JsonElementSink& inner) : inner_(inner) {}
+    void element(const JsonTapeValue& element) override { guarded([&] { inner_.element(element); }); }
+    void element(Json& element) override { guarded([&] { inner_.element(element); }); }
+    void restart() override {
+        failed_ = nullptr;
+        inner_.restart();
+    }
+    void rethrow() const {
+        if (failed_) std::rethrow_exception(failed_);
+    }
+
+private:
+    template <typename F>
+    void guarded(F&& hand) {
+        if (failed_) return;
+        try {
+            hand();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+
+    JsonElementSink& inner_;
+    std::exception_ptr failed_;
+};
+
+}  // namespace
+
+void HttpResponse::forEachJsonElementTape(std::string_view text, JsonElementSink& sink) {
+    DeferringSink deferring(sink);
+    try {
+        if (text.empty()) throw Json::type_error(302, "[json.exception.type_error.302] type must be array, but is null");
+        forEachElementTape(text, replyLimits(), deferring);
+    } catch (const Json::exception& e) {
+        throw FormatException(std::string("Invalid JSON reply: ") + e.what());
+    }
+    deferring.rethrow();
+}
+
+Json HttpResponse::parseJsonWithList(std::string_view text, std::string_view key, JsonElementSink& sink,
+                                     bool& listRead) {
+    listRead = false;
+    if (text.empty()) return Json();
+    DeferringSink deferring(sink);
+    Json root;
+    try {
+        root = readWithListMember(text, replyLimits(), key, deferring, listRead);
+    } catch (const Json::exception& e) {
+        throw FormatException(std::string("Invalid JSON reply: ") + e.what());
+    }
+    if (listRead) deferring.rethrow();
+    return root;
 }
 
 HttpResponse HttpResponse::fromHttpResponse(int statusCode, std::map<std::string, std::string> headers,

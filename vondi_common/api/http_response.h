@@ -13,6 +13,8 @@
 
 namespace vondi {
 
+class JsonElementSink;
+
 using Bytes = std::vector<std::uint8_t>;
 // Request headers in order; names compare without regard to case when merged.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -52,6 +54,14 @@ struct HttpResponse {
                            const_cast<void*>(static_cast<const void*>(&each)));
     }
     static void forEachJsonElement(std::string_view text, void (*each)(void*, Json&), void* context);
+    // forEachJsonElement with each element handed over as a tape, for records
+    // read straight from the parser's events. The same limits and errors.
+    static void forEachJsonElementTape(std::string_view text, JsonElementSink& sink);
+    // parseJson of an object whose list member `key` is read as
+    // forEachJsonElement(text, sink) reads a list, in the same pass: see
+    // readWithListMember. What the sink throws for the list `listRead` names
+    // passes through once the body has been read.
+    static Json parseJsonWithList(std::string_view text, std::string_view key, JsonElementSink& sink, bool& listRead);
 
     // Builds the response from the HTTP layer's parts; throws FormatException
     // when the body does not decode.

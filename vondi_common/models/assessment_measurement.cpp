@@ -3,6 +3,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/record_members.h"
 
@@ -38,6 +39,20 @@ std::optional<std::string> flatOrNested(MemberRef flatMember, const Json* nested
     std::optional<std::string> flat = optionalText(flatMember);
     if (flat || !nested) return flat;
     return optionalText(*nested, nestedKey);
+}
+
+// The same two on a tape.
+JsonTapeValue nestedObject(const TapeMemberRef& member) {
+    if (!presentOnTape(member)) return {};
+    if (!member.value.isObject()) withMember(member, [](MemberRef m) { return nestedObject(m); });
+    return member.value;
+}
+
+std::optional<std::string> flatOrNested(const TapeMemberRef& flatMember, const JsonTapeValue& nested,
+                                        std::string_view nestedKey) {
+    std::optional<std::string> flat = optionalText(flatMember);
+    if (flat || !nested) return flat;
+    return optionalText(TapeMemberRef{nested.find(nestedKey), nestedKey});
 }
 
 Json textArray(const std::vector<std::string>& texts) {
@@ -78,18 +93,23 @@ constexpr auto kSourceAnchorKeys = memberKeys({
     "layer", "origin"
 });
 
-SourceAnchor SourceAnchor::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+SourceAnchor readSourceAnchor(const J& json) {
     requireObject(json, "SourceAnchor");
-    const RecordMembers<kSourceAnchorKeys> in(json);
-    const Json* file = nestedObject(in["assessmentFile"]);
-    const Json* page = nestedObject(in["pdfPage"]);
-    const Json* image = nestedObject(in["assessmentImage"]);
-    const Json* annotation = nestedObject(in["annotation"]);
+    const auto in = recordMembers<kSourceAnchorKeys>(json);
+    const auto file = nestedObject(in["assessmentFile"]);
+    const auto page = nestedObject(in["pdfPage"]);
+    const auto image = nestedObject(in["assessmentImage"]);
+    const auto annotation = nestedObject(in["annotation"]);
 
     SourceAnchor a;
     a.id = optionalText(in["id"]).value_or("");
     a.identityKey = optionalText(in["identityKey"]).value_or("");
-    if (const Json* kind = presentMember(in["kind"])) a.kind = SourceAnchorKind::maybeFromJson(*kind);
+    withMember(in["kind"], [&](MemberRef m) {
+        if (const Json* kind = presentMember(m)) a.kind = SourceAnchorKind::maybeFromJson(*kind);
+    });
     a.sourceContentHash = optionalText(in["sourceContentHash"]);
     a.fileId = flatOrNested(in["fileId"], file, "id");
     a.fileName = flatOrNested(in["fileName"], file, "name");
@@ -100,9 +120,9 @@ SourceAnchor SourceAnchor::fromJson(const Json& json) {
     a.normalizedBounds = optionalDoubleList(in["normalizedBounds"]).value_or(std::vector<double>{});
     a.cadSheetNumber = optionalTruncatedInt(in["cadSheetNumber"]);
     a.cadSheetName = optionalText(in["cadSheetName"]);
-    a.cadEntityIds = textElements(in["cadEntityIds"]);
-    a.cadLayers = textElements(in["cadLayers"]);
-    a.bimGlobalIds = textElements(in["bimGlobalIds"]);
+    a.cadEntityIds = withMember(in["cadEntityIds"], [](MemberRef m) { return textElements(m); });
+    a.cadLayers = withMember(in["cadLayers"], [](MemberRef m) { return textElements(m); });
+    a.bimGlobalIds = withMember(in["bimGlobalIds"], [](MemberRef m) { return textElements(m); });
     a.normalizedQuery = optionalText(in["normalizedQuery"]);
     a.queryFingerprint = optionalText(in["queryFingerprint"]);
     a.colour = optionalText(in["colour"]);
@@ -110,6 +130,12 @@ SourceAnchor SourceAnchor::fromJson(const Json& json) {
     a.origin = optionalText(in["origin"]);
     return a;
 }
+
+}  // namespace
+
+SourceAnchor SourceAnchor::fromJson(const Json& json) { return readSourceAnchor(json); }
+
+SourceAnchor SourceAnchor::fromTape(const JsonTapeValue& json) { return readSourceAnchor(json); }
 
 namespace {
 
@@ -244,10 +270,13 @@ constexpr auto kMeasurementKeys = memberKeys({
     "formula", "clause", "contextFact", "steps", "sourceAnchors", "derivedFromUIDs", "derivedFrom"
 });
 
-AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+AssessmentMeasurement readMeasurement(const J& json) {
     ReadDepthGuard depth;
     requireObject(json, "AssessmentMeasurement");
-    const RecordMembers<kMeasurementKeys> in(json);
+    const auto in = recordMembers<kMeasurementKeys>(json);
     AssessmentMeasurement m;
     m.id = optionalText(in["id"]).value_or("");
     m.identityKey = optionalText(in["identityKey"]);
@@ -263,12 +292,20 @@ AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) {
     m.formula = optionalText(in["formula"]);
     m.clause = optionalText(in["clause"]);
     m.contextFact = optionalText(in["contextFact"]);
-    if (const Json* steps = presentMember(in["steps"])) m.steps = QuantityStep::listFromJson(*steps);
-    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], SourceAnchor::fromJson);
-    m.derivedFromUIDs = textElements(in["derivedFromUIDs"]);
-    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], AssessmentMeasurement::fromJson);
+    withMember(in["steps"], [&](MemberRef member) {
+        if (const Json* steps = presentMember(member)) m.steps = QuantityStep::listFromJson(*steps);
+    });
+    m.sourceAnchors = readObjectListSkipping(in["sourceAnchors"], readFromSource<SourceAnchor>);
+    m.derivedFromUIDs = withMember(in["derivedFromUIDs"], [](MemberRef member) { return textElements(member); });
+    m.derivedFrom = readObjectListSkipping(in["derivedFrom"], readFromSource<AssessmentMeasurement>);
     return m;
 }
+
+}  // namespace
+
+AssessmentMeasurement AssessmentMeasurement::fromJson(const Json& json) { return readMeasurement(json); }
+
+AssessmentMeasurement AssessmentMeasurement::fromTape(const JsonTapeValue& json) { return readMeasurement(json); }
 
 Json AssessmentMeasurement::toJson() const {
     Json json = Json::object();

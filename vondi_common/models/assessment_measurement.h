@@ -5,6 +5,7 @@
 // records, not derived from the record bases.
 
 #include "vondi_common/models/optional_box.h"
+#include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
 
 #include <array>
@@ -83,6 +84,8 @@ struct SourceAnchor {
     // Flat ids ("fileId", "pageId", …) win over the nested objects
     // ("assessmentFile", "pdfPage", …), which are read when a flat id is absent.
     static SourceAnchor fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static SourceAnchor fromTape(const JsonTapeValue& json);
     // The nested form only: file, page, photo and mark as objects holding "id".
     Json toJson() const;
     // The same bytes as toJson().dump(), without the tree.
@@ -143,6 +146,8 @@ struct AssessmentMeasurement {
         : id(std::move(id)), label(std::move(label)), value(value), unit(std::move(unit)) {}
 
     static AssessmentMeasurement fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static AssessmentMeasurement fromTape(const JsonTapeValue& json);
     Json toJson() const;
     void writeJson(JsonTextWriter& writer) const;
 

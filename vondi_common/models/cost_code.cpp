@@ -3,6 +3,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/record_members.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/utils/errors.h"
@@ -61,23 +62,34 @@ constexpr auto kCostCodeKeys = memberKeys({
     "active", "createdAt", "updatedAt"
 });
 
-CostCode CostCode::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+CostCode readCostCode(const J& json) {
     requireObject(json);
-    const RecordMembers<kCostCodeKeys> in(json);
+    const auto in = recordMembers<kCostCodeKeys>(json);
     CostCode code;
     code.id = optionalText(in["id"]).value_or(std::string{});
-    if (!presentMember(in["id"])) code.id = optionalText(in["uid"]).value_or(std::string{});
+    if (!isPresent(in["id"])) code.id = optionalText(in["uid"]).value_or(std::string{});
     code.externalId = optionalText(in["externalId"]);
     code.generalLedgerAccount = optionalText(in["generalLedgerAccount"]);
     code.code = optionalText(in["code"]).value_or(std::string{});
     code.description = optionalText(in["description"]).value_or(std::string{});
-    if (const Json* type = presentMember(in["costType"])) code.costType = CostType::maybeFromJson(*type);
+    withMember(in["costType"], [&](MemberRef m) {
+        if (const Json* type = presentMember(m)) code.costType = CostType::maybeFromJson(*type);
+    });
     code.isTimeSheetCost = optionalBool(in["isTimeSheetCost"]).value_or(false);
     code.active = optionalBool(in["active"]).value_or(true);
-    code.createdAt = lenientDateTime(in["createdAt"]);
-    code.updatedAt = lenientDateTime(in["updatedAt"]);
+    code.createdAt = withMember(in["createdAt"], lenientDateTime);
+    code.updatedAt = withMember(in["updatedAt"], lenientDateTime);
     return code;
 }
+
+}  // namespace
+
+CostCode CostCode::fromJson(const Json& json) { return readCostCode(json); }
+
+CostCode CostCode::fromTape(const JsonTapeValue& json) { return readCostCode(json); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "vondi_common/models/line_item_type.h"
 #include "vondi_common/models/skeleton_model.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
 
 #include <array>
@@ -35,6 +36,8 @@ struct CostCode {
     // "id", else "uid"; unknown cost types and unparseable dates give none.
     // Wrong-kind texts and booleans raise TypeError.
     static CostCode fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static CostCode fromTape(const JsonTapeValue& json);
     // "costType" is written as "" when there is none; dates as held (not converted to UTC).
     Json toJson() const;
     void writeJson(JsonTextWriter& writer) const;

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/record_members.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/errors.h"
@@ -10,19 +11,26 @@ namespace vondi {
 
 constexpr auto kEditLogKeys = memberKeys({"id", "user", "createdAt", "updatedAt", "deletedAt"});
 
-EditLogPtr EditLog::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+EditLogPtr readEditLog(const J& json) {
     ReadDepthGuard guard;
-    const RecordMembers<kEditLogKeys> in(json);
-    if (!json.is_object()) {
-        throw TypeError("type '" + jsonTypeName(json) + "' is not a subtype of type 'Map<String, dynamic>'");
-    }
+    const auto in = recordMembers<kEditLogKeys>(json);
+    requireObject(json);
     auto log = std::make_shared<EditLog>(optionalText(in["id"]).value_or(""));
-    log->user = readIfIdPresent(in["user"], [](const Json& value) { return User::fromJson(value); });
+    log->user = readIfIdPresent(in["user"], readFromSource<User>);
     log->createdAt = optionalDateTime(in["createdAt"]);
     log->updatedAt = optionalDateTime(in["updatedAt"]);
     log->deletedAt = optionalDateTime(in["deletedAt"]);
     return log;
 }
+
+}  // namespace
+
+EditLogPtr EditLog::fromJson(const Json& json) { return readEditLog(json); }
+
+EditLogPtr EditLog::fromTape(const JsonTapeValue& json) { return readEditLog(json); }
 
 AnyMap EditLog::toMap() const {
     AnyMap map;

@@ -25,6 +25,8 @@ public:
     // and its "id" are not null. A malformed time raises FormatException, a
     // wrongly typed member TypeError.
     static EditLogPtr fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static EditLogPtr fromTape(const JsonTapeValue& json);
 
     // All five keys, unset ones as null.
     AnyMap toMap() const override;

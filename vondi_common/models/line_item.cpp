@@ -11,9 +11,11 @@
 #include "vondi_common/models/message.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/record_members.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/json_text_writer.h"
 
 #include <algorithm>
@@ -142,7 +144,7 @@ namespace {
 // Rule I: null, or an object whose "id" is null or absent, gives none; any
 // other non-object raises TypeError.
 template <typename F>
-auto readIfId(const Json* value, Key key, F read) -> decltype(read(*value)) {
+auto idRecord(const Json* value, Key key, F read) -> decltype(read(*value)) {
     if (!(value = nonNull(value))) return {};
     if (!value->is_object()) wrongType(*value, "Map<String, dynamic>?", key);
     if (!presentMember(*value, "id")) return {};
@@ -151,14 +153,14 @@ auto readIfId(const Json* value, Key key, F read) -> decltype(read(*value)) {
 
 // Rule O: an object is read, anything else gives none.
 template <typename F>
-auto readObject(const Json* value, F read) -> std::optional<std::decay_t<decltype(read(*value))>> {
+auto objectRecord(const Json* value, F read) -> std::optional<std::decay_t<decltype(read(*value))>> {
     if (!value || !value->is_object()) return std::nullopt;
     return read(*value);
 }
 
 // Rule L: null gives an empty list; every element must be an object.
 template <typename T, typename F>
-std::vector<T> readList(const Json* value, Key key, F read) {
+std::vector<T> recordList(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
@@ -167,9 +169,9 @@ std::vector<T> readList(const Json* value, Key key, F read) {
     return out;
 }
 
-// As readList, skipping elements that are not objects.
+// As recordList, skipping elements that are not objects.
 template <typename T, typename F>
-std::vector<T> readListSkipping(const Json* value, Key key, F read) {
+std::vector<T> recordListSkipping(const Json* value, Key key, F read) {
     std::vector<T> out;
     if (!(value = nonNull(value))) return out;
     const Json& elements = list(*value, key);
@@ -193,13 +195,213 @@ std::vector<InspectionEntryReference> readRecordEntries(const Json* value) {
 
 std::optional<std::vector<CodeCompliance>> readCodeCompliances(const Json* value) {
     if (!(value = nonNull(value))) return std::nullopt;
-    return readList<CodeCompliance>(value, Key::codeCompliances, [](const Json& j) { return CodeCompliance::fromJson(j); });
+    return recordList<CodeCompliance>(value, Key::codeCompliances,
+                                      [](const Json& j) { return CodeCompliance::fromJson(j); });
 }
 
 const Json& nullJson() {
     static const Json null;
     return null;
 }
+
+// The two sources of readLine: the value tree and the tape. A form the
+// tape's fast paths do not take is turned into its value and read by the
+// value reader, so that both give the same record or the same error.
+struct ValueSource {
+    using Slot = const Json*;
+    static Members members(const Json& json) { return Members(json); }
+    static LineItemPtr line(const Json& json) { return LineItem::fromJson(json); }
+    static bool present(const Json* value) { return nonNull(value) != nullptr; }
+    template <typename F>
+    static void withValue(const Json* value, F read) {
+        read(value);
+    }
+    static std::optional<std::string> text(const Json* v, Key k) { return line_item_fields::text(v, k); }
+    static std::optional<bool> boolean(const Json* v, Key k) { return line_item_fields::boolean(v, k); }
+    static std::optional<double> number(const Json* v, Key k) { return line_item_fields::number(v, k); }
+    static std::optional<double> numberOrText(const Json* v, Key k) { return line_item_fields::numberOrText(v, k); }
+    static std::optional<std::int64_t> wholeNumber(const Json* v, Key k) { return line_item_fields::wholeNumber(v, k); }
+    static std::optional<std::int64_t> truncated(const Json* v, Key k) { return line_item_fields::truncated(v, k); }
+    static std::optional<DateTime> dateTime(const Json* v, Key k) { return line_item_fields::dateTime(v, k); }
+    static std::optional<DateTime> calendarDate(const Json* v, Key k) { return line_item_fields::calendarDate(v, k); }
+    static std::optional<std::vector<double>> numberList(const Json* v, Key k) {
+        return line_item_fields::numberList(v, k);
+    }
+    template <typename F>
+    static auto readIfId(const Json* v, Key k, F read) {
+        return idRecord(v, k, read);
+    }
+    template <typename F>
+    static auto readObject(const Json* v, F read) {
+        return objectRecord(v, read);
+    }
+    template <typename T, typename F>
+    static std::vector<T> readList(const Json* v, Key k, F read) {
+        return recordList<T>(v, k, read);
+    }
+    template <typename T, typename F>
+    static std::vector<T> readListSkipping(const Json* v, Key k, F read) {
+        return recordListSkipping<T>(v, k, read);
+    }
+    static std::optional<CostType> costType(const Json* value) {
+        return CostType::maybeFromJson(value ? *value : nullJson());
+    }
+    static std::vector<UserPtr> usersWithId(const Json* value) {
+        std::vector<UserPtr> out;
+        if (const Json* users = nonNull(value)) {
+            out.reserve(objectCount(list(*users, Key::assignedUser)));
+            for (const Json& user : *users) {
+                if (user.is_object() && presentMember(user, "id")) out.push_back(User::fromJson(user));
+            }
+        }
+        return out;
+    }
+};
+
+class LineTapeMembers {
+public:
+    explicit LineTapeMembers(const JsonTapeValue& json) {
+        if (!json.isObject()) Members{json.toJson()};
+        json.forEachMember([&](std::string_view name, const JsonTapeValue& value) {
+            const std::size_t position = kKeyTable.find(name);
+            // The value tree keeps the last of repeated keys.
+            if (position != kKeyTable.size) slots_[position] = value;
+        });
+    }
+    JsonTapeValue operator[](Key key) const { return slots_[static_cast<std::size_t>(key)]; }
+
+private:
+    std::array<JsonTapeValue, static_cast<std::size_t>(Key::count)> slots_{};
+};
+
+struct TapeSource {
+    using Slot = JsonTapeValue;
+    static LineTapeMembers members(const JsonTapeValue& json) { return LineTapeMembers(json); }
+    static LineItemPtr line(const JsonTapeValue& json) { return LineItem::fromTape(json); }
+    static bool present(const JsonTapeValue& value) { return value && !value.isNull(); }
+    template <typename F>
+    static void withValue(const JsonTapeValue& value, F read) {
+        if (!value) return read(nullptr);
+        const Json json = value.toJson();
+        read(&json);
+    }
+    // The value reader's answer for a form the fast path does not take.
+    template <typename R>
+    static R byValue(const JsonTapeValue& value, Key key, R (*read)(const Json*, Key)) {
+        const Json json = value.toJson();
+        return read(&json, key);
+    }
+
+    static std::optional<std::string> text(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isString()) return std::string(value.text());
+        return byValue(value, key, &line_item_fields::text);
+    }
+    static std::optional<bool> boolean(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isBoolean()) return value.boolean();
+        return byValue(value, key, &line_item_fields::boolean);
+    }
+    static std::optional<double> number(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isPlainNumber()) return value.number();
+        return byValue(value, key, &line_item_fields::number);
+    }
+    static std::optional<double> numberOrText(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isPlainNumber()) return value.number();
+        return byValue(value, key, &line_item_fields::numberOrText);
+    }
+    static std::optional<std::int64_t> wholeNumber(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.kind() == JsonTape::Kind::int64) return value.int64();
+        return byValue(value, key, &line_item_fields::wholeNumber);
+    }
+    static std::optional<std::int64_t> truncated(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.kind() == JsonTape::Kind::int64) return value.int64();
+        return byValue(value, key, &line_item_fields::truncated);
+    }
+    static std::optional<DateTime> dateTime(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isString()) return SkeletonModel::parseDateTimeText(value.text());
+        return byValue(value, key, &line_item_fields::dateTime);
+    }
+    static std::optional<DateTime> calendarDate(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isString()) return parseCalendarDate(std::string(value.text()));
+        return byValue(value, key, &line_item_fields::calendarDate);
+    }
+    static std::optional<std::vector<double>> numberList(const JsonTapeValue& value, Key key) {
+        if (!present(value)) return std::nullopt;
+        if (value.isArray()) {
+            std::vector<double> out;
+            out.reserve(value.size());
+            bool plain = true;
+            value.forEachElement([&](const JsonTapeValue& element) {
+                plain = plain && element.isPlainNumber();
+                if (plain) out.push_back(element.number());
+            });
+            if (plain) return out;
+        }
+        return byValue(value, key, &line_item_fields::numberList);
+    }
+
+    // Rules I, O and L on the tape.
+    template <typename F>
+    static auto readIfId(const JsonTapeValue& value, Key key, F read) -> decltype(read(value)) {
+        if (!present(value)) return {};
+        if (!value.isObject()) wrongType(value.toJson(), "Map<String, dynamic>?", key);
+        if (!present(value.find("id"))) return {};
+        return read(value);
+    }
+    template <typename F>
+    static auto readObject(const JsonTapeValue& value, F read) -> std::optional<std::decay_t<decltype(read(value))>> {
+        if (!value || !value.isObject()) return std::nullopt;
+        return read(value);
+    }
+    // The list's elements, failing as list() fails.
+    static const JsonTapeValue& elements(const JsonTapeValue& value, Key key) {
+        if (!value.isArray()) list(value.toJson(), key);
+        return value;
+    }
+    // Rule L, and with skipOthers its lenient form.
+    template <typename T, typename F>
+    static std::vector<T> objectElements(const JsonTapeValue& value, Key key, F read, bool skipOthers) {
+        std::vector<T> out;
+        if (!present(value)) return out;
+        elements(value, key).forEachElement([&](const JsonTapeValue& element) {
+            if (!element.isObject()) {
+                if (skipOthers) return;
+                objectElement(element.toJson(), key);
+            }
+            out.push_back(read(element));
+        });
+        return out;
+    }
+    template <typename T, typename F>
+    static std::vector<T> readList(const JsonTapeValue& value, Key key, F read) {
+        return objectElements<T>(value, key, read, false);
+    }
+    template <typename T, typename F>
+    static std::vector<T> readListSkipping(const JsonTapeValue& value, Key key, F read) {
+        return objectElements<T>(value, key, read, true);
+    }
+    static std::optional<CostType> costType(const JsonTapeValue& value) {
+        if (!value) return ValueSource::costType(nullptr);
+        if (value.isString()) return CostType::maybeFromText(value.text());
+        const Json json = value.toJson();
+        return ValueSource::costType(&json);
+    }
+    static std::vector<UserPtr> usersWithId(const JsonTapeValue& value) {
+        std::vector<UserPtr> out;
+        if (!present(value)) return out;
+        elements(value, Key::assignedUser).forEachElement([&](const JsonTapeValue& user) {
+            if (user.isObject() && present(user.find("id"))) out.push_back(User::fromTape(user));
+        });
+        return out;
+    }
+};
 
 // The wire names, looked at once for characters that need escaping.
 JsonName memberName(Key key) {
@@ -304,124 +506,142 @@ AnyValue plainValue(const std::optional<T>& value) {
 
 }  // namespace
 
-LineItemPtr LineItem::fromJson(const Json& json) {
-    ReadDepthGuard guard;
-    const Members m(json);
-    auto item = std::make_shared<LineItem>(text(m[Key::id], Key::id).value_or(std::string()));
-    if (auto status = text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
-    item->errorMessage = text(m[Key::errorMessage], Key::errorMessage);
-    item->createdAt = dateTime(m[Key::createdAt], Key::createdAt);
-    item->updatedAt = dateTime(m[Key::updatedAt], Key::updatedAt);
-    item->deletedAt = dateTime(m[Key::deletedAt], Key::deletedAt);
+namespace {
 
-    item->workflowStatusId = text(m[Key::workflowStatusId], Key::workflowStatusId);
-    item->isChecked = boolean(m[Key::isChecked], Key::isChecked).value_or(true);
-    item->isSelected = boolean(m[Key::isSelected], Key::isSelected).value_or(false);
-    item->name = text(m[Key::name], Key::name);
-    item->lineItemType = text(m[Key::lineItemType], Key::lineItemType);
-    item->costType = CostType::maybeFromJson(m[Key::costType] ? *m[Key::costType] : nullJson());
-    item->costCode = readObject(m[Key::costCode], [](const Json& j) { return CostCode::fromJson(j); });
-    item->supplier = readObject(m[Key::supplier], [](const Json& j) { return LineItemSupplier::fromJson(j); });
-    item->ledgerCategoryRef = text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
-    item->isLocked = boolean(m[Key::isLocked], Key::isLocked);
-    item->unitPrice = number(m[Key::unitPrice], Key::unitPrice);
-    item->quantity = number(m[Key::quantity], Key::quantity);
-    item->unit = text(m[Key::unit], Key::unit);
-    item->pricingMode = text(m[Key::pricingMode], Key::pricingMode);
-    item->margin = number(m[Key::margin], Key::margin);
-    item->discount = number(m[Key::discount], Key::discount);
-    item->codeCompliances = readCodeCompliances(m[Key::codeCompliances]);
-    if (const Json* damage = nonNull(m[Key::damageItem])) {
-        if (!damage->is_object()) wrongType(*damage, "Map<String, dynamic>?", Key::damageItem);
-        item->damageItem = DamageItem::fromJson(*damage);
-    }
-    item->recordEntries = readRecordEntries(m[Key::recordEntries]);
-    item->description = text(m[Key::description], Key::description);
-    item->explanation = text(m[Key::explanation], Key::explanation);
-    item->inclusions = text(m[Key::inclusions], Key::inclusions);
-    item->exclusions = text(m[Key::exclusions], Key::exclusions);
-    item->costExplanation = text(m[Key::costExplanation], Key::costExplanation);
-    item->detailsHtml = text(m[Key::detailsHtml], Key::detailsHtml);
-    if (m[Key::details]) item->details = tryParseRemoteUiDocument(*m[Key::details]);
-    item->detailsBodySha256 = text(m[Key::detailsBodySHA256], Key::detailsBodySHA256);
-    item->detailsUpdatedAt = dateTime(m[Key::detailsUpdatedAt], Key::detailsUpdatedAt);
-    if (m[Key::facts]) item->facts = LineItemFacts::tryFromJson(*m[Key::facts]);
-    item->qtyGrounding = text(m[Key::qtyGrounding], Key::qtyGrounding);
-    item->costGrounding = text(m[Key::costGrounding], Key::costGrounding);
-    item->costSource = text(m[Key::costSource], Key::costSource);
-    item->qtySource = text(m[Key::qtySource], Key::qtySource);
-    item->sourceRef = text(m[Key::sourceRef], Key::sourceRef);
-    item->locationRef = text(m[Key::locationRef], Key::locationRef);
-    item->groupCost = number(m[Key::groupCost], Key::groupCost);
-    // The photo's location is kept even when the photo itself has no id.
-    if (const Json* image = nonNull(m[Key::assessmentImage]); image && image->is_object()) {
-        auto found = image->find("location");
-        if (found != image->end()) item->location = text(&*found, Key::assessmentImage);
-    }
-    item->confidenceScore = numberOrText(m[Key::confidenceScore], Key::confidenceScore);
-    item->materialName = text(m[Key::materialName], Key::materialName);
-    item->brand = text(m[Key::brand], Key::brand);
-    item->sourceUrl = text(m[Key::sourceUrl], Key::sourceUrl);
-    item->sourceName = text(m[Key::sourceName], Key::sourceName);
-    item->storedCost = number(m[Key::cost], Key::cost);
-    item->costBeforeMargin = number(m[Key::costBeforeMargin], Key::costBeforeMargin);
-    item->assessmentImage =
-        readIfId(m[Key::assessmentImage], Key::assessmentImage, [](const Json& j) { return AssessmentImage::fromJson(j); });
-    item->assessmentFile =
-        readIfId(m[Key::assessmentFile], Key::assessmentFile, [](const Json& j) { return AssessmentFile::fromJson(j); });
-    if (const Json* pageId = nonNull(m[Key::pdfPageId])) {
-        item->pdfPageId = text(pageId, Key::pdfPageId);
-    } else if (const Json* page = nonNull(m[Key::pdfPage]); page && page->is_object()) {
-        auto found = page->find("id");
-        if (found != page->end()) item->pdfPageId = text(&*found, Key::pdfPageId);
-    }
-    item->pdfPage = readIfId(m[Key::pdfPage], Key::pdfPage, [](const Json& j) { return PDFPage::fromJson(j); });
-    item->extractedFromPdfPage = boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
-    item->pdfPageNumber = wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
-    item->pdfBoundingBox = numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
-    item->pdfExtractionConfidence = numberOrText(m[Key::pdfExtractionConfidence], Key::pdfExtractionConfidence);
-    item->parentLineItem = readIfId(m[Key::parentLineItem], Key::parentLineItem, &LineItem::fromJson);
-    item->childLineItems = readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, &LineItem::fromJson);
-    item->dependencyLineItems =
-        readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, &LineItem::fromJson);
-    item->tags = text(m[Key::tags], Key::tags);
-    item->priority = text(m[Key::priority], Key::priority);
-    item->customFieldValues = text(m[Key::customFieldValues], Key::customFieldValues);
-    item->orderKey = wholeNumber(m[Key::orderKey], Key::orderKey);
-    item->timeStart = calendarDate(m[Key::timeStart], Key::timeStart);
-    item->timeEnd = calendarDate(m[Key::timeEnd], Key::timeEnd);
-    item->durationDays = truncated(m[Key::durationDays], Key::durationDays);
-    item->warningMessage = text(m[Key::warningMessage], Key::warningMessage);
-    item->reviewStatus = text(m[Key::reviewStatus], Key::reviewStatus);
-    item->timeSpent = number(m[Key::timeSpent], Key::timeSpent);
-    item->timeEstimated = number(m[Key::timeEstimated], Key::timeEstimated);
-    item->isTimerRunning = boolean(m[Key::isTimerRunning], Key::isTimerRunning);
-    if (const Json* users = nonNull(m[Key::assignedUser])) {
-        item->assignedUser.reserve(objectCount(list(*users, Key::assignedUser)));
-        for (const Json& user : *users) {
-            if (user.is_object() && presentMember(user, "id")) item->assignedUser.push_back(User::fromJson(user));
+// One reading for both sources: the value tree (const Json&) and the tape.
+template <typename S, typename J>
+LineItemPtr readLine(const J& json) {
+    ReadDepthGuard guard;
+    const auto m = S::members(json);
+    auto item = std::make_shared<LineItem>(S::text(m[Key::id], Key::id).value_or(std::string()));
+    if (auto status = S::text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
+    item->errorMessage = S::text(m[Key::errorMessage], Key::errorMessage);
+    item->createdAt = S::dateTime(m[Key::createdAt], Key::createdAt);
+    item->updatedAt = S::dateTime(m[Key::updatedAt], Key::updatedAt);
+    item->deletedAt = S::dateTime(m[Key::deletedAt], Key::deletedAt);
+
+    item->workflowStatusId = S::text(m[Key::workflowStatusId], Key::workflowStatusId);
+    item->isChecked = S::boolean(m[Key::isChecked], Key::isChecked).value_or(true);
+    item->isSelected = S::boolean(m[Key::isSelected], Key::isSelected).value_or(false);
+    item->name = S::text(m[Key::name], Key::name);
+    item->lineItemType = S::text(m[Key::lineItemType], Key::lineItemType);
+    item->costType = S::costType(m[Key::costType]);
+    item->costCode = S::readObject(m[Key::costCode], readFromSource<CostCode>);
+    item->supplier = S::readObject(m[Key::supplier], readFromSource<LineItemSupplier>);
+    item->ledgerCategoryRef = S::text(m[Key::ledgerCategoryRef], Key::ledgerCategoryRef);
+    item->isLocked = S::boolean(m[Key::isLocked], Key::isLocked);
+    item->unitPrice = S::number(m[Key::unitPrice], Key::unitPrice);
+    item->quantity = S::number(m[Key::quantity], Key::quantity);
+    item->unit = S::text(m[Key::unit], Key::unit);
+    item->pricingMode = S::text(m[Key::pricingMode], Key::pricingMode);
+    item->margin = S::number(m[Key::margin], Key::margin);
+    item->discount = S::number(m[Key::discount], Key::discount);
+    S::withValue(m[Key::codeCompliances], [&](const Json* v) { item->codeCompliances = readCodeCompliances(v); });
+    S::withValue(m[Key::damageItem], [&](const Json* v) {
+        if (const Json* damage = nonNull(v)) {
+            if (!damage->is_object()) wrongType(*damage, "Map<String, dynamic>?", Key::damageItem);
+            item->damageItem = DamageItem::fromJson(*damage);
         }
+    });
+    S::withValue(m[Key::recordEntries], [&](const Json* v) { item->recordEntries = readRecordEntries(v); });
+    item->description = S::text(m[Key::description], Key::description);
+    item->explanation = S::text(m[Key::explanation], Key::explanation);
+    item->inclusions = S::text(m[Key::inclusions], Key::inclusions);
+    item->exclusions = S::text(m[Key::exclusions], Key::exclusions);
+    item->costExplanation = S::text(m[Key::costExplanation], Key::costExplanation);
+    item->detailsHtml = S::text(m[Key::detailsHtml], Key::detailsHtml);
+    S::withValue(m[Key::details], [&](const Json* v) {
+        if (v) item->details = tryParseRemoteUiDocument(*v);
+    });
+    item->detailsBodySha256 = S::text(m[Key::detailsBodySHA256], Key::detailsBodySHA256);
+    item->detailsUpdatedAt = S::dateTime(m[Key::detailsUpdatedAt], Key::detailsUpdatedAt);
+    S::withValue(m[Key::facts], [&](const Json* v) {
+        if (v) item->facts = LineItemFacts::tryFromJson(*v);
+    });
+    item->qtyGrounding = S::text(m[Key::qtyGrounding], Key::qtyGrounding);
+    item->costGrounding = S::text(m[Key::costGrounding], Key::costGrounding);
+    item->costSource = S::text(m[Key::costSource], Key::costSource);
+    item->qtySource = S::text(m[Key::qtySource], Key::qtySource);
+    item->sourceRef = S::text(m[Key::sourceRef], Key::sourceRef);
+    item->locationRef = S::text(m[Key::locationRef], Key::locationRef);
+    item->groupCost = S::number(m[Key::groupCost], Key::groupCost);
+    // The photo's location is kept even when the photo itself has no id.
+    S::withValue(m[Key::assessmentImage], [&](const Json* v) {
+        if (const Json* image = nonNull(v); image && image->is_object()) {
+            auto found = image->find("location");
+            if (found != image->end()) item->location = text(&*found, Key::assessmentImage);
+        }
+    });
+    item->confidenceScore = S::numberOrText(m[Key::confidenceScore], Key::confidenceScore);
+    item->materialName = S::text(m[Key::materialName], Key::materialName);
+    item->brand = S::text(m[Key::brand], Key::brand);
+    item->sourceUrl = S::text(m[Key::sourceUrl], Key::sourceUrl);
+    item->sourceName = S::text(m[Key::sourceName], Key::sourceName);
+    item->storedCost = S::number(m[Key::cost], Key::cost);
+    item->costBeforeMargin = S::number(m[Key::costBeforeMargin], Key::costBeforeMargin);
+    item->assessmentImage =
+        S::readIfId(m[Key::assessmentImage], Key::assessmentImage, readFromSource<AssessmentImage>);
+    item->assessmentFile =
+        S::readIfId(m[Key::assessmentFile], Key::assessmentFile, readFromSource<AssessmentFile>);
+    if (S::present(m[Key::pdfPageId])) {
+        item->pdfPageId = S::text(m[Key::pdfPageId], Key::pdfPageId);
+    } else {
+        S::withValue(m[Key::pdfPage], [&](const Json* v) {
+            if (const Json* page = nonNull(v); page && page->is_object()) {
+                auto found = page->find("id");
+                if (found != page->end()) item->pdfPageId = text(&*found, Key::pdfPageId);
+            }
+        });
     }
-    item->createdBy = readIfId(m[Key::createdBy], Key::createdBy, [](const Json& j) { return User::fromJson(j); });
+    item->pdfPage = S::readIfId(m[Key::pdfPage], Key::pdfPage, readFromSource<PDFPage>);
+    item->extractedFromPdfPage = S::boolean(m[Key::extractedFromPdfPage], Key::extractedFromPdfPage);
+    item->pdfPageNumber = S::wholeNumber(m[Key::pdfPageNumber], Key::pdfPageNumber);
+    item->pdfBoundingBox = S::numberList(m[Key::pdfBoundingBox], Key::pdfBoundingBox);
+    item->pdfExtractionConfidence = S::numberOrText(m[Key::pdfExtractionConfidence], Key::pdfExtractionConfidence);
+    item->parentLineItem = S::readIfId(m[Key::parentLineItem], Key::parentLineItem, S::line);
+    item->childLineItems = S::template readList<LineItemPtr>(m[Key::childLineItems], Key::childLineItems, S::line);
+    item->dependencyLineItems =
+        S::template readList<LineItemPtr>(m[Key::dependencyLineItems], Key::dependencyLineItems, S::line);
+    item->tags = S::text(m[Key::tags], Key::tags);
+    item->priority = S::text(m[Key::priority], Key::priority);
+    item->customFieldValues = S::text(m[Key::customFieldValues], Key::customFieldValues);
+    item->orderKey = S::wholeNumber(m[Key::orderKey], Key::orderKey);
+    item->timeStart = S::calendarDate(m[Key::timeStart], Key::timeStart);
+    item->timeEnd = S::calendarDate(m[Key::timeEnd], Key::timeEnd);
+    item->durationDays = S::truncated(m[Key::durationDays], Key::durationDays);
+    item->warningMessage = S::text(m[Key::warningMessage], Key::warningMessage);
+    item->reviewStatus = S::text(m[Key::reviewStatus], Key::reviewStatus);
+    item->timeSpent = S::number(m[Key::timeSpent], Key::timeSpent);
+    item->timeEstimated = S::number(m[Key::timeEstimated], Key::timeEstimated);
+    item->isTimerRunning = S::boolean(m[Key::isTimerRunning], Key::isTimerRunning);
+    item->assignedUser = S::usersWithId(m[Key::assignedUser]);
+    item->createdBy = S::readIfId(m[Key::createdBy], Key::createdBy, readFromSource<User>);
     item->relatedAssessment =
-        readIfId(m[Key::relatedAssessment], Key::relatedAssessment, [](const Json& j) { return Assessment::fromJson(j); });
-    item->messages = readList<MessagePtr>(m[Key::messages], Key::messages, [](const Json& j) { return Message::fromJson(j); });
-    item->attachments = readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
-                                                    [](const Json& j) { return AssessmentFile::fromJson(j); });
+        S::readIfId(m[Key::relatedAssessment], Key::relatedAssessment, readFromSource<Assessment>);
+    item->messages = S::template readList<MessagePtr>(m[Key::messages], Key::messages, readFromSource<Message>);
+    item->attachments = S::template readList<AssessmentFilePtr>(m[Key::attachments], Key::attachments,
+                                                    readFromSource<AssessmentFile>);
     item->approvedBy =
-        readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, [](const Json& j) { return EditLog::fromJson(j); });
+        S::template readList<EditLogPtr>(m[Key::approvedBy], Key::approvedBy, readFromSource<EditLog>);
     item->modifiedBy =
-        readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, [](const Json& j) { return EditLog::fromJson(j); });
-    item->citations = readList<LineItemCitation>(m[Key::citations], Key::citations,
-                                                 [](const Json& j) { return LineItemCitation::fromJson(j); });
-    item->measurements = readListSkipping<AssessmentMeasurement>(
-        m[Key::measurements], Key::measurements, [](const Json& j) { return AssessmentMeasurement::fromJson(j); });
-    item->lastChange = readObject(m[Key::lastChange], [](const Json& j) { return LineItemLastChange::fromJson(j); });
-    item->editState = readObject(m[Key::editState], [](const Json& j) { return LineItemEditState::fromJson(j); });
-    item->findings = readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
-                                                       [](const Json& j) { return LineItemFinding::fromJson(j); });
+        S::template readList<EditLogPtr>(m[Key::modifiedBy], Key::modifiedBy, readFromSource<EditLog>);
+    item->citations = S::template readList<LineItemCitation>(m[Key::citations], Key::citations,
+                                                 readFromSource<LineItemCitation>);
+    item->measurements = S::template readListSkipping<AssessmentMeasurement>(
+        m[Key::measurements], Key::measurements, readFromSource<AssessmentMeasurement>);
+    item->lastChange = S::readObject(m[Key::lastChange], readFromSource<LineItemLastChange>);
+    item->editState = S::readObject(m[Key::editState], readFromSource<LineItemEditState>);
+    item->findings = S::template readListSkipping<LineItemFinding>(m[Key::findings], Key::findings,
+                                                       readFromSource<LineItemFinding>);
     return item;
 }
+
+}  // namespace
+
+LineItemPtr LineItem::fromJson(const Json& json) { return readLine<ValueSource>(json); }
+
+LineItemPtr LineItem::fromTape(const JsonTapeValue& json) { return readLine<TapeSource>(json); }
+
 
 Json LineItem::toJson() const {
     Json json = BaseModelWithStatus::toJson();

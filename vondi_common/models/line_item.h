@@ -20,6 +20,7 @@
 
 namespace vondi {
 
+class JsonTapeValue;
 class JsonTextWriter;
 
 // One row of an estimate and one task of project management. Line items form
@@ -123,6 +124,9 @@ public:
     // Reads the backend's JSON; a value of the wrong type raises TypeError,
     // a malformed date-time or numeric text FormatException.
     static LineItemPtr fromJson(const Json& json);
+    // fromJson straight from the parser's tape, without a value tree: the
+    // same record, defaults and errors.
+    static LineItemPtr fromTape(const JsonTapeValue& json);
 
     // Partial update in place: only present keys change fields; assignees
     // are merged, never removed. Not atomic: keys before a failing one stay applied.
@@ -166,6 +170,12 @@ public:
 private:
     // Each measurement and everything it derives from, once per non-empty id.
     std::vector<AssessmentMeasurement> anchoredMeasurements() const;
+};
+
+// Reads a line from either source a list reader hands over (RecordListSink).
+struct LineItemReader {
+    LineItemPtr operator()(const Json& json) const { return LineItem::fromJson(json); }
+    LineItemPtr operator()(const JsonTapeValue& json) const { return LineItem::fromTape(json); }
 };
 
 }  // namespace vondi

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/measurement_read.h"
 #include "vondi_common/models/record_members.h"
 #include "vondi_common/models/skeleton_model.h"
@@ -94,9 +95,12 @@ constexpr auto kCitationKeys = memberKeys({
     "bimView", "imageId", "annotationId", "lineItemId", "chunkNumber", "confidence", "sourceAnchor"
 });
 
-LineItemCitation LineItemCitation::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+LineItemCitation readCitation(const J& json) {
     requireObject(json, "LineItemCitation");
-    const RecordMembers<kCitationKeys> in(json);
+    const auto in = recordMembers<kCitationKeys>(json);
     LineItemCitation c;
     c.id = optionalText(in["id"]).value_or("");
     c.type = optionalText(in["type"]);
@@ -114,9 +118,15 @@ LineItemCitation LineItemCitation::fromJson(const Json& json) {
     c.lineItemId = optionalText(in["lineItemId"]);
     c.chunkNumber = optionalTruncatedInt(in["chunkNumber"]);
     c.confidence = optionalDouble(in["confidence"]);
-    c.sourceAnchor = readIfObject(in["sourceAnchor"], SourceAnchor::fromJson);
+    c.sourceAnchor = readIfObject(in["sourceAnchor"], readFromSource<SourceAnchor>);
     return c;
 }
+
+}  // namespace
+
+LineItemCitation LineItemCitation::fromJson(const Json& json) { return readCitation(json); }
+
+LineItemCitation LineItemCitation::fromTape(const JsonTapeValue& json) { return readCitation(json); }
 
 namespace {
 
@@ -215,15 +225,18 @@ constexpr auto kLastChangeKeys = memberKeys({
     "changedByKind", "changedByUserId"
 });
 
-LineItemLastChange LineItemLastChange::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+LineItemLastChange readLastChange(const J& json) {
     requireObject(json, "LineItemLastChange");
-    const RecordMembers<kLastChangeKeys> in(json);
+    const auto in = recordMembers<kLastChangeKeys>(json);
     LineItemLastChange c;
     c.before = optionalDouble(in["before"]);
     c.after = optionalDouble(in["after"]);
     c.costBefore = optionalDouble(in["costBefore"]);
     c.costAfter = optionalDouble(in["costAfter"]);
-    c.markIds = textElements(in["markIds"]);
+    c.markIds = withMember(in["markIds"], [](MemberRef m) { return textElements(m); });
     c.source = optionalText(in["source"]);
     c.at = optionalDateTime(in["at"]);
     c.seen = optionalBool(in["seen"]).value_or(false);
@@ -233,6 +246,12 @@ LineItemLastChange LineItemLastChange::fromJson(const Json& json) {
     c.changedByUserId = optionalText(in["changedByUserId"]);
     return c;
 }
+
+}  // namespace
+
+LineItemLastChange LineItemLastChange::fromJson(const Json& json) { return readLastChange(json); }
+
+LineItemLastChange LineItemLastChange::fromTape(const JsonTapeValue& json) { return readLastChange(json); }
 
 namespace {
 
@@ -295,11 +314,20 @@ Json LineItemEditState::toJson() const {
 
 constexpr auto kSupplierKeys = memberKeys({"id", "name"});
 
-LineItemSupplier LineItemSupplier::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+LineItemSupplier readSupplier(const J& json) {
     requireObject(json, "LineItemSupplier");
-    const RecordMembers<kSupplierKeys> in(json);
+    const auto in = recordMembers<kSupplierKeys>(json);
     return LineItemSupplier(optionalText(in["id"]).value_or(""), optionalText(in["name"]).value_or(""));
 }
+
+}  // namespace
+
+LineItemSupplier LineItemSupplier::fromJson(const Json& json) { return readSupplier(json); }
+
+LineItemSupplier LineItemSupplier::fromTape(const JsonTapeValue& json) { return readSupplier(json); }
 
 namespace {
 

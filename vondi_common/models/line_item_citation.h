@@ -7,6 +7,7 @@
 #include "vondi_common/models/assessment_measurement.h"
 #include "vondi_common/models/optional_box.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -44,6 +45,8 @@ struct LineItemCitation {
     explicit LineItemCitation(std::string id) : id(std::move(id)) {}
 
     static LineItemCitation fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static LineItemCitation fromTape(const JsonTapeValue& json);
     // "id" only when not empty, then every set field; an empty text is set.
     Json toJson() const;
     // The same text as toJson, written straight out.
@@ -88,6 +91,8 @@ struct LineItemLastChange {
     std::optional<std::string> changedByUserId;
 
     static LineItemLastChange fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static LineItemLastChange fromTape(const JsonTapeValue& json);
     // Link and author first; "seen" always.
     Json toJson() const;
     void writeJson(JsonTextWriter& writer) const;
@@ -119,6 +124,8 @@ struct LineItemSupplier {
     LineItemSupplier(std::string id, std::string name) : id(std::move(id)), name(std::move(name)) {}
 
     static LineItemSupplier fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static LineItemSupplier fromTape(const JsonTapeValue& json);
     Json toJson() const;
     void writeJson(JsonTextWriter& writer) const;
 

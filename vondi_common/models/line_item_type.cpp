@@ -38,12 +38,9 @@ constexpr std::array<CostTypeNames, 5> kCostTypeNames = {{
     {"OVERHEAD", "Overhead", "overhead"},
 }};
 
-std::optional<CostType> matchCostType(const Json& value) {
-    if (value.is_null()) return std::nullopt;
-    // A text is matched in place, and as it stands before it is trimmed: the
-    // names have no blanks, and trimming costs more than the match.
-    const std::string converted = value.is_string() ? std::string() : detail::jsonTextForm(value);
-    const std::string_view text = value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : converted;
+std::optional<CostType> matchCostTypeText(std::string_view text) {
+    // Matched as it stands before it is trimmed: the names have no blanks,
+    // and trimming costs more than the match.
     for (CostType type : CostType::values()) {
         if (type.value() == text) return type;
     }
@@ -53,6 +50,13 @@ std::optional<CostType> matchCostType(const Json& value) {
         if (type.value() == trimmed) return type;
     }
     return std::nullopt;
+}
+
+std::optional<CostType> matchCostType(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    // A text is matched in place.
+    if (value.is_string()) return matchCostTypeText(value.get_ref<const std::string&>());
+    return matchCostTypeText(detail::jsonTextForm(value));
 }
 
 std::vector<std::string> bulletsAt(const Json& json, const char* key) {
@@ -117,6 +121,8 @@ std::string_view CostType::name() const { return kCostTypeNames[v_].name; }
 std::string CostType::toString() const { return "CostType." + std::string(name()); }
 
 std::optional<CostType> CostType::maybeFromJson(const Json& value) { return matchCostType(value); }
+
+std::optional<CostType> CostType::maybeFromText(std::string_view text) { return matchCostTypeText(text); }
 
 CostType CostType::fromJson(const Json& value) {
     if (auto type = matchCostType(value)) return *type;

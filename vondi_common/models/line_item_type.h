@@ -81,6 +81,8 @@ public:
 
     // The value's text form, trimmed, matched exactly; null, empty text or no match gives none.
     static std::optional<CostType> maybeFromJson(const Json& value);
+    // maybeFromJson of a JSON text.
+    static std::optional<CostType> maybeFromText(std::string_view text);
     // As maybeFromJson, but no match raises FormatException "Unsupported cost type: <value>".
     static CostType fromJson(const Json& value);
     static const std::array<CostType, 5>& values();

@@ -9,6 +9,9 @@
 
 namespace vondi {
 
+// A list element on the parser's tape (vondi_common/utils/json_tape.h).
+class JsonTapeValue;
+
 class User;
 class UserRole;
 class Activity;

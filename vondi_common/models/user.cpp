@@ -4,6 +4,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/policy.h"
 #include "vondi_common/models/record_members.h"
 
@@ -31,15 +32,18 @@ constexpr auto kUserKeys = memberKeys({
     "createdAt", "updatedAt", "deletedAt"
 });
 
-UserPtr User::fromJson(const Json& json) {
+namespace {
+
+template <typename J>
+UserPtr readUser(const J& json) {
     ReadDepthGuard guard;
     requireObject(json);
-    const RecordMembers<kUserKeys> in(json);
+    const auto in = recordMembers<kUserKeys>(json);
     auto user = std::make_shared<User>(requiredText(in["id"]), optionalText(in["email"]),
                                        optionalText(in["firstName"]), optionalText(in["lastName"]),
                                        UserType::fromString(optionalText(in["userType"])));
     user->cognitoId = optionalText(in["cognitoId"]);
-    user->avatar = readAvatar(in["avatar"]);
+    user->avatar = withMember(in["avatar"], readAvatar);
     user->telephone = optionalText(in["telephone"]);
     user->address = optionalText(in["address"]);
     user->description = optionalText(in["description"]);
@@ -71,6 +75,12 @@ UserPtr User::fromJson(const Json& json) {
     user->deletedAt = optionalDateTime(in["deletedAt"]);
     return user;
 }
+
+}  // namespace
+
+UserPtr User::fromJson(const Json& json) { return readUser(json); }
+
+UserPtr User::fromTape(const JsonTapeValue& json) { return readUser(json); }
 
 namespace {
 

@@ -70,6 +70,8 @@ public:
           userType(userType) {}
 
     static UserPtr fromJson(const Json& json);
+    // fromJson from the parser's tape: the same record and errors.
+    static UserPtr fromTape(const JsonTapeValue& json);
     Json toJson() const override;
     // The same bytes as toJson().dump(), without the tree.
     void writeJson(JsonTextWriter& writer) const;

@@ -1,4 +1,5 @@
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/json_text_writer.h"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -1091,6 +1092,23 @@ bool jsonNearestFinite(const std::string& number, double& value) {
 
 }  // namespace
 
+namespace {
+
+// A real's text completed with its last part: its nearest value, and whether
+// it is written as an integer (digits past 64 bits). False, with the text
+// cleared, when it is not finite.
+bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
+    number.append(last.data(), last.size());
+    if (!jsonNearestFinite(number, value)) {
+        number.clear();
+        return false;
+    }
+    integral = number.find_first_of(".eE") == std::string::npos;
+    return true;
+}
+
+}  // namespace
+
 struct JsonBuilder {
     static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
     static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
@@ -1305,12 +1323,8 @@ struct JsonBuilder {
         return scalar(Json(value));
     }
     bool on_double(double value, bj::string_view s, bj::error_code& ec) {
-        number.append(s.data(), s.size());
-        if (!jsonNearestFinite(number, value)) {
-            number.clear();
-            return fail("number overflow", ec);
-        }
-        const bool integral = number.find_first_of(".eE") == std::string::npos;
+        bool integral = false;
+        if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
         if (integral) {
             scalar(Json::bigInteger(value, std::move(number)));
         } else {
@@ -1608,6 +1622,367 @@ void Json::forEachElement(std::string_view text, const JsonLimits& limits, void 
 }
 
 Json Json::parse(std::string_view text, const JsonLimits& limits) { return parseWith(text, limits); }
+
+// --- Tapes ---
+
+double JsonTapeValue::number() const {
+    switch (kind()) {
+        case Kind::int64: return static_cast<double>(token().i);
+        case Kind::uint64: return static_cast<double>(token().u);
+        default: return token().d;
+    }
+}
+
+std::size_t JsonTapeValue::end() const {
+    return isObject() || isArray() ? static_cast<std::size_t>(token().aux) : index_ + 1;
+}
+
+JsonTapeValue JsonTapeValue::find(std::string_view key) const {
+    JsonTapeValue found;
+    if (!isObject()) return found;
+    forEachMember([&](std::string_view name, const JsonTapeValue& value) {
+        if (name == key) found = value;
+    });
+    return found;
+}
+
+std::size_t JsonTapeValue::objectCount() const {
+    std::size_t count = 0;
+    forEachElement([&](const JsonTapeValue& element) { count += element.isObject(); });
+    return count;
+}
+
+Json JsonTapeValue::toJson() const {
+    const JsonTape::Token& t = token();
+    switch (t.kind) {
+        case Kind::null: return Json();
+        case Kind::boolean: return Json(t.b);
+        case Kind::int64: return Json(t.i);
+        case Kind::uint64: return Json(t.u);
+        case Kind::real: return Json(t.d);
+        case Kind::bigInteger:
+            return Json::bigInteger(t.d, std::string(tape_->chars.data() + t.aux, t.size));
+        case Kind::string: return Json(std::string(text()));
+        case Kind::array: {
+            Json out = Json::array();
+            auto& elements = out.get_ref<Json::array_t&>();
+            elements.reserve(t.size);
+            forEachElement([&](const JsonTapeValue& element) { elements.push_back(element.toJson()); });
+            return out;
+        }
+        case Kind::object: {
+            std::vector<JsonObject::value_type> members;
+            members.reserve(t.size);
+            forEachMember([&](std::string_view key, const JsonTapeValue& value) {
+                members.emplace_back(std::string(key), value.toJson());
+            });
+            Json out = Json::object();
+            out.get_ref<Json::object_t&>().assignFrom(members.data(), members.data() + members.size());
+            return out;
+        }
+    }
+    return Json();
+}
+
+// Records the parser's events on a tape, failing where JsonBuilder fails.
+// Elements of the target list are handed to the sink as they complete and
+// cut from the tape.
+struct JsonTapeBuilder {
+    static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+    using Kind = JsonTape::Kind;
+
+    struct Level {
+        std::size_t token;
+        std::size_t keys;
+        bool target;
+    };
+
+    explicit JsonTapeBuilder(const JsonLimits& limits) : limits(limits) {}
+
+    JsonLimits limits;
+    JsonTape tape;
+    std::vector<Level> stack;
+    std::string number;
+    std::size_t partStart = static_cast<std::size_t>(-1);
+    const char* failure = nullptr;
+    JsonElementSink* sink = nullptr;
+    // Without a member key the root list is the target, else that member of a root object.
+    bool memberMode = false;
+    std::string_view memberKey;
+    bool nextIsTarget = false;
+    bool lastTargetRead = false;
+    bool rootIsObject = false;
+    std::size_t delivered = 0;
+    std::size_t elementToken = 0;
+    std::size_t elementChars = 0;
+
+    bool fail(const char* why, bj::error_code& ec) {
+        failure = why;
+        ec = bj::error::syntax;
+        return false;
+    }
+
+    // Where a value starts: an element of the target list is cut from here.
+    void startValue() {
+        if (!stack.empty() && stack.back().target) {
+            elementToken = tape.tokens.size();
+            elementChars = tape.chars.size();
+        }
+    }
+
+    JsonTape::Token& push(Kind kind) {
+        JsonTape::Token& token = tape.tokens.emplace_back();
+        token.kind = kind;
+        token.size = 0;
+        token.aux = 0;
+        token.u = 0;
+        return token;
+    }
+
+    // A value is complete: counted in its container, or handed over.
+    void done() {
+        if (stack.empty()) return;
+        Level& parent = stack.back();
+        if (parent.target) {
+            ++delivered;
+            sink->element(JsonTapeValue(&tape, elementToken));
+            tape.tokens.resize(elementToken);
+            tape.chars.resize(elementChars);
+            return;
+        }
+        ++tape.tokens[parent.token].size;
+    }
+
+    bool begin(bool object, bj::error_code& ec) {
+        const int depth = static_cast<int>(stack.size());
+        if (depth >= limits.maxDepth) return fail("nested too deeply", ec);
+        if (!memberMode && depth == 0 && object) {
+            rootIsObject = true;
+            return fail("not an array", ec);
+        }
+        const bool target = !object && (memberMode ? depth == 1 && nextIsTarget : depth == 0);
+        if (depth == 1 && memberMode) {
+            nextIsTarget = false;
+            if (target) lastTargetRead = true;
+        }
+        startValue();
+        const std::size_t index = tape.tokens.size();
+        push(object ? Kind::object : Kind::array);
+        stack.push_back({index, 0, target});
+        return true;
+    }
+
+    bool end() {
+        const Level level = stack.back();
+        stack.pop_back();
+        tape.tokens[level.token].aux = tape.tokens.size();
+        done();
+        return true;
+    }
+
+    // A root member's scalar value is never the list.
+    void rootScalar() {
+        if (memberMode && stack.size() == 1) nextIsTarget = false;
+    }
+
+    bool on_document_begin(bj::error_code&) { return true; }
+    bool on_document_end(bj::error_code&) { return true; }
+    bool on_array_begin(bj::error_code& ec) { return begin(false, ec); }
+    bool on_array_end(std::size_t, bj::error_code&) { return end(); }
+    bool on_object_begin(bj::error_code& ec) { return begin(true, ec); }
+    bool on_object_end(std::size_t, bj::error_code&) { return end(); }
+
+    void part(bj::string_view s) {
+        if (partStart == static_cast<std::size_t>(-1)) {
+            startValue();
+            partStart = tape.chars.size();
+        }
+        tape.chars.append(s.data(), s.size());
+    }
+    // The text read in parts and the last part; where it starts in chars.
+    std::size_t whole(bj::string_view s, std::size_t& size) {
+        const std::size_t start = partStart == static_cast<std::size_t>(-1) ? tape.chars.size() : partStart;
+        tape.chars.append(s.data(), s.size());
+        partStart = static_cast<std::size_t>(-1);
+        size = tape.chars.size() - start;
+        return start;
+    }
+    void textToken(std::size_t start, std::size_t size) {
+        JsonTape::Token& token = push(Kind::string);
+        token.offset = start;
+        token.size = static_cast<std::uint32_t>(size);
+    }
+
+    bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
+        part(s);
+        return true;
+    }
+    bool on_string(bj::string_view s, std::size_t, bj::error_code& ec) {
+        if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
+        if (partStart == static_cast<std::size_t>(-1)) startValue();
+        std::size_t size = 0;
+        const std::size_t start = whole(s, size);
+        textToken(start, size);
+        rootScalar();
+        done();
+        return true;
+    }
+    bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
+        part(s);
+        return true;
+    }
+    bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
+        if (++stack.back().keys > limits.maxKeys) {
+            partStart = static_cast<std::size_t>(-1);
+            return fail("an object with too many keys", ec);
+        }
+        if (tape.chars.size() + s.size() > 0xFFFFFFFFu) return fail("a text too long", ec);
+        std::size_t size = 0;
+        const std::size_t start = whole(s, size);
+        textToken(start, size);
+        if (memberMode && stack.size() == 1) {
+            nextIsTarget = std::string_view(tape.chars.data() + start, size) == memberKey;
+            if (nextIsTarget) {
+                lastTargetRead = false;
+                sink->restart();
+            }
+        }
+        return true;
+    }
+    bool on_number_part(bj::string_view s, bj::error_code&) {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    // A scalar's token, for the caller to fill before scalarDone().
+    JsonTape::Token& scalar(Kind kind) {
+        startValue();
+        return push(kind);
+    }
+    bool scalarDone() {
+        rootScalar();
+        done();
+        return true;
+    }
+    bool on_int64(std::int64_t value, bj::string_view, bj::error_code&) {
+        number.clear();
+        scalar(Kind::int64).i = value;
+        return scalarDone();
+    }
+    bool on_uint64(std::uint64_t value, bj::string_view, bj::error_code&) {
+        number.clear();
+        scalar(Kind::uint64).u = value;
+        return scalarDone();
+    }
+    bool on_double(double value, bj::string_view s, bj::error_code& ec) {
+        bool integral = false;
+        if (!completeReal(number, s, value, integral)) return fail("number overflow", ec);
+        startValue();
+        if (integral) {
+            const std::size_t digits = tape.chars.size();
+            tape.chars.append(number);
+            JsonTape::Token& token = push(Kind::bigInteger);
+            token.size = static_cast<std::uint32_t>(number.size());
+            token.aux = digits;
+            token.d = value;
+        } else {
+            push(Kind::real).d = value;
+        }
+        number.clear();
+        rootScalar();
+        done();
+        return true;
+    }
+    bool on_bool(bool value, bj::error_code&) {
+        scalar(Kind::boolean).b = value;
+        return scalarDone();
+    }
+    bool on_null(bj::error_code&) {
+        scalar(Kind::null);
+        return scalarDone();
+    }
+    bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+    bool on_comment(bj::string_view, bj::error_code&) { return true; }
+};
+
+namespace {
+
+bj::parse_options shallowOptions(const JsonLimits& limits) {
+    bj::parse_options options;
+    options.max_depth = std::min(allowedLevels(limits), kShallowLevels);
+    return options;
+}
+
+// One pass on the caller's stack; tooDeep when the text nests deeper than it reads.
+void runTape(std::string_view text, bj::basic_parser<JsonTapeBuilder>& parser, bool& tooDeep) {
+    bj::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) ec = bj::error::extra_data;
+    if (ec == bj::error::too_deep) {
+        tooDeep = true;
+        return;
+    }
+    if (ec && parser.handler().rootIsObject) throw notAnArray("object");
+    if (ec) {
+        const char* why = parser.handler().failure;
+        const std::string reason = why ? std::string(why) : ec.message();
+        throw Json::parse_error(101, "[json.exception.parse_error.101] parse error at byte " + std::to_string(used + 1) +
+                                         ": " + reason);
+    }
+}
+
+}  // namespace
+
+void forEachElementTape(std::string_view text, const JsonLimits& limits, JsonElementSink& sink) {
+    if (limits.skipDepth >= 0) {
+        JsonLimits rest = limits;
+        rest.skipDepth = -1;
+        forEachElementTape(withoutDeepContainers(text, limits.skipDepth), rest, sink);
+        return;
+    }
+    text = withoutByteOrderMark(text);
+    bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
+    auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
+    builder->sink = &sink;
+    bool tooDeep = false;
+    runTape(text, parser, tooDeep);
+    if (tooDeep) {
+        // Too deep for the caller's stack: the rest is read whole, elsewhere.
+        Json root = parseWith(text, limits);
+        if (!root.is_array()) throw notAnArray(root.type_name());
+        auto& elements = root.arrayRef();
+        for (std::size_t i = builder->delivered; i < elements.size(); ++i) sink.element(elements[i]);
+        return;
+    }
+    const JsonTapeValue root(&builder->tape, 0);
+    if (!root.isArray()) throw notAnArray(root.toJson().type_name());
+}
+
+Json readWithListMember(std::string_view text, const JsonLimits& limits, std::string_view key, JsonElementSink& sink,
+                        bool& listRead) {
+    listRead = false;
+    if (limits.skipDepth >= 0) {
+        JsonLimits rest = limits;
+        rest.skipDepth = -1;
+        return readWithListMember(withoutDeepContainers(text, limits.skipDepth), rest, key, sink, listRead);
+    }
+    text = withoutByteOrderMark(text);
+    bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
+    auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
+    builder->sink = &sink;
+    builder->memberMode = true;
+    builder->memberKey = key;
+    bool tooDeep = false;
+    runTape(text, parser, tooDeep);
+    if (tooDeep) {
+        sink.restart();
+        return parseWith(text, limits);
+    }
+    listRead = builder->lastTargetRead;
+    return JsonTapeValue(&builder->tape, 0).toJson();
+}
 
 Json::CheckedText Json::check(std::string_view text, const JsonLimits& limits) {
     if (limits.skipDepth >= 0) {

@@ -3,7 +3,7 @@
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
-#include "vondi_common/utils/json_scan.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/text.h"
 
 #include <array>
@@ -591,22 +591,13 @@ LineItemsGroupedData LineItemsGroupedData::fromJson(const Json& json) {
 }
 
 LineItemsGroupedData LineItemsGroupedData::fromReply(const vondi::HttpResponse& reply) {
-    const std::optional<vondi::JsonTextSpan> span = vondi::findRootListMember(reply.body, "allItems");
-    if (!span) {
-        const Json json = reply.json();
-        return fromJson(json);
-    }
-    // The rest of the reply, with the list emptied, holds the totals.
-    std::string rest;
-    rest.reserve(reply.body.size() - (span->end - span->begin) + 2);
-    rest.append(reply.body, 0, span->begin).append("[]").append(reply.body, span->end);
-    const Json envelope = vondi::HttpResponse::parseJson(rest);
-    vondi::requireObject(envelope);
-    // The list is read where it lies in the body.
-    const std::string_view list = std::string_view(reply.body).substr(span->begin, span->end - span->begin);
-    std::vector<LineItemPtr> items;
-    vondi::HttpResponse::forEachJsonElement(list, [&](Json& element) { items.push_back(LineItem::fromJson(element)); });
-    return withEnvelope(envelope, std::move(items));
+    // One pass: the lines are read straight from the parser as their text
+    // goes by, the totals around them kept as a value.
+    vondi::RecordListSink<LineItemPtr, vondi::LineItemReader> items{vondi::LineItemReader{}};
+    bool listRead = false;
+    const Json envelope = vondi::HttpResponse::parseJsonWithList(reply.body, "allItems", items, listRead);
+    if (!listRead) return fromJson(envelope);
+    return withEnvelope(envelope, std::move(items.records));
 }
 
 void recomputeLineItemTree(LineItemsGroupedData& data) {

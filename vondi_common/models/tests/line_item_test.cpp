@@ -3,6 +3,7 @@
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/tests/json_text.h"
+#include "vondi_common/models/tests/line_item_paths.h"
 #include "vondi_common/models/tests/record_fixtures.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/line_item_citation.h"
@@ -127,45 +128,46 @@ TEST(LineItemRead, ListsFilterDropOrFailAsEachKeyDoes) {
     EXPECT_THROW(readLineItem(R"({"citations":[null]})"), TypeError);
 }
 
+struct WrongTypeCase {
+    const char* json;
+    bool format;  // FormatException, else TypeError
+};
+const WrongTypeCase kWrongTypeCases[] = {
+    {R"([])", false},
+    {R"({"id":5})", false},
+    {R"({"status":3})", false},
+    {R"({"name":5})", false},
+    {R"({"isChecked":"yes"})", false},
+    {R"({"quantity":"3"})", false},
+    {R"({"orderKey":1.5})", false},
+    {R"({"pdfPageNumber":1e2})", false},
+    {R"({"durationDays":"3"})", false},
+    {R"({"durationDays":1e300})", true},
+    {R"({"durationDays":18446744073709551615})", true},
+    {R"({"orderKey":18446744073709551615})", true},
+    {R"({"createdAt":5})", false},
+    {R"({"createdAt":"yesterday"})", true},
+    {R"({"detailsUpdatedAt":"2024-13-45Tx"})", true},
+    {R"({"timeStart":3})", false},
+    {R"({"confidenceScore":"high"})", true},
+    {R"({"confidenceScore":true})", false},
+    {R"({"pdfBoundingBox":[1,"a"]})", false},
+    {R"({"pdfBoundingBox":{}})", false},
+    {R"({"codeCompliances":{}})", false},
+    {R"({"damageItem":3})", false},
+    {R"({"parentLineItem":"p1"})", false},
+    {R"({"assessmentFile":[]})", false},
+    {R"({"assignedUser":{"id":"u1"}})", false},
+    {R"({"childLineItems":{}})", false},
+    {R"({"assessmentImage":{"location":3}})", false},
+    // A nested record's failure fails the whole read.
+    {R"({"childLineItems":[{"id":"c","updatedAt":"soon"}]})", true},
+    {R"({"parentLineItem":{"id":"p","name":1}})", false},
+    {R"({"messages":[{"text":"no id"}]})", false},
+};
+
 TEST(LineItemRead, WronglyTypedMembersFailWithTheirError) {
-    struct Case {
-        const char* json;
-        bool format;  // FormatException, else TypeError
-    };
-    const Case cases[] = {
-        {R"([])", false},
-        {R"({"id":5})", false},
-        {R"({"status":3})", false},
-        {R"({"name":5})", false},
-        {R"({"isChecked":"yes"})", false},
-        {R"({"quantity":"3"})", false},
-        {R"({"orderKey":1.5})", false},
-        {R"({"pdfPageNumber":1e2})", false},
-        {R"({"durationDays":"3"})", false},
-        {R"({"durationDays":1e300})", true},
-        {R"({"durationDays":18446744073709551615})", true},
-        {R"({"orderKey":18446744073709551615})", true},
-        {R"({"createdAt":5})", false},
-        {R"({"createdAt":"yesterday"})", true},
-        {R"({"detailsUpdatedAt":"2024-13-45Tx"})", true},
-        {R"({"timeStart":3})", false},
-        {R"({"confidenceScore":"high"})", true},
-        {R"({"confidenceScore":true})", false},
-        {R"({"pdfBoundingBox":[1,"a"]})", false},
-        {R"({"pdfBoundingBox":{}})", false},
-        {R"({"codeCompliances":{}})", false},
-        {R"({"damageItem":3})", false},
-        {R"({"parentLineItem":"p1"})", false},
-        {R"({"assessmentFile":[]})", false},
-        {R"({"assignedUser":{"id":"u1"}})", false},
-        {R"({"childLineItems":{}})", false},
-        {R"({"assessmentImage":{"location":3}})", false},
-        // A nested record's failure fails the whole read.
-        {R"({"childLineItems":[{"id":"c","updatedAt":"soon"}]})", true},
-        {R"({"parentLineItem":{"id":"p","name":1}})", false},
-        {R"({"messages":[{"text":"no id"}]})", false},
-    };
-    for (const Case& c : cases) {
+    for (const WrongTypeCase& c : kWrongTypeCases) {
         if (c.format) {
             EXPECT_THROW(readLineItem(c.json), FormatException) << c.json;
         } else {
@@ -586,6 +588,93 @@ TEST(RecordText, NestedRecordsWriteTheBytesOfTheirTrees) {
     item.timeEnd = DateTime::local(-5, 1, 2);
     item.detailsUpdatedAt = DateTime::local(2024, 3, 5, 4, 7, 9);
     EXPECT_EQ(item.toJsonText(), treeText(item));
+}
+
+// The tape reader the list replies use against the value reader, on every
+// fixture above and on the forms only the tape tells apart: repeated keys,
+// integers past 64 bits, nulls, texts with escapes, lists of every kind.
+TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
+    std::vector<std::string> lines = {"{}", kFull, kTree, kLoose, kFiltered, kDropped};
+    for (const CostCase& c : kCostCases) lines.push_back(c.json);
+    for (const WrongTypeCase& c : kWrongTypeCases) lines.push_back(c.json);
+    const std::string user = kFullUserText;
+    const std::string measurement = kFullMeasurementText;
+    lines.push_back(R"({"assignedUser":[)" + user + R"(,{"id":null}],"createdBy":)" + user +
+                    R"(,"modifiedBy":[{"id":"log","user":)" + user + R"(}],"measurements":[)" + measurement + "]}");
+    const char* const forms[] = {
+        R"({"name":"first","name":"last","id":"a","id":"b"})",
+        R"({"name":"kept","name":null})",
+        R"({"childLineItems":[{"id":"c"}],"childLineItems":null})",
+        R"({"orderKey":123456789012345678901234567890})",
+        R"({"orderKey":9223372036854775807,"pdfPageNumber":9223372036854775808})",
+        R"({"quantity":18446744073709551615,"unitPrice":123456789012345678901234567890})",
+        R"({"durationDays":-3.99,"timeSpent":-0.0,"margin":1e-320})",
+        R"({"confidenceScore":"0.5","pdfExtractionConfidence":"x"})",
+        R"({"pdfBoundingBox":[1,2.5,18446744073709551615,123456789012345678901234567890]})",
+        R"({"pdfBoundingBox":[1,null]})",
+        R"({"name":"a\"b\u00e9\ud83d\ude00","description":"\/\n"})",
+        R"({"id":"x","status":"NOPE","costType":"labour","lineItemType":null})",
+        R"({"costType":" MATERIALS\t"})",
+        R"({"costType":5})",
+        R"({"costType":true,"costType":"PLANT"})",
+        R"({"createdAt":"2024-03-05T04:07:09Z","timeStart":"2024-02-30","timeEnd":"x"})",
+        R"({"assignedUser":null,"citations":[],"measurements":null,"findings":[1,{"type":"T"}]})",
+        R"({"pdfPage":{"id":7},"assessmentImage":{"id":"i","location":"Hall"}})",
+        R"({"parentLineItem":{"id":null,"name":5},"dependencyLineItems":[]})",
+        R"({"facts":{"a":1},"details":{"type":"doc"},"editState":{"locked":"yes"}})",
+        R"({"costCode":{"id":1},"supplier":[],"lastChange":{"before":"x"}})",
+        // The records a line holds, each read from the tape too.
+        R"({"assignedUser":[{"id":"u","email":5}]})",
+        R"({"assignedUser":[{"id":"u","avatar":"x"}]})",
+        R"({"assignedUser":[{"id":"u","userRoles":{}}]})",
+        R"({"assignedUser":[{"id":"u","userRoles":[{"id":"r","role":"OWNER"},3]}]})",
+        R"({"assignedUser":[{"id":"u","weekStartsOn":1e300,"labourRate":"5","createdAt":"never"}]})",
+        R"({"assignedUser":[{"id":"u","allowedEmailDomains":["a",1],"firstName":"a","firstName":null}]})",
+        R"({"createdBy":{"id":"u","userType":"nobody","records":[{"id":"f"}]}})",
+        R"({"modifiedBy":[{"id":"l","user":"u"}]})",
+        R"({"modifiedBy":[{"id":"l","user":{"id":null}},{"id":7}]})",
+        R"({"modifiedBy":[{"user":{"id":"u","email":"e"},"createdAt":"2024-03-01T16:45:00Z","createdAt":5}]})",
+        R"({"citations":[{"id":5}]})",
+        R"({"citations":[{"pageNumber":"2"}]})",
+        R"({"citations":[{"pageNumber":2.7,"chunkNumber":18446744073709551615,"confidence":true}]})",
+        R"({"citations":[{"sourceAnchor":[],"label":"l"},{"sourceAnchor":{"id":"s","kind":"cad_query"}}]})",
+        R"({"measurements":[{"id":"m","value":"12"}]})",
+        R"({"measurements":[{"confidence":2.5,"steps":[{"kind":"bad"}],"steps":{}}]})",
+        R"({"measurements":[{"sourceAnchors":{"id":"a"}}]})",
+        R"({"measurements":[{"sourceAnchors":[{"assessmentFile":"f"}]}]})",
+        R"({"measurements":[{"sourceAnchors":[{"pdfPage":{"id":"p"},"annotation":{"id":5}},1]}]})",
+        R"({"measurements":[{"sourceAnchors":[{"normalizedBounds":[1,"x"],"cadLayers":"L"}]}]})",
+        R"({"measurements":[{"derivedFromUIDs":["a",null],"derivedFrom":[{"id":"d","derivedFrom":[{"id":"e"}]},2]}]})",
+        R"({"costCode":{"uid":"u","createdAt":"2024-01-01","updatedAt":5,"costType":"LABOUR","active":"no"}})",
+        R"({"costCode":{"id":null,"uid":"u","isTimeSheetCost":1}})",
+        R"({"supplier":{"id":5}})",
+        R"({"lastChange":{"markIds":"m","seen":"yes"}})",
+        R"({"lastChange":{"markIds":["m",3],"link":{"measurementUids":["u"]},"at":"x"}})",
+    };
+    for (const char* form : forms) lines.emplace_back(form);
+
+    using testing_paths::readByTape;
+    using testing_paths::readByValue;
+    for (const std::string& line : lines) {
+        const std::string list = "[" + line + "]";
+        EXPECT_EQ(readByTape(list), readByValue(list)) << list;
+        // Twice in one list: the second line is read from a reused tape.
+        const std::string twice = "[" + line + "," + line + "]";
+        EXPECT_EQ(readByTape(twice), readByValue(twice)) << twice;
+    }
+    // The list itself: not a list, not JSON, too deep, too many keys, empty.
+    std::string deep(600, '[');
+    deep += std::string(600, ']');
+    std::string keys = "[{";
+    for (int i = 0; i < 20001; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    keys += "}]";
+    std::string deepLine = "[{\"id\":\"d\",\"facts\":" + std::string(450, '[') + std::string(450, ']') + "}]";
+    const std::string bodies[] = {"", "{}", "3", "null", "[", "[1,", "[{}] x", "[{\"a\":1e999}]", deep, keys,
+                                  deepLine, "\xEF\xBB\xBF[{\"id\":\"bom\"}]", "[{\"id\":5},{\"id\":\"ok\"}]",
+                                  "[{\"id\":5},[1,]", "[{\"childLineItems\":[{\"id\":1}]},3]"};
+    for (const std::string& body : bodies) {
+        EXPECT_EQ(readByTape(body), readByValue(body)) << body.substr(0, 80);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // assessment loaded from a loopback backend.
 #include "app/services/providers/tests/tree/tree_fixture.h"
 
+#include "vondi_common/models/tests/line_item_paths.h"
 #include "vondi_common/utils/errors.h"
 
 #include <cmath>
@@ -206,6 +207,53 @@ TEST_F(TreeArithmetic, TheFingerprintCountsAndTotals) {
     EXPECT_EQ(requestCount("GET", "/go-api/assessments/a%2F1/line-items-fingerprint"), 4u);
     EXPECT_EQ(backend.requests().size(), 4u) << "an empty id sends nothing";
     EXPECT_EQ(std::hash<LineItemsFingerprint>{}({3, 1.5}), std::hash<LineItemsFingerprint>{}({3, 1.5}));
+}
+
+// The reply read in one pass, its lines straight from the parser, against
+// the whole reply read as a value: the same tree, totals and errors.
+TEST(TreeReply, TextReadsAsTheWholeValueReads) {
+    const auto outcome = [](const std::function<LineItemsGroupedData()>& read) {
+        try {
+            const LineItemsGroupedData data = read();
+            std::string out = std::to_string(data.totalCount) + " " + std::to_string(data.totalCost) + " " +
+                              std::to_string(data.totalCostBeforeMargin) + " " +
+                              std::to_string(data.quantitySources->size());
+            for (const auto& item : data.allItems) out += "\n" + vondi::testing_paths::described(*item);
+            return out;
+        } catch (const std::exception& e) {
+            return std::string(typeid(e).name()) + ": " + e.what();
+        }
+    };
+    const std::string bodies[] = {
+        R"({"allItems":[{"id":"a","childLineItems":[{"id":"b","cost":2}]},{"id":"c"}],"totalCount":3,"totalCost":5})",
+        R"({"totalCost":1.5,"allItems":[{"id":"a"}],"quantitySources":{"a":"formula"}})",
+        R"({"allItems":[{"id":"first"}],"allItems":[{"id":"second"}]})",
+        R"({"allItems":[{"id":5}],"allItems":[{"id":"kept"}]})",
+        R"({"allItems":[{"id":"a"}],"allItems":null})",
+        R"({"allItems":[{"id":"a"}],"allItems":"none"})",
+        R"({"allItems":null,"totalCount":2})",
+        R"({"allItems":[{"id":5},{"id":"b","updatedAt":"soon"}]})",
+        R"({"allItems":[{"id":5}],"totalCount":"x"})",
+        R"({"allItems":[3]})",
+        R"({"allItems":[{"id":"a"}],"totalCount":1e30})",
+        R"({"allItems":[{"id":"a"}],"nested":{"allItems":[{"id":"x"}]}})",
+        R"({"allItems":[{"id":"a"}]} trailing)",
+        R"({"allItems":[{"id":"a"},)",
+        R"([{"id":"a"}])",
+        R"({})",
+        "",
+        "null",
+        "\xEF\xBB\xBF{\"allItems\":[{\"id\":\"bom\"}]}",
+        "{\"allItems\":[{\"id\":\"deep\",\"facts\":" + std::string(450, '[') + std::string(450, ']') + "}]}",
+    };
+    for (const std::string& body : bodies) {
+        vondi::HttpResponse reply;
+        reply.statusCode = 200;
+        reply.body = body;
+        EXPECT_EQ(outcome([&] { return LineItemsGroupedData::fromReply(reply); }),
+                  outcome([&] { return LineItemsGroupedData::fromJson(reply.json()); }))
+            << body.substr(0, 80);
+    }
 }
 
 }  // namespace
