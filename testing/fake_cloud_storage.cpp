@@ -1,5 +1,7 @@
 #include "testing/fake_cloud_storage.h"
 
+#include "testing/range_reply.h"
+
 #include "testing/fake_identity.h"
 #include "vondi_common/utils/json.h"
 
@@ -578,7 +580,7 @@ struct FakeStorage::Impl {
             if (found == objects.end()) return refuse({404, "NoSuchKey", "The specified key does not exist."});
             check.outcome = "ok";
             checks.push_back(check);
-            return Reply::text(200, found->second.bytes, found->second.contentType);
+            return rangeReply(request, found->second.bytes, {}, found->second.contentType);
         }
         return refuse({405, "MethodNotAllowed", "The specified method is not allowed against this resource."});
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+// A busy drawing generated with cairo's PDF surface: A1 sheets (2384 × 1684 pt)
+// of line work, hatched regions and text runs, the same bytes every time.
+
+#include <string>
+
+namespace testing_support {
+
+inline constexpr double kA1WidthPt = 2384;
+inline constexpr double kA1HeightPt = 1684;
+
+struct DrawingSheetOptions {
+    int sheets = 1;
+    int lineSegments = 20000;
+    int hatchedRegions = 200;
+    int textRuns = 2000;
+    unsigned seed = 1;
+};
+
+std::string drawingSheetsPdf(const DrawingSheetOptions& options = {});
+
+}  // namespace testing_support
