@@ -34,9 +34,14 @@ Reply rangeReply(const LoggedRequest& request, const std::string& bytes, RangeFa
     const auto header = request.header("Range");
     const auto range = header ? parseRange(*header) : std::nullopt;
     const auto size = static_cast<std::int64_t>(bytes.size());
-    if (!range || faults.ignoreRanges) {
-        return Reply::text(200, bytes, contentType).withHeader("Accept-Ranges", "bytes");
+    if (faults.ignoreRanges && range) {
+        // A streamed body: the loopback server would otherwise answer the range itself.
+        Reply whole = Reply::eventStream({{.data = bytes}}, true);
+        whole.headers = {};
+        whole.contentType = contentType;
+        return whole;
     }
+    if (!range) return Reply::text(200, bytes, contentType).withHeader("Accept-Ranges", "bytes");
     if (range->first >= size) {
         return Reply::text(416, "", contentType).withHeader("Content-Range", "bytes */" + std::to_string(size));
     }

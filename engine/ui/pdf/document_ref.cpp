@@ -19,7 +19,7 @@ std::unordered_map<std::string, std::weak_ptr<SharedDocument>>& sharedDocuments(
 BytesDocumentRef::BytesDocumentRef(std::string key, std::shared_ptr<const std::string> bytes)
     : DocumentRef(std::move(key)), bytes_(std::move(bytes)) {}
 
-Future<std::shared_ptr<Document>> BytesDocumentRef::loadDocument(ReadProgress progress) {
+Future<std::shared_ptr<Document>> BytesDocumentRef::loadDocument(ReadProgress progress, AbortSignal) {
     if (progress) progress(static_cast<std::int64_t>(bytes_->size()), static_cast<std::int64_t>(bytes_->size()));
     return Document::openBytes(bytes_);
 }
@@ -27,14 +27,15 @@ Future<std::shared_ptr<Document>> BytesDocumentRef::loadDocument(ReadProgress pr
 UrlDocumentRef::UrlDocumentRef(std::string key, std::string url, bool useRanges)
     : DocumentRef(std::move(key)), url_(std::move(url)), useRanges_(useRanges) {}
 
-Future<std::shared_ptr<Document>> UrlDocumentRef::loadDocument(ReadProgress progress) {
-    return Document::openUrl(url_, useRanges_, std::move(progress));
+Future<std::shared_ptr<Document>> UrlDocumentRef::loadDocument(ReadProgress progress, AbortSignal signal) {
+    return Document::openUrl(url_, useRanges_, std::move(progress), std::move(signal));
 }
 
 SharedDocument::SharedDocument(std::shared_ptr<DocumentRef> ref)
     : ref_(std::move(ref)), listeners_(std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>()) {}
 
 SharedDocument::~SharedDocument() {
+    if (loading_) loading_->abort("the document is no longer used");
     auto& documents = sharedDocuments();
     auto found = documents.find(ref_->key());
     if (found != documents.end() && found->second.expired()) documents.erase(found);
@@ -42,7 +43,14 @@ SharedDocument::~SharedDocument() {
 
 std::shared_ptr<SharedDocument> SharedDocument::acquire(std::shared_ptr<DocumentRef> ref) {
     auto& slot = sharedDocuments()[ref->key()];
-    if (auto existing = slot.lock()) return existing;
+    if (auto existing = slot.lock()) {
+        // A document that failed opens again through the newer reference.
+        if (existing->status() == Status::failed) {
+            existing->ref_ = std::move(ref);
+            unawaited(existing->reload(true));
+        }
+        return existing;
+    }
     std::shared_ptr<SharedDocument> created(new SharedDocument(std::move(ref)));
     slot = created;
     unawaited(created->reload(true));
@@ -89,7 +97,9 @@ Future<void> SharedDocument::reload(bool force) {
         self->total_ = total;
         self->notify();
     };
-    auto opening = ref_->loadDocument(progress);
+    if (loading_) loading_->abort("the document reloads");
+    loading_ = std::make_unique<AbortController>();
+    auto opening = ref_->loadDocument(progress, loading_->signal());
     try {
         auto document = co_await opening;
         auto self = weak.lock();

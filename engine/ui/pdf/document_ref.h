@@ -4,6 +4,7 @@
 // loaded document, which reloads in place and closes (cancelling its reads)
 // once nobody holds it.
 
+#include "engine/async/abort.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
 #include "engine/ui/pdf/range_reader.h"
@@ -24,7 +25,8 @@ public:
     virtual ~DocumentRef() = default;
     const std::string& key() const { return key_; }
     // Opens the document; progress hears bytes received and the total when known.
-    virtual Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress) = 0;
+    // An abort (the document went unused, or reloads) stops the reads.
+    virtual Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress, AbortSignal signal = {}) = 0;
 
 private:
     std::string key_;
@@ -34,7 +36,7 @@ private:
 class BytesDocumentRef : public DocumentRef {
 public:
     BytesDocumentRef(std::string key, std::shared_ptr<const std::string> bytes);
-    Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress) override;
+    Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress, AbortSignal signal = {}) override;
     const std::shared_ptr<const std::string>& bytes() const { return bytes_; }
 
 private:
@@ -45,7 +47,7 @@ private:
 class UrlDocumentRef : public DocumentRef {
 public:
     UrlDocumentRef(std::string key, std::string url, bool useRanges);
-    Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress) override;
+    Future<std::shared_ptr<Document>> loadDocument(ReadProgress progress, AbortSignal signal = {}) override;
     const std::string& url() const { return url_; }
     bool useRanges() const { return useRanges_; }
 
@@ -60,7 +62,8 @@ public:
     enum class Status { loading, ready, failed };
 
     // The shared document of ref's key, loading it on first use; a later ref
-    // with the same key joins the first one (whose reference stays).
+    // with the same key joins the first one (whose reference stays), unless
+    // that one failed: then it loads again through the later one.
     static std::shared_ptr<SharedDocument> acquire(std::shared_ptr<DocumentRef> ref);
     // The one held for key, if anyone holds it.
     static std::shared_ptr<SharedDocument> find(const std::string& key);
@@ -94,6 +97,7 @@ private:
     std::int64_t received_ = 0;
     std::optional<std::int64_t> total_;
     std::uint64_t generation_ = 0;
+    std::unique_ptr<AbortController> loading_;
     std::uint64_t nextListener_ = 0;
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> listeners_;
 };

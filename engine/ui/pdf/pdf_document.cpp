@@ -8,7 +8,9 @@
 #include <poppler.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,17 +21,6 @@
 namespace engine::ui::pdf {
 
 namespace {
-
-// Texts from the network stack may quote the address; the signed one must not travel on.
-std::string withoutAddresses(std::string text) {
-    for (const char* scheme : {"https://", "http://"}) {
-        for (auto at = text.find(scheme); at != std::string::npos; at = text.find(scheme, at)) {
-            auto end = text.find_first_of(" \t\r\n\"'<>", at);
-            text.replace(at, end == std::string::npos ? std::string::npos : end - at, "<address>");
-        }
-    }
-    return text;
-}
 
 std::string takeError(GError* error, const char* fallback) {
     std::string text = error && error->message ? error->message : fallback;
@@ -104,7 +95,43 @@ private:
     SoupSession* session_;
 };
 
+// The worker threads alive in the process. At exit they stop and are waited
+// for, so none is inside poppler while the library's globals go away.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+    bool exiting = false;
+    std::vector<std::function<void()>> stoppers;
+};
+Workers& workers() {
+    static auto* all = new Workers();
+    return *all;
+}
+void stopWorkersAtExit() {
+    Workers& w = workers();
+    std::vector<std::function<void()>> stoppers;
+    {
+        std::lock_guard lock(w.mutex);
+        w.exiting = true;
+        stoppers.swap(w.stoppers);
+    }
+    for (auto& stop : stoppers) stop();
+    std::unique_lock lock(w.mutex);
+    w.done.wait_for(lock, std::chrono::seconds(3), [&] { return w.running == 0; });
+}
+
 }  // namespace
+
+std::string withoutAddresses(std::string text) {
+    for (const char* scheme : {"https://", "http://"}) {
+        for (auto at = text.find(scheme); at != std::string::npos; at = text.find(scheme, at)) {
+            auto end = text.find_first_of(" \t\r\n\"'<>", at);
+            text.replace(at, end == std::string::npos ? std::string::npos : end - at, "<address>");
+        }
+    }
+    return text;
+}
 
 struct Document::State {
     struct Job {
@@ -154,7 +181,23 @@ struct Document::State {
             queue.push_back({static_cast<int>(priority), nextSeq++, std::move(run), std::move(drop)});
             if (!threadStarted) {
                 threadStarted = true;
-                std::thread([self] { self->loop(); }).detach();
+                Workers& w = workers();
+                std::lock_guard all(w.mutex);
+                if (w.stoppers.empty() && w.running == 0) {
+                    static const bool registered = [] { return std::atexit(stopWorkersAtExit) == 0; }();
+                    (void)registered;
+                }
+                ++w.running;
+                w.stoppers.push_back([weak = std::weak_ptr<State>(self)] {
+                    if (auto s = weak.lock()) s->stop();
+                });
+                std::thread([self] {
+                    self->loop();
+                    Workers& w = workers();
+                    std::lock_guard all(w.mutex);
+                    --w.running;
+                    w.done.notify_all();
+                }).detach();
             }
         }
         wake.notify_one();
@@ -179,6 +222,10 @@ struct Document::State {
         {
             std::lock_guard lock(mutex);
             left.swap(queue);
+        }
+        {
+            std::lock_guard all(workers().mutex);
+            if (workers().exiting) return;
         }
         for (auto& job : left) job.drop();
     }
@@ -384,21 +431,29 @@ Future<std::shared_ptr<Document>> Document::openBytes(std::shared_ptr<const std:
                         [](std::shared_ptr<State> s) { return std::shared_ptr<Document>(new Document(std::move(s))); });
 }
 
-Future<std::shared_ptr<Document>> Document::openUrl(std::string url, bool useRanges, ReadProgress progress) {
+Future<std::shared_ptr<Document>> Document::openUrl(std::string url, bool useRanges, ReadProgress progress,
+                                                    AbortSignal signal) {
     auto state = std::make_shared<State>();
+    auto stopping = std::make_shared<Subscription>(signal.onAbort([weak = std::weak_ptr<State>(state)] {
+        if (auto s = weak.lock()) s->stop();
+    }));
     ReadProgress toMain;
     if (progress) {
         toMain = [progress](std::int64_t received, std::optional<std::int64_t> total) {
             postTaskFromAnyThread([progress, received, total] { progress(received, total); });
         };
     }
-    return openOnWorker(
+    auto opening = openOnWorker(
         state,
         [url = std::move(url), useRanges, toMain](State& s) {
             s.reader = std::make_unique<RangeReader>(std::make_unique<SoupTransport>(url, s.cancellable), useRanges, toMain);
             s.openFromReader();
         },
         [](std::shared_ptr<State> s) { return std::shared_ptr<Document>(new Document(std::move(s))); });
+    // The abort stays registered while the open runs.
+    return [](Future<std::shared_ptr<Document>> opened, std::shared_ptr<Subscription>) -> Future<std::shared_ptr<Document>> {
+        co_return co_await opened;
+    }(std::move(opening), std::move(stopping));
 }
 
 std::shared_ptr<Document> Document::openBytesNow(std::shared_ptr<const std::string> bytes) {

@@ -4,6 +4,7 @@
 // not safe across threads). Pages render off the UI thread into cairo image
 // surfaces; results come back on the main loop.
 
+#include "engine/async/abort.h"
 #include "engine/async/future.h"
 #include "engine/ui/pdf/range_reader.h"
 
@@ -69,7 +70,9 @@ class Document {
 public:
     // Throws nothing; the futures fail with the reason (no address in it).
     static Future<std::shared_ptr<Document>> openBytes(std::shared_ptr<const std::string> bytes);
-    static Future<std::shared_ptr<Document>> openUrl(std::string url, bool useRanges, ReadProgress progress);
+    // An abort stops the reads of an open still running.
+    static Future<std::shared_ptr<Document>> openUrl(std::string url, bool useRanges, ReadProgress progress,
+                                                     AbortSignal signal = {});
     // For fuzzing and benchmarks: opens on the calling thread, no main loop needed.
     static std::shared_ptr<Document> openBytesNow(std::shared_ptr<const std::string> bytes);
     static std::shared_ptr<Document> openReaderNow(std::unique_ptr<RangeReader> reader);

@@ -85,12 +85,17 @@ struct PdfPageView::Impl {
     void attach(std::shared_ptr<DocumentRef> ref) {
         shared = SharedDocument::acquire(std::move(ref));
         sharedListener = shared->listen([this] { onShared(); });
-        onShared();
+        // The owner hears the state it joined once it has finished building around the view.
+        std::weak_ptr<bool> weak = alive;
+        engine::postTask([this, weak] {
+            if (!weak.expired()) onShared();
+        });
     }
 
     void onShared() {
         switch (shared->status()) {
         case SharedDocument::Status::loading:
+            reportedFailure = false;
             if (params.onProgress) params.onProgress(shared->received(), shared->total());
             break;
         case SharedDocument::Status::failed:
@@ -116,10 +121,8 @@ struct PdfPageView::Impl {
         imageBytes = 0;
         sizes = document->pageSizes();
         layout();
-        if (!ready) {
-            ready = true;
-            if (params.onReady) params.onReady(document, *controller);
-        }
+        ready = true;
+        if (params.onReady) params.onReady(document, *controller);
         controller->notify();
         changed();
     }

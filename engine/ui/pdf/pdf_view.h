@@ -93,6 +93,7 @@ struct PdfPageViewParams {
     std::function<void(std::int64_t received, std::optional<std::int64_t> total)> onProgress;
     std::function<void(std::optional<int> pageNumber)> onPageChanged;
     std::function<void(ViewSize size)> onViewSizeChanged;
+    // Each time a document opens in the view: the first time, and after a reload in place.
     std::function<void(std::shared_ptr<Document> document, PdfViewController& controller)> onReady;
     std::function<void(const std::string& error, const std::string& stackText)> onError;
 };

@@ -35,6 +35,9 @@ struct TransportReply {
     std::optional<std::string> header(const std::string& name) const;
 };
 
+// Texts from the network stack may quote the address; a signed one must not travel on into errors or logs.
+std::string withoutAddresses(std::string text);
+
 // One GET of the document: the whole body, or bytes [first, last] inclusive.
 class RangeTransport {
 public:

@@ -45,6 +45,7 @@ public:
         TransportReply out;
         out.status = reply.status;
         out.body = reply.body;
+        for (const auto& chunk : reply.chunks) out.body += chunk.data;
         for (const auto& [name, value] : reply.headers.entries()) out.headers.emplace_back(name, value);
         if (drop_) {
             out.failed = true;
