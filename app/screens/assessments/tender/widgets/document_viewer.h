@@ -73,6 +73,7 @@ public:
     const std::shared_ptr<engine::ui::pdf::DocumentRef>& documentRef() const { return documentRef_; }
     bool rangeRetryDone() const { return rangeRetryDone_; }
     double zoom() const { return zoom_; }
+    engine::ui::pdf::PdfViewController& pdfController() { return *pdfController_; }
 
 private:
     void onMount() override;
