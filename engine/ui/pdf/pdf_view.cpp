@@ -22,7 +22,7 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 64;
 // The visible part renders with this much of the view around it, so a short pan needs no render.
 constexpr double kDetailMargin = 0.25;
-constexpr auto kZoomSettle = std::chrono::milliseconds(150);
+constexpr auto kZoomSettle = std::chrono::milliseconds(40);
 
 bool usable(PageSize size) {
     return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
@@ -368,11 +368,17 @@ struct PdfPageView::Impl {
             if (found != images.end()) whole = std::min(whole, found->second.image.scale);
             busy = busy || pending.count(i * 2);
             const double needed = screenScale(i);
-            if (gesturing || needed <= whole * 1.01) continue;
+            if (gesturing) continue;
             // The part in view decides whether the image still serves; a new one takes a margin around it.
             auto detail = images.find(i * 2 + 1);
             if (detail != images.end() && covers(detail->second, strictPart(i, needed), needed)) continue;
             const ViewRect strict = visiblePart(i, needed);
+            if (needed <= whole * 1.01) {
+                // At or below the page image's resolution: one resampled copy at screen resolution,
+                // so pans composite whole device pixels.
+                if (found != images.end()) resample(i, found->second.image, needed, strict);
+                continue;
+            }
             auto p = pendingScale.find(i * 2 + 1);
             if (p != pendingScale.end() && std::abs(p->second - needed) < needed * 0.01) continue;
             request(i * 2 + 1, {.page = i, .scale = needed, .x = static_cast<int>(strict.x), .y = static_cast<int>(strict.y),
@@ -391,6 +397,30 @@ struct PdfPageView::Impl {
             if (imageBytes + static_cast<std::size_t>(ahead.width) * ahead.height * 4 > params.maxImageBytes) continue;
             request(n * 2, {.page = n, .scale = pageScale(n), .priority = RenderPriority::ahead, .maxPixels = pagePixelCap()});
         }
+    }
+
+    void resample(int page, const RenderedImage& whole, double scale, const ViewRect& part) {
+        const int w = static_cast<int>(part.width), h = static_cast<int>(part.height);
+        if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > detailPixelCap()) return;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        const double k = scale / whole.scale;
+        cairo_translate(cr, -part.x, -part.y);
+        cairo_scale(cr, k, k);
+        cairo_set_source_surface(cr, whole.surface.get(), whole.x, whole.y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        RenderedImage copy;
+        copy.surface = SurfacePtr(surface, cairo_surface_destroy);
+        copy.page = page;
+        copy.scale = scale;
+        copy.x = static_cast<int>(part.x);
+        copy.y = static_cast<int>(part.y);
+        copy.width = w;
+        copy.height = h;
+        store(page * 2 + 1, std::move(copy), scale);
+        area.queue_draw();
     }
 
     ViewRect strictPart(int page, double scale) const {
@@ -441,12 +471,14 @@ struct PdfPageView::Impl {
             cairo_clip(cr);
             const PageSize size = usable(sizes[i]) ? sizes[i] : PageSize{612, 792};
             const double pointsToView = r.width / size.width;
-            if (auto whole = images.find(i * 2); whole != images.end()) {
+            auto detail = images.find(i * 2 + 1);
+            const double needed = screenScale(i);
+            const bool detailServes = detail != images.end() && covers(detail->second, strictPart(i, needed), needed);
+            // A screen-resolution image of the part in view is the whole frame: no resampling under it.
+            if (auto whole = images.find(i * 2); whole != images.end() && !detailServes) {
                 paintImage(cr, r, whole->second, size.width * whole->second.image.scale);
             }
-            if (auto detail = images.find(i * 2 + 1); detail != images.end()) {
-                paintImage(cr, r, detail->second, size.width * detail->second.image.scale);
-            }
+            if (detail != images.end()) paintImage(cr, r, detail->second, size.width * detail->second.image.scale);
             if (params.paintPage) paintHook(cr, i, r, pointsToView);
             cairo_restore(cr);
         }
@@ -514,6 +546,11 @@ struct PdfPageView::Impl {
         hookImages[page] = CachedImage{image, z, 0};
         evict();
         area.queue_draw();
+    }
+
+    void zoomGesture(double zoom, ViewPoint about) {
+        startGesture();
+        zoomTo(zoom, about);
     }
 
     void setTransform(ViewTransform next) {
@@ -669,8 +706,7 @@ PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfVi
             dx = event->direction == GDK_SCROLL_LEFT ? -1 : event->direction == GDK_SCROLL_RIGHT ? 1 : 0;
         }
         if (event->state & GDK_CONTROL_MASK) {
-            impl.startGesture();
-            impl.zoomTo(impl.transform.scale * std::pow(1.1, -dy), {event->x, event->y});
+            impl.zoomGesture(impl.transform.scale * std::pow(1.1, -dy), {event->x, event->y});
         } else {
             ViewTransform t = impl.transform;
             t.x -= dx * 60;
@@ -695,6 +731,7 @@ void PdfPageView::setGesturesEnabled(bool enabled) {
 }
 
 void PdfPageView::invalidatePage(int pageIndex) { impl_->scheduleHook(pageIndex); }
+void PdfPageView::zoomGesture(double zoom, ViewPoint about) { impl_->zoomGesture(zoom, about); }
 void PdfPageView::drawFrame(cairo_t* cr) { impl_->drawFrame(cr); }
 std::size_t PdfPageView::cachedImageBytes() const {
     std::size_t bytes = impl_->imageBytes;

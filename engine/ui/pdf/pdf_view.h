@@ -105,6 +105,9 @@ public:
     ~PdfPageView() override;
 
     void setGesturesEnabled(bool enabled);
+    // One step of a running zoom gesture (Ctrl+wheel, pinch): cached images
+    // scale with the fast filter until the gesture settles.
+    void zoomGesture(double zoom, ViewPoint about);
     // The owner's hook output of a page is stale (its marks changed).
     void invalidatePage(int pageIndex);
     // Draws one frame of the view into cr (the widget's own draw calls it; benchmarks too).

@@ -9,13 +9,6 @@
 
 namespace quillory {
 
-double pdfRenderingScale(double pageWidth, double pageHeight, double viewWidth, double viewHeight, double pixelRatio) {
-    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(pageWidth) || !positive(pageHeight) || !positive(viewWidth) || !positive(viewHeight))
-        return 2 * pixelRatio;
-    return std::min(2 * pixelRatio, 1.25 * pixelRatio * std::min(viewWidth / pageWidth, viewHeight / pageHeight));
-}
-
 DocumentViewer::DocumentViewer(engine::Ref ref, DocumentViewerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("document_viewer");

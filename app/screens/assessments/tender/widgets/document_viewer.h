@@ -4,6 +4,7 @@
 // measured. The host owns the page index: the viewer asks for another page
 // through onPageChanged and follows the index it is given.
 
+#include "app/screens/assessments/tender/widgets/pdf_rendering_scale.h"
 #include "engine/async/future.h"
 #include "engine/async/timer.h"
 #include "engine/ui/view.h"
@@ -52,10 +53,6 @@ struct PageSizeMM {
     double height = 0;
     bool operator==(const PageSizeMM&) const = default;
 };
-
-// Device pixels per point of a page's whole image: at most 2 × r, and at most
-// 1.25 × the resolution at which the page fits the view; 2 × r when any size is not positive.
-double pdfRenderingScale(double pageWidth, double pageHeight, double viewWidth, double viewHeight, double pixelRatio);
 
 class DocumentViewer : public engine::ui::View<Gtk::Box> {
 public:
