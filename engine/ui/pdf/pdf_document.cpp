@@ -153,6 +153,9 @@ struct Document::State {
     GInputStream* stream = nullptr;
     GBytes* bytes = nullptr;
     std::shared_ptr<const std::string> bytesHold;
+    // A second poppler instance over the same bytes, with its own thread, for
+    // renders ahead and thumbnails, so they never queue in front of the main view.
+    std::shared_ptr<State> second;
     std::unique_ptr<RangeReader> reader;
     GCancellable* cancellable = g_cancellable_new();
 
@@ -387,7 +390,10 @@ CappedRender capRender(PageSize size, double scale, std::int64_t maxPixels) {
 
 Document::Document(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-Document::~Document() { state_->stop(); }
+Document::~Document() {
+    state_->stop();
+    if (state_->second) state_->second->stop();
+}
 
 int Document::pageCount() const { return static_cast<int>(state_->sizes.size()); }
 PageSize Document::pageSize(int page) const {
@@ -506,7 +512,9 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
     }
     PopplerPage* page = poppler_document_get_page(s.document, request.page);
     if (!page) throw DocumentReadError("the page did not open");
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // Paper is opaque: cairo then copies the image instead of blending it.
+    cairo_surface_t* surface =
+        cairo_image_surface_create(request.transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         g_object_unref(page);
@@ -540,8 +548,29 @@ RenderedImage Document::renderNow(const RenderRequest& request) { return renderO
 
 Future<RenderedImage> Document::render(RenderRequest request) {
     Completer<RenderedImage> completer;
-    std::weak_ptr<State> weak = state_;
-    state_->post(
+    std::shared_ptr<State> target = state_;
+    if (request.priority != RenderPriority::main && state_->bytesHold) {
+        if (!state_->second) {
+            state_->second = std::make_shared<State>();
+            state_->second->bytesHold = state_->bytesHold;
+            state_->second->sizes = state_->sizes;
+            state_->second->post(
+                RenderPriority::main, [weak = std::weak_ptr<State>(state_->second)] {
+                    if (auto s = weak.lock()) {
+                        try {
+                            const auto sizes = s->sizes;
+                            s->openFromBytes();
+                            s->sizes = sizes;
+                        } catch (const std::exception&) {
+                        }
+                    }
+                },
+                [] {}, state_->second);
+        }
+        target = state_->second;
+    }
+    std::weak_ptr<State> weak = target;
+    target->post(
         request.priority,
         [weak, completer, request] {
             auto state = weak.lock();
@@ -556,7 +585,7 @@ Future<RenderedImage> Document::render(RenderRequest request) {
                 completer.completeError(std::current_exception());
             }
         },
-        [completer] { completer.completeError(std::make_exception_ptr(RenderDropped())); }, state_);
+        [completer] { completer.completeError(std::make_exception_ptr(RenderDropped())); }, target);
     return completer.future();
 }
 

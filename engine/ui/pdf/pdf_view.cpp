@@ -21,7 +21,7 @@ namespace {
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 64;
 // The visible part renders with this much of the view around it, so a short pan needs no render.
-constexpr double kDetailMargin = 0.25;
+constexpr double kDetailMargin = 0.1;
 constexpr auto kZoomSettle = std::chrono::milliseconds(40);
 
 bool usable(PageSize size) {
@@ -270,6 +270,24 @@ struct PdfPageView::Impl {
         }
     }
 
+    // Frees what is out of view, least recently used first, until bytes more fit.
+    bool makeRoom(std::size_t bytes) {
+        std::size_t hookBytes = 0;
+        for (auto& [k, v] : hookImages) hookBytes += v.image.bytes();
+        while (imageBytes + hookBytes + bytes > params.maxImageBytes) {
+            auto oldest = images.end();
+            for (auto it = images.begin(); it != images.end(); ++it) {
+                const int page = it->first / 2;
+                if (page < static_cast<int>(rects.size()) && visible(onScreen(page))) continue;
+                if (oldest == images.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
+            }
+            if (oldest == images.end()) return false;
+            imageBytes -= oldest->second.image.bytes();
+            images.erase(oldest);
+        }
+        return true;
+    }
+
     void request(int key, RenderRequest request) {
         if (auto old = pending.find(key); old != pending.end()) *old->second = true;
         auto stale = std::make_shared<std::atomic<bool>>(false);
@@ -386,6 +404,17 @@ struct PdfPageView::Impl {
                                 .priority = RenderPriority::main, .maxPixels = detailPixelCap()});
             busy = true;
         }
+        // Renders ahead for a page the view has moved away from are no longer wanted.
+        for (auto it = pending.begin(); it != pending.end();) {
+            const int page = it->first / 2;
+            if (currentPage && std::abs(page - *currentPage) > 1 && !visible(onScreen(page))) {
+                *it->second = true;
+                pendingScale.erase(it->first);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (busy || !currentPage) return;
         // Idle: render the neighbours of the shown page ahead.
         for (int n : {*currentPage + 1, *currentPage - 1}) {
@@ -394,7 +423,7 @@ struct PdfPageView::Impl {
             const PageSize size = usable(sizes[n]) ? sizes[n] : PageSize{612, 792};
             const CappedRender ahead = capRender(size, pageScale(n), pagePixelCap());
             // Only into free memory: rendering ahead never pushes out what is shown.
-            if (imageBytes + static_cast<std::size_t>(ahead.width) * ahead.height * 4 > params.maxImageBytes) continue;
+            if (!makeRoom(static_cast<std::size_t>(ahead.width) * ahead.height * 4)) continue;
             request(n * 2, {.page = n, .scale = pageScale(n), .priority = RenderPriority::ahead, .maxPixels = pagePixelCap()});
         }
     }
@@ -402,7 +431,7 @@ struct PdfPageView::Impl {
     void resample(int page, const RenderedImage& whole, double scale, const ViewRect& part) {
         const int w = static_cast<int>(part.width), h = static_cast<int>(part.height);
         if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > detailPixelCap()) return;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cairo_t* cr = cairo_create(surface);
         const double k = scale / whole.scale;
         cairo_translate(cr, -part.x, -part.y);
@@ -463,9 +492,12 @@ struct PdfPageView::Impl {
         for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
             const ViewRect r = onScreen(i);
             if (!visible(r)) continue;
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-            cairo_fill(cr);
+            if (!images.count(i * 2) && !images.count(i * 2 + 1)) {
+                // Paper until the page's image comes.
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_fill(cr);
+            }
             cairo_save(cr);
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
             cairo_clip(cr);
@@ -739,5 +771,13 @@ std::size_t PdfPageView::cachedImageBytes() const {
     return bytes;
 }
 int PdfPageView::rendersInFlight() const { return static_cast<int>(impl_->pending.size()); }
+bool PdfPageView::pageImageReady(int pageIndex) const { return impl_->images.count(pageIndex * 2) > 0; }
+bool PdfPageView::pageCrisp(int pageIndex) const {
+    const Impl& impl = *impl_;
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(impl.rects.size())) return false;
+    auto detail = impl.images.find(pageIndex * 2 + 1);
+    const double needed = impl.screenScale(pageIndex);
+    return detail != impl.images.end() && impl.covers(detail->second, impl.strictPart(pageIndex, needed), needed);
+}
 
 }  // namespace engine::ui::pdf

@@ -116,6 +116,10 @@ public:
     std::size_t cachedImageBytes() const;
     // Renders asked for and not yet back.
     int rendersInFlight() const;
+    // Whether the page's whole image is at hand (rendered, or rendered ahead).
+    bool pageImageReady(int pageIndex) const;
+    // Whether what is in view of the page is at screen resolution now.
+    bool pageCrisp(int pageIndex) const;
 
     struct Impl;
 
