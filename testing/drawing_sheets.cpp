@@ -78,19 +78,25 @@ void drawSheet(cairo_t* cr, const DrawingSheetOptions& options, int sheet, Lcg& 
 
 }  // namespace
 
-std::string drawingSheetsPdf(const DrawingSheetOptions& options) {
+std::string cairoPdf(double widthPt, double heightPt, const std::function<void(cairo_t* cr)>& draw) {
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendSheetBytes, &bytes, kA1WidthPt, kA1HeightPt);
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendSheetBytes, &bytes, widthPt, heightPt);
     cairo_t* cr = cairo_create(surface);
-    Lcg random{options.seed};
-    for (int sheet = 0; sheet < options.sheets; ++sheet) {
-        drawSheet(cr, options, sheet, random);
-        cairo_show_page(cr);
-    }
+    draw(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
     return bytes;
+}
+
+std::string drawingSheetsPdf(const DrawingSheetOptions& options) {
+    return cairoPdf(kA1WidthPt, kA1HeightPt, [&](cairo_t* cr) {
+        Lcg random{options.seed};
+        for (int sheet = 0; sheet < options.sheets; ++sheet) {
+            drawSheet(cr, options, sheet, random);
+            cairo_show_page(cr);
+        }
+    });
 }
 
 }  // namespace testing_support

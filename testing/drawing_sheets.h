@@ -3,7 +3,10 @@
 // A busy drawing generated with cairo's PDF surface: A1 sheets (2384 × 1684 pt)
 // of line work, hatched regions and text runs, the same bytes every time.
 
+#include <functional>
 #include <string>
+
+typedef struct _cairo cairo_t;
 
 namespace testing_support {
 
@@ -19,5 +22,8 @@ struct DrawingSheetOptions {
 };
 
 std::string drawingSheetsPdf(const DrawingSheetOptions& options = {});
+
+// The bytes of a PDF whose pages draw writes on cr (cairo_show_page between pages).
+std::string cairoPdf(double widthPt, double heightPt, const std::function<void(cairo_t* cr)>& draw);
 
 }  // namespace testing_support

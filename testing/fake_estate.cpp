@@ -623,17 +623,12 @@ Json FakeEstate::ticketsJson() const {
 
 std::string drawingPdf(const EstateDrawing& drawing) {
     if (drawing.busySheets) return drawingSheetsPdf({.sheets = static_cast<int>(drawing.pages.size())});
-    std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidthPt, kPageHeightPt);
-    cairo_t* cr = cairo_create(surface);
-    for (const EstateDrawingPage& page : drawing.pages) {
-        drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return bytes;
+    return cairoPdf(kPageWidthPt, kPageHeightPt, [&](cairo_t* cr) {
+        for (const EstateDrawingPage& page : drawing.pages) {
+            drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
+            cairo_show_page(cr);
+        }
+    });
 }
 
 std::string drawingPagePng(const EstateDrawingPage& page) {

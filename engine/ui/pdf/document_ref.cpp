@@ -32,7 +32,7 @@ Future<std::shared_ptr<Document>> UrlDocumentRef::loadDocument(ReadProgress prog
 }
 
 SharedDocument::SharedDocument(std::shared_ptr<DocumentRef> ref)
-    : ref_(std::move(ref)), listeners_(std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>()) {}
+    : ref_(std::move(ref)) {}
 
 SharedDocument::~SharedDocument() {
     if (loading_) loading_->abort("the document is no longer used");
@@ -63,22 +63,9 @@ std::shared_ptr<SharedDocument> SharedDocument::find(const std::string& key) {
     return found == documents.end() ? nullptr : found->second.lock();
 }
 
-Subscription SharedDocument::listen(std::function<void()> listener) {
-    const auto id = nextListener_++;
-    listeners_->emplace_back(id, std::move(listener));
-    std::weak_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> weak = listeners_;
-    return Subscription([weak, id] {
-        if (auto list = weak.lock()) std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
-    });
-}
+Subscription SharedDocument::listen(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
 
-void SharedDocument::notify() {
-    auto copy = *listeners_;
-    for (auto& [id, listener] : copy) {
-        const bool still = std::any_of(listeners_->begin(), listeners_->end(), [id](const auto& e) { return e.first == id; });
-        if (still) listener();
-    }
-}
+void SharedDocument::notify() { listeners_.notify(); }
 
 Future<void> SharedDocument::reload(bool force) {
     if (!force && status_ == Status::ready) co_return;

@@ -7,6 +7,7 @@
 #include "engine/async/abort.h"
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
+#include "engine/ui/pdf/listener_list.h"
 #include "engine/ui/pdf/range_reader.h"
 
 #include <cstdint>
@@ -98,8 +99,7 @@ private:
     std::optional<std::int64_t> total_;
     std::uint64_t generation_ = 0;
     std::unique_ptr<AbortController> loading_;
-    std::uint64_t nextListener_ = 0;
-    std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> listeners_;
+    ListenerList listeners_;
 };
 
 }  // namespace engine::ui::pdf

@@ -346,6 +346,14 @@ struct PdfPageView::Impl {
                 std::ceil((y1 - y0) * toDevice)};
     }
 
+    // Whether the image spans the part (device pixels at scale), whatever its own scale.
+    bool spans(const CachedImage& image, const ViewRect& part, double scale) const {
+        const double f = scale / image.image.scale;
+        return image.image.x * f <= part.x + 1 && image.image.y * f <= part.y + 1 &&
+               (image.image.x + image.image.width) * f >= part.x + part.width - 1 &&
+               (image.image.y + image.image.height) * f >= part.y + part.height - 1;
+    }
+
     bool covers(const CachedImage& image, const ViewRect& part, double scale) const {
         if (std::abs(image.pageScale - scale) > scale * 0.01) return false;
         const ViewRect need = part;
@@ -505,12 +513,19 @@ struct PdfPageView::Impl {
             const double pointsToView = r.width / size.width;
             auto detail = images.find(i * 2 + 1);
             const double needed = screenScale(i);
-            const bool detailServes = detail != images.end() && covers(detail->second, strictPart(i, needed), needed);
+            auto whole = images.find(i * 2);
             // A screen-resolution image of the part in view is the whole frame: no resampling under it.
-            if (auto whole = images.find(i * 2); whole != images.end() && !detailServes) {
-                paintImage(cr, r, whole->second, size.width * whole->second.image.scale);
+            // While a gesture runs, one image is scaled: the finer of the two that spans the view.
+            bool paintWhole = whole != images.end(), paintDetail = detail != images.end();
+            if (paintDetail && covers(detail->second, strictPart(i, needed), needed)) {
+                paintWhole = false;
+            } else if (gesturing && paintWhole && paintDetail) {
+                const bool detailFiner = detail->second.image.scale >= whole->second.image.scale;
+                if (detailFiner && spans(detail->second, strictPart(i, needed), needed)) paintWhole = false;
+                else paintDetail = false;
             }
-            if (detail != images.end()) paintImage(cr, r, detail->second, size.width * detail->second.image.scale);
+            if (paintWhole) paintImage(cr, r, whole->second, size.width * whole->second.image.scale);
+            if (paintDetail) paintImage(cr, r, detail->second, size.width * detail->second.image.scale);
             if (params.paintPage) paintHook(cr, i, r, pointsToView);
             cairo_restore(cr);
         }
@@ -613,8 +628,7 @@ struct PdfPageView::Impl {
     }
 };
 
-PdfViewController::PdfViewController()
-    : listeners_(std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>()) {}
+PdfViewController::PdfViewController() = default;
 PdfViewController::~PdfViewController() = default;
 
 bool PdfViewController::ready() const { return view_ && view_->impl_->ready; }
@@ -652,18 +666,8 @@ void PdfViewController::jumpToPage(int pageNumber) {
     t.y = -(impl.rects[static_cast<std::size_t>(index)].y - impl.params.margin) * t.scale;
     impl.setTransform(t);
 }
-Subscription PdfViewController::addListener(std::function<void()> listener) {
-    const auto id = nextListener_++;
-    listeners_->emplace_back(id, std::move(listener));
-    std::weak_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> weak = listeners_;
-    return Subscription([weak, id] {
-        if (auto list = weak.lock()) std::erase_if(*list, [id](const auto& e) { return e.first == id; });
-    });
-}
-void PdfViewController::notify() {
-    auto copy = *listeners_;
-    for (auto& [id, listener] : copy) listener();
-}
+Subscription PdfViewController::addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
+void PdfViewController::notify() { listeners_.notify(); }
 
 PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfViewController> controller,
                          PdfPageViewParams params)

@@ -7,6 +7,7 @@
 // gesture runs.
 
 #include "engine/async/subscription.h"
+#include "engine/ui/pdf/listener_list.h"
 #include "engine/ui/pdf/pdf_document.h"
 
 #include <gtkmm/eventbox.h>
@@ -74,8 +75,7 @@ private:
     friend class PdfPageView;
     void notify();
     PdfPageView* view_ = nullptr;
-    std::uint64_t nextListener_ = 0;
-    std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> listeners_;
+    ListenerList listeners_;
 };
 
 struct PdfPageViewParams {

@@ -10,6 +10,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -19,16 +20,6 @@
 namespace quillory {
 
 namespace {
-
-std::string failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 Gtk::Label* centredLabel(const std::string& text, const char* name) {
     auto* label = Gtk::manage(new Gtk::Label(text));
@@ -199,7 +190,7 @@ engine::Future<void> DocumentViewer::loadPdf() {
         failure = std::current_exception();
         stack = making.hasError() ? making.stackText() : std::string();
     }
-    vondi::logError("Error loading PDF: " + engine::ui::pdf::withoutAddresses(failureText(failure)),
+    vondi::logError("Error loading PDF: " + engine::ui::pdf::withoutAddresses(vondi::errorText(failure)),
                     vondi::Json::object({{"fileId", object.id.empty() ? std::string("unknown") : object.id},
                                          {"stackTrace", engine::ui::pdf::withoutAddresses(stack)}}));
     if (generation != loadGeneration_) co_return;
