@@ -12,7 +12,10 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
+
+#include <map>
 
 #include <deque>
 #include <string>
@@ -264,6 +267,32 @@ TEST_F(PdfPageViewTest, ReadyLaysOutPagesAndReportsTheShownPage) {
     ASSERT_TRUE(local);
     EXPECT_EQ(local->first, 2);
     EXPECT_TRUE(testing_support::pumpUntil([&] { return !painted.empty(); }));
+}
+
+TEST_F(PdfPageViewTest, PageOverlaysFollowThePageOnScreen) {
+    std::map<int, Gtk::Widget*> built;
+    open({.buildPageOverlay = [&](int page) -> Gtk::Widget* {
+        auto* overlay = Gtk::manage(new Gtk::EventBox());
+        overlay->set_name("page_overlay_" + std::to_string(page));
+        built[page] = overlay;
+        return overlay;
+    }});
+    ASSERT_TRUE(built.count(0));
+    testing_support::pumpUntilIdle();
+    const auto onScreen = [&] {
+        const ViewRect r = controller->pageRects()[0];
+        const ViewTransform t = controller->transform();
+        return ViewRect{r.x * t.scale + t.x, r.y * t.scale + t.y, r.width * t.scale, r.height * t.scale};
+    };
+    const auto placed = [&] {
+        const Gtk::Allocation a = built[0]->get_allocation();
+        const ViewRect want = onScreen();
+        return std::abs(a.get_x() - want.x) <= 1 && std::abs(a.get_width() - want.width) <= 1 &&
+               std::abs(a.get_height() - want.height) <= 1;
+    };
+    ASSERT_TRUE(testing_support::pumpUntil(placed));
+    controller->zoomTo(1.5, ViewPoint{100, 100});
+    ASSERT_TRUE(testing_support::pumpUntil(placed));
 }
 
 TEST_F(PdfPageViewTest, GesturesPanAndZoomOnlyWhenEnabled) {
