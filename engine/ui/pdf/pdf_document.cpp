@@ -102,21 +102,24 @@ struct Workers {
     std::condition_variable done;
     int running = 0;
     bool exiting = false;
-    std::vector<std::function<void()>> stoppers;
+    std::vector<std::weak_ptr<Document::State>> states;
 };
 Workers& workers() {
     static auto* all = new Workers();
     return *all;
 }
+void stopState(Document::State& state);
 void stopWorkersAtExit() {
     Workers& w = workers();
-    std::vector<std::function<void()>> stoppers;
+    std::vector<std::weak_ptr<Document::State>> states;
     {
         std::lock_guard lock(w.mutex);
         w.exiting = true;
-        stoppers.swap(w.stoppers);
+        states.swap(w.states);
     }
-    for (auto& stop : stoppers) stop();
+    for (auto& weak : states) {
+        if (auto state = weak.lock()) stopState(*state);
+    }
     std::unique_lock lock(w.mutex);
     w.done.wait_for(lock, std::chrono::seconds(3), [&] { return w.running == 0; });
 }
@@ -186,14 +189,11 @@ struct Document::State {
                 threadStarted = true;
                 Workers& w = workers();
                 std::lock_guard all(w.mutex);
-                if (w.stoppers.empty() && w.running == 0) {
-                    static const bool registered = [] { return std::atexit(stopWorkersAtExit) == 0; }();
-                    (void)registered;
-                }
+                static const bool registered = [] { return std::atexit(stopWorkersAtExit) == 0; }();
+                (void)registered;
                 ++w.running;
-                w.stoppers.push_back([weak = std::weak_ptr<State>(self)] {
-                    if (auto s = weak.lock()) s->stop();
-                });
+                std::erase_if(w.states, [](const std::weak_ptr<State>& s) { return s.expired(); });
+                w.states.push_back(self);
                 std::thread([self] {
                     self->loop();
                     Workers& w = workers();
@@ -345,6 +345,10 @@ void quillory_pdf_range_stream_seekable_init(GSeekableIface* iface) {
     iface->truncate_fn = rangeStreamTruncate;
 }
 
+}  // namespace
+
+namespace {
+void stopState(Document::State& state) { state.stop(); }
 }  // namespace
 
 void Document::State::openFromReader() {

@@ -211,6 +211,14 @@ engine::Future<void> DocumentViewer::retryPdf() {
     } catch (const std::exception& error) {
         loadError_ = "Failed to reload PDF document: " + engine::ui::pdf::withoutAddresses(error.what());
         buildDocumentContent();
+        co_return;
+    }
+    // The failed reload's error view had replaced the page view, so no document of
+    // this key was left to reload in place: show a page view over the fresh address.
+    if (loadError_ && !engine::ui::pdf::SharedDocument::find(held->key())) {
+        documentRef_ = held;
+        loadError_.reset();
+        buildDocumentContent();
     }
 }
 

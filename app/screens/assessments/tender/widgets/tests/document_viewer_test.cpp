@@ -249,6 +249,29 @@ TEST_F(DocumentViewerTest, ASecondFailureShowsTheErrorViewUntilRetry) {
     EXPECT_EQ(signings, 3);
 }
 
+TEST_F(DocumentViewerTest, AFailedReloadShowsItsTextUntilRetry) {
+    faults.wrongRange = true;
+    open(file("f-reload", std::nullopt));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return viewer->documentRef() != nullptr; }));
+    // The address cannot be signed again for the retry without ranges.
+    signingReply = Reply::json(500, Json{{"message", "signing is down"}});
+    bool shown = false;
+    for (int i = 0; i < 40 && !shown; ++i) {
+        shown = testing_support::pumpUntil(
+            [&] { return labelText(*viewer, "pdf_error_title").rfind("Failed to reload PDF document: ", 0) == 0; },
+            std::chrono::milliseconds(200));
+        if (!shown) clock->advance(std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(shown) << labelText(*viewer, "pdf_error_title");
+    EXPECT_TRUE(viewer->rangeRetryDone());
+
+    signingReply.reset();
+    testing_support::tap(*testing_support::findByName(*testing_support::findByName(*viewer, "pdf_load_error"), "pdf_retry"));
+    ASSERT_TRUE(showsPages());
+    EXPECT_FALSE(viewer->loadError());
+    EXPECT_FALSE(store.requests().back().header("Range"));
+}
+
 TEST_F(DocumentViewerTest, BytesInMemorySendNothingAndRetryLoadsThemAgain) {
     // Bytes that do not open: the failure view, and no retry without ranges.
     notAPdf = true;
