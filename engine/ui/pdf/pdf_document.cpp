@@ -194,8 +194,10 @@ struct Document::State {
                 ++w.running;
                 std::erase_if(w.states, [](const std::weak_ptr<State>& s) { return s.expired(); });
                 w.states.push_back(self);
-                std::thread([self] {
-                    self->loop();
+                std::thread([state = std::shared_ptr<State>(self)]() mutable {
+                    state->loop();
+                    // The poppler objects go before the thread counts as ended.
+                    state.reset();
                     Workers& w = workers();
                     std::lock_guard all(w.mutex);
                     --w.running;
