@@ -486,7 +486,8 @@ struct PdfPageView::Impl {
             cairo_translate(cr, ox, oy);
             cairo_scale(cr, k, k);
             cairo_set_source_surface(cr, image.surface.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+            // Scaled images show only until the screen-resolution copy comes: bilinear is enough.
+            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
             cairo_rectangle(cr, 0, 0, image.width, image.height);
             cairo_fill(cr);
         }
@@ -507,7 +508,13 @@ struct PdfPageView::Impl {
                 cairo_fill(cr);
             }
             cairo_save(cr);
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            {
+                // A clip on whole device pixels keeps cairo on its copying path.
+                const double k = ratio();
+                const double x0 = std::round(r.x * k) / k, y0 = std::round(r.y * k) / k;
+                const double x1 = std::round((r.x + r.width) * k) / k, y1 = std::round((r.y + r.height) * k) / k;
+                cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            }
             cairo_clip(cr);
             const PageSize size = usable(sizes[i]) ? sizes[i] : PageSize{612, 792};
             const double pointsToView = r.width / size.width;
