@@ -495,8 +495,16 @@ struct PdfPageView::Impl {
     }
 
     void drawFrame(cairo_t* cr) {
-        cairo_set_source_rgb(cr, params.background[0], params.background[1], params.background[2]);
-        cairo_paint(cr);
+        // Zoomed in, one page fills the view and the grey would be painted over at once.
+        bool filled = false;
+        for (int i = 0; ready && i < static_cast<int>(rects.size()) && !filled; ++i) {
+            const ViewRect r = onScreen(i);
+            filled = r.x <= 0 && r.y <= 0 && r.x + r.width >= viewSize.width && r.y + r.height >= viewSize.height;
+        }
+        if (!filled) {
+            cairo_set_source_rgb(cr, params.background[0], params.background[1], params.background[2]);
+            cairo_paint(cr);
+        }
         if (!ready) return;
         for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
             const ViewRect r = onScreen(i);
