@@ -1,5 +1,7 @@
 #include "testing/fake_cloud_storage.h"
 
+#include "testing/range_reply.h"
+
 #include "testing/fake_identity.h"
 #include "vondi_common/utils/json.h"
 
@@ -398,6 +400,7 @@ struct FakeStorage::Impl {
     std::map<std::pair<std::string, std::string>, Object> objects;
     std::vector<FakeStorageCheck> checks;
     bool holdPuts = false;
+    FakeStorage::ReadFaults readFaults;
     std::vector<std::pair<std::pair<std::string, std::string>, Object>> held;
     std::optional<Refusal> putFailure;
     int putFailures = 0;
@@ -578,7 +581,13 @@ struct FakeStorage::Impl {
             if (found == objects.end()) return refuse({404, "NoSuchKey", "The specified key does not exist."});
             check.outcome = "ok";
             checks.push_back(check);
-            return Reply::text(200, found->second.bytes, found->second.contentType);
+            if (readFaults.corrupt) return rangeReply(request, "%PDF-1.7 this is no drawing", {}, found->second.contentType);
+            if (readFaults.stall) {
+                Reply held = Reply::eventStream({{.data = found->second.bytes.substr(0, 1024)}}, false);
+                held.contentType = found->second.contentType;
+                return held;
+            }
+            return rangeReply(request, found->second.bytes, {}, found->second.contentType);
         }
         return refuse({405, "MethodNotAllowed", "The specified method is not allowed against this resource."});
     }
@@ -598,6 +607,8 @@ FakeStorage::FakeStorage(const FakeIdentityPool& pool) : impl_(std::make_shared<
 FakeStorage::~FakeStorage() = default;
 
 std::string FakeStorage::endpoint() const { return impl_->backend.baseUrl(); }
+
+void FakeStorage::setReadFaults(ReadFaults faults) { impl_->readFaults = faults; }
 
 void FakeStorage::addBucket(std::string name, std::string region) { impl_->buckets[std::move(name)] = std::move(region); }
 

@@ -108,6 +108,14 @@ public:
     void releaseHeldUploads();
     // The next count PUTs are answered with status and the storage error code.
     void failUploads(int status, std::string code, int count = 1);
+    // Read faults, for signed GETs that pass every check: stall sends the
+    // first kilobyte and then nothing more; corrupt sends bytes that are no PDF.
+    struct ReadFaults {
+        bool stall = false;
+        bool corrupt = false;
+    };
+    void setReadFaults(ReadFaults faults);
+
     // PUTs that were stored, in order (keys).
     std::vector<std::string> storedKeys() const;
 

@@ -1,5 +1,7 @@
 #include "testing/fake_estate.h"
 
+#include "testing/drawing_sheets.h"
+
 #include "testing/fake_backend.h"
 #include "testing/fake_cloud_storage.h"
 
@@ -141,7 +143,11 @@ FakeEstate seededEstate() {
          .drawings = {groundFloorPlan("te"),
                       {.id = "te-dwg-elev",
                        .name = "Elevations.pdf",
-                       .pages = {{.id = "te-pg-elev-1", .title = "GA-200 North elevation", .marks = {}}}}},
+                       .pages = {{.id = "te-pg-elev-1", .title = "GA-200 North elevation", .marks = {}}}},
+                      {.id = "te-dwg-services",
+                       .name = "Services layout A1.pdf",
+                       .pages = {{.id = "te-pg-services-1", .title = "M-301 Services layout", .marks = {}}},
+                       .busySheets = true}},
          .photos = {{.id = "ph-te-site", .name = "Second floor, as found", .location = "Level 2",
                      .description = "Open plan, services exposed", .colour = 0xFF90A4AE}},
          .todos = {{.id = "td-te-1", .name = "Partition heights", .description = "Assumed 2.7 m to the ceiling grid.",
@@ -616,17 +622,13 @@ Json FakeEstate::ticketsJson() const {
 // ---- the bytes ----
 
 std::string drawingPdf(const EstateDrawing& drawing) {
-    std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidthPt, kPageHeightPt);
-    cairo_t* cr = cairo_create(surface);
-    for (const EstateDrawingPage& page : drawing.pages) {
-        drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return bytes;
+    if (drawing.busySheets) return drawingSheetsPdf({.sheets = static_cast<int>(drawing.pages.size())});
+    return cairoPdf(kPageWidthPt, kPageHeightPt, [&](cairo_t* cr) {
+        for (const EstateDrawingPage& page : drawing.pages) {
+            drawSheet(cr, page, kPageWidthPt, kPageHeightPt);
+            cairo_show_page(cr);
+        }
+    });
 }
 
 std::string drawingPagePng(const EstateDrawingPage& page) {

@@ -56,6 +56,8 @@ struct EstateDrawing {
     std::string id;
     std::string name;  // the file name, "....pdf"
     std::vector<EstateDrawingPage> pages;
+    // Busy A1 sheets (testing/drawing_sheets.h), one per page, in place of the plain plan.
+    bool busySheets = false;
 };
 
 struct EstatePhoto {

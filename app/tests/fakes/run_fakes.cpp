@@ -20,7 +20,11 @@
 //   frame with "Welcome! Signing you in...", else the dashboard),
 //   signin-offline / signin-unavailable / signin-timeout (the identity service
 //   drops the connection, answers 502, or answers after 40 s), session-ended
-//   (signed in, then the refresh token is revoked and the next renewal is refused)
+//   (signed in, then the refresh token is revoked and the next renewal is refused),
+//   drawing (signed in, the tender's A1 services drawing in a drawing viewer of
+//   its own window; QUILLORY_FAKES_DRAWING=fit (default), zoom (400 %), loading
+//   (the storage sends the first kilobyte and stalls) or error (the storage
+//   sends bytes that are no PDF); the shot is of that window)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -43,6 +47,9 @@
 #include "app/core/routing/auth_router.h"
 #include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
+#include "app/screens/assessments/tender/widgets/document_viewer.h"
+#include "engine/ui/pdf/pdf_view.h"
+#include "vondi_common/models/assessment_file.h"
 #include "app/tests/hosted_page_browser.h"
 #include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
@@ -307,6 +314,64 @@ bool signIn(Gtk::Widget& root) {
 
 }  // namespace
 
+// The tender's A1 services drawing in a drawing viewer of its own window, with
+// its shot once the chosen state shows.
+void showDrawing(testing_support::FakeStorage& storage, const std::string& bucket, int width, int height,
+                 Gtk::Window& mainWindow) {
+    const std::string mode = env("QUILLORY_FAKES_DRAWING", "fit");
+    if (mode == "loading") storage.setReadFaults({.stall = true});
+    if (mode == "error") storage.setReadFaults({.corrupt = true});
+    auto estate = testing_support::FakeEstate::seeded();
+    estate.bucket = bucket;
+    const testing_support::EstateAssessment* tender = estate.find("asm-tender");
+    const testing_support::EstateDrawing* drawing = nullptr;
+    for (const auto& d : tender->drawings) {
+        if (d.busySheets) drawing = &d;
+    }
+    auto file = vondi::AssessmentFile::fromJson(estate.drawingJson(*tender, *drawing));
+    auto* window = new Gtk::Window();
+    window->set_default_size(width, height);
+    window->set_title(drawing->name);
+    auto* viewer = Gtk::manage(new quillory::DocumentViewer(
+        engine::Ref(), {.assessmentId = tender->id, .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));
+    window->add(*viewer);
+    window->show_all();
+    const std::string shot = env("QUILLORY_FAKES_SHOT", "");
+    if (shot.empty()) return;
+    auto mapped = [viewer](const char* name) {
+        Gtk::Widget* w = testing_support::findByName(*viewer, name);
+        return w && w->get_mapped();
+    };
+    auto rendered = [viewer] {
+        auto* view = testing_support::findByType<engine::ui::pdf::PdfPageView>(*viewer);
+        return viewer->pageCount() > 0 && view && view->rendersInFlight() == 0;
+    };
+    auto zoomed = std::make_shared<bool>(false);
+    Glib::signal_timeout().connect(
+        [=, &mainWindow] {
+            bool ready = false;
+            if (mode == "loading") ready = mapped("pdf_progress");
+            else if (mode == "error") ready = mapped("pdf_render_error");
+            else ready = rendered();
+            if (ready && mode == "zoom" && !*zoomed) {
+                *zoomed = true;
+                viewer->pdfController().zoomTo(4);
+                return true;
+            }
+            if (!ready) return true;
+            Glib::signal_timeout().connect_once(
+                [=, &mainWindow] {
+                    Gdk::Pixbuf::create(window->get_window(), 0, 0, window->get_width(), window->get_height())->save(shot, "png");
+                    std::printf("[run-fakes] saved %s\n", shot.c_str());
+                    std::fflush(stdout);
+                    mainWindow.hide();
+                },
+                1500);
+            return false;
+        },
+        200);
+}
+
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
     // In-process, so the program's own directory is not the bundle's.
@@ -432,6 +497,7 @@ int main(int argc, char** argv) {
             }
         }
         if (scene == "not-found") router()->go("/nope");
+        if (scene == "drawing") showDrawing(storage, settings.testBucket, width, height, window);
         if (scene == "send-from") {
             if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {
                 engine::unawaited(quillory::showSendFromSetupDialog(*page));
@@ -467,7 +533,7 @@ int main(int argc, char** argv) {
         settled = true;
     });
 
-    if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty()) {
+    if (const std::string shot = env("QUILLORY_FAKES_SHOT", ""); !shot.empty() && scene != "drawing") {
         // What the scene is there to show, and how long it is given to settle.
         auto shown = [host, scene, &settled]() -> bool {
             auto mapped = [](Gtk::Widget* w) { return w && w->get_mapped(); };

@@ -1,0 +1,333 @@
+// The PDF engine: the range reader's checks, documents opened by URL against
+// a loopback server, shared keyed documents, and the page view in a window.
+#include "engine/ui/pdf/document_ref.h"
+#include "engine/ui/pdf/pdf_document.h"
+#include "engine/ui/pdf/pdf_view.h"
+#include "engine/ui/pdf/range_reader.h"
+#include "testing/drawing_sheets.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "testing/range_reply.h"
+#include "testing/widgets.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/window.h>
+
+#include <map>
+
+#include <deque>
+#include <string>
+
+using namespace engine::ui::pdf;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::RangeFaults;
+using testing_support::Reply;
+using testing_support::runUntilComplete;
+
+namespace {
+
+const std::string& smallDrawing() {
+    static const std::string bytes =
+        testing_support::drawingSheetsPdf({.sheets = 3, .lineSegments = 300, .hatchedRegions = 5, .textRuns = 20});
+    return bytes;
+}
+
+// Serves text by the range rules of the test helper, with faults, straight to the reader.
+class ScriptedTransport : public RangeTransport {
+public:
+    ScriptedTransport(std::string bytes, RangeFaults faults, bool drop = false)
+        : bytes_(std::move(bytes)), faults_(faults), drop_(drop) {}
+    TransportReply get(std::optional<std::pair<std::int64_t, std::int64_t>> range) override {
+        LoggedRequest request;
+        if (range) request.headers.add("Range", "bytes=" + std::to_string(range->first) + "-" + std::to_string(range->second));
+        ranges.push_back(range);
+        Reply reply = testing_support::rangeReply(request, bytes_, faults_);
+        TransportReply out;
+        out.status = reply.status;
+        out.body = reply.body;
+        for (const auto& chunk : reply.chunks) out.body += chunk.data;
+        for (const auto& [name, value] : reply.headers.entries()) out.headers.emplace_back(name, value);
+        if (drop_) {
+            out.failed = true;
+            out.error = "the connection closed";
+        }
+        return out;
+    }
+    std::deque<std::optional<std::pair<std::int64_t, std::int64_t>>> ranges;
+
+private:
+    std::string bytes_;
+    RangeFaults faults_;
+    bool drop_;
+};
+
+}  // namespace
+
+TEST(RangeReader, ReadsOrFailsByTheServersAnswer) {
+    const std::string bytes(700'000, 'x');
+    struct Case {
+        const char* name;
+        bool useRanges;
+        RangeFaults faults;
+        bool drop;
+        bool opens;
+        bool ranged;
+    } cases[] = {
+        {"whole body in one request", false, {}, false, true, false},
+        {"ranges", true, {}, false, true, true},
+        {"200 to a range is a whole body", true, {.ignoreRanges = true}, false, true, false},
+        {"no total: whole body after all", true, {.unknownTotal = true}, false, true, false},
+        {"wrong Content-Range", true, {.wrongRange = true}, false, false, false},
+        {"short body", true, {.shortBody = true}, false, false, false},
+        {"dropped connection", true, {}, true, false, false},
+        {"dropped whole body", false, {}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transport = std::make_unique<ScriptedTransport>(bytes, c.faults, c.drop);
+        auto* seen = transport.get();
+        RangeReader reader(std::move(transport), c.useRanges);
+        if (!c.opens) {
+            EXPECT_THROW(reader.open(), DocumentReadError);
+            continue;
+        }
+        reader.open();
+        EXPECT_EQ(reader.size(), 700'000);
+        EXPECT_EQ(reader.usesRanges(), c.ranged);
+        std::string out(10, '\0');
+        EXPECT_EQ(reader.read(699'995, out.data(), 10), 5u);
+        EXPECT_EQ(reader.read(400'000, out.data(), 10), 10u);
+        EXPECT_EQ(out, std::string(10, 'x'));
+        EXPECT_EQ(seen->ranges.front().has_value(), c.useRanges);
+        if (c.ranged) {
+            // Reads past the first fetch ask for their blocks only.
+            ASSERT_EQ(seen->ranges.size(), 3u);
+            EXPECT_EQ(seen->ranges[1]->first, 655'360);
+            EXPECT_EQ(seen->ranges[1]->second, 699'999);
+        }
+    }
+}
+
+TEST(RangeReader, ContentRangeParsing) {
+    EXPECT_TRUE(parseContentRange("bytes 0-9/10"));
+    EXPECT_FALSE(parseContentRange("bytes 0-9/10")->total == std::nullopt);
+    EXPECT_EQ(parseContentRange("bytes 5-9/*")->total, std::nullopt);
+    for (const char* bad : {"", "bytes", "bytes 9-0/10", "bytes 0-10/10", "items 0-1/2", "bytes -1-2/3", "bytes 0-1/x"}) {
+        EXPECT_FALSE(parseContentRange(bad)) << bad;
+    }
+}
+
+TEST(RenderCap, EveryRenderStaysWithinThePixelCap) {
+    struct Case {
+        PageSize size;
+        double scale;
+        bool usable;
+    } cases[] = {
+        {{612, 792}, 2, true},
+        {{2384, 1684}, 8, true},  // capped
+        {{1e9, 1e9}, 2, true},    // an absurd media box: tiny scale
+        {{0, 792}, 2, false},
+        {{-5, 792}, 2, false},
+        {{std::nan(""), 792}, 2, false},
+        {{612, std::numeric_limits<double>::infinity()}, 2, false},
+    };
+    for (const Case& c : cases) {
+        const CappedRender capped = capRender(c.size, c.scale);
+        EXPECT_EQ(capped.width > 0, c.usable);
+        EXPECT_LE(static_cast<std::int64_t>(capped.width) * capped.height, kMaxRenderPixels);
+    }
+    EXPECT_EQ(capRender({612, 792}, 2).width, 1224);
+}
+
+class PdfEngine : public ::testing::Test {
+protected:
+    FakeBackend store;
+    RangeFaults faults;
+    void SetUp() override {
+        store.on("GET", "/doc.pdf", [this](const LoggedRequest& request) {
+            return testing_support::rangeReply(request, smallDrawing(), faults);
+        });
+    }
+    std::string url() const { return store.baseUrl() + "/doc.pdf?X-Amz-Signature=secret"; }
+};
+
+TEST_F(PdfEngine, OpensByUrlWithAndWithoutRangesAndSendsNoCredentials) {
+    for (bool ranges : {false, true}) {
+        SCOPED_TRACE(ranges);
+        std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> heard;
+        auto document = runUntilComplete(Document::openUrl(url(), ranges, [&](std::int64_t r, std::optional<std::int64_t> t) {
+            heard.emplace_back(r, t);
+        }));
+        EXPECT_EQ(document->pageCount(), 3);
+        EXPECT_DOUBLE_EQ(document->pageSize(0).width, testing_support::kA1WidthPt);
+        EXPECT_EQ(document->loadedByRanges(), ranges);
+        auto image = runUntilComplete(document->render({.page = 2, .scale = 0.25}));
+        EXPECT_EQ(image.width, 596);
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return !heard.empty(); }));
+        EXPECT_EQ(heard.back().second, static_cast<std::int64_t>(smallDrawing().size()));
+    }
+    for (const LoggedRequest& request : store.requests()) {
+        EXPECT_FALSE(request.header("Authorization"));
+        EXPECT_FALSE(request.header("Cookie"));
+    }
+}
+
+TEST_F(PdfEngine, AWrongRangeOrShortBodyFailsTheLoadWithoutTheAddress) {
+    for (RangeFaults fault : {RangeFaults{.wrongRange = true}, RangeFaults{.shortBody = true}}) {
+        faults = fault;
+        auto opening = Document::openUrl(url(), true, nullptr);
+        const std::string text = testing_support::failureText(opening);
+        EXPECT_NE(text.find("the server sent a"), std::string::npos) << text;
+        EXPECT_EQ(text.find("secret"), std::string::npos);
+        EXPECT_EQ(text.find("127.0.0.1"), std::string::npos);
+    }
+}
+
+TEST_F(PdfEngine, EqualKeysShareOneDocumentThatReloadsInPlace) {
+    auto first = SharedDocument::acquire(std::make_shared<UrlDocumentRef>("k", url(), false));
+    auto second = SharedDocument::acquire(std::make_shared<UrlDocumentRef>("k", url(), true));
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(second->ref()->key().empty());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return first->status() == SharedDocument::Status::ready; }));
+    EXPECT_EQ(store.requestsTo("/doc.pdf").size(), 1u);
+    // The first reference stays the one the document reloads through.
+    EXPECT_FALSE(static_cast<UrlDocumentRef&>(*first->ref()).useRanges());
+
+    int changes = 0;
+    auto listening = first->listen([&] { ++changes; });
+    auto before = first->document();
+    runUntilComplete(first->reload(false));
+    EXPECT_EQ(first->document(), before);
+    runUntilComplete(first->reload(true));
+    EXPECT_NE(first->document(), before);
+    EXPECT_GE(changes, 2);
+    EXPECT_EQ(store.requestsTo("/doc.pdf").size(), 2u);
+
+    // Nobody holds it: it closes, and the key opens afresh.
+    first.reset();
+    second.reset();
+    EXPECT_EQ(SharedDocument::find("k"), nullptr);
+}
+
+TEST_F(PdfEngine, AFailedLoadIsHeardWithItsText) {
+    faults.shortBody = true;
+    auto shared = SharedDocument::acquire(std::make_shared<UrlDocumentRef>("bad", url(), true));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shared->status() == SharedDocument::Status::failed; }));
+    EXPECT_EQ(shared->error(), "the server sent a short body");
+    faults = {};
+    runUntilComplete(shared->reload(true));
+    EXPECT_EQ(shared->status(), SharedDocument::Status::ready);
+}
+
+class PdfPageViewTest : public ::testing::Test {
+protected:
+    Gtk::Window window;
+    std::shared_ptr<PdfViewController> controller = std::make_shared<PdfViewController>();
+    std::vector<std::optional<int>> pages;
+    std::shared_ptr<Document> readyDocument;
+    std::vector<ViewRect> painted;
+    PdfPageView* view = nullptr;
+
+    void open(PdfPageViewParams params = {}) {
+        params.onPageChanged = [this](std::optional<int> page) { pages.push_back(page); };
+        params.onReady = [this](std::shared_ptr<Document> document, PdfViewController&) { readyDocument = document; };
+        params.paintPage = [this](cairo_t* cr, int, ViewRect rect) {
+            painted.push_back(rect);
+            cairo_set_source_rgba(cr, 1, 0, 0, 0.5);
+            cairo_rectangle(cr, rect.x, rect.y, 20, 20);
+            cairo_fill(cr);
+        };
+        auto bytes = std::make_shared<const std::string>(smallDrawing());
+        view = Gtk::manage(new PdfPageView(std::make_shared<BytesDocumentRef>("view-test", bytes), controller, params));
+        window.set_default_size(800, 600);
+        window.add(*view);
+        window.show_all();
+        const bool settled = testing_support::pumpUntil([&] { return controller->ready() && view->rendersInFlight() == 0; });
+        ASSERT_TRUE(settled) << controller->ready() << " " << view->rendersInFlight();
+    }
+};
+
+TEST_F(PdfPageViewTest, ReadyLaysOutPagesAndReportsTheShownPage) {
+    open({.initialPageNumber = 2});
+    ASSERT_TRUE(readyDocument);
+    EXPECT_EQ(readyDocument->pageCount(), 3);
+    const auto rects = controller->pageRects();
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_DOUBLE_EQ(rects[1].y, rects[0].y + rects[0].height + 8);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), 2);
+    controller->jumpToPage(3);
+    EXPECT_EQ(pages.back(), 3);
+
+    // A point of the view maps into the page under it.
+    auto local = controller->globalToLocal({400, 300});
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->first, 2);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return !painted.empty(); }));
+}
+
+TEST_F(PdfPageViewTest, PageOverlaysFollowThePageOnScreen) {
+    std::map<int, Gtk::Widget*> built;
+    open({.buildPageOverlay = [&](int page) -> Gtk::Widget* {
+        auto* overlay = Gtk::manage(new Gtk::EventBox());
+        overlay->set_name("page_overlay_" + std::to_string(page));
+        built[page] = overlay;
+        return overlay;
+    }});
+    ASSERT_TRUE(built.count(0));
+    testing_support::pumpUntilIdle();
+    const auto onScreen = [&] {
+        const ViewRect r = controller->pageRects()[0];
+        const ViewTransform t = controller->transform();
+        return ViewRect{r.x * t.scale + t.x, r.y * t.scale + t.y, r.width * t.scale, r.height * t.scale};
+    };
+    const auto placed = [&] {
+        const Gtk::Allocation a = built[0]->get_allocation();
+        const ViewRect want = onScreen();
+        return std::abs(a.get_x() - want.x) <= 1 && std::abs(a.get_width() - want.width) <= 1 &&
+               std::abs(a.get_height() - want.height) <= 1;
+    };
+    ASSERT_TRUE(testing_support::pumpUntil(placed));
+    controller->zoomTo(1.5, ViewPoint{100, 100});
+    ASSERT_TRUE(testing_support::pumpUntil(placed));
+}
+
+TEST_F(PdfPageViewTest, GesturesPanAndZoomOnlyWhenEnabled) {
+    open();
+    testing_support::InputDriver input(window);
+    controller->zoomTo(2);
+    const ViewTransform zoomed = controller->transform();
+    EXPECT_DOUBLE_EQ(zoomed.scale, 2);
+    input.drag(input.at(*view, 400, 300), input.at(*view, 300, 250));
+    EXPECT_NEAR(controller->transform().x, zoomed.x - 100, 1);
+    input.scroll(input.at(*view), 0, 1);
+    input.scroll(input.at(*view), 0, -1);  // Ctrl not held: a scroll, not a zoom
+    EXPECT_DOUBLE_EQ(controller->transform().scale, 2);
+
+    view->setGesturesEnabled(false);
+    const ViewTransform before = controller->transform();
+    input.drag(input.at(*view, 400, 300), input.at(*view, 200, 100));
+    EXPECT_DOUBLE_EQ(controller->transform().x, before.x);
+}
+
+TEST_F(PdfPageViewTest, ZoomedDetailRendersTheVisiblePartWithinTheMemoryCap) {
+    open({.maxImageBytes = 24 * 1024 * 1024,
+          .renderingScale = [](int, PageSize, ViewSize, double r) { return 0.3 * r; }});
+    controller->zoomTo(4);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
+    for (int page = 1; page <= 3; ++page) {
+        controller->jumpToPage(page);
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return view->rendersInFlight() == 0; }));
+        EXPECT_LE(view->cachedImageBytes(), 24u * 1024 * 1024);
+    }
+    // A frame draws from the cache.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+    cairo_t* cr = cairo_create(surface);
+    view->drawFrame(cr);
+    cairo_destroy(cr);
+    EXPECT_EQ(view->rendersInFlight(), 0);
+    cairo_surface_destroy(surface);
+}
