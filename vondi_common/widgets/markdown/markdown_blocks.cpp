@@ -78,10 +78,18 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-std::string literalOf(cmark_node* node) {
-    const char* literal = cmark_node_get_literal(node);
-    return literal ? literal : "";
+// cmark writes the entities for U+FFFE and U+FFFF as lone bytes that are
+// not UTF-8, and a label refuses the whole markup over them.
+std::string validText(const char* text) {
+    if (!text) return {};
+    if (g_utf8_validate(text, -1, nullptr)) return text;
+    gchar* valid = g_utf8_make_valid(text, -1);
+    std::string out = valid;
+    g_free(valid);
+    return out;
 }
+
+std::string literalOf(cmark_node* node) { return validText(cmark_node_get_literal(node)); }
 
 bool typeIs(cmark_node* node, const char* name) {
     const char* type = cmark_node_get_type_string(node);
@@ -449,8 +457,8 @@ private:
                 case CMARK_NODE_LINK: {
                     MarkdownLink link;
                     link.text = restored(plainText(node));
-                    if (const char* url = cmark_node_get_url(node)) link.href = restored(url);
-                    if (const char* title = cmark_node_get_title(node)) link.title = restored(title);
+                    link.href = restored(validText(cmark_node_get_url(node)));
+                    link.title = restored(validText(cmark_node_get_title(node)));
                     const std::size_t index = text.block.links.size();
                     const std::string destination = destinationOf(node);
                     text.block.links.push_back(std::move(link));
@@ -493,10 +501,10 @@ private:
     // " (address "title")" after a link or image when revealing; nothing otherwise.
     std::string destinationOf(cmark_node* node) const {
         if (!syntax_.revealHidden) return {};
-        const char* url = cmark_node_get_url(node);
-        const char* title = cmark_node_get_title(node);
-        std::string text = std::string(" (") + (url ? url : "");
-        if (title && *title) text += std::string(" \"") + title + "\"";
+        const std::string url = validText(cmark_node_get_url(node));
+        const std::string title = validText(cmark_node_get_title(node));
+        std::string text = " (" + url;
+        if (!title.empty()) text += " \"" + title + "\"";
         return restored(text + ")");
     }
 

@@ -143,6 +143,8 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
         {"raw html", "<script>x</script>\n\nand <b>y</b>", on, {"<script>x</script>", "and <b>y</b>"}, {"&lt;b&gt;"}, {}},
         {"image", "![the alt](https://example.com/i.png)", on, {"the alt"}, {}, {"example.com"}},
         {"object character", "a \uFFFC b", on, {"a \uFFFD b"}, {}, {}},
+        // cmark writes these two as single bytes that are not UTF-8: the label would refuse the markup.
+        {"noncharacter entities", "a &#xFFFE; `&#xFFFF;` [&#xFFFF;](x \"&#xFFFE;\")", on, {"a \uFFFD &#xFFFF; \uFFFD"}, {}, {}},
     };
     for (const Case& c : cases) {
         const MarkdownDocument document = parseMarkdown(c.markdown, c.syntax, {});
