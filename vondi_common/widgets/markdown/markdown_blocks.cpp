@@ -244,19 +244,21 @@ private:
         while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
             cmark_node* node = cmark_iter_get_node(iter);
             const cmark_node_type type = cmark_node_get_type(node);
-            if (event == CMARK_EVENT_ENTER) {
-                switch (type) {
-                    case CMARK_NODE_TEXT:
-                    case CMARK_NODE_CODE:
-                    case CMARK_NODE_HTML_INLINE:
-                    case CMARK_NODE_CODE_BLOCK:
-                    case CMARK_NODE_HTML_BLOCK: out += literalOf(node); break;
-                    case CMARK_NODE_SOFTBREAK: out += ' '; break;
-                    case CMARK_NODE_LINEBREAK: out += '\n'; break;
-                    default: break;
-                }
-            } else if ((type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) && cmark_node_next(node)) {
-                out += '\n';
+            if (event != CMARK_EVENT_ENTER) continue;
+            // Every block and table row on a line of its own, cells apart, so no words run together.
+            const bool leaf = type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_CODE_BLOCK ||
+                              type == CMARK_NODE_HTML_BLOCK || typeIs(node, "table_row") || typeIs(node, "table_header");
+            if (leaf && !out.empty() && out.back() != '\n') out += '\n';
+            if (typeIs(node, "table_cell") && cmark_node_previous(node)) out += " | ";
+            switch (type) {
+                case CMARK_NODE_TEXT:
+                case CMARK_NODE_CODE:
+                case CMARK_NODE_HTML_INLINE:
+                case CMARK_NODE_CODE_BLOCK:
+                case CMARK_NODE_HTML_BLOCK: out += literalOf(node); break;
+                case CMARK_NODE_SOFTBREAK: out += ' '; break;
+                case CMARK_NODE_LINEBREAK: out += '\n'; break;
+                default: break;
             }
         }
         cmark_iter_free(iter);

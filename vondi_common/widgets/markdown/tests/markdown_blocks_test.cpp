@@ -126,6 +126,8 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
     MarkdownSyntax off;
     off.footnotes = off.taskLists = off.autolinks = off.tables = off.strikethrough = false;
     const MarkdownSyntax on;
+    MarkdownSyntax flat;
+    flat.maxNesting = 1;
     std::string deepList, deepQuote;
     for (int i = 0; i < 200; ++i) deepList += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- level\n";
     for (int i = 0; i < 200; ++i) deepQuote += "> ";
@@ -142,6 +144,9 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
         {"table", "| a | b |\n|---|--:|\n| 1 | 2 |", on, {"a", "b", "1", "2"}, {}, {"|"}},
         {"raw html", "<script>x</script>\n\nand <b>y</b>", on, {"<script>x</script>", "and <b>y</b>"}, {"&lt;b&gt;"}, {}},
         {"image", "![the alt](https://example.com/i.png)", on, {"the alt"}, {}, {"example.com"}},
+        // Past the bound, each block's text keeps a line of its own.
+        {"flattened blocks", "> - first\n> - second\n>\n>   more\n> - | a | b |\n>   |---|---|\n>   | 1 | 2 |", flat,
+         {"first\nsecond\nmore\na | b\n1 | 2"}, {}, {}},
         {"object character", "a \uFFFC b", on, {"a \uFFFD b"}, {}, {}},
         // cmark writes these two as single bytes that are not UTF-8: the label would refuse the markup.
         {"noncharacter entities", "a &#xFFFE; `&#xFFFF;` [&#xFFFF;](x \"&#xFFFE;\")", on, {"a \uFFFD &#xFFFF; \uFFFD"}, {}, {}},
