@@ -367,6 +367,7 @@ private:
     std::pair<std::string, std::string> shown(std::string_view text) const {
         std::string seen = syntax_.revealHidden ? withHiddenShown(text) : std::string(text);
         replaceAll(seen, kMarkdownObject, kReplacement);
+        if (syntax_.math) replaceAll(seen, kLiteralAsterisk, "*");
         return {escapedMarkup(seen), seen};
     }
 
@@ -388,6 +389,8 @@ private:
 
     // Placeholders that landed in code, HTML or an address: their source again.
     std::string restored(std::string text) const {
+        if (!syntax_.math) return text;
+        replaceAll(text, kLiteralAsterisk, "*");
         if (math_.maths.empty()) return text;
         std::string out;
         out.reserve(text.size());
@@ -541,6 +544,7 @@ MarkdownDocument parseMarkdown(std::string_view source, const MarkdownSyntax& sy
         replaceAll(text, kInlineOpen, kReplacement);
         replaceAll(text, kDisplayOpen, kReplacement);
         replaceAll(text, kPlaceholderClose, kReplacement);
+        replaceAll(text, kLiteralAsterisk, kReplacement);
         math = extractMarkdownMath(text);
         text = std::move(math.text);
     }

@@ -106,6 +106,15 @@ TEST(MarkdownMathTest, EdgeCases) {
     EXPECT_TRUE(italic("a*b*c", "b"));
     EXPECT_TRUE(italic("the *main* wall", "main"));
     EXPECT_FALSE(italic("(a+b)*(c+d)", "c"));
+    // Code the pre-pass takes for prose (indented inside a list item) keeps its asterisks as written.
+    {
+        const MarkdownDocument document = parseMarkdown("- item\n\n      code 2*3 and \\*\n\n  a [link](https://e.com/2*3)", withMath(), {});
+        std::string texts;
+        for (const MarkdownBlock* block : all(document)) texts += block->text + "\n";
+        EXPECT_NE(texts.find("code 2*3 and \\*\n"), std::string::npos) << texts;
+        ASSERT_EQ(all(document).back()->links.size(), 1u);
+        EXPECT_EQ(all(document).back()->links[0].href, "https://e.com/2*3");
+    }
     // A formula between paragraphs stands alone; the paragraphs stay.
     const MarkdownDocument mixed = parseMarkdown("Before\n$$\nx\n$$\nAfter", withMath(), {});
     ASSERT_EQ(mixed.blocks.size(), 3u);
