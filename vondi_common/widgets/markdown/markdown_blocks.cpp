@@ -78,10 +78,18 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-std::string literalOf(cmark_node* node) {
-    const char* literal = cmark_node_get_literal(node);
-    return literal ? literal : "";
+// cmark writes the entities for U+FFFE and U+FFFF as lone bytes that are
+// not UTF-8, and a label refuses the whole markup over them.
+std::string validText(const char* text) {
+    if (!text) return {};
+    if (g_utf8_validate(text, -1, nullptr)) return text;
+    gchar* valid = g_utf8_make_valid(text, -1);
+    std::string out = valid;
+    g_free(valid);
+    return out;
 }
+
+std::string literalOf(cmark_node* node) { return validText(cmark_node_get_literal(node)); }
 
 bool typeIs(cmark_node* node, const char* name) {
     const char* type = cmark_node_get_type_string(node);
@@ -236,19 +244,21 @@ private:
         while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
             cmark_node* node = cmark_iter_get_node(iter);
             const cmark_node_type type = cmark_node_get_type(node);
-            if (event == CMARK_EVENT_ENTER) {
-                switch (type) {
-                    case CMARK_NODE_TEXT:
-                    case CMARK_NODE_CODE:
-                    case CMARK_NODE_HTML_INLINE:
-                    case CMARK_NODE_CODE_BLOCK:
-                    case CMARK_NODE_HTML_BLOCK: out += literalOf(node); break;
-                    case CMARK_NODE_SOFTBREAK: out += ' '; break;
-                    case CMARK_NODE_LINEBREAK: out += '\n'; break;
-                    default: break;
-                }
-            } else if ((type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) && cmark_node_next(node)) {
-                out += '\n';
+            if (event != CMARK_EVENT_ENTER) continue;
+            // Every block and table row on a line of its own, cells apart, so no words run together.
+            const bool leaf = type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING || type == CMARK_NODE_CODE_BLOCK ||
+                              type == CMARK_NODE_HTML_BLOCK || typeIs(node, "table_row") || typeIs(node, "table_header");
+            if (leaf && !out.empty() && out.back() != '\n') out += '\n';
+            if (typeIs(node, "table_cell") && cmark_node_previous(node)) out += " | ";
+            switch (type) {
+                case CMARK_NODE_TEXT:
+                case CMARK_NODE_CODE:
+                case CMARK_NODE_HTML_INLINE:
+                case CMARK_NODE_CODE_BLOCK:
+                case CMARK_NODE_HTML_BLOCK: out += literalOf(node); break;
+                case CMARK_NODE_SOFTBREAK: out += ' '; break;
+                case CMARK_NODE_LINEBREAK: out += '\n'; break;
+                default: break;
             }
         }
         cmark_iter_free(iter);
@@ -357,6 +367,7 @@ private:
     std::pair<std::string, std::string> shown(std::string_view text) const {
         std::string seen = syntax_.revealHidden ? withHiddenShown(text) : std::string(text);
         replaceAll(seen, kMarkdownObject, kReplacement);
+        if (syntax_.math) replaceAll(seen, kLiteralAsterisk, "*");
         return {escapedMarkup(seen), seen};
     }
 
@@ -378,6 +389,8 @@ private:
 
     // Placeholders that landed in code, HTML or an address: their source again.
     std::string restored(std::string text) const {
+        if (!syntax_.math) return text;
+        replaceAll(text, kLiteralAsterisk, "*");
         if (math_.maths.empty()) return text;
         std::string out;
         out.reserve(text.size());
@@ -449,8 +462,8 @@ private:
                 case CMARK_NODE_LINK: {
                     MarkdownLink link;
                     link.text = restored(plainText(node));
-                    if (const char* url = cmark_node_get_url(node)) link.href = restored(url);
-                    if (const char* title = cmark_node_get_title(node)) link.title = restored(title);
+                    link.href = restored(validText(cmark_node_get_url(node)));
+                    link.title = restored(validText(cmark_node_get_title(node)));
                     const std::size_t index = text.block.links.size();
                     const std::string destination = destinationOf(node);
                     text.block.links.push_back(std::move(link));
@@ -493,10 +506,10 @@ private:
     // " (address "title")" after a link or image when revealing; nothing otherwise.
     std::string destinationOf(cmark_node* node) const {
         if (!syntax_.revealHidden) return {};
-        const char* url = cmark_node_get_url(node);
-        const char* title = cmark_node_get_title(node);
-        std::string text = std::string(" (") + (url ? url : "");
-        if (title && *title) text += std::string(" \"") + title + "\"";
+        const std::string url = validText(cmark_node_get_url(node));
+        const std::string title = validText(cmark_node_get_title(node));
+        std::string text = " (" + url;
+        if (!title.empty()) text += " \"" + title + "\"";
         return restored(text + ")");
     }
 
@@ -531,6 +544,7 @@ MarkdownDocument parseMarkdown(std::string_view source, const MarkdownSyntax& sy
         replaceAll(text, kInlineOpen, kReplacement);
         replaceAll(text, kDisplayOpen, kReplacement);
         replaceAll(text, kPlaceholderClose, kReplacement);
+        replaceAll(text, kLiteralAsterisk, kReplacement);
         math = extractMarkdownMath(text);
         text = std::move(math.text);
     }

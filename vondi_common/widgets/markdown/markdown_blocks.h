@@ -89,8 +89,8 @@ struct MarkdownDocument {
 MarkdownDocument parseMarkdown(std::string_view source, const MarkdownSyntax& syntax, const MarkdownStyleSheet& sheet);
 
 // The prose with its formulas taken out: placeholders in the text and the
-// formulas in order, literal multiplication asterisks escaped. Code spans
-// and fenced or indented code keep their text.
+// formulas in order, literal multiplication asterisks as a mark of their
+// own. Code spans and fenced or indented code keep their text.
 struct MarkdownMathPass {
     std::string text;
     std::vector<MarkdownMath> maths;

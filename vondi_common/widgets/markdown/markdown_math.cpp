@@ -151,7 +151,7 @@ public:
                 continue;
             }
             if (c == '*' && i + 1 < n && closesFactor(before) && opensFactor(text[i + 1])) {
-                result += "\\*";
+                result += kLiteralAsterisk;
                 ++i;
                 continue;
             }

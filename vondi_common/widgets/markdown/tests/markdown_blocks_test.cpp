@@ -106,6 +106,15 @@ TEST(MarkdownMathTest, EdgeCases) {
     EXPECT_TRUE(italic("a*b*c", "b"));
     EXPECT_TRUE(italic("the *main* wall", "main"));
     EXPECT_FALSE(italic("(a+b)*(c+d)", "c"));
+    // Code the pre-pass takes for prose (indented inside a list item) keeps its asterisks as written.
+    {
+        const MarkdownDocument document = parseMarkdown("- item\n\n      code 2*3 and \\*\n\n  a [link](https://e.com/2*3)", withMath(), {});
+        std::string texts;
+        for (const MarkdownBlock* block : all(document)) texts += block->text + "\n";
+        EXPECT_NE(texts.find("code 2*3 and \\*\n"), std::string::npos) << texts;
+        ASSERT_EQ(all(document).back()->links.size(), 1u);
+        EXPECT_EQ(all(document).back()->links[0].href, "https://e.com/2*3");
+    }
     // A formula between paragraphs stands alone; the paragraphs stay.
     const MarkdownDocument mixed = parseMarkdown("Before\n$$\nx\n$$\nAfter", withMath(), {});
     ASSERT_EQ(mixed.blocks.size(), 3u);
@@ -126,6 +135,8 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
     MarkdownSyntax off;
     off.footnotes = off.taskLists = off.autolinks = off.tables = off.strikethrough = false;
     const MarkdownSyntax on;
+    MarkdownSyntax flat;
+    flat.maxNesting = 1;
     std::string deepList, deepQuote;
     for (int i = 0; i < 200; ++i) deepList += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- level\n";
     for (int i = 0; i < 200; ++i) deepQuote += "> ";
@@ -142,7 +153,12 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
         {"table", "| a | b |\n|---|--:|\n| 1 | 2 |", on, {"a", "b", "1", "2"}, {}, {"|"}},
         {"raw html", "<script>x</script>\n\nand <b>y</b>", on, {"<script>x</script>", "and <b>y</b>"}, {"&lt;b&gt;"}, {}},
         {"image", "![the alt](https://example.com/i.png)", on, {"the alt"}, {}, {"example.com"}},
+        // Past the bound, each block's text keeps a line of its own.
+        {"flattened blocks", "> - first\n> - second\n>\n>   more\n> - | a | b |\n>   |---|---|\n>   | 1 | 2 |", flat,
+         {"first\nsecond\nmore\na | b\n1 | 2"}, {}, {}},
         {"object character", "a \uFFFC b", on, {"a \uFFFD b"}, {}, {}},
+        // cmark writes these two as single bytes that are not UTF-8: the label would refuse the markup.
+        {"noncharacter entities", "a &#xFFFE; `&#xFFFF;` [&#xFFFF;](x \"&#xFFFE;\")", on, {"a \uFFFD &#xFFFF; \uFFFD"}, {}, {}},
     };
     for (const Case& c : cases) {
         const MarkdownDocument document = parseMarkdown(c.markdown, c.syntax, {});
