@@ -67,6 +67,22 @@ std::string withoutMultiplier(const std::string& label) {
     return out;
 }
 
+// The traced pieces of a mark with their stated radii as they are.
+std::vector<MeasurementPiece> pageUnitPieces(const Annotation& mark) {
+    const std::vector<AnnotationPiece> pieces = readOrNothing([&] { return annotationPieces(mark.metadata); });
+    std::vector<MeasurementPiece> out;
+    out.reserve(pieces.size());
+    for (const AnnotationPiece& piece : pieces) {
+        MeasurementPiece converted{piece.start, piece.end, std::nullopt, std::nullopt, piece.sweepDegrees};
+        if (piece.isArc) {
+            converted.centre = piece.centre;
+            converted.radius = piece.radiusPts;
+        }
+        out.push_back(converted);
+    }
+    return out;
+}
+
 // The values one call shares while it walks the marks.
 class FigureBuilder {
 public:
@@ -76,7 +92,6 @@ public:
           measurements_(measurements),
           page_(page),
           mmPerUnit_(mmPerUnit),
-          paperPage_{page.width * mmPerUnit, page.height * mmPerUnit},
           pageScale_(pageScale),
           units_(units) {}
 
@@ -101,12 +116,28 @@ public:
         return (std::fabs(r.right - r.left) * page_.width * k) * (std::fabs(r.bottom - r.top) * page_.height * k);
     }
 
+    // Measured in page units, then taken to millimetres: a traced arc's
+    // radius is in the page's own units, as its ends and centre are.
     double outlineAreaMM2(const Annotation& mark, double scale) const {
-        return readOrNothing([&] { return annotationPlanAreaMM2(mark, paperPage_, scale); });
+        const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark);
+        if (!freeform) return 0;
+        double area = annotationRingArea(freeform->points, page_, pageUnitPieces(mark));
+        for (const std::vector<MarkPoint>& hole : readOrNothing([&] { return annotationHoles(mark.metadata); })) {
+            area -= annotationRingArea(hole, page_);
+        }
+        if (area < 0) area = 0;
+        const double k = mmPerUnit_ * scale;
+        return area * k * k;
     }
 
     std::optional<double> piecesLengthMM(const Annotation& mark, double scale) const {
-        return readOrNothing([&] { return annotationRunLengthMM(mark, paperPage_, scale); });
+        const std::vector<MeasurementPiece> pieces = pageUnitPieces(mark);
+        if (pieces.empty()) return std::nullopt;
+        double total = 0;
+        for (const MeasurementPiece& piece : pieces) {
+            total += annotationPieceLength(piece.centre, piece.end, page_, piece.radius, piece.start, piece.sweepDegrees);
+        }
+        return total * mmPerUnit_ * scale;
     }
 
     double enclosedAreaMM2(const Annotation& mark) const {
@@ -184,7 +215,6 @@ private:
     const MeasurementsByMark& measurements_;
     MarkSize page_;
     double mmPerUnit_;
-    MarkSize paperPage_;
     std::optional<double> pageScale_;
     std::optional<std::string> units_;
     MarkFigures figures_;
