@@ -67,22 +67,6 @@ std::string withoutMultiplier(const std::string& label) {
     return out;
 }
 
-// The traced pieces of a mark with their stated radii as they are.
-std::vector<MeasurementPiece> pageUnitPieces(const Annotation& mark) {
-    const std::vector<AnnotationPiece> pieces = readOrNothing([&] { return annotationPieces(mark.metadata); });
-    std::vector<MeasurementPiece> out;
-    out.reserve(pieces.size());
-    for (const AnnotationPiece& piece : pieces) {
-        MeasurementPiece converted{piece.start, piece.end, std::nullopt, std::nullopt, piece.sweepDegrees};
-        if (piece.isArc) {
-            converted.centre = piece.centre;
-            converted.radius = piece.radiusPts;
-        }
-        out.push_back(converted);
-    }
-    return out;
-}
-
 // The values one call shares while it walks the marks.
 class FigureBuilder {
 public:
@@ -117,27 +101,13 @@ public:
     }
 
     // Measured in page units, then taken to millimetres: a traced arc's
-    // radius is in the page's own units, as its ends and centre are.
+    // stated radius is in the page's own units, as its ends and centre are.
     double outlineAreaMM2(const Annotation& mark, double scale) const {
-        const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark);
-        if (!freeform) return 0;
-        double area = annotationRingArea(freeform->points, page_, pageUnitPieces(mark));
-        for (const std::vector<MarkPoint>& hole : readOrNothing([&] { return annotationHoles(mark.metadata); })) {
-            area -= annotationRingArea(hole, page_);
-        }
-        if (area < 0) area = 0;
-        const double k = mmPerUnit_ * scale;
-        return area * k * k;
+        return readOrNothing([&] { return annotationPlanAreaMM2(mark, page_, mmPerUnit_ * scale, 1); });
     }
 
     std::optional<double> piecesLengthMM(const Annotation& mark, double scale) const {
-        const std::vector<MeasurementPiece> pieces = pageUnitPieces(mark);
-        if (pieces.empty()) return std::nullopt;
-        double total = 0;
-        for (const MeasurementPiece& piece : pieces) {
-            total += annotationPieceLength(piece.centre, piece.end, page_, piece.radius, piece.start, piece.sweepDegrees);
-        }
-        return total * mmPerUnit_ * scale;
+        return readOrNothing([&] { return annotationRunLengthMM(mark, page_, mmPerUnit_ * scale, 1); });
     }
 
     double enclosedAreaMM2(const Annotation& mark) const {
