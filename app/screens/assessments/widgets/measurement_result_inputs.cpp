@@ -517,7 +517,10 @@ void appendCoordinate(std::string& out, double value) {
         // to_chars in fixed form is "%.4f" in the "C" locale, whatever the process locale is.
         char text[400];
         const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-        out.append(text, written.ptr);
+        // A value that rounds to zero from below is zero to four decimals:
+        // "-0.0000" would part it from the same point at +0.
+        const bool negativeZero = written.ptr - text == 7 && std::string_view(text, 7) == "-0.0000";
+        out.append(negativeZero ? text + 1 : text, written.ptr);
     }
 }
 
