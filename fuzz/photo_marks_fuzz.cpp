@@ -73,6 +73,8 @@ bool readsBack(const std::string& text) {
 void checkInputs(const std::vector<MarkSaveInput>& inputs) {
     for (const MarkSaveInput& input : inputs) {
         fuzzing::require(readsBack(input.fingerprint), "fingerprint is not JSON", input.fingerprint);
+        // The fingerprint written while building equals the one taken from the payload alone.
+        fuzzing::require(markFingerprint(input.payload) == input.fingerprint, "fingerprints differ", input.fingerprint);
         const std::string payload = input.payload.dump();
         fuzzing::require(readsBack(payload), "payload is not JSON", payload);
     }

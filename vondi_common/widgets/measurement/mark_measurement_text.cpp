@@ -84,7 +84,7 @@ std::vector<MarkPoint> pointsInPaperMM(const Annotation& mark, const MarkSize& p
     return mark.toAbsoluteCoordinates(pageMM);
 }
 
-std::vector<MeasurementPiece> measurementPieces(const Annotation& mark) {
+std::vector<MeasurementPiece> measurementPieces(const Annotation& mark, double radiusPerPoint = kMillimetresPerPoint) {
     const std::vector<AnnotationPiece> pieces = readOrNothing([&] { return annotationPieces(mark.metadata); });
     std::vector<MeasurementPiece> out;
     out.reserve(pieces.size());
@@ -92,7 +92,7 @@ std::vector<MeasurementPiece> measurementPieces(const Annotation& mark) {
         MeasurementPiece converted{piece.start, piece.end, std::nullopt, std::nullopt, piece.sweepDegrees};
         if (piece.isArc) {
             converted.centre = piece.centre;
-            if (piece.radiusPts) converted.radius = *piece.radiusPts * kMillimetresPerPoint;
+            if (piece.radiusPts) converted.radius = *piece.radiusPts * radiusPerPoint;
         }
         out.push_back(converted);
     }
@@ -386,8 +386,9 @@ std::int64_t annotationMeasurementMultiplicity(const Annotation& mark) {
     return 1;
 }
 
-std::optional<double> annotationRunLengthMM(const Annotation& mark, const MarkSize& pageMM, double scale) {
-    const std::vector<MeasurementPiece> pieces = measurementPieces(mark);
+std::optional<double> annotationRunLengthMM(const Annotation& mark, const MarkSize& pageMM, double scale,
+                                            double radiusPerPoint) {
+    const std::vector<MeasurementPiece> pieces = measurementPieces(mark, radiusPerPoint);
     if (pieces.empty()) return std::nullopt;
     double total = 0;
     for (const MeasurementPiece& piece : pieces) {
@@ -396,8 +397,8 @@ std::optional<double> annotationRunLengthMM(const Annotation& mark, const MarkSi
     return total * scale;
 }
 
-double annotationPlanAreaMM2(const Annotation& mark, const MarkSize& pageMM, double scale) {
-    double area = annotationRingArea(mark.getDefininingPoints(), pageMM, measurementPieces(mark));
+double annotationPlanAreaMM2(const Annotation& mark, const MarkSize& pageMM, double scale, double radiusPerPoint) {
+    double area = annotationRingArea(mark.getDefininingPoints(), pageMM, measurementPieces(mark, radiusPerPoint));
     const std::vector<std::vector<MarkPoint>> holes =
         readOrNothing([&] { return annotationHoles(mark.metadata); });
     for (const std::vector<MarkPoint>& hole : holes) area -= annotationRingArea(hole, pageMM);

@@ -6,6 +6,7 @@
 
 #include "vondi_common/models/annotation_geometry.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,10 +37,13 @@ std::string annotationAdjustedSuffix(const Annotation& mark);
 std::optional<double> annotationEffectiveScale(const Annotation& mark, std::optional<double> pageScale);
 // "repeatCount" when it is a JSON integer above 0, else 1.
 std::int64_t annotationMeasurementMultiplicity(const Annotation& mark);
-// The real length of the mark's outline pieces, or none without pieces.
-std::optional<double> annotationRunLengthMM(const Annotation& mark, const MarkSize& pageMM, double scale);
+// The real length of the mark's outline pieces, or none without pieces. An
+// arc's stated radius, in points, counts radiusPerPoint units of pageMM each.
+std::optional<double> annotationRunLengthMM(const Annotation& mark, const MarkSize& pageMM, double scale,
+                                            double radiusPerPoint = kMillimetresPerPoint);
 // The real plan area of the mark's outline less its holes.
-double annotationPlanAreaMM2(const Annotation& mark, const MarkSize& pageMM, double scale);
+double annotationPlanAreaMM2(const Annotation& mark, const MarkSize& pageMM, double scale,
+                             double radiusPerPoint = kMillimetresPerPoint);
 // The paper size oriented portrait, or landscape when the name says so.
 std::optional<MarkSize> paperSpaceSize(const std::optional<std::string>& paperFormat);
 // A printed dimension: metres with three decimals from 1 m in metric.

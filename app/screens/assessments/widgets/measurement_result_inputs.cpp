@@ -76,7 +76,6 @@ public:
           measurements_(measurements),
           page_(page),
           mmPerUnit_(mmPerUnit),
-          paperPage_{page.width * mmPerUnit, page.height * mmPerUnit},
           pageScale_(pageScale),
           units_(units) {}
 
@@ -101,12 +100,14 @@ public:
         return (std::fabs(r.right - r.left) * page_.width * k) * (std::fabs(r.bottom - r.top) * page_.height * k);
     }
 
+    // Measured in page units, then taken to millimetres: a traced arc's
+    // stated radius is in the page's own units, as its ends and centre are.
     double outlineAreaMM2(const Annotation& mark, double scale) const {
-        return readOrNothing([&] { return annotationPlanAreaMM2(mark, paperPage_, scale); });
+        return readOrNothing([&] { return annotationPlanAreaMM2(mark, page_, mmPerUnit_ * scale, 1); });
     }
 
     std::optional<double> piecesLengthMM(const Annotation& mark, double scale) const {
-        return readOrNothing([&] { return annotationRunLengthMM(mark, paperPage_, scale); });
+        return readOrNothing([&] { return annotationRunLengthMM(mark, page_, mmPerUnit_ * scale, 1); });
     }
 
     double enclosedAreaMM2(const Annotation& mark) const {
@@ -184,7 +185,6 @@ private:
     const MeasurementsByMark& measurements_;
     MarkSize page_;
     double mmPerUnit_;
-    MarkSize paperPage_;
     std::optional<double> pageScale_;
     std::optional<std::string> units_;
     MarkFigures figures_;
@@ -517,7 +517,10 @@ void appendCoordinate(std::string& out, double value) {
         // to_chars in fixed form is "%.4f" in the "C" locale, whatever the process locale is.
         char text[400];
         const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-        out.append(text, written.ptr);
+        // A value that rounds to zero from below is zero to four decimals:
+        // "-0.0000" would part it from the same point at +0.
+        const bool negativeZero = written.ptr - text == 7 && std::string_view(text, 7) == "-0.0000";
+        out.append(negativeZero ? text + 1 : text, written.ptr);
     }
 }
 

@@ -91,7 +91,7 @@ std::vector<Json> buildAnnotationsInput(const std::vector<AnnotationPtr>& marks,
 std::string markFingerprint(const Json& payload);
 // Kind and points to four decimals: equal keys are the same mark.
 std::string markGeometryKey(const Annotation& mark);
-// "%.4f" in the "C" locale; "NaN", "Infinity", "-Infinity".
+// "%.4f" in the "C" locale, zero without a sign; "NaN", "Infinity", "-Infinity".
 std::string geometryCoordinateText(double value);
 
 std::unordered_map<std::string, std::string> annotationAutoNames(const std::vector<AnnotationPtr>& marks);

@@ -143,6 +143,15 @@ std::vector<FigureCase> figureCases() {
                      1,
                      std::nullopt,
                      MarkSize{297, 210}});
+    // The arc's stated radius (200) is the distance of its ends from its centre in photo pixels.
+    static const char* kHalfCircle =
+        R"({"type":"polygon","pieces":[{"kind":"line","start":[0,0],"end":[0.1,0]},{"kind":"arc","start":[0.1,0],"end":[0,0],"centre":[0.05,0],"sweep_degrees":180,"radius_pts":200}]})";
+    cases.push_back({"a run's and an outline's arc radius is in page units, as their ends are",
+                     {freeformMark("run", {{0, 0}, {0.1, 0}}, false,
+                                   meta(R"({"pieces":[{"kind":"arc","start":[0,0],"end":[0.1,0],"centre":[0.05,0],"sweep_degrees":180,"radius_pts":200}]})")),
+                      freeformMark("half", {{0, 0}, {0.1, 0}, {0.05, 0.05}}, true, meta(kHalfCircle))},
+                     {{"run", R"([{"label":"Run 1","value":46.65265090580843,"unit":"mm"}])"},
+                      {"half", R"([{"label":"Polygon 1","value":0.0003463959329756275,"unit":"m2"}])"}}});
     cases.push_back({"imperial figures are feet and square feet",
                      {fullWidth("l"), quarter("r")},
                      {{"l", R"([{"label":"Line 1","value":0.9744094488188978,"unit":"ft"}])"},

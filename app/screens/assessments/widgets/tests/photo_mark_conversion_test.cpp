@@ -270,12 +270,30 @@ TEST(MeasurementScaling, AnEmptyOldRectangleLeavesDrawablesAndARoundTripRestores
 
 // ---- Geometry keys ----
 
+TEST_F(FrozenClock, MarksOnThePhotoEdgeKeepTheirKeyThroughTheView) {
+    // A vertical line along the left edge comes back a hair left of 0 (cos of a right angle is not 0).
+    const std::vector<AnnotationPtr> stored{lineMark("0xl", {0, 0.1}, {0, 0.9}),
+                                            rectMark("0xr", {0, 0, 1.0 / 3, 1})};
+    for (const MarkSize view : {MarkSize{600, 400}, MarkSize{1280, 800}, MarkSize{333, 1000}}) {
+        const std::vector<Drawable> shown = MeasurementScalingHelper::scaleDrawables(
+            Converter::annotationsToDrawables(stored, kPhoto), kPhoto, kPhoto, view);
+        const std::vector<AnnotationPtr> saved = Converter::drawablesToAnnotations(
+            shown, kPhoto, MeasurementScalingHelper::calculateImageRect(kPhoto, view));
+        ASSERT_EQ(saved.size(), stored.size());
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(markGeometryKey(*saved[i]), markGeometryKey(*stored[i])) << view.width << " " << i;
+        }
+    }
+}
+
 TEST(MarkGeometryKey, CoordinatesHaveFourDecimalsAndNonNumbersAreNamed) {
     const std::pair<double, const char*> cases[] = {
         {0.5, "0.5000"},
         {0.12344, "0.1234"},
         {0.12346, "0.1235"},
         {-1.25, "-1.2500"},
+        {-0.00001, "0.0000"},  // the same four decimals as 0: no sign
+        {-0.00006, "-0.0001"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "Infinity"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
