@@ -123,8 +123,7 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     inspectionIds_ = options_.creationContext.inspectionRecordIds();
     if (editing()) {
         const auto& assessment = *options_.editingAssessment;
-        std::vector<vondi::PriceList> lists;
-        clientPricing_ = std::make_shared<ClientPricingController>(assessment.client, lists);
+        clientPricing_ = std::make_shared<ClientPricingController>(assessment.client, assessment.priceLists);
     } else {
         clientPricing_ = std::make_shared<ClientPricingController>();
     }
@@ -284,7 +283,7 @@ Gtk::Widget& AssessmentCreationDialog::buildForm() {
                                        vondi::AssessmentType::tenderAssessment}) {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name("assessment_type_" + std::string(type.name()));
-        auto* label = vondi::plainLabel(std::string(type.displayName()), nullptr);
+        auto* label = vondi::plainLabel(std::string(type.displayName()), "assessment_type_label");
         label->set_line_wrap(true);
         button->add(*label);
         button->signal_clicked().connect([this, type] {
