@@ -39,7 +39,9 @@ MetadataRowsResult metadataRowsFromText(const std::optional<std::string>& text) 
     if (text && !text->empty()) {
         try {
             const Json decoded = Json::parse(*text, metadataLimits());
-            if (decoded.is_object()) {
+            if (!decoded.is_object()) {
+                result.error = "metadata is not a JSON object";
+            } else {
                 for (const auto& item : decoded.items()) {
                     const Json& value = item.value();
                     std::string shown;

@@ -23,11 +23,12 @@ struct MetadataFieldRow {
 
 struct MetadataRowsResult {
     std::vector<MetadataFieldRow> rows;  // never empty: one blank row when there are none
-    std::optional<std::string> error;    // the decoding error, when the text was no JSON
+    std::optional<std::string> error;    // why a non-empty text gave no entries: no JSON, or no object
 };
 
 // The entries of a metadata text that holds a JSON object, in its order, each
-// value as its text form (empty for null). Anything else gives no entries.
+// value as its text form (empty for null). Anything else gives no entries
+// and says why.
 MetadataRowsResult metadataRowsFromText(const std::optional<std::string>& text);
 
 // Keys trimmed, blank keys skipped, a later row of a key replacing the value

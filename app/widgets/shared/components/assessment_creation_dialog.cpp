@@ -84,14 +84,16 @@ engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& contex
                                                              AssessmentPtr existing,
                                                              std::function<void(AssessmentPtr)> onCompleted) {
     using Complete = std::function<void(std::optional<AssessmentPtr>)>;
-    const bool narrow = BuildContextExtensions::isMobile(context);
+    const int width = static_cast<int>(BuildContextExtensions::screenWidth(context));
+    const Gtk::Widget* top = context.get_toplevel();
+    const int height = top ? top->get_allocated_height() : kMaxHeight;
     AssessmentCreationDialog* dialog = nullptr;
     auto answer = vondi::showOverlayDialog<AssessmentPtr>(
         context,
         [&](Complete complete) -> Gtk::Widget* {
             Options options{std::move(creationContext), std::move(onCompleted), std::move(existing)};
             dialog = Gtk::manage(new AssessmentCreationDialog(
-                ref, std::move(options), narrow, [complete](AssessmentPtr result) {
+                ref, std::move(options), width, height, [complete](AssessmentPtr result) {
                     if (result) {
                         complete(result);
                     } else {
@@ -106,10 +108,11 @@ engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& contex
     co_return result.value_or(nullptr);
 }
 
-AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options options, bool narrow, Close close)
+AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options options, int windowWidth,
+                                                   int windowHeight, Close close)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
       options_(std::move(options)),
-      narrow_(narrow),
+      narrow_(BuildContextExtensions::isMobile(windowWidth)),
       close_(std::move(close)),
       dateInspected_(vondi::DateTime::now()),
       name_(Gtk::EntryBuffer::create()),
@@ -142,6 +145,8 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     if (narrow_) {
         set_hexpand(true);
         set_vexpand(true);
+        set_halign(Gtk::ALIGN_FILL);
+        set_valign(Gtk::ALIGN_FILL);
         vondi::setOwnStylesheet(*this, "assessment-creation-page",
                                 "box#assessment_creation_dialog { background-color: @theme_base_color; }");
     } else {
@@ -177,12 +182,14 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
 
     auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
     scroll->set_name("assessment_creation_form");
-    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     scroll->set_vexpand(true);
     scroll->set_propagate_natural_height(true);
     if (!narrow_) {
-        scroll->set_max_content_height(kMaxHeight - 2 * kInset - 160);
-        scroll->set_size_request(std::min(kMaxWidth, 900) - 2 * kInset, -1);
+        // At most 900 × 1000, 16 from the window's edges; the header and the
+        // action bar take about 160 of the height.
+        scroll->set_size_request(std::min(kMaxWidth, windowWidth - 2 * kInset), -1);
+        scroll->set_max_content_height(std::max(200, std::min(kMaxHeight, windowHeight - 2 * kInset) - 160));
     }
     scroll->add(buildForm());
     pack_start(*scroll, true, true);

@@ -62,8 +62,8 @@ public:
                                                      vondi::AssessmentPtr existing = nullptr,
                                                      std::function<void(vondi::AssessmentPtr)> onCompleted = {});
 
-    // close(null) closes without a result.
-    AssessmentCreationDialog(engine::Ref ref, Options options, bool narrow, Close close);
+    // close(null) closes without a result. Below 768 of window width it is a page.
+    AssessmentCreationDialog(engine::Ref ref, Options options, int windowWidth, int windowHeight, Close close);
     ~AssessmentCreationDialog() override;
 
     bool editing() const { return options_.editingAssessment != nullptr; }
