@@ -87,6 +87,7 @@ engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& contex
     const int width = static_cast<int>(BuildContextExtensions::screenWidth(context));
     const Gtk::Widget* top = context.get_toplevel();
     const int height = top ? top->get_allocated_height() : kMaxHeight;
+    const bool narrow = BuildContextExtensions::isMobile(width);
     AssessmentCreationDialog* dialog = nullptr;
     auto answer = vondi::showOverlayDialog<AssessmentPtr>(
         context,
@@ -104,6 +105,13 @@ engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& contex
             return dialog;
         },
         {.barrierDismissible = true, .name = "assessment_creation_dialog_overlay"});
+    // A page fills the layer instead of sitting centred on it.
+    if (dialog && narrow && !answer.isDone()) {
+        if (Gtk::Widget* holder = dialog->get_parent()) {
+            holder->set_halign(Gtk::ALIGN_FILL);
+            holder->set_valign(Gtk::ALIGN_FILL);
+        }
+    }
     auto result = co_await answer;
     co_return result.value_or(nullptr);
 }

@@ -164,9 +164,11 @@ protected:
         static_cast<Gtk::Entry&>(named(name)).set_text("");
         if (!text.empty()) typeInto(window, name, text);
     }
+    // The banner's text while it shows.
     std::string banner() {
-        auto& box = named("assessment_creation_error");
-        return box.get_visible() ? labelText("assessment_creation_error_text") : std::string();
+        Gtk::Widget* box = findByName(window, "assessment_creation_error");
+        if (!box || !box->get_visible()) return std::string();
+        return labelText("assessment_creation_error_text");
     }
     void press() { tap(named("assessment_creation_submit")); }
     bool closed() { return answer && answer->isDone(); }
@@ -186,9 +188,10 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
         const char* rate;
         const char* message;
     };
-    for (const Bad& bad : {Bad{"abc", "Tax rate must be a number"},
+    // The field keeps only the characters of numbers, so letters never get in.
+    for (const Bad& bad : {Bad{"1..5", "Tax rate must be a number"},
                            Bad{"100", "Tax rate must be at least 0 and less than 100.0"}}) {
-        static_cast<Gtk::Entry&>(named("tax_rate")).set_text(bad.rate);
+        setText("tax_rate", bad.rate);
         press();
         testing_support::pumpUntilIdle();
         EXPECT_EQ(banner(), bad.message);
