@@ -465,6 +465,11 @@ void AssessmentCreationDialog::setError(std::optional<std::string> message) {
     if (submitLabel_) refresh();
 }
 
+void AssessmentCreationDialog::stopWith(const std::string& prefix, const std::exception_ptr& failure) {
+    submitting_ = false;
+    setError(prefix + vondi::errorText(failure));
+}
+
 void AssessmentCreationDialog::finish(AssessmentPtr assessment) {
     if (closed_) return;
     closed_ = true;
@@ -648,11 +653,9 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     const std::string address = addressText();
     if (texts.name.empty() && texts.address.empty()) co_return nullptr;
     // An earlier attempt made this very property: a retry must not make another.
-    if (createdProperty_ && createdPropertyFrom_ &&
-        *createdPropertyFrom_ == std::make_pair(texts, address + "|" + vondi::PropertyType(propertyType_).name().data() +
-                                                           "|" + propertyCountry_.value_or(""))) {
-        co_return createdProperty_;
-    }
+    auto madeFrom = std::make_pair(texts, address + "|" + std::string(vondi::PropertyType(propertyType_).name()) + "|" +
+                                              propertyCountry_.value_or(""));
+    if (createdProperty_ && createdPropertyFrom_ == madeFrom) co_return createdProperty_;
     NewProperty property;
     property.address = address;
     property.country = propertyCountry_;
@@ -667,8 +670,7 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     auto notifier = read(propertiesProvider.notifier());
     vondi::PropertyPtr created = co_await notifier->addProperty(std::move(property));
     createdProperty_ = created;
-    createdPropertyFrom_ = std::make_pair(
-        texts, address + "|" + vondi::PropertyType(propertyType_).name().data() + "|" + propertyCountry_.value_or(""));
+    createdPropertyFrom_ = std::move(madeFrom);
     co_return created;
 }
 
@@ -690,8 +692,7 @@ engine::Future<void> AssessmentCreationDialog::createAssessment() {
     }
     if (!open()) co_return;
     if (failure) {
-        submitting_ = false;
-        setError("Failed to create assessment: " + vondi::errorText(failure));
+        stopWith("Failed to create assessment: ", failure);
         co_return;
     }
     createdAssessment_ = created;
@@ -702,8 +703,7 @@ engine::Future<void> AssessmentCreationDialog::createAssessment() {
     }
     if (!open()) co_return;
     if (failure) {
-        submitting_ = false;
-        setError("Assessment created, but the site visits could not be attached: " + vondi::errorText(failure));
+        stopWith("Assessment created, but the site visits could not be attached: ", failure);
         co_return;
     }
     try {
@@ -713,8 +713,7 @@ engine::Future<void> AssessmentCreationDialog::createAssessment() {
     }
     if (!open()) co_return;
     if (failure) {
-        submitting_ = false;
-        setError("Assessment created, but failed to share with selected users: " + vondi::errorText(failure));
+        stopWith("Assessment created, but failed to share with selected users: ", failure);
         co_return;
     }
     finish(created);
@@ -738,8 +737,7 @@ engine::Future<void> AssessmentCreationDialog::finishCreatedAssessment() {
     }
     if (!open()) co_return;
     if (failure) {
-        submitting_ = false;
-        setError("Failed to finish the assessment: " + vondi::errorText(failure));
+        stopWith("Failed to finish the assessment: ", failure);
         co_return;
     }
     finish(created);
@@ -795,8 +793,7 @@ engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
     }
     if (!open()) co_return;
     if (failure) {
-        submitting_ = false;
-        setError("Failed to update assessment: " + vondi::errorText(failure));
+        stopWith("Failed to update assessment: ", failure);
         co_return;
     }
     finish(saved ? saved : editing);

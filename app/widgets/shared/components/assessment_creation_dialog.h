@@ -24,6 +24,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ private:
     void refresh();
     void setError(std::optional<std::string> message);
     void finish(vondi::AssessmentPtr assessment);
+    // Idle again with the failure in the banner.
+    void stopWith(const std::string& prefix, const std::exception_ptr& failure);
 
     void initializeFromContext();
     void initializeFromEditingAssessment();
@@ -103,7 +106,7 @@ private:
     engine::Future<vondi::PropertyPtr> propertyForCreate();
     // False once the dialog has closed: a late step then does nothing.
     bool open() const { return !closed_; }
-    // None when the tax rate text is fine; else shows why.
+    // True, with the reason in the banner, when the tax rate text is no rate.
     bool taxRateInvalid();
     AssessmentFormValues formValues() const;
     PropertyFieldTexts propertyTexts() const;

@@ -97,7 +97,7 @@ TEST(AssessmentForm, EditBodiesSendEveryFieldAndThePropertyNumbersThatParse) {
     ASSERT_TRUE(property);
     EXPECT_EQ(property->dump(),
               R"({"id":"p1","name":"Home","address":" 4 Main St ","propertyOwner":"","country":null,"propertyType":"COMMERCIAL","squareMeter":120.5,"bedrooms":3,"yearBuilt":1999,"roomHeight":2.4})");
-    EXPECT_FALSE(propertyUpdatePayload("", PropertyFieldTexts{" ", " ", " "}, " ", "NZ", vondi::PropertyType::residential));
+    EXPECT_FALSE(propertyUpdatePayload("", PropertyFieldTexts{" ", " ", " ", "", "", "", "", ""}, " ", "NZ", vondi::PropertyType::residential));
     EXPECT_EQ(assessmentEditBody(values, std::nullopt, {{}}).dump(),
               R"({"name":"","description":"","dateInspected":"2026-03-04T05:06:07.000Z","category":"BASICASSESSMENT","taxName":"","clientId":"","priceListIds":[],"metadata":"{}"})");
 }
@@ -389,7 +389,7 @@ TEST_F(AssessmentDialogTest, TheFrameIsAPageBelow768AndTheSubtitleNamesWhatItIsF
         if (width == 767) {
             EXPECT_EQ(dialogWidth, width);
         } else {
-            EXPECT_EQ(entryText("assessment_name").empty(), false);
+            EXPECT_EQ(labelText("assessment_creation_subtitle"), "For Event");
             EXPECT_LT(dialogWidth, width);
         }
         tap(named("assessment_creation_close"));
