@@ -39,6 +39,7 @@
 #include <gtkmm/textview.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace quillory {
@@ -57,6 +58,23 @@ std::string textOf(const Glib::RefPtr<Gtk::EntryBuffer>& buffer) { return buffer
 std::string dateText(const vondi::DateTime& date) {
     const vondi::DateTime local = date.toLocal();
     return std::to_string(local.month()) + "/" + std::to_string(local.day()) + "/" + std::to_string(local.year());
+}
+
+// The day typed as "M/D/YYYY" at the time of day of shown; shown itself while
+// the text is what it showed or no such day.
+vondi::DateTime typedDate(const std::string& text, const vondi::DateTime& shown) {
+    if (text == dateText(shown)) return shown;
+    int month = 0;
+    int day = 0;
+    int year = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), " %d/%d/%d %c", &month, &day, &year, &end) != 3) return shown;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return shown;
+    const vondi::DateTime local = shown.toLocal();
+    const vondi::DateTime typed = vondi::DateTime::local(year, month, day, local.hour(), local.minute(), local.second());
+    // 31/2 rolls over into March: no such day.
+    if (typed.month() != month || typed.day() != day) return shown;
+    return typed;
 }
 
 Gtk::Label& heading(Gtk::Box& into, const std::string& text, const char* name) {
@@ -615,7 +633,7 @@ AssessmentFormValues AssessmentCreationDialog::formValues() const {
     AssessmentFormValues values;
     values.name = textOf(name_);
     values.type = selectedType_;
-    values.dateInspected = dateInspected_;
+    values.dateInspected = typedDate(textOf(dateText_), dateInspected_);
     values.description = description_->get_buffer()->get_text();
     values.weather = textOf(weather_);
     values.taxName = textOf(taxName_);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <tuple>
+
 using namespace quillory;
 using vondi::Json;
 using testing_support::LoggedRequest;
@@ -25,6 +27,10 @@ using testing_support::typeInto;
 namespace {
 
 const vondi::DateTime kInspected = vondi::DateTime::utc(2026, 3, 4, 5, 6, 7);
+
+std::tuple<int, int, int> dateOf(const vondi::DateTime& date) {
+    return {static_cast<int>(date.year()), date.month(), date.day()};
+}
 
 TEST(AssessmentForm, MetadataRowsReadAnyValueAndSaveTheLastOfAKeyInItsFirstPlace) {
     struct Case {
@@ -200,11 +206,16 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
 
     setText("tax_rate", "12.5");
     EXPECT_EQ(banner(), "") << "a tax change clears the banner";
+    tap(named("details_mode_toggle"));
+    testing_support::pumpUntilIdle();
+    setText("assessment_date_inspected", "11/30/2026");
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     ASSERT_EQ(creates().size(), 1u);
     Json body = Json::parse(creates()[0].body);
     ASSERT_TRUE(body.contains("dateInspected"));
+    const auto sent = vondi::DateTime::parse(body["dateInspected"].get<std::string>()).toLocal();
+    EXPECT_EQ(dateOf(sent), std::make_tuple(2026, 11, 30)) << "the typed day is sent";
     body.erase("dateInspected");
     EXPECT_EQ(body.dump(),
               R"({"name":"Tender Assessment","category":"TENDERASSESSMENT","description":"","taxName":"TAX","taxRate":0.125,"country":"NZ","unitSystem":"metric","currency":"NZD","currencySymbol":"NZ$","priceListIds":[],"status":"DRAFT"})");
