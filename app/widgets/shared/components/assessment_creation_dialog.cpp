@@ -197,6 +197,9 @@ AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options opti
     alert->show();
     error_ = vondi::plainLabel("", "assessment_creation_error_text");
     error_->set_line_wrap(true);
+    // Wraps inside the card rather than widening it.
+    error_->set_max_width_chars(60);
+    error_->set_xalign(0);
     error_->set_halign(Gtk::ALIGN_START);
     error_->show();
     errorBanner_->pack_start(*alert, false, false);

@@ -1,6 +1,6 @@
 // The assessment dialog against a loopback backend, saved as PNG files: on
 // create at 1280 px with the details open, at 600 px as a page, and on edit
-// with its property.
+// with its property, while creating, and with a follow-up failure and "Finish".
 //   assessment_dialog_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "vondi_common/widgets/demo/demo_support.h"
 #include "app/widgets/shared/components/assessment_creation_dialog.h"
@@ -15,7 +15,9 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/property.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -27,6 +29,16 @@
 using namespace quillory;
 using testing_support::Reply;
 using vondi::Json;
+
+namespace {
+
+class SignedIn : public vondi::AuthController {
+    engine::Future<vondi::UserPtr> build() override {
+        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
@@ -43,6 +55,10 @@ int main(int argc, char** argv) {
 
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/marketing/contacts", Reply::json(200, Json::object({{"items", Json::array()}, {"total", 0}})));
+    backend.on("POST", "/go-api/assessments", Reply::json(200, Json::array()));
+    backend.on("POST", "/go-api/assessments/create", Reply::never());
+    backend.on("POST", "/go-api/assessments/:id/inspections/attach",
+               Reply::json(500, Json::object({{"message", "site visit service unavailable"}})));
     vondi::Config::resetForTesting();
     auto settings = vondi::Config::deploymentSettings();
     settings.prodRestUrl = backend.baseUrl();
@@ -50,8 +66,10 @@ int main(int argc, char** argv) {
     auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
     auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
         .overrides = {vondi::httpClientProvider.overrideWithValue(
-            std::make_shared<vondi::HttpClientWrapper>(token, token, false))}});
-    container->setUserScope("demo-user");
+            std::make_shared<vondi::HttpClientWrapper>(token, token, false)),
+                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
+    container->setUserScope("u1");
+    auto keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
     engine::initializeGlobalProviderContainer(container);
     engine::ListenerScope scope(*container);
 
@@ -105,6 +123,21 @@ int main(int argc, char** argv) {
         [&] { open(AssessmentCreationContext::standalone(), edited); },
         [] {},
         [&] { demo::snapshot(window, out + "/assessment_dialog_edit" + suffix + ".png"); },
+        close,
+        [&] { open(AssessmentCreationContext::standalone({.inspectionRecordIds = {"r1"}}), nullptr); },
+        [] {},
+        [&] { testing_support::tap(*testing_support::findByName(layer, "assessment_creation_submit")); },
+        [] {},
+        [] {},
+        [&] { demo::snapshot(window, out + "/assessment_dialog_creating" + suffix + ".png"); },
+        [&] {
+            backend.releasePending(Reply::json(200, Json::parse(
+                R"({"id":"role-1","role":"OWNER","assessment":{"id":"as-1","name":"New Assessment"}})")));
+        },
+        [] {},
+        [] {},
+        [] {},
+        [&] { demo::snapshot(window, out + "/assessment_dialog_follow_up" + suffix + ".png"); },
         close,
         [&] { window.hide(); },
     };
