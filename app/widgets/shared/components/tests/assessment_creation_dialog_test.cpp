@@ -345,7 +345,7 @@ TEST_F(AssessmentDialogTest, EditShowsTheAssessmentAndSavesEveryField) {
     int status = 500;
     backend.on("PATCH", "/go-api/assessments/a1", [&](const LoggedRequest&) {
         if (status == 500) return Reply::json(500, Json::object({{"message", "db down"}}));
-        return Reply::json(200, Json::object({{"id", "a1"}, {"name", ""}}));
+        return Reply::never();
     });
     auto& dialog = open(AssessmentCreationContext::standalone(), assessment);
     EXPECT_TRUE(dialog.editing());
@@ -370,6 +370,11 @@ TEST_F(AssessmentDialogTest, EditShowsTheAssessmentAndSavesEveryField) {
 
     status = 200;
     press();
+    EXPECT_TRUE(pumpUntil([&] { return requests("PATCH", "/go-api/assessments/a1").size() == 2; }));
+    EXPECT_EQ(submitLabel(), "Saving...");
+    EXPECT_FALSE(named("assessment_creation_submit").get_sensitive());
+    EXPECT_FALSE(named("assessment_creation_cancel").get_sensitive());
+    backend.releasePending(Reply::json(200, Json::object({{"id", "a1"}, {"name", ""}})));
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     const auto patches = requests("PATCH", "/go-api/assessments/a1");
     ASSERT_EQ(patches.size(), 2u);
