@@ -269,7 +269,9 @@ engine::Future<AssessmentPtr> AssessmentController::createAssessment(Json fields
     try {
         AssessmentPtr created = co_await vondi::CentralizedErrorHandler::instance()
                                     .executeWithErrorHandlingAsync<AssessmentPtr>(
-                                        [this, fields, property]() { return createGuarded(fields, property); },
+                                        [this, fields, property, previous]() {
+                                            return createGuarded(fields, property, previous);
+                                        },
                                         "createAssessment",
                                         Json::object({{"propertyId", propertyId}, {"operation", "createAssessment"}}));
         if (!created) throw ApiError("Assessment creation failed", "ASSESSMENT_CREATION_ERROR");
@@ -282,7 +284,8 @@ engine::Future<AssessmentPtr> AssessmentController::createAssessment(Json fields
     std::rethrow_exception(failure);
 }
 
-engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, vondi::PropertyPtr property) {
+engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, vondi::PropertyPtr property,
+                                                                  engine::AsyncValue<AssessmentState> previous) {
     auto self = shared_from_this();
     UserPtr user = co_await ref().read(vondi::authControllerProvider.future());
     if (!user) throw ApiError("User not authenticated", "AUTH_ERROR");
@@ -299,7 +302,23 @@ engine::Future<AssessmentPtr> AssessmentController::createGuarded(Json fields, v
     AssessmentPtr created = role->assessment;
     // The user scope ended meanwhile: this user's lists are gone.
     if (!mounted()) co_return created;
-    std::optional<AssessmentState> fresh = co_await fetchAssessments();
+    // The server holds the assessment now: a failed reload must not report the
+    // creation as failed, or a retry would create a second one.
+    std::optional<AssessmentState> fresh;
+    std::exception_ptr reloadFailure;
+    try {
+        fresh = co_await fetchAssessments();
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
+    if (!mounted()) co_return created;
+    if (reloadFailure) {
+        vondi::logError("Failed to reload assessments after creating " + created->id + ": " +
+                        vondi::errorText(reloadFailure));
+        setState(previous);
+        invalidateAfterListChange(ref());
+        co_return created;
+    }
     if (!fresh) co_return created;
     setData(std::move(*fresh));
     invalidateAfterListChange(ref());

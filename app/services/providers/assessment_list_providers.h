@@ -56,7 +56,8 @@ protected:
 private:
     // None when the user scope ended meanwhile (the lists are dropped).
     engine::Future<std::optional<vondi::AssessmentState>> fetchAssessments();
-    engine::Future<vondi::AssessmentPtr> createGuarded(vondi::Json fields, vondi::PropertyPtr property);
+    engine::Future<vondi::AssessmentPtr> createGuarded(vondi::Json fields, vondi::PropertyPtr property,
+                                                       engine::AsyncValue<vondi::AssessmentState> previous);
 };
 extern const engine::AsyncNotifierProvider<AssessmentController> assessmentControllerProvider;
 

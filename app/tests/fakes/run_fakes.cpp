@@ -245,12 +245,47 @@ void seedClientPricing(testing_support::FakeBackend& backend) {
     });
 }
 
+// What the assessment dialog writes: a created assessment comes back in an
+// owner role, an update echoes its body, a new property gets an id, site
+// visits attach, and the company has two members to share with.
+void seedAssessmentDialog(testing_support::FakeBackend& backend) {
+    auto created = std::make_shared<int>(0);
+    backend.on("POST", "/go-api/assessments/create", [created](const LoggedRequest& request) {
+        Json assessment = Json::parse(request.body);
+        assessment["id"] = "as-new-" + std::to_string(++*created);
+        return Reply::json(200, Json::object({{"id", "role-" + assessment["id"].get<std::string>()}, {"role", "OWNER"},
+                                              {"assessment", assessment}}));
+    });
+    backend.on("PATCH", "/go-api/assessments/:id", [](const LoggedRequest& request) {
+        Json assessment = Json::parse(request.body);
+        assessment["id"] = request.params.at("id");
+        return Reply::json(200, assessment);
+    });
+    backend.on("POST", "/go-api/properties", [created](const LoggedRequest& request) {
+        Json property = Json::parse(request.body);
+        property["id"] = "prop-new-" + std::to_string(++*created);
+        return Reply::json(200, Json::object({{"id", "role-" + property["id"].get<std::string>()}, {"role", "OWNER"},
+                                              {"property", property}}));
+    });
+    backend.on("POST", "/go-api/assessments/:id/inspections/attach",
+               Reply::json(200, Json::object({{"records", Json::array()}})));
+    backend.on("POST", "/go-api/assessments/:id/user-roles", [](const LoggedRequest& request) {
+        Json role = Json::parse(request.body);
+        role["id"] = "role-share-" + role["user"].value("id", std::string());
+        return Reply::json(200, role);
+    });
+    backend.on("GET", "/go-api/companies/:id/members", Reply::json(200, Json::parse(R"({"userRoles":[
+        {"id":"cm-1","role":"ADMIN","user":{"id":"u-mere","email":"mere@example.test","firstName":"Mere"}},
+        {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}}]})")));
+}
+
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
     seedAssessmentCreation(backend);
     seedClientPricing(backend);
+    seedAssessmentDialog(backend);
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });

@@ -328,23 +328,26 @@ TEST_F(CardTest, EditLoadsAfreshAndRefreshesOnlyWhenSaved) {
     ASSERT_EQ(toasts().size(), 1u);
     EXPECT_EQ(toasts()[0].rfind("Failed to load assessment: ", 0), 0u) << toasts()[0];
     EXPECT_TRUE(logged("error", "Failed to load assessment a1 for editing: "));
-    EXPECT_EQ(find("assessment-creation-dialog"), nullptr);
+    EXPECT_EQ(find("assessment_creation_dialog"), nullptr);
 
     status = 204;
     const auto before = backend.requestsTo("GET", "/go-api/assessments/a1").size();
     openMenuAndChoose("edit");
     EXPECT_TRUE(waitFor([&] { return backend.requestsTo("GET", "/go-api/assessments/a1").size() == before + 1; }));
-    EXPECT_EQ(find("assessment-creation-dialog"), nullptr);
+    EXPECT_EQ(find("assessment_creation_dialog"), nullptr);
     EXPECT_EQ(toasts().size(), 1u);
 
     status = 200;
-    for (const char* answer : {"assessment-creation-dialog-cancel", "assessment-creation-dialog-save"}) {
+    backend.on("PATCH", "/go-api/assessments/:id", Reply::json(200, Json::object({{"id", "a1"}, {"name", "Fresh name"}})));
+    for (const char* answer : {"assessment_creation_cancel", "assessment_creation_submit"}) {
         openMenuAndChoose("edit");
-        ASSERT_TRUE(pumpUntil([&] { return find("assessment-creation-dialog") != nullptr; }));
-        EXPECT_EQ(text("assessment-creation-dialog-name"), "Fresh name");
+        ASSERT_TRUE(pumpUntil([&] { return find("assessment_creation_dialog") != nullptr; }));
+        EXPECT_EQ(static_cast<Gtk::Entry*>(find("assessment_name"))->get_text(), "Fresh name");
         tap(answer);
+        ASSERT_TRUE(pumpUntil([&] { return find("assessment_creation_dialog") == nullptr; }));
         settle();
     }
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/assessments/a1").size(), 1u);
     EXPECT_EQ(refreshed, 1);
 }
 

@@ -309,7 +309,7 @@ engine::Future<void> AssessmentCard::showEditDialog() {
     }
     // This task ends with the card, so a card that has gone never gets here.
     if (!loaded) co_return;
-    auto saved = co_await AssessmentCreationDialog::show(*this, AssessmentCreationContext::standalone(), loaded);
+    auto saved = co_await AssessmentCreationDialog::show(*this, containerRef(), AssessmentCreationContext::standalone(), loaded);
     if (saved && options_.onRefresh) options_.onRefresh();
 }
 

@@ -1,37 +1,823 @@
 #include "app/widgets/shared/components/assessment_creation_dialog.h"
 
-#include "app/widgets/shared/components/dialog_card.h"
+#include "app/core/build_context_extensions.h"
+#include "app/services/api/inspection_api.h"
+#include "app/services/inspection/inspection_providers.h"
+#include "app/services/providers/assessment_list_providers.h"
+#include "app/services/providers/properties_providers.h"
+#include "app/widgets/shared/assessment_creation_service.h"
+#include "app/widgets/shared/client_pricing_controller.h"
+#include "app/widgets/shared/components/client_pricing_section.h"
+#include "app/widgets/shared/components/details_mode_toggle.h"
+#include "app/widgets/shared/components/inline_property_section.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
-#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/models/event.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/models/user_role.h"
+#include "vondi_common/project_management/api/assessments_api.h"
+#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/countries.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/percent.h"
+#include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/locale_settings_fields.h"
+#include "vondi_common/widgets/plain_label.h"
+#include "vondi_common/widgets/tax_settings_fields.h"
 
-#include <gtkmm.h>
+#include <glibmm/markup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/textview.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
 
 namespace quillory {
 
-engine::Future<vondi::AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& context,
-                                                                    AssessmentCreationContext creationContext,
-                                                                    vondi::AssessmentPtr existing) {
-    (void)creationContext;
-    using Answer = vondi::AssessmentPtr;
-    const vondi::Argb primary = vondi::appThemeOf(context).colorScheme.primary;
-    auto answer = co_await vondi::showOverlayDialog<Answer>(
+namespace {
+
+using vondi::AssessmentPtr;
+using vondi::Json;
+
+constexpr int kMaxWidth = 900;
+constexpr int kMaxHeight = 1000;
+constexpr int kInset = 16;
+
+std::string textOf(const Glib::RefPtr<Gtk::EntryBuffer>& buffer) { return buffer->get_text(); }
+
+std::string dateText(const vondi::DateTime& date) {
+    const vondi::DateTime local = date.toLocal();
+    return std::to_string(local.month()) + "/" + std::to_string(local.day()) + "/" + std::to_string(local.year());
+}
+
+// The day typed as "M/D/YYYY" at the time of day of shown; shown itself while
+// the text is what it showed or no such day.
+vondi::DateTime typedDate(const std::string& text, const vondi::DateTime& shown) {
+    if (text == dateText(shown)) return shown;
+    int month = 0;
+    int day = 0;
+    int year = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), " %d/%d/%d %c", &month, &day, &year, &end) != 3) return shown;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return shown;
+    const vondi::DateTime local = shown.toLocal();
+    const vondi::DateTime typed = vondi::DateTime::local(year, month, day, local.hour(), local.minute(), local.second());
+    // 31/2 rolls over into March: no such day.
+    if (typed.month() != month || typed.day() != day) return shown;
+    return typed;
+}
+
+Gtk::Label& heading(Gtk::Box& into, const std::string& text, const char* name) {
+    Gtk::Label* label = vondi::plainLabel(text, name);
+    label->set_halign(Gtk::ALIGN_START);
+    vondi::setOwnStylesheet(*label, "assessment-dialog-heading",
+                            "label { font-weight: 600; color: @theme_selected_bg_color; }");
+    into.pack_start(*label, false, false);
+    return *label;
+}
+
+Gtk::Entry& entry(Gtk::Box& into, const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const char* name,
+                  const std::string& hint) {
+    auto* field = Gtk::manage(new Gtk::Entry(buffer));
+    field->set_name(name);
+    field->set_placeholder_text(hint);
+    into.pack_start(*field, false, false);
+    return *field;
+}
+
+}  // namespace
+
+engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& context, engine::Ref ref,
+                                                             AssessmentCreationContext creationContext,
+                                                             AssessmentPtr existing,
+                                                             std::function<void(AssessmentPtr)> onCompleted) {
+    using Complete = std::function<void(std::optional<AssessmentPtr>)>;
+    const int width = static_cast<int>(BuildContextExtensions::screenWidth(context));
+    const Gtk::Widget* top = context.get_toplevel();
+    const int height = top ? top->get_allocated_height() : kMaxHeight;
+    const bool narrow = BuildContextExtensions::isMobile(width);
+    AssessmentCreationDialog* dialog = nullptr;
+    auto answer = vondi::showOverlayDialog<AssessmentPtr>(
         context,
-        [existing, primary](std::function<void(std::optional<Answer>)> complete) -> Gtk::Widget* {
-            auto* card = dialogCard("assessment-creation-dialog", existing ? "Edit Assessment" : "New Assessment");
-            const std::string name = existing && existing->name ? *existing->name : std::string();
-            dialogCardLine(*card, "assessment-creation-dialog-name", name);
-            auto* actions = dialogCardActions(*card);
-            dialogCardButton(*actions, "assessment-creation-dialog-cancel", "Cancel")->signal_clicked().connect(
-                [complete] { complete(std::nullopt); });
-            auto* save = dialogCardButton(*actions, "assessment-creation-dialog-save", "Save", primary);
-            save->set_sensitive(existing != nullptr);
-            save->signal_clicked().connect([complete, existing] { complete(existing); });
-            return card;
+        [&](Complete complete) -> Gtk::Widget* {
+            Options options{std::move(creationContext), std::move(onCompleted), std::move(existing)};
+            dialog = Gtk::manage(new AssessmentCreationDialog(
+                ref, std::move(options), width, height, [complete](AssessmentPtr result) {
+                    if (result) {
+                        complete(result);
+                    } else {
+                        complete(std::nullopt);
+                    }
+                }));
+            dialog->show_all();
+            return dialog;
         },
-        {.name = "assessment-creation-dialog-overlay"});
-    co_return answer.value_or(nullptr);
+        {.barrierDismissible = true, .name = "assessment_creation_dialog_overlay"});
+    // A page fills the layer instead of sitting centred on it.
+    if (dialog && narrow && !answer.isDone()) {
+        if (Gtk::Widget* holder = dialog->get_parent()) {
+            holder->set_halign(Gtk::ALIGN_FILL);
+            holder->set_valign(Gtk::ALIGN_FILL);
+        }
+    }
+    auto result = co_await answer;
+    co_return result.value_or(nullptr);
+}
+
+AssessmentCreationDialog::AssessmentCreationDialog(engine::Ref ref, Options options, int windowWidth,
+                                                   int windowHeight, Close close)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
+      options_(std::move(options)),
+      narrow_(BuildContextExtensions::isMobile(windowWidth)),
+      close_(std::move(close)),
+      dateInspected_(vondi::DateTime::now()),
+      name_(Gtk::EntryBuffer::create()),
+      weather_(Gtk::EntryBuffer::create()),
+      dateText_(Gtk::EntryBuffer::create()),
+      taxName_(Gtk::EntryBuffer::create()),
+      taxRate_(Gtk::EntryBuffer::create()) {
+    set_name("assessment_creation_dialog");
+    for (int i = 0; i < 8; ++i) propertyBuffers_.push_back(Gtk::EntryBuffer::create());
+    propertyBuffers_[7]->set_text("2.4");
+    inspectionIds_ = options_.creationContext.inspectionRecordIds();
+    if (editing()) {
+        const auto& assessment = *options_.editingAssessment;
+        clientPricing_ = std::make_shared<ClientPricingController>(assessment.client, assessment.priceLists);
+    } else {
+        clientPricing_ = std::make_shared<ClientPricingController>();
+    }
+    description_ = Gtk::manage(new Gtk::TextView());
+    description_->set_name("assessment_description");
+    description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    description_->set_size_request(-1, 4 * 20);
+
+    if (editing()) {
+        initializeFromEditingAssessment();
+    } else {
+        initializeFromContext();
+    }
+    dateText_->set_text(dateText(dateInspected_));
+
+    if (narrow_) {
+        set_hexpand(true);
+        set_vexpand(true);
+        set_halign(Gtk::ALIGN_FILL);
+        set_valign(Gtk::ALIGN_FILL);
+        vondi::setOwnStylesheet(*this, "assessment-creation-page",
+                                "box#assessment_creation_dialog { background-color: @theme_base_color; }");
+    } else {
+        set_halign(Gtk::ALIGN_CENTER);
+        set_valign(Gtk::ALIGN_CENTER);
+        set_margin_top(kInset);
+        set_margin_bottom(kInset);
+        set_margin_start(kInset);
+        set_margin_end(kInset);
+        vondi::setOwnStylesheet(*this, "assessment-creation-card",
+                                "box#assessment_creation_dialog { background-color: @theme_base_color;"
+                                " border-radius: 16px; box-shadow: 0 3px 6px rgba(0,0,0,0.23); }");
+    }
+    pack_start(buildHeader(narrow_), false, false);
+    errorBanner_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    errorBanner_->set_name("assessment_creation_error");
+    errorBanner_->set_margin_start(16);
+    errorBanner_->set_margin_end(16);
+    errorBanner_->set_no_show_all(true);
+    auto* alert = Gtk::manage(new Gtk::Image());
+    alert->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_BUTTON);
+    alert->show();
+    error_ = vondi::plainLabel("", "assessment_creation_error_text");
+    error_->set_line_wrap(true);
+    // Wraps inside the card rather than widening it.
+    error_->set_max_width_chars(60);
+    error_->set_xalign(0);
+    error_->set_halign(Gtk::ALIGN_START);
+    error_->show();
+    errorBanner_->pack_start(*alert, false, false);
+    errorBanner_->pack_start(*error_, true, true);
+    vondi::setOwnStylesheet(*errorBanner_, "assessment-creation-error",
+                            "box { background-color: alpha(@error_color, 0.12); border-radius: 8px; padding: 12px; }"
+                            " label, image { color: @error_color; }");
+    pack_start(*errorBanner_, false, false);
+
+    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    scroll->set_name("assessment_creation_form");
+    scroll->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    scroll->set_vexpand(true);
+    scroll->set_propagate_natural_height(true);
+    if (!narrow_) {
+        // At most 900 × 1000, 16 from the window's edges; the header and the
+        // action bar take about 160 of the height.
+        scroll->set_size_request(std::min(kMaxWidth, windowWidth - 2 * kInset), -1);
+        scroll->set_max_content_height(std::max(200, std::min(kMaxHeight, windowHeight - 2 * kInset) - 160));
+    }
+    scroll->add(buildForm());
+    pack_start(*scroll, true, true);
+    pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    pack_start(buildActions(), false, false);
+    refresh();
+
+    auto touchedTax = [this] {
+        if (quiet_) return;
+        taxTouched_ = true;
+        setError(std::nullopt);
+    };
+    taxName_->signal_inserted_text().connect([touchedTax](guint, const gchar*, guint) { touchedTax(); });
+    taxName_->signal_deleted_text().connect([touchedTax](guint, guint) { touchedTax(); });
+    taxRate_->signal_inserted_text().connect([touchedTax](guint, const gchar*, guint) { touchedTax(); });
+    taxRate_->signal_deleted_text().connect([touchedTax](guint, guint) { touchedTax(); });
+}
+
+AssessmentCreationDialog::~AssessmentCreationDialog() = default;
+
+void AssessmentCreationDialog::onMount() { spawn(loadTaxDefaults()); }
+
+Gtk::Widget& AssessmentCreationDialog::buildHeader(bool narrow) {
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    header->set_name("assessment_creation_header");
+    header->set_margin_top(16);
+    header->set_margin_bottom(12);
+    header->set_margin_start(16);
+    header->set_margin_end(16);
+    const std::string title = editing() ? "Edit Assessment" : "Create New Assessment";
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_name("assessment_creation_close");
+    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->signal_clicked().connect([this] { finish(nullptr); });
+    auto* titles = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    Gtk::Label* titleLabel = vondi::plainLabel(title, "assessment_creation_title");
+    titleLabel->set_halign(Gtk::ALIGN_START);
+    vondi::setOwnStylesheet(*titleLabel, "assessment-creation-title", "label { font-size: 20px; font-weight: 600; }");
+    titles->pack_start(*titleLabel, false, false);
+    if (narrow) {
+        // A page: the close button leads the top bar.
+        header->pack_start(*close, false, false);
+        header->pack_start(*titles, true, true);
+        return *header;
+    }
+    close->set_tooltip_text("Close");
+    auto* icon = Gtk::manage(new Gtk::Image());
+    icon->set_name("assessment_creation_icon");
+    icon->set_from_icon_name(editing() ? "document-edit-symbolic" : "list-add-symbolic", Gtk::ICON_SIZE_DND);
+    Gtk::Label* subtitleLabel = vondi::plainLabel(subtitle(), "assessment_creation_subtitle");
+    subtitleLabel->set_halign(Gtk::ALIGN_START);
+    subtitleLabel->set_line_wrap(true);
+    subtitleLabel->get_style_context()->add_class("dim-label");
+    titles->pack_start(*subtitleLabel, false, false);
+    header->pack_start(*icon, false, false);
+    header->pack_start(*titles, true, true);
+    header->pack_end(*close, false, false);
+    return *header;
+}
+
+std::string AssessmentCreationDialog::subtitle() const {
+    if (editing()) {
+        const auto& name = options_.editingAssessment->name;
+        return "Update property and report details for " + (name && !name->empty() ? *name : "this assessment");
+    }
+    const auto& context = options_.creationContext;
+    switch (context.creationType()) {
+        case AssessmentCreationType::property: {
+            const auto& property = context.property();
+            return "For " + (property && property->name ? *property->name : std::string("Property"));
+        }
+        case AssessmentCreationType::event: {
+            const auto& event = context.event();
+            return "For " + (event && event->name ? *event->name : std::string("Event"));
+        }
+        case AssessmentCreationType::standalone:
+            break;
+    }
+    return "Select a property to assess";
+}
+
+Gtk::Widget& AssessmentCreationDialog::buildForm() {
+    auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    form->set_margin_start(16);
+    form->set_margin_end(16);
+    form->set_margin_top(8);
+    form->set_margin_bottom(16);
+
+    heading(*form, "Assessment Name", "assessment_name_heading");
+    entry(*form, name_, "assessment_name", "Enter a name for this assessment");
+
+    heading(*form, "What type of assessment would you like to create?", "assessment_type_heading");
+    auto* types = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    types->set_homogeneous(!narrow_);
+    if (narrow_) types->set_orientation(Gtk::ORIENTATION_VERTICAL);
+    for (vondi::AssessmentType type : {vondi::AssessmentType::basicAssessment, vondi::AssessmentType::damageAssessment,
+                                       vondi::AssessmentType::tenderAssessment}) {
+        auto* button = Gtk::manage(new Gtk::Button());
+        button->set_name("assessment_type_" + std::string(type.name()));
+        auto* label = vondi::plainLabel(std::string(type.displayName()), "assessment_type_label");
+        label->set_line_wrap(true);
+        button->add(*label);
+        button->signal_clicked().connect([this, type] {
+            selectedType_ = type;
+            refresh();
+        });
+        types->pack_start(*button, true, true);
+        typeButtons_.emplace_back(type, button);
+    }
+    form->pack_start(*types, false, false);
+
+    heading(*form, "Locale Settings", "assessment_locale_heading");
+    localeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    vondi::LocaleSettingsFields::Settings locale;
+    if (locale_.country) locale.country = vondi::Country::fromString(*locale_.country);
+    locale.unitSystem = locale_.unitSystem.value_or("metric");
+    if (locale_.currency) locale.currency = vondi::Currency::fromString(*locale_.currency);
+    locale.onCountryChanged = [this](vondi::Country country) {
+        locale_.country = std::string(country.code());
+        countryTouched_ = true;
+        if (!unitSystemTouched_) locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
+        setError(std::nullopt);
+        spawn(loadTaxDefaults());
+    };
+    locale.onUnitSystemChanged = [this](const std::string& system) {
+        if (system.empty()) return;
+        locale_.unitSystem = system;
+        unitSystemTouched_ = true;
+        setError(std::nullopt);
+    };
+    locale.onCurrencyChanged = [this](vondi::Currency currency) {
+        locale_.currency = std::string(currency.code());
+        locale_.currencySymbol = std::string(currency.symbol());
+        currencyTouched_ = true;
+        setError(std::nullopt);
+    };
+    localeSlot_->pack_start(*Gtk::manage(new vondi::LocaleSettingsFields(std::move(locale))), false, false);
+    form->pack_start(*localeSlot_, false, false);
+
+    heading(*form, "Tax Settings", "assessment_tax_heading");
+    taxSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    buildTaxFields();
+    form->pack_start(*taxSlot_, false, false);
+
+    heading(*form, "Client & pricing", "assessment_client_heading");
+    pricing_ = Gtk::manage(new ClientPricingSection(ref(), clientPricing_, dateInspected_, editing(), true));
+    form->pack_start(*pricing_, false, false);
+
+    toggle_ = Gtk::manage(new DetailsModeToggle(
+        ref(), showDetails_,
+        [this] {
+            showDetails_ = !showDetails_;
+            refresh();
+        },
+        "Hide Details", "Fill Details"));
+    form->pack_start(*toggle_, false, false);
+
+    details_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    details_->set_name("assessment_details");
+    details_->set_no_show_all(true);
+    heading(*details_, "Describe what happened and what you want to assess (Optional)", "assessment_description_heading");
+    details_->pack_start(*description_, false, false);
+    InlinePropertySection::Controllers controllers{propertyBuffers_[0], propertyBuffers_[1], propertyBuffers_[2],
+                                                   propertyBuffers_[3], propertyBuffers_[4], propertyBuffers_[5],
+                                                   propertyBuffers_[6], propertyBuffers_[7]};
+    propertySection_ = Gtk::manage(new InlinePropertySection(
+        ref(), controllers, propertyType_, [this](vondi::PropertyType type) { propertyType_ = type; },
+        [this](const std::optional<vondi::Address>& address) { handleAddressSelected(address); }));
+    details_->pack_start(*propertySection_, false, false);
+    heading(*details_, "Date Inspected", "assessment_date_heading");
+    entry(*details_, dateText_, "assessment_date_inspected", "M/D/YYYY");
+    heading(*details_, "Weather During Inspection", "assessment_weather_heading");
+    entry(*details_, weather_, "assessment_weather", "e.g., Clear, sunny");
+    for (Gtk::Widget* child : details_->get_children()) child->show_all();
+    form->pack_start(*details_, false, false);
+    return *form;
+}
+
+void AssessmentCreationDialog::buildTaxFields() {
+    for (Gtk::Widget* child : taxSlot_->get_children()) {
+        taxSlot_->remove(*child);
+        delete child;
+    }
+    vondi::TaxSettingsFields::Settings tax;
+    tax.taxName = taxName_;
+    tax.taxRatePercent = taxRate_;
+    tax.defaultTaxName = defaultTaxName_;
+    tax.defaultTaxRate = defaultTaxRate_;
+    tax.helperText = "Stored on this assessment and used instead of later changes to company or personal tax settings.";
+    auto* fields = new vondi::TaxSettingsFields(std::move(tax));
+    taxSlot_->pack_start(*fields, false, false);
+    fields->show_all();
+}
+
+Gtk::Widget& AssessmentCreationDialog::buildActions() {
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    bar->set_name("assessment_creation_actions");
+    bar->set_margin_top(12);
+    bar->set_margin_bottom(12);
+    bar->set_margin_start(16);
+    bar->set_margin_end(16);
+    submit_ = Gtk::manage(new Gtk::Button());
+    submit_->set_name("assessment_creation_submit");
+    auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    spinner_ = Gtk::manage(new Gtk::Spinner());
+    spinner_->set_name("assessment_creation_submit_spinner");
+    spinner_->set_no_show_all(true);
+    submitLabel_ = vondi::plainLabel("", "assessment_creation_submit_label");
+    inside->pack_start(*spinner_, false, false);
+    inside->pack_start(*submitLabel_, false, false);
+    submit_->add(*inside);
+    submit_->get_style_context()->add_class("suggested-action");
+    submit_->signal_clicked().connect([this] { submit(); });
+    cancel_ = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel_->set_name("assessment_creation_cancel");
+    cancel_->signal_clicked().connect([this] { finish(nullptr); });
+    bar->pack_end(*submit_, false, false);
+    bar->pack_end(*cancel_, false, false);
+    return *bar;
+}
+
+void AssessmentCreationDialog::refresh() {
+    if (errorMessage_) {
+        error_->set_text(*errorMessage_);
+        errorBanner_->show();
+    } else {
+        errorBanner_->hide();
+    }
+    for (auto& [type, button] : typeButtons_) {
+        auto* label = dynamic_cast<Gtk::Label*>(button->get_child());
+        const std::string text = Glib::Markup::escape_text(std::string(type.displayName()));
+        if (label) label->set_markup(type == selectedType_ ? "<b>" + text + "</b>" : text);
+        auto style = button->get_style_context();
+        if (type == selectedType_) {
+            style->add_class("selected");
+        } else {
+            style->remove_class("selected");
+        }
+    }
+    if (toggle_) toggle_->setShown(showDetails_);
+    if (details_) details_->set_visible(showDetails_);
+    std::string label;
+    if (editing()) {
+        label = submitting_ ? "Saving..." : "Save Changes";
+    } else if (createdAssessment_) {
+        label = submitting_ ? "Sharing..." : "Finish";
+    } else {
+        label = submitting_ ? "Creating..." : "Create Assessment";
+    }
+    submitLabel_->set_text(label);
+    spinner_->set_visible(submitting_);
+    if (submitting_) {
+        spinner_->start();
+    } else {
+        spinner_->stop();
+    }
+    submit_->set_sensitive(!submitting_);
+    cancel_->set_sensitive(!submitting_);
+    if (pricing_) pricing_->setEnabled(!submitting_);
+}
+
+void AssessmentCreationDialog::setError(std::optional<std::string> message) {
+    errorMessage_ = std::move(message);
+    if (submitLabel_) refresh();
+}
+
+void AssessmentCreationDialog::stopWith(const std::string& prefix, const std::exception_ptr& failure) {
+    submitting_ = false;
+    setError(prefix + vondi::errorText(failure));
+}
+
+void AssessmentCreationDialog::finish(AssessmentPtr assessment) {
+    if (closed_) return;
+    closed_ = true;
+    if (assessment && options_.onCompleted) options_.onCompleted(assessment);
+    close_(std::move(assessment));
+}
+
+// --- initialisation ---
+
+void AssessmentCreationDialog::initializeFromContext() {
+    const auto& context = options_.creationContext;
+    name_->set_text(context.defaultTitle());
+    selectedType_ = vondi::AssessmentType::fromString(context.defaultCategory());
+    if (context.creationType() == AssessmentCreationType::property) {
+        selectedProperty_ = context.property();
+        if (selectedProperty_ && name_->get_text().empty()) {
+            name_->set_text(selectedProperty_->name.value_or("Property") + " Assessment");
+        }
+    } else if (context.creationType() == AssessmentCreationType::event) {
+        selectedProperty_ = context.event() ? context.event()->property : nullptr;
+    }
+    populatePropertyFields(selectedProperty_);
+    initializeLocaleSettings(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+}
+
+void AssessmentCreationDialog::initializeFromEditingAssessment() {
+    const auto& assessment = *options_.editingAssessment;
+    name_->set_text(assessment.name.value_or(""));
+    description_->get_buffer()->set_text(assessment.description.value_or(""));
+    weather_->set_text(assessment.weather.value_or(""));
+    taxName_->set_text(assessment.taxName.value_or(""));
+    taxRate_->set_text(vondi::formatPercent(assessment.taxRate));
+    dateInspected_ = assessment.dateInspected.value_or(vondi::DateTime::now());
+    selectedType_ = vondi::AssessmentType::fromString(assessment.category);
+    selectedProperty_ = assessment.property;
+    showDetails_ = true;
+    populatePropertyFields(selectedProperty_);
+    std::optional<std::string> country = assessment.country;
+    if (!country) country = propertyCountry_;
+    if (!country) country = options_.creationContext.country();
+    initializeLocaleSettings(country, assessment.currency, assessment.currencySymbol, assessment.unitSystem);
+    MetadataRowsResult rows = metadataRowsFromText(assessment.metadata);
+    if (rows.error) {
+        vondi::logError("Failed to parse assessment metadata for " + assessment.id + ": " + *rows.error);
+    }
+    metadataRows_ = std::move(rows.rows);
+}
+
+void AssessmentCreationDialog::initializeLocaleSettings(std::optional<std::string> country,
+                                                        std::optional<std::string> currency,
+                                                        std::optional<std::string> currencySymbol,
+                                                        std::optional<std::string> unitSystem) {
+    const std::string code = country ? *country : options_.creationContext.country();
+    const vondi::Country chosen = vondi::Country::fromString(code);
+    locale_.country = std::string(chosen.code());
+    const vondi::Currency money = vondi::Currency::fromString(currency.value_or("NZD"));
+    locale_.currency = std::string(money.code());
+    locale_.currencySymbol = currencySymbol ? *currencySymbol : std::string(money.symbol());
+    locale_.unitSystem = vondi::resolveUnitSystem(locale_.country, unitSystem);
+}
+
+void AssessmentCreationDialog::populatePropertyFields(const vondi::PropertyPtr& property) {
+    if (!property) return;
+    const PropertyFieldTexts texts = PropertyFieldTexts::of(*property);
+    const std::string* values[] = {&texts.name,     &texts.address,   &texts.owner,     &texts.squareMeter,
+                                   &texts.bedrooms, &texts.bathrooms, &texts.yearBuilt, &texts.roomHeight};
+    for (std::size_t i = 0; i < propertyBuffers_.size(); ++i) propertyBuffers_[i]->set_text(*values[i]);
+    propertyType_ = property->propertyType;
+    propertyCountry_ = property->country;
+    if (propertySection_) propertySection_->setPropertyType(propertyType_);
+}
+
+void AssessmentCreationDialog::handleAddressSelected(const std::optional<vondi::Address>& address) {
+    selectedAddress_ = address;
+    if (!address) {
+        propertyCountry_.reset();
+        propertyBuffers_[6]->set_text("");
+        propertyBuffers_[7]->set_text("2.4");
+    } else {
+        propertyCountry_ = address->country;
+        if (!countryTouched_) {
+            locale_.country = std::string(
+                vondi::Country::fromString(propertyCountry_.value_or(options_.creationContext.country())).code());
+            if (!unitSystemTouched_) locale_.unitSystem = vondi::unitSystemForCountry(locale_.country);
+        }
+    }
+    spawn(loadTaxDefaults());
+}
+
+engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
+    const unsigned run = ++taxDefaultsRequestId_;
+    std::string country = propertyCountry_.value_or(options_.creationContext.country());
+    if (countryTouched_ && locale_.country) country = *locale_.country;
+    auto service = read(assessmentCreationServiceProvider);
+    const Json defaults = co_await service->loadDefaultConfigs(country);
+    if (!open() || run != taxDefaultsRequestId_) co_return;
+    defaultTaxName_ = defaults.value("taxName", std::string("TAX"));
+    defaultTaxRate_ = defaults.contains("taxRate") && defaults["taxRate"].is_number()
+                          ? defaults["taxRate"].get<double>()
+                          : 0.15;
+    if (!editing()) {
+        quiet_ = true;
+        if (!taxTouched_) {
+            taxName_->set_text(*defaultTaxName_);
+            taxRate_->set_text(vondi::formatPercent(defaultTaxRate_));
+        }
+        quiet_ = false;
+        if (!countryTouched_) locale_.country = std::string(vondi::Country::fromString(country).code());
+        if (!unitSystemTouched_) locale_.unitSystem = defaults.value("unitSystem", std::string("metric"));
+        if (!currencyTouched_) {
+            const std::string code = defaults.value("currency", std::string("NZD"));
+            locale_.currency = std::string(vondi::Currency::fromString(code).code());
+            locale_.currencySymbol = defaults.value("currencySymbol", std::string());
+            if (locale_.currencySymbol->empty()) {
+                locale_.currencySymbol = std::string(vondi::Currency::fromString(code).symbol());
+            }
+        }
+        for (Gtk::Widget* child : localeSlot_->get_children()) {
+            if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
+                fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
+                                  locale_.unitSystem.value_or("metric"),
+                                  vondi::Currency::fromString(locale_.currency.value_or("NZD")));
+            }
+        }
+    }
+    buildTaxFields();
+}
+
+// --- the form's values ---
+
+PropertyFieldTexts AssessmentCreationDialog::propertyTexts() const {
+    return {textOf(propertyBuffers_[0]), textOf(propertyBuffers_[1]), textOf(propertyBuffers_[2]),
+            textOf(propertyBuffers_[3]), textOf(propertyBuffers_[4]), textOf(propertyBuffers_[5]),
+            textOf(propertyBuffers_[6]), textOf(propertyBuffers_[7])};
+}
+
+std::string AssessmentCreationDialog::addressText() const {
+    if (selectedAddress_ && selectedAddress_->fullAddress) return *selectedAddress_->fullAddress;
+    return textOf(propertyBuffers_[1]);
+}
+
+AssessmentFormValues AssessmentCreationDialog::formValues() const {
+    AssessmentFormValues values;
+    values.name = textOf(name_);
+    values.type = selectedType_;
+    values.dateInspected = typedDate(textOf(dateText_), dateInspected_);
+    values.description = description_->get_buffer()->get_text();
+    values.weather = textOf(weather_);
+    values.taxName = textOf(taxName_);
+    values.taxRateText = textOf(taxRate_);
+    values.locale = locale_;
+    if (clientPricing_->client()) values.clientId = clientPricing_->client()->uid;
+    values.priceListIds = clientPricing_->priceListIds();
+    return values;
+}
+
+bool AssessmentCreationDialog::taxRateInvalid() {
+    if (auto message = vondi::validatePercent(textOf(taxRate_))) {
+        setError(*message);
+        return true;
+    }
+    return false;
+}
+
+// --- the sequences ---
+
+void AssessmentCreationDialog::submit() {
+    if (submitting_ || closed_) return;
+    if (editing()) {
+        spawn(saveAssessmentEdits());
+    } else if (createdAssessment_) {
+        spawn(finishCreatedAssessment());
+    } else {
+        spawn(createAssessment());
+    }
+}
+
+engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate() {
+    if (selectedProperty_ || !showDetails_) co_return selectedProperty_;
+    const PropertyFieldTexts texts = propertyTexts();
+    const std::string address = addressText();
+    if (texts.name.empty() && texts.address.empty()) co_return nullptr;
+    // An earlier attempt made this very property: a retry must not make another.
+    auto madeFrom = std::make_pair(texts, address + "|" + std::string(vondi::PropertyType(propertyType_).name()) + "|" +
+                                              propertyCountry_.value_or(""));
+    if (createdProperty_ && createdPropertyFrom_ == madeFrom) co_return createdProperty_;
+    NewProperty property;
+    property.address = address;
+    property.country = propertyCountry_;
+    if (!texts.name.empty()) property.name = texts.name;
+    if (!texts.owner.empty()) property.owner = texts.owner;
+    property.propertyType = propertyType_;
+    property.roomHeight = numberOfText(texts.roomHeight);
+    property.yearBuilt = integerOfText(texts.yearBuilt);
+    property.squareMeter = numberOfText(texts.squareMeter);
+    property.bedrooms = integerOfText(texts.bedrooms);
+    property.bathrooms = integerOfText(texts.bathrooms);
+    auto notifier = read(propertiesProvider.notifier());
+    vondi::PropertyPtr created = co_await notifier->addProperty(std::move(property));
+    createdProperty_ = created;
+    createdPropertyFrom_ = std::move(madeFrom);
+    co_return created;
+}
+
+engine::Future<void> AssessmentCreationDialog::createAssessment() {
+    if (taxRateInvalid()) co_return;
+    submitting_ = true;
+    setError(std::nullopt);
+    AssessmentPtr created;
+    std::exception_ptr failure;
+    try {
+        vondi::PropertyPtr property = co_await propertyForCreate();
+        if (!open()) co_return;
+        const Json body = assessmentCreateBody(formValues());
+        auto controller = read(assessmentControllerProvider.notifier());
+        created = co_await controller->createAssessment(body, property);
+        if (!open()) co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Failed to create assessment: ", failure);
+        co_return;
+    }
+    createdAssessment_ = created;
+    try {
+        co_await attachInspections(created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Assessment created, but the site visits could not be attached: ", failure);
+        co_return;
+    }
+    try {
+        co_await shareCreatedAssessment(created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Assessment created, but failed to share with selected users: ", failure);
+        co_return;
+    }
+    finish(created);
+}
+
+engine::Future<void> AssessmentCreationDialog::finishCreatedAssessment() {
+    AssessmentPtr created = createdAssessment_;
+    if (shareUsers_.empty() && inspectionIds_.empty()) {
+        finish(created);
+        co_return;
+    }
+    submitting_ = true;
+    setError(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        co_await attachInspections(created);
+        if (!open()) co_return;
+        co_await shareCreatedAssessment(created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Failed to finish the assessment: ", failure);
+        co_return;
+    }
+    finish(created);
+}
+
+engine::Future<void> AssessmentCreationDialog::attachInspections(AssessmentPtr assessment) {
+    if (inspectionIds_.empty()) co_return;
+    auto api = co_await read(inspectionApiProvider.future());
+    co_await api->attach(assessment->id, inspectionIds_);
+    ref().invalidate(inspectionListProvider);
+}
+
+engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(AssessmentPtr assessment) {
+    std::set<std::string> holding;
+    for (const auto& role : assessment->userRoles) {
+        if (role && role->user) holding.insert(role->user->id);
+    }
+    for (const auto& user : shareUsers_) {
+        if (!user || holding.count(user->id)) continue;
+        auto http = co_await read(vondi::httpClientProvider.future());
+        vondi::UserRolePtr role =
+            co_await vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id);
+        // A longer copy: whoever holds the old list keeps it as it was.
+        auto roles = assessment->userRoles;
+        roles.push_back(role);
+        assessment->userRoles = std::move(roles);
+        holding.insert(user->id);
+    }
+}
+
+engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
+    if (taxRateInvalid()) co_return;
+    submitting_ = true;
+    setError(std::nullopt);
+    const auto& editing = options_.editingAssessment;
+    std::string propertyId;
+    if (selectedProperty_) {
+        propertyId = selectedProperty_->id;
+    } else if (editing->property) {
+        propertyId = editing->property->id;
+    }
+    const auto property =
+        propertyUpdatePayload(propertyId, propertyTexts(), addressText(), propertyCountry_, propertyType_);
+    const Json body = assessmentEditBody(formValues(), property, metadataRows_);
+    AssessmentPtr saved;
+    std::exception_ptr failure;
+    try {
+        auto http = co_await read(vondi::httpClientProvider.future());
+        if (!open()) co_return;
+        saved = co_await vondi::AssessmentsApi(http).update(editing->id, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!open()) co_return;
+    if (failure) {
+        stopWith("Failed to update assessment: ", failure);
+        co_return;
+    }
+    finish(saved ? saved : editing);
 }
 
 }  // namespace quillory

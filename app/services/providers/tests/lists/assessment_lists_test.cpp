@@ -177,6 +177,31 @@ TEST_F(AssessmentLists, CreateSendsThePropertyRefreshesAndInvalidatesTheListAndT
     EXPECT_EQ(value.value().recentAssessments.size(), 20u);
 }
 
+TEST_F(AssessmentLists, AFailedReloadAfterTheServerCreatedTheAssessmentStillSucceeds) {
+    serveMixedListForAnn();
+    backend.on("POST", "/go-api/assessments/create",
+               Reply::json(200, Json::parse(R"({"id":"role-1","assessment":{"id":"new-1"}})")));
+    signInAnn();
+    watch(assessmentControllerProvider);
+    watch(allAssessmentsProvider);
+    settle(container->read(assessmentControllerProvider.future()));
+    settle(container->read(allAssessmentsProvider.future()));
+    const std::size_t pages = listingsOfSize(200);
+
+    failListings = true;
+    AssessmentPtr created = settle(controller()->createAssessment(Json::object({{"name", "Roof"}})));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->id, "new-1");
+    EXPECT_EQ(requests("POST", "/go-api/assessments/create").size(), 1u);
+    EXPECT_TRUE(loggedStartingWith("Failed to reload assessments after creating new-1: "));
+    const auto& value = container->read(assessmentControllerProvider);
+    EXPECT_FALSE(value.isLoading());
+    EXPECT_FALSE(value.hasError());
+    EXPECT_EQ(value.value().recentAssessments.size(), 20u);
+    // The lists are asked for again.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return listingsOfSize(200) > pages; }));
+}
+
 TEST_F(AssessmentLists, FailedCreateRestoresTheListsAndPassesTheFailureOn) {
     serveMixedListForAnn();
     signInAnn();

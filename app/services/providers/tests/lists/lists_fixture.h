@@ -69,6 +69,8 @@ protected:
     bool ignoreOffset = false;
     // Listings for these e-mails are held until released.
     std::set<std::string> holdListingsFor;
+    // Every listing answers 500 while set.
+    bool failListings = false;
     std::vector<engine::Subscription> keep;
 
     void SetUp() override {
@@ -79,6 +81,7 @@ protected:
             Json body = Json::parse(request.body);
             const std::string email = body.value("userEmail", std::string());
             if (holdListingsFor.count(email)) return Reply::never();
+            if (failListings) return Reply::json(500, Json::object({{"message", "listing down"}}));
             const auto& all = assessmentsOf[email];
             const std::size_t first = static_cast<std::size_t>(body["first"].get<std::int64_t>());
             const std::size_t offset = ignoreOffset ? 0 : static_cast<std::size_t>(body["offset"].get<std::int64_t>());
