@@ -129,6 +129,8 @@ TEST(RenderCap, EveryRenderStaysWithinThePixelCap) {
         {{612, 792}, 2, true},
         {{2384, 1684}, 8, true},  // capped
         {{1e9, 1e9}, 2, true},    // an absurd media box: tiny scale
+        {{1e12, 1e-9}, 2, true},  // a sliver: one pixel high, the length cut down to fit
+        {{1e-9, 1e12}, 2, true},
         {{0, 792}, 2, false},
         {{-5, 792}, 2, false},
         {{std::nan(""), 792}, 2, false},
@@ -138,6 +140,10 @@ TEST(RenderCap, EveryRenderStaysWithinThePixelCap) {
         const CappedRender capped = capRender(c.size, c.scale);
         EXPECT_EQ(capped.width > 0, c.usable);
         EXPECT_LE(static_cast<std::int64_t>(capped.width) * capped.height, kMaxRenderPixels);
+        if (!c.usable) continue;
+        // The whole page lies inside the image at the capped scale.
+        EXPECT_LE(c.size.width * capped.scale, capped.width + 1.0);
+        EXPECT_LE(c.size.height * capped.scale, capped.height + 1.0);
     }
     EXPECT_EQ(capRender({612, 792}, 2).width, 1224);
 }
