@@ -36,6 +36,8 @@ public:
         session_ = soup_session_new_with_options("timeout", 60u, "idle-timeout", 60u, nullptr);
         soup_session_remove_feature_by_type(session_, SOUP_TYPE_COOKIE_JAR);
         soup_session_remove_feature_by_type(session_, SOUP_TYPE_AUTH_MANAGER);
+        // Offsets and lengths count the stored bytes: a compressed answer would not match them.
+        soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
     }
     ~SoupTransport() override { g_object_unref(session_); }
 

@@ -178,6 +178,8 @@ TEST_F(PdfEngine, OpensByUrlWithAndWithoutRangesAndSendsNoCredentials) {
     for (const LoggedRequest& request : store.requests()) {
         EXPECT_FALSE(request.header("Authorization"));
         EXPECT_FALSE(request.header("Cookie"));
+        // Ranges count stored bytes, so no compressed answer is invited.
+        EXPECT_FALSE(request.header("Accept-Encoding"));
     }
 }
 
