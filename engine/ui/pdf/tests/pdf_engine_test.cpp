@@ -1,5 +1,6 @@
 // The PDF engine: the range reader's checks, documents opened by URL against
 // a loopback server, shared keyed documents, and the page view in a window.
+#include "engine/async/task_scope.h"
 #include "engine/ui/pdf/document_ref.h"
 #include "engine/ui/pdf/pdf_document.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -228,6 +229,19 @@ TEST_F(PdfEngine, AFailedLoadIsHeardWithItsText) {
     faults = {};
     runUntilComplete(shared->reload(true));
     EXPECT_EQ(shared->status(), SharedDocument::Status::ready);
+}
+
+TEST_F(PdfEngine, AReloadLandsEvenWhenItsWaiterGoes) {
+    auto shared = SharedDocument::acquire(std::make_shared<UrlDocumentRef>("left", url(), false));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shared->status() == SharedDocument::Status::ready; }));
+    {
+        // A view that asked for the reload closes before the document is back.
+        engine::TaskScope scope;
+        scope.spawn([](std::shared_ptr<SharedDocument> s) -> engine::Future<void> { co_await s->reload(true); }(shared));
+        scope.close();
+    }
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return shared->status() == SharedDocument::Status::ready; }));
+    EXPECT_EQ(store.requestsTo("/doc.pdf").size(), 2u);
 }
 
 class PdfPageViewTest : public ::testing::Test {
