@@ -90,7 +90,19 @@ Future<void> SharedDocument::reload(bool force) {
     };
     if (loading_) loading_->abort("the document reloads");
     loading_ = std::make_unique<AbortController>();
-    auto opening = ref_->loadDocument(progress, loading_->signal());
+    Future<std::shared_ptr<Document>> opening;
+    try {
+        opening = ref_->loadDocument(progress, loading_->signal());
+    } catch (...) {
+        Completer<std::shared_ptr<Document>> failed;
+        failed.completeError(std::current_exception());
+        opening = failed.future();
+    }
+    if (!opening.valid()) {
+        Completer<std::shared_ptr<Document>> failed;
+        failed.completeError(std::make_exception_ptr(DocumentReadError("the document did not open")));
+        opening = failed.future();
+    }
     // The outcome lands through a callback, not a suspended frame: whoever awaits
     // the reload may go (its task ended) while others still share the document.
     opening.onComplete([weak, generation, opening, landed] {
