@@ -68,7 +68,11 @@ Subscription SharedDocument::listen(std::function<void()> listener) { return lis
 void SharedDocument::notify() { listeners_.notify(); }
 
 Future<void> SharedDocument::reload(bool force) {
-    if (!force && status_ == Status::ready) co_return;
+    Completer<void> landed;
+    if (!force && status_ == Status::ready) {
+        landed.complete();
+        return landed.future();
+    }
     const auto generation = ++generation_;
     std::weak_ptr<SharedDocument> weak = weak_from_this();
     status_ = Status::loading;
@@ -86,22 +90,44 @@ Future<void> SharedDocument::reload(bool force) {
     };
     if (loading_) loading_->abort("the document reloads");
     loading_ = std::make_unique<AbortController>();
-    auto opening = ref_->loadDocument(progress, loading_->signal());
+    Future<std::shared_ptr<Document>> opening;
     try {
-        auto document = co_await opening;
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) co_return;
-        self->document_ = std::move(document);
-        self->status_ = Status::ready;
-        self->notify();
-    } catch (const std::exception& error) {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) co_return;
-        self->status_ = Status::failed;
-        self->error_ = error.what();
-        self->stackText_ = opening.hasError() ? opening.stackText() : std::string();
-        self->notify();
+        opening = ref_->loadDocument(progress, loading_->signal());
+    } catch (...) {
+        Completer<std::shared_ptr<Document>> failed;
+        failed.completeError(std::current_exception());
+        opening = failed.future();
     }
+    if (!opening.valid()) {
+        Completer<std::shared_ptr<Document>> failed;
+        failed.completeError(std::make_exception_ptr(DocumentReadError("the document did not open")));
+        opening = failed.future();
+    }
+    // The outcome lands through a callback, not a suspended frame: whoever awaits
+    // the reload may go (its task ended) while others still share the document.
+    opening.onComplete([weak, generation, opening, landed] {
+        opening.ignoreError();
+        auto self = weak.lock();
+        if (self && self->generation_ == generation) {
+            if (opening.hasError()) {
+                self->status_ = Status::failed;
+                try {
+                    std::rethrow_exception(opening.error());
+                } catch (const std::exception& error) {
+                    self->error_ = error.what();
+                } catch (...) {
+                    self->error_ = "the document did not open";
+                }
+                self->stackText_ = opening.stackText();
+            } else {
+                self->document_ = opening.value();
+                self->status_ = Status::ready;
+            }
+            self->notify();
+        }
+        landed.complete();
+    });
+    return landed.future();
 }
 
 }  // namespace engine::ui::pdf

@@ -36,6 +36,8 @@ public:
         session_ = soup_session_new_with_options("timeout", 60u, "idle-timeout", 60u, nullptr);
         soup_session_remove_feature_by_type(session_, SOUP_TYPE_COOKIE_JAR);
         soup_session_remove_feature_by_type(session_, SOUP_TYPE_AUTH_MANAGER);
+        // Offsets and lengths count the stored bytes: a compressed answer would not match them.
+        soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
     }
     ~SoupTransport() override { g_object_unref(session_); }
 
@@ -387,8 +389,19 @@ CappedRender capRender(PageSize size, double scale, std::int64_t maxPixels) {
     CappedRender out;
     out.width = std::max(1, static_cast<int>(std::floor(std::min(w, 1e9))));
     out.height = std::max(1, static_cast<int>(std::floor(std::min(h, 1e9))));
-    while (static_cast<std::int64_t>(out.width) * out.height > maxPixels) {
-        if (out.width >= out.height) --out.width; else --out.height;
+    // A side under one pixel still takes one, so the other side comes down to fit
+    // (and the scale with it, so the whole page stays in the image).
+    if (static_cast<std::int64_t>(out.width) * out.height > maxPixels) {
+        if (maxPixels < 1) return {};
+        if (out.width >= out.height) {
+            const auto fitted = static_cast<int>(std::max<std::int64_t>(1, maxPixels / out.height));
+            scale *= static_cast<double>(fitted) / w;
+            out.width = fitted;
+        } else {
+            const auto fitted = static_cast<int>(std::max<std::int64_t>(1, maxPixels / out.width));
+            scale *= static_cast<double>(fitted) / h;
+            out.height = fitted;
+        }
     }
     out.scale = scale;
     return out;

@@ -1,5 +1,6 @@
 // The PDF engine: the range reader's checks, documents opened by URL against
 // a loopback server, shared keyed documents, and the page view in a window.
+#include "engine/async/task_scope.h"
 #include "engine/ui/pdf/document_ref.h"
 #include "engine/ui/pdf/pdf_document.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -129,6 +130,8 @@ TEST(RenderCap, EveryRenderStaysWithinThePixelCap) {
         {{612, 792}, 2, true},
         {{2384, 1684}, 8, true},  // capped
         {{1e9, 1e9}, 2, true},    // an absurd media box: tiny scale
+        {{1e12, 1e-9}, 2, true},  // a sliver: one pixel high, the length cut down to fit
+        {{1e-9, 1e12}, 2, true},
         {{0, 792}, 2, false},
         {{-5, 792}, 2, false},
         {{std::nan(""), 792}, 2, false},
@@ -138,6 +141,10 @@ TEST(RenderCap, EveryRenderStaysWithinThePixelCap) {
         const CappedRender capped = capRender(c.size, c.scale);
         EXPECT_EQ(capped.width > 0, c.usable);
         EXPECT_LE(static_cast<std::int64_t>(capped.width) * capped.height, kMaxRenderPixels);
+        if (!c.usable) continue;
+        // The whole page lies inside the image at the capped scale.
+        EXPECT_LE(c.size.width * capped.scale, capped.width + 1.0);
+        EXPECT_LE(c.size.height * capped.scale, capped.height + 1.0);
     }
     EXPECT_EQ(capRender({612, 792}, 2).width, 1224);
 }
@@ -172,6 +179,8 @@ TEST_F(PdfEngine, OpensByUrlWithAndWithoutRangesAndSendsNoCredentials) {
     for (const LoggedRequest& request : store.requests()) {
         EXPECT_FALSE(request.header("Authorization"));
         EXPECT_FALSE(request.header("Cookie"));
+        // Ranges count stored bytes, so no compressed answer is invited.
+        EXPECT_FALSE(request.header("Accept-Encoding"));
     }
 }
 
@@ -220,6 +229,19 @@ TEST_F(PdfEngine, AFailedLoadIsHeardWithItsText) {
     faults = {};
     runUntilComplete(shared->reload(true));
     EXPECT_EQ(shared->status(), SharedDocument::Status::ready);
+}
+
+TEST_F(PdfEngine, AReloadLandsEvenWhenItsWaiterGoes) {
+    auto shared = SharedDocument::acquire(std::make_shared<UrlDocumentRef>("left", url(), false));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shared->status() == SharedDocument::Status::ready; }));
+    {
+        // A view that asked for the reload closes before the document is back.
+        engine::TaskScope scope;
+        scope.spawn([](std::shared_ptr<SharedDocument> s) -> engine::Future<void> { co_await s->reload(true); }(shared));
+        scope.close();
+    }
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return shared->status() == SharedDocument::Status::ready; }));
+    EXPECT_EQ(store.requestsTo("/doc.pdf").size(), 2u);
 }
 
 class PdfPageViewTest : public ::testing::Test {

@@ -118,6 +118,9 @@ private:
     Gtk::Box* content_ = nullptr;
     Gtk::Overlay* pageArea_ = nullptr;
     engine::ui::pdf::PdfPageView* pageView_ = nullptr;
+    // Held while the page view built last is the one shown: a replaced view lives on
+    // until idle (past this viewer, too), and its reports must not reach here.
+    std::shared_ptr<bool> pageViewToken_;
     Gtk::Label* progress_ = nullptr;
     Gtk::Widget* renderError_ = nullptr;
 };

@@ -34,6 +34,7 @@ Gtk::Label* centredLabel(const std::string& text, const char* name) {
 void DocumentViewer::buildDocumentContent() {
     for (Gtk::Widget* child : content_->get_children()) engine::ui::destroyOnIdle(*child);
     pageView_ = nullptr;
+    pageViewToken_.reset();
     pageArea_ = nullptr;
     progress_ = nullptr;
     renderError_ = nullptr;
@@ -100,20 +101,31 @@ Gtk::Widget* DocumentViewer::buildPageView() {
     params.gesturesEnabled = !measuring_;
     params.margin = 8;
     params.maxImageBytes = 104'857'600;
-    params.renderingScale = [this](int, engine::ui::pdf::PageSize page, engine::ui::pdf::ViewSize view, double r) {
+    pageViewToken_ = std::make_shared<bool>(true);
+    const std::weak_ptr<bool> live = pageViewToken_;
+    params.renderingScale = [this, live](int, engine::ui::pdf::PageSize page, engine::ui::pdf::ViewSize view, double r) {
+        if (live.expired()) return 2 * r;
         if (view.width <= 0 || view.height <= 0) {
             if (auto* window = get_toplevel(); window && window->get_is_toplevel())
                 view = {static_cast<double>(window->get_allocated_width()), static_cast<double>(window->get_allocated_height())};
         }
         return pdfRenderingScale(page.width, page.height, view.width, view.height, r);
     };
-    params.onProgress = [this](std::int64_t received, std::optional<std::int64_t> total) { showProgress(received, total); };
-    params.onPageChanged = [this](std::optional<int> pageNumber) { onViewPageChanged(pageNumber); };
-    params.onViewSizeChanged = [this](engine::ui::pdf::ViewSize) { onViewSizeChanged(); };
-    params.onReady = [this](std::shared_ptr<engine::ui::pdf::Document> document, engine::ui::pdf::PdfViewController&) {
-        onViewReady(document);
+    params.onProgress = [this, live](std::int64_t received, std::optional<std::int64_t> total) {
+        if (!live.expired()) showProgress(received, total);
     };
-    params.onError = [this](const std::string& error, const std::string& stack) { onRenderingFailure(error, stack); };
+    params.onPageChanged = [this, live](std::optional<int> pageNumber) {
+        if (!live.expired()) onViewPageChanged(pageNumber);
+    };
+    params.onViewSizeChanged = [this, live](engine::ui::pdf::ViewSize) {
+        if (!live.expired()) onViewSizeChanged();
+    };
+    params.onReady = [this, live](std::shared_ptr<engine::ui::pdf::Document> document, engine::ui::pdf::PdfViewController&) {
+        if (!live.expired()) onViewReady(document);
+    };
+    params.onError = [this, live](const std::string& error, const std::string& stack) {
+        if (!live.expired()) onRenderingFailure(error, stack);
+    };
 
     pageArea_ = Gtk::manage(new Gtk::Overlay());
     pageArea_->set_name("pdf_page_area_overlay");

@@ -380,6 +380,17 @@ TEST_F(DocumentViewerTest, ReadyOpensTheGateAndPageReportsReachTheHost) {
     EXPECT_EQ(pageRequests.back(), 1);
 }
 
+TEST_F(DocumentViewerTest, AReplacedPageViewReportsNothingToTheViewer) {
+    open(file("f-replaced", 10), 0);
+    ASSERT_TRUE(showsPages());
+    pageRequests.clear();
+    viewer->setInputs(inputsFor(std::make_shared<vondi::AssessmentFile>("f-replaced-none", std::string("none.pdf")), 0));
+    // The replaced view lives on until idle, still the controller's: what it reports is not the new file's.
+    viewer->pdfController().jumpToPage(2);
+    EXPECT_TRUE(pageRequests.empty());
+    EXPECT_EQ(viewer->loadError(), std::optional<std::string>("No PDF file attached"));
+}
+
 TEST(PdfRenderingScale, FollowsTheFitAndThePixelRatio) {
     struct Case {
         double w, h, W, H, r, scale;
