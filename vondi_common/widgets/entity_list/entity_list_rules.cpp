@@ -45,9 +45,10 @@ EntityGridMetrics entityGridMetrics(double width) {
     const int gap = narrow ? 10 : 16;
     const int minCard = narrow ? 160 : 320;
     const int maxColumns = narrow ? 2 : 6;
-    width = std::max(0.0, width);
-    const int columns =
-        std::clamp(static_cast<int>(std::floor((width + gap) / (minCard + gap))), 1, maxColumns);
+    if (!(width > 0) || !std::isfinite(width)) width = 0;
+    // Clamped as a double: a huge width does not fit an int.
+    const double fit = std::clamp(std::floor((width + gap) / (minCard + gap)), 1.0, double(maxColumns));
+    const int columns = static_cast<int>(fit);
     return {columns, (width - (columns - 1) * gap) / columns, gap};
 }
 
