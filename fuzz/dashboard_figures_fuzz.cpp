@@ -38,8 +38,15 @@ void checkCards(const std::vector<quillory::StatsCardFigures>& cards, const std:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    fuzzing::guarded("figures", [&] {
-        const vondi::Json json = vondi::Json::parse(text);
+    vondi::Json parsed;
+    bool isJson = true;
+    try {
+        parsed = vondi::Json::parse(text);
+    } catch (const vondi::Json::exception&) {
+        isJson = false;  // not JSON: nothing for the readers
+    }
+    if (isJson) {
+        const vondi::Json& json = parsed;
         quillory::DashboardStats stats;
         quillory::DashboardWorkingHours hours;
         bool haveStats = false;
@@ -58,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (haveHours) checkCards(quillory::dashboardStatsCards(stats, quillory::FigureLoad::ready, hours), text);
-    });
+    }
 
     // Any 64-bit patterns as counts, pages and sizes.
     const std::int64_t count = word(data, size, 0);

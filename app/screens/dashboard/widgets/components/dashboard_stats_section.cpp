@@ -43,6 +43,21 @@ bool DashboardStatsSection::wantsRow(int width) const {
     return width >= rowMinimumWidth(static_cast<int>(BuildContextExtensions::screenWidth(*this)));
 }
 
+Gtk::Widget* DashboardStatsSection::cardsView(const Gtk::Widget& themed, const std::vector<StatsCardFigures>& cards,
+                                              bool row, int gap) {
+    const StatsCardDensity density = row ? StatsCardDensity::full : StatsCardDensity::compact;
+    std::vector<Gtk::Widget*> built;
+    for (const auto& figures : cards) {
+        built.push_back(Gtk::manage(new StatsSummaryCard(figures, density, statsCardColors(themed, figures.accent))));
+    }
+    if (!row) return Gtk::manage(new DashboardStatStrip(built));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, gap);
+    box->set_name("dashboard-stats-row");
+    box->set_homogeneous(true);
+    for (Gtk::Widget* card : built) box->pack_start(*card, true, true);
+    return box;
+}
+
 void DashboardStatsSection::onMount() {
     listen(
         dashboardStatsProvider,
@@ -118,22 +133,8 @@ void DashboardStatsSection::rebuild() {
         return;
     }
 
-    const auto& cards = next.cards;
-    const StatsCardDensity density = row_ ? StatsCardDensity::full : StatsCardDensity::compact;
-    std::vector<Gtk::Widget*> built;
-    for (const auto& figures : cards) {
-        built.push_back(Gtk::manage(new StatsSummaryCard(figures, density, statsCardColors(*this, figures.accent))));
-    }
-    if (row_) {
-        const int gap = statsCardGap(static_cast<int>(BuildContextExtensions::screenWidth(*this)));
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, gap);
-        row->set_name("dashboard-stats-row");
-        row->set_homogeneous(true);
-        for (Gtk::Widget* card : built) row->pack_start(*card, true, true);
-        pack_start(*row, false, false);
-    } else {
-        pack_start(*Gtk::manage(new DashboardStatStrip(built)), false, false);
-    }
+    const int gap = statsCardGap(static_cast<int>(BuildContextExtensions::screenWidth(*this)));
+    pack_start(*cardsView(*this, next.cards, next.row, gap), false, false);
     show_all_children();
 }
 

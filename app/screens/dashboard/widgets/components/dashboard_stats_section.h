@@ -27,6 +27,10 @@ public:
     bool showsRow() const { return row_; }
     // The least width of the full row in a window of windowWidth.
     static int rowMinimumWidth(int windowWidth);
+    // The cards as a row of full cards gap apart, or as the strip; managed,
+    // coloured from themed's theme.
+    static Gtk::Widget* cardsView(const Gtk::Widget& themed, const std::vector<StatsCardFigures>& cards, bool row,
+                                  int gap);
 
 protected:
     void onMount() override;
