@@ -140,6 +140,12 @@ void EntityCollection::build() {
 }
 
 void EntityCollection::arrange(int columns, int gap) {
+    if (columns == columns_) {
+        // Same columns: only the gaps change, and the cards stay where they are.
+        grid_->set_column_spacing(gap);
+        grid_->set_row_spacing(gap);
+        return;
+    }
     for (Gtk::Widget* card : cards_) {
         if (card->get_parent()) grid_->remove(*card);
     }
