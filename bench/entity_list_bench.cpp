@@ -13,6 +13,7 @@
 #include <gtkmm.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,22 @@ void layOut(Gtk::Window& window, int width, int height) {
     window.size_allocate(allocation);
 }
 
+// Alternates the window between 699 and 700 px; beforeLayout(narrow) runs first.
+void acrossTheBoundary(benchmark::State& state, Gtk::Window& window, const std::function<void(bool)>& beforeLayout) {
+    window.show_all();
+    layOut(window, 700, 4000);
+    settle();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        beforeLayout(narrow);
+        // The allocation tells the grid; its cards move on the idle turn, then it lays out again.
+        layOut(window, narrow ? 699 : 700, 4000);
+        settle();
+        layOut(window, narrow ? 699 : 700, 4000);
+    }
+}
+
 Gtk::Widget* simpleCard(int index) {
     return Gtk::manage(new vondi::EntityCard({.listKey = "bench_list",
                                               .gridKey = "bench_grid",
@@ -45,17 +62,7 @@ void BM_CollectionGridAcross700(benchmark::State& state) {
     auto* collection = vondi::EntityCollection::of(
         items, vondi::EntityViewMode::grid, [](int i, vondi::EntityCardLayout) { return simpleCard(i); }, 1, 1, nullptr);
     window.add(*collection);
-    window.show_all();
-    layOut(window, 700, 4000);
-    settle();
-    bool narrow = false;
-    for (auto _ : state) {
-        narrow = !narrow;
-        // The allocation tells the grid; its cards move on the idle turn, then it lays out again.
-        layOut(window, narrow ? 699 : 700, 4000);
-        settle();
-        layOut(window, narrow ? 699 : 700, 4000);
-    }
+    acrossTheBoundary(state, window, [](bool) {});
 }
 BENCHMARK(BM_CollectionGridAcross700)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -66,18 +73,10 @@ void BM_PlainGridAcross700(benchmark::State& state) {
     grid->set_column_homogeneous(true);
     for (int i = 0; i < kCards; ++i) grid->attach(*simpleCard(i), i % 2, i / 2);
     window.add(*grid);
-    window.show_all();
-    layOut(window, 700, 4000);
-    settle();
-    bool narrow = false;
-    for (auto _ : state) {
-        narrow = !narrow;
+    acrossTheBoundary(state, window, [grid](bool narrow) {
         grid->set_column_spacing(narrow ? 10 : 16);
         grid->set_row_spacing(narrow ? 10 : 16);
-        layOut(window, narrow ? 699 : 700, 4000);
-        settle();
-        layOut(window, narrow ? 699 : 700, 4000);
-    }
+    });
 }
 BENCHMARK(BM_PlainGridAcross700)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
