@@ -247,3 +247,27 @@ TEST_F(StatsSection, ARefreshAllAsksBothFiguresAfreshOnceAndShowsTheNewOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatsCardColorsTest, AccentsFromThePaletteLightenedInTheDarkTheme) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    using quillory::StatsCardAccent;
+    const std::vector<std::pair<StatsCardAccent, vondi::Argb>> accents = {{StatsCardAccent::blue, 0xFF3B82F6},
+                                                                          {StatsCardAccent::teal, 0xFF009688},
+                                                                          {StatsCardAccent::violet, 0xFF8B5CF6},
+                                                                          {StatsCardAccent::green, 0xFF10B981}};
+    for (const bool dark : {false, true}) {
+        Gtk::Box themed;
+        vondi::provideAppTheme(themed, vondi::AppTheme::build(std::nullopt,
+                                                              dark ? vondi::Brightness::dark : vondi::Brightness::light,
+                                                              vondi::AppStyle::cupertino, 1.0));
+        for (const auto& [accent, light] : accents) {
+            const auto colors = quillory::statsCardColors(themed, accent);
+            EXPECT_EQ(colors.accent, dark ? vondi::AppSemanticColors::lighten(light) : light) << dark;
+            EXPECT_EQ(colors.rising, dark ? vondi::AppSemanticColors::lighten(0xFF10B981) : 0xFF10B981);
+        }
+    }
+}
+
+}  // namespace
