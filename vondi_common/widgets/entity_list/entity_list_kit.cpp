@@ -30,13 +30,30 @@ Gtk::Button* iconButton(const char* icon, const char* name, const char* tooltip)
     return button;
 }
 
+// The selected (or active) look: the primary colour on a light tint of it.
 void markSelected(Gtk::Widget& widget, bool selected) {
     auto style = widget.get_style_context();
+    const Argb primary = appThemeOf(widget).colorScheme.primary;
+    const std::string tint = colorClass("entity-list-selected", primary);
     if (selected) {
         style->add_class("selected");
+        applySharedStyle(widget, tint,
+                         "color: " + cssColor(primary) + "; background-image: none; background-color: alpha(" +
+                             cssColor(primary) + ", 0.12);");
     } else {
         style->remove_class("selected");
+        style->remove_class(tint);
     }
+}
+
+// Runs style once widget is in its window, where the theme provided above it is the one to read.
+void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
+    if (widget.get_realized()) return style();
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = widget.signal_realize().connect([connection, style = std::move(style)] {
+        connection->disconnect();
+        style();
+    });
 }
 
 Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
@@ -228,7 +245,7 @@ EntityListFilterButton::EntityListFilterButton(std::string label, std::vector<st
     row->pack_start(*Gtk::manage(Glib::wrap(materialIcon("arrow_drop_down", 18))), false, false);
     add(*row);
     if (active_) get_style_context()->add_class("entity-list-filter-active");
-    markSelected(*this, active_);
+    styleWhenShown(*this, [this] { markSelected(*this, active_); });
     signal_clicked().connect([this] { openMenu(); });
 }
 
@@ -334,9 +351,11 @@ EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchH
     pack_start(*row, false, false);
     auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
     line->set_name("entity_list_toolbar_line");
-    const Argb outline = appThemeOf(*this).colorScheme.outlineVariant;
-    applySharedStyle(*line, colorClass("entity-list-line", outline),
-                     "min-height: 1px; background-color: " + cssColor(outline) + ";");
+    styleWhenShown(*line, [line] {
+        const Argb outline = appThemeOf(*line).colorScheme.outlineVariant;
+        applySharedStyle(*line, colorClass("entity-list-line", outline),
+                         "min-height: 1px; background-color: " + cssColor(outline) + ";");
+    });
     pack_start(*line, false, false);
 }
 
@@ -346,16 +365,18 @@ EntityListMessage::EntityListMessage(const std::string& icon, const std::string&
     set_name("entity_list_message");
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
-    const auto& scheme = appThemeOf(*this).colorScheme;
     auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 48)));
     glyph->set_name("entity_list_message_icon");
-    const Argb iconColor = isError ? scheme.error : scheme.onSurfaceVariant;
-    applySharedStyle(*glyph, colorClass("entity-list-ink", iconColor), "color: " + cssColor(iconColor) + ";");
     pack_start(*glyph, false, false);
     auto* heading = centredLabel(title, "entity_list_message_title");
-    const Argb titleColor = isError ? scheme.error : scheme.onSurfaceVariant;
-    applySharedStyle(*heading, colorClass("entity-list-ink", titleColor), "color: " + cssColor(titleColor) + ";");
     applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
+    styleWhenShown(*this, [this, glyph, heading, isError] {
+        const auto& scheme = appThemeOf(*this).colorScheme;
+        const Argb ink = isError ? scheme.error : scheme.onSurfaceVariant;
+        for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
+            applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
+        }
+    });
     pack_start(*heading, false, false);
     pack_start(*centredLabel(message, "entity_list_message_text"), false, false);
 }

@@ -5,6 +5,7 @@
 #include "engine/state/scopes.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -221,6 +222,16 @@ TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
                                                                   "<b>not markup</b>", true)));
     EXPECT_EQ(labelOf(message, "entity_list_message_text"), "<b>not markup</b>");
     EXPECT_EQ(labelOf(message, "entity_list_message_title"), "Error loading assessments");
+    const auto& scheme = vondi::appThemeOf(message).colorScheme;
+    auto inked = [](Gtk::Widget& root, vondi::Argb color) {
+        return testing_support::findByName(root, "entity_list_message_title")
+            ->get_style_context()
+            ->has_class(vondi::colorClass("entity-list-ink", color));
+    };
+    EXPECT_TRUE(inked(message, scheme.error));
+    auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
+    EXPECT_TRUE(inked(muted, scheme.onSurfaceVariant));
+    EXPECT_FALSE(inked(muted, scheme.error));
 }
 
 }  // namespace
