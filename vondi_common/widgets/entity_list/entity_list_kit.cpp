@@ -120,7 +120,20 @@ EntityCollection::EntityCollection(std::size_t count, EntityViewMode mode, Build
     }
 }
 
-EntityCollection::~EntityCollection() { pendingArrange_.disconnect(); }
+EntityCollection::~EntityCollection() {
+    modeListener_.close();
+    pendingArrange_.disconnect();
+}
+
+void EntityCollection::followViewMode(const engine::Ref& ref, const std::string& listKey) {
+    modeListener_.close();
+    modeListener_ = ref.listen(
+        entityViewModeProvider(listKey),
+        [this](const std::optional<EntityViewMode>*, const std::optional<EntityViewMode>& stored) {
+            setMode(entityViewModeFor(entityListWindowWidth(*this), stored));
+        },
+        {.fireImmediately = true});
+}
 
 void EntityCollection::setMode(EntityViewMode mode) {
     if (mode == mode_) return;

@@ -63,12 +63,16 @@ public:
     // Rebuilds the cards in mode.
     void setMode(EntityViewMode mode);
     int columns() const { return columns_; }
+    // Shows the mode stored for listKey from now on, as its window width
+    // allows, so a pick on any toggle of the key redraws this collection.
+    void followViewMode(const engine::Ref& ref, const std::string& listKey);
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     void build();
+    engine::ListenerHandle modeListener_;
     void arrange(int columns, int gap);
 
     std::size_t count_;

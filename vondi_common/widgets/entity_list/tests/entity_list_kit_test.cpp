@@ -145,10 +145,17 @@ TEST_F(EntityListKitTest, APickOfViewModeShowsOnEveryToggleOfTheKey) {
     auto* first = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "assessments"));
     auto* second = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "assessments"));
     auto* other = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "tickets"));
+    std::vector<int> items(3);
+    auto* collection = vondi::EntityCollection::of(
+        items, EntityViewMode::list,
+        [](int, vondi::EntityCardLayout) { return Gtk::make_managed<Gtk::Label>("card"); }, 1, 1, nullptr);
+    both->pack_start(*collection);
     both->pack_start(*first);
     both->pack_start(*second);
     both->pack_start(*other);
     show(both, 1280);
+    collection->followViewMode(scope->ref(), "assessments");
+    EXPECT_EQ(collection->mode(), EntityViewMode::grid);
     auto selected = [](Gtk::Widget& toggle, const char* name) {
         return testing_support::findByName(toggle, name)->get_style_context()->has_class("selected");
     };
@@ -156,6 +163,8 @@ TEST_F(EntityListKitTest, APickOfViewModeShowsOnEveryToggleOfTheKey) {
     testing_support::tap(*testing_support::findByName(*first, "entity_view_mode_list"));
     EXPECT_EQ(container.read(vondi::entityViewModeProvider("assessments")), EntityViewMode::list);
     EXPECT_TRUE(selected(*second, "entity_view_mode_list"));
+    EXPECT_EQ(collection->mode(), EntityViewMode::list);
+    EXPECT_NE(testing_support::findByName(*collection, "entity_collection_list"), nullptr);
     EXPECT_FALSE(selected(*second, "entity_view_mode_grid"));
     EXPECT_TRUE(selected(*other, "entity_view_mode_grid"));
     EXPECT_EQ(testing_support::findByName(*first, "entity_view_mode_list")->get_tooltip_text(), "List view");
