@@ -286,6 +286,16 @@ void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& s
     seedAssessmentCreation(backend);
     seedClientPricing(backend);
     seedAssessmentDialog(backend);
+    // This month's figures against last month's, for the dashboard's cards.
+    backend.on("GET", "/go-api/dashboard/stats",
+               Reply::json(200, Json::object({{"assessmentsThisMonth", 12},
+                                              {"assessmentsLastMonth", 15},
+                                              {"lineItemsThisMonth", 184},
+                                              {"lineItemsLastMonth", 141},
+                                              {"filesImagesThisMonth", 57},
+                                              {"filesImagesLastMonth", 57}})));
+    backend.on("GET", "/go-api/dashboard/working-hours",
+               Reply::json(200, Json::object({{"workingHoursThisMonth", 7.24}, {"workingHoursLastMonth", 9.5}})));
     backend.on("POST", "/go-api/account/activities", [](const LoggedRequest& request) {
         return Reply::json(201, Json::object({{"id", "act-1"}, {"action", Json::parse(request.body)["action"]}}));
     });

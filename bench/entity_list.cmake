@@ -1,0 +1,7 @@
+# A page of 50 simple cards in the entity-list grid re-laid out across its
+# 700 px boundary, against the same widgets in a plain Gtk::Grid. Run under xvfb-run -a.
+if(TARGET vondi_widgets)
+  quillory_bench(entity_list_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/entity_list_bench.cpp
+    DEPS vondi_widgets engine_state)
+endif()

@@ -1,0 +1,397 @@
+#include "vondi_common/widgets/entity_list/entity_list_kit.h"
+
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/entity_list/entity_list_state.h"
+#include "vondi_common/widgets/plain_label.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/window.h>
+
+#include <atkmm/object.h>
+
+namespace vondi {
+
+namespace {
+
+Gtk::Button* iconButton(const char* icon, const char* name, const char* tooltip) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(name);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_tooltip_text(tooltip);
+    button->get_accessible()->set_name(tooltip);
+    auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 20)));
+    button->add(*glyph);
+    return button;
+}
+
+// The selected (or active) look: the primary colour on a light tint of it.
+void markSelected(Gtk::Widget& widget, bool selected) {
+    auto style = widget.get_style_context();
+    const Argb primary = appThemeOf(widget).colorScheme.primary;
+    const std::string tint = colorClass("entity-list-selected", primary);
+    if (selected) {
+        style->add_class("selected");
+        applySharedStyle(widget, tint,
+                         "color: " + cssColor(primary) + "; background-image: none; background-color: alpha(" +
+                             cssColor(primary) + ", 0.12);");
+    } else {
+        style->remove_class("selected");
+        style->remove_class(tint);
+    }
+}
+
+// Runs style once widget is in its window, where the theme provided above it is the one to read.
+void styleWhenShown(Gtk::Widget& widget, std::function<void()> style) {
+    if (widget.get_realized()) return style();
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = widget.signal_realize().connect([connection, style = std::move(style)] {
+        connection->disconnect();
+        style();
+    });
+}
+
+Gtk::Label* centredLabel(const std::string& text, const std::string& name) {
+    Gtk::Label* label = plainLabel(text, name);
+    label->set_halign(Gtk::ALIGN_CENTER);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_line_wrap(true);
+    return label;
+}
+
+}  // namespace
+
+int entityListWindowWidth(const Gtk::Widget& widget) {
+    auto* top = dynamic_cast<const Gtk::Window*>(const_cast<Gtk::Widget&>(widget).get_toplevel());
+    return top ? top->get_allocated_width() : widget.get_allocated_width();
+}
+
+EntityPagination::EntityPagination(std::int64_t page, std::int64_t pageCount,
+                                   std::function<void(std::int64_t)> onPageChanged)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    set_name("entity_pagination");
+    set_halign(Gtk::ALIGN_CENTER);
+    pageCount = std::max<std::int64_t>(pageCount, 1);
+    page = entityClampedPage(page, pageCount);
+    auto go = [onPageChanged](std::int64_t to) {
+        if (onPageChanged) onPageChanged(to);
+    };
+    auto* previous = iconButton("chevron_left", "entity_pagination_previous", "Previous page");
+    previous->set_sensitive(page > 1);
+    previous->signal_clicked().connect([go, page] { go(page - 1); });
+    pack_start(*previous, false, false);
+    for (const EntityPageEntry& entry : entityPageWindow(page, pageCount)) {
+        if (entry.page == 0) {
+            pack_start(*plainLabel("...", "entity_pagination_gap"), false, false);
+            continue;
+        }
+        auto* number = Gtk::make_managed<Gtk::Button>(std::to_string(entry.page));
+        number->set_name("entity_pagination_page");
+        if (entry.page == page) {
+            // Filled and inert: a press on the current page goes nowhere.
+            number->get_style_context()->add_class("filled");
+            number->get_style_context()->add_class("entity-pagination-current");
+        } else {
+            number->set_relief(Gtk::RELIEF_NONE);
+            number->signal_clicked().connect([go, to = entry.page] { go(to); });
+        }
+        pack_start(*number, false, false);
+    }
+    auto* next = iconButton("chevron_right", "entity_pagination_next", "Next page");
+    next->set_sensitive(page < pageCount);
+    next->signal_clicked().connect([go, page] { go(page + 1); });
+    pack_start(*next, false, false);
+}
+
+EntityCollection::EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,
+                                   std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), count_(count), mode_(mode), builder_(std::move(builder)) {
+    set_name("entity_collection");
+    build();
+    if (pageCount > 1) {
+        auto* pager = Gtk::manage(new EntityPagination(page, pageCount, std::move(onPageChanged)));
+        pager->set_margin_top(kPagerGap);
+        pack_end(*pager, false, false);
+    }
+}
+
+EntityCollection::~EntityCollection() {
+    modeListener_.close();
+    pendingArrange_.disconnect();
+}
+
+void EntityCollection::followViewMode(const engine::Ref& ref, const std::string& listKey) {
+    modeListener_.close();
+    modeListener_ = ref.listen(
+        entityViewModeProvider(listKey),
+        [this](const std::optional<EntityViewMode>*, const std::optional<EntityViewMode>& stored) {
+            setMode(entityViewModeFor(entityListWindowWidth(*this), stored));
+        },
+        {.fireImmediately = true});
+}
+
+void EntityCollection::setMode(EntityViewMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    build();
+    show_all_children();
+}
+
+void EntityCollection::build() {
+    if (list_) remove(*list_), delete list_, list_ = nullptr;
+    if (grid_) remove(*grid_), delete grid_, grid_ = nullptr;
+    cards_.clear();
+    columns_ = 0;
+    const EntityCardLayout layout = mode_ == EntityViewMode::grid ? EntityCardLayout::grid : EntityCardLayout::list;
+    for (std::size_t i = 0; i < count_; ++i) cards_.push_back(builder_(i, layout));
+    if (mode_ == EntityViewMode::list) {
+        list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        list_->set_name("entity_collection_list");
+        for (Gtk::Widget* card : cards_) {
+            card->set_margin_bottom(kListGap);
+            list_->pack_start(*card, false, false);
+        }
+        pack_start(*list_, false, false);
+        reorder_child(*list_, 0);
+        return;
+    }
+    grid_ = Gtk::make_managed<Gtk::Grid>();
+    grid_->set_name("entity_collection_grid");
+    grid_->set_column_homogeneous(true);
+    pack_start(*grid_, false, false);
+    reorder_child(*grid_, 0);
+    const auto metrics = entityGridMetrics(std::max(get_allocated_width(), 1));
+    arrange(metrics.columns, metrics.gap);
+}
+
+void EntityCollection::arrange(int columns, int gap) {
+    if (columns == columns_) {
+        // Same columns: only the gaps change, and the cards stay where they are.
+        grid_->set_column_spacing(gap);
+        grid_->set_row_spacing(gap);
+        return;
+    }
+    for (Gtk::Widget* card : cards_) {
+        if (card->get_parent()) grid_->remove(*card);
+    }
+    grid_->set_column_spacing(gap);
+    grid_->set_row_spacing(gap);
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        grid_->attach(*cards_[i], static_cast<int>(i % columns), static_cast<int>(i / columns));
+    }
+    // Fewer cards than columns keep the column width of a full row.
+    for (int column = static_cast<int>(cards_.size()); column < columns; ++column) {
+        if (!grid_->get_child_at(column, 0)) {
+            auto* filler = Gtk::make_managed<Gtk::Box>();
+            grid_->attach(*filler, column, 0);
+        }
+    }
+    columns_ = columns;
+    grid_->show_all_children();
+}
+
+void EntityCollection::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Box::on_size_allocate(allocation);
+    if (!grid_) return;
+    const auto metrics = entityGridMetrics(allocation.get_width());
+    if (metrics.columns == columns_ && metrics.gap == grid_->get_column_spacing()) return;
+    if (pendingArrange_.connected()) return;
+    // Never move children inside a size allocation.
+    pendingArrange_ = Glib::signal_idle().connect([this] {
+        if (grid_) {
+            const auto now = entityGridMetrics(get_allocated_width());
+            arrange(now.columns, now.gap);
+        }
+        return false;
+    });
+}
+
+EntityViewModeToggle::EntityViewModeToggle(engine::Ref ref, std::string listKey)
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 2),
+      listKey_(std::move(listKey)),
+      list_(iconButton("view_list", "entity_view_mode_list", "List view")),
+      grid_(iconButton("grid_view", "entity_view_mode_grid", "Grid view")) {
+    set_name("entity_view_mode_toggle");
+    pack_start(*list_, false, false);
+    pack_start(*grid_, false, false);
+    list_->signal_clicked().connect(
+        [this] { read(entityViewModeProvider(listKey_).notifier())->setState(EntityViewMode::list); });
+    grid_->signal_clicked().connect(
+        [this] { read(entityViewModeProvider(listKey_).notifier())->setState(EntityViewMode::grid); });
+}
+
+void EntityViewModeToggle::onMount() {
+    listen(
+        entityViewModeProvider(listKey_),
+        [this](const std::optional<EntityViewMode>& stored) { show(entityViewModeFor(entityListWindowWidth(*this), stored)); },
+        {.fireImmediately = true});
+}
+
+void EntityViewModeToggle::show(EntityViewMode mode) {
+    markSelected(*list_, mode == EntityViewMode::list);
+    markSelected(*grid_, mode == EntityViewMode::grid);
+}
+
+EntityListFilterButton::EntityListFilterButton(std::string label, std::vector<std::string> optionLabels,
+                                               std::optional<std::size_t> current, bool active,
+                                               std::function<void(std::size_t)> onPicked,
+                                               std::optional<std::string> selectedLabel)
+    : optionLabels_(std::move(optionLabels)), current_(current), onPicked_(std::move(onPicked)), active_(active) {
+    set_name("entity_list_filter");
+    std::string shown = label;
+    if (active_) {
+        if (selectedLabel) {
+            shown = *selectedLabel;
+        } else if (current_ && *current_ < optionLabels_.size()) {
+            shown = optionLabels_[*current_];
+        } else if (!optionLabels_.empty()) {
+            shown = optionLabels_.front();
+        }
+    }
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    row->pack_start(*plainLabel(shown, "entity_list_filter_label"), false, false);
+    row->pack_start(*Gtk::manage(Glib::wrap(materialIcon("arrow_drop_down", 18))), false, false);
+    add(*row);
+    if (active_) get_style_context()->add_class("entity-list-filter-active");
+    styleWhenShown(*this, [this] { markSelected(*this, active_); });
+    signal_clicked().connect([this] { openMenu(); });
+}
+
+// GTK destroys the menu with the button it is attached to.
+EntityListFilterButton::~EntityListFilterButton() = default;
+
+void EntityListFilterButton::openMenu() {
+    if (!menu_) {
+        menu_ = Gtk::manage(new Gtk::Popover(*this));
+        menu_->set_name("entity_list_filter_menu");
+    }
+    if (Gtk::Widget* old = menu_->get_child()) menu_->remove(), delete old;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    for (std::size_t i = 0; i < optionLabels_.size(); ++i) {
+        auto* option = Gtk::make_managed<Gtk::Button>();
+        option->set_name("entity_list_filter_option");
+        option->set_relief(Gtk::RELIEF_NONE);
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* check = Gtk::manage(Glib::wrap(materialIcon("check", 16)));
+        check->set_name("entity_list_filter_check");
+        check->set_opacity(current_ == i ? 1 : 0);
+        line->pack_start(*check, false, false);
+        line->pack_start(*plainLabel(optionLabels_[i], "entity_list_filter_option_label"), true, true);
+        option->add(*line);
+        option->signal_clicked().connect([this, i] {
+            menu_->popdown();
+            if (onPicked_) onPicked_(i);
+        });
+        column->pack_start(*option, false, false);
+    }
+    menu_->add(*column);
+    column->show_all();
+    menu_->popup();
+}
+
+EntityListOwnershipTabs::EntityListOwnershipTabs(engine::Ref ref, std::string listKey, std::string mineLabel,
+                                                 bool teamAvailable, std::optional<std::int64_t> mineCount,
+                                                 std::optional<std::int64_t> teamCount)
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 4), listKey_(std::move(listKey)), teamAvailable_(teamAvailable) {
+    set_name("entity_list_ownership_tabs");
+    auto tab = [this](const std::string& label, std::optional<std::int64_t> count, const char* name,
+                      EntityListScope scope) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_name(name);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->add(*plainLabel(count ? label + " " + std::to_string(*count) : label, std::string(name) + "_label"));
+        button->signal_clicked().connect(
+            [this, scope] { read(entityListScopeProvider(listKey_).notifier())->setState(scope); });
+        pack_start(*button, false, false);
+        return button;
+    };
+    mine_ = tab(mineLabel, mineCount, "entity_list_tab_mine", EntityListScope::mine);
+    if (teamAvailable_) team_ = tab("Team", teamCount, "entity_list_tab_team", EntityListScope::team);
+}
+
+void EntityListOwnershipTabs::onMount() {
+    listen(
+        entityListScopeProvider(listKey_),
+        [this](const EntityListScope& stored) { show(entityListScopeFor(stored, teamAvailable_)); },
+        {.fireImmediately = true});
+}
+
+void EntityListOwnershipTabs::show(EntityListScope scope) {
+    const Argb primary = appThemeOf(*this).colorScheme.primary;
+    const std::string underline = "border-bottom: 2px solid " + cssColor(primary) + ";";
+    for (Gtk::Button* button : {mine_, team_}) {
+        if (!button) continue;
+        const bool selected = (button == mine_) == (scope == EntityListScope::mine);
+        markSelected(*button, selected);
+        if (selected) applySharedStyle(*button, colorClass("entity-list-tab-underline", primary), underline);
+        else button->get_style_context()->remove_class(colorClass("entity-list-tab-underline", primary));
+    }
+}
+
+EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchHint,
+                                     std::function<void(const std::string&)> onSearchChanged, Gtk::Widget* scopeTabs,
+                                     const std::vector<Gtk::Widget*>& filters, const std::string& viewModeKey,
+                                     const std::vector<Gtk::Widget*>& actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    set_name("entity_list_toolbar");
+    auto* row = Gtk::make_managed<Gtk::FlowBox>();
+    row->set_name("entity_list_toolbar_row");
+    row->set_selection_mode(Gtk::SELECTION_NONE);
+    row->set_homogeneous(false);
+    row->set_column_spacing(8);
+    row->set_row_spacing(8);
+    row->set_max_children_per_line(64);
+    row->set_margin_bottom(8);
+    if (scopeTabs) row->add(*scopeTabs);
+    search_ = Gtk::make_managed<Gtk::Entry>();
+    search_->set_name("entity_list_search_field");
+    search_->set_placeholder_text(searchHint);
+    search_->set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    search_->set_size_request(240, 36);
+    // Every change at once, as typed (untrimmed).
+    search_->signal_changed().connect([this, onSearchChanged = std::move(onSearchChanged)] {
+        if (onSearchChanged) onSearchChanged(search_->get_text());
+    });
+    row->add(*search_);
+    for (Gtk::Widget* filter : filters) row->add(*filter);
+    if (!viewModeKey.empty()) row->add(*Gtk::manage(new EntityViewModeToggle(ref, viewModeKey)));
+    for (Gtk::Widget* action : actions) row->add(*action);
+    pack_start(*row, false, false);
+    auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+    line->set_name("entity_list_toolbar_line");
+    styleWhenShown(*line, [line] {
+        const Argb outline = appThemeOf(*line).colorScheme.outlineVariant;
+        applySharedStyle(*line, colorClass("entity-list-line", outline),
+                         "min-height: 1px; background-color: " + cssColor(outline) + ";");
+    });
+    pack_start(*line, false, false);
+}
+
+EntityListMessage::EntityListMessage(const std::string& icon, const std::string& title, const std::string& message,
+                                     bool isError)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+    set_name("entity_list_message");
+    set_halign(Gtk::ALIGN_CENTER);
+    set_valign(Gtk::ALIGN_CENTER);
+    auto* glyph = Gtk::manage(Glib::wrap(materialIcon(icon, 48)));
+    glyph->set_name("entity_list_message_icon");
+    pack_start(*glyph, false, false);
+    auto* heading = centredLabel(title, "entity_list_message_title");
+    applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
+    styleWhenShown(*this, [this, glyph, heading, isError] {
+        const auto& scheme = appThemeOf(*this).colorScheme;
+        const Argb ink = isError ? scheme.error : scheme.onSurfaceVariant;
+        for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
+            applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
+        }
+    });
+    pack_start(*heading, false, false);
+    pack_start(*centredLabel(message, "entity_list_message_text"), false, false);
+}
+
+}  // namespace vondi

@@ -1,0 +1,188 @@
+#pragma once
+
+// The pieces lists of records share around their cards: the page bar, the
+// collection of one page in list or grid mode, the toolbar with its search,
+// filters, scope tabs and view-mode toggle, and the centred message.
+
+#include "engine/ui/view.h"
+#include "vondi_common/widgets/entity_list/entity_card.h"
+#include "vondi_common/widgets/entity_list/entity_list_rules.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/grid.h>
+
+#include <sigc++/connection.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Gtk {
+class Entry;
+class Label;
+class Popover;
+}
+
+namespace vondi {
+
+// The window's width, or the widget's own while it has no window.
+int entityListWindowWidth(const Gtk::Widget& widget);
+
+// Previous and next arrows around the page numbers of entityPageWindow; the
+// current page is filled and does nothing.
+class EntityPagination : public Gtk::Box {
+public:
+    EntityPagination(std::int64_t page, std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+};
+
+// One page of cards: one a row in list mode, else a grid whose columns follow
+// its width; the page bar under it when there is more than one page.
+class EntityCollection : public Gtk::Box {
+public:
+    using Builder = std::function<Gtk::Widget*(std::size_t index, EntityCardLayout layout)>;
+    static constexpr int kListGap = 8;
+    static constexpr int kPagerGap = 24;
+
+    EntityCollection(std::size_t count, EntityViewMode mode, Builder builder, std::int64_t page,
+                     std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged);
+    template <typename T, typename B>
+    static EntityCollection* of(const std::vector<T>& items, EntityViewMode mode, B builder, std::int64_t page,
+                                std::int64_t pageCount, std::function<void(std::int64_t)> onPageChanged) {
+        return Gtk::manage(new EntityCollection(
+            items.size(), mode,
+            [items, builder](std::size_t index, EntityCardLayout layout) { return builder(items[index], layout); },
+            page, pageCount, std::move(onPageChanged)));
+    }
+    ~EntityCollection() override;
+
+    EntityViewMode mode() const { return mode_; }
+    // Rebuilds the cards in mode.
+    void setMode(EntityViewMode mode);
+    int columns() const { return columns_; }
+    // Shows the mode stored for listKey from now on, as its window width
+    // allows, so a pick on any toggle of the key redraws this collection.
+    void followViewMode(const engine::Ref& ref, const std::string& listKey);
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    void build();
+    engine::ListenerHandle modeListener_;
+    void arrange(int columns, int gap);
+
+    std::size_t count_;
+    EntityViewMode mode_;
+    Builder builder_;
+    Gtk::Box* list_ = nullptr;
+    Gtk::Grid* grid_ = nullptr;
+    std::vector<Gtk::Widget*> cards_;
+    int columns_ = 0;
+    sigc::connection pendingArrange_;
+};
+
+// The "List view" and "Grid view" buttons of a list key; a press stores the mode.
+class EntityViewModeToggle : public engine::ui::View<Gtk::Box> {
+public:
+    EntityViewModeToggle(engine::Ref ref, std::string listKey);
+
+protected:
+    void onMount() override;
+
+private:
+    void show(EntityViewMode mode);
+
+    std::string listKey_;
+    Gtk::Button* list_;
+    Gtk::Button* grid_;
+};
+
+// A filter button over options given as (value, label): active while its
+// value differs from the first option's, when it shows the selected option's
+// label (or selectedLabel); its menu checks the current option.
+class EntityListFilterButton : public Gtk::Button {
+public:
+    EntityListFilterButton(std::string label, std::vector<std::string> optionLabels, std::optional<std::size_t> current,
+                           bool active, std::function<void(std::size_t)> onPicked,
+                           std::optional<std::string> selectedLabel);
+    ~EntityListFilterButton() override;
+
+    bool active() const { return active_; }
+    // The open menu, or null.
+    Gtk::Popover* menu() const { return menu_; }
+
+private:
+    void openMenu();
+
+    std::vector<std::string> optionLabels_;
+    std::optional<std::size_t> current_;
+    std::function<void(std::size_t)> onPicked_;
+    bool active_ = false;
+    Gtk::Popover* menu_ = nullptr;
+};
+
+template <typename T>
+EntityListFilterButton* entityListFilter(std::string label, const T& value,
+                                         std::vector<std::pair<T, std::string>> options,
+                                         std::function<void(const T&)> onChanged,
+                                         std::optional<std::string> selectedLabel = std::nullopt) {
+    std::optional<std::size_t> current;
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (!current && options[i].first == value) current = i;
+        labels.push_back(options[i].second);
+    }
+    // Active while the value differs from the first option's, even when no option holds it.
+    const bool active = !options.empty() && !(options.front().first == value);
+    auto picked = [options, onChanged = std::move(onChanged)](std::size_t index) { onChanged(options[index].first); };
+    auto* button = Gtk::manage(new EntityListFilterButton(std::move(label), std::move(labels), current, active,
+                                                          std::move(picked), std::move(selectedLabel)));
+    return button;
+}
+
+// The own tab and, when team records are offered, "Team"; each label followed
+// by its count when given. A pick stores the scope for the key.
+class EntityListOwnershipTabs : public engine::ui::View<Gtk::Box> {
+public:
+    EntityListOwnershipTabs(engine::Ref ref, std::string listKey, std::string mineLabel, bool teamAvailable,
+                            std::optional<std::int64_t> mineCount = std::nullopt,
+                            std::optional<std::int64_t> teamCount = std::nullopt);
+
+protected:
+    void onMount() override;
+
+private:
+    void show(EntityListScope scope);
+
+    std::string listKey_;
+    bool teamAvailable_;
+    Gtk::Button* mine_;
+    Gtk::Button* team_ = nullptr;
+};
+
+// One row (wrapping when narrow) of the scope tabs, the search field, the
+// filters, the view-mode toggle and the actions, over a thin line.
+class EntityListToolbar : public Gtk::Box {
+public:
+    // Managed widgets; scopeTabs may be null, viewModeKey empty for no toggle.
+    EntityListToolbar(engine::Ref ref, const std::string& searchHint, std::function<void(const std::string&)> onSearchChanged,
+                      Gtk::Widget* scopeTabs, const std::vector<Gtk::Widget*>& filters, const std::string& viewModeKey,
+                      const std::vector<Gtk::Widget*>& actions);
+
+    Gtk::Entry& search() { return *search_; }
+
+private:
+    Gtk::Entry* search_;
+};
+
+// A centred icon, title and message; the title in the error colour for an error.
+class EntityListMessage : public Gtk::Box {
+public:
+    EntityListMessage(const std::string& icon, const std::string& title, const std::string& message, bool isError);
+};
+
+}  // namespace vondi

@@ -1,0 +1,246 @@
+#include "vondi_common/widgets/entity_list/entity_list_kit.h"
+#include "vondi_common/widgets/entity_list/entity_list_state.h"
+
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/theme/theme_scope.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vondi::EntityListScope;
+using vondi::EntityViewMode;
+
+class EntityListKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        scope = std::make_unique<engine::ListenerScope>(container);
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        scope.reset();
+    }
+
+    // Shows widget alone in a new window width wide.
+    template <typename W>
+    W& show(W* widget, int width = 900) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 600);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        box->pack_start(*widget, false, false);
+        window->add(*box);
+        window->show_all();
+        testing_support::pumpUntil([&] { return window->get_allocated_width() == width; });
+        testing_support::pumpUntilIdle();
+        return *widget;
+    }
+
+    std::vector<std::string> buttonTexts(Gtk::Widget& root) {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+            if (widget->get_name() == "entity_pagination_gap") out.push_back("...");
+            if (auto* button = dynamic_cast<Gtk::Button*>(widget); button && widget->get_name() == "entity_pagination_page") {
+                out.push_back(button->get_label());
+            }
+        }
+        return out;
+    }
+    std::string labelOf(Gtk::Widget& root, const char* name) {
+        auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(root, name));
+        return label ? std::string(label->get_text()) : std::string("<none>");
+    }
+
+    engine::ProviderContainer container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(EntityListKitTest, PageBarNumbersArrowsAndTheInertCurrentPage) {
+    struct Case {
+        std::int64_t page;
+        std::int64_t pageCount;
+        std::vector<std::string> shown;
+    };
+    for (const Case& c : {Case{1, 10, {"1", "2", "3", "4", "5", "...", "10"}},
+                          Case{6, 10, {"1", "...", "4", "5", "6", "7", "8", "...", "10"}},
+                          Case{10, 10, {"1", "...", "6", "7", "8", "9", "10"}},
+                          Case{3, 6, {"1", "2", "3", "4", "5", "6"}}, Case{4, 6, {"1", "2", "3", "4", "5", "6"}},
+                          Case{2, 3, {"1", "2", "3"}}}) {
+        SCOPED_TRACE(testing::Message() << c.page << " of " << c.pageCount);
+        std::vector<std::int64_t> asked;
+        auto& bar = show(Gtk::manage(new vondi::EntityPagination(c.page, c.pageCount,
+                                                                  [&](std::int64_t to) { asked.push_back(to); })));
+        EXPECT_EQ(buttonTexts(bar), c.shown);
+        auto* previous = dynamic_cast<Gtk::Button*>(testing_support::findByName(bar, "entity_pagination_previous"));
+        auto* next = dynamic_cast<Gtk::Button*>(testing_support::findByName(bar, "entity_pagination_next"));
+        ASSERT_TRUE(previous && next);
+        EXPECT_EQ(previous->get_sensitive(), c.page > 1);
+        EXPECT_EQ(next->get_sensitive(), c.page < c.pageCount);
+        EXPECT_EQ(previous->get_tooltip_text(), "Previous page");
+        EXPECT_EQ(next->get_tooltip_text(), "Next page");
+        for (Gtk::Widget* number : testing_support::findAllByName(bar, "entity_pagination_page")) {
+            auto* button = dynamic_cast<Gtk::Button*>(number);
+            if (button->get_label() == std::to_string(c.page)) {
+                EXPECT_TRUE(button->get_style_context()->has_class("filled"));
+                testing_support::tap(*button);
+            }
+        }
+        EXPECT_TRUE(asked.empty());
+        if (next->get_sensitive()) {
+            testing_support::tap(*next);
+            EXPECT_EQ(asked, std::vector<std::int64_t>{c.page + 1});
+        }
+    }
+}
+
+TEST_F(EntityListKitTest, GridColumnsAndCardWidthsFollowTheCollectionsWidth) {
+    struct Case {
+        int width;
+        int columns;
+        double cardWidth;
+    };
+    for (const Case& c : {Case{699, 2, 344.5}, Case{700, 2, 342}, Case{2000, 6, (2000 - 80) / 6.0}, Case{300, 1, 300}}) {
+        SCOPED_TRACE(c.width);
+        std::vector<int> items(8);
+        auto* collection = vondi::EntityCollection::of(
+            items, EntityViewMode::grid,
+            [](int, vondi::EntityCardLayout) {
+                auto* card = Gtk::make_managed<Gtk::Label>("card");
+                card->set_name("placeholder_card");
+                return card;
+            },
+            1, 1, nullptr);
+        window = std::make_unique<Gtk::Window>();
+        auto* holder = Gtk::make_managed<Gtk::Fixed>();
+        collection->set_size_request(c.width, -1);
+        holder->put(*collection, 0, 0);
+        window->add(*holder);
+        window->show_all();
+        ASSERT_TRUE(testing_support::pumpUntil([&] {
+            auto cards = testing_support::findAllByName(*collection, "placeholder_card");
+            return collection->columns() == c.columns && cards.size() == 8 && cards[0]->get_allocated_width() > 1;
+        }));
+        testing_support::pumpUntilIdle();
+        auto cards = testing_support::findAllByName(*collection, "placeholder_card");
+        EXPECT_NEAR(cards[0]->get_allocated_width(), c.cardWidth, 1.0);
+        EXPECT_EQ(testing_support::findByName(*collection, "entity_pagination"), nullptr);
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
+TEST_F(EntityListKitTest, APickOfViewModeShowsOnEveryToggleOfTheKey) {
+    auto* both = Gtk::make_managed<Gtk::Box>();
+    auto* first = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "assessments"));
+    auto* second = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "assessments"));
+    auto* other = Gtk::manage(new vondi::EntityViewModeToggle(scope->ref(), "tickets"));
+    std::vector<int> items(3);
+    auto* collection = vondi::EntityCollection::of(
+        items, EntityViewMode::list,
+        [](int, vondi::EntityCardLayout) { return Gtk::make_managed<Gtk::Label>("card"); }, 1, 1, nullptr);
+    both->pack_start(*collection);
+    both->pack_start(*first);
+    both->pack_start(*second);
+    both->pack_start(*other);
+    show(both, 1280);
+    collection->followViewMode(scope->ref(), "assessments");
+    EXPECT_EQ(collection->mode(), EntityViewMode::grid);
+    auto selected = [](Gtk::Widget& toggle, const char* name) {
+        return testing_support::findByName(toggle, name)->get_style_context()->has_class("selected");
+    };
+    EXPECT_TRUE(selected(*first, "entity_view_mode_grid"));
+    testing_support::tap(*testing_support::findByName(*first, "entity_view_mode_list"));
+    EXPECT_EQ(container.read(vondi::entityViewModeProvider("assessments")), EntityViewMode::list);
+    EXPECT_TRUE(selected(*second, "entity_view_mode_list"));
+    EXPECT_EQ(collection->mode(), EntityViewMode::list);
+    EXPECT_NE(testing_support::findByName(*collection, "entity_collection_list"), nullptr);
+    EXPECT_FALSE(selected(*second, "entity_view_mode_grid"));
+    EXPECT_TRUE(selected(*other, "entity_view_mode_grid"));
+    EXPECT_EQ(testing_support::findByName(*first, "entity_view_mode_list")->get_tooltip_text(), "List view");
+}
+
+TEST_F(EntityListKitTest, FilterButtonShowsItsStateAndTheSearchReportsEveryChange) {
+    const std::vector<std::pair<std::string, std::string>> options = {{"", "All types"}, {"tender", "Tender"}, {"quote", "Quote"}};
+    struct Case {
+        std::string value;
+        std::string shown;
+        bool active;
+    };
+    std::vector<std::string> picked;
+    for (const Case& c : {Case{"", "Type", false}, Case{"tender", "Tender", true}, Case{"gone", "All types", true}}) {
+        SCOPED_TRACE(c.value);
+        auto* filter = vondi::entityListFilter<std::string>("Type", c.value, options,
+                                                            [&](const std::string& v) { picked.push_back(v); });
+        std::vector<std::string> typed;
+        auto* toolbar = Gtk::manage(new vondi::EntityListToolbar(
+            scope->ref(), "Search assessments", [&](const std::string& text) { typed.push_back(text); }, nullptr,
+            {filter}, "assessments", {}));
+        show(toolbar);
+        EXPECT_EQ(labelOf(*filter, "entity_list_filter_label"), c.shown);
+        EXPECT_EQ(filter->active(), c.active);
+        testing_support::tap(*filter);
+        ASSERT_NE(filter->menu(), nullptr);
+        std::vector<std::string> checked;
+        for (Gtk::Widget* option : testing_support::findAllByName(*filter->menu(), "entity_list_filter_option")) {
+            if (testing_support::findByName(*option, "entity_list_filter_check")->get_opacity() == 1) {
+                checked.push_back(labelOf(*option, "entity_list_filter_option_label"));
+            }
+        }
+        EXPECT_EQ(checked, c.value == "gone" ? std::vector<std::string>{} : std::vector<std::string>{c.shown == "Type" ? "All types" : c.shown});
+        testing_support::tap(*testing_support::findAllByName(*filter->menu(), "entity_list_filter_option")[2]);
+        EXPECT_EQ(picked.back(), "quote");
+
+        testing_support::typeInto(*toolbar, "entity_list_search_field", "a ");
+        testing_support::InputDriver(*window).key(GDK_KEY_BackSpace);
+        EXPECT_EQ(typed, (std::vector<std::string>{"a", "a ", "a"}));
+        EXPECT_EQ(testing_support::findByName(*toolbar, "entity_list_search_field")->get_allocated_height(), 36);
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
+TEST_F(EntityListKitTest, OwnershipTabsWithCountsStoreTheScopePicked) {
+    auto& tabs = show(Gtk::manage(new vondi::EntityListOwnershipTabs(scope->ref(), "assessments", "My assessments", true, 3, 2)));
+    EXPECT_EQ(labelOf(tabs, "entity_list_tab_mine_label"), "My assessments 3");
+    EXPECT_EQ(labelOf(tabs, "entity_list_tab_team_label"), "Team 2");
+    EXPECT_TRUE(testing_support::findByName(tabs, "entity_list_tab_mine")->get_style_context()->has_class("selected"));
+    testing_support::tap(*testing_support::findByName(tabs, "entity_list_tab_team"));
+    EXPECT_EQ(container.read(vondi::entityListScopeProvider("assessments")), EntityListScope::team);
+    EXPECT_TRUE(testing_support::findByName(tabs, "entity_list_tab_team")->get_style_context()->has_class("selected"));
+
+    // No team offered: one tab, and it is the one shown whatever is stored.
+    auto& alone = show(Gtk::manage(new vondi::EntityListOwnershipTabs(scope->ref(), "assessments", "My assessments", false)));
+    EXPECT_EQ(testing_support::findByName(alone, "entity_list_tab_team"), nullptr);
+    EXPECT_EQ(labelOf(alone, "entity_list_tab_mine_label"), "My assessments");
+    EXPECT_TRUE(testing_support::findByName(alone, "entity_list_tab_mine")->get_style_context()->has_class("selected"));
+}
+
+TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
+    auto& message = show(Gtk::manage(new vondi::EntityListMessage("error_outline", "Error loading assessments",
+                                                                  "<b>not markup</b>", true)));
+    EXPECT_EQ(labelOf(message, "entity_list_message_text"), "<b>not markup</b>");
+    EXPECT_EQ(labelOf(message, "entity_list_message_title"), "Error loading assessments");
+    const auto& scheme = vondi::appThemeOf(message).colorScheme;
+    auto inked = [](Gtk::Widget& root, vondi::Argb color) {
+        return testing_support::findByName(root, "entity_list_message_title")
+            ->get_style_context()
+            ->has_class(vondi::colorClass("entity-list-ink", color));
+    };
+    EXPECT_TRUE(inked(message, scheme.error));
+    auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
+    EXPECT_TRUE(inked(muted, scheme.onSurfaceVariant));
+    EXPECT_FALSE(inked(muted, scheme.error));
+}
+
+}  // namespace
