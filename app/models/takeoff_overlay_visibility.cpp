@@ -4,6 +4,22 @@
 
 namespace quillory {
 
+namespace {
+
+const std::shared_ptr<const std::set<std::string>>& noIds() {
+    static const auto none = std::make_shared<const std::set<std::string>>();
+    return none;
+}
+
+}  // namespace
+
+OverlayIdSet::OverlayIdSet() : ids_(noIds()) {}
+
+OverlayIdSet::OverlayIdSet(std::set<std::string> ids)
+    : ids_(ids.empty() ? noIds() : std::make_shared<const std::set<std::string>>(std::move(ids))) {}
+
+OverlayIdSet::OverlayIdSet(std::initializer_list<std::string> ids) : OverlayIdSet(std::set<std::string>(ids)) {}
+
 TakeoffOverlayVisibility TakeoffOverlayVisibility::copyWith(Changes changes) const {
     TakeoffOverlayVisibility next = *this;
     if (changes.hiddenLayers) next.hiddenLayers = std::move(*changes.hiddenLayers);

@@ -13,8 +13,8 @@ std::size_t TakeoffOverlayScope::hash() const {
 TakeoffOverlayVisibility TakeoffOverlayVisibilityNotifier::build(const TakeoffOverlayScope&) { return {}; }
 
 void TakeoffOverlayVisibilityNotifier::toggleFocus(const std::set<std::string>& ids) {
-    const bool same = state().focusedOverlayIds == ids;
-    setState(state().copyWith({.focusedOverlayIds = same ? std::set<std::string>() : ids}));
+    const bool same = state().focusedOverlayIds.items() == ids;
+    setState(state().copyWith({.focusedOverlayIds = same ? OverlayIdSet() : OverlayIdSet(ids)}));
 }
 
 void TakeoffOverlayVisibilityNotifier::toggleCompared(const std::string& markId) {
@@ -24,14 +24,14 @@ void TakeoffOverlayVisibilityNotifier::toggleCompared(const std::string& markId)
 }
 
 void TakeoffOverlayVisibilityNotifier::toggleLayer(const std::string& layerName) {
-    std::set<std::string> hidden = state().hiddenLayers;
+    std::set<std::string> hidden = state().hiddenLayers.items();
     if (!hidden.erase(layerName)) hidden.insert(layerName);
     setState(state().copyWith({.hiddenLayers = std::move(hidden)}));
 }
 
 void TakeoffOverlayVisibilityNotifier::toggleOverlayIds(const std::set<std::string>& ids, bool hide) {
-    std::set<std::string> hidden = state().hiddenOverlayIds;
-    std::set<std::string> shown = state().shownOverlayIds;
+    std::set<std::string> hidden = state().hiddenOverlayIds.items();
+    std::set<std::string> shown = state().shownOverlayIds.items();
     std::set<std::string>& from = hide ? shown : hidden;
     std::set<std::string>& to = hide ? hidden : shown;
     for (const std::string& id : ids) {
@@ -43,17 +43,17 @@ void TakeoffOverlayVisibilityNotifier::toggleOverlayIds(const std::set<std::stri
 
 void TakeoffOverlayVisibilityNotifier::showOnlyLayer(const std::string& layerName,
                                                      const std::vector<std::string>& allLayers) {
-    std::set<std::string> hidden = state().hiddenLayers;
+    std::set<std::string> hidden = state().hiddenLayers.items();
     hidden.insert(allLayers.begin(), allLayers.end());
     hidden.erase(layerName);
     setState(state().copyWith({.hiddenLayers = std::move(hidden)}));
 }
 
 void TakeoffOverlayVisibilityNotifier::setAllVisible(bool hideGiven, const std::set<std::string>& hiddenIds) {
-    setState(state().copyWith({.hiddenLayers = std::set<std::string>(),
-                               .hiddenOverlayIds = hideGiven ? hiddenIds : std::set<std::string>(),
-                               .shownOverlayIds = std::set<std::string>(),
-                               .focusedOverlayIds = std::set<std::string>()}));
+    setState(state().copyWith({.hiddenLayers = OverlayIdSet(),
+                               .hiddenOverlayIds = hideGiven ? OverlayIdSet(hiddenIds) : OverlayIdSet(),
+                               .shownOverlayIds = OverlayIdSet(),
+                               .focusedOverlayIds = OverlayIdSet()}));
 }
 
 void TakeoffOverlayVisibilityNotifier::cycleLabelDetail() {
