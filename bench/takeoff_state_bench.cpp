@@ -49,3 +49,5 @@ void BM_CalibrationStage(benchmark::State& state) {
 BENCHMARK(BM_CalibrationStage)->Unit(benchmark::kNanosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
