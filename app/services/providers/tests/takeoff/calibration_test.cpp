@@ -85,6 +85,7 @@ protected:
         backend.on("GET", "/go-api/memories", [this](const LoggedRequest&) { return boardReply; });
         backend.on("GET", "/go-api/user-products", [this](const LoggedRequest&) {
             ++productFetches;
+            if (productsFail) return Reply::text(500, "down");
             return Reply::json(200, Json{{"products", Json::array({Json::object()})}, {"total", totalProducts}});
         });
     }
@@ -117,6 +118,7 @@ protected:
     Reply boardReply = Reply::json(200, Json{{"memories", Json::array()}});
     std::int64_t totalProducts = 3;
     int productFetches = 0;
+    bool productsFail = false;
     std::vector<engine::Subscription> keep;
 };
 
@@ -211,6 +213,24 @@ TEST_F(Calibration, RateCountAsksForOneProductAndFollowsTheCounter) {
     container->read(userProductsVersionProvider.notifier())->increment();
     EXPECT_EQ(settle(container->read(calibrationRateCountProvider.future())), 5);
     EXPECT_EQ(productFetches, 2);
+}
+
+TEST_F(Calibration, RateCountFailsSignedInAndGivesZeroSignedOut) {
+    signInAnn();
+    productsFail = true;
+    watch(calibrationRateCountProvider);
+    (void)failureOf(container->read(calibrationRateCountProvider.future()));
+    auto rateLogs = [this] {
+        int n = 0;
+        for (const auto& message : errorMessages()) n += message.starts_with("calibrationRateCount: error counting user products: ");
+        return n;
+    };
+    EXPECT_EQ(rateLogs(), 1);
+    const int fetches = productFetches;
+    settle(auth()->signOut());
+    EXPECT_EQ(settle(container->read(calibrationRateCountProvider.future())), 0);
+    EXPECT_EQ(productFetches, fetches);
+    EXPECT_EQ(rateLogs(), 1);
 }
 
 TEST_F(Calibration, RuleCountTakesTheScopeOfTheCompanyRole) {
