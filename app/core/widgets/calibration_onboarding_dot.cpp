@@ -1,6 +1,6 @@
 #include "app/core/widgets/calibration_onboarding_dot.h"
 
-#include "app/services/providers/calibration_stage_provider.h"
+#include "app/services/providers/calibration_provider.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/extensions/app_decorations.h"

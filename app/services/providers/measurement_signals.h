@@ -1,9 +1,10 @@
 #pragma once
 
 // Takeoff signals the assessment holders raise: the measurement counter that
-// measurement views watch, and the shapes the agent asked a drawing page to
-// show.
+// measurement views watch, the shapes the agent asked a drawing page to
+// show, the assessment's measurement list and the tender screen's left panel.
 
+#include "app/services/api/assessment_measurements_api.h"
 #include "engine/state/state.h"
 #include "vondi_common/utils/json.h"
 
@@ -15,10 +16,12 @@
 namespace quillory {
 
 // Kept for the container's life; only a change of the value means anything.
-extern const engine::CounterProvider measurementsVersionProvider;
+extern const engine::CounterProvider measurementVersionProvider;
 
-// Bumps the measurement counter, so measurement views refetch.
+// Bumps the measurement counter, so measurement views refetch: from code that
+// holds a provider reference, and from a view (its containerRef()).
 void notifyMeasurementsChanged(const engine::Ref& ref);
+void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef);
 
 // Shapes the agent asked to show on one page of a drawing.
 struct PdfShownShapes {
@@ -31,5 +34,23 @@ struct PdfShownShapes {
 
 // Keyed by assessment id: the latest request, or none. Kept.
 extern const engine::StateProviderFamily<std::optional<PdfShownShapes>, std::string> pdfShownShapesRequestProvider;
+
+// Keyed by assessment id: its measurement objects (at most 10,000), fetched
+// again on every bump of the counter; dropped when unwatched.
+extern const engine::FutureProviderFamily<std::vector<AssessmentMeasurementListItem>, std::string>
+    assessmentMeasurementsProvider;
+
+enum class TakeoffLeftPanelMode { summary, files, todos };
+
+class TakeoffLeftPanelNotifier : public engine::Notifier<TakeoffLeftPanelMode, std::string> {
+public:
+    void show(TakeoffLeftPanelMode mode);
+
+protected:
+    TakeoffLeftPanelMode build(const std::string& assessmentId) override;
+};
+
+// Keyed by assessment id; starts at summary and is kept.
+extern const engine::NotifierFamily<TakeoffLeftPanelNotifier> takeoffLeftPanelProvider;
 
 }  // namespace quillory

@@ -4,7 +4,7 @@
 #include "app/core/navigation/mobile_navigation_menu.h"
 
 #include "app/core/navigation/navigation_items.h"
-#include "app/services/providers/calibration_stage_provider.h"
+#include "app/services/providers/calibration_provider.h"
 #include "app/services/providers/ticket_providers.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"

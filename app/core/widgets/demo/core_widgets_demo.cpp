@@ -8,7 +8,7 @@
 #include "app/core/widgets/owner_scope_badge.h"
 #include "app/core/widgets/quillory_logo.h"
 #include "app/core/widgets/status_badge.h"
-#include "app/services/providers/calibration_stage_provider.h"
+#include "app/services/providers/calibration_provider.h"
 #include "app/services/providers/company_providers.h"
 #include "engine/state/scopes.h"
 #include "testing/loop.h"

@@ -8,7 +8,8 @@
 #include "app/core/widgets/quillory_logo.h"
 #include "app/core/widgets/responsive_breakpoints.h"
 #include "app/core/widgets/status_badge.h"
-#include "app/services/providers/calibration_stage_provider.h"
+#include "app/services/providers/assessment_files_providers.h"
+#include "app/services/providers/calibration_provider.h"
 #include "app/services/providers/company_providers.h"
 #include "app/services/providers/route_providers.h"
 #include "engine/async/clock.h"
@@ -294,6 +295,22 @@ TEST_F(SharedViewsTest, CalibrationDotShowsOnlyWhileNotStartedOverTheTopRightCor
         const Gtk::Allocation clip = view->get_clip();
         EXPECT_LE(clip.get_y(), spot.get_y());
         EXPECT_GE(clip.get_x() + clip.get_width(), spot.get_x() + spot.get_width());
+    }
+}
+
+TEST_F(SharedViewsTest, CalibrationDotFollowsTheStageDerivedFromItsInputs) {
+    using Files = engine::AsyncValue<std::vector<vondi::AssessmentFilePtr>>;
+    for (const std::int64_t rates : {0, 3}) {
+        SCOPED_TRACE(rates);
+        start({calibrationReportProvider.overrideWithValue(std::nullopt),
+               calibrationRateCountProvider.overrideWithValue(rates),
+               calibrationRuleCountProvider.overrideWithValue(0),
+               folderFilesProvider.overrideWith([](engine::Ref&, const std::string&) { return Files::data({}); })});
+        Gtk::Widget* view = makeCalibrationOnboardingDot(ref(), Gtk::manage(new Gtk::Label("icon")));
+        show(view, 200);
+        Gtk::Widget* dot = findByName(*view, "calibration_dot");
+        ASSERT_NE(dot, nullptr);
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return dot->get_mapped() == (rates == 0); }));
     }
 }
 

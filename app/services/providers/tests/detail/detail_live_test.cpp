@@ -169,7 +169,7 @@ TEST_F(LiveTest, EachEventHasItsEffect) {
     auto counters = [&] {
         return Counters{c().read(quillory::lineItemsVersionProvider), c().read(quillory::filesVersionProvider),
                         c().read(quillory::damageItemsVersionProvider),
-                        c().read(quillory::measurementsVersionProvider), c().read(quillory::reportsVersionProvider)};
+                        c().read(quillory::measurementVersionProvider), c().read(quillory::reportsVersionProvider)};
     };
     struct Row {
         std::string event;

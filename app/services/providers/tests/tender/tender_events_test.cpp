@@ -94,13 +94,13 @@ TEST_F(TenderEventsTest, EntityEventsRefreshWhatTheyName) {
         const std::size_t requests = backend.requests().size();
         const std::size_t before = c.path.empty() ? 0 : count("GET", c.path);
         const int lineItems = counter(lineItemsVersionProvider);
-        const int measurements = counter(measurementsVersionProvider);
+        const int measurements = counter(measurementVersionProvider);
         pushEntity(c.entityType, "created");
         if (!c.path.empty()) ASSERT_TRUE(pumpUntil([&] { return count("GET", c.path) > before; }));
         drainRequests();
         if (c.path.empty()) EXPECT_EQ(backend.requests().size(), requests);
         EXPECT_EQ(counter(lineItemsVersionProvider), lineItems + c.lineItemBumps);
-        EXPECT_EQ(counter(measurementsVersionProvider), measurements + c.measurementBumps);
+        EXPECT_EQ(counter(measurementVersionProvider), measurements + c.measurementBumps);
     }
     EXPECT_EQ(state().lineItems.size(), 2u);
 }
