@@ -17,6 +17,14 @@ std::string reviewApprovalTooltip(ReviewApprovalScope scope, bool approved,
     return approvalSummary ? *approvalSummary + "\n" + action : action;
 }
 
+void setReviewButtonLook(Gtk::Button& button, bool filled, const std::string& padding) {
+    const auto& colors = vondi::appThemeOf(button).colorScheme;
+    const std::string fill = filled ? "background: " + vondi::cssColor(colors.primary) + "; border: none;"
+                                    : "background: transparent; border: 1px solid " + vondi::cssColor(colors.outline) + ";";
+    vondi::setOwnStylesheet(button, "quillory-review-button",
+                            "* { " + fill + " border-radius: 8px; min-width: 0; min-height: 0; padding: " + padding + "; }");
+}
+
 std::string ReviewApprovalButton::keyFor(ReviewApprovalScope scope, const std::string& targetId) {
     return std::string(scope == ReviewApprovalScope::group ? "review_group_" : "review_item_") + targetId;
 }
@@ -29,11 +37,7 @@ ReviewApprovalButton::ReviewApprovalButton(engine::Ref ref, ReviewApprovalButton
     const bool approved = inputs_.approved;
     // Filled to approve; outlined once approved.
     const vondi::Argb foreground = approved ? colors.primary : colors.onPrimary;
-    const std::string fill = approved ? "background: transparent; border: 1px solid " + vondi::cssColor(colors.outline) + ";"
-                                      : "background: " + vondi::cssColor(colors.primary) + "; border: none;";
-    const std::string css = "* { " + fill + " border-radius: 8px; min-width: 0; min-height: 0; padding: " +
-                            (inputs_.compact ? "0" : "0 12px") + "; }";
-    vondi::setOwnStylesheet(*this, "quillory-review-approval", css);
+    setReviewButtonLook(*this, !approved, inputs_.compact ? "0" : "0 12px");
     Gtk::Widget* icon = lineItemIcon(approved ? "check_circle" : "check", 18, foreground);
     set_valign(Gtk::ALIGN_CENTER);
     if (inputs_.compact) {

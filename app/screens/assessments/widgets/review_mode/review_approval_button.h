@@ -20,6 +20,9 @@ enum class ReviewApprovalScope { item, group };
 std::string reviewApprovalTooltip(ReviewApprovalScope scope, bool approved,
                                   const std::optional<std::string>& approvalSummary);
 
+// Review mode's buttons: filled in the primary colour, or outlined.
+void setReviewButtonLook(Gtk::Button& button, bool filled, const std::string& padding);
+
 struct ReviewApprovalButtonInputs {
     std::string targetId;
     ReviewApprovalScope scope = ReviewApprovalScope::item;

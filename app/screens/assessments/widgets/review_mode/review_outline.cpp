@@ -10,8 +10,6 @@
 
 namespace quillory {
 
-bool reviewStepDone(const ReviewStep* step) { return step && !step->items.empty() && step->isReviewed(); }
-
 std::string reviewOutlineSubtitle(const LineItemOutlineNode& node, const ReviewStep* step,
                                   std::string_view currencySymbol) {
     std::string money = LineItemsComponents::formatMoney(currencySymbol, node.total());

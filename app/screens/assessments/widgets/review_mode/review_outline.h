@@ -17,8 +17,6 @@ namespace quillory {
 inline constexpr const char* kReviewModeIcon = "rate_review";
 inline constexpr const char* kReviewOutlineKeyPrefix = "review_outline_step_";
 
-// True for a step with at least one item, all of them reviewed.
-bool reviewStepDone(const ReviewStep* step);
 // "<reviewed>/<count> reviewed · <money>" for a node with a step, else the money alone.
 std::string reviewOutlineSubtitle(const LineItemOutlineNode& node, const ReviewStep* step,
                                   std::string_view currencySymbol);

@@ -1,9 +1,9 @@
 #include "app/screens/assessments/widgets/review_mode/review_progress_header.h"
 
+#include "app/screens/assessments/widgets/review_mode/review_approval_button.h"
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/currency_scope.h"
 
 #include <gtkmm/button.h>
@@ -35,8 +35,6 @@ std::string joinPath(const std::vector<std::string>& path) {
 
 }  // namespace
 
-bool reviewStepComplete(const ReviewStep& step) { return !step.items.empty() && step.isReviewed(); }
-
 std::string reviewProgressSummary(const ReviewStep& step, std::string_view currencySymbol) {
     std::string text = step.items.empty() ? std::string("No items to review")
                                           : std::to_string(step.reviewedCount()) + "/" +
@@ -57,7 +55,7 @@ void ReviewProgressHeader::onMount() {
     const auto& theme = vondi::appThemeOf(*this);
     const auto& colors = theme.colorScheme;
     const ReviewStep& step = inputs_.step;
-    const bool complete = reviewStepComplete(step);
+    const bool complete = reviewStepDone(&step);
 
     auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     first->pack_start(*iconButton("review_prev", "chevron_left", "Previous step", inputs_.canGoPrevious,
@@ -96,9 +94,7 @@ void ReviewProgressHeader::onMount() {
         auto* text = Gtk::manage(new Gtk::Label());
         setLabelLook(*text, "Unmark all", {.color = colors.primary, .bold = true});
         action->add(*text);
-        vondi::setOwnStylesheet(*action, "quillory-review-unmark",
-                                "* { background: transparent; border: 1px solid " + vondi::cssColor(colors.outline) +
-                                    "; border-radius: 8px; padding: 4px 12px; }");
+        setReviewButtonLook(*action, false, "4px 12px");
         action->set_sensitive(static_cast<bool>(inputs_.onUnmarkAll));
         action->signal_clicked().connect([this] {
             if (inputs_.onUnmarkAll) inputs_.onUnmarkAll();
@@ -112,9 +108,7 @@ void ReviewProgressHeader::onMount() {
         setLabelLook(*text, "Mark all reviewed & next", {.color = colors.onPrimary, .bold = true});
         row->pack_start(*text, Gtk::PACK_SHRINK);
         action->add(*row);
-        vondi::setOwnStylesheet(*action, "quillory-review-mark-next",
-                                "* { background: " + vondi::cssColor(colors.primary) +
-                                    "; border: none; border-radius: 8px; padding: 4px 12px; }");
+        setReviewButtonLook(*action, true, "4px 12px");
         action->signal_clicked().connect([this] {
             if (inputs_.onMarkReviewedAndNext) inputs_.onMarkReviewedAndNext();
         });

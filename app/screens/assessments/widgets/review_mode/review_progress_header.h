@@ -29,8 +29,6 @@ struct ReviewProgressHeaderInputs {
     std::function<void()> onUnmarkAll;
 };
 
-// A step with at least one item, every one reviewed.
-bool reviewStepComplete(const ReviewStep& step);
 // "<reviewed>/<count> reviewed" or "No items to review", the money, then the warnings when there are any.
 std::string reviewProgressSummary(const ReviewStep& step, std::string_view currencySymbol);
 

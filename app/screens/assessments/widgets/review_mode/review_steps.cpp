@@ -22,6 +22,8 @@ std::size_t ReviewStep::reviewedCount() const {
         std::count_if(items.begin(), items.end(), [](const vondi::LineItem* item) { return isLineItemReviewed(*item); }));
 }
 
+bool reviewStepDone(const ReviewStep* step) { return step && !step->items.empty() && step->isReviewed(); }
+
 std::vector<vondi::LineItemPtr> reviewableItemsInGroup(const vondi::LineItem& group) {
     // A walk over one item's children: inside a group its ordinary children
     // are taken; below an ordinary item only groups are looked for.

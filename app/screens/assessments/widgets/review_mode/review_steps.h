@@ -37,6 +37,9 @@ struct ReviewStep {
     std::size_t reviewedCount() const;
 };
 
+// At least one item, every one reviewed: a step without items is never done.
+bool reviewStepDone(const ReviewStep* step);
+
 // A new list object on every computation: the list compares them by identity.
 using ReviewSteps = std::shared_ptr<const std::vector<ReviewStep>>;
 
