@@ -336,6 +336,18 @@ std::vector<LineItemOutlineNode> buildLineItemOutline(const std::vector<LineItem
     return outline;
 }
 
+LineItemOutlineNode LineItemOutlineNode::detached(std::string id, std::string label,
+                                                  std::vector<const vondi::LineItem*> items, double total,
+                                                  std::size_t warningCount) {
+    LineItemOutlineNode node;
+    node.id_ = std::move(id);
+    node.label_ = std::move(label);
+    node.items_ = std::move(items);
+    node.total_ = total;
+    node.warningCount_ = warningCount;
+    return node;
+}
+
 std::vector<const LineItemOutlineNode*> flattenLineItemOutline(const std::vector<LineItemOutlineNode>& nodes) {
     std::vector<const LineItemOutlineNode*> flat;
     std::vector<const LineItemOutlineNode*> stack;

@@ -34,7 +34,9 @@ class LineItemOutlineNode {
 public:
     const std::string& id() const { return id_; }
     const std::string& label() const { return label_; }
+    // The group line item; only a node made by detached() has none.
     const vondi::LineItem& item() const { return *item_; }
+    bool hasItem() const { return item_ != nullptr; }
     // The non-group items under this group, through nested and hoisted
     // groups too, in display order.
     const std::vector<const vondi::LineItem*>& items() const { return items_; }
@@ -44,6 +46,11 @@ public:
     const std::vector<LineItemOutlineNode>& children() const { return children_; }
     std::size_t itemCount() const { return items_.size(); }
     bool hasChildren() const { return !children_.empty(); }
+
+    // A childless node that stands for no group, for views that list loose
+    // items beside the groups.
+    static LineItemOutlineNode detached(std::string id, std::string label, std::vector<const vondi::LineItem*> items,
+                                        double total, std::size_t warningCount);
 
 private:
     friend std::vector<LineItemOutlineNode> buildLineItemOutline(const std::vector<vondi::LineItemPtr>& roots);

@@ -31,6 +31,10 @@ std::string LineItemOutlineSpec::subtitle(const Gtk::Widget& context, const Line
 
 Gtk::Widget* LineItemOutlineSpec::leading(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
     if (leadingBuilder) return leadingBuilder(context, node);
+    return defaultOutlineLeading(context, node);
+}
+
+Gtk::Widget* defaultOutlineLeading(const Gtk::Widget& context, const LineItemOutlineNode& node) {
     return lineItemIcon(node.hasChildren() ? "folder" : "circle", 12, vondi::appThemeOf(context).colorScheme.outline);
 }
 

@@ -61,6 +61,9 @@ ExpandedIds outlineStartExpanded(const OutlineNodes& nodes, const std::optional<
 // active id changed (the rail then reveals it).
 bool outlineUpdateExpanded(ExpandedIds& expanded, const LineItemOutlineSpec& before, const LineItemOutlineSpec& after);
 
+// The default leading icon: a folder for a node with children, else a circle.
+Gtk::Widget* defaultOutlineLeading(const Gtk::Widget& context, const LineItemOutlineNode& node);
+
 // "current/max", as the level controls show it.
 std::string outlineLevelText(int current, int max);
 

@@ -1,0 +1,59 @@
+#include "app/screens/assessments/widgets/review_mode/review_outline.h"
+
+#include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/currency_scope.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace quillory {
+
+std::string reviewOutlineSubtitle(const LineItemOutlineNode& node, const ReviewStep* step,
+                                  std::string_view currencySymbol) {
+    std::string money = LineItemsComponents::formatMoney(currencySymbol, node.total());
+    if (!step) return money;
+    return std::to_string(step->reviewedCount()) + "/" + std::to_string(step->items.size()) + " reviewed · " + money;
+}
+
+LineItemOutlineSpec reviewOutlineSpec(const std::optional<std::string>& currentStepId,
+                                      std::function<void(const std::string& stepId)> onSelect,
+                                      const OutlineNodesPtr& outline, const ReviewSteps& steps) {
+    // The index keeps the step list alive for as long as the spec's builders.
+    using Index = std::unordered_map<std::string, const ReviewStep*>;
+    auto index = std::make_shared<std::pair<ReviewSteps, Index>>();
+    index->first = steps;
+    if (steps) {
+        for (const ReviewStep& step : *steps) index->second.emplace(step.id, &step);
+    }
+    const auto stepOf = [index](const LineItemOutlineNode& node) -> const ReviewStep* {
+        const auto found = index->second.find(node.id());
+        return found == index->second.end() ? nullptr : found->second;
+    };
+
+    LineItemOutlineSpec spec;
+    spec.nodes = outline;
+    spec.activeId = currentStepId;
+    spec.onSelect = std::move(onSelect);
+    spec.title = "Review outline";
+    const ReviewStep* current = nullptr;
+    if (currentStepId) {
+        const auto found = index->second.find(*currentStepId);
+        if (found != index->second.end()) current = found->second;
+    }
+    spec.buttonLabel = current ? current->label : "Select step";
+    spec.buttonIcon = kReviewModeIcon;
+    spec.keyPrefix = kReviewOutlineKeyPrefix;
+    spec.expandAllInitially = false;
+    spec.leadingBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) -> Gtk::Widget* {
+        if (!reviewStepDone(stepOf(node))) return defaultOutlineLeading(context, node);
+        return lineItemIcon("check_circle", 12, vondi::appThemeOf(context).colorScheme.primary);
+    };
+    spec.subtitleBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) {
+        return reviewOutlineSubtitle(node, stepOf(node), vondi::currencySymbol(context));
+    };
+    return spec;
+}
+
+}  // namespace quillory
