@@ -97,6 +97,22 @@ std::optional<std::pair<double, double>> clipSegment(CanvasPoint a, CanvasPoint 
 
 }  // namespace
 
+CanvasPath rectanglePath(CanvasPoint a, CanvasPoint b) {
+    CanvasPath path;
+    path.addRect(spanned(a, b));
+    return path;
+}
+
+CanvasPath ovalPath(CanvasPoint a, CanvasPoint b) {
+    CanvasPath path;
+    addOval(path, a, b);
+    return path;
+}
+
+std::uint32_t withAlpha(std::uint32_t color, double alpha) {
+    return (color & 0x00FFFFFFu) | (static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)) << 24);
+}
+
 std::string metadataText(const Json& metadata, std::string_view key) {
     const Json* v = metadata.is_object() ? metadata.findMember(key) : nullptr;
     return v && v->is_string() ? v->get<std::string>() : std::string();
@@ -110,7 +126,8 @@ CanvasPoint clampToPage(CanvasPoint p, const CanvasRect& page) {
     // Far outside any visible part of the page, well inside cairo's range.
     const double margin = 4 * std::max(std::abs(page.width()), std::abs(page.height())) + 10000;
     const CanvasRect bound = page.inflated(margin);
-    auto hold = [](double v, double lo, double hi) { return std::isnan(v) ? v : std::clamp(v, lo, hi); };
+    // Values that are not finite stay so, for the callers to refuse.
+    auto hold = [](double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : v; };
     return {hold(p.x, bound.left, bound.right), hold(p.y, bound.top, bound.bottom)};
 }
 
@@ -309,7 +326,7 @@ void drawSoftEdges(MeasurementCanvas& canvas, const Annotation& mark, const std:
     const std::size_t n = points.size();
     if (fits.empty() || fits.size() != n || n <= 2) return;
     CanvasStroke soft = paint;
-    soft.color = (paint.color & 0x00FFFFFFu) | (static_cast<std::uint32_t>(std::lround(0.55 * 255)) << 24);
+    soft.color = withAlpha(paint.color, 0.55);
     soft.width = 2.2 * paint.width;
     soft.cap = CanvasLineCap::round;
     soft.dash.clear();

@@ -31,8 +31,14 @@ std::string metadataText(const Json& metadata, std::string_view key);
 // Every coordinate of the points is finite.
 bool allFinite(const std::vector<CanvasPoint>& points);
 // The point held within a bound far outside the page, so cairo's fixed-point
-// coordinates never overflow.
+// coordinates never overflow. Values that are not finite are kept.
 CanvasPoint clampToPage(CanvasPoint p, const CanvasRect& page);
+
+// The rectangle, and the oval inscribed in it, spanned by two corners.
+CanvasPath rectanglePath(CanvasPoint a, CanvasPoint b);
+CanvasPath ovalPath(CanvasPoint a, CanvasPoint b);
+// The colour with its opacity replaced.
+std::uint32_t withAlpha(std::uint32_t color, double alpha);
 
 std::optional<FillRegion> regionPath(const Annotation& mark, const std::vector<CanvasPoint>& points,
                                      const CanvasRect& page);

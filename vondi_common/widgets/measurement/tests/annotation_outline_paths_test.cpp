@@ -12,7 +12,7 @@
 #include <memory>
 #include <numbers>
 
-namespace vondi {
+namespace vondi::mark_outlines_test {
 namespace {
 
 using testing_support::RecordingCanvas;
@@ -167,7 +167,10 @@ TEST(MarkOutlines, CurveOutline) {
         {"only unknown kinds", Json::array({op("arcto", 0.3, 0.3)}), std::nullopt},
         {"a coordinate of the wrong type", Json::array({Json::object({{"kind", "moveto"}, {"x", "left"}})}),
          std::nullopt},
-        {"not finite", Json::array({op("moveto", 0, 0), op("lineto", 1e308, 0)}), std::vector{Verb::moveTo, Verb::lineTo, Verb::close}},
+        {"a point that maps beyond the double range", Json::array({op("moveto", 0, 0), op("lineto", 1e308, 0)}),
+         std::nullopt},
+        {"a far point is held near the page", Json::array({op("moveto", 0, 0), op("lineto", 1e200, 0)}),
+         std::vector{Verb::moveTo, Verb::lineTo, Verb::close}},
     };
     for (const auto& c : cases) {
         const auto path = outline::curveOutlinePath(*freeform(Json::object({{"curves", c.curves}})), kPage);
@@ -401,7 +404,8 @@ TEST(MarkOutlines, CoordinatesHeldWithinCairoRange) {
     EXPECT_LT(far.x, 1e5);
     EXPECT_GT(far.y, -1e5);
     EXPECT_EQ(outline::clampToPage({900, 450}, kPage), (CanvasPoint{900, 450}));
+    EXPECT_TRUE(std::isinf(outline::clampToPage({INFINITY, 0}, kPage).x));
 }
 
 }  // namespace
-}  // namespace vondi
+}  // namespace vondi::mark_outlines_test
