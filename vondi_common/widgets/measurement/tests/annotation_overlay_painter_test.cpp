@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <memory>
 
 namespace vondi::overlay_painter_test {
@@ -240,6 +242,90 @@ TEST(OverlayPainter, NamedFreeformLabels) {
     RecordingCanvas canvas;
     paint(canvas, scaledPage({member}));
     EXPECT_EQ(texts(canvas), std::vector<std::string>{"Stud · needs measurement"});
+}
+
+TEST(OverlayPainter, LabelTexts) {
+    auto line = [](Json metadata) {
+        // 200 px across the page.
+        auto mark = std::make_shared<LinearAnnotation>("l", AnnotationPaint{kMarkColor, 2}, MarkPoint{0.1, 0.1},
+                                                       MarkPoint{0.3, 0.1}, AnnotationType::line);
+        mark->metadata = std::move(metadata);
+        return mark;
+    };
+    const Json agreeing = Json::object(
+        {{"edges", Json::array({Json::object({{"from", 0},
+                                              {"to", 1},
+                                              {"lengthMM", 1000},
+                                              {"confirmation", Json::object({{"text", "3000"},
+                                                                             {"printedMM", 3000},
+                                                                             {"agrees", true}})}})})}});
+    auto door = freeform("d", {{0.5, 0.5}, {0.52, 0.5}, {0.52, 0.54}},
+                         Json::object({{"type", "symbolCount"}, {"countIndex", 7}}));
+    door->label = "Door";
+    auto pitched = freeform("p", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, Json::object({{"pitchDegrees", 30}}));
+    auto cadMark = freeform("cad", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, Json::object());
+    auto unscaledPolygon = freeform("u", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}},
+                                    Json::object({{"type", "polygon"},
+                                                  {"openings", Json::array({Json::object({{"edge", 0}, {"widthMM", 900}})})}}));
+    struct Case {
+        const char* what;
+        AnnotationPtr mark;
+        std::function<void(AnnotationOverlayData&)> page;
+        std::function<void(const RecordingCanvas&)> check;
+    };
+    auto single = [](std::function<void(const std::string&)> check) {
+        return [check](const RecordingCanvas& canvas) {
+            ASSERT_EQ(canvas.textRuns().size(), 1u);
+            check(canvas.textRuns()[0].text);
+        };
+    };
+    auto none = [](AnnotationOverlayData&) {};
+    const Case cases[] = {
+        {"repeat 3 triples and never shows the printed length",
+         line(Json::object({{"repeatCount", 3}, {"snap", agreeing}})), none, single([&](const std::string& t) {
+             EXPECT_EQ(t.find("sheet"), std::string::npos) << t;
+             RecordingCanvas once;
+             paint(once, scaledPage({line(Json::object())}));
+             ASSERT_EQ(once.textRuns().size(), 1u);
+             EXPECT_NEAR(std::stod(t), 3 * std::stod(once.textRuns()[0].text), 1e-3) << t;
+         })},
+        {"repeat 1 with an agreeing confirmation", line(Json::object({{"snap", agreeing}})), none,
+         single([](const std::string& t) { EXPECT_NE(t.find(" · sheet"), std::string::npos) << t; })},
+        {"Door 16 px above 7", door, none,
+         [](const RecordingCanvas& canvas) {
+             ASSERT_EQ(canvas.textRuns().size(), 2u);
+             EXPECT_EQ(canvas.textRuns()[0].text, "Door");
+             EXPECT_EQ(canvas.textRuns()[1].text, "7");
+             EXPECT_NEAR(canvas.textRuns()[1].deviceBox().center().y - canvas.textRuns()[0].deviceBox().center().y, 16,
+                         1e-9);
+         }},
+        {"a pitched area stacks its slope figure over the flat one", pitched, none,
+         [](const RecordingCanvas& canvas) {
+             ASSERT_GE(canvas.textRuns().size(), 2u);
+             ASSERT_FALSE(canvas.fills().empty());
+             EXPECT_NE(canvas.textRuns()[0].text.find("30°"), std::string::npos) << canvas.textRuns()[0].text;
+         }},
+        {"CAD-derived on a page with a physical size", cadMark,
+         [](AnnotationOverlayData& d) {
+             d.cadDerivedIds.insert("cad");
+             d.physicalPageSizeMM = MarkSize{420, 297};
+         },
+         single([](const std::string& t) {
+             EXPECT_TRUE(t.ends_with(" · CAD · preview")) << t;
+         })},
+        {"an unscaled polygon: no area, no edges, its opening still labelled", unscaledPolygon,
+         [](AnnotationOverlayData& d) { d.scaleDenominator.reset(); },
+         single([](const std::string& t) { EXPECT_EQ(t, "0.900 m"); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnnotationOverlayData data = scaledPage({c.mark});
+        c.page(data);
+        // Chips 10 px high, so that labels 16 px apart do not crowd each other.
+        RecordingCanvas canvas([](std::string_view t, double size, int) { return CanvasSize{t.size() * size / 2, 4}; });
+        paint(canvas, data);
+        c.check(canvas);
+    }
 }
 
 TEST(OverlayPainter, QuantityAnchor) {
