@@ -56,7 +56,9 @@ std::vector<MarkPoint> fractionPoints(const Annotation& mark) {
     return mark.toAbsoluteCoordinates({1, 1});
 }
 
-void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted, bool cadDerived, bool dimmed) {
+// `pageText`: the mark's measurement text when already worked out for the page.
+void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted, bool cadDerived, bool dimmed,
+                     const std::optional<std::string>* pageText) {
     const bool labelsOn = pass.detail != MeasurementLabelDetail::none && !dimmed;
     const bool edgeLabelsOn = pass.detail == MeasurementLabelDetail::full && !dimmed;
     const CanvasRect& page = pass.page;
@@ -86,7 +88,12 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     const AnnotationOverlayData& data = pass.data;
     const std::optional<std::string>& unitSystem = pass.unitSystem;
     const std::optional<double> scale = annotationEffectiveScale(mark, data.scaleDenominator);
-    const bool hasScale = scale && data.copyWith({.scaleDenominator = scale}).hasScale();
+    // The page with the mark's scale, without copying the page's marks.
+    AnnotationOverlayData scaled;
+    scaled.scaleDenominator = scale;
+    scaled.paperFormat = data.paperFormat;
+    scaled.physicalPageSizeMM = data.physicalPageSizeMM;
+    const bool hasScale = scale && scaled.hasScale();
     const std::string adjusted = annotationAdjustedSuffix(mark);
     const std::optional<AnnotationSnapRecord> snap = readOrNothing([&] { return annotationSnapRecord(mark); });
     const std::string name = mark.label.value_or("");
@@ -229,7 +236,9 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         return;
     }
     if (type == "frameMember") {
-        if (auto text = annotationMeasurementText(mark, data, unitSystem)) {
+        const std::optional<std::string> text =
+            pageText ? *pageText : annotationMeasurementText(mark, data, unitSystem);
+        if (text) {
             drawLabel(named ? name + ": " + *text : *text, anchor);
         } else if (named && !hasSaved) {
             drawLabel(name + " · needs measurement", anchor);
@@ -290,7 +299,16 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
     OverlayPass pass{canvas, page, areaLabelColor, lengthLabelColor, highlightColor, data, labelDetail, unitSystem,
                      clip, {}, {}};
     const bool focusing = filters.focusedAnnotationIds && !filters.focusedAnnotationIds->empty();
-    auto paintOne = [&](const AnnotationPtr& mark, bool indexMark) {
+    // Frame members' texts look at the whole page: worked out once for all marks.
+    std::vector<std::optional<std::string>> pageTexts;
+    if (labelDetail != MeasurementLabelDetail::none) {
+        try {
+            pageTexts = annotationMeasurementTexts(data, unitSystem);
+        } catch (const std::exception&) {
+            pageTexts.clear();
+        }
+    }
+    auto paintOne = [&](const AnnotationPtr& mark, bool indexMark, std::size_t index) {
         if (!mark || overlayHides(*mark, filters)) return;
         const bool highlighted = holds(highlightedIds, mark->id);
         if (indexMark && !filters.showAllIndexAnnotations && !highlighted &&
@@ -299,13 +317,15 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
         }
         const bool dimmed = focusing && !filters.focusedAnnotationIds->contains(mark->id);
         try {
-            paintAnnotation(pass, *mark, highlighted, data.cadDerivedIds.contains(mark->id), dimmed);
+            const std::optional<std::string>* pageText =
+                !indexMark && index < pageTexts.size() ? &pageTexts[index] : nullptr;
+            paintAnnotation(pass, *mark, highlighted, data.cadDerivedIds.contains(mark->id), dimmed, pageText);
         } catch (const std::exception&) {
             // A mark whose data cannot be read is drawn as far as it goes.
         }
     };
-    for (const AnnotationPtr& mark : data.annotations) paintOne(mark, false);
-    for (const AnnotationPtr& mark : data.indexAnnotations) paintOne(mark, true);
+    for (std::size_t i = 0; i < data.annotations.size(); ++i) paintOne(data.annotations[i], false, i);
+    for (std::size_t i = 0; i < data.indexAnnotations.size(); ++i) paintOne(data.indexAnnotations[i], true, i);
     for (const std::function<void()>& label : pass.labels) label();
     canvas.restore();
 }
