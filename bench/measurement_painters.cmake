@@ -9,3 +9,8 @@ if(QUILLORY_BENCH AND TARGET vondi_measurement)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/measurement_labels_bench.cpp
     DEPS measurement_bench_support)
 endif()
+if(QUILLORY_BENCH AND TARGET vondi_measurement)
+  quillory_bench(overlay_painter_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_painter_bench.cpp
+    DEPS measurement_bench_support)
+endif()

@@ -1,0 +1,165 @@
+// The annotation overlay painter on the generated A1 page of 5,000 marks, in
+// a 1920 × 1080 window at zoom 1 and 4, against the raw cairo fill and
+// stroke of the same shapes without labels.
+//   overlay_painter_bench [benchmark flags]
+//   overlay_painter_bench --png DIR   (the page at each label detail and zoom)
+
+#include "bench/measurement_page_support.h"
+#include "vondi_common/models/annotation.h"
+#include "vondi_common/widgets/measurement/annotation_outline_paths.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_painter.h"
+#include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace vondi;
+
+namespace {
+
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+
+struct Page {
+    AnnotationOverlayData data;
+    AnnotationIdSet highlighted;
+    AnnotationIdSet hiddenLayers{"Hidden"};
+};
+
+const Page& page() {
+    static const Page built = [] {
+        Page p{bench_support::generatedMarkPage(5000)};
+        for (std::size_t i = 0; i < p.data.annotations.size(); ++i) {
+            const AnnotationPtr& mark = p.data.annotations[i];
+            if (i % 3 == 0) mark->metadata["layer"] = "Hidden";
+            if (i % 25 == 1) p.highlighted.insert(mark->id);
+        }
+        return p;
+    }();
+    return built;
+}
+
+const CanvasRect kPageRect{0, 0, bench_support::kPageWidthPx, bench_support::kPageHeightPx};
+
+// The caller's side: a canvas magnified by the zoom, the page in its own units.
+void paintWindow(cairo_t* cr, double zoom, MeasurementLabelDetail detail) {
+    const Page& p = page();
+    cairo_save(cr);
+    cairo_scale(cr, zoom, zoom);
+    CairoMeasurementCanvas canvas(cr);
+    AnnotationOverlayPainter::paint(canvas, kPageRect, 0xFFF59E0Bu, p.data, 0xFF3B82F6u, 0xFF22C55Eu, zoom,
+                                    &p.highlighted, detail, std::nullopt,
+                                    {.hiddenLayers = &p.hiddenLayers,
+                                     .clip = CanvasRect{0, 0, kWindowWidth / zoom, kWindowHeight / zoom}});
+    cairo_restore(cr);
+}
+
+cairo_surface_t* whiteWindow() {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWindowWidth, kWindowHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return surface;
+}
+
+void BM_Painter(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0));
+    const auto detail = static_cast<MeasurementLabelDetail>(state.range(1));
+    cairo_surface_t* surface = whiteWindow();
+    cairo_t* cr = cairo_create(surface);
+    (void)page();
+    for (auto _ : state) {
+        paintWindow(cr, zoom, detail);
+        cairo_surface_flush(surface);
+    }
+    state.SetLabel(std::string(measurementLabelDetailName(detail)));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// The shapes of the visible marks, built once: only cairo's filling and stroking is timed.
+void BM_RawCairo(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0));
+    const Page& p = page();
+    const CanvasRect work{0, 0, kPageRect.right * zoom, kPageRect.bottom * zoom};
+    struct Shape {
+        std::optional<annotation_outline::FillRegion> region;
+        CanvasPath outline;
+        CanvasStroke stroke;
+    };
+    std::vector<Shape> shapes;
+    for (const AnnotationPtr& mark : p.data.annotations) {
+        if (mark->metadata["layer"].is_string() && mark->metadata["layer"].stringRef() == "Hidden") continue;
+        std::vector<CanvasPoint> points;
+        for (const MarkPoint& q : mark->toAbsoluteCoordinates({work.width(), work.height()})) points.push_back({q.x, q.y});
+        if (points.size() < 2) continue;
+        Shape shape{annotation_outline::regionPath(*mark, points, work), {},
+                    {.color = mark->paint.color, .width = 2, .cap = CanvasLineCap::round}};
+        if (auto drawn = annotation_outline::drawnOutlinePath(*mark, points, work, true)) shape.outline = *drawn;
+        else if (dynamic_cast<const RectangleAnnotation*>(mark.get()))
+            shape.outline = annotation_outline::rectanglePath(points[0], points[3]);
+        else shape.outline = annotation_outline::freeformPath(points, dynamic_cast<const FreeformAnnotation*>(mark.get()));
+        shapes.push_back(std::move(shape));
+    }
+    cairo_surface_t* surface = whiteWindow();
+    cairo_t* cr = cairo_create(surface);
+    for (auto _ : state) {
+        cairo_save(cr);
+        cairo_scale(cr, zoom, zoom);
+        CairoMeasurementCanvas canvas(cr);
+        canvas.save();
+        canvas.scale(1 / zoom, 1 / zoom);
+        for (const Shape& s : shapes) {
+            if (s.region) canvas.fillPath(s.region->path, annotation_outline::withAlpha(s.stroke.color, 0.18), s.region->rule);
+            canvas.strokePath(s.outline, s.stroke);
+        }
+        canvas.restore();
+        cairo_restore(cr);
+        cairo_surface_flush(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+BENCHMARK(BM_RawCairo)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Painter)
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::none)})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::none)})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Unit(benchmark::kMillisecond);
+
+int writePngs(const std::string& dir) {
+    for (int zoom : {1, 4}) {
+        for (MeasurementLabelDetail detail :
+             {MeasurementLabelDetail::none, MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+            cairo_surface_t* surface = whiteWindow();
+            cairo_t* cr = cairo_create(surface);
+            paintWindow(cr, zoom, detail);
+            cairo_destroy(cr);
+            const std::string path =
+                dir + "/overlay_" + std::string(measurementLabelDetailName(detail)) + "_zoom" + std::to_string(zoom) + ".png";
+            if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                cairo_surface_destroy(surface);
+                return 1;
+            }
+            cairo_surface_destroy(surface);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--png") == 0) return writePngs(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

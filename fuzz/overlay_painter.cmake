@@ -1,0 +1,8 @@
+# Stored marks painted by the annotation overlay painter onto a small image
+# surface, at several zooms and every label detail.
+pkg_check_modules(FUZZ_OVERLAY_CAIRO REQUIRED IMPORTED_TARGET pangocairo cairo glib-2.0)
+file(GLOB overlay_painter_sources ${CMAKE_SOURCE_DIR}/vondi_common/widgets/measurement/*.cpp)
+quillory_fuzz(overlay_painter_fuzz
+  SOURCES overlay_painter_fuzz.cpp ${overlay_painter_sources} ${CMAKE_SOURCE_DIR}/vondi_common/theme/tokens/argb.cpp
+          $<TARGET_OBJECTS:records_fuzz_models>
+  DEPS ${fuzz_model_deps} PkgConfig::FUZZ_OVERLAY_CAIRO)

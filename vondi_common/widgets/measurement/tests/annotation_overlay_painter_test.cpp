@@ -1,0 +1,409 @@
+#include "vondi_common/widgets/measurement/annotation_overlay_painter.h"
+
+#include "testing/recording_canvas.h"
+#include "vondi_common/models/annotation.h"
+#include "vondi_common/utils/json.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_data.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <memory>
+
+namespace vondi::overlay_painter_test {
+namespace {
+
+using testing_support::RecordingCanvas;
+
+// A 1000 × 500 px page: fractions read as x / 1000, y / 500.
+const CanvasRect kPage{0, 0, 1000, 500};
+constexpr std::uint32_t kAreaColor = 0xFFF59E0Bu;
+constexpr std::uint32_t kLengthColor = 0xFF3B82F6u;
+constexpr std::uint32_t kHighlight = 0xFF22C55Eu;
+constexpr std::uint32_t kMarkColor = 0xFFE11D48u;
+
+std::shared_ptr<RectangleAnnotation> rectangle(std::string id, MarkRect r, float width = 2) {
+    return std::make_shared<RectangleAnnotation>(std::move(id), AnnotationPaint{kMarkColor, width}, r,
+                                                 AnnotationType::rectangle);
+}
+
+std::shared_ptr<FreeformAnnotation> freeform(std::string id, std::vector<MarkPoint> points, Json metadata,
+                                             bool closed = true) {
+    auto mark = std::make_shared<FreeformAnnotation>(std::move(id), AnnotationPaint{kMarkColor, 2}, std::move(points),
+                                                     AnnotationType::freeform);
+    mark->metadata = std::move(metadata);
+    mark->isClosed = closed;
+    return mark;
+}
+
+AnnotationOverlayData scaledPage(std::vector<AnnotationPtr> marks) {
+    AnnotationOverlayData data;
+    data.scaleDenominator = 100;
+    data.paperFormat = "A3";
+    data.annotations = std::move(marks);
+    return data;
+}
+
+
+void paint(RecordingCanvas& canvas, const AnnotationOverlayData& data,
+           MeasurementLabelDetail detail = MeasurementLabelDetail::full, const AnnotationIdSet* highlighted = nullptr,
+           const AnnotationOverlayFilters& filters = {}, double zoom = 1) {
+    AnnotationOverlayPainter::paint(canvas, kPage, kAreaColor, data, kLengthColor, kHighlight, zoom, highlighted,
+                                    detail, std::nullopt, filters);
+}
+
+std::vector<std::string> texts(const RecordingCanvas& canvas) {
+    std::vector<std::string> out;
+    for (const auto& run : canvas.textRuns()) out.push_back(run.text);
+    return out;
+}
+
+TEST(OverlayPainter, StrokeWidthsAndHalo) {
+    const struct {
+        const char* what;
+        float width;
+        bool highlighted;
+        std::vector<std::pair<double, std::uint32_t>> strokes;
+    } cases[] = {
+        {"width 0 draws 3 px", 0, false, {{3, kMarkColor}}},
+        {"NaN draws 3 px", NAN, false, {{3, kMarkColor}}},
+        {"highlighted: 8.5 px halo at 0.45, then 4.5 px", 0, true, {{8.5, 0x7322C55Eu}, {4.5, kMarkColor}}},
+        {"width 2", 2, false, {{2, kMarkColor}}},
+    };
+    const AnnotationIdSet highlighted{"r"};
+    for (const auto& c : cases) {
+        RecordingCanvas canvas;
+        AnnotationOverlayData data;
+        data.annotations = {rectangle("r", {0.1, 0.1, 0.3, 0.5}, c.width)};
+        paint(canvas, data, MeasurementLabelDetail::none, c.highlighted ? &highlighted : nullptr);
+        ASSERT_EQ(canvas.strokes().size(), c.strokes.size()) << c.what;
+        for (std::size_t i = 0; i < c.strokes.size(); ++i) {
+            EXPECT_DOUBLE_EQ(canvas.strokes()[i].stroke.width, c.strokes[i].first) << c.what;
+            EXPECT_EQ(canvas.strokes()[i].stroke.color, c.strokes[i].second) << c.what;
+            EXPECT_EQ(canvas.strokes()[i].stroke.cap, CanvasLineCap::round) << c.what;
+        }
+        ASSERT_EQ(canvas.fills().size(), 1u) << c.what;
+        EXPECT_EQ(canvas.fills()[0].color, 0x2EE11D48u) << c.what;
+    }
+}
+
+TEST(OverlayPainter, DimmedMarks) {
+    RecordingCanvas canvas;
+    const AnnotationIdSet focus{"other"};
+    paint(canvas, scaledPage({rectangle("r", {0.1, 0.1, 0.3, 0.5})}), MeasurementLabelDetail::full, nullptr,
+          {.focusedAnnotationIds = &focus});
+    ASSERT_EQ(canvas.strokes().size(), 1u);
+    EXPECT_EQ(canvas.strokes()[0].stroke.color, 0x29E11D48u);
+    ASSERT_EQ(canvas.fills().size(), 1u);
+    EXPECT_EQ(canvas.fills()[0].color, 0x2EE11D48u);
+    EXPECT_TRUE(canvas.textRuns().empty());
+}
+
+TEST(OverlayPainter, Visibility) {
+    const AnnotationIdSet id{"r"}, otherId{"x"}, layer{"Walls"}, empty;
+    const struct {
+        const char* what;
+        const char* markLayer;
+        AnnotationOverlayFilters filters;
+        bool shown;
+    } cases[] = {
+        {"focused over hidden id", "Walls", {.focusedAnnotationIds = &id, .hiddenAnnotationIds = &id}, true},
+        {"focused over hidden layer", "Walls", {.focusedAnnotationIds = &id, .hiddenLayers = &layer}, true},
+        {"hidden id over shown id", nullptr, {.hiddenAnnotationIds = &id, .shownAnnotationIds = &id}, false},
+        {"shown id over hidden layer", "Walls", {.hiddenLayers = &layer, .shownAnnotationIds = &id}, true},
+        {"hidden layer", "Walls", {.hiddenLayers = &layer}, false},
+        {"another layer", "Doors", {.hiddenLayers = &layer}, true},
+        {"no layer is always shown by layer", nullptr, {.hiddenLayers = &layer}, true},
+        {"no hidden layers", "Walls", {.hiddenLayers = &empty}, true},
+        {"another id hidden", nullptr, {.hiddenAnnotationIds = &otherId}, true},
+    };
+    for (const auto& c : cases) {
+        auto mark = rectangle("r", {0.1, 0.1, 0.3, 0.5});
+        if (c.markLayer) mark->metadata = Json::object({{"layer", c.markLayer}});
+        AnnotationOverlayData data;
+        data.annotations = {mark};
+        RecordingCanvas canvas;
+        paint(canvas, data, MeasurementLabelDetail::none, nullptr, c.filters);
+        EXPECT_EQ(!canvas.strokes().empty(), c.shown) << c.what;
+    }
+}
+
+TEST(OverlayPainter, IndexMarks) {
+    const AnnotationIdSet id{"i"};
+    const struct {
+        const char* what;
+        bool showAll;
+        const AnnotationIdSet* highlighted;
+        const AnnotationIdSet* used;
+        bool drawn;
+    } cases[] = {
+        {"by default not drawn", false, nullptr, nullptr, false},
+        {"all shown", true, nullptr, nullptr, true},
+        {"highlighted", false, &id, nullptr, true},
+        {"used", false, nullptr, &id, true},
+    };
+    for (const auto& c : cases) {
+        AnnotationOverlayData data;
+        data.indexAnnotations = {rectangle("i", {0.1, 0.1, 0.3, 0.5})};
+        RecordingCanvas canvas;
+        paint(canvas, data, MeasurementLabelDetail::none, c.highlighted,
+              {.showAllIndexAnnotations = c.showAll, .usedIndexAnnotationIds = c.used});
+        EXPECT_EQ(!canvas.strokes().empty(), c.drawn) << c.what;
+    }
+}
+
+TEST(OverlayPainter, RectangleLabelDetail) {
+    // 200 × 200 px on the page.
+    const struct {
+        const char* what;
+        MeasurementLabelDetail detail;
+        Json metadata;
+        std::size_t labels;
+    } cases[] = {
+        {"none", MeasurementLabelDetail::none, Json::object(), 0},
+        {"quantity: the area chip only", MeasurementLabelDetail::quantity, Json::object(), 1},
+        {"full: area and four edges", MeasurementLabelDetail::full, Json::object(), 5},
+    };
+    for (const auto& c : cases) {
+        RecordingCanvas canvas;
+        paint(canvas, scaledPage({rectangle("r", {0.1, 0.2, 0.3, 0.6})}), c.detail);
+        EXPECT_EQ(canvas.textRuns().size(), c.labels) << c.what;
+    }
+    // Full: area at the centre, then top, bottom, left and right; the sides rotated.
+    RecordingCanvas canvas;
+    paint(canvas, scaledPage({rectangle("r", {0.1, 0.2, 0.3, 0.6})}));
+    ASSERT_EQ(canvas.textRuns().size(), 5u);
+    const auto& runs = canvas.textRuns();
+    EXPECT_NEAR(runs[0].deviceBox().center().x, 200, 1e-9);
+    EXPECT_NEAR(runs[0].deviceBox().center().y, 200, 1);
+    EXPECT_LT(runs[1].deviceBox().center().y, 100);
+    EXPECT_GT(runs[2].deviceBox().center().y, 300);
+    EXPECT_LT(runs[3].deviceBox().center().x, 100);
+    EXPECT_GT(runs[4].deviceBox().center().x, 300);
+    EXPECT_DOUBLE_EQ(runs[1].transform.rotation(), 0);
+    EXPECT_NE(runs[3].transform.rotation(), 0);
+    EXPECT_NE(runs[4].transform.rotation(), 0);
+
+    // The label offset moves the area chip and not the edges.
+    auto moved = rectangle("r", {0.1, 0.2, 0.3, 0.6});
+    moved->metadata = Json::object({{"labelOffset", Json::object({{"dx", 0.1}, {"dy", 0.2}})}});
+    RecordingCanvas offsetCanvas;
+    paint(offsetCanvas, scaledPage({moved}));
+    ASSERT_EQ(offsetCanvas.textRuns().size(), 5u);
+    EXPECT_NEAR(offsetCanvas.textRuns()[0].deviceBox().center().x, 300, 1e-9);
+    EXPECT_NEAR(offsetCanvas.textRuns()[0].deviceBox().center().y, 300, 1);
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(offsetCanvas.textRuns()[i].deviceBox(), runs[i].deviceBox()) << i;
+    }
+}
+
+TEST(OverlayPainter, WhichMarksAreLabelled) {
+    auto oval = std::make_shared<OvalAnnotation>("o", AnnotationPaint{kMarkColor, 2}, MarkRect{0.1, 0.2, 0.3, 0.6},
+                                                 AnnotationType::oval);
+    oval->label = "Column";
+    auto shortLine = std::make_shared<LinearAnnotation>("l", AnnotationPaint{kMarkColor, 2}, MarkPoint{0.1, 0.1},
+                                                        MarkPoint{0.104, 0.1}, AnnotationType::line);
+    auto line = std::make_shared<LinearAnnotation>("l", AnnotationPaint{kMarkColor, 2}, MarkPoint{0.1, 0.1},
+                                                   MarkPoint{0.3, 0.1}, AnnotationType::line);
+    auto boundary = std::make_shared<LinearAnnotation>(*line);
+    boundary->metadata = Json::object({{"type", "boundary"}});
+    auto door = freeform("d", {{0.5, 0.5}, {0.52, 0.5}, {0.52, 0.54}}, Json::object({{"type", "symbolCount"}, {"countIndex", 7}}));
+    door->label = "Door";
+    auto member = freeform("f", {{0.5, 0.5}, {0.6, 0.5}, {0.6, 0.6}}, Json::object({{"type", "frameMember"}}));
+    member->label = "Stud";
+    const struct {
+        const char* what;
+        AnnotationPtr mark;
+        bool scaled;
+        std::size_t labels;
+    } cases[] = {
+        // Its edge labels do not fit beside it.
+        {"rectangle 4 × 40 px", rectangle("r", {0.1, 0.1, 0.104, 0.18}), true, 1},
+        {"rectangle 4 × 4 px", rectangle("r", {0.1, 0.1, 0.104, 0.108}), true, 0},
+        {"a named oval", oval, true, 0},
+        {"a line of 4 px", shortLine, true, 0},
+        {"a line on an unscaled page", line, false, 0},
+        {"a line", line, true, 1},
+        {"a boundary line", boundary, true, 0},
+    };
+    for (const auto& c : cases) {
+        AnnotationOverlayData data = scaledPage({c.mark});
+        if (!c.scaled) data.scaleDenominator.reset();
+        RecordingCanvas canvas;
+        paint(canvas, data);
+        EXPECT_EQ(canvas.textRuns().size(), c.labels) << c.what;
+    }
+}
+
+TEST(OverlayPainter, NamedFreeformLabels) {
+    auto member = freeform("f", {{0.5, 0.5}, {0.6, 0.5}, {0.6, 0.6}}, Json::object({{"type", "frameMember"}}));
+    member->label = "Stud";
+    RecordingCanvas canvas;
+    paint(canvas, scaledPage({member}));
+    EXPECT_EQ(texts(canvas), std::vector<std::string>{"Stud · needs measurement"});
+}
+
+TEST(OverlayPainter, LabelTexts) {
+    auto line = [](Json metadata) {
+        // 200 px across the page.
+        auto mark = std::make_shared<LinearAnnotation>("l", AnnotationPaint{kMarkColor, 2}, MarkPoint{0.1, 0.1},
+                                                       MarkPoint{0.3, 0.1}, AnnotationType::line);
+        mark->metadata = std::move(metadata);
+        return mark;
+    };
+    const Json agreeing = Json::object(
+        {{"edges", Json::array({Json::object({{"from", 0},
+                                              {"to", 1},
+                                              {"lengthMM", 1000},
+                                              {"confirmation", Json::object({{"text", "3000"},
+                                                                             {"printedMM", 3000},
+                                                                             {"agrees", true}})}})})}});
+    auto door = freeform("d", {{0.5, 0.5}, {0.52, 0.5}, {0.52, 0.54}},
+                         Json::object({{"type", "symbolCount"}, {"countIndex", 7}}));
+    door->label = "Door";
+    auto pitched = freeform("p", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, Json::object({{"pitchDegrees", 30}}));
+    auto cadMark = freeform("cad", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}, Json::object());
+    auto unscaledPolygon = freeform("u", {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}},
+                                    Json::object({{"type", "polygon"},
+                                                  {"openings", Json::array({Json::object({{"edge", 0}, {"widthMM", 900}})})}}));
+    struct Case {
+        const char* what;
+        AnnotationPtr mark;
+        std::function<void(AnnotationOverlayData&)> page;
+        std::function<void(const RecordingCanvas&)> check;
+    };
+    auto single = [](std::function<void(const std::string&)> check) {
+        return [check](const RecordingCanvas& canvas) {
+            ASSERT_EQ(canvas.textRuns().size(), 1u);
+            check(canvas.textRuns()[0].text);
+        };
+    };
+    auto none = [](AnnotationOverlayData&) {};
+    const Case cases[] = {
+        {"repeat 3 triples and never shows the printed length",
+         line(Json::object({{"repeatCount", 3}, {"snap", agreeing}})), none, single([&](const std::string& t) {
+             EXPECT_EQ(t.find("sheet"), std::string::npos) << t;
+             RecordingCanvas once;
+             paint(once, scaledPage({line(Json::object())}));
+             ASSERT_EQ(once.textRuns().size(), 1u);
+             EXPECT_NEAR(std::stod(t), 3 * std::stod(once.textRuns()[0].text), 1e-3) << t;
+         })},
+        {"repeat 1 with an agreeing confirmation", line(Json::object({{"snap", agreeing}})), none,
+         single([](const std::string& t) { EXPECT_NE(t.find(" · sheet"), std::string::npos) << t; })},
+        {"Door 16 px above 7", door, none,
+         [](const RecordingCanvas& canvas) {
+             ASSERT_EQ(canvas.textRuns().size(), 2u);
+             EXPECT_EQ(canvas.textRuns()[0].text, "Door");
+             EXPECT_EQ(canvas.textRuns()[1].text, "7");
+             EXPECT_NEAR(canvas.textRuns()[1].deviceBox().center().y - canvas.textRuns()[0].deviceBox().center().y, 16,
+                         1e-9);
+         }},
+        {"a pitched area stacks its slope figure over the flat one", pitched, none,
+         [](const RecordingCanvas& canvas) {
+             ASSERT_GE(canvas.textRuns().size(), 2u);
+             ASSERT_FALSE(canvas.fills().empty());
+             EXPECT_NE(canvas.textRuns()[0].text.find("30°"), std::string::npos) << canvas.textRuns()[0].text;
+         }},
+        {"CAD-derived on a page with a physical size", cadMark,
+         [](AnnotationOverlayData& d) {
+             d.cadDerivedIds.insert("cad");
+             d.physicalPageSizeMM = MarkSize{420, 297};
+         },
+         single([](const std::string& t) {
+             EXPECT_TRUE(t.ends_with(" · CAD · preview")) << t;
+         })},
+        {"an unscaled polygon: no area, no edges, its opening still labelled", unscaledPolygon,
+         [](AnnotationOverlayData& d) { d.scaleDenominator.reset(); },
+         single([](const std::string& t) { EXPECT_EQ(t, "0.900 m"); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnnotationOverlayData data = scaledPage({c.mark});
+        c.page(data);
+        // Chips 10 px high, so that labels 16 px apart do not crowd each other.
+        RecordingCanvas canvas([](std::string_view t, double size, int) { return CanvasSize{t.size() * size / 2, 4}; });
+        paint(canvas, data);
+        c.check(canvas);
+    }
+}
+
+TEST(OverlayPainter, QuantityAnchor) {
+    auto line = std::make_shared<LinearAnnotation>("l", AnnotationPaint{}, MarkPoint{0.1, 0.1}, MarkPoint{0.3, 0.3},
+                                                   AnnotationType::line);
+    auto boundary = std::make_shared<LinearAnnotation>(*line);
+    boundary->metadata = Json::object({{"type", "boundary"}});
+    auto offsetLine = std::make_shared<LinearAnnotation>(*line);
+    offsetLine->metadata = Json::object({{"labelOffset", Json::object({{"dx", 0.05}, {"dy", -0.1}})}});
+    auto poly = freeform("p", {{0, 0}, {0.3, 0}, {0.3, 0.6}}, Json::object());
+    auto text = freeform("t", {{0, 0}, {0.3, 0}, {0.3, 0.6}}, Json::object({{"type", "text"}}));
+    auto twoPoints = freeform("p", {{0, 0}, {0.3, 0}}, Json::object());
+    auto oval = std::make_shared<OvalAnnotation>("o", AnnotationPaint{}, MarkRect{0.1, 0.2, 0.3, 0.6}, AnnotationType::oval);
+    const struct {
+        const char* what;
+        AnnotationPtr mark;
+        std::optional<MarkPoint> anchor;
+    } cases[] = {
+        {"line", line, MarkPoint{0.2, 0.2}},
+        {"line with an offset", offsetLine, MarkPoint{0.25, 0.1}},
+        {"boundary", boundary, std::nullopt},
+        {"rectangle", rectangle("r", {0.1, 0.2, 0.3, 0.6}), MarkPoint{0.2, 0.4}},
+        {"freeform", poly, MarkPoint{0.2, 0.2}},
+        {"text", text, std::nullopt},
+        {"two points", twoPoints, std::nullopt},
+        {"oval", oval, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<MarkPoint> anchor = AnnotationOverlayPainter::quantityAnchor(*c.mark);
+        ASSERT_EQ(anchor.has_value(), c.anchor.has_value()) << c.what;
+        if (!anchor) continue;
+        EXPECT_NEAR(anchor->x, c.anchor->x, 1e-12) << c.what;
+        EXPECT_NEAR(anchor->y, c.anchor->y, 1e-12) << c.what;
+    }
+}
+
+TEST(OverlayPainter, LabelsAfterShapesAndStateRestored) {
+    const double zooms[] = {1, 4, 0, -2, NAN};
+    for (double zoom : zooms) {
+        RecordingCanvas canvas;
+        paint(canvas,
+              scaledPage({rectangle("a", {0.1, 0.2, 0.3, 0.6}), rectangle("b", {0.5, 0.2, 0.7, 0.6}),
+                          freeform("c", {{0.1, 0.7}, {0.3, 0.7}, {0.3, 0.9}}, Json::object())}),
+              MeasurementLabelDetail::full, nullptr, {}, zoom);
+        ASSERT_FALSE(canvas.textRuns().empty()) << zoom;
+        bool textSeen = false, shapeAfterText = false;
+        for (const auto& op : canvas.ops()) {
+            if (op.kind == RecordingCanvas::Kind::text) textSeen = true;
+            // Chips are filled and outlined, so only shapes at full mark strength count.
+            else if (textSeen && op.kind == RecordingCanvas::Kind::stroke &&
+                     canvas.strokes()[op.index].stroke.color == kMarkColor) {
+                shapeAfterText = true;
+            }
+        }
+        EXPECT_FALSE(shapeAfterText) << zoom;
+        EXPECT_EQ(canvas.saveDepth(), 0) << zoom;
+        const RecordingCanvas::Transform t = canvas.transform();
+        EXPECT_EQ(t.xx, 1);
+        EXPECT_EQ(t.yy, 1);
+        // Screen-constant: the rectangle lands on the same screen pixels at any zoom.
+        const auto& first = canvas.strokes()[0];
+        EXPECT_NEAR(first.transform.apply({first.path.ops()[0].v[0], first.path.ops()[0].v[1]}).x, 100, 1e-9) << zoom;
+    }
+}
+
+TEST(OverlayPainter, HostileGeometryDrawsNothingAndEnds) {
+    auto huge = std::make_shared<LinearAnnotation>("b", AnnotationPaint{kMarkColor, 2}, MarkPoint{0, 0},
+                                                   MarkPoint{1e300, 0}, AnnotationType::line);
+    huge->metadata = Json::object({{"type", "boundary"}});
+    auto infinite = std::make_shared<LinearAnnotation>(*huge);
+    infinite->endPoint = {INFINITY, 0};
+    RecordingCanvas canvas;
+    paint(canvas, scaledPage({huge, infinite}), MeasurementLabelDetail::full, nullptr,
+          {.clip = CanvasRect{0, 0, 1000, 500}});
+    // The huge line is dashed only across the visible page; the infinite one not at all.
+    ASSERT_EQ(canvas.strokes().size(), 1u);
+    EXPECT_LT(canvas.strokes()[0].path.ops().size(), 2u * 1100 / 12 + 4);
+}
+
+}  // namespace
+}  // namespace vondi::overlay_painter_test
