@@ -10,6 +10,7 @@
 #include "app/widgets/shared/components/client_pricing_section.h"
 #include "app/widgets/shared/components/details_mode_toggle.h"
 #include "app/widgets/shared/components/inline_property_section.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
@@ -689,7 +690,7 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     property.bedrooms = integerOfText(texts.bedrooms);
     property.bathrooms = integerOfText(texts.bathrooms);
     auto notifier = read(propertiesProvider.notifier());
-    vondi::PropertyPtr created = co_await notifier->addProperty(std::move(property));
+    vondi::PropertyPtr created = co_await engine::outlivingTheCaller(notifier->addProperty(std::move(property)));
     createdProperty_ = created;
     createdPropertyFrom_ = std::move(madeFrom);
     co_return created;
@@ -706,7 +707,8 @@ engine::Future<void> AssessmentCreationDialog::createAssessment() {
         if (!open()) co_return;
         const Json body = assessmentCreateBody(formValues());
         auto controller = read(assessmentControllerProvider.notifier());
-        created = co_await controller->createAssessment(body, property);
+        // A close meanwhile leaves the creation (and the lists' reload) to finish.
+        created = co_await engine::outlivingTheCaller(controller->createAssessment(body, property));
         if (!open()) co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -767,7 +769,7 @@ engine::Future<void> AssessmentCreationDialog::finishCreatedAssessment() {
 engine::Future<void> AssessmentCreationDialog::attachInspections(AssessmentPtr assessment) {
     if (inspectionIds_.empty()) co_return;
     auto api = co_await read(inspectionApiProvider.future());
-    co_await api->attach(assessment->id, inspectionIds_);
+    co_await engine::outlivingTheCaller(api->attach(assessment->id, inspectionIds_));
     ref().invalidate(inspectionListProvider);
 }
 
@@ -779,8 +781,8 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
     for (const auto& user : shareUsers_) {
         if (!user || holding.count(user->id)) continue;
         auto http = co_await read(vondi::httpClientProvider.future());
-        vondi::UserRolePtr role =
-            co_await vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id);
+        vondi::UserRolePtr role = co_await engine::outlivingTheCaller(
+            vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id));
         // A longer copy: whoever holds the old list keeps it as it was.
         auto roles = assessment->userRoles;
         roles.push_back(role);
@@ -808,7 +810,7 @@ engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
     try {
         auto http = co_await read(vondi::httpClientProvider.future());
         if (!open()) co_return;
-        saved = co_await vondi::AssessmentsApi(http).update(editing->id, body);
+        saved = co_await engine::outlivingTheCaller(vondi::AssessmentsApi(http).update(editing->id, body));
     } catch (...) {
         failure = std::current_exception();
     }

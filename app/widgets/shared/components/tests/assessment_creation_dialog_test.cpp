@@ -331,7 +331,10 @@ TEST_F(AssessmentDialogTest, CancelAfterAFollowUpFailureClosesWithNoneAndClosing
     EXPECT_TRUE(named("assessment_creation_close").get_sensitive());
     tap(named("assessment_creation_close"));
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    const auto listings = requests("POST", "/go-api/assessments").size();
     backend.releasePending(Reply::json(200, Json::parse(R"({"id":"role-2","assessment":{"id":"new-2"}})")));
+    // The creation goes on without the dialog: the lists are reloaded with the new assessment.
+    EXPECT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/assessments").size() > listings; }));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(requests("POST", "/go-api/assessments/new-2/inspections/attach").empty());
     EXPECT_TRUE(completed.empty());
