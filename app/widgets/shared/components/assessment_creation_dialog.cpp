@@ -25,6 +25,7 @@
 #include "vondi_common/utils/percent.h"
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/crm/finance_contact_picker_field.h"
 #include "vondi_common/widgets/locale_settings_fields.h"
 #include "vondi_common/widgets/plain_label.h"
 #include "vondi_common/widgets/tax_settings_fields.h"
@@ -656,6 +657,11 @@ bool AssessmentCreationDialog::taxRateInvalid() {
     return false;
 }
 
+bool AssessmentCreationDialog::clientInvalid() {
+    // A typed but unpicked client would be dropped silently: the field shows why instead.
+    return pricing_ && pricing_->clientField().validate().has_value();
+}
+
 // --- the sequences ---
 
 void AssessmentCreationDialog::submit() {
@@ -697,7 +703,7 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
 }
 
 engine::Future<void> AssessmentCreationDialog::createAssessment() {
-    if (taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     AssessmentPtr created;
@@ -792,7 +798,7 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
 }
 
 engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
-    if (taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     const auto& editing = options_.editingAssessment;

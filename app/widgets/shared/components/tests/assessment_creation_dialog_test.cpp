@@ -204,7 +204,16 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     }
     EXPECT_TRUE(creates().empty());
 
+    // A client name typed but not picked stops the creation at the field, not in the banner.
     setText("tax_rate", "12.5");
+    setText("assessment_client_entry", "Acme");
+    press();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(labelText("assessment_client_error"), "Pick a client from the suggestions, or add a new one");
+    EXPECT_EQ(banner(), "");
+    EXPECT_TRUE(creates().empty());
+    setText("assessment_client_entry", "");
+
     EXPECT_EQ(banner(), "") << "a tax change clears the banner";
     tap(named("details_mode_toggle"));
     testing_support::pumpUntilIdle();
