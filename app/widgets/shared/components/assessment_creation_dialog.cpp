@@ -610,12 +610,13 @@ engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
                 locale_.currencySymbol = std::string(vondi::Currency::fromString(code).symbol());
             }
         }
-        for (Gtk::Widget* child : localeSlot_->get_children()) {
-            if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
-                fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
-                                  locale_.unitSystem.value_or("metric"),
-                                  vondi::Currency::fromString(locale_.currency.value_or("NZD")));
-            }
+    }
+    // Also after a picked address moved the country on edit: the fields show what is sent.
+    for (Gtk::Widget* child : localeSlot_->get_children()) {
+        if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
+            fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
+                              locale_.unitSystem.value_or("metric"),
+                              vondi::Currency::fromString(locale_.currency.value_or("NZD")));
         }
     }
     buildTaxFields();

@@ -426,3 +426,23 @@ TEST_F(AssessmentDialogTest, TheFrameIsAPageBelow768AndTheSubtitleNamesWhatItIsF
 }
 
 }  // namespace
+
+TEST_F(AssessmentDialogTest, APickedAddressOnEditShowsTheCountryItSends) {
+    backend.on("GET", "/go-api/addresses/search",
+               Reply::json(200, Json::parse(R"({"addresses":[{"id":"a-us","fullAddress":"12 Queen St","country":"US"}]})")));
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::object({{"id", "a1"}})));
+    auto assessment = vondi::Assessment::fromJson(Json::parse(R"({"id":"a1","name":"Roof","country":"NZ"})"));
+    open(AssessmentCreationContext::standalone(), assessment);
+    auto& address = static_cast<Gtk::Entry&>(named("address_field_entry"));
+    address.grab_focus();
+    typeInto(address, "12 Q");
+    clock->advance(std::chrono::milliseconds(500));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(pumpUntil([&] { return findByName(window, "address_suggestion") != nullptr; }));
+    tap(named("address_suggestion"));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(std::string(static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id()), "US");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["country"], "US");
+}
