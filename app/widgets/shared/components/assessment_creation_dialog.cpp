@@ -10,6 +10,7 @@
 #include "app/widgets/shared/components/client_pricing_section.h"
 #include "app/widgets/shared/components/details_mode_toggle.h"
 #include "app/widgets/shared/components/inline_property_section.h"
+#include "engine/async/task_scope.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
@@ -24,6 +25,7 @@
 #include "vondi_common/utils/percent.h"
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/crm/finance_contact_picker_field.h"
 #include "vondi_common/widgets/locale_settings_fields.h"
 #include "vondi_common/widgets/plain_label.h"
 #include "vondi_common/widgets/tax_settings_fields.h"
@@ -608,12 +610,13 @@ engine::Future<void> AssessmentCreationDialog::loadTaxDefaults() {
                 locale_.currencySymbol = std::string(vondi::Currency::fromString(code).symbol());
             }
         }
-        for (Gtk::Widget* child : localeSlot_->get_children()) {
-            if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
-                fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
-                                  locale_.unitSystem.value_or("metric"),
-                                  vondi::Currency::fromString(locale_.currency.value_or("NZD")));
-            }
+    }
+    // Also after a picked address moved the country on edit: the fields show what is sent.
+    for (Gtk::Widget* child : localeSlot_->get_children()) {
+        if (auto* fields = dynamic_cast<vondi::LocaleSettingsFields*>(child)) {
+            fields->setValues(vondi::Country::fromString(locale_.country.value_or("NZ")),
+                              locale_.unitSystem.value_or("metric"),
+                              vondi::Currency::fromString(locale_.currency.value_or("NZD")));
         }
     }
     buildTaxFields();
@@ -655,6 +658,11 @@ bool AssessmentCreationDialog::taxRateInvalid() {
     return false;
 }
 
+bool AssessmentCreationDialog::clientInvalid() {
+    // A typed but unpicked client would be dropped silently: the field shows why instead.
+    return pricing_ && pricing_->clientField().validate().has_value();
+}
+
 // --- the sequences ---
 
 void AssessmentCreationDialog::submit() {
@@ -689,14 +697,14 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     property.bedrooms = integerOfText(texts.bedrooms);
     property.bathrooms = integerOfText(texts.bathrooms);
     auto notifier = read(propertiesProvider.notifier());
-    vondi::PropertyPtr created = co_await notifier->addProperty(std::move(property));
+    vondi::PropertyPtr created = co_await engine::outlivingTheCaller(notifier->addProperty(std::move(property)));
     createdProperty_ = created;
     createdPropertyFrom_ = std::move(madeFrom);
     co_return created;
 }
 
 engine::Future<void> AssessmentCreationDialog::createAssessment() {
-    if (taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     AssessmentPtr created;
@@ -706,7 +714,8 @@ engine::Future<void> AssessmentCreationDialog::createAssessment() {
         if (!open()) co_return;
         const Json body = assessmentCreateBody(formValues());
         auto controller = read(assessmentControllerProvider.notifier());
-        created = co_await controller->createAssessment(body, property);
+        // A close meanwhile leaves the creation (and the lists' reload) to finish.
+        created = co_await engine::outlivingTheCaller(controller->createAssessment(body, property));
         if (!open()) co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -767,7 +776,7 @@ engine::Future<void> AssessmentCreationDialog::finishCreatedAssessment() {
 engine::Future<void> AssessmentCreationDialog::attachInspections(AssessmentPtr assessment) {
     if (inspectionIds_.empty()) co_return;
     auto api = co_await read(inspectionApiProvider.future());
-    co_await api->attach(assessment->id, inspectionIds_);
+    co_await engine::outlivingTheCaller(api->attach(assessment->id, inspectionIds_));
     ref().invalidate(inspectionListProvider);
 }
 
@@ -779,8 +788,8 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
     for (const auto& user : shareUsers_) {
         if (!user || holding.count(user->id)) continue;
         auto http = co_await read(vondi::httpClientProvider.future());
-        vondi::UserRolePtr role =
-            co_await vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id);
+        vondi::UserRolePtr role = co_await engine::outlivingTheCaller(
+            vondi::AssessmentsApi(http).addUserRole(assessment->id, vondi::Role::admin, user->id));
         // A longer copy: whoever holds the old list keeps it as it was.
         auto roles = assessment->userRoles;
         roles.push_back(role);
@@ -790,7 +799,7 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
 }
 
 engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
-    if (taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     const auto& editing = options_.editingAssessment;
@@ -808,7 +817,7 @@ engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
     try {
         auto http = co_await read(vondi::httpClientProvider.future());
         if (!open()) co_return;
-        saved = co_await vondi::AssessmentsApi(http).update(editing->id, body);
+        saved = co_await engine::outlivingTheCaller(vondi::AssessmentsApi(http).update(editing->id, body));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -204,7 +204,16 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     }
     EXPECT_TRUE(creates().empty());
 
+    // A client name typed but not picked stops the creation at the field, not in the banner.
     setText("tax_rate", "12.5");
+    setText("assessment_client_entry", "Acme");
+    press();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(labelText("assessment_client_error"), "Pick a client from the suggestions, or add a new one");
+    EXPECT_EQ(banner(), "");
+    EXPECT_TRUE(creates().empty());
+    setText("assessment_client_entry", "");
+
     EXPECT_EQ(banner(), "") << "a tax change clears the banner";
     tap(named("details_mode_toggle"));
     testing_support::pumpUntilIdle();
@@ -331,7 +340,10 @@ TEST_F(AssessmentDialogTest, CancelAfterAFollowUpFailureClosesWithNoneAndClosing
     EXPECT_TRUE(named("assessment_creation_close").get_sensitive());
     tap(named("assessment_creation_close"));
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    const auto listings = requests("POST", "/go-api/assessments").size();
     backend.releasePending(Reply::json(200, Json::parse(R"({"id":"role-2","assessment":{"id":"new-2"}})")));
+    // The creation goes on without the dialog: the lists are reloaded with the new assessment.
+    EXPECT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/assessments").size() > listings; }));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(requests("POST", "/go-api/assessments/new-2/inspections/attach").empty());
     EXPECT_TRUE(completed.empty());
@@ -414,3 +426,23 @@ TEST_F(AssessmentDialogTest, TheFrameIsAPageBelow768AndTheSubtitleNamesWhatItIsF
 }
 
 }  // namespace
+
+TEST_F(AssessmentDialogTest, APickedAddressOnEditShowsTheCountryItSends) {
+    backend.on("GET", "/go-api/addresses/search",
+               Reply::json(200, Json::parse(R"({"addresses":[{"id":"a-us","fullAddress":"12 Queen St","country":"US"}]})")));
+    backend.on("PATCH", "/go-api/assessments/a1", Reply::json(200, Json::object({{"id", "a1"}})));
+    auto assessment = vondi::Assessment::fromJson(Json::parse(R"({"id":"a1","name":"Roof","country":"NZ"})"));
+    open(AssessmentCreationContext::standalone(), assessment);
+    auto& address = static_cast<Gtk::Entry&>(named("address_field_entry"));
+    address.grab_focus();
+    typeInto(address, "12 Q");
+    clock->advance(std::chrono::milliseconds(500));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(pumpUntil([&] { return findByName(window, "address_suggestion") != nullptr; }));
+    tap(named("address_suggestion"));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(std::string(static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id()), "US");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return closed(); }));
+    EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["country"], "US");
+}
