@@ -5,6 +5,7 @@
 // is a finding. Candidates and spaces that read are then asked for what lies
 // at points and page sizes taken from the input's last bytes.
 #include "app/models/custom_prompt.h"
+#include "app/models/mark_filing.h"
 #include "app/models/rate_book_supplier_summary.h"
 #include "app/models/takeoff_records.h"
 #include "app/models/traced_region.h"
