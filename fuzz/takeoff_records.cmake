@@ -6,3 +6,7 @@ quillory_fuzz_objects(takeoff_records_fuzz_models SOURCES ${fuzz_app_model_sourc
 quillory_fuzz(takeoff_records_fuzz
   SOURCES takeoff_records_fuzz.cpp $<TARGET_OBJECTS:takeoff_records_fuzz_models> $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_model_deps})
+# Typed roof pitches through their parser.
+quillory_fuzz(pitch_text_fuzz
+  SOURCES pitch_text_fuzz.cpp $<TARGET_OBJECTS:takeoff_records_fuzz_models> $<TARGET_OBJECTS:records_fuzz_models>
+  DEPS ${fuzz_model_deps})

@@ -1,14 +1,15 @@
 #include "app/models/custom_prompt.h"
 
+#include "engine/async/clock.h"
 #include "vondi_common/models/json_read.h"
 
 namespace quillory {
 
 namespace {
 
-std::optional<vondi::DateTime> optionalTime(const vondi::Json& json, std::string_view key) {
-    auto text = vondi::optionalText(json, key);
-    return text ? vondi::DateTime::tryParse(*text) : std::nullopt;
+vondi::DateTime timeOrNow(const vondi::Json& json, std::string_view key) {
+    if (auto text = vondi::optionalText(json, key)) return vondi::DateTime::parse(*text);
+    return vondi::DateTime::fromMicrosecondsSinceEpoch(engine::Clock::current().wallNowMicros());
 }
 
 }  // namespace
@@ -19,9 +20,17 @@ CustomPrompt CustomPrompt::fromJson(const vondi::Json& json) {
     out.id = vondi::optionalText(json, "id").value_or("");
     out.name = vondi::optionalText(json, "name").value_or("");
     out.content = vondi::optionalText(json, "content").value_or("");
-    out.createdAt = optionalTime(json, "createdAt");
-    out.updatedAt = optionalTime(json, "updatedAt");
+    out.createdAt = timeOrNow(json, "createdAt");
+    out.updatedAt = timeOrNow(json, "updatedAt");
     return out;
+}
+
+vondi::Json CustomPrompt::toJson() const {
+    return vondi::Json::object({{"id", id},
+                                {"name", name},
+                                {"content", content},
+                                {"createdAt", createdAt.toIso8601String()},
+                                {"updatedAt", updatedAt.toIso8601String()}});
 }
 
 }  // namespace quillory

@@ -5,7 +5,6 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 
-#include <optional>
 #include <string>
 
 namespace quillory {
@@ -14,12 +13,15 @@ struct CustomPrompt {
     std::string id;
     std::string name;
     std::string content;
-    std::optional<vondi::DateTime> createdAt;
-    std::optional<vondi::DateTime> updatedAt;
+    vondi::DateTime createdAt;
+    vondi::DateTime updatedAt;
 
     // A missing "id", "name" or "content" reads as empty (one of another type
-    // fails with TypeError); a time that is not ISO-8601 counts as none.
+    // fails with TypeError). A missing time reads as now (local); a present
+    // one must be an ISO-8601 text.
     static CustomPrompt fromJson(const vondi::Json& json);
+    // {"id", "name", "content", "createdAt", "updatedAt"}, times in ISO-8601.
+    vondi::Json toJson() const;
 
     bool operator==(const CustomPrompt&) const = default;
 };

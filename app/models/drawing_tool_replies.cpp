@@ -5,6 +5,10 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace quillory {
 
 using vondi::Json;
@@ -22,6 +26,62 @@ namespace {
 std::string trimmedToolText(const Json& json, std::string_view key) { return std::string(vondi::trimWhitespace(textOrEmpty(json, key))); }
 
 bool toolFlag(const Json& json, std::string_view key) { return optionalBool(json, key).value_or(false); }
+
+// A point of an outline reply: an object gives ("x", "y"), anything else the origin.
+MarkPoint offsetOf(const Json& value) {
+    if (!value.is_object()) return {};
+    return {numberOrZero(value, "x"), numberOrZero(value, "y")};
+}
+
+std::vector<MarkPoint> offsetsOf(const Json& list) {
+    std::vector<MarkPoint> out;
+    for (const Json& element : list) {
+        if (element.is_object()) out.push_back(offsetOf(element));
+    }
+    return out;
+}
+
+// The object elements of a list member as points; others are skipped.
+std::vector<MarkPoint> offsetList(const Json& json, std::string_view key) {
+    return readObjectListSkipping(json, key, offsetOf);
+}
+
+// The list elements of a list member, each read as a list of offsets;
+// others are skipped.
+std::vector<std::vector<MarkPoint>> offsetRings(const Json& json, std::string_view key) {
+    std::vector<std::vector<MarkPoint>> out;
+    const Json* list = presentMember(json, key);
+    if (!list) return out;
+    if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", key);
+    for (const Json& ring : *list) {
+        if (ring.is_array()) out.push_back(offsetsOf(ring));
+    }
+    return out;
+}
+
+// A candidate's polyline: list entries of two or more give a point from their
+// first two, which must be numbers; other entries are skipped.
+std::vector<MarkPoint> polylineOf(const Json& list, std::string_view key) {
+    if (!list.is_array()) vondi::throwWrongType(list, "List<dynamic>?", key);
+    std::vector<MarkPoint> out;
+    for (const Json& entry : list) {
+        if (entry.is_array() && entry.size() >= 2) out.push_back(pagePointOf(entry));
+    }
+    return out;
+}
+
+std::vector<MarkPoint> polylineMember(const Json& json, std::string_view key) {
+    const Json* list = presentMember(json, key);
+    return list ? polylineOf(*list, key) : std::vector<MarkPoint>{};
+}
+
+// The text elements of a list member, empty ones dropped.
+std::vector<std::string> namesOf(const Json& json, std::string_view key) {
+    checkLists(json, {key});
+    return nonEmptyTextElements(json, key);
+}
+
+constexpr double kPickReach = 12;
 
 }  // namespace
 
@@ -120,15 +180,120 @@ DrawingCandidate DrawingCandidate::fromJson(const Json& json) {
     DrawingCandidate out;
     out.id = vondi::requiredText(json, "id");
     out.kind = candidateKindFromWire(vondi::requiredText(json, "kind"));
-    out.chain = pagePointList(json, "chain");
-    out.ring = pagePointList(json, "ring");
+    out.chain = polylineMember(json, "chain");
+    out.ring = polylineMember(json, "ring");
+    if (const Json* holes = presentMember(json, "holes")) {
+        if (!holes->is_array()) vondi::throwWrongType(*holes, "List<dynamic>?", "holes");
+        for (const Json& hole : *holes) out.holes.push_back(hole.is_null() ? std::vector<MarkPoint>{} : polylineOf(hole, "holes"));
+    }
+    if (const Json* point = presentMember(json, "point"); point && point->is_array() && point->size() >= 2) {
+        out.point = pagePointOf(*point);
+    }
     out.lengthM = numberOrZero(json, "lengthM");
     out.areaM2 = numberOrZero(json, "areaM2");
-    checkLists(json, {"labels", "lettering"});
-    out.labels = textElements(json, "labels");
-    out.lettering = textElements(json, "lettering");
+    out.widthM = numberOrZero(json, "widthM");
+    out.thicknessMM = numberOrZero(json, "thicknessMM");
+    out.penClass = optionalTruncatedInt(json, "penClass");
+    out.labels = namesOf(json, "labels");
+    out.lettering = namesOf(json, "lettering");
+    (void)namesOf(json, "layers");
     out.openingKind = textOrEmpty(json, "openingKind");
+    out.hostWallId = textOrEmpty(json, "hostWallId");
+    out.markId = textOrEmpty(json, "markId");
+    out.external = toolFlag(json, "external");
+    out.filable = toolFlag(json, "filable");
+    out.sides = readObjectList(json, "sides", [](const Json& side) {
+        checkTexts(side, {"spaceId"});
+        return CandidateSide{toolFlag(side, "outside"), namesOf(side, "names"), numberOrZero(side, "faceLengthM")};
+    });
+    checkTexts(json, {"confidence"});
     return out;
+}
+
+std::string candidateKindText(CandidateKind kind) { return "CandidateKind." + std::string(candidateKindWire(kind)); }
+
+std::string snapKindText(SnapKind kind) {
+    switch (kind) {
+    case SnapKind::vertex: return "SnapKind.vertex";
+    case SnapKind::edge: return "SnapKind.edge";
+    case SnapKind::none: break;
+    }
+    return "SnapKind.none";
+}
+
+double scaledDistance(MarkPoint a, MarkPoint b, MarkSize size) {
+    return std::hypot((b.x - a.x) * size.width, (b.y - a.y) * size.height);
+}
+
+MarkPoint nearestOnSegment(MarkPoint a, MarkPoint b, MarkPoint p, MarkSize size) {
+    const double dx = (b.x - a.x) * size.width;
+    const double dy = (b.y - a.y) * size.height;
+    const double squared = dx * dx + dy * dy;
+    if (squared == 0) return a;
+    const double px = (p.x - a.x) * size.width;
+    const double py = (p.y - a.y) * size.height;
+    const double t = std::clamp((px * dx + py * dy) / squared, 0.0, 1.0);
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+double distanceToPolyline(const std::vector<MarkPoint>& points, MarkPoint p, MarkSize size) {
+    double best = std::numeric_limits<double>::infinity();
+    if (points.size() == 1) return scaledDistance(points.front(), p, size);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double d = scaledDistance(nearestOnSegment(points[i - 1], points[i], p, size), p, size);
+        // A NaN distance never wins.
+        if (d < best) best = d;
+    }
+    return best;
+}
+
+bool ringContains(const std::vector<MarkPoint>& ring, MarkPoint p) {
+    if (ring.size() < 3) return false;
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const MarkPoint a = ring[i];
+        const MarkPoint b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const double x = (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x;
+            if (p.x < x) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+namespace {
+
+bool insideOutsideHoles(const std::vector<MarkPoint>& ring, const std::vector<std::vector<MarkPoint>>& holes,
+                        MarkPoint p) {
+    if (!ringContains(ring, p)) return false;
+    for (const std::vector<MarkPoint>& hole : holes) {
+        if (ringContains(hole, p)) return false;
+    }
+    return true;
+}
+
+std::vector<MarkPoint> closedRing(const std::vector<MarkPoint>& ring) {
+    std::vector<MarkPoint> closed = ring;
+    closed.push_back(ring.front());
+    return closed;
+}
+
+}  // namespace
+
+double DrawingCandidate::distanceTo(MarkPoint p, MarkSize size, double halfWidth) const {
+    const double infinity = std::numeric_limits<double>::infinity();
+    switch (kind) {
+    case CandidateKind::wall: {
+        const double d = distanceToPolyline(chain, p, size) - halfWidth;
+        return d < 0 ? 0 : d;
+    }
+    case CandidateKind::opening: return point ? scaledDistance(*point, p, size) : infinity;
+    case CandidateKind::space:
+        if (ring.size() < 3) return infinity;
+        if (insideOutsideHoles(ring, holes, p)) return 0;
+        return distanceToPolyline(closedRing(ring), p, size);
+    }
+    return infinity;
 }
 
 std::string DrawingCandidate::title() const {
@@ -136,6 +301,13 @@ std::string DrawingCandidate::title() const {
     if (!names.empty()) return names.front();
     if (kind == CandidateKind::opening && !openingKind.empty()) return openingKind;
     return std::string(candidateKindLabel(kind));
+}
+
+CandidateChain CandidateChain::fromJson(const Json& json) {
+    requireObject(json);
+    CandidateChain out{vondi::requiredText(json, "id"), polylineMember(json, "points")};
+    checkNumbers(json, {"lengthM", "thicknessM"});
+    return out;
 }
 
 DrawingCandidatesResult DrawingCandidatesResult::fromJson(const Json& json) {
@@ -146,18 +318,98 @@ DrawingCandidatesResult DrawingCandidatesResult::fromJson(const Json& json) {
     out.pageNumber = *page;
     out.scaleDenominator = numberOrZero(json, "scaleDenominator");
     out.message = textOrEmpty(json, "message");
+    checkTexts(json, {"scaleNote", "sheetKind", "ledgerSource"});
     out.candidates = readObjectList(json, "candidates", DrawingCandidate::fromJson);
-    out.chains = readObjectList(json, "chains", [](const Json& chain) { return chain; });
+    out.chains = readObjectList(json, "chains", CandidateChain::fromJson);
     return out;
+}
+
+std::size_t DrawingCandidatesResult::count(CandidateKind kind) const {
+    return static_cast<std::size_t>(std::count_if(candidates.begin(), candidates.end(),
+                                                  [kind](const DrawingCandidate& c) { return c.kind == kind; }));
+}
+
+const DrawingCandidate* DrawingCandidatesResult::byId(std::string_view id) const {
+    if (id.empty()) return nullptr;
+    for (const DrawingCandidate& candidate : candidates) {
+        if (candidate.id == id) return &candidate;
+    }
+    return nullptr;
+}
+
+const DrawingCandidate* DrawingCandidatesResult::candidateAt(MarkPoint point, MarkSize size,
+                                                             const std::function<double(double)>& thicknessPx) const {
+    double best = kPickReach;
+    const DrawingCandidate* chosen = nullptr;
+    for (const DrawingCandidate& candidate : candidates) {
+        if (candidate.kind == CandidateKind::space) continue;
+        const double d = candidate.distanceTo(point, size, thicknessPx(candidate.thicknessMM) / 2);
+        const bool opening = candidate.kind == CandidateKind::opening;
+        if ((!chosen && d <= kPickReach) || d < best || (chosen && d == best && opening)) {
+            chosen = &candidate;
+            best = d;
+        }
+    }
+    if (chosen) return chosen;
+    for (const DrawingCandidate& candidate : candidates) {
+        if (candidate.kind != CandidateKind::space || !(candidate.distanceTo(point, size) <= 0)) continue;
+        if (!chosen || candidate.areaM2 < chosen->areaM2) chosen = &candidate;
+    }
+    return chosen;
+}
+
+std::vector<std::vector<MarkPoint>> DrawingCandidatesResult::snapLines() const {
+    std::vector<std::vector<MarkPoint>> lines;
+    for (const DrawingCandidate& candidate : candidates) {
+        if (candidate.kind == CandidateKind::wall && candidate.chain.size() >= 2) lines.push_back(candidate.chain);
+        if (candidate.kind == CandidateKind::space && candidate.ring.size() >= 3) lines.push_back(closedRing(candidate.ring));
+    }
+    for (const CandidateChain& chain : chains) {
+        if (chain.points.size() >= 2) lines.push_back(chain.points);
+    }
+    return lines;
+}
+
+std::optional<CandidateSnap> CandidateSnapping::snapTo(const DrawingCandidatesResult& result, MarkPoint point,
+                                                       MarkSize size) {
+    double vertexBest = kPickReach;
+    double edgeBest = kPickReach;
+    std::optional<MarkPoint> vertex;
+    std::optional<MarkPoint> edge;
+    for (const std::vector<MarkPoint>& line : result.snapLines()) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const double d = scaledDistance(line[i], point, size);
+            if (d <= vertexBest) {
+                vertexBest = d;
+                vertex = line[i];
+            }
+            if (i == 0) continue;
+            const MarkPoint nearest = nearestOnSegment(line[i - 1], line[i], point, size);
+            const double e = scaledDistance(nearest, point, size);
+            if (e <= edgeBest) {
+                edgeBest = e;
+                edge = nearest;
+            }
+        }
+    }
+    if (vertex) return CandidateSnap{SnapKind::vertex, *vertex};
+    if (edge) return CandidateSnap{SnapKind::edge, *edge};
+    return std::nullopt;
 }
 
 PageSpace PageSpace::fromJson(const Json& json) {
     requireObject(json);
     PageSpace out;
     out.index = optionalTruncatedInt(json, "index").value_or(0);
-    out.points = pagePointList(json, "points");
+    out.points = offsetList(json, "points");
+    out.holes = offsetRings(json, "holes");
     out.areaM2 = numberOrZero(json, "areaM2");
-    out.labels = nonEmptyTextElements(json, "labels");
+    out.lengthM = numberOrZero(json, "lengthM");
+    out.backedFraction = numberOrZero(json, "backedFraction");
+    out.labelPoint = {numberOrZero(json, "x"), numberOrZero(json, "y")};
+    out.labels = namesOf(json, "labels");
+    out.fillColour = textOrEmpty(json, "fillColour");
+    out.exactVertices = toolFlag(json, "exactVertices");
     return out;
 }
 
@@ -167,25 +419,21 @@ PageSpacesResult PageSpacesResult::fromJson(const Json& json) {
     requireObject(json);
     PageSpacesResult out;
     out.success = toolFlag(json, "success");
-    out.spaces = readObjectList(json, "cells", PageSpace::fromJson);
+    out.spaces = readObjectListSkipping(json, "cells", PageSpace::fromJson);
     out.message = textOrEmpty(json, "message");
+    checkNumbers(json, {"totalAreaM2", "scaleDenominator"});
+    checkTexts(json, {"geometrySource"});
     return out;
 }
 
-namespace {
-
-// A point of an outline reply: an object gives ("x", "y"), anything else the origin.
-MarkPoint offsetOf(const Json& value) {
-    if (!value.is_object()) return {};
-    return {numberOrZero(value, "x"), numberOrZero(value, "y")};
+const PageSpace* PageSpacesResult::spaceAt(MarkPoint point) const {
+    const PageSpace* chosen = nullptr;
+    for (const PageSpace& space : spaces) {
+        if (!insideOutsideHoles(space.points, space.holes, point)) continue;
+        if (!chosen || space.areaM2 < chosen->areaM2) chosen = &space;
+    }
+    return chosen;
 }
-
-// The object elements of a list member as points; others are skipped.
-std::vector<MarkPoint> offsetList(const Json& json, std::string_view key) {
-    return readObjectListSkipping(json, key, offsetOf);
-}
-
-}  // namespace
 
 PlacedOutlineCorner PlacedOutlineCorner::fromJson(const Json& json) {
     requireObject(json);
@@ -297,6 +545,7 @@ TracedRegionCovering TracedRegionCovering::fromJson(const Json& json) {
 
 TracedRegionEdge TracedRegionEdge::fromJson(const Json& json) {
     requireObject(json);
+    if (const Json* ink = presentMember(json, "ink"); ink && ink->is_object()) checkNumbers(*ink, {"x1", "y1", "x2", "y2"});
     return {toolFlag(json, "fitted"), toolFlag(json, "opening"), toolFlag(json, "added"), numberOrZero(json, "widthMM")};
 }
 
@@ -305,27 +554,34 @@ TracedRegion TracedRegion::fromJson(const Json& json) {
     vondi::ReadDepthGuard depth;
     TracedRegion out;
     out.polylineIndex = optionalTruncatedInt(json, "polylineIndex").value_or(-1);
-    out.points = pagePointList(json, "points");
-    checkLists(json, {"holes", "curves"});
-    if (const Json* holes = presentMember(json, "holes")) {
-        for (const Json& hole : *holes) {
-            if (!hole.is_array()) vondi::throwWrongType(hole, "List<dynamic>", "holes");
-            std::vector<MarkPoint> ring;
-            for (const Json& point : hole) {
-                if (point.is_object() || point.is_array()) ring.push_back(pagePointOf(point));
-            }
-            if (ring.size() > 2) out.holes.push_back(std::move(ring));
-        }
+    out.points = offsetList(json, "points");
+    for (std::vector<MarkPoint>& ring : offsetRings(json, "holes")) {
+        if (ring.size() > 2) out.holes.push_back(std::move(ring));
     }
-    out.curves = readObjectList(json, "curves", [](const Json&) { return 0; }).size();
+    out.curves = readObjectListSkipping(json, "curves", vondi::TracedRegionCurveOp::fromJson);
     out.areaM2 = numberOrZero(json, "areaM2");
     out.derived = toolFlag(json, "derived");
     out.gapClosedMM = numberOrZero(json, "gapClosedMM");
-    out.edges = readObjectList(json, "edges", TracedRegionEdge::fromJson);
+    out.edges = readObjectListSkipping(json, "edges", TracedRegionEdge::fromJson);
     out.layer = textOrEmpty(json, "layer");
     out.covering = vondi::readIfObject(json, "covering", TracedRegionCovering::fromJson);
     out.source = textOrEmpty(json, "source");
+    checkNumbers(json, {"lengthM"});
     return out;
+}
+
+std::vector<TracedRegionOpening> TracedRegion::openings() const {
+    std::vector<TracedRegionOpening> out;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (edges[i].opening && edges[i].widthMM >= 600) out.push_back({i, edges[i].widthMM});
+    }
+    return out;
+}
+
+std::size_t TracedRegion::sidesOnDrawnInk() const {
+    return static_cast<std::size_t>(std::count_if(edges.begin(), edges.end(), [](const TracedRegionEdge& edge) {
+        return edge.fitted && !edge.opening && !edge.added;
+    }));
 }
 
 SnappedMeasurementPoint SnappedMeasurementPoint::fromJson(const Json& json) {

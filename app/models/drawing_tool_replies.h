@@ -5,9 +5,11 @@
 // measurements. Positions are page fractions; lengths carry their unit.
 
 #include "vondi_common/models/annotation_geometry.h"
+#include "vondi_common/models/traced_region_metadata.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 namespace quillory {
 
 using vondi::MarkPoint;
+using vondi::MarkSize;
 
 // Unless a field says otherwise, a value of the wrong type fails the whole
 // read with TypeError, keys read and not kept included.
@@ -55,24 +58,68 @@ std::string_view candidateKindLabel(CandidateKind kind);
 // ("Unknown candidate kind: " and the text).
 CandidateKind candidateKindFromWire(std::string_view wire);
 
+// "CandidateKind.wall".
+std::string candidateKindText(CandidateKind kind);
+
+// One side of a wall: the face on the outside or inside, with its length.
+struct CandidateSide {
+    bool outside = false;
+    std::vector<std::string> names;
+    double faceLengthM = 0;
+
+    bool operator==(const CandidateSide&) const = default;
+};
+
 struct DrawingCandidate {
     std::string id;
     CandidateKind kind = CandidateKind::wall;
+    // A wall's centre line.
     std::vector<MarkPoint> chain;
+    // A space's outline and holes.
     std::vector<MarkPoint> ring;
+    std::vector<std::vector<MarkPoint>> holes;
+    // Where an opening sits.
+    std::optional<MarkPoint> point;
     double lengthM = 0;
     double areaM2 = 0;
+    double widthM = 0;
+    double thicknessMM = 0;
+    std::optional<std::int64_t> penClass;
     std::vector<std::string> labels;
     std::vector<std::string> lettering;
     // The kind of opening as the service names it.
     std::string openingKind;
+    std::string hostWallId;
+    std::string markId;
+    bool external = false;
+    bool filable = false;
+    std::vector<CandidateSide> sides;
 
-    // "id" and "kind" are required texts.
+    // "id" and "kind" are required texts. Polylines are lists of [x, y]
+    // lists; shorter entries and entries that are not lists are skipped.
     static DrawingCandidate fromJson(const vondi::Json& json);
 
     // A space's first label, another kind's first lettering; failing that an
     // opening's kind of opening, and failing that the label of the kind.
     std::string title() const;
+
+    // Page units from point (a page fraction) on a page of the given size: a
+    // wall's distance beyond halfWidth of its centre line, an opening's to
+    // its point, a space's to its outline (0 inside it). Infinity when the
+    // candidate has nothing to measure to.
+    double distanceTo(MarkPoint point, MarkSize size, double halfWidth = 0) const;
+
+    bool operator==(const DrawingCandidate&) const = default;
+};
+
+// A wall chain the service joined from several candidates.
+struct CandidateChain {
+    std::string id;
+    std::vector<MarkPoint> points;
+
+    static CandidateChain fromJson(const vondi::Json& json);
+
+    bool operator==(const CandidateChain&) const = default;
 };
 
 struct DrawingCandidatesResult {
@@ -80,23 +127,68 @@ struct DrawingCandidatesResult {
     double scaleDenominator = 0;
     std::string message;
     std::vector<DrawingCandidate> candidates;
-    // Chains of walls, kept as sent.
-    std::vector<vondi::Json> chains;
+    std::vector<CandidateChain> chains;
 
-    // "pageNumber" is required; both lists hold objects only.
+    // "pageNumber" is a required number; both lists hold objects only.
     static DrawingCandidatesResult fromJson(const vondi::Json& json);
+
+    bool isEmpty() const { return candidates.empty() && chains.empty(); }
+    std::size_t count(CandidateKind kind) const;
+    // The first candidate with the id; none for the empty id.
+    const DrawingCandidate* byId(std::string_view id) const;
+
+    // The candidate under point, within 12 page units: the nearest wall or
+    // opening (an opening on a tie), each wall widened by half its drawn
+    // thickness (thicknessPx turns millimetres into page units); failing
+    // that the smallest space holding the point; none otherwise.
+    const DrawingCandidate* candidateAt(MarkPoint point, MarkSize size,
+                                        const std::function<double(double)>& thicknessPx) const;
+
+    // The lines a pointer snaps to: wall chains, closed space outlines, then
+    // the joined chains.
+    std::vector<std::vector<MarkPoint>> snapLines() const;
+
+    bool operator==(const DrawingCandidatesResult&) const = default;
+};
+
+enum class SnapKind { none, vertex, edge };
+
+// "SnapKind.vertex".
+std::string snapKindText(SnapKind kind);
+
+struct CandidateSnap {
+    SnapKind kind = SnapKind::none;
+    MarkPoint point;
+
+    bool operator==(const CandidateSnap&) const = default;
+};
+
+struct CandidateSnapping {
+    // The nearest vertex within 12 page units, else the nearest point on a
+    // line within 12; none otherwise. On a tie the later line wins.
+    static std::optional<CandidateSnap> snapTo(const DrawingCandidatesResult& result, MarkPoint point, MarkSize size);
 };
 
 struct PageSpace {
     std::int64_t index = 0;
     std::vector<MarkPoint> points;
+    std::vector<std::vector<MarkPoint>> holes;
     double areaM2 = 0;
+    double lengthM = 0;
+    double backedFraction = 0;
+    // Where the space's label sits.
+    MarkPoint labelPoint;
     std::vector<std::string> labels;
+    std::string fillColour;
+    bool exactVertices = false;
 
+    // Points are {"x", "y"} objects; other elements are skipped.
     static PageSpace fromJson(const vondi::Json& json);
 
     // The first label, or empty text.
     std::string name() const;
+
+    bool operator==(const PageSpace&) const = default;
 };
 
 struct PageSpacesResult {
@@ -104,8 +196,23 @@ struct PageSpacesResult {
     std::vector<PageSpace> spaces;  // from "cells"
     std::string message;
 
+    // Elements of "cells" that are not objects are skipped.
     static PageSpacesResult fromJson(const vondi::Json& json);
+
+    // The smallest space whose outline holds point outside its holes.
+    const PageSpace* spaceAt(MarkPoint point) const;
+
+    bool operator==(const PageSpacesResult&) const = default;
 };
+
+// Page units between two page fractions on a page of the given size.
+double scaledDistance(MarkPoint a, MarkPoint b, MarkSize size);
+// The point of segment a-b nearest to p, measured in page units.
+MarkPoint nearestOnSegment(MarkPoint a, MarkPoint b, MarkPoint p, MarkSize size);
+// Page units from p to the nearest point of the polyline; infinity for none.
+double distanceToPolyline(const std::vector<MarkPoint>& points, MarkPoint p, MarkSize size);
+// Even-odd containment in page fractions; fewer than three points hold nothing.
+bool ringContains(const std::vector<MarkPoint>& ring, MarkPoint p);
 
 // How the outline tool placed one corner.
 struct PlacedOutlineCorner {
@@ -196,6 +303,10 @@ struct TracedRegionCovering {
 
     // Elements of "directions" that are not numbers are skipped.
     static TracedRegionCovering fromJson(const vondi::Json& json);
+    // "kind" always; the others only when they say something.
+    vondi::Json toJson() const;
+
+    bool operator==(const TracedRegionCovering&) const = default;
 };
 
 struct TracedRegionEdge {
@@ -205,6 +316,16 @@ struct TracedRegionEdge {
     double widthMM = 0;
 
     static TracedRegionEdge fromJson(const vondi::Json& json);
+
+    bool operator==(const TracedRegionEdge&) const = default;
+};
+
+// An opening along a traced region's outline.
+struct TracedRegionOpening {
+    std::size_t edge = 0;
+    double widthMM = 0;
+
+    bool operator==(const TracedRegionOpening&) const = default;
 };
 
 struct TracedRegion {
@@ -212,7 +333,7 @@ struct TracedRegion {
     std::vector<MarkPoint> points;
     // Rings of two points or fewer are dropped.
     std::vector<std::vector<MarkPoint>> holes;
-    std::size_t curves = 0;
+    std::vector<vondi::TracedRegionCurveOp> curves;
     double areaM2 = 0;
     bool derived = false;
     double gapClosedMM = 0;
@@ -221,10 +342,18 @@ struct TracedRegion {
     std::optional<TracedRegionCovering> covering;
     std::string source;
 
+    // Points are {"x", "y"} objects; elements of another kind in "points",
+    // "holes", "curves" and "edges" are skipped.
     static TracedRegion fromJson(const vondi::Json& json);
-};
 
-enum class SnapKind { none, vertex, edge };
+    // Edges marked as openings at least 600 mm wide, by their position.
+    std::vector<TracedRegionOpening> openings() const;
+    // Edges fitted to drawn ink, neither openings nor added by the tool.
+    std::size_t sidesOnDrawnInk() const;
+    bool isCovered() const { return source == "covering"; }
+
+    bool operator==(const TracedRegion&) const = default;
+};
 
 struct SnappedMeasurementPoint {
     MarkPoint point;

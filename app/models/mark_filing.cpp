@@ -39,23 +39,36 @@ constexpr std::array<MarkKindNames, 8> kMarkKinds{{
 constexpr std::array<std::string_view, 2> kPlacementWire = {"centre", "edge"};
 constexpr std::array<std::string_view, 2> kPlacementLabels = {"Centre line", "Edge to edge"};
 
-// Fixed-point text with the given decimals, the same in every locale. The
-// double's exact value is rounded, halves away from zero, so 0.125 gives
-// "0.13" while 1.005 (just below in binary) gives "1.00".
-std::string fixedText(double value, int decimals) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // Every finite double written out exactly: 1074 decimals at most, 309 digits before the point.
-    char buffer[1500];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1074);
-    const std::optional<vondi::DecimalText> exact =
-        error == std::errc() ? vondi::DecimalText::parse(std::string_view(buffer, end - buffer)) : std::nullopt;
-    return exact ? exact->rounded(decimals).fixed(decimals) : std::string();
-}
-
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 }  // namespace
+
+namespace {
+
+struct UncountedReasonNames {
+    std::string_view wire;
+    std::string_view value;
+    std::string_view label;
+};
+
+constexpr std::array<UncountedReasonNames, 3> kUncountedReasons{{
+    {"linked_to_nothing", "linkedToNothing", "Not linked to a line item"},
+    {"headings_only", "headingsOnly", "Linked to headings only"},
+    {"leaves_locked", "leavesLocked", "Its line items are locked"},
+}};
+
+}  // namespace
+
+std::string_view UncountedReason::wireText() const { return kUncountedReasons[v_].wire; }
+std::string_view UncountedReason::label() const { return kUncountedReasons[v_].label; }
+std::string UncountedReason::toString() const { return "UncountedReason." + std::string(kUncountedReasons[v_].value); }
+
+std::optional<UncountedReason> UncountedReason::fromWire(std::string_view wire) {
+    for (std::size_t i = 0; i < kUncountedReasons.size(); ++i) {
+        if (kUncountedReasons[i].wire == wire) return UncountedReason(static_cast<Value>(i));
+    }
+    return std::nullopt;
+}
 
 std::string_view MarkKind::wireText() const { return kMarkKinds[v_].wire; }
 std::string_view MarkKind::label() const { return kMarkKinds[v_].label; }

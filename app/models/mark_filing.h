@@ -148,6 +148,23 @@ struct MarkFilingOutcome {
 std::string describeMarkFilingForOxa(std::string_view markId, const std::vector<std::string>& linkedNames,
                                      std::string_view label, const std::optional<MarkReading>& reading);
 
+// Why no line item counts a mark yet.
+class UncountedReason {
+public:
+    enum Value : std::uint8_t { linkedToNothing, headingsOnly, leavesLocked };
+    constexpr UncountedReason(Value v) : v_(v) {}
+    constexpr operator Value() const { return v_; }
+    std::string_view wireText() const;
+    std::string_view label() const;
+    // "UncountedReason.linkedToNothing".
+    std::string toString() const;
+    // None for any other text.
+    static std::optional<UncountedReason> fromWire(std::string_view wire);
+
+private:
+    Value v_;
+};
+
 // The filing string lists: null or absent gives an empty list; anything but a
 // list of texts fails with TypeError.
 std::vector<std::string> markFilingStrings(const vondi::Json& map, std::string_view key);

@@ -1,6 +1,10 @@
 #include "app/models/record_read.h"
 
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/decimal_text.h"
+
+#include <charconv>
+#include <cmath>
 
 namespace quillory {
 
@@ -58,6 +62,21 @@ void checkObjects(const Json& map, std::initializer_list<std::string_view> keys)
 
 std::string textOrEmpty(const Json& map, std::string_view key) {
     return vondi::optionalText(map, key).value_or(std::string{});
+}
+
+std::string fixedText(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    // Every finite double written out exactly: 1074 decimals at most, 309 digits before the point.
+    char buffer[1500];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1074);
+    const std::optional<vondi::DecimalText> exact =
+        error == std::errc() ? vondi::DecimalText::parse(std::string_view(buffer, end - buffer)) : std::nullopt;
+    return exact ? exact->rounded(decimals).fixed(decimals) : std::string();
+}
+
+std::int64_t wholeOrZero(const vondi::Json& map, std::string_view key) {
+    return vondi::optionalTruncatedInt(map, key).value_or(0);
 }
 
 }  // namespace quillory

@@ -5,6 +5,7 @@
 
 #include "vondi_common/utils/json.h"
 
+#include <cstdint>
 #include <string>
 #include <initializer_list>
 #include <string_view>
@@ -31,5 +32,12 @@ bool memberIsTrue(const vondi::Json& map, std::string_view key);
 
 // A text that must be a text when present; absent or null gives "".
 std::string textOrEmpty(const vondi::Json& map, std::string_view key);
+// Any number, truncated toward zero; 0 when absent or null.
+std::int64_t wholeOrZero(const vondi::Json& map, std::string_view key);
+
+// Fixed-point text with the given decimals, the same in every locale. The
+// double's exact value is rounded, halves away from zero, so 0.125 gives
+// "0.13" while 1.005 (just below in binary) gives "1.00".
+std::string fixedText(double value, int decimals);
 
 }  // namespace quillory

@@ -16,8 +16,6 @@ using vondi::requiredText;
 
 namespace {
 
-std::int64_t wholeOrZero(const Json& json, std::string_view key) { return optionalTruncatedInt(json, key).value_or(0); }
-
 }  // namespace
 
 TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) {
@@ -206,7 +204,22 @@ TakeoffType TakeoffType::fromJson(const Json& json) {
     out.mark = textOrEmpty(json, "mark");
     out.widthMM = numberOrZero(json, "widthMM");
     out.heightMM = numberOrZero(json, "heightMM");
-    readObjectList(json, "leaves", [](const Json&) { return 0; });
+    checkTexts(json, {"siblingId", "siblingName", "referenceLine"});
+    checkBools(json, {"briefed"});
+    // The service lists leaves by name.
+    (void)vondi::optionalTextList(json, "leaves");
+    return out;
+}
+
+std::string TakeoffType::summary() const {
+    std::vector<std::string> parts;
+    if (!kind.empty()) parts.push_back(kind);
+    if (!mark.empty()) parts.push_back(mark);
+    if (widthMM > 0) parts.push_back(fixedText(widthMM, 0) + " mm thick");
+    if (heightMM > 0) parts.push_back(fixedText(heightMM, 0) + " mm high");
+    parts.push_back(std::to_string(marks) + (marks == 1 ? " mark" : " marks"));
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : " - ") + part;
     return out;
 }
 
@@ -217,6 +230,8 @@ FiledComponent FiledComponent::fromJson(const Json& json) {
     out.componentId = requiredText(json, "componentId");
     out.name = requiredText(json, "name");
     out.annotationId = textOrEmpty(json, "annotationId");
+    checkNumbers(json, {"lengthM", "thicknessMM", "openings"});
+    checkBools(json, {"alreadyFiled"});
     return out;
 }
 

@@ -234,8 +234,13 @@ struct TakeoffType {
     double widthMM = 0;
     double heightMM = 0;
 
-    // "name" and "shape" are required texts.
+    // "name" and "shape" are required texts; "leaves", when given, a list of texts.
     static TakeoffType fromJson(const vondi::Json& json);
+    // "Wall - W1 - 90 mm thick - 2400 mm high - 3 marks": the kind, mark and
+    // sizes when given, the count of marks always.
+    std::string summary() const;
+
+    bool operator==(const TakeoffType&) const = default;
 };
 
 struct FiledComponent {
@@ -246,6 +251,8 @@ struct FiledComponent {
 
     // "key", "componentId" and "name" are required texts.
     static FiledComponent fromJson(const vondi::Json& json);
+
+    bool operator==(const FiledComponent&) const = default;
 };
 
 // What a wall filing sends is the nature the schedule reads.

@@ -1,5 +1,10 @@
 #include "app/models/traced_region.h"
 
+#include "app/models/drawing_tool_replies.h"
+#include "app/models/record_read.h"
+#include "vondi_common/utils/text.h"
+
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -28,6 +33,94 @@ std::optional<std::vector<MarkPoint>> handPieceJoints(const std::vector<Annotati
     for (const AnnotationPiece& piece : pieces) joints.push_back(piece.start);
     if (!closed) joints.push_back(pieces.back().end);
     return joints;
+}
+
+Json TracedRegionCovering::toJson() const {
+    Json out = Json::object({{"kind", kind}});
+    if (!directions.empty()) {
+        Json list = Json::array();
+        for (double direction : directions) list.push_back(direction);
+        out["directions"] = std::move(list);
+    }
+    if (pitchMM > 0) out["pitchMM"] = pitchMM;
+    if (tone > 0) out["tone"] = tone;
+    if (!layer.empty()) out["layer"] = layer;
+    return out;
+}
+
+std::string describePitch(double degrees) {
+    if (degrees <= 0) return "level";
+    const double slope = std::tan(degrees * std::numbers::pi / 180);
+    return fixedText(degrees, 1) + "\u00b0 (1:" + fixedText(1 / slope, 1) + ", " + fixedText(100 * slope, 1) + "%)";
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+        out.append(text, start, at - start).append(to);
+    }
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
+}
+
+// The first -?digits(.digits)? in text, read without the process locale; a
+// figure no finite double holds is no number.
+std::optional<double> firstNumber(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isDigit(text[i])) continue;
+        const std::size_t start = i > 0 && text[i - 1] == '-' ? i - 1 : i;
+        std::size_t end = i;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        if (end + 1 < text.size() && text[end] == '.' && isDigit(text[end + 1])) {
+            ++end;
+            while (end < text.size() && isDigit(text[end])) ++end;
+        }
+        double value = 0;
+        const auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, value);
+        if (error != std::errc() || ptr != text.data() + end || !std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> parsePitchDegrees(std::string_view text) {
+    std::string lowered;
+    for (char c : text) lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    std::string normal(vondi::trimWhitespace(lowered));
+    if (normal.empty()) return std::nullopt;
+    replaceAll(normal, "\u00b0", " deg ");
+    replaceAll(normal, " in ", ":");
+    replaceAll(normal, "pitch", " ");
+    replaceAll(normal, "fall", " ");
+    std::string joined;
+    for (std::size_t i = 0; i < normal.size();) {
+        while (i < normal.size() && isSpace(normal[i])) ++i;
+        const std::size_t start = i;
+        while (i < normal.size() && !isSpace(normal[i])) ++i;
+        if (i > start) joined.append(joined.empty() ? "" : " ").append(normal, start, i - start);
+    }
+    double degrees = 0;
+    if (const std::size_t colon = joined.find(':'); colon != std::string::npos) {
+        const std::optional<double> rise = firstNumber(std::string_view(joined).substr(0, colon));
+        const std::optional<double> run = firstNumber(std::string_view(joined).substr(colon + 1));
+        if (!rise || !run || *run == 0) return std::nullopt;
+        degrees = std::atan2(std::fabs(*rise), std::fabs(*run)) * 180 / std::numbers::pi;
+    } else {
+        const std::optional<double> number = firstNumber(joined);
+        if (!number) return std::nullopt;
+        degrees = joined.find('%') != std::string::npos ? std::atan(std::fabs(*number) / 100) * 180 / std::numbers::pi
+                                                        : std::fabs(*number);
+    }
+    if (!(degrees >= 0 && degrees <= 85)) return std::nullopt;
+    return degrees;
 }
 
 namespace traced_region_detail {

@@ -9,6 +9,8 @@
 #include "vondi_common/utils/json.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -25,6 +27,15 @@ vondi::Json annotationPiecesToJson(const std::vector<AnnotationPiece>& pieces);
 std::optional<std::vector<vondi::MarkPoint>> handPieceJoints(const std::vector<AnnotationPiece>& pieces,
                                                              const std::vector<vondi::MarkPoint>& points,
                                                              bool closed);
+
+// A roof pitch for people: "level" at 0 degrees or less, else the degrees,
+// the run to one of rise and the slope in percent: "30.0° (1:1.7, 57.7%)".
+std::string describePitch(double degrees);
+
+// The pitch in degrees that a typed text names: "22.5°", "1 in 4", "1:4",
+// "pitch 1:4", "25%" or a bare number of degrees. None when the text names
+// no pitch from 0 to 85 degrees.
+std::optional<double> parsePitchDegrees(std::string_view text);
 
 // The piece geometry of this file builds on these.
 namespace traced_region_detail {

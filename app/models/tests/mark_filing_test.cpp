@@ -237,3 +237,14 @@ TEST(MarkFiling, TellsTheAgentWhatToFile) {
               "It is linked to: Frame. Read the drawing around it first, and file it like an existing sibling "
               "group where one matches.");
 }
+
+TEST(UncountedReason, WireTextsAndTextForms) {
+    EXPECT_EQ(UncountedReason::fromWire("linked_to_nothing"), UncountedReason::linkedToNothing);
+    EXPECT_EQ(UncountedReason::fromWire("headings_only"), UncountedReason::headingsOnly);
+    EXPECT_EQ(UncountedReason::fromWire("leaves_locked"), UncountedReason::leavesLocked);
+    EXPECT_EQ(UncountedReason::fromWire("locked"), std::nullopt);
+    EXPECT_EQ(UncountedReason::fromWire(""), std::nullopt);
+    EXPECT_EQ(UncountedReason(UncountedReason::leavesLocked).wireText(), "leaves_locked");
+    EXPECT_EQ(UncountedReason(UncountedReason::linkedToNothing).toString(), "UncountedReason.linkedToNothing");
+    EXPECT_FALSE(UncountedReason(UncountedReason::headingsOnly).label().empty());
+}

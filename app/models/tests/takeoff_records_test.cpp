@@ -260,3 +260,62 @@ TEST(TakeoffRecords, ReadersRefuseWhatIsNotAnObject) {
 }
 
 }  // namespace
+
+TEST(TakeoffType, ReadsLeavesAsTextsAndRequiresNameAndShape) {
+    TakeoffType wall;
+    wall.name = "Wall W1";
+    wall.shape = "line";
+    wall.kind = "Wall";
+    wall.marks = 2;
+    expectReadings<TakeoffType>({
+        {R"({"name":"Wall W1","shape":"line","kind":"Wall","marks":2.7,"leaves":["Stud","Plate"],"briefed":true})", wall},
+        {R"({"name":"Wall W1","shape":"line","kind":"Wall","marks":2,"leaves":null,"siblingId":null})", wall},
+        {R"({"name":"Wall W1","shape":"line","leaves":[1]})", typeError},
+        {R"({"name":"Wall W1","shape":"line","leaves":[{"name":"Stud"}]})", typeError},
+        {R"({"name":"Wall W1","shape":"line","briefed":"yes"})", typeError},
+        {R"({"name":"Wall W1","shape":"line","referenceLine":3})", typeError},
+        {R"({"name":"Wall W1"})", typeError},
+    });
+}
+
+TEST(TakeoffType, SummaryNamesWhatIsGivenAndAlwaysTheMarks) {
+    struct Case {
+        std::string kind, mark;
+        double widthMM, heightMM;
+        std::int64_t marks;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"Wall", "W1", 90, 2400, 3, "Wall - W1 - 90 mm thick - 2400 mm high - 3 marks"},
+        {"", "", 0, 0, 0, "0 marks"},
+        {"", "", 0, 0, 1, "1 mark"},
+        {"Wall", "", 89.5, 0, 2, "Wall - 90 mm thick - 2 marks"},
+        {"", "D1", -4, 2040.4, 1, "D1 - 2040 mm high - 1 mark"},
+    };
+    for (const Case& c : cases) {
+        TakeoffType type;
+        type.kind = c.kind;
+        type.mark = c.mark;
+        type.widthMM = c.widthMM;
+        type.heightMM = c.heightMM;
+        type.marks = c.marks;
+        EXPECT_EQ(type.summary(), c.summary);
+    }
+    // A width no integer holds is written out in full.
+    TakeoffType huge;
+    huge.widthMM = 1e300;
+    const std::string summary = huge.summary();
+    EXPECT_EQ(summary.size(), 301 + std::string(" mm thick - 0 marks").size()) << summary;
+    EXPECT_TRUE(summary.ends_with(" mm thick - 0 marks")) << summary;
+}
+
+TEST(FiledComponent, RequiresItsIdsAndChecksTheOtherKeys) {
+    const FiledComponent filed{"k1", "c1", "Wall", ""};
+    expectReadings<FiledComponent>({
+        {R"({"key":"k1","componentId":"c1","name":"Wall","lengthM":2.5,"openings":1,"alreadyFiled":false})", filed},
+        {R"({"key":"k1","name":"Wall"})", typeError},
+        {R"({"key":"k1","componentId":"c1","name":"Wall","lengthM":"2.5"})", typeError},
+        {R"({"key":"k1","componentId":"c1","name":"Wall","alreadyFiled":1})", typeError},
+        {R"({"key":"k1","componentId":"c1","name":"Wall","annotationId":7})", typeError},
+    });
+}

@@ -1,5 +1,8 @@
 #include "app/models/traced_region.h"
 
+#include "app/models/drawing_tool_replies.h"
+#include "app/models/tests/record_read_table.h"
+
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,92 @@ TEST(TracedOutlinePieces, CurveOperationWritesOnlyTheControlPointsItHas) {
     EXPECT_EQ(op.toJson().dump(),
               R"({"kind":"curveto","x":0.5,"y":0.25,"ctrl1X":0.1,"ctrl1Y":0.2,"ctrl2X":0.3,"ctrl2Y":0.4})");
     EXPECT_EQ(vondi::TracedRegionCurveOp::fromJson(op.toJson()), op);
+}
+
+TEST(TracedRegion, ReadsDefaultsAndSkipsElementsOfAnotherKind) {
+    using namespace quillory::model_testing;
+    TracedRegion bare;
+    TracedRegion full;
+    full.polylineIndex = 2;
+    full.points = {{0.1, 0.2}, {0, 0}};
+    full.holes = {{{0, 0}, {1, 0}, {1, 1}}};
+    full.curves = {vondi::TracedRegionCurveOp{"lineto", {0.5, 0.5}, std::nullopt, std::nullopt}};
+    full.edges = {TracedRegionEdge{true, false, false, 0}};
+    full.source = "covering";
+    expectReadings<TracedRegion>({
+        {R"({})", bare},
+        {R"({"polylineIndex":null,"edges":null,"covering":"tiles","lengthM":3})", bare},
+        {R"({"covering":[{"kind":"tiles"}]})", bare},
+        {R"({"polylineIndex":2.9,"points":[{"x":0.1,"y":0.2},[0.3,0.4],{},7],
+             "holes":[[{"x":0},{"x":1}],[{"x":0},{"x":1},{"x":1,"y":1}],5],
+             "curves":[{"kind":"lineto","x":0.5,"y":0.5},"arc"],"edges":[{"fitted":true,"ink":{"x1":0}},3],
+             "source":"covering"})",
+         full},
+        {R"({"lengthM":"x"})", typeError},
+        {R"({"holes":{}})", typeError},
+        {R"({"points":[{"x":"0.1"}]})", typeError},
+        {R"({"edges":[{"ink":{"y2":"1"}}]})", typeError},
+        {R"({"edges":[{"widthMM":"900"}]})", typeError},
+        {R"({"source":1})", typeError},
+    });
+}
+
+TEST(TracedRegion, OpeningsSidesOnInkAndCovering) {
+    TracedRegion region;
+    EXPECT_TRUE(region.openings().empty());
+    EXPECT_EQ(region.sidesOnDrawnInk(), 0u);
+    region.edges = {{true, false, false, 0},  {true, false, true, 0},   {false, true, false, 599.9},
+                    {true, true, false, 600}, {false, false, false, 0}, {true, false, false, 0}};
+    EXPECT_EQ(region.openings(), (std::vector<TracedRegionOpening>{{3, 600}}));
+    EXPECT_EQ(region.sidesOnDrawnInk(), 2u);
+    EXPECT_FALSE(region.isCovered());
+    region.source = "covering";
+    EXPECT_TRUE(region.isCovered());
+}
+
+TEST(TracedRegion, CoveringWritesOnlyWhatItSaysAndCurvesRoundTrip) {
+    EXPECT_EQ(TracedRegionCovering{.kind = "tiles"}.toJson().dump(), R"({"kind":"tiles"})");
+    const TracedRegionCovering full{"boards", {0, 90}, 150, 0.5, "A-ROOF"};
+    EXPECT_EQ(full.toJson().dump(), R"({"kind":"boards","directions":[0.0,90.0],"pitchMM":150.0,"tone":0.5,"layer":"A-ROOF"})");
+    EXPECT_EQ(TracedRegionCovering::fromJson(full.toJson()), full);
+    const TracedRegionCovering negative{.kind = "", .pitchMM = -1, .tone = 0};
+    EXPECT_EQ(negative.toJson().dump(), R"({"kind":""})");
+
+    const TracedRegion region = TracedRegion::fromJson(Json::parse(
+        R"({"curves":[{"kind":"curveto","x":0.5,"y":0.25,"ctrl1X":0.1,"ctrl1Y":0.2,"ctrl2X":0.3,"ctrl2Y":0.4},
+                      {"kind":"lineto","x":1,"y":1}]})"));
+    ASSERT_EQ(region.curves.size(), 2u);
+    Json written = Json::array();
+    for (const vondi::TracedRegionCurveOp& op : region.curves) written.push_back(op.toJson());
+    EXPECT_EQ(TracedRegion::fromJson(Json::object({{"curves", written}})).curves, region.curves);
+}
+
+TEST(Pitch, DescribesDegreesWithRunAndSlope) {
+    EXPECT_EQ(describePitch(30), "30.0\u00b0 (1:1.7, 57.7%)");
+    EXPECT_EQ(describePitch(0), "level");
+    EXPECT_EQ(describePitch(-5), "level");
+    EXPECT_EQ(describePitch(45), "45.0\u00b0 (1:1.0, 100.0%)");
+}
+
+TEST(Pitch, ParsesTypedPitches) {
+    const double quarter = std::atan(0.25) * 180 / std::numbers::pi;  // about 14.04
+    const std::string big(400, '9');
+    struct Case {
+        std::string text;
+        std::optional<double> degrees;
+    };
+    const Case cases[] = {
+        {"1 in 4", quarter},        {"1:4", quarter},     {"pitch 1:4", quarter}, {"  Pitch  1 IN 4 ", quarter},
+        {"25%", quarter},           {"22.5\u00b0", 22.5}, {"-30", 30},            {"1:0", std::nullopt},
+        {"89", std::nullopt},       {"", std::nullopt},   {"  ", std::nullopt},   {"steep", std::nullopt},
+        {"86", std::nullopt},       {"85", 85},           {"0", 0},               {"fall 1:-2", std::atan(0.5) * 180 / std::numbers::pi},
+        {big + ":" + big, std::nullopt}, {"\u0661\u0662", std::nullopt}, {"1:", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> got = parsePitchDegrees(c.text);
+        ASSERT_EQ(got.has_value(), c.degrees.has_value()) << c.text;
+        if (got) EXPECT_NEAR(*got, *c.degrees, 1e-9) << c.text;
+    }
 }
 
 }  // namespace

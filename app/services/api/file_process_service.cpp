@@ -81,11 +81,11 @@ engine::Future<std::int64_t> FileProcessService::deleteAllUserProducts() const {
     co_return vondi::optionalInt(replyObject(reply), "deleted").value_or(0);
 }
 
-engine::Future<Json> FileProcessService::getSupplierSummary() const {
+engine::Future<RateBookSupplierSummary> FileProcessService::getSupplierSummary() const {
     std::shared_ptr<HttpClientWrapper> http = http_;
     HttpResponse reply = co_await http->get(vondi::apiUrl({"user-products", "supplier-summary"}),
                                             {.operationName = "getUserProductSupplierSummary"});
-    co_return replyObject(reply);
+    co_return RateBookSupplierSummary::fromJson(replyObject(reply));
 }
 
 engine::Future<vondi::Bytes> FileProcessService::downloadRateBookTemplate() const {

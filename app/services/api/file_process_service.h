@@ -3,6 +3,7 @@
 // The user's product and rate library: the product list, its changes, the
 // supplier summary and the rate book spreadsheet (template and upload).
 
+#include "app/models/rate_book_supplier_summary.h"
 #include "engine/async/future.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_response.h"
@@ -51,8 +52,7 @@ public:
     engine::Future<void> deleteUserProduct(std::string productId) const;
     // How many were deleted.
     engine::Future<std::int64_t> deleteAllUserProducts() const;
-    // The summary's object, read by the rate book records.
-    engine::Future<vondi::Json> getSupplierSummary() const;
+    engine::Future<RateBookSupplierSummary> getSupplierSummary() const;
     engine::Future<vondi::Bytes> downloadRateBookTemplate() const;
     engine::Future<vondi::Json> uploadRateBook(RateBookFile file,
                                                std::optional<std::string> priceListId = std::nullopt) const;

@@ -19,7 +19,7 @@ UncountedMark UncountedMark::fromJson(const Json& json) {
     out.label = textOrEmpty(json, "label");
     out.fileName = textOrEmpty(json, "fileName");
     out.page = vondi::optionalInt(json, "page").value_or(0);
-    out.reason = textOrEmpty(json, "reason");
+    out.reasonText = textOrEmpty(json, "reason");
     out.reading = vondi::readIfObject(json, "reading", MarkReading::fromJson);
     out.stagedProposalId = vondi::optionalText(json, "stagedProposalId");
     checkTexts(json, {"fileId", "drawnBy"});

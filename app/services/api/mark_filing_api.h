@@ -26,12 +26,14 @@ struct UncountedMark {
     std::string fileName;
     std::int64_t page = 0;
     // The wire text of the reason.
-    std::string reason;
+    std::string reasonText;
     std::optional<MarkReading> reading;
     std::optional<std::string> stagedProposalId;
 
     // "annotationId" is required; "lineItemIds", when present, must hold texts only.
     static UncountedMark fromJson(const vondi::Json& json);
+    // None when the text names no reason this client knows.
+    std::optional<UncountedReason> reason() const { return UncountedReason::fromWire(reasonText); }
 };
 
 class MarkFilingApi {

@@ -317,7 +317,8 @@ TEST(UncountedMarkRecord, DecodingEdgeCases) {
       "fileName":"A.pdf","page":3,"reason":"headings_only","reading":{"value":2.5,"unit":"m"},
       "stagedProposalId":"p1","fileId":"f","drawnBy":"agent","lineItemIds":["li"]})"));
     EXPECT_EQ(mark.page, 3);
-    EXPECT_EQ(mark.reason, "headings_only");
+    EXPECT_EQ(mark.reasonText, "headings_only");
+    EXPECT_EQ(mark.reason(), quillory::UncountedReason::headingsOnly);
     ASSERT_TRUE(mark.reading);
     EXPECT_EQ(mark.reading->unit, "m");
     EXPECT_EQ(mark.stagedProposalId, "p1");
