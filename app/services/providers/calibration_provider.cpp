@@ -96,6 +96,8 @@ engine::Future<std::int64_t> countRates(engine::Ref& ref) {
 }
 
 engine::Future<std::int64_t> countRules(engine::Ref& ref) {
+    // Signed out the role cannot be watched at all: the sign-in brings the rebuild.
+    ref.watch(vondi::authControllerProvider);
     engine::Future<vondi::UserRolePtr> role = ref.watch(companyRoleProvider.future());
     vondi::UserRolePtr company = co_await role;
     const MemoriesQuery query{.scope = company ? vondi::MemoryScope::company : vondi::MemoryScope::user};
@@ -225,6 +227,8 @@ CalibrationStage calibrationStageOf(
 const engine::Provider<CalibrationStage> calibrationStageProvider =
     engine::provider("calibrationStageProvider",
                      [](engine::Ref& ref) {
+                         // The user's inputs cannot be watched signed out: the sign-in brings the rebuild.
+                         ref.watch(vondi::authControllerProvider);
                          return calibrationStageOf(watchedOrFailed(ref, calibrationReportProvider),
                                                    watchedOrFailed(ref, calibrationRateCountProvider),
                                                    watchedOrFailed(ref, calibrationRuleCountProvider),

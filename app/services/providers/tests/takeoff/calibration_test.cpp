@@ -293,3 +293,25 @@ TEST_F(Calibration, TheStageFollowsItsInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Calibration, CountsWatchedWhileSignedOutAreTakenOnceSomeoneSignsIn) {
+    totalProducts = 0;
+    restart({companyRoleProvider.overrideWithValue(vondi::UserRolePtr()),
+             memoriesProvider.overrideWith([](engine::Ref&, const MemoriesQuery&) {
+                 return engine::makeReadyFuture(std::vector<vondi::Memory>{{"Labour uplift", "10%"}});
+             })});
+    watch(calibrationStageProvider);
+    watch(calibrationRuleCountProvider);
+    testing_support::pumpUntilIdle();
+    signInAnn();
+    EXPECT_TRUE(testing_support::pumpUntil([&] {
+        const auto& rules = container->read(calibrationRuleCountProvider);
+        return rules.hasValue() && rules.value() == 1;
+    }));
+    EXPECT_TRUE(testing_support::pumpUntil(
+        [&] { return container->read(calibrationStageProvider) == CalibrationStage::inProgress; }));
+}
+
+}  // namespace
