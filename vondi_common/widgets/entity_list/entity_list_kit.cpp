@@ -285,7 +285,9 @@ void EntityListFilterButton::openMenu() {
         option->add(*line);
         option->signal_clicked().connect([this, i] {
             menu_->popdown();
-            if (onPicked_) onPicked_(i);
+            // A pick may rebuild the toolbar and delete this button: call a copy.
+            const auto picked = onPicked_;
+            if (picked) picked(i);
         });
         column->pack_start(*option, false, false);
     }
