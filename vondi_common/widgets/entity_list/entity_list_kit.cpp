@@ -387,7 +387,8 @@ EntityListMessage::EntityListMessage(const std::string& icon, const std::string&
     applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
     styleWhenShown(*this, [this, glyph, heading, isError] {
         const auto& scheme = appThemeOf(*this).colorScheme;
-        const Argb ink = isError ? scheme.error : scheme.onSurfaceVariant;
+        // Muted: the on-surface-variant colour at 70 % opacity.
+        const Argb ink = isError ? scheme.error : withOpacity(scheme.onSurfaceVariant, 0.7);
         for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
             applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
         }

@@ -255,7 +255,7 @@ TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
     };
     EXPECT_TRUE(inked(message, scheme.error));
     auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
-    EXPECT_TRUE(inked(muted, scheme.onSurfaceVariant));
+    EXPECT_TRUE(inked(muted, vondi::withOpacity(scheme.onSurfaceVariant, 0.7)));
     EXPECT_FALSE(inked(muted, scheme.error));
 }
 
