@@ -285,7 +285,9 @@ void EntityListFilterButton::openMenu() {
         option->add(*line);
         option->signal_clicked().connect([this, i] {
             menu_->popdown();
-            if (onPicked_) onPicked_(i);
+            // A pick may rebuild the toolbar and delete this button: call a copy.
+            const auto picked = onPicked_;
+            if (picked) picked(i);
         });
         column->pack_start(*option, false, false);
     }
@@ -385,7 +387,8 @@ EntityListMessage::EntityListMessage(const std::string& icon, const std::string&
     applySharedStyle(*heading, "entity-list-message-title", "font-size: 16px; font-weight: 600;");
     styleWhenShown(*this, [this, glyph, heading, isError] {
         const auto& scheme = appThemeOf(*this).colorScheme;
-        const Argb ink = isError ? scheme.error : scheme.onSurfaceVariant;
+        // Muted: the on-surface-variant colour at 70 % opacity.
+        const Argb ink = isError ? scheme.error : withOpacity(scheme.onSurfaceVariant, 0.7);
         for (Gtk::Widget* part : {glyph, static_cast<Gtk::Widget*>(heading)}) {
             applySharedStyle(*part, colorClass("entity-list-ink", ink), "color: " + cssColor(ink) + ";");
         }

@@ -210,6 +210,22 @@ TEST_F(EntityListKitTest, FilterButtonShowsItsStateAndTheSearchReportsEveryChang
     }
 }
 
+TEST_F(EntityListKitTest, APickThatRebuildsTheToolbarStillReportsItsValue) {
+    const std::vector<std::pair<std::string, std::string>> options = {{"", "All types"}, {"tender", "Tender"}};
+    std::vector<std::string> picked;
+    auto* filter = vondi::entityListFilter<std::string>("Type", "", options, [&](const std::string& value) {
+        // As a screen does: the old toolbar goes before the value is kept.
+        window.reset();
+        picked.push_back(value);
+    });
+    show(filter);
+    testing_support::tap(*filter);
+    ASSERT_NE(filter->menu(), nullptr);
+    testing_support::tap(*testing_support::findAllByName(*filter->menu(), "entity_list_filter_option")[1]);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(picked, std::vector<std::string>{"tender"});
+}
+
 TEST_F(EntityListKitTest, OwnershipTabsWithCountsStoreTheScopePicked) {
     auto& tabs = show(Gtk::manage(new vondi::EntityListOwnershipTabs(scope->ref(), "assessments", "My assessments", true, 3, 2)));
     EXPECT_EQ(labelOf(tabs, "entity_list_tab_mine_label"), "My assessments 3");
@@ -239,7 +255,7 @@ TEST_F(EntityListKitTest, MessageTitleInTheErrorColourOnlyForErrors) {
     };
     EXPECT_TRUE(inked(message, scheme.error));
     auto& muted = show(Gtk::manage(new vondi::EntityListMessage("inbox", "No assessments yet", "Create one.", false)));
-    EXPECT_TRUE(inked(muted, scheme.onSurfaceVariant));
+    EXPECT_TRUE(inked(muted, vondi::withOpacity(scheme.onSurfaceVariant, 0.7)));
     EXPECT_FALSE(inked(muted, scheme.error));
 }
 
