@@ -22,7 +22,7 @@
 
 namespace quillory {
 
-// --- the spec's views ---
+// --- the outline's views ---
 
 std::string LineItemOutlineSpec::subtitle(const Gtk::Widget& context, const LineItemOutlineNode& node) const {
     if (subtitleBuilder) return subtitleBuilder(context, node);
@@ -411,7 +411,7 @@ void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
     if (!expanded.erase(id)) expanded.insert(id);
 }
 
-// What the rail and the menu share: the spec, the expanded set, and a
+// What the rail and the menu share: the outline spec, the expanded set, and a
 // column of a header (title, level controls), a divider and the rows.
 struct OutlineBody {
     OutlineBody(Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,

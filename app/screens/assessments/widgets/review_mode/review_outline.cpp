@@ -20,7 +20,7 @@ std::string reviewOutlineSubtitle(const LineItemOutlineNode& node, const ReviewS
 LineItemOutlineSpec reviewOutlineSpec(const std::optional<std::string>& currentStepId,
                                       std::function<void(const std::string& stepId)> onSelect,
                                       const OutlineNodesPtr& outline, const ReviewSteps& steps) {
-    // The index keeps the step list alive for as long as the spec's builders.
+    // The index keeps the step list alive for as long as the outline spec's builders.
     using Index = std::unordered_map<std::string, const ReviewStep*>;
     auto index = std::make_shared<std::pair<ReviewSteps, Index>>();
     index->first = steps;
