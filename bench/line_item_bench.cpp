@@ -181,8 +181,9 @@ void BM_EncodeToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeToJson)->Unit(benchmark::kMillisecond);
 
-// A list reply is read as the clients read it: element by element, each line
-// straight from the parser's tape.
+// A list reply read element by element, each line straight from the parser's
+// tape, as the tree reply reads its lines (other list replies still read
+// values: BM_TextToRecordsByValue).
 std::vector<LineItemPtr> decodeText(const std::string& text) {
     vondi::RecordListSink<LineItemPtr, vondi::LineItemReader> items{vondi::LineItemReader{}};
     vondi::forEachElementTape(text, vondi::JsonLimits{}, items);

@@ -105,7 +105,8 @@ private:
 };
 
 // Receives a list's elements. An element nested too deeply to be read on the
-// caller's stack comes whole as a value instead of a tape.
+// caller's stack comes whole as a value instead of a tape. Either is valid
+// only during the call: the next element is recorded over the same tape.
 class JsonElementSink {
 public:
     virtual ~JsonElementSink() = default;

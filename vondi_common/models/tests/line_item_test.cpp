@@ -669,8 +669,12 @@ TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
     for (int i = 0; i < 20001; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
     keys += "}]";
     std::string deepLine = "[{\"id\":\"d\",\"facts\":" + std::string(450, '[') + std::string(450, ']') + "}]";
+    // Lines read from the tape before a too-deep one, and a failure among them.
+    const std::string deepFacts = "\"facts\":" + std::string(450, '[') + std::string(450, ']');
+    const std::string afterTape = "[{\"id\":\"a\"},{\"id\":\"d\"," + deepFacts + "},{\"id\":\"c\"}]";
+    const std::string failedBefore = "[{\"id\":5},{\"id\":\"d\"," + deepFacts + "}]";
     const std::string bodies[] = {"", "{}", "3", "null", "[", "[1,", "[{}] x", "[{\"a\":1e999}]", deep, keys,
-                                  deepLine, "\xEF\xBB\xBF[{\"id\":\"bom\"}]", "[{\"id\":5},{\"id\":\"ok\"}]",
+                                  deepLine, afterTape, failedBefore, "\xEF\xBB\xBF[{\"id\":\"bom\"}]", "[{\"id\":5},{\"id\":\"ok\"}]",
                                   "[{\"id\":5},[1,]", "[{\"childLineItems\":[{\"id\":1}]},3]"};
     for (const std::string& body : bodies) {
         EXPECT_EQ(readByTape(body), readByValue(body)) << body.substr(0, 80);

@@ -245,6 +245,10 @@ TEST(TreeReply, TextReadsAsTheWholeValueReads) {
         "null",
         "\xEF\xBB\xBF{\"allItems\":[{\"id\":\"bom\"}]}",
         "{\"allItems\":[{\"id\":\"deep\",\"facts\":" + std::string(450, '[') + std::string(450, ']') + "}]}",
+        "{\"allItems\":[{\"id\":\"a\"},{\"id\":\"deep\",\"facts\":" + std::string(450, '[') + std::string(450, ']') +
+            "}],\"totalCount\":2}",
+        "{\"allItems\":[{\"id\":5},{\"id\":\"deep\",\"facts\":" + std::string(450, '[') + std::string(450, ']') + "}]}",
+        "{\"allItems\":[{\"id\":\"a\"}],\"allItems\":[{\"id\":5}]}",
     };
     for (const std::string& body : bodies) {
         vondi::HttpResponse reply;
