@@ -67,7 +67,10 @@ const Json& Preferences::values() {
             values_ = Json::object();
             return *values_;
         }
-        throw PreferencesException("cannot read " + file_->string());
+        // Another process may have written it between the two looks: its writes are
+        // renames, so a second open sees a whole file.
+        in.open(*file_, std::ios::binary);
+        if (!in) throw PreferencesException("cannot read " + file_->string());
     }
     std::stringstream text;
     text << in.rdbuf();
