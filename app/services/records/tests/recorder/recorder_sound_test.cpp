@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -323,11 +324,20 @@ TEST_F(RecorderWithSound, ACaptureKilledMidRecordingIsRestoredAndSavedWhole) {
         if (::stat(capture.c_str(), &info) != 0) return std::int64_t{0};
         return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
     };
+    bool childEnded = false;
     auto endChild = [&] {
+        if (childEnded) return;
+        childEnded = true;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         g_spawn_close_pid(pid);
     };
+    // Whatever ends the test, the child goes with it: left running it holds the
+    // test's output open and the whole run waits for the time limit.
+    struct EndChildOnExit {
+        std::function<void()> end;
+        ~EndChildOnExit() { end(); }
+    } endOnExit{endChild};
     // A throttled draft write from the fifth second on, seen soon after it was
     // made; then, once the capture file has grown for 3 s past it, the child
     // is frozen and its file looked at. Frames land some time after their
