@@ -354,7 +354,9 @@ TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
         std::vector<WorkbenchSwitcherEntry<std::string>> list;
         for (int i = 0; i < row.entries; ++i) list.push_back({std::to_string(i), std::to_string(i), "Tab", "description", {}});
         auto result = open(list);
-        auto* view = static_cast<Gtk::Bin*>(findByName(host_.layer(), "takeoff_tab_switcher"))->get_child();
+        auto* frame = findByName(host_.layer(), "takeoff_tab_switcher");
+        ASSERT_NE(frame, nullptr) << "the switcher closed at once (its window lost the focus?)";
+        auto* view = static_cast<Gtk::Bin*>(frame)->get_child();
         ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }));
         int x = 0, y = 0;
         view->translate_coordinates(host_.layer(), 0, 0, x, y);
