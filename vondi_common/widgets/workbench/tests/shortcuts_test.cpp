@@ -44,6 +44,15 @@ protected:
         page_->add(*shortcuts_, "workbench");
         other_ = Gtk::make_managed<Gtk::Label>("another page");
         page_->add(*other_, "other");
+        // Every test program shares one display: another program's window taking the
+        // focus must not reach this one (a switcher closes when its window loses it).
+        // The cases send their own focus changes straight to the window.
+        gdk_event_handler_set(
+            [](GdkEvent* event, gpointer) {
+                if (event->type == GDK_FOCUS_CHANGE) return;
+                gtk_main_do_event(event);
+            },
+            nullptr, nullptr);
         host_.show(*page_);
         field_->grab_focus();
         gtk_window_present(GTK_WINDOW(host_.window()));
@@ -51,6 +60,7 @@ protected:
     }
     void TearDown() override {
         if (input_) input_->releaseKeys();
+        gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     }
 
     WorkbenchShortcutActions actions(bool withSwitcher) {
