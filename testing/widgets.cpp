@@ -680,4 +680,17 @@ void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text) {
     typeInto(require<Gtk::Entry>(root, name, "entry"), text);
 }
 
+DisplayFocusChangesIgnored::DisplayFocusChangesIgnored() {
+    gdk_event_handler_set(
+        [](GdkEvent* event, gpointer) {
+            if (event->type == GDK_FOCUS_CHANGE) return;
+            gtk_main_do_event(event);
+        },
+        nullptr, nullptr);
+}
+
+DisplayFocusChangesIgnored::~DisplayFocusChangesIgnored() {
+    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+}
+
 }  // namespace testing_support

@@ -122,4 +122,16 @@ void tap(Gtk::Widget& widget);
 void typeInto(Gtk::Entry& entry, std::string_view text);
 void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text);
 
+// Every test program shares one display, where another program's new window takes
+// the focus. While this lives, focus changes from the display are dropped, so a
+// popover or switcher that closes when its window loses the focus stays open; a
+// case sends its own focus changes straight to the window.
+class DisplayFocusChangesIgnored {
+public:
+    DisplayFocusChangesIgnored();
+    ~DisplayFocusChangesIgnored();
+    DisplayFocusChangesIgnored(const DisplayFocusChangesIgnored&) = delete;
+    DisplayFocusChangesIgnored& operator=(const DisplayFocusChangesIgnored&) = delete;
+};
+
 }  // namespace testing_support

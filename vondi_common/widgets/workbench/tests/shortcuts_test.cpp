@@ -44,15 +44,6 @@ protected:
         page_->add(*shortcuts_, "workbench");
         other_ = Gtk::make_managed<Gtk::Label>("another page");
         page_->add(*other_, "other");
-        // Every test program shares one display: another program's window taking the
-        // focus must not reach this one (a switcher closes when its window loses it).
-        // The cases send their own focus changes straight to the window.
-        gdk_event_handler_set(
-            [](GdkEvent* event, gpointer) {
-                if (event->type == GDK_FOCUS_CHANGE) return;
-                gtk_main_do_event(event);
-            },
-            nullptr, nullptr);
         host_.show(*page_);
         field_->grab_focus();
         gtk_window_present(GTK_WINDOW(host_.window()));
@@ -60,7 +51,6 @@ protected:
     }
     void TearDown() override {
         if (input_) input_->releaseKeys();
-        gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     }
 
     WorkbenchShortcutActions actions(bool withSwitcher) {
@@ -72,6 +62,7 @@ protected:
         if (withSwitcher) a.onSwitcher = [this](bool reverse) { log_.push_back(reverse ? "switcher reverse" : "switcher"); };
         return a;
     }
+    testing_support::DisplayFocusChangesIgnored focusChanges_;  // a switcher closes when its window loses the focus
     workbench_test::Host host_{800, 500};
     std::optional<InputDriver> input_;
     Gtk::Entry* field_ = nullptr;

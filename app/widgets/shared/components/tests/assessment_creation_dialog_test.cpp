@@ -111,6 +111,8 @@ TEST(AssessmentForm, EditBodiesSendEveryFieldAndThePropertyNumbersThatParse) {
 // --- the dialog ---
 
 class AssessmentDialogTest : public vondi::session_testing::SessionTest {
+    // The address suggestions close when the window loses the focus.
+    testing_support::DisplayFocusChangesIgnored focusChanges;
 protected:
     Gtk::Window window;
     engine::ui::OverlayLayer layer;
@@ -440,8 +442,10 @@ TEST_F(AssessmentDialogTest, APickedAddressOnEditShowsTheCountryItSends) {
     testing_support::pumpUntilIdle();
     ASSERT_TRUE(pumpUntil([&] { return findByName(window, "address_suggestion") != nullptr; }));
     tap(named("address_suggestion"));
-    testing_support::pumpUntilIdle();
-    EXPECT_EQ(std::string(static_cast<Gtk::ComboBoxText&>(named("locale_country")).get_active_id()), "US");
+    // The country follows once the picked country's tax defaults have loaded.
+    auto& country = static_cast<Gtk::ComboBoxText&>(named("locale_country"));
+    pumpUntil([&] { return std::string(country.get_active_id()) == "US"; });
+    EXPECT_EQ(std::string(country.get_active_id()), "US");
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     EXPECT_EQ(Json::parse(requests("PATCH", "/go-api/assessments/a1").at(0).body)["country"], "US");
