@@ -1,7 +1,7 @@
 // The outline rail after a refresh: a new outline of 500 groups (100 top
 // groups of four subgroups, every group with three items, every seventh
 // item warned) handed to a shown rail with every parent open. Timed: the
-// new spec (expanded set updated, rows rebuilt), the old rows destroyed on
+// new outlineSpec (expanded set updated, rows rebuilt), the old rows destroyed on
 // the idle turn, and the new rows measured as the next frame measures them.
 // Goal on one core: under 16 ms.
 //
@@ -64,11 +64,11 @@ void BM_RailRebuildAfterRefresh(benchmark::State& state) {
     engine::ListenerScope scope(*container);
     Gtk::Window window;
     window.set_default_size(300, 800);
-    quillory::LineItemOutlineSpec spec;
-    spec.title = "Outline";
-    spec.expandAllInitially = true;
-    spec.nodes = quillory::shareLineItemOutline(refreshedTree());
-    auto* rail = Gtk::manage(new quillory::LineItemOutlineRail(scope.ref(), spec, [] {}));
+    quillory::LineItemOutlineSpec outlineSpec;
+    outlineSpec.title = "Outline";
+    outlineSpec.expandAllInitially = true;
+    outlineSpec.nodes = quillory::shareLineItemOutline(refreshedTree());
+    auto* rail = Gtk::manage(new quillory::LineItemOutlineRail(scope.ref(), outlineSpec, [] {}));
     window.add(*rail);
     window.show_all();
     drain();
@@ -76,11 +76,11 @@ void BM_RailRebuildAfterRefresh(benchmark::State& state) {
     quillory::OutlineNodesPtr previous;
     for (auto _ : state) {
         state.PauseTiming();
-        previous = spec.nodes;
-        spec.nodes = quillory::shareLineItemOutline(refreshedTree());
-        spec.activeId = "g" + std::to_string(state.iterations() % 100) + "s2";
+        previous = outlineSpec.nodes;
+        outlineSpec.nodes = quillory::shareLineItemOutline(refreshedTree());
+        outlineSpec.activeId = "g" + std::to_string(state.iterations() % 100) + "s2";
         state.ResumeTiming();
-        rail->setSpec(spec);
+        rail->setSpec(outlineSpec);
         drain();
         int minimum = 0;
         int natural = 0;

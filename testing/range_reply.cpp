@@ -15,12 +15,12 @@ struct ByteRange {
 
 std::optional<ByteRange> parseRange(const std::string& header) {
     if (header.rfind("bytes=", 0) != 0) return std::nullopt;
-    const std::string spec = header.substr(6);
-    const auto dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return std::nullopt;
+    const std::string rangeText = header.substr(6);
+    const auto dash = rangeText.find('-');
+    if (dash == std::string::npos || dash == 0 || rangeText.find(',') != std::string::npos) return std::nullopt;
     try {
-        ByteRange range{std::stoll(spec.substr(0, dash)), -1};
-        if (dash + 1 < spec.size()) range.last = std::stoll(spec.substr(dash + 1));
+        ByteRange range{std::stoll(rangeText.substr(0, dash)), -1};
+        if (dash + 1 < rangeText.size()) range.last = std::stoll(rangeText.substr(dash + 1));
         return range;
     } catch (...) {
         return std::nullopt;

@@ -187,7 +187,7 @@ public:
                 std::function<void(const std::string&)> onToggle)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL), look_(look), onTap_(std::move(onTap)), onToggle_(std::move(onToggle)) {}
 
-    void build(const LineItemOutlineSpec& spec, const ExpandedIds& expanded) {
+    void build(const LineItemOutlineSpec& outlineSpec, const ExpandedIds& expanded) {
         // Another theme around the rows (they were made before their window): every row is drawn again.
         const auto& colors = vondi::appThemeOf(*this).colorScheme;
         const std::array<vondi::Argb, 3> ink{colors.primary, colors.onSurfaceVariant, colors.primaryContainer};
@@ -200,7 +200,7 @@ public:
             int depth;
         };
         std::vector<Pending> stack;
-        const OutlineNodes& roots = spec.roots();
+        const OutlineNodes& roots = outlineSpec.roots();
         for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({&*it, 0});
         std::map<std::string, Row> kept;
         std::map<std::string, int> seen;
@@ -218,9 +218,9 @@ public:
                 row = found->second;
                 rows_.erase(found);
             } else {
-                row = create(spec, node.id());
+                row = create(outlineSpec, node.id());
             }
-            update(row, spec, node, next.depth, expanded.contains(node.id()));
+            update(row, outlineSpec, node, next.depth, expanded.contains(node.id()));
             order.push_back(row.frame);
             kept.emplace(slot, row);
             if (node.hasChildren() && expanded.contains(node.id())) {
@@ -273,10 +273,10 @@ private:
         return again;
     }
 
-    Row create(const LineItemOutlineSpec& spec, const std::string& id) {
+    Row create(const LineItemOutlineSpec& outlineSpec, const std::string& id) {
         Row row;
         row.frame = Gtk::manage(new Gtk::EventBox());
-        row.frame->set_name(spec.nodeKey(id));
+        row.frame->set_name(outlineSpec.nodeKey(id));
         row.frame->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
         Gtk::EventBox* frame = row.frame;
         row.frame->signal_button_release_event().connect([this, id, frame](GdkEventButton* event) {
@@ -299,7 +299,7 @@ private:
 
         auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 1));
         row.label = Gtk::manage(new Gtk::Label());
-        row.label->set_name(spec.nodeKey(id) + "_label");
+        row.label->set_name(outlineSpec.nodeKey(id) + "_label");
         row.label->set_halign(Gtk::ALIGN_FILL);
         row.label->set_xalign(0);
         row.label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -312,7 +312,7 @@ private:
         row.label->set_hexpand(true);
         texts->pack_start(*row.label, false, false);
         row.subtitle = Gtk::manage(new Gtk::Label());
-        row.subtitle->set_name(spec.nodeKey(id) + "_subtitle");
+        row.subtitle->set_name(outlineSpec.nodeKey(id) + "_subtitle");
         row.subtitle->set_halign(Gtk::ALIGN_FILL);
         row.subtitle->set_xalign(0);
         row.subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -324,7 +324,7 @@ private:
         row.line->pack_start(*row.badgeSlot, false, false);
 
         row.toggle = Gtk::manage(new Gtk::Button());
-        row.toggle->set_name(spec.nodeKey(id) + "_toggle");
+        row.toggle->set_name(outlineSpec.nodeKey(id) + "_toggle");
         row.toggle->set_relief(Gtk::RELIEF_NONE);
         row.toggle->set_valign(Gtk::ALIGN_CENTER);
         row.toggle->signal_clicked().connect([this, id] {
@@ -339,10 +339,10 @@ private:
         return row;
     }
 
-    void update(Row& row, const LineItemOutlineSpec& spec, const LineItemOutlineNode& node, int depth, bool open) {
+    void update(Row& row, const LineItemOutlineSpec& outlineSpec, const LineItemOutlineNode& node, int depth, bool open) {
         const auto& theme = vondi::appThemeOf(*this);
         const auto& colors = theme.colorScheme;
-        const bool active = spec.activeId == node.id();
+        const bool active = outlineSpec.activeId == node.id();
         const bool parent = node.hasChildren();
         if (row.depth != depth) row.line->set_margin_start(look_.indentBase + look_.indentStep * depth);
         if (row.active != int(active)) {
@@ -358,9 +358,9 @@ private:
                                   0, "transition: background-color 120ms ease-in-out;");
         }
         // A builder of the owner's may draw anything: its view is made afresh.
-        if (spec.leadingBuilder || row.parent != int(parent)) {
+        if (outlineSpec.leadingBuilder || row.parent != int(parent)) {
             for (Gtk::Widget* old : row.leadingSlot->get_children()) delete old;
-            if (Gtk::Widget* leading = spec.leading(*this, node)) {
+            if (Gtk::Widget* leading = outlineSpec.leading(*this, node)) {
                 row.leadingSlot->pack_start(*leading, false, false);
                 leading->show_all();
             }
@@ -372,7 +372,7 @@ private:
                           .bold = active || parent});
             row.shownLabel = node.label();
         }
-        std::string subtitle = spec.subtitle(*this, node);
+        std::string subtitle = outlineSpec.subtitle(*this, node);
         if (row.shownSubtitle != subtitle) {
             setLabelLook(*row.subtitle, subtitle, {.style = &theme.textTheme.labelSmall, .color = colors.onSurfaceVariant});
             row.shownSubtitle = std::move(subtitle);
@@ -411,15 +411,15 @@ void toggleExpanded(ExpandedIds& expanded, const std::string& id) {
     if (!expanded.erase(id)) expanded.insert(id);
 }
 
-// What the rail and the menu share: the outline spec, the expanded set, and a
+// What the rail and the menu share: the outline outlineSpec, the expanded set, and a
 // column of a header (title, level controls), a divider and the rows.
 struct OutlineBody {
     OutlineBody(Gtk::Box& column, LineItemOutlineSpec given, RowsLook look, const std::string& keyPrefix,
                 std::function<void(const std::string&)> onTap)
         : column(column),
           look(look),
-          spec(std::move(given)),
-          expanded(outlineStartExpanded(spec.roots(), spec.activeId, spec.expandAllInitially)) {
+          outlineSpec(std::move(given)),
+          expanded(outlineStartExpanded(outlineSpec.roots(), outlineSpec.activeId, outlineSpec.expandAllInitially)) {
         header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         header->set_margin_start(12);
         header->set_margin_end(4);
@@ -430,7 +430,7 @@ struct OutlineBody {
         title->set_xalign(0);
         title->set_ellipsize(Pango::ELLIPSIZE_END);
         title->set_max_width_chars(1);
-        controls = Gtk::manage(new OutlineLevelControls(&spec.roots(), expanded, [this] { rebuild(); }, keyPrefix));
+        controls = Gtk::manage(new OutlineLevelControls(&outlineSpec.roots(), expanded, [this] { rebuild(); }, keyPrefix));
         header->pack_start(*title, true, true);
         header->pack_start(*controls, false, false);
         column.pack_start(*header, false, false);
@@ -448,18 +448,18 @@ struct OutlineBody {
 
     void rebuild() {
         const auto& theme = vondi::appThemeOf(column);
-        setLabelLook(*title, spec.title,
+        setLabelLook(*title, outlineSpec.title,
                      look.rail ? LabelLook{.style = &theme.textTheme.labelMedium,
                                            .color = theme.colorScheme.onSurfaceVariant,
                                            .bold = true}
                                : LabelLook{.style = &theme.textTheme.titleSmall, .bold = true});
-        controls->refresh(&spec.roots());
-        rows->build(spec, expanded);
+        controls->refresh(&outlineSpec.roots());
+        rows->build(outlineSpec, expanded);
     }
 
     Gtk::Box& column;
     RowsLook look;
-    LineItemOutlineSpec spec;
+    LineItemOutlineSpec outlineSpec;
     ExpandedIds expanded;
     Gtk::Box* header = nullptr;
     Gtk::Label* title = nullptr;
@@ -474,12 +474,12 @@ public:
     static constexpr int width = 340;
     static constexpr int maxListHeight = 420;
 
-    OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+    OutlineMenuContent(engine::Ref ref, LineItemOutlineSpec outlineSpec, std::function<void()> onClose)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
           onClose_(std::move(onClose)),
-          body_(*this, std::move(spec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
+          body_(*this, std::move(outlineSpec), {.indentBase = 12, .indentStep = 14, .rail = false, .activeTint = 0.3},
                 "outline_menu_", [this](const std::string& id) {
-                    auto select = body_.spec.onSelect;
+                    auto select = body_.outlineSpec.onSelect;
                     auto close = onClose_;
                     // Closed first, so the owner's jump lands on a list without the menu over it.
                     if (close) close();
@@ -495,8 +495,8 @@ public:
     }
 
     // New nodes and active id; the expanded set stays as the user left it.
-    void setSpec(LineItemOutlineSpec spec) {
-        body_.spec = std::move(spec);
+    void setSpec(LineItemOutlineSpec outlineSpec) {
+        body_.outlineSpec = std::move(outlineSpec);
         body_.rebuild();
     }
 
@@ -512,16 +512,16 @@ private:
 
 // --- the rail ---
 
-LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose)
+LineItemOutlineRail::LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec outlineSpec, std::function<void()> onClose)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), onClose_(std::move(onClose)) {
     set_name("outline_rail");
     // Its rows' labels expand within it and are cut to fit; the rail keeps its width.
     set_hexpand(false);
     set_size_request(width, -1);
     body_ = std::make_unique<outline_detail::OutlineBody>(
-        *this, std::move(spec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
+        *this, std::move(outlineSpec), outline_detail::RowsLook{.indentBase = 16, .indentStep = 12, .rail = true, .activeTint = 0.4},
         "outline_rail_", [this](const std::string& id) {
-            auto select = body_->spec.onSelect;
+            auto select = body_->outlineSpec.onSelect;
             if (select) select(id);
         });
     auto* close = Gtk::manage(new Gtk::Button());
@@ -554,16 +554,16 @@ const ExpandedIds& LineItemOutlineRail::expandedIds() const { return body_->expa
 
 Gtk::ScrolledWindow& LineItemOutlineRail::list() { return *body_->scroller; }
 
-void LineItemOutlineRail::setSpec(LineItemOutlineSpec spec) {
-    LineItemOutlineSpec before = std::exchange(body_->spec, std::move(spec));
-    const bool reveal = outlineUpdateExpanded(body_->expanded, before, body_->spec);
+void LineItemOutlineRail::setSpec(LineItemOutlineSpec outlineSpec) {
+    LineItemOutlineSpec before = std::exchange(body_->outlineSpec, std::move(outlineSpec));
+    const bool reveal = outlineUpdateExpanded(body_->expanded, before, body_->outlineSpec);
     body_->rebuild();
     if (reveal) revealActive();
 }
 
 void LineItemOutlineRail::revealActive() {
-    if (!body_->spec.activeId) return;
-    revealAfterFrame_ = afterFrame([this, id = *body_->spec.activeId] {
+    if (!body_->outlineSpec.activeId) return;
+    revealAfterFrame_ = afterFrame([this, id = *body_->outlineSpec.activeId] {
         Gtk::Widget* row = body_->rows->rowOf(id);
         Gtk::ScrolledWindow& scroller = list();
         auto adjustment = scroller.get_vadjustment();
@@ -597,8 +597,8 @@ void LineItemOutlineRail::scrollTo(double target) {
 
 // --- the menu button ---
 
-LineItemOutlineMenuButton::LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec spec)
-    : View(std::move(ref)), spec_(std::move(spec)) {
+LineItemOutlineMenuButton::LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec outlineSpec)
+    : View(std::move(ref)), spec_(std::move(outlineSpec)) {
     set_name("outline_menu_button");
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     icon_ = Gtk::manage(new Gtk::Box());
@@ -625,8 +625,8 @@ LineItemOutlineMenuButton::~LineItemOutlineMenuButton() {
 
 void LineItemOutlineMenuButton::onMount() { setSpec(spec_); }
 
-void LineItemOutlineMenuButton::setSpec(LineItemOutlineSpec spec) {
-    spec_ = std::move(spec);
+void LineItemOutlineMenuButton::setSpec(LineItemOutlineSpec outlineSpec) {
+    spec_ = std::move(outlineSpec);
     label_->set_text(spec_.buttonLabel);
     for (Gtk::Widget* old : icon_->get_children()) delete old;
     icon_->pack_start(*lineItemIcon(spec_.buttonIcon, 16, vondi::appThemeOf(*this).colorScheme.primary), false, false);

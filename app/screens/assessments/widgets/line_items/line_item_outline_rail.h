@@ -68,11 +68,11 @@ public:
     static constexpr engine::Duration revealDuration = std::chrono::milliseconds(200);
     static constexpr int width = 260;
 
-    LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec spec, std::function<void()> onClose);
+    LineItemOutlineRail(engine::Ref ref, LineItemOutlineSpec outlineSpec, std::function<void()> onClose);
     ~LineItemOutlineRail() override;
 
-    // The owner rebuilt with a new spec.
-    void setSpec(LineItemOutlineSpec spec);
+    // The owner rebuilt with a new outlineSpec.
+    void setSpec(LineItemOutlineSpec outlineSpec);
     const ExpandedIds& expandedIds() const;
     Gtk::ScrolledWindow& list();
 
@@ -91,11 +91,11 @@ private:
 // An outlined button that opens the outline in a drop-down panel; each opening starts afresh.
 class LineItemOutlineMenuButton : public engine::ui::View<Gtk::Button> {
 public:
-    LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec spec);
+    LineItemOutlineMenuButton(engine::Ref ref, LineItemOutlineSpec outlineSpec);
     ~LineItemOutlineMenuButton() override;
 
     // The open menu draws the new nodes and active id but keeps its expanded set.
-    void setSpec(LineItemOutlineSpec spec);
+    void setSpec(LineItemOutlineSpec outlineSpec);
     bool isOpen() const { return content_ != nullptr; }
     void close();
 

@@ -55,7 +55,7 @@ std::string defaultOutlineSubtitle(const LineItemOutlineNode& node, std::string_
 ExpandedIds outlineStartExpanded(const OutlineNodes& nodes, const std::optional<std::string>& activeId,
                                  bool expandAll);
 
-// A new spec for an open rail: the new active node's ancestors open when the
+// A new outline for an open rail: the new active node's ancestors open when the
 // active id or the node list changed, and with expandAllInitially the parents
 // new to a refreshed list open too. Nothing is collapsed. True when the
 // active id changed (the rail then reveals it).

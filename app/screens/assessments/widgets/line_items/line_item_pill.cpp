@@ -30,14 +30,14 @@ PangoFontDescription* fontOf(const std::string& family, double size, int weight)
 }
 
 // The text layout: every run's colour, weight and size as attributes over one string.
-PangoLayout* textLayout(cairo_t* cr, const PillSpec& spec, double maxTextWidth) {
+PangoLayout* textLayout(cairo_t* cr, const PillSpec& pillSpec, double maxTextWidth) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = fontOf(spec.fontFamily, spec.fontSize, 400);
+    PangoFontDescription* font = fontOf(pillSpec.fontFamily, pillSpec.fontSize, 400);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     std::string text;
     PangoAttrList* attrs = pango_attr_list_new();
-    for (const PillRun& run : spec.runs) {
+    for (const PillRun& run : pillSpec.runs) {
         const auto start = static_cast<guint>(text.size());
         text += run.text;
         const auto end = static_cast<guint>(text.size());
@@ -52,7 +52,7 @@ PangoLayout* textLayout(cairo_t* cr, const PillSpec& spec, double maxTextWidth) 
         add(pango_attr_foreground_alpha_new(static_cast<guint16>(vondi::alphaOf(run.color) * 257)));
         add(pango_attr_weight_new(static_cast<PangoWeight>(run.weight)));
         if (run.size) add(pango_attr_size_new_absolute(static_cast<int>(*run.size * PANGO_SCALE)));
-        if (spec.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (pillSpec.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     }
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     pango_layout_set_attributes(layout, attrs);
@@ -96,29 +96,29 @@ struct Layout {
 };
 
 // Where each part goes; the text measured with cr's font options.
-void layOut(cairo_t* cr, const PillSpec& spec, Layout& l) {
-    if (spec.square) {
-        l.width = l.height = *spec.square;
+void layOut(cairo_t* cr, const PillSpec& pillSpec, Layout& l) {
+    if (pillSpec.square) {
+        l.width = l.height = *pillSpec.square;
         return;
     }
-    double x = spec.paddingX;
-    double content = spec.icon.empty() ? 0 : spec.iconSize;
-    if (!spec.icon.empty()) {
+    double x = pillSpec.paddingX;
+    double content = pillSpec.icon.empty() ? 0 : pillSpec.iconSize;
+    if (!pillSpec.icon.empty()) {
         l.iconX = x;
-        x += spec.iconSize;
+        x += pillSpec.iconSize;
     }
-    if (spec.barFraction) {
-        if (x > spec.paddingX) x += spec.gap;
+    if (pillSpec.barFraction) {
+        if (x > pillSpec.paddingX) x += pillSpec.gap;
         l.barX = x;
-        x += spec.barWidth;
-        content = std::max(content, spec.barHeight);
+        x += pillSpec.barWidth;
+        content = std::max(content, pillSpec.barHeight);
     }
-    const std::string text = spec.text();
+    const std::string text = pillSpec.text();
     if (!text.empty()) {
-        if (x > spec.paddingX) x += spec.gap;
+        if (x > pillSpec.paddingX) x += pillSpec.gap;
         l.textX = x;
-        const double room = spec.maxWidth > 0 ? std::max(1.0, spec.maxWidth - x - spec.paddingX) : 0;
-        l.text = textLayout(cr, spec, room);
+        const double room = pillSpec.maxWidth > 0 ? std::max(1.0, pillSpec.maxWidth - x - pillSpec.paddingX) : 0;
+        l.text = textLayout(cr, pillSpec, room);
         int w = 0, h = 0;
         pango_layout_get_pixel_size(l.text, &w, &h);
         l.textWidth = w;
@@ -126,8 +126,8 @@ void layOut(cairo_t* cr, const PillSpec& spec, Layout& l) {
         x += w;
         content = std::max(content, static_cast<double>(h));
     }
-    l.width = x + spec.paddingX;
-    l.height = content + 2 * spec.paddingY;
+    l.width = x + pillSpec.paddingX;
+    l.height = content + 2 * pillSpec.paddingY;
 }
 
 cairo_t* measuringContext() {
@@ -167,48 +167,48 @@ std::string PillSpec::text() const {
 }
 
 PillSpec tintedPill(vondi::Argb color, double fillOpacity, std::optional<double> borderOpacity) {
-    PillSpec spec;
-    spec.fill = vondi::withOpacity(color, fillOpacity);
-    if (borderOpacity) spec.border = vondi::withOpacity(color, *borderOpacity);
-    spec.iconColor = color;
-    return spec;
+    PillSpec pillSpec;
+    pillSpec.fill = vondi::withOpacity(color, fillOpacity);
+    if (borderOpacity) pillSpec.border = vondi::withOpacity(color, *borderOpacity);
+    pillSpec.iconColor = color;
+    return pillSpec;
 }
 
-PillSize measurePill(const PillSpec& spec) {
+PillSize measurePill(const PillSpec& pillSpec) {
     Layout l;
-    layOut(measuringContext(), spec, l);
+    layOut(measuringContext(), pillSpec, l);
     return {l.width, l.height};
 }
 
-PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
+PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y) {
     Layout l;
-    layOut(cr, spec, l);
+    layOut(cr, pillSpec, l);
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    const double inset = spec.border ? spec.borderWidth / 2 : 0;
-    roundedRect(cr, inset, inset, l.width - 2 * inset, l.height - 2 * inset, spec.radius);
-    if (spec.fill) {
-        setSource(cr, *spec.fill);
+    const double inset = pillSpec.border ? pillSpec.borderWidth / 2 : 0;
+    roundedRect(cr, inset, inset, l.width - 2 * inset, l.height - 2 * inset, pillSpec.radius);
+    if (pillSpec.fill) {
+        setSource(cr, *pillSpec.fill);
         cairo_fill_preserve(cr);
     }
-    if (spec.border) {
-        setSource(cr, *spec.border);
-        cairo_set_line_width(cr, spec.borderWidth);
+    if (pillSpec.border) {
+        setSource(cr, *pillSpec.border);
+        cairo_set_line_width(cr, pillSpec.borderWidth);
         cairo_stroke_preserve(cr);
     }
     cairo_new_path(cr);
     const double middle = l.height / 2;
-    if (!spec.icon.empty()) {
-        const double cx = spec.square ? l.width / 2 : l.iconX + spec.iconSize / 2;
-        paintGlyph(cr, spec.icon, spec.iconSize, spec.iconColor, cx, middle);
-        if (spec.iconBadge) {
-            const double r = std::max(6.0, spec.iconSize * 0.36);
-            const double bx = cx + spec.iconSize / 2 - r / 2, by = middle - spec.iconSize / 2 + r / 2;
-            setSource(cr, spec.iconBadgeFill);
+    if (!pillSpec.icon.empty()) {
+        const double cx = pillSpec.square ? l.width / 2 : l.iconX + pillSpec.iconSize / 2;
+        paintGlyph(cr, pillSpec.icon, pillSpec.iconSize, pillSpec.iconColor, cx, middle);
+        if (pillSpec.iconBadge) {
+            const double r = std::max(6.0, pillSpec.iconSize * 0.36);
+            const double bx = cx + pillSpec.iconSize / 2 - r / 2, by = middle - pillSpec.iconSize / 2 + r / 2;
+            setSource(cr, pillSpec.iconBadgeFill);
             cairo_arc(cr, bx, by, r, 0, 2 * M_PI);
             cairo_fill(cr);
             PillSpec badge;
-            badge.runs = {{*spec.iconBadge, spec.iconBadgeText, 700, r * 1.2}};
+            badge.runs = {{*pillSpec.iconBadge, pillSpec.iconBadgeText, 700, r * 1.2}};
             PangoLayout* layout = textLayout(cr, badge, 0);
             int w = 0, h = 0;
             pango_layout_get_pixel_size(layout, &w, &h);
@@ -217,15 +217,15 @@ PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
             g_object_unref(layout);
         }
     }
-    if (spec.barFraction && !spec.square) {
-        const double by = middle - spec.barHeight / 2;
-        setSource(cr, spec.barTrack);
-        roundedRect(cr, l.barX, by, spec.barWidth, spec.barHeight, spec.barHeight / 2);
+    if (pillSpec.barFraction && !pillSpec.square) {
+        const double by = middle - pillSpec.barHeight / 2;
+        setSource(cr, pillSpec.barTrack);
+        roundedRect(cr, l.barX, by, pillSpec.barWidth, pillSpec.barHeight, pillSpec.barHeight / 2);
         cairo_fill(cr);
-        const double fraction = std::clamp(*spec.barFraction, 0.0, 1.0);
+        const double fraction = std::clamp(*pillSpec.barFraction, 0.0, 1.0);
         if (fraction > 0) {
-            setSource(cr, spec.barFill);
-            roundedRect(cr, l.barX, by, spec.barWidth * fraction, spec.barHeight, spec.barHeight / 2);
+            setSource(cr, pillSpec.barFill);
+            roundedRect(cr, l.barX, by, pillSpec.barWidth * fraction, pillSpec.barHeight, pillSpec.barHeight / 2);
             cairo_fill(cr);
         }
     }
@@ -239,14 +239,14 @@ PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y) {
 
 // ---- the widget ----
 
-LineItemPill::LineItemPill(PillSpec spec, const std::string& name) {
+LineItemPill::LineItemPill(PillSpec pillSpec, const std::string& name) {
     set_name(name);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    setSpec(std::move(spec));
+    setSpec(std::move(pillSpec));
 }
 
-void LineItemPill::setSpec(PillSpec spec) {
-    spec_ = std::move(spec);
+void LineItemPill::setSpec(PillSpec pillSpec) {
+    spec_ = std::move(pillSpec);
     size_ = measurePill(spec_);
     set_size_request(static_cast<int>(std::ceil(size_.width)), static_cast<int>(std::ceil(size_.height)));
     queue_resize();

@@ -64,8 +64,8 @@ struct PillSize {
     double height = 0;
 };
 
-PillSize measurePill(const PillSpec& spec);
+PillSize measurePill(const PillSpec& pillSpec);
 // Paints at (x, y) and returns the size painted.
-PillSize paintPill(cairo_t* cr, const PillSpec& spec, double x, double y);
+PillSize paintPill(cairo_t* cr, const PillSpec& pillSpec, double x, double y);
 
 }  // namespace quillory

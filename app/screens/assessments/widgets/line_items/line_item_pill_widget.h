@@ -14,10 +14,10 @@ namespace quillory {
 
 class LineItemPill : public Gtk::DrawingArea {
 public:
-    LineItemPill(PillSpec spec, const std::string& name);
+    LineItemPill(PillSpec pillSpec, const std::string& name);
 
-    void setSpec(PillSpec spec);
-    const PillSpec& spec() const { return spec_; }
+    void setSpec(PillSpec pillSpec);
+    const PillSpec& pillSpec() const { return spec_; }
     PillSize pillSize() const { return size_; }
     // role button: announced as a button.
     void setAccessible(const std::string& name, const std::string& description = {}, bool button = false);

@@ -35,24 +35,24 @@ using vondi::Argb;
 
 namespace {
 
-LineItemPill* pill(PillSpec spec, const std::string& name, const std::string& tooltip = {},
+LineItemPill* pill(PillSpec pillSpec, const std::string& name, const std::string& tooltip = {},
                    const std::string& accessible = {}) {
-    auto* widget = Gtk::manage(new LineItemPill(std::move(spec), name));
+    auto* widget = Gtk::manage(new LineItemPill(std::move(pillSpec), name));
     widget->set_valign(Gtk::ALIGN_CENTER);
     if (!tooltip.empty()) widget->set_tooltip_text(tooltip);
-    widget->setAccessible(accessible.empty() ? (tooltip.empty() ? widget->spec().text() : tooltip) : accessible);
+    widget->setAccessible(accessible.empty() ? (tooltip.empty() ? widget->pillSpec().text() : tooltip) : accessible);
     return widget;
 }
 
 PillSpec pillFromDecoration(const vondi::BoxDecoration& decoration) {
-    PillSpec spec;
-    spec.fill = decoration.color;
+    PillSpec pillSpec;
+    pillSpec.fill = decoration.color;
     if (decoration.border) {
-        spec.border = decoration.border->color;
-        spec.borderWidth = decoration.border->width;
+        pillSpec.border = decoration.border->color;
+        pillSpec.borderWidth = decoration.border->width;
     }
-    if (decoration.borderRadius) spec.radius = decoration.borderRadius->topLeft;
-    return spec;
+    if (decoration.borderRadius) pillSpec.radius = decoration.borderRadius->topLeft;
+    return pillSpec;
 }
 
 vondi::DocTagWrap* wrappingRow(const std::string& name, Gtk::Align align) {
@@ -286,19 +286,19 @@ Gtk::Widget* LineItemsComponents::buildTypeBadge(const AppThemeData& theme, cons
 
 Gtk::Widget* LineItemsComponents::buildCostBadge(const Gtk::Widget& context, const AppThemeData& theme, double cost) {
     const Argb primary = theme.colorScheme.primary;
-    PillSpec spec = tintedPill(primary, 0.1, std::nullopt);
+    PillSpec pillSpec = tintedPill(primary, 0.1, std::nullopt);
     const CostText text = costText(context, CostTextStyle{12}, cost);
-    for (const CostTextSpan& span : text.spans) spec.runs.push_back({span.text, primary, 600, span.fontSize});
-    return pill(std::move(spec), "line_item_cost_badge");
+    for (const CostTextSpan& span : text.spans) pillSpec.runs.push_back({span.text, primary, 600, span.fontSize});
+    return pill(std::move(pillSpec), "line_item_cost_badge");
 }
 
 Gtk::Widget* LineItemsComponents::buildDependencyBadge(const AppThemeData& theme, int count) {
-    PillSpec spec;
-    spec.fill = theme.colorScheme.secondaryContainer;
-    spec.icon = "account_tree";
-    spec.iconColor = theme.colorScheme.onSecondaryContainer;
-    spec.runs = {{std::to_string(count), theme.colorScheme.onSecondaryContainer, 600, 11}};
-    return pill(std::move(spec), "line_item_dependency_badge", std::to_string(count) + " dependencies");
+    PillSpec pillSpec;
+    pillSpec.fill = theme.colorScheme.secondaryContainer;
+    pillSpec.icon = "account_tree";
+    pillSpec.iconColor = theme.colorScheme.onSecondaryContainer;
+    pillSpec.runs = {{std::to_string(count), theme.colorScheme.onSecondaryContainer, 600, 11}};
+    return pill(std::move(pillSpec), "line_item_dependency_badge", std::to_string(count) + " dependencies");
 }
 
 Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, const std::string& warningMessage,
@@ -310,23 +310,23 @@ Gtk::Widget* LineItemsComponents::buildWarningTag(const AppThemeData& theme, con
 }
 
 Gtk::Widget* LineItemsComponents::buildParentIndicator(const AppThemeData& theme, int childCount) {
-    PillSpec spec;
-    spec.icon = std::string(lineItemTypeIcon(vondi::LineItemType::GROUP));
-    spec.iconColor = theme.colorScheme.primary;
-    spec.iconSize = 18;
-    spec.iconBadge = std::to_string(childCount);
-    spec.iconBadgeFill = theme.colorScheme.primary;
-    spec.iconBadgeText = theme.colorScheme.onPrimary;
-    spec.paddingX = 4;
-    return pill(std::move(spec), "line_item_parent_indicator", "", std::to_string(childCount));
+    PillSpec pillSpec;
+    pillSpec.icon = std::string(lineItemTypeIcon(vondi::LineItemType::GROUP));
+    pillSpec.iconColor = theme.colorScheme.primary;
+    pillSpec.iconSize = 18;
+    pillSpec.iconBadge = std::to_string(childCount);
+    pillSpec.iconBadgeFill = theme.colorScheme.primary;
+    pillSpec.iconBadgeText = theme.colorScheme.onPrimary;
+    pillSpec.paddingX = 4;
+    return pill(std::move(pillSpec), "line_item_parent_indicator", "", std::to_string(childCount));
 }
 
 Gtk::Widget* LineItemsComponents::buildLocationBadge(const std::string& location, const AppThemeData& theme,
                                                      std::optional<Argb> accentColor) {
     const Argb accent = accentColor.value_or(theme.colorScheme.primary);
-    PillSpec spec = tintedPill(accent, 0.15, std::nullopt);
-    spec.runs = {{location, accent, 600, 11}};
-    return pill(std::move(spec), "line_item_location_badge");
+    PillSpec pillSpec = tintedPill(accent, 0.15, std::nullopt);
+    pillSpec.runs = {{location, accent, 600, 11}};
+    return pill(std::move(pillSpec), "line_item_location_badge");
 }
 
 Gtk::Widget* LineItemsComponents::buildTreeConnector(const AppThemeData& theme) {
@@ -351,27 +351,27 @@ Gtk::Widget* LineItemsComponents::buildConfidenceBar(const AppThemeData& theme, 
 Gtk::Widget* LineItemsComponents::buildMarginChip(const Gtk::Widget&, const AppThemeData& theme, bool showAsMarkup,
                                                   double margin) {
     const auto decorations = vondi::dec(theme);
-    PillSpec spec = pillFromDecoration(
+    PillSpec pillSpec = pillFromDecoration(
         decorations->tintedSurface(theme.colorScheme.secondaryContainer, {.fillAlpha = 0.3, .borderAlpha = 0.4}));
     const Argb color = theme.colorScheme.secondary;
     if (showAsMarkup) {
-        spec.icon = "trending_up";
-        spec.iconColor = color;
+        pillSpec.icon = "trending_up";
+        pillSpec.iconColor = color;
     }
-    spec.runs = {{compactMarginValue(showAsMarkup, margin), color, 600, 11}};
-    return pill(std::move(spec), "line_item_margin_chip", marginLabel(showAsMarkup, margin));
+    pillSpec.runs = {{compactMarginValue(showAsMarkup, margin), color, 600, 11}};
+    return pill(std::move(pillSpec), "line_item_margin_chip", marginLabel(showAsMarkup, margin));
 }
 
 Gtk::Widget* LineItemsComponents::buildInfoChip(std::string_view icon, const std::string& label,
                                                 const AppThemeData& theme, const std::string& value) {
     const Argb muted = vondi::withOpacity(theme.colorScheme.onSurface, 0.6);
-    PillSpec spec;
-    spec.icon = std::string(icon);
-    spec.iconColor = muted;
-    spec.paddingX = 0;
-    spec.runs = {{label + ": ", muted, 400}, {value, theme.colorScheme.onSurface, 500}};
+    PillSpec pillSpec;
+    pillSpec.icon = std::string(icon);
+    pillSpec.iconColor = muted;
+    pillSpec.paddingX = 0;
+    pillSpec.runs = {{label + ": ", muted, 400}, {value, theme.colorScheme.onSurface, 500}};
     std::string name = "line_item_info_chip_" + vondi::lowerAscii(label);
-    return pill(std::move(spec), name);
+    return pill(std::move(pillSpec), name);
 }
 
 Gtk::Widget* LineItemsComponents::buildDetailChips(const vondi::LineItem& item, bool showMargin, bool showQuantity,
@@ -420,13 +420,13 @@ Gtk::Widget* LineItemsComponents::buildCostBreakdownItem(const Gtk::Widget& cont
                                                          const AppThemeData& theme, vondi::LineItemType type) {
     const Argb color = lineItemTypeColor(theme, type);
     const std::string money = formatMoney(context, amount);
-    PillSpec spec;
-    spec.icon = std::string(lineItemTypeIcon(type));
-    spec.iconColor = color;
-    spec.runs = {{money, theme.colorScheme.onSurface, 500}};
-    spec.maxWidth = 160;
-    spec.paddingX = 2;
-    return pill(std::move(spec), "line_item_cost_breakdown_" + std::string(type.wireText()),
+    PillSpec pillSpec;
+    pillSpec.icon = std::string(lineItemTypeIcon(type));
+    pillSpec.iconColor = color;
+    pillSpec.runs = {{money, theme.colorScheme.onSurface, 500}};
+    pillSpec.maxWidth = 160;
+    pillSpec.paddingX = 2;
+    return pill(std::move(pillSpec), "line_item_cost_breakdown_" + std::string(type.wireText()),
                 std::string(type.label()) + " " + money);
 }
 

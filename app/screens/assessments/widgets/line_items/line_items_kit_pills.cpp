@@ -44,11 +44,11 @@ std::string_view lineItemTypeIcon(LineItemType type) {
 }
 
 PillSpec typeBadgePill(const vondi::AppThemeData& theme, LineItemType type) {
-    PillSpec spec = tintedPill(lineItemTypeColor(theme, type), 0.12, 0.3);
-    spec.icon = std::string(lineItemTypeIcon(type));
-    spec.iconSize = 16;
-    spec.square = 24;
-    return spec;
+    PillSpec pillSpec = tintedPill(lineItemTypeColor(theme, type), 0.12, 0.3);
+    pillSpec.icon = std::string(lineItemTypeIcon(type));
+    pillSpec.iconSize = 16;
+    pillSpec.square = 24;
+    return pillSpec;
 }
 
 std::string ConfidenceReading::text() const { return std::to_string(percent) + "% " + band; }
@@ -72,16 +72,16 @@ ConfidenceReading confidenceReading(const vondi::AppThemeData& theme, double sco
 }
 
 PillSpec confidencePill(const vondi::AppThemeData& theme, const ConfidenceReading& reading) {
-    PillSpec spec;
-    spec.icon = "speed";
-    spec.iconColor = reading.color;
-    spec.barFraction = reading.fraction;
-    spec.barTrack = theme.divider;
-    spec.barFill = reading.color;
-    spec.runs = {{reading.text(), reading.color, 600}};
-    spec.paddingX = 0;
-    spec.gap = 6;
-    return spec;
+    PillSpec pillSpec;
+    pillSpec.icon = "speed";
+    pillSpec.iconColor = reading.color;
+    pillSpec.barFraction = reading.fraction;
+    pillSpec.barTrack = theme.divider;
+    pillSpec.barFill = reading.color;
+    pillSpec.runs = {{reading.text(), reading.color, 600}};
+    pillSpec.paddingX = 0;
+    pillSpec.gap = 6;
+    return pillSpec;
 }
 
 WarningTagLook warningTagLook(const vondi::AppThemeData& theme, const std::optional<std::string>& reviewStatus,
@@ -106,11 +106,11 @@ WarningTagLook warningTagLook(const vondi::AppThemeData& theme, const std::optio
 }
 
 PillSpec warningTagPill(const WarningTagLook& look) {
-    PillSpec spec = tintedPill(look.color, 0.12, 0.3);
-    spec.icon = "warning_amber";
-    spec.iconSize = 14;
-    if (look.bodyText) spec.runs = {{*look.bodyText, look.color, 600, 11}};
-    return spec;
+    PillSpec pillSpec = tintedPill(look.color, 0.12, 0.3);
+    pillSpec.icon = "warning_amber";
+    pillSpec.iconSize = 14;
+    if (look.bodyText) pillSpec.runs = {{*look.bodyText, look.color, 600, 11}};
+    return pillSpec;
 }
 
 std::string_view groundingIcon(LineItemGroundingBand band) {
@@ -120,40 +120,40 @@ std::string_view groundingIcon(LineItemGroundingBand band) {
 
 PillSpec groundingBadgePill(const vondi::AppThemeData& theme, const LineItemGroundingSummary& summary, bool compact) {
     const vondi::Argb color = lineItemGroundingColor(theme, summary.band);
-    PillSpec spec = tintedPill(color, 0.12, 0.55);
-    spec.radius = 4;
-    spec.icon = std::string(groundingIcon(summary.band));
-    spec.iconSize = 14;
+    PillSpec pillSpec = tintedPill(color, 0.12, 0.55);
+    pillSpec.radius = 4;
+    pillSpec.icon = std::string(groundingIcon(summary.band));
+    pillSpec.iconSize = 14;
     if (compact) {
-        spec.square = 24;
-        return spec;
+        pillSpec.square = 24;
+        return pillSpec;
     }
-    spec.runs = {{std::string(groundingLabel(summary.band)), color, 700, 11}};
-    spec.maxWidth = 96;
-    return spec;
+    pillSpec.runs = {{std::string(groundingLabel(summary.band)), color, 700, 11}};
+    pillSpec.maxWidth = 96;
+    return pillSpec;
 }
 
 PillSpec sourceChipPill(const vondi::AppThemeData& theme, const vondi::LineItemCitation& citation,
                         const std::string& label, bool active) {
     const vondi::Argb color =
         active ? theme.colorScheme.primary : vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.85);
-    PillSpec spec;
-    spec.icon = std::string(iconForLineItemCitation(citation));
-    spec.iconColor = color;
-    spec.runs = {{label, color, 500}};
-    spec.underline = active;
-    spec.maxWidth = 220;
-    spec.paddingX = 2;
-    return spec;
+    PillSpec pillSpec;
+    pillSpec.icon = std::string(iconForLineItemCitation(citation));
+    pillSpec.iconColor = color;
+    pillSpec.runs = {{label, color, 500}};
+    pillSpec.underline = active;
+    pillSpec.maxWidth = 220;
+    pillSpec.paddingX = 2;
+    return pillSpec;
 }
 
 PillSpec tagChipsPill(const vondi::AppThemeData& theme) {
-    PillSpec spec = tintedPill(theme.colorScheme.onSurfaceVariant, 0.08, std::nullopt);
-    spec.iconColor = theme.colorScheme.onSurfaceVariant;
-    spec.icon = "sell";
-    spec.iconSize = 14;
-    spec.square = 22;
-    return spec;
+    PillSpec pillSpec = tintedPill(theme.colorScheme.onSurfaceVariant, 0.08, std::nullopt);
+    pillSpec.iconColor = theme.colorScheme.onSurfaceVariant;
+    pillSpec.icon = "sell";
+    pillSpec.iconSize = 14;
+    pillSpec.square = 22;
+    return pillSpec;
 }
 
 }  // namespace quillory

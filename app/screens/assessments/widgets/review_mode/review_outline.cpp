@@ -20,7 +20,7 @@ std::string reviewOutlineSubtitle(const LineItemOutlineNode& node, const ReviewS
 LineItemOutlineSpec reviewOutlineSpec(const std::optional<std::string>& currentStepId,
                                       std::function<void(const std::string& stepId)> onSelect,
                                       const OutlineNodesPtr& outline, const ReviewSteps& steps) {
-    // The index keeps the step list alive for as long as the outline spec's builders.
+    // The index keeps the step list alive for as long as the outline outlineSpec's builders.
     using Index = std::unordered_map<std::string, const ReviewStep*>;
     auto index = std::make_shared<std::pair<ReviewSteps, Index>>();
     index->first = steps;
@@ -32,28 +32,28 @@ LineItemOutlineSpec reviewOutlineSpec(const std::optional<std::string>& currentS
         return found == index->second.end() ? nullptr : found->second;
     };
 
-    LineItemOutlineSpec spec;
-    spec.nodes = outline;
-    spec.activeId = currentStepId;
-    spec.onSelect = std::move(onSelect);
-    spec.title = "Review outline";
+    LineItemOutlineSpec outlineSpec;
+    outlineSpec.nodes = outline;
+    outlineSpec.activeId = currentStepId;
+    outlineSpec.onSelect = std::move(onSelect);
+    outlineSpec.title = "Review outline";
     const ReviewStep* current = nullptr;
     if (currentStepId) {
         const auto found = index->second.find(*currentStepId);
         if (found != index->second.end()) current = found->second;
     }
-    spec.buttonLabel = current ? current->label : "Select step";
-    spec.buttonIcon = kReviewModeIcon;
-    spec.keyPrefix = kReviewOutlineKeyPrefix;
-    spec.expandAllInitially = false;
-    spec.leadingBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) -> Gtk::Widget* {
+    outlineSpec.buttonLabel = current ? current->label : "Select step";
+    outlineSpec.buttonIcon = kReviewModeIcon;
+    outlineSpec.keyPrefix = kReviewOutlineKeyPrefix;
+    outlineSpec.expandAllInitially = false;
+    outlineSpec.leadingBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) -> Gtk::Widget* {
         if (!reviewStepDone(stepOf(node))) return defaultOutlineLeading(context, node);
         return lineItemIcon("check_circle", 12, vondi::appThemeOf(context).colorScheme.primary);
     };
-    spec.subtitleBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) {
+    outlineSpec.subtitleBuilder = [stepOf](const Gtk::Widget& context, const LineItemOutlineNode& node) {
         return reviewOutlineSubtitle(node, stepOf(node), vondi::currencySymbol(context));
     };
-    return spec;
+    return outlineSpec;
 }
 
 }  // namespace quillory

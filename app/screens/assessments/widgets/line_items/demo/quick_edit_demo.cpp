@@ -123,20 +123,20 @@ int main(int argc, char** argv) {
     layer->setContent(*page);
     window.add(*layer);
 
-    quillory::LineItemOutlineSpec spec;
-    spec.nodes = quillory::shareLineItemOutline(tree.allItems);
-    spec.activeId = "g-frame";
-    spec.title = "Outline";
-    spec.buttonLabel = "Jump to group";
-    spec.onSelect = [](const std::string&) {};
-    auto* rail = Gtk::manage(new quillory::LineItemOutlineRail(root.ref(), spec, [] {}));
+    quillory::LineItemOutlineSpec outlineSpec;
+    outlineSpec.nodes = quillory::shareLineItemOutline(tree.allItems);
+    outlineSpec.activeId = "g-frame";
+    outlineSpec.title = "Outline";
+    outlineSpec.buttonLabel = "Jump to group";
+    outlineSpec.onSelect = [](const std::string&) {};
+    auto* rail = Gtk::manage(new quillory::LineItemOutlineRail(root.ref(), outlineSpec, [] {}));
     page->pack_start(*rail, false, false);
     page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL)), false, false);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
     content->set_border_width(16);
     page->pack_start(*content, true, true);
-    auto* menuButton = Gtk::manage(new quillory::LineItemOutlineMenuButton(root.ref(), spec));
+    auto* menuButton = Gtk::manage(new quillory::LineItemOutlineMenuButton(root.ref(), outlineSpec));
     menuButton->set_halign(Gtk::ALIGN_START);
     content->pack_start(*menuButton, false, false);
 

@@ -133,9 +133,9 @@ TEST_P(LineItemBadgesTest, TypeBadgeLabelsAndPaletteColours) {
         EXPECT_EQ(badge.get_name(), "line_item_type_badge");
         EXPECT_EQ(badge.get_tooltip_text(), label);
         EXPECT_EQ(accessibleName(badge), "Type: " + label);
-        EXPECT_EQ(badge.spec().iconColor, color);
-        EXPECT_EQ(badge.spec().fill, vondi::withOpacity(color, 0.12));
-        EXPECT_EQ(badge.spec().border, vondi::withOpacity(color, 0.3));
+        EXPECT_EQ(badge.pillSpec().iconColor, color);
+        EXPECT_EQ(badge.pillSpec().fill, vondi::withOpacity(color, 0.12));
+        EXPECT_EQ(badge.pillSpec().border, vondi::withOpacity(color, 0.3));
     }
     // The dark theme draws the palette's lightened variants.
     EXPECT_EQ(p.info, dark() ? vondi::AppSemanticColors::dark().info : 0xFF3B82F6u);
@@ -146,17 +146,17 @@ TEST_P(LineItemBadgesTest, GroundingBadgeCompactAndFull) {
                                            LineItemGroundingBand::assumed);
     auto& compact = show(new LineItemGroundingBadge(theme, summary, true));
     EXPECT_EQ(natural(compact), std::make_pair(24, 24));
-    EXPECT_TRUE(compact.spec().runs.empty());
+    EXPECT_TRUE(compact.pillSpec().runs.empty());
     const std::string tooltip = "Evidence: Assumed\nQuantity: Not classified\nCost: Assumed\nEffective band: Assumed";
     EXPECT_EQ(compact.get_tooltip_text(), tooltip);
     EXPECT_EQ(accessibleName(compact), tooltip);
     const Argb color = dark() ? 0xFFFFCB66u : 0xFF805600u;
-    EXPECT_EQ(compact.spec().iconColor, color);
-    EXPECT_EQ(compact.spec().fill, vondi::withOpacity(color, 0.12));
-    EXPECT_EQ(compact.spec().border, vondi::withOpacity(color, 0.55));
+    EXPECT_EQ(compact.pillSpec().iconColor, color);
+    EXPECT_EQ(compact.pillSpec().fill, vondi::withOpacity(color, 0.12));
+    EXPECT_EQ(compact.pillSpec().border, vondi::withOpacity(color, 0.55));
 
     auto& full = show(new LineItemGroundingBadge(theme, summary.attributedTo(std::string(300, 'x'))));
-    EXPECT_EQ(full.spec().text(), "Assumed");
+    EXPECT_EQ(full.pillSpec().text(), "Assumed");
     EXPECT_LE(natural(full).first, 96);
     EXPECT_GT(natural(full).first, 24);
 }
@@ -171,16 +171,16 @@ TEST_P(LineItemBadgesTest, ConfidenceBarRoundsClampsAndColours) {
                                            {1.3, "100% High", 1}, {-0.2, "0% Low", 0}, {0.3, "30% Low", 0.3}}) {
         SCOPED_TRACE(c.text);
         auto& bar = pillOf(&show(LineItemsComponents::buildConfidenceBar(theme, c.score, column)));
-        EXPECT_EQ(bar.spec().text(), c.text);
-        EXPECT_DOUBLE_EQ(*bar.spec().barFraction, c.fraction);
-        EXPECT_EQ(bar.spec().barTrack, theme.divider);
+        EXPECT_EQ(bar.pillSpec().text(), c.text);
+        EXPECT_DOUBLE_EQ(*bar.pillSpec().barFraction, c.fraction);
+        EXPECT_EQ(bar.pillSpec().barTrack, theme.divider);
     }
     const std::vector<std::tuple<double, Argb, Argb>> colours = {
         {0.1, theme.colorScheme.error, 0xFFF44336}, {0.6, palette().warning, 0xFFFF9800}, {0.9, palette().success, 0xFF4CAF50}};
     for (const auto& [score, withContext, without] : colours) {
         EXPECT_EQ(confidenceReading(theme, score, true).color, withContext);
         EXPECT_EQ(confidenceReading(theme, score, false).color, without);
-        EXPECT_EQ(pillOf(LineItemsComponents::buildConfidenceBar(theme, score)).spec().barFill, without);
+        EXPECT_EQ(pillOf(LineItemsComponents::buildConfidenceBar(theme, score)).pillSpec().barFill, without);
     }
 }
 
@@ -202,9 +202,9 @@ TEST_P(LineItemBadgesTest, WarningTagTitlesBodiesAndColours) {
         auto& tag = pillOf(&show(LineItemsComponents::buildWarningTag(theme, "Check", {c.status, c.count})));
         EXPECT_EQ(tag.get_name(), "line_item_warning_tag");
         EXPECT_EQ(accessibleName(tag), c.accessible);
-        EXPECT_EQ(tag.spec().text(), c.body);
-        EXPECT_EQ(tag.spec().iconColor, c.color);
-        EXPECT_EQ(tag.spec().fill, vondi::withOpacity(c.color, 0.12));
+        EXPECT_EQ(tag.pillSpec().text(), c.body);
+        EXPECT_EQ(tag.pillSpec().iconColor, c.color);
+        EXPECT_EQ(tag.pillSpec().fill, vondi::withOpacity(c.color, 0.12));
     }
     // Without the palette extension the amber kinds fall back to the error colour.
     AppThemeData bare = theme;
@@ -273,23 +273,23 @@ TEST_P(LineItemBadgesTest, SmallBadgesAndChips) {
     EXPECT_FALSE(dependency.tappable());
 
     auto& parent = pillOf(&show(LineItemsComponents::buildParentIndicator(theme, 4)));
-    EXPECT_EQ(parent.spec().iconBadge, "4");
-    EXPECT_EQ(parent.spec().icon, "folder");
-    EXPECT_EQ(parent.spec().iconColor, theme.colorScheme.primary);
+    EXPECT_EQ(parent.pillSpec().iconBadge, "4");
+    EXPECT_EQ(parent.pillSpec().icon, "folder");
+    EXPECT_EQ(parent.pillSpec().iconColor, theme.colorScheme.primary);
 
     auto& location = pillOf(&show(LineItemsComponents::buildLocationBadge("Kitchen", theme)));
-    EXPECT_EQ(location.spec().text(), "Kitchen");
-    EXPECT_EQ(location.spec().fill, vondi::withOpacity(theme.colorScheme.primary, 0.15));
+    EXPECT_EQ(location.pillSpec().text(), "Kitchen");
+    EXPECT_EQ(location.pillSpec().fill, vondi::withOpacity(theme.colorScheme.primary, 0.15));
     auto& accented = pillOf(&show(LineItemsComponents::buildLocationBadge("Roof", theme, 0xFF112233u)));
-    EXPECT_EQ(accented.spec().runs[0].color, 0xFF112233u);
+    EXPECT_EQ(accented.pillSpec().runs[0].color, 0xFF112233u);
 
     auto& margin = pillOf(&show(LineItemsComponents::buildMarginChip(*column, theme, true, 0.2)));
-    EXPECT_EQ(margin.spec().text(), LineItemsComponents::compactMarginValue(true, 0.2));
+    EXPECT_EQ(margin.pillSpec().text(), LineItemsComponents::compactMarginValue(true, 0.2));
     EXPECT_EQ(margin.get_tooltip_text(), LineItemsComponents::marginLabel(true, 0.2));
-    EXPECT_EQ(margin.spec().icon, "trending_up");
+    EXPECT_EQ(margin.pillSpec().icon, "trending_up");
 
     auto& cost = pillOf(&show(LineItemsComponents::buildCostBadge(*column, theme, 1234.5)));
-    EXPECT_EQ(cost.spec().text(), "$1,234.50");
+    EXPECT_EQ(cost.pillSpec().text(), "$1,234.50");
 
     Gtk::Widget& connector = show(LineItemsComponents::buildTreeConnector(theme));
     EXPECT_EQ(natural(connector).first, 24);
@@ -301,7 +301,7 @@ TEST_P(LineItemBadgesTest, SmallBadgesAndChips) {
 std::vector<std::string> chipTexts(Gtk::Widget& row) {
     std::vector<std::string> texts;
     for (Gtk::Widget* w : testing_support::widgetTree(row)) {
-        if (auto* chip = dynamic_cast<LineItemPill*>(w)) texts.push_back(chip->spec().text());
+        if (auto* chip = dynamic_cast<LineItemPill*>(w)) texts.push_back(chip->pillSpec().text());
     }
     return texts;
 }
@@ -350,7 +350,7 @@ TEST_P(LineItemBadgesTest, CostBreakdownKeepsPositiveAmountsAlignedToTheEnd) {
     EXPECT_EQ(chipTexts(row), (std::vector<std::string>{"$1,200.00", "$80.50"}));
     auto& labour = pillOf(findByName(row, "line_item_cost_breakdown_LABOUR"));
     EXPECT_EQ(labour.get_tooltip_text(), "Labour $1,200.00");
-    EXPECT_EQ(labour.spec().iconColor, palette().info);
+    EXPECT_EQ(labour.pillSpec().iconColor, palette().info);
 }
 
 TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler) {
@@ -371,11 +371,11 @@ TEST_P(LineItemBadgesTest, SourceChipsOpenOnlyJumpableCitationsThroughTheHandler
     EXPECT_EQ(atk_object_get_role(atk), ATK_ROLE_PUSH_BUTTON);
     EXPECT_STREQ(atk_object_get_description(atk), "Opens the cited source");
     EXPECT_EQ(active->get_tooltip_text(), "plan.pdf p.3\nplan.pdf");
-    EXPECT_TRUE(active->spec().underline);
-    EXPECT_EQ(active->spec().runs[0].color, theme.colorScheme.primary);
+    EXPECT_TRUE(active->pillSpec().underline);
+    EXPECT_EQ(active->pillSpec().runs[0].color, theme.colorScheme.primary);
     EXPECT_FALSE(inactive->tappable());
-    EXPECT_FALSE(inactive->spec().underline);
-    EXPECT_EQ(inactive->spec().runs[0].color, vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.85));
+    EXPECT_FALSE(inactive->pillSpec().underline);
+    EXPECT_EQ(inactive->pillSpec().runs[0].color, vondi::withOpacity(theme.colorScheme.onSurfaceVariant, 0.85));
     EXPECT_LE(natural(*inactive).first, 220);
     EXPECT_GT(natural(*inactive).first, 150);
     EXPECT_EQ(inactive->get_allocation().get_x(),

@@ -257,15 +257,15 @@ struct Picks {
 
 LineItemOutlineSpec specOf(OutlineNodesPtr nodes, Picks& picks, std::optional<std::string> active = std::nullopt,
                            bool expandAll = false) {
-    LineItemOutlineSpec spec;
-    spec.nodes = std::move(nodes);
-    spec.activeId = std::move(active);
-    spec.onSelect = [&picks](const std::string& id) { picks.selected.push_back(id); };
-    spec.title = "Outline";
-    spec.buttonLabel = "Groups";
-    spec.keyPrefix = "node_";
-    spec.expandAllInitially = expandAll;
-    return spec;
+    LineItemOutlineSpec outlineSpec;
+    outlineSpec.nodes = std::move(nodes);
+    outlineSpec.activeId = std::move(active);
+    outlineSpec.onSelect = [&picks](const std::string& id) { picks.selected.push_back(id); };
+    outlineSpec.title = "Outline";
+    outlineSpec.buttonLabel = "Groups";
+    outlineSpec.keyPrefix = "node_";
+    outlineSpec.expandAllInitially = expandAll;
+    return outlineSpec;
 }
 
 TEST_F(LineItemWidgetsTest, RailStartsWithEveryParentOrTheActiveNodesAncestors) {
@@ -449,7 +449,7 @@ TEST_F(LineItemWidgetsTest, TheMenuOpensAfreshAndClosesBeforeSelecting) {
     EXPECT_EQ(dynamic_cast<Gtk::Bin*>(findByName(*window, "node_a"))->get_child()->get_margin_start(), 12);
     EXPECT_EQ(findByName(*window, "node_a_toggle")->get_tooltip_text(), "Expand");
 
-    // Open a node, then a new spec while open: the set stays as it is.
+    // Open a node, then a new outlineSpec while open: the set stays as it is.
     testing_support::tap(*findByName(*window, "node_a_toggle"));
     pumpUntilIdle();
     EXPECT_EQ(findByName(*window, "node_a_toggle")->get_tooltip_text(), "Collapse");

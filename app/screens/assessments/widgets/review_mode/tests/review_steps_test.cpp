@@ -212,19 +212,19 @@ TEST(ReviewOutlineTest, FillsTheSpec) {
         {std::nullopt, "Select step", {}},
     };
     for (const Case& c : cases) {
-        const LineItemOutlineSpec spec =
+        const LineItemOutlineSpec outlineSpec =
             reviewOutlineSpec(c.current, [&](const std::string& id) { selected.push_back(id); }, result.outline,
                               result.steps);
-        EXPECT_EQ(spec.title, "Review outline");
-        EXPECT_EQ(spec.buttonLabel, c.buttonLabel) << c.current.value_or("none");
-        EXPECT_EQ(spec.buttonIcon, kReviewModeIcon);
-        EXPECT_EQ(spec.activeId, c.current);
-        EXPECT_EQ(spec.nodeKey("A"), "review_outline_step_A");
-        EXPECT_EQ(spec.nodes, result.outline);
-        const ExpandedIds expanded = outlineStartExpanded(spec.roots(), spec.activeId, spec.expandAllInitially);
+        EXPECT_EQ(outlineSpec.title, "Review outline");
+        EXPECT_EQ(outlineSpec.buttonLabel, c.buttonLabel) << c.current.value_or("none");
+        EXPECT_EQ(outlineSpec.buttonIcon, kReviewModeIcon);
+        EXPECT_EQ(outlineSpec.activeId, c.current);
+        EXPECT_EQ(outlineSpec.nodeKey("A"), "review_outline_step_A");
+        EXPECT_EQ(outlineSpec.nodes, result.outline);
+        const ExpandedIds expanded = outlineStartExpanded(outlineSpec.roots(), outlineSpec.activeId, outlineSpec.expandAllInitially);
         EXPECT_EQ(std::unordered_set<std::string>(expanded.begin(), expanded.end()), c.expanded)
             << c.current.value_or("none");
-        spec.onSelect("B");
+        outlineSpec.onSelect("B");
     }
     EXPECT_EQ(selected, std::vector<std::string>(5, "B"));
 }
