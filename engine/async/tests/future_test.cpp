@@ -201,12 +201,14 @@ TEST(Completer, DroppedOnAnotherThreadFailsTheFutureOnTheMainLoop) {
         held.reset();
         dropped = true;
     });
-    // The main thread keeps looking at the future while the worker drops it.
+    // The main thread keeps looking at the future while the worker drops it;
+    // the loop does not run meanwhile, so nothing may have completed it yet.
     while (!dropped) {
         EXPECT_FALSE(future.isDone());
-        runLoopUntilIdle();
+        std::this_thread::yield();
     }
     worker.join();
+    EXPECT_FALSE(future.isDone());
     EXPECT_EQ(runUntilComplete(awaiting), "broken promise");
 
     // Handed to the loop, not failed on the worker.
