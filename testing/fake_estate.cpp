@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace testing_support {
@@ -73,7 +74,14 @@ std::vector<EstateLineItem> tenderLineItems() {
                       {.id = "li-te-board", .name = "Plasterboard, both faces", .costType = "MATERIALS",
                        .quantity = 92.4, .unit = "m2", .unitPrice = 9.8},
                       {.id = "li-te-dryliner", .name = "Dry liner", .costType = "LABOUR", .quantity = 64, .unit = "h",
-                       .unitPrice = 39}}},
+                       .unitPrice = 39},
+                      {.id = "li-te-doors",
+                       .name = "Doors and linings",
+                       .costType = "",
+                       .children = {{.id = "li-te-doorsets", .name = "Internal doorsets", .costType = "MATERIALS",
+                                     .quantity = 7, .unit = "nr", .unitPrice = 285},
+                                    {.id = "li-te-hanging", .name = "Hang doors", .costType = "LABOUR",
+                                     .quantity = 10.5, .unit = "h", .unitPrice = 42}}}}},
         {.id = "li-te-floor", .name = "Floor screed", .costType = "SUBCONTRACT", .quantity = 118, .unit = "m2",
          .unitPrice = 22.5},
     };
@@ -727,8 +735,39 @@ void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
                    Reply::json(500, vondi::Json::object({{"error", "assessment store unavailable"}})));
     }
     onAssessment(backend, estate, "GET", "", [](E e, A a, R) { return Reply::json(200, e.assessmentJson(a, true)); });
-    onAssessment(backend, estate, "GET", "/line-items-tree",
-                 [](E e, A a, R) { return Reply::json(200, e.lineItemsTreeJson(a)); });
+    // Approvals sent through the batch edit show in every later tree.
+    auto approved = std::make_shared<std::set<std::string>>();
+    onAssessment(backend, estate, "GET", "/line-items-tree", [approved](E e, A a, R) {
+        Json tree = e.lineItemsTreeJson(a);
+        std::vector<Json*> pending;
+        for (Json& item : tree["allItems"]) pending.push_back(&item);
+        while (!pending.empty()) {
+            Json& item = *pending.back();
+            pending.pop_back();
+            if (approved->count(item["id"].get<std::string>())) {
+                item["approvedBy"] = Json::array({Json::object({{"id", "approval-" + item["id"].get<std::string>()},
+                                                                {"createdAt", isoNow()}})});
+            }
+            if (item.contains("childLineItems")) {
+                for (Json& child : item["childLineItems"]) pending.push_back(&child);
+            }
+        }
+        return Reply::json(200, tree);
+    });
+    backend.on("PUT", "/go-api/line-items/batch-edit", [approved](const LoggedRequest& request) {
+        try {
+            const Json body = Json::parse(request.body);
+            for (const Json& entry : body.at("items")) {
+                if (!entry.contains("uid") || !entry.contains("approved")) continue;
+                const std::string uid = entry["uid"].get<std::string>();
+                if (entry["approved"].get<bool>()) approved->insert(uid);
+                else approved->erase(uid);
+            }
+        } catch (const std::exception& error) {
+            return Reply::json(400, Json::object({{"error", std::string("bad batch edit: ") + error.what()}}));
+        }
+        return Reply::json(200, Json::object({{"items", Json::array()}}));
+    });
     onAssessment(backend, estate, "GET", "/line-items-fingerprint",
                  [](E e, A a, R) { return Reply::json(200, e.lineItemsFingerprintJson(a)); });
     onAssessment(backend, estate, "GET", "/files", [](E e, A a, R) { return Reply::json(200, e.filesJson(a)); });

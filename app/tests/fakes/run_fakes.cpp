@@ -25,6 +25,9 @@
 //   its own window; QUILLORY_FAKES_DRAWING=fit (default), zoom (400 %), loading
 //   (the storage sends the first kilobyte and stalls) or error (the storage
 //   sends bytes that are no PDF); the shot is of that window)
+//   review (signed in, the tender's estimate in review mode's host in a window
+//   of its own, review mode switched on; the clicks and the shot are in that
+//   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
@@ -48,12 +51,14 @@
 #include "app/core/send_from/send_from_setup.h"
 #include "app/main.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
+#include "app/screens/assessments/widgets/review_mode/review_mode_host.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/models/assessment_file.h"
 #include "app/tests/hosted_page_browser.h"
 #include "vondi_common/session/auth_controller.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/embedding/method_channel.h"
+#include "engine/state/scopes.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
 #include "testing/plugin_host.h"
@@ -84,6 +89,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/main.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -417,6 +423,28 @@ void showDrawing(testing_support::FakeStorage& storage, const std::string& bucke
         200);
 }
 
+// The tender's estimate in review mode's host, in a window of its own, with
+// review mode switched on once the items show.
+Gtk::Window* showReview(int width, int height) {
+    auto* window = new Gtk::Window();
+    window->set_default_size(width, height);
+    window->set_title("Review");
+    // Lives as long as the program, as the window does.
+    auto* scope = new engine::ListenerScope(engine::requireGlobalProviderContainer());
+    auto* reviewHost = Gtk::manage(new quillory::ReviewModeHost(scope->ref(), {.assessmentId = "asm-tender"}));
+    reviewHost->set_border_width(16);
+    window->add(*reviewHost);
+    window->show_all();
+    auto* toggle = static_cast<Gtk::Switch*>(nullptr);
+    testing_support::pumpUntil([&] {
+        toggle = dynamic_cast<Gtk::Switch*>(testing_support::findByName(*window, "review_mode_switch"));
+        return toggle && toggle->get_mapped();
+    });
+    if (toggle) toggle->set_active(true);
+    testing_support::pumpUntil([&] { return testing_support::findByName(*window, "review_progress_header") != nullptr; });
+    return window;
+}
+
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
     // In-process, so the program's own directory is not the bundle's.
@@ -491,6 +519,9 @@ int main(int argc, char** argv) {
 
     // Set once the scene or location is reached and its clicks are done.
     bool settled = false;
+    // Where the clicks land and what the shot is of: a scene may use a window of its own.
+    Gtk::Widget* clickRoot = host;
+    Gtk::Window* shotWindow = &window;
     // The identity service misbehaving for the sign-in scenes.
     using Fault = testing_support::FakeIdentityFault;
     if (scene == "signin-offline") idp.injectFault("InitiateAuth", {.kind = Fault::Kind::drop});
@@ -543,6 +574,11 @@ int main(int argc, char** argv) {
         }
         if (scene == "not-found") router()->go("/nope");
         if (scene == "drawing") showDrawing(storage, settings.testBucket, width, height, window);
+        if (scene == "review") {
+            Gtk::Window* review = showReview(width, height);
+            clickRoot = review;
+            shotWindow = review;
+        }
         if (scene == "send-from") {
             if (auto* page = testing_support::findByName(*host, "DashboardScreen")) {
                 engine::unawaited(quillory::showSendFromSetupDialog(*page));
@@ -567,10 +603,10 @@ int main(int argc, char** argv) {
             start = end + 1;
             // Clicked once drawn, as a user would: a button that is still being laid out has no place yet.
             testing_support::pumpUntil([&] {
-                Gtk::Widget* found = testing_support::findByName(*host, name);
+                Gtk::Widget* found = testing_support::findByName(*clickRoot, name);
                 return found && found->get_mapped() && found->get_allocated_width() > 1;
             });
-            if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*host, name))) {
+            if (auto* button = dynamic_cast<Gtk::Button*>(testing_support::findByName(*clickRoot, name))) {
                 testing_support::click(*button);
             }
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
@@ -591,14 +627,15 @@ int main(int argc, char** argv) {
                              : scene.rfind("signin-", 0) == 0 || scene == "session-ended" ? 500
                                                                                          : 4000;
         auto done = std::make_shared<bool>(false);
-        auto save = [&window, shot, done] {
+        auto save = [&window, &shotWindow, shot, done] {
             if (std::exchange(*done, true)) return;
-            Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height())->save(shot, "png");
+            Gtk::Window& shown = *shotWindow;
+            Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height())->save(shot, "png");
             std::printf("[run-fakes] saved %s\n", shot.c_str());
             window.hide();
         };
         Glib::signal_timeout().connect(
-            [host, scene, shown, settleMs, save] {
+            [shown, settleMs, save] {
                 if (!shown()) return true;
                 Glib::signal_timeout().connect_once(save, settleMs);
                 return false;
