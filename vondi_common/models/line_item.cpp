@@ -638,6 +638,26 @@ LineItemPtr readLine(const J& json) {
 
 }  // namespace
 
+LineItem::~LineItem() {
+    std::vector<LineItemPtr> pending;
+    auto takeSoleOwned = [&pending](LineItemPtr& link) {
+        // An item someone else still holds keeps its links: it is not freed here.
+        if (link && link.use_count() == 1) pending.push_back(std::move(link));
+    };
+    auto takeLinks = [&takeSoleOwned](LineItem& item) {
+        takeSoleOwned(item.parentLineItem);
+        for (LineItemPtr& child : item.childLineItems) takeSoleOwned(child);
+        for (LineItemPtr& dependency : item.dependencyLineItems) takeSoleOwned(dependency);
+    };
+    takeLinks(*this);
+    while (!pending.empty()) {
+        LineItemPtr next = std::move(pending.back());
+        pending.pop_back();
+        takeLinks(*next);
+        // next goes here, its sole-owned links already moved out.
+    }
+}
+
 LineItemPtr LineItem::fromJson(const Json& json) { return readLine<ValueSource>(json); }
 
 LineItemPtr LineItem::fromTape(const JsonTapeValue& json) { return readLine<TapeSource>(json); }

@@ -120,6 +120,12 @@ public:
 
     LineItem() = default;
     explicit LineItem(std::string id) : BaseModelWithStatus(std::move(id)) {}
+    LineItem(const LineItem&) = default;
+    LineItem(LineItem&&) = default;
+    LineItem& operator=(const LineItem&) = default;
+    LineItem& operator=(LineItem&&) = default;
+    // Frees the items only it holds without recursing, so a tree of any depth can go.
+    ~LineItem();
 
     // Reads the backend's JSON; a value of the wrong type raises TypeError,
     // a malformed date-time or numeric text FormatException.

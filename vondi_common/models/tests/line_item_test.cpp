@@ -682,3 +682,21 @@ TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
 }
 
 }  // namespace
+
+// Trees built in memory have no reader's depth limit.
+TEST(LineItemLifetime, DeepChainsGoWithoutRecursionAndSharedItemsKeepTheirLinks) {
+    auto root = std::make_shared<vondi::LineItem>("root");
+    vondi::LineItem* tip = root.get();
+    for (int depth = 0; depth < 100000; ++depth) {
+        auto next = std::make_shared<vondi::LineItem>("child");
+        vondi::LineItem* raw = next.get();
+        (depth % 2 ? tip->dependencyLineItems : tip->childLineItems).push_back(std::move(next));
+        tip = raw;
+    }
+    auto kept = std::make_shared<vondi::LineItem>("kept");
+    kept->childLineItems.push_back(std::make_shared<vondi::LineItem>("kept-child"));
+    root->childLineItems.push_back(kept);
+    root.reset();
+    ASSERT_EQ(kept->childLineItems.size(), 1u);
+    EXPECT_EQ(kept->childLineItems[0]->id, "kept-child");
+}
