@@ -1,0 +1,40 @@
+#pragma once
+
+// The import dialogs of the connected job systems, as the dashboard opens
+// them: each a modal dialog with its title and "Close" for now, completing
+// when it closes. Named "<system>_import_dialog" with "_title" and "_close".
+
+#include "engine/async/future.h"
+
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quillory {
+
+struct FergusImportDialog {
+    static engine::Future<void> show(Gtk::Widget& context);
+};
+
+struct DizaredezedImportDialog {
+    static engine::Future<void> show(Gtk::Widget& context);
+};
+
+struct PrimeEcoImportDialog {
+    static engine::Future<void> show(Gtk::Widget& context);
+};
+
+// One job system the quick-create menus offer an import from, when the
+// company has an enabled instance of its integration.
+struct JobImportEntry {
+    const char* integrationId;  // "fergus", "dizaredezed", "primeeco"
+    const char* label;          // "Import from Fergus", …
+    engine::Future<void> (*open)(Gtk::Widget& context);
+};
+
+// In the menus' order.
+const std::vector<JobImportEntry>& jobImportEntries();
+
+}  // namespace quillory
