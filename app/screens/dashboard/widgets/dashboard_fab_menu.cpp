@@ -124,16 +124,10 @@ DashboardFabMenu::~DashboardFabMenu() {
 }
 
 void DashboardFabMenu::onMount() {
-    for (const JobImportEntry& entry : jobImportEntries()) {
-        const std::string id = entry.integrationId;
-        listen(
-            enabledIntegrationInstancesProvider(id),
-            [this, id](const std::vector<vondi::IntegrationPtr>& enabled) {
-                enabledImports_[id] = !enabled.empty();
-                if (items_) buildItems();
-            },
-            {.fireImmediately = true});
-    }
+    listenToEnabledImports(ref(), [this](const std::string& id, bool enabled) {
+        enabledImports_[id] = enabled;
+        if (items_) buildItems();
+    });
 }
 
 double DashboardFabMenu::animationValue() const { return easeOut(linear_); }

@@ -1,5 +1,6 @@
 #include "app/screens/dashboard/widgets/job_import_dialogs.h"
 
+#include "app/services/providers/integration_import_run_provider.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
@@ -67,6 +68,16 @@ const std::vector<JobImportEntry>& jobImportEntries() {
         {"primeeco", "Import from Prime", &PrimeEcoImportDialog::show},
     };
     return entries;
+}
+
+void listenToEnabledImports(const engine::Ref& ref, std::function<void(const std::string& id, bool enabled)> changed) {
+    for (const JobImportEntry& entry : jobImportEntries()) {
+        const std::string id = entry.integrationId;
+        (void)ref.listen(
+            enabledIntegrationInstancesProvider(id),
+            [changed, id](const std::vector<vondi::IntegrationPtr>& enabled) { changed(id, !enabled.empty()); },
+            {.fireImmediately = true});
+    }
 }
 
 }  // namespace quillory

@@ -5,7 +5,10 @@
 // when it closes. Named "<system>_import_dialog" with "_title" and "_close".
 
 #include "engine/async/future.h"
+#include "engine/state/state.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace Gtk {
@@ -36,5 +39,9 @@ struct JobImportEntry {
 
 // In the menus' order.
 const std::vector<JobImportEntry>& jobImportEntries();
+
+// Calls back with each entry's integration id and whether it has an enabled
+// instance, at once and on every change, for as long as ref's scope lives.
+void listenToEnabledImports(const engine::Ref& ref, std::function<void(const std::string& id, bool enabled)> changed);
 
 }  // namespace quillory

@@ -159,16 +159,10 @@ void NewMenuButton::onMount() {
         fillFace();
         if (menu_) fillMenu();
     });
-    for (const JobImportEntry& entry : jobImportEntries()) {
-        const std::string id = entry.integrationId;
-        listen(
-            enabledIntegrationInstancesProvider(id),
-            [this, id](const std::vector<vondi::IntegrationPtr>& enabled) {
-                enabledImports_[id] = !enabled.empty();
-                if (menu_) fillMenu();
-            },
-            {.fireImmediately = true});
-    }
+    listenToEnabledImports(ref(), [this](const std::string& id, bool enabled) {
+        enabledImports_[id] = enabled;
+        if (menu_) fillMenu();
+    });
 }
 
 void NewMenuButton::fillFace() {
