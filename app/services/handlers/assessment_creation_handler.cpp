@@ -63,8 +63,8 @@ std::string assessmentLocation(const vondi::Assessment& assessment) {
 
 // The claim's photos with a stored object, each created as an image of the
 // new assessment; a failed copy leaves the others.
-engine::Future<void> copyEventImagesToAssessment(std::shared_ptr<vondi::HttpClientWrapper> http,
-                                                 vondi::EventPtr event, std::string assessmentId) {
+engine::Future<void> copyEventImagesToAssessment(std::shared_ptr<vondi::HttpClientWrapper> http, vondi::EventPtr event,
+                                                 std::string assessmentId) {
     std::vector<const vondi::ClaimPhoto*> photos;
     for (const vondi::ClaimPhoto& photo : event->images) {
         if (photo.s3Object) photos.push_back(&photo);
@@ -164,8 +164,8 @@ std::string flowPrefix(AssessmentCreationType type) {
 AssessmentCreationHandler::AssessmentCreationHandler(Gtk::Widget& context, engine::Ref ref,
                                                      std::shared_ptr<AssessmentCreationService> service)
     : context_(WidgetHandle::track(context)), ref_(std::move(ref)), service_(std::move(service)) {
-    pageLeft_ = std::make_shared<engine::Subscription>(
-        engine::onPageLeft(context, [handle = context_] { handle.release(); }));
+    pageLeft_ =
+        std::make_shared<engine::Subscription>(engine::onPageLeft(context, [handle = context_] { handle.release(); }));
 }
 
 AssessmentCreationHandler createAssessmentCreationHandler(Gtk::Widget& context, engine::Ref ref) {
@@ -173,7 +173,8 @@ AssessmentCreationHandler createAssessmentCreationHandler(Gtk::Widget& context, 
     return AssessmentCreationHandler(context, std::move(ref), std::move(service));
 }
 
-AssessmentCreationContext AssessmentCreationHandler::withAccountCountry(const AssessmentCreationContext& context) const {
+AssessmentCreationContext AssessmentCreationHandler::withAccountCountry(
+    const AssessmentCreationContext& context) const {
     if (context.userCountry()) return context;
     std::optional<std::string> country = presentCountry(currentAccount(ref_, companyProvider));
     if (!country) country = presentCountry(currentAccount(ref_, vondi::authControllerProvider));
@@ -200,9 +201,9 @@ engine::Future<void> AssessmentCreationHandler::runCreation(AssessmentCreationHa
     context = self.withAccountCountry(context);
     const ValidationResult checked = co_await AssessmentCreationService::validateCreationContext(context);
     if (!checked.isValid) {
-        self.reportError(checked.errors.empty() ? std::string("Invalid assessment creation context")
-                                                : checked.errors.front(),
-                         callbacks.onError);
+        self.reportError(
+            checked.errors.empty() ? std::string("Invalid assessment creation context") : checked.errors.front(),
+            callbacks.onError);
         co_return;
     }
     Gtk::Widget* screen = self.context_.get();
@@ -263,14 +264,14 @@ engine::Future<void> AssessmentCreationHandler::handleDirectClaimAssessmentCreat
 }
 
 engine::Future<void> AssessmentCreationHandler::runDirectClaim(AssessmentCreationHandler self,
-                                                               AssessmentCreationContext context,
-                                                               ErrorCallback onError, Callback onSuccess) {
+                                                               AssessmentCreationContext context, ErrorCallback onError,
+                                                               Callback onSuccess) {
     context = self.withAccountCountry(context);
     const ValidationResult checked = co_await AssessmentCreationService::validateCreationContext(context);
     if (!checked.isValid) {
-        self.reportError(checked.errors.empty() ? std::string("Invalid assessment creation context")
-                                                : checked.errors.front(),
-                         onError);
+        self.reportError(
+            checked.errors.empty() ? std::string("Invalid assessment creation context") : checked.errors.front(),
+            onError);
         co_return;
     }
     std::exception_ptr failure;

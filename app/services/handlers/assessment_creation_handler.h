@@ -38,7 +38,8 @@ public:
     using ErrorCallback = std::function<void(const std::string&)>;
     using Callbacks = AssessmentCreationCallbacks;
 
-    AssessmentCreationHandler(Gtk::Widget& context, engine::Ref ref, std::shared_ptr<AssessmentCreationService> service);
+    AssessmentCreationHandler(Gtk::Widget& context, engine::Ref ref,
+                              std::shared_ptr<AssessmentCreationService> service);
 
     // Completes when the flow is over; flow errors are reported, never raised.
     engine::Future<void> handleAssessmentCreation(AssessmentCreationContext context, Callbacks callbacks = {}) const;

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     const std::string suffix = dark ? "_dark" : "_light";
 
     testing_support::FakeBackend backend;
-    backend.on("GET", "/go-api/marketing/contacts", Reply::json(200, Json::object({{"items", Json::array()}, {"total", 0}})));
+    backend.on("GET", "/go-api/marketing/contacts",
+               Reply::json(200, Json::object({{"items", Json::array()}, {"total", 0}})));
     backend.on("POST", "/go-api/assessments", Reply::json(200, Json::array()));
     vondi::Config::resetForTesting();
     auto settings = vondi::Config::deploymentSettings();

@@ -48,13 +48,13 @@ FabMenuItem::FabMenuItem(const std::string& key, std::string label, const char* 
     auto* chip = Gtk::manage(new Gtk::Button(label));
     chip->set_name("fab_item_" + key + "_chip");
     chip->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(*chip, "fab-chip",
-                            "button { background-image: none; background-color: " +
-                                vondi::cssColor(theme.colorScheme.surface) + "; color: " +
-                                vondi::cssColor(theme.colorScheme.onSurface) + "; border: none; border-radius: " +
-                                std::to_string(int(vondi::AppShape::sm)) +
-                                "px; padding: 6px 12px; font-size: 13px; font-weight: 500;"
-                                " box-shadow: 0 1px 3px rgba(0,0,0,0.25); }");
+    vondi::setOwnStylesheet(
+        *chip, "fab-chip",
+        "button { background-image: none; background-color: " + vondi::cssColor(theme.colorScheme.surface) +
+            "; color: " + vondi::cssColor(theme.colorScheme.onSurface) +
+            "; border: none; border-radius: " + std::to_string(int(vondi::AppShape::sm)) +
+            "px; padding: 6px 12px; font-size: 13px; font-weight: 500;"
+            " box-shadow: 0 1px 3px rgba(0,0,0,0.25); }");
     chip->signal_clicked().connect(onTap);
     pack_start(*chip, false, false);
 
@@ -90,10 +90,11 @@ DashboardFabMenu::DashboardFabMenu(engine::Ref ref, DashboardFabMenuOptions opti
     button_->set_size_request(56, 56);
     button_->set_halign(Gtk::ALIGN_END);
     button_->set_tooltip_text("New");
-    vondi::setOwnStylesheet(*button_, "dashboard-fab",
-                            "button { background-image: none; background-color: " + vondi::cssColor(scheme.primaryContainer) +
-                                "; border: none; border-radius: 16px; padding: 0;"
-                                " box-shadow: 0 3px 6px rgba(0,0,0,0.3); }");
+    vondi::setOwnStylesheet(
+        *button_, "dashboard-fab",
+        "button { background-image: none; background-color: " + vondi::cssColor(scheme.primaryContainer) +
+            "; border: none; border-radius: 16px; padding: 0;"
+            " box-shadow: 0 3px 6px rgba(0,0,0,0.3); }");
     plus_ = Gtk::manage(new Gtk::DrawingArea());
     plus_->set_name("dashboard_fab_icon");
     plus_->set_size_request(24, 24);
@@ -130,7 +131,9 @@ void DashboardFabMenu::onMount() {
     });
 }
 
-double DashboardFabMenu::animationValue() const { return easeOut(linear_); }
+double DashboardFabMenu::animationValue() const {
+    return easeOut(linear_);
+}
 
 void DashboardFabMenu::toggle() {
     open_ = !open_;
@@ -151,24 +154,25 @@ void DashboardFabMenu::buildItems() {
     for (const JobImportEntry& entry : jobImportEntries()) {
         if (!enabledImports_[entry.integrationId]) continue;
         auto open = entry.open;
-        items_->pack_start(*Gtk::manage(new FabMenuItem(std::string("import_") + entry.integrationId, entry.label,
-                                                        "download", scheme.secondary, [this, open] {
-                                                            choose([this, open] { spawn(open(*this)); });
-                                                        })),
+        items_->pack_start(*Gtk::manage(new FabMenuItem(
+                               std::string("import_") + entry.integrationId, entry.label, "download", scheme.secondary,
+                               [this, open] { choose([this, open] { spawn(open(*this)); }); })),
                            false, false);
     }
     const vondi::Argb tertiary = scheme.tertiary ? scheme.tertiary : scheme.secondary;
-    items_->pack_start(*Gtk::manage(new FabMenuItem("new_site_visit", "New Site Visit", "checklist", tertiary, [this] {
-                           choose([this] {
-                               if (options_.onSiteVisit) options_.onSiteVisit();
-                           });
-                       })),
+    items_->pack_start(*Gtk::manage(new FabMenuItem("new_site_visit", "New Site Visit", "checklist", tertiary,
+                                                    [this] {
+                                                        choose([this] {
+                                                            if (options_.onSiteVisit) options_.onSiteVisit();
+                                                        });
+                                                    })),
                        false, false);
-    items_->pack_start(*Gtk::manage(new FabMenuItem("voice_recording", "Voice Recording", "mic", tertiary, [this] {
-                           choose([this] {
-                               if (options_.onVoiceRecording) options_.onVoiceRecording();
-                           });
-                       })),
+    items_->pack_start(*Gtk::manage(new FabMenuItem("voice_recording", "Voice Recording", "mic", tertiary,
+                                                    [this] {
+                                                        choose([this] {
+                                                            if (options_.onVoiceRecording) options_.onVoiceRecording();
+                                                        });
+                                                    })),
                        false, false);
     pack_start(*items_, false, false);
     items_->show();

@@ -27,7 +27,9 @@ struct NewMenuCreation::Listeners {
 NewMenuCreation::NewMenuCreation(Gtk::Widget& host, engine::Ref ref)
     : host_(WidgetHandle::track(host)), ref_(std::move(ref)), listeners_(std::make_shared<Listeners>()) {}
 
-NewMenuCreation::~NewMenuCreation() { tasks_.close(); }
+NewMenuCreation::~NewMenuCreation() {
+    tasks_.close();
+}
 
 engine::Subscription NewMenuCreation::onChanged(std::function<void()> callback) {
     const std::uint64_t id = listeners_->next++;
@@ -152,7 +154,9 @@ NewMenuButton::NewMenuButton(engine::Ref ref, NewMenuButtonOptions options)
     show_all();
 }
 
-NewMenuButton::~NewMenuButton() { popover_.cancel(); }
+NewMenuButton::~NewMenuButton() {
+    popover_.cancel();
+}
 
 void NewMenuButton::onMount() {
     creationChanged_ = creation_->onChanged([this] {
@@ -203,9 +207,9 @@ void NewMenuButton::closeMenu() {
 void NewMenuButton::fillMenu() {
     for (Gtk::Widget* child : menu_->get_children()) menu_->remove(*child), delete child;
     const bool busy = creation_->creating();
-    Gtk::Widget* leading = busy ? spinner(16, "new_menu_new_assessment_spinner",
-                                          vondi::appThemeOf(*this).colorScheme.primary)
-                                : icon("add", 16);
+    Gtk::Widget* leading =
+        busy ? spinner(16, "new_menu_new_assessment_spinner", vondi::appThemeOf(*this).colorScheme.primary)
+             : icon("add", 16);
     auto* create = menuEntry("new_menu_new_assessment", leading, "New Assessment");
     create->set_sensitive(!busy);
     create->signal_clicked().connect([this] { newAssessment(); });

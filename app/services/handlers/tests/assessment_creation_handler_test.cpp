@@ -28,9 +28,12 @@ protected:
     int cancels = 0;
     std::vector<std::string> errors;
 
-    AssessmentCreationHandler handler() { return createAssessmentCreationHandler(named("dashboard_page"), scope->ref()); }
+    AssessmentCreationHandler handler() {
+        return createAssessmentCreationHandler(named("dashboard_page"), scope->ref());
+    }
     AssessmentCreationCallbacks counting(bool withOnError) {
-        AssessmentCreationCallbacks callbacks{.onSuccess = [this] { ++successes; }, .onCancelled = [this] { ++cancels; }};
+        AssessmentCreationCallbacks callbacks{.onSuccess = [this] { ++successes; },
+                                              .onCancelled = [this] { ++cancels; }};
         if (withOnError) callbacks.onError = [this](const std::string& text) { errors.push_back(text); };
         return callbacks;
     }
@@ -45,8 +48,9 @@ protected:
         backend.on("GET", "/go-api/companies", [this](const LoggedRequest&) {
             Json company = Json::object({{"id", "co-1"}, {"email", "office@example.com"}, {"userType", "COMPANY"}});
             if (companyCountry) company["country"] = *companyCountry;
-            return Reply::json(200, Json::object({{"userRoles", Json::array({Json::object(
-                                                                     {{"id", "role-1"}, {"entity", company}})})}}));
+            return Reply::json(
+                200,
+                Json::object({{"userRoles", Json::array({Json::object({{"id", "role-1"}, {"entity", company}})})}}));
         });
     }
 };
@@ -157,9 +161,11 @@ TEST_F(HandlerTest, TheCountryIsTheContextsThenTheCompanysThenTheUsers) {
         auto loaded = container->listen(companyProvider, [](const auto&) {});
         container->invalidate(companyProvider);
         ASSERT_TRUE(pumpUntil([&] {
-            return requests("GET", "/go-api/companies").size() > fetched && !container->read(companyProvider).isLoading();
+            return requests("GET", "/go-api/companies").size() > fetched &&
+                   !container->read(companyProvider).isLoading();
         }));
-        const auto context = handler().withAccountCountry(AssessmentCreationContext::standalone({.userCountry = c.preset}));
+        const auto context =
+            handler().withAccountCountry(AssessmentCreationContext::standalone({.userCountry = c.preset}));
         EXPECT_EQ(context.userCountry(), c.expected);
     }
 }
@@ -194,11 +200,13 @@ protected:
         backend.on("POST", "/go-api/assessment-images", [this](const LoggedRequest& request) {
             Json body = Json::parse(request.body);
             imageBodies.push_back(body);
-            if (body["image"]["id"] == failingImage.value_or("")) return Reply::json(500, Json::object({{"message", "disk full"}}));
+            if (body["image"]["id"] == failingImage.value_or(""))
+                return Reply::json(500, Json::object({{"message", "disk full"}}));
             return Reply::json(200, Json::object({{"id", "img-" + std::to_string(imageBodies.size())}}));
         });
-        backend.on("PATCH", "/go-api/assessments/:id",
-                   [](const LoggedRequest&) { return Reply::json(200, Json::object({{"id", "new 1"}})); });
+        backend.on("PATCH", "/go-api/assessments/:id", [](const LoggedRequest&) {
+            return Reply::json(200, Json::object({{"id", "new 1"}}));
+        });
         backend.on("GET", "/go-api/prompts/claim_summary",
                    Reply::json(200, Json::parse(R"({"id":"p1","name":"claim_summary","temperature":0.5,
                        "modelSetting":{"id":"m1","name":"fast","modelName":"","modelType":"chat"}})")));
@@ -214,7 +222,8 @@ protected:
     }
     std::vector<std::string> prompts() const {
         std::vector<std::string> out;
-        for (const Json& request : chat->requests) out.push_back(request["messages"].back()["content"].get<std::string>());
+        for (const Json& request : chat->requests)
+            out.push_back(request["messages"].back()["content"].get<std::string>());
         return out;
     }
     std::vector<std::string> patchBodies(const std::string& id = "new%201") {
@@ -236,7 +245,8 @@ TEST_F(ClaimTest, TheCreationFailsBeforeAnythingIsCopied) {
     const std::vector<Case> cases = {
         {"signed out", false, 200, "{}", "User not authenticated", 0},
         {"no assessment in the reply", true, 200, R"({"id":"role-1"})", "Assessment was not returned from API", 1},
-        {"the server fails", true, 500, R"({"message":"boom"})", "Failed to create claim assessment: ", 1},
+        {"the server fails", true, 500, R"({"message":"boom"})",
+         "Failed to create claim assessment: ServerError: boom (code: SERVER_ERROR)", 1},
     };
     bool signedIn = false;
     for (const Case& c : cases) {
@@ -252,7 +262,7 @@ TEST_F(ClaimTest, TheCreationFailsBeforeAnythingIsCopied) {
         showWindow();
         create(claim({photo("p1", "claims/a.jpg", "Roof", std::nullopt)}));
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].substr(0, c.error.size()), c.error);
+        EXPECT_EQ(errors[0], c.error);
         EXPECT_EQ(requests("POST", "/go-api/assessments/create").size() - createsBefore, c.creates);
         EXPECT_TRUE(imageBodies.empty());
         EXPECT_TRUE(chat->requests.empty());
@@ -267,7 +277,8 @@ TEST_F(ClaimTest, PhotosWithAStoredObjectAreCopiedAndAFailedCopyLeavesTheOthers)
     signInAnn();
     showWindow();
     failingImage = "s3-p2";
-    auto event = claim({photo("p1", "claims/roof.jpg", std::nullopt, "Ceiling"), photo("p2", "claims/b.jpg", "Hall", std::nullopt),
+    auto event = claim({photo("p1", "claims/roof.jpg", std::nullopt, "Ceiling"),
+                        photo("p2", "claims/b.jpg", "Hall", std::nullopt),
                         photo("p3", std::nullopt, "Nothing stored", std::nullopt)});
     event->description = "Roof leak";
     create(event);
@@ -281,10 +292,12 @@ TEST_F(ClaimTest, PhotosWithAStoredObjectAreCopiedAndAFailedCopyLeavesTheOthers)
     EXPECT_EQ(body["category"], "DAMAGEASSESSMENT");
 
     ASSERT_EQ(imageBodies.size(), 2u);
-    EXPECT_EQ(imageBodies[0].dump(),
-              R"({"assessment":{"id":"new 1"},"image":{"id":"s3-p1"},"name":"roof.jpg","description":"Ceiling","status":"SUCCEEDED","isChecked":true})");
-    EXPECT_EQ(imageBodies[1].dump(),
-              R"({"assessment":{"id":"new 1"},"image":{"id":"s3-p2"},"name":"Hall","status":"SUCCEEDED","isChecked":true})");
+    EXPECT_EQ(
+        imageBodies[0].dump(),
+        R"({"assessment":{"id":"new 1"},"image":{"id":"s3-p1"},"name":"roof.jpg","description":"Ceiling","status":"SUCCEEDED","isChecked":true})");
+    EXPECT_EQ(
+        imageBodies[1].dump(),
+        R"({"assessment":{"id":"new 1"},"image":{"id":"s3-p2"},"name":"Hall","status":"SUCCEEDED","isChecked":true})");
     EXPECT_TRUE(logged("Copying 2 event images to assessment new 1"));
     EXPECT_TRUE(loggedStartingWith("Failed to copy claim photo p2: "));
     EXPECT_TRUE(logged("Finished copying event images to assessment new 1"));
@@ -313,9 +326,11 @@ TEST_F(ClaimTest, TheSummaryPromptHoldsOnlySectionsWithContent) {
         create(event);
         window.reset();
     }
-    EXPECT_EQ(prompts(), (std::vector<std::string>{
-                             "## Incident Description\nRoof leak\n\n## Extracted Details\n- **count**: 42\n- **where**: attic",
-                             "## Claim Summary\nStorm damage\n\n## Conversation History\nuser: Water came through\nassistant: Noted"}));
+    EXPECT_EQ(
+        prompts(),
+        (std::vector<std::string>{
+            "## Incident Description\nRoof leak\n\n## Extracted Details\n- **count**: 42\n- **where**: attic",
+            "## Claim Summary\nStorm damage\n\n## Conversation History\nuser: Water came through\nassistant: Noted"}));
     EXPECT_EQ(agent.requestsFor("talked", "/messages").size(), 1u);
     // The first claim's session had no messages, so none were asked for.
     for (const std::string& id : agent.sessionIds()) {

@@ -100,9 +100,8 @@ protected:
         engine::RouterConfig config;
         config.initialLocation = "/dashboard";
         config.routes = std::move(extraRoutes);
-        config.routes.push_back(engine::Route{.path = "/dashboard", .builder = [this](const engine::PageContext&) {
-                                                  return dashboardPage();
-                                              }});
+        config.routes.push_back(engine::Route{
+            .path = "/dashboard", .builder = [this](const engine::PageContext&) { return dashboardPage(); }});
         for (const char* path : {"/assessments/tender/:id", "/assessments/:id"}) {
             const std::string name = std::string_view(path).find("tender") != std::string_view::npos
                                          ? "TenderAssessmentScreen"

@@ -82,7 +82,8 @@ TEST_F(MenusTest, TheNewMenuOffersTheImportsOfEnabledJobSystemsOnly) {
         {"Fergus enabled, Dizaredezed disabled",
          {{"fergus", true}, {"dizaredezed", false}},
          {"new_menu_new_assessment", "new_menu_import_fergus", "new_menu_voice_recording"}},
-        {"all three", {{"fergus", true}, {"dizaredezed", true}, {"primeeco", true}},
+        {"all three",
+         {{"fergus", true}, {"dizaredezed", true}, {"primeeco", true}},
          {"new_menu_new_assessment", "new_menu_import_fergus", "new_menu_import_dizaredezed",
           "new_menu_import_primeeco", "new_menu_voice_recording"}},
     };
@@ -103,8 +104,7 @@ TEST_F(MenusTest, CreatingShowsSpinnersThatSurviveARebuiltButtonUntilTheDialogIs
     showWindow();
     auto creation = std::make_shared<NewMenuCreation>(*page, scope->ref());
     // The page-action bar builds its action's widget anew on every change.
-    PageAction action{.name = "new",
-                      .build = [&]() -> GtkWidget* {
+    PageAction action{.name = "new", .build = [&]() -> GtkWidget* {
                           return GTK_WIDGET((new NewMenuButton(scope->ref(), buttonOptions(creation)))->gobj());
                       }};
     auto place = [&] {
@@ -194,15 +194,13 @@ protected:
     std::optional<engine::Future<std::any>> siteVisit;
 
     void addFab() {
-        fab = Gtk::manage(new DashboardFabMenu(
-            scope->ref(),
-            {.onVoiceRecording = [this] { record("voice"); },
-             .onSiteVisit =
-                 [this] {
-                     record("site visit");
-                     siteVisit = openInspectionScreen(*page, {});
-                 },
-             .onAssessmentCreated = [this] { record("created"); }}));
+        fab = Gtk::manage(new DashboardFabMenu(scope->ref(), {.onVoiceRecording = [this] { record("voice"); },
+                                                              .onSiteVisit =
+                                                                  [this] {
+                                                                      record("site visit");
+                                                                      siteVisit = openInspectionScreen(*page, {});
+                                                                  },
+                                                              .onAssessmentCreated = [this] { record("created"); }}));
         page->pack_end(*fab, false, false);
         fab->show();
         testing_support::pumpUntilIdle();
@@ -233,8 +231,9 @@ TEST_F(FabTest, ItemsWithNothingConnectedAndTheirAccessibleLabels) {
     EXPECT_DOUBLE_EQ(fab->iconTurnDegrees(), 45.0);
     EXPECT_EQ(childNames("dashboard_fab_items"),
               (Names{"fab_item_new_assessment", "fab_item_new_site_visit", "fab_item_voice_recording"}));
-    const std::vector<std::pair<std::string, std::string>> labels = {
-        {"new_assessment", "New Assessment"}, {"new_site_visit", "New Site Visit"}, {"voice_recording", "Voice Recording"}};
+    const std::vector<std::pair<std::string, std::string>> labels = {{"new_assessment", "New Assessment"},
+                                                                     {"new_site_visit", "New Site Visit"},
+                                                                     {"voice_recording", "Voice Recording"}};
     for (const auto& [key, label] : labels) {
         SCOPED_TRACE(key);
         AtkObject* chip = gtk_widget_get_accessible(named("fab_item_" + key + "_chip").gobj());
