@@ -222,8 +222,12 @@ protected:
     }
     std::vector<std::string> prompts() const {
         std::vector<std::string> out;
-        for (const Json& request : chat->requests)
+        // The prompt is the only message: no earlier ones, no system text.
+        for (const Json& request : chat->requests) {
+            EXPECT_EQ(request["messages"].size(), 1u);
+            EXPECT_EQ(request["messages"].back()["role"], "user");
             out.push_back(request["messages"].back()["content"].get<std::string>());
+        }
         return out;
     }
     std::vector<std::string> patchBodies(const std::string& id = "new%201") {

@@ -95,6 +95,9 @@ TEST_F(MenusTest, TheNewMenuOffersTheImportsOfEnabledJobSystemsOnly) {
         EXPECT_EQ(static_cast<Gtk::Label&>(named("new_menu_button_label")).get_text(), "New");
         openMenu();
         EXPECT_EQ(childNames("new_menu"), c.entries);
+        // Pressing the face again closes it.
+        tap(named("new_menu_button"));
+        EXPECT_TRUE(pumpUntil([&] { return !menuShown(); }));
         window.reset();
         testing_support::pumpUntilIdle();
     }
