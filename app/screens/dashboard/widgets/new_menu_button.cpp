@@ -155,6 +155,7 @@ NewMenuButton::NewMenuButton(engine::Ref ref, NewMenuButtonOptions options)
 }
 
 NewMenuButton::~NewMenuButton() {
+    menuUnmapped_.disconnect();
     popover_.cancel();
 }
 
@@ -192,14 +193,12 @@ void NewMenuButton::toggleMenu() {
     menu_->set_border_width(6);
     fillMenu();
     // Escape or a press outside closes it too.
-    Gtk::Box* shown = menu_;
-    shown->signal_unmap().connect([this, shown] {
-        if (menu_ == shown) menu_ = nullptr;
-    });
+    menuUnmapped_ = menu_->signal_unmap().connect([this] { menu_ = nullptr; });
     popover_ = engine::ui::showPopover(*face_, *menu_);
 }
 
 void NewMenuButton::closeMenu() {
+    menuUnmapped_.disconnect();
     menu_ = nullptr;
     popover_.cancel();
 }

@@ -17,6 +17,7 @@
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
+#include <sigc++/connection.h>
 
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,7 @@ private:
     Gtk::Button* face_ = nullptr;
     Gtk::Box* leading_ = nullptr;
     Gtk::Box* menu_ = nullptr;
+    sigc::connection menuUnmapped_;
     engine::Subscription popover_;
     engine::Subscription creationChanged_;
 };
