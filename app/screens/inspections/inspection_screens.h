@@ -2,8 +2,10 @@
 
 // Frames of the site-visit screens until they are built.
 
+#include "engine/async/future.h"
 #include "vondi_common/widgets/page_frame.h"
 
+#include <any>
 #include <optional>
 #include <string>
 
@@ -26,5 +28,10 @@ class InspectionScreen : public vondi::PageFrame {
 public:
     explicit InspectionScreen(InspectionTarget target);
 };
+
+// The site-visit screen for target as a full page above the shell, left only
+// through its own "Close" ("inspection_page_close"); completes with none
+// then, or at once when there is no dialog layer above context.
+engine::Future<std::any> openInspectionScreen(Gtk::Widget& context, InspectionTarget target);
 
 }  // namespace quillory

@@ -39,6 +39,11 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "spa_outlined",
     "square_foot",
     "straighten",
+    // The dashboard's quick-create menus.
+    "arrow_drop_down",
+    "checklist",
+    "download",
+    "mic",
 };
 
 }  // namespace vondi

@@ -102,7 +102,8 @@ Gtk::Entry& entry(Gtk::Box& into, const Glib::RefPtr<Gtk::EntryBuffer>& buffer, 
 engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& context, engine::Ref ref,
                                                              AssessmentCreationContext creationContext,
                                                              AssessmentPtr existing,
-                                                             std::function<void(AssessmentPtr)> onCompleted) {
+                                                             std::function<void(AssessmentPtr)> onCompleted,
+                                                             bool barrierDismissible) {
     using Complete = std::function<void(std::optional<AssessmentPtr>)>;
     const int width = static_cast<int>(BuildContextExtensions::screenWidth(context));
     const Gtk::Widget* top = context.get_toplevel();
@@ -124,7 +125,7 @@ engine::Future<AssessmentPtr> AssessmentCreationDialog::show(Gtk::Widget& contex
             dialog->show_all();
             return dialog;
         },
-        {.barrierDismissible = true, .name = "assessment_creation_dialog_overlay"});
+        {.barrierDismissible = barrierDismissible, .name = "assessment_creation_dialog_overlay"});
     // A page fills the layer instead of sitting centred on it.
     if (dialog && narrow && !answer.isDone()) {
         if (Gtk::Widget* holder = dialog->get_parent()) {

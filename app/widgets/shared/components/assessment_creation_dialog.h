@@ -57,11 +57,13 @@ public:
     using Close = std::function<void(vondi::AssessmentPtr)>;
 
     // The created or saved assessment, or null when closed without one.
-    // With existing it is the edit form.
+    // With existing it is the edit form. Without barrierDismissible a tap
+    // outside leaves it open.
     static engine::Future<vondi::AssessmentPtr> show(Gtk::Widget& context, engine::Ref ref,
                                                      AssessmentCreationContext creationContext,
                                                      vondi::AssessmentPtr existing = nullptr,
-                                                     std::function<void(vondi::AssessmentPtr)> onCompleted = {});
+                                                     std::function<void(vondi::AssessmentPtr)> onCompleted = {},
+                                                     bool barrierDismissible = true);
 
     // close(null) closes without a result. Below 768 of window width it is a page.
     AssessmentCreationDialog(engine::Ref ref, Options options, int windowWidth, int windowHeight, Close close);
