@@ -51,6 +51,29 @@ double enclosedAreaPx(const Annotation& mark, const std::vector<MarkPoint>& poin
     return std::abs(sum) / 2;
 }
 
+// True when the point lies more than the tolerance outside the mark's
+// bounds, so no edge, interior or point of it can be hit. Answers on every
+// pointer event for every mark, so it allocates nothing.
+bool farFromBounds(const Annotation& mark, MarkPoint point, MarkSize size) {
+    const MarkRect box = mark.getBoundingBox();
+    const MarkRect px = orderedRect({box.left * size.width, box.top * size.height, box.right * size.width,
+                                     box.bottom * size.height});
+    // Written so that a NaN anywhere is not "far": the exact test decides then.
+    return point.x < px.left - kMarkHitTolerancePx || point.x > px.right + kMarkHitTolerancePx ||
+           point.y < px.top - kMarkHitTolerancePx || point.y > px.bottom + kMarkHitTolerancePx;
+}
+
+// Whether the mark may be drawn as hand pieces, whose joints are its
+// handles: every piece must be a hand piece, so the first one tells. Spares
+// reading the pieces of traced marks on every pointer event.
+bool mayHaveHandJoints(const Annotation& mark) {
+    if (mark.type != vondi::AnnotationType::freeform) return false;
+    const vondi::Json* pieces = mark.metadata.findMember("pieces");
+    if (!pieces || !pieces->is_array() || pieces->empty()) return false;
+    const vondi::Json* from = pieces->front().findMember("from");
+    return from && *from == "hand";
+}
+
 AnnotationHitKind hitKindOfPoints(const Annotation& mark, const std::vector<MarkPoint>& points, MarkPoint point) {
     if (points.empty() || !finitePoint(point) || !allFinite(points)) return AnnotationHitKind::none;
     if (const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark)) {
@@ -86,6 +109,7 @@ MarkRect orderedRect(const MarkRect& rect) {
 }
 
 AnnotationHitKind annotationHitKindAt(const Annotation& mark, MarkPoint point, MarkSize size) {
+    if (farFromBounds(mark, point, size)) return AnnotationHitKind::none;
     return hitKindOfPoints(mark, mark.toAbsoluteCoordinates(size), point);
 }
 
@@ -94,7 +118,7 @@ std::optional<std::size_t> topmostAnnotationHit(const std::vector<vondi::Annotat
     std::optional<std::size_t> interior;
     double interiorArea = 0;
     for (std::size_t i = marks.size(); i-- > 0;) {
-        if (!marks[i]) continue;
+        if (!marks[i] || farFromBounds(*marks[i], point, size)) continue;
         const std::vector<MarkPoint> points = marks[i]->toAbsoluteCoordinates(size);
         const AnnotationHitKind kind = hitKindOfPoints(*marks[i], points, point);
         // Visited from the top: the first outline hit is the answer.
@@ -132,7 +156,8 @@ bool pointInPolygon(MarkPoint p, const std::vector<MarkPoint>& corners) {
 }
 
 std::vector<MarkPoint> draggableAnnotationHandles(const Annotation& mark, MarkSize size) {
-    if (const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark)) {
+    const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark);
+    if (freeform && mayHaveHandJoints(mark)) {
         const auto pieces = vondi::readOrNothing([&] { return vondi::annotationPieces(mark.metadata); });
         if (auto joints = handPieceJoints(pieces, freeform->points, freeform->isClosed)) {
             for (MarkPoint& joint : *joints) joint = {joint.x * size.width, joint.y * size.height};
@@ -145,7 +170,11 @@ std::vector<MarkPoint> draggableAnnotationHandles(const Annotation& mark, MarkSi
 }
 
 std::optional<std::size_t> annotationVertexAt(const Annotation& mark, MarkPoint point, MarkSize size) {
-    if (!finitePoint(point) || !allFinite(mark.toAbsoluteCoordinates(size))) return std::nullopt;
+    if (!finitePoint(point)) return std::nullopt;
+    // The joints of hand-drawn pieces come from the metadata and may lie
+    // outside the points' bounds.
+    if (!mayHaveHandJoints(mark) && farFromBounds(mark, point, size)) return std::nullopt;
+    if (!allFinite(mark.toAbsoluteCoordinates(size))) return std::nullopt;
     const std::vector<MarkPoint> handles = draggableAnnotationHandles(mark, size);
     std::optional<std::size_t> nearest;
     double best = kMarkHitTolerancePx;

@@ -73,8 +73,8 @@ void PdfMeasurementEditorController::endSession() {
     paperFormat_.reset();
     annotations_.clear();
     openingShapes_.clear();
+    openingObjects_.clear();
     disagreements_.clear();
-    disagreementDefinitions_.clear();
     wallsView_ = false;
     selectedIndex_.reset();
     candidates_.reset();
@@ -164,6 +164,7 @@ void PdfMeasurementEditorController::replaceAnnotation(const std::string& id, An
     const auto index = found - annotations_.begin();
     snapshot_();
     annotations_[index] = std::move(mark);
+    // The definition goes with it: nothing reads one without its disagreement.
     disagreements_.erase(id);
     afterMutation_();
 }

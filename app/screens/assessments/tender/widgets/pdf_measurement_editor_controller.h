@@ -246,7 +246,9 @@ private:
 
     // Disagreements.
     void rememberOpeningShapes_();
-    void hydrateDisagreement_(const vondi::Annotation& mark);
+    void hydrateDisagreement_(const vondi::AnnotationPtr& mark);
+    void recordDisagreement_(const vondi::AnnotationPtr& mark, DrawingDisagreement disagreement);
+    void rememberOpeningObjects_();
     std::string reviewDefinition_(const vondi::Annotation& mark) const;
     static std::string adoptionDefinition_(const vondi::Annotation& mark);
 
@@ -283,8 +285,19 @@ private:
     std::optional<Snapshot> moveStart_;
     bool moved_ = false;
     std::unordered_map<std::string, vondi::AnnotationPtr> openingShapes_;
-    std::unordered_map<std::string, DrawingDisagreement> disagreements_;
-    std::unordered_map<std::string, std::string> disagreementDefinitions_;
+    // The objects of openingShapes_: a mark that is one of them is unchanged.
+    std::unordered_set<const vondi::Annotation*> openingObjects_;
+    // A disagreement with the review definition of the mark it was recorded
+    // on, and that mark with the page's scale then: the same object on the
+    // same scale needs no new definition.
+    struct JudgedMark {
+        DrawingDisagreement disagreement;
+        std::string definition;
+        vondi::AnnotationPtr mark;
+        std::optional<double> scaleDenominator;
+        std::optional<std::string> paperFormat;
+    };
+    std::unordered_map<std::string, JudgedMark> disagreements_;
     std::optional<PageSpacesResult> pageSpaces_;
     std::vector<std::int64_t> spacePicks_;
     std::optional<DrawingCandidatesResult> candidates_;

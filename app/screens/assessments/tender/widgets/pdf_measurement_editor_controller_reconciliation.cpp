@@ -6,6 +6,7 @@
 #include "app/screens/assessments/widgets/measurement_result_inputs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillory {
 
@@ -32,17 +33,30 @@ std::string written(const Json& json) {
 }  // namespace
 
 std::string PdfMeasurementEditorController::reviewDefinition_(const Annotation& mark) const {
-    Json metadata = mark.metadata.is_object() ? mark.metadata : Json::object();
-    metadata.erase("drawingAgreement");
-    metadata.erase("measurement");
-    metadata.erase("labelOffset");
-    Json definition = Json::object();
-    definition["type"] = std::string(mark.type.name());
-    definition["points"] = pointsJson(mark);
-    definition["metadata"] = std::move(metadata);
-    definition["scaleDenominator"] = scaleDenominator_ ? Json(*scaleDenominator_) : Json();
-    definition["paperFormat"] = paperFormat_ ? Json(*paperFormat_) : Json();
-    return written(definition);
+    // The writer's text of {"type", "points", "metadata" without the keys
+    // that do not change the shape, "scaleDenominator", "paperFormat"},
+    // written member by member so that the metadata is not copied.
+    std::string text = "{\"type\":";
+    Json(std::string(mark.type.name())).writeTo(text);
+    text += ",\"points\":";
+    pointsJson(mark).writeTo(text);
+    text += ",\"metadata\":{";
+    bool first = true;
+    if (mark.metadata.is_object()) {
+        for (const auto& [key, value] : mark.metadata.items()) {
+            if (key == "drawingAgreement" || key == "measurement" || key == "labelOffset") continue;
+            if (!std::exchange(first, false)) text += ',';
+            Json(key).writeTo(text);
+            text += ':';
+            value.writeTo(text);
+        }
+    }
+    text += "},\"scaleDenominator\":";
+    (scaleDenominator_ ? Json(*scaleDenominator_) : Json()).writeTo(text);
+    text += ",\"paperFormat\":";
+    (paperFormat_ ? Json(*paperFormat_) : Json()).writeTo(text);
+    text += '}';
+    return text;
 }
 
 std::string PdfMeasurementEditorController::adoptionDefinition_(const Annotation& mark) {
@@ -52,27 +66,35 @@ std::string PdfMeasurementEditorController::adoptionDefinition_(const Annotation
     return written(definition);
 }
 
+void PdfMeasurementEditorController::rememberOpeningObjects_() {
+    openingObjects_.clear();
+    for (const auto& [id, shape] : openingShapes_) openingObjects_.insert(shape.get());
+}
+
 void PdfMeasurementEditorController::rememberOpeningShapes_() {
     openingShapes_.clear();
     for (const AnnotationPtr& mark : annotations_) openingShapes_.insert_or_assign(mark->id, mark);
+    rememberOpeningObjects_();
     disagreements_.clear();
-    disagreementDefinitions_.clear();
-    for (const AnnotationPtr& mark : annotations_) hydrateDisagreement_(*mark);
+    for (const AnnotationPtr& mark : annotations_) hydrateDisagreement_(mark);
 }
 
-void PdfMeasurementEditorController::hydrateDisagreement_(const Annotation& mark) {
-    disagreements_.erase(mark.id);
-    disagreementDefinitions_.erase(mark.id);
+void PdfMeasurementEditorController::recordDisagreement_(const AnnotationPtr& mark, DrawingDisagreement disagreement) {
+    disagreements_.insert_or_assign(
+        mark->id, JudgedMark{std::move(disagreement), reviewDefinition_(*mark), mark, scaleDenominator_, paperFormat_});
+}
+
+void PdfMeasurementEditorController::hydrateDisagreement_(const AnnotationPtr& mark) {
+    disagreements_.erase(mark->id);
     std::optional<DrawingDisagreement> disagreement;
     try {
-        disagreement = DrawingDisagreement::fromAnnotation(mark);
+        disagreement = DrawingDisagreement::fromAnnotation(*mark);
     } catch (const std::exception&) {
         // A malformed agreement record is no disagreement.
         return;
     }
     if (!disagreement || disagreement->kept) return;
-    disagreements_.insert_or_assign(mark.id, std::move(*disagreement));
-    disagreementDefinitions_.insert_or_assign(mark.id, reviewDefinition_(mark));
+    recordDisagreement_(mark, std::move(*disagreement));
 }
 
 std::vector<std::pair<std::string, DrawingDisagreement>> PdfMeasurementEditorController::disagreements() const {
@@ -81,9 +103,12 @@ std::vector<std::pair<std::string, DrawingDisagreement>> PdfMeasurementEditorCon
     for (const AnnotationPtr& mark : annotations_) {
         const auto found = disagreements_.find(mark->id);
         if (found == disagreements_.end()) continue;
-        const auto definition = disagreementDefinitions_.find(mark->id);
-        if (definition == disagreementDefinitions_.end() || definition->second != reviewDefinition_(*mark)) continue;
-        current.emplace_back(mark->id, found->second);
+        const JudgedMark& judged = found->second;
+        // A mark is never changed in place but for its id, which is the key here.
+        const bool sameShape = judged.mark == mark && judged.scaleDenominator == scaleDenominator_ &&
+                               judged.paperFormat == paperFormat_;
+        if (!sameShape && judged.definition != reviewDefinition_(*mark)) continue;
+        current.emplace_back(mark->id, judged.disagreement);
     }
     return current;
 }
@@ -97,10 +122,8 @@ void PdfMeasurementEditorController::flagDisagreement(const std::vector<std::str
         matched = true;
         if (disagreement.kept) {
             disagreements_.erase(mark->id);
-            disagreementDefinitions_.erase(mark->id);
         } else {
-            disagreements_.insert_or_assign(mark->id, disagreement);
-            disagreementDefinitions_.insert_or_assign(mark->id, reviewDefinition_(*mark));
+            recordDisagreement_(mark, disagreement);
         }
     }
     if (matched) notifyListeners();
@@ -110,10 +133,11 @@ std::vector<ChangedShape> PdfMeasurementEditorController::changedShapes() const 
     std::vector<ChangedShape> changed;
     if (openingShapes_.empty()) return changed;
     for (const AnnotationPtr& mark : annotations_) {
+        // Marks are never changed in place (but for their id), so an opening
+        // object is its own opening shape.
+        if (openingObjects_.contains(mark.get())) continue;
         const auto found = openingShapes_.find(mark->id);
-        // Marks are never changed in place (but for their id), so the same
-        // object is the same geometry.
-        if (found == openingShapes_.end() || found->second == mark) continue;
+        if (found == openingShapes_.end()) continue;
         if (vondi::markGeometryKey(*mark) != vondi::markGeometryKey(*found->second)) {
             changed.push_back({mark, found->second});
         }
@@ -147,6 +171,7 @@ void PdfMeasurementEditorController::adoptAnnotationIds(const std::vector<std::p
         if (shape->id == from) shape->id = to;
         openingShapes_.insert_or_assign(to, std::move(shape));
     }
+    rememberOpeningObjects_();
     if (changed) notifyListeners();
 }
 
@@ -171,7 +196,7 @@ std::vector<std::string> PdfMeasurementEditorController::adoptSavedAnnotations(
         if (definition == sentDefinitions.end() || definition->second != adoptionDefinition_(*mark)) continue;
         const std::string id = mark->id;
         mark = savedMark->second;
-        hydrateDisagreement_(*mark);
+        hydrateDisagreement_(mark);
         if (taken.insert(id).second) adopted.push_back(id);
     }
     for (AnnotationPtr& mark : sent) {
