@@ -125,6 +125,13 @@ TEST(MarkHitTesting, HandDrawnPiecesOfferTheirJoints) {
     EXPECT_EQ(draggableAnnotationHandles(*arc, kOverlay),
               (std::vector<MarkPoint>{{100, 100}, {300, 100}, {300, 300}}));
     EXPECT_EQ(annotationVertexAt(*arc, {300, 300}, kOverlay), 2u);
+
+    // Joints that lie away from the mark's points are still grabbed there.
+    const Json away = Json::array({Json{{"kind", "line"}, {"from", "hand"}, {"start", Json::array({0.5, 0.5})},
+                                        {"end", Json::array({0.6, 0.5})}}});
+    const auto offset = freeform("offset", {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}}, false, {{"pieces", away}});
+    EXPECT_EQ(annotationVertexAt(*offset, {505, 500}, kOverlay), 0u);
+    EXPECT_EQ(annotationVertexAt(*offset, {200, 100}, kOverlay), std::nullopt);
 }
 
 TEST(MarkHitTesting, SegmentsAndPolygons) {
