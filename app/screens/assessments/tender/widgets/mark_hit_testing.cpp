@@ -3,6 +3,7 @@
 #include "app/models/traced_region.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/traced_region_metadata.h"
+#include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,14 +42,7 @@ double enclosedAreaPx(const Annotation& mark, const std::vector<MarkPoint>& poin
         if (points.size() <= 3) return 0;
         return std::abs((points[3].x - points[0].x) * (points[3].y - points[0].y));
     }
-    if (points.size() < 3) return 0;
-    double sum = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const MarkPoint& a = points[i];
-        const MarkPoint& b = points[(i + 1) % points.size()];
-        sum += a.x * b.y - b.x * a.y;
-    }
-    return std::abs(sum) / 2;
+    return vondi::shoelaceArea(points);
 }
 
 // True when the point lies more than the tolerance outside the mark's

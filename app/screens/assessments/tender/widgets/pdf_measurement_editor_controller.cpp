@@ -52,6 +52,11 @@ void PdfMeasurementEditorController::startSession(std::vector<AnnotationPtr> mar
     annotations_ = std::move(marks);
     rememberOpeningShapes_();
     tool_ = PdfMeasureTool::select;
+    resetPageState_();
+    notifyListeners();
+}
+
+void PdfMeasurementEditorController::resetPageState_() {
     selectedIndex_.reset();
     candidates_.reset();
     candidatePicks_.clear();
@@ -62,7 +67,6 @@ void PdfMeasurementEditorController::startSession(std::vector<AnnotationPtr> mar
     redoStack_.clear();
     moveStart_.reset();
     moved_ = false;
-    notifyListeners();
 }
 
 void PdfMeasurementEditorController::endSession() {
@@ -76,15 +80,7 @@ void PdfMeasurementEditorController::endSession() {
     openingObjects_.clear();
     disagreements_.clear();
     wallsView_ = false;
-    selectedIndex_.reset();
-    candidates_.reset();
-    candidatePicks_.clear();
-    pageSpaces_.reset();
-    clearDrafts_();
-    undoStack_.clear();
-    redoStack_.clear();
-    moveStart_.reset();
-    moved_ = false;
+    resetPageState_();
     notifyListeners();
 }
 

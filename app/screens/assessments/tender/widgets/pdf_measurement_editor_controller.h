@@ -226,6 +226,9 @@ private:
     void afterMutation_();
     std::string newId_() const;
     void clearDrafts_();
+    // Selection, candidates, page spaces, drafts, picks and history: what a
+    // session starts and ends without.
+    void resetPageState_();
     std::vector<std::size_t> selectedGroupIndices_() const;
     std::vector<std::size_t> groupIndices_(std::optional<MarkIndex> index) const;
     static vondi::AnnotationPtr clone_(const vondi::AnnotationPtr& mark, const MarkCloneOptions& options);

@@ -96,16 +96,11 @@ void PdfMeasurementEditorController::clearBoxPicks() {
 }
 
 std::optional<MarkRect> PdfMeasurementEditorController::normalizedBounds_(const Annotation& mark) {
-    const std::vector<MarkPoint> points = mark.toAbsoluteCoordinates({1, 1});
-    if (points.empty()) return std::nullopt;
-    MarkRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const MarkPoint& p : points) {
-        bounds.left = std::min(bounds.left, p.x);
-        bounds.top = std::min(bounds.top, p.y);
-        bounds.right = std::max(bounds.right, p.x);
-        bounds.bottom = std::max(bounds.bottom, p.y);
-    }
-    return bounds;
+    // The bounding box spans the defining points of every kind of mark; only
+    // a freeform mark can have none.
+    const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark);
+    if (freeform && freeform->points.empty()) return std::nullopt;
+    return orderedRect(mark.getBoundingBox());
 }
 
 void PdfMeasurementEditorController::setBoxPicks_(std::vector<std::string> ids) {
