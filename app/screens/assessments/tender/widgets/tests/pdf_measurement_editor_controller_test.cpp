@@ -549,6 +549,11 @@ TEST(MarkEditorPicks, LookupsWaitForLayoutAndThePendingPickNotifiesOnChange) {
     EXPECT_EQ(e->candidateAt({0.5, 0.505})->id, "w1");
     EXPECT_EQ(e->candidateSnapAt({0.5, 0.505})->kind, SnapKind::edge);
     EXPECT_EQ(e->spaceAt({0.5, 0.5}), std::nullopt);
+    // Walls are hit within their drawn thickness: 2 m at 1:100 is about 95 px here.
+    EXPECT_EQ(e->candidateAt({0.5, 0.53}), std::nullopt);
+    wall.thicknessMM = 2000;
+    e->setCandidates(DrawingCandidatesResult{.scaleDenominator = 100, .candidates = {wall}});
+    EXPECT_TRUE(e->candidateAt({0.5, 0.53}).has_value());
 
     e.log.clear();
     e->setPendingPick(MarkPoint{0.3, 0.3});
