@@ -1,0 +1,312 @@
+#pragma once
+
+// The mark editor of one drawing page: a working copy of the page's marks
+// with the current tool, the selection, the picks made for the server's
+// drawing tools, whole-list undo and redo, and the server's disagreements.
+// Every point handed in or out is a page fraction; pageSize is in PDF
+// points and viewSize is the page's size on screen in logical pixels.
+//
+// Every change of the marks is one step: a snapshot of the list (the
+// pointers, never the marks), the change, the listeners, then onChanged.
+// Changes of view state (selection, tool, picks) only notify. Nothing here
+// throws.
+
+#include "app/models/drawing_tool_replies.h"
+#include "app/screens/assessments/tender/widgets/drawing_layer_target.h"
+#include "app/services/api/drawing_disagreement.h"
+#include "engine/async/listenable.h"
+#include "vondi_common/models/annotation.h"
+#include "vondi_common/models/model_fwd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// The editor's tools; compared by value only.
+enum class PdfMeasureTool {
+    select,
+    line,
+    rectangle,
+    polygon,
+    corner,
+    space,
+    candidates,
+    magnetic,
+    boundary,
+    fill,
+    alike,
+    count,
+    frame,
+    combine,
+    cutOut,
+    arc,
+    circle,
+};
+
+// An index into the marks; may lie outside the list (then it selects nothing).
+using MarkIndex = std::ptrdiff_t;
+
+// A mark whose geometry changed since the session opened.
+struct ChangedShape {
+    vondi::AnnotationPtr after;
+    vondi::AnnotationPtr before;
+};
+
+// The ring of a picked mark with the holes stored in its metadata.
+struct PickedShape {
+    std::vector<std::vector<vondi::MarkPoint>> holes;
+    std::vector<vondi::MarkPoint> points;
+};
+
+// What a copy of a mark changes; the geometry changes when any geometry
+// field is given or delta is not zero.
+struct MarkCloneOptions {
+    std::optional<vondi::MarkPoint> startPoint;
+    std::optional<vondi::MarkPoint> endPoint;
+    std::optional<vondi::MarkRect> rectangle;
+    std::optional<vondi::MarkRect> boundingRect;
+    std::optional<std::vector<vondi::MarkPoint>> points;
+    vondi::MarkPoint delta;
+    std::optional<vondi::AnnotationPaint> paint;
+    // Given: the new label, which may be none.
+    std::optional<std::optional<std::string>> label;
+    std::optional<vondi::Json> metadata;
+};
+
+class PdfMeasurementEditorController : public engine::ChangeNotifier {
+public:
+    using ReadLayerTarget = std::function<DrawingLayerTarget()>;
+    using OnChanged = std::function<void()>;
+    using OnShapeSettled = std::function<void(const vondi::AnnotationPtr&)>;
+    using OnAwaitFiling = std::function<void(const std::vector<vondi::AnnotationPtr>&)>;
+
+    // The eight colours new marks cycle through, 32-bit ARGB.
+    static constexpr std::uint32_t kPalette[8] = {0xFFE53935, 0xFF1E88E5, 0xFF43A047, 0xFFFB8C00,
+                                                  0xFF8E24AA, 0xFF0097A7, 0xFFD81B60, 0xFF546E7A};
+    static constexpr double kDefaultFillMM = 3.0;
+    static constexpr float kNewStrokeWidth = 3.0f;
+
+    PdfMeasurementEditorController(ReadLayerTarget readLayerTarget, OnChanged onChanged,
+                                   OnShapeSettled onShapeSettled, OnAwaitFiling onAwaitFiling);
+
+    const ReadLayerTarget readLayerTarget;
+    const OnChanged onChanged;
+    const OnShapeSettled onShapeSettled;
+    const OnAwaitFiling onAwaitFiling;
+
+    // Written by the viewer and the edit overlay directly, without notification.
+    vondi::MarkSize pageSize;
+    vondi::MarkSize viewSize;
+
+    // ---- Sessions, tools, selection and undo ----
+
+    void startSession(std::vector<vondi::AnnotationPtr> marks, std::optional<std::string> pdfPageId,
+                      std::int64_t pageNumber, std::optional<std::string> paperFormat,
+                      std::optional<std::string> measurementResultId, std::optional<double> scaleDenominator);
+    void endSession();
+    void setScale(std::optional<std::string> paperFormat, double scaleDenominator);
+    void setTool(PdfMeasureTool tool);
+
+    // No range check: an index outside the list selects nothing.
+    void select(std::optional<MarkIndex> index);
+    void selectById(const std::string& id);
+    std::optional<MarkIndex> selectedIndex() const { return selectedIndex_; }
+    vondi::AnnotationPtr selectedAnnotation() const;
+
+    std::vector<vondi::AnnotationPtr> annotations() const { return annotations_; }
+    bool canUndo() const { return !undoStack_.empty(); }
+    bool canRedo() const { return !redoStack_.empty(); }
+    void undo();
+    void redo();
+    bool hasDraft() const;
+    void cancelDrafts();
+    void replaceAnnotation(const std::string& id, vondi::AnnotationPtr mark);
+    void deleteSelected();
+    // A real length in millimetres drawn on screen, in logical pixels; 0
+    // without candidates or when their scale or the page width is not above 0.
+    double thicknessPx(double mm) const;
+
+    PdfMeasureTool tool() const { return tool_; }
+    std::optional<std::int64_t> pageNumber() const { return pageNumber_; }
+    const std::optional<std::string>& pdfPageId() const { return pdfPageId_; }
+    const std::optional<std::string>& measurementResultId() const { return measurementResultId_; }
+    std::optional<double> scaleDenominator() const { return scaleDenominator_; }
+    const std::optional<std::string>& paperFormat() const { return paperFormat_; }
+    double fillMM() const { return fillMM_; }
+
+    // ---- Colours, layers and properties ----
+
+    // The colour of the next new mark.
+    std::uint32_t drawColor() const;
+    // Recolours the selected group, or picks the colour for new marks.
+    void setDrawColor(std::uint32_t color);
+    // Clamped to 0.5 .. 20 mm; a value that is not finite changes nothing.
+    void setFillMM(double mm);
+    void renameSelected(std::optional<std::string> label);
+    std::size_t renameBoxPicks(std::optional<std::string> label);
+    std::size_t groupBoxPicks(std::optional<std::string> label);
+    std::size_t deleteBoxPicks();
+    // None clears it; a pitch that is not finite changes nothing.
+    void setSelectedPitchDegrees(std::optional<double> degrees);
+    std::optional<double> selectedPitchDegrees() const;
+
+    // ---- Disagreements and reconciliation ----
+
+    // The disagreements still current, in list order: each mark is still the
+    // shape the server judged.
+    std::vector<std::pair<std::string, DrawingDisagreement>> disagreements() const;
+    void flagDisagreement(const std::vector<std::string>& annotationIds, const DrawingDisagreement& disagreement);
+    std::vector<ChangedShape> changedShapes() const;
+    // Old id to new id, applied in order, everywhere the editor holds a mark.
+    void adoptAnnotationIds(const std::vector<std::pair<std::string, std::string>>& ids);
+    // Replaces the marks untouched since they were sent by their saved
+    // versions; `sent` is changed in place to hold the saved ones. Answers the
+    // adopted ids in adoption order.
+    std::vector<std::string> adoptSavedAnnotations(const std::vector<vondi::AnnotationPtr>& saved,
+                                                   std::vector<vondi::AnnotationPtr>& sent,
+                                                   const std::optional<std::string>& paperFormat,
+                                                   const std::optional<double>& scaleDenominator);
+    std::vector<std::vector<vondi::MarkPoint>> boundaryPaths() const;
+
+    // ---- Picks of candidates, spaces and shapes ----
+
+    const std::optional<DrawingCandidatesResult>& candidates() const { return candidates_; }
+    void setCandidates(std::optional<DrawingCandidatesResult> candidates);
+    const std::optional<PageSpacesResult>& pageSpaces() const { return pageSpaces_; }
+    void setPageSpaces(std::optional<PageSpacesResult> spaces);
+    bool wallsView() const { return wallsView_; }
+    void setWallsView(bool on);
+    const std::optional<vondi::MarkPoint>& pendingPick() const { return pendingPick_; }
+    void setPendingPick(std::optional<vondi::MarkPoint> point);
+
+    std::vector<std::string> candidatePicks() const { return candidatePicks_; }
+    std::vector<std::int64_t> spacePicks() const { return spacePicks_; }
+    std::vector<std::string> combinePicks() const { return combinePicks_; }
+    std::vector<std::string> boxPicks() const { return boxPicks_; }
+
+    // False, changing nothing, when the candidate files into no wall.
+    bool toggleCandidatePick(const DrawingCandidate& candidate);
+    void toggleSpacePick(const PageSpace& space);
+    void toggleCombinePick(const std::string& annotationId);
+    void clearCandidatePicks();
+    void clearSpacePicks();
+    void clearBoxPicks();
+    // Takes every mark wholly inside the box (right and bottom edges
+    // exclusive) with its whole group; answers the number of box picks.
+    std::size_t pickIn(const vondi::MarkRect& box);
+
+    std::optional<DrawingCandidate> fileableWallOf(const DrawingCandidate& candidate) const;
+    std::optional<DrawingCandidate> candidateAt(vondi::MarkPoint point) const;
+    std::optional<CandidateSnap> candidateSnapAt(vondi::MarkPoint point) const;
+    std::optional<PageSpace> spaceAt(vondi::MarkPoint point) const;
+    std::optional<MarkIndex> markIndexOfWall(const DrawingCandidate& candidate) const;
+    std::vector<DrawingCandidate> pickedCandidates() const;
+    std::vector<PageSpace> pickedSpaces() const;
+    std::vector<PickedShape> combinePickedShapes() const;
+    // The outline a mark encloses: a rectangle's corners clockwise from the
+    // top-left, a closed or polygon freeform mark's points; none otherwise.
+    static std::optional<std::vector<vondi::MarkPoint>> enclosedRing(const vondi::Annotation& mark);
+    bool selectedEnclosesArea() const;
+
+private:
+    friend struct PdfMeasurementEditorControllerAccess;
+
+    using Snapshot = std::vector<vondi::AnnotationPtr>;
+
+    // Mutation protocol.
+    void snapshot_();
+    void afterMutation_();
+    std::string newId_() const;
+    void clearDrafts_();
+    // Selection, candidates, page spaces, drafts, picks and history: what a
+    // session starts and ends without.
+    void resetPageState_();
+    std::vector<std::size_t> selectedGroupIndices_() const;
+    std::vector<std::size_t> groupIndices_(std::optional<MarkIndex> index) const;
+    static vondi::AnnotationPtr clone_(const vondi::AnnotationPtr& mark, const MarkCloneOptions& options);
+    static vondi::Json withoutSnapRecord_(const vondi::Json& metadata);
+    static vondi::MarkPoint clamped_(vondi::MarkPoint point);
+    // The selected index when it lies within the list.
+    std::optional<std::size_t> validSelection_() const;
+    // Restores one snapshot from `from`, keeping the current list on `to`.
+    void stepHistory_(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+
+    // Colours and layers.
+    DrawingLayerTarget layerTarget_() const;
+    bool pickWins_() const;
+    void advancePalette_();
+    vondi::AnnotationPaint newPaint_();
+    static vondi::AnnotationPtr withPaintColor_(const vondi::AnnotationPtr& mark, std::uint32_t color);
+    vondi::Json withCurrentLayer_(const vondi::Json& metadata) const;
+
+    // Disagreements.
+    void rememberOpeningShapes_();
+    void hydrateDisagreement_(const vondi::AnnotationPtr& mark);
+    void recordDisagreement_(const vondi::AnnotationPtr& mark, DrawingDisagreement disagreement);
+    void rememberOpeningObjects_();
+    std::string reviewDefinition_(const vondi::Annotation& mark) const;
+    static std::string adoptionDefinition_(const vondi::Annotation& mark);
+
+    // Picks.
+    static std::optional<vondi::MarkRect> normalizedBounds_(const vondi::Annotation& mark);
+    void setBoxPicks_(std::vector<std::string> ids);
+
+    std::optional<std::uint32_t> pickedColor_;
+    // Meaningful only beside pickedColor_; none is a layer like any other.
+    std::optional<std::string> pickedColorLayer_;
+    std::uint64_t paletteIndex_ = 0;
+    std::unordered_map<std::string, std::uint32_t> layerColors_;
+    std::optional<std::int64_t> pageNumber_;
+    std::optional<std::string> pdfPageId_;
+    std::optional<std::string> measurementResultId_;
+    std::optional<double> scaleDenominator_;
+    std::optional<std::string> paperFormat_;
+    PdfMeasureTool tool_ = PdfMeasureTool::select;
+    double fillMM_ = kDefaultFillMM;
+    std::vector<vondi::AnnotationPtr> annotations_;
+    std::vector<std::string> combinePicks_;
+    // Insertion-ordered set: the order found, with a membership index.
+    std::vector<std::string> boxPicks_;
+    std::unordered_set<std::string> boxPickSet_;
+    std::optional<MarkIndex> selectedIndex_;
+    std::optional<vondi::MarkPoint> draftStart_;
+    std::optional<vondi::MarkPoint> draftEnd_;
+    std::vector<vondi::MarkPoint> draftPoints_;
+    std::optional<vondi::MarkPoint> cursor_;
+    std::vector<vondi::AnnotationPiece> draftPieces_;
+    std::optional<vondi::MarkPoint> pendingArcPoint_;
+    std::vector<Snapshot> undoStack_;
+    std::vector<Snapshot> redoStack_;
+    std::optional<Snapshot> moveStart_;
+    bool moved_ = false;
+    std::unordered_map<std::string, vondi::AnnotationPtr> openingShapes_;
+    // The objects of openingShapes_: a mark that is one of them is unchanged.
+    std::unordered_set<const vondi::Annotation*> openingObjects_;
+    // A disagreement with the review definition of the mark it was recorded
+    // on, and that mark with the page's scale then: the same object on the
+    // same scale needs no new definition.
+    struct JudgedMark {
+        DrawingDisagreement disagreement;
+        std::string definition;
+        vondi::AnnotationPtr mark;
+        std::optional<double> scaleDenominator;
+        std::optional<std::string> paperFormat;
+    };
+    std::unordered_map<std::string, JudgedMark> disagreements_;
+    std::optional<PageSpacesResult> pageSpaces_;
+    std::vector<std::int64_t> spacePicks_;
+    std::optional<DrawingCandidatesResult> candidates_;
+    bool wallsView_ = false;
+    std::vector<std::string> candidatePicks_;
+    std::optional<vondi::MarkPoint> pendingPick_;
+};
+
+}  // namespace quillory
