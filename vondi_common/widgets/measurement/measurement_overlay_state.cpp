@@ -48,7 +48,8 @@ bool PhotoMeasurementScale::canMeasure() const {
 }
 
 std::optional<double> PhotoMeasurementScale::toMM(double pixels) const {
-    if (!canMeasure()) return std::nullopt;
+    // An unknown sheet gives no size: no figure rather than a zero one.
+    if (!canMeasure() || !paperFormatSize(paperFormat)) return std::nullopt;
     const MarkRect fitted = computeFittedImageRect(*imageSize, *containerSize);
     const double fittedWidth = fitted.right - fitted.left;
     if (!(fittedWidth > 0) || !std::isfinite(fittedWidth)) return std::nullopt;

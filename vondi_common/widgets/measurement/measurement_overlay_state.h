@@ -43,9 +43,10 @@ struct PhotoMeasurementScale {
     // All four of scale, paper format, image size and container size are known.
     bool canMeasure() const;
     // Real mm of a length in overlay pixels; none when the photo cannot be
-    // measured or fits into nothing (an image or container of zero size).
+    // measured, its paper format is unknown or it fits into nothing (an image
+    // or container of zero size).
     std::optional<double> toMM(double pixels) const;
-    // Real mm² of an area in overlay pixels²; also none for an unknown paper format.
+    // Real mm² of an area in overlay pixels²; none when toMM is.
     std::optional<double> areaToMM2(double squarePixels) const;
 };
 
