@@ -26,6 +26,8 @@ MeasurementOverlay::Layer::Layer(std::function<void(const Cairo::RefPtr<Cairo::C
     // that would take the pointer from the painter below.
     set_has_window(false);
     set_can_focus(false);
+    // Shown only while it has something to paint, whatever shows its parent.
+    set_no_show_all(true);
 }
 
 bool MeasurementOverlay::Layer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

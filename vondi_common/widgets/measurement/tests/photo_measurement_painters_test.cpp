@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/measurement/photo_measurement_painters.h"
 
+#include "photo_measurement_fixtures.h"
 #include "testing/recording_canvas.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -15,40 +16,7 @@ using testing_support::RecordingCanvas;
 
 constexpr PhotoLabelColors kColors{.area = 0xFFF59E0Bu, .length = 0xFF3B82F6u, .highlight = 0xFF2255CCu};
 
-painter::Drawable line(double cx, double cy, double length, double angle = 0, double scale = 1) {
-    painter::LineDrawable d;
-    d.position = {cx, cy};
-    d.length = length;
-    d.rotationAngle = angle;
-    d.scale = scale;
-    return d;
-}
-
-painter::Drawable rectangle(double cx, double cy, double w, double h, double angle = 0, double scale = 1) {
-    painter::RectangleDrawable d;
-    d.position = {cx, cy};
-    d.size = {w, h};
-    d.rotationAngle = angle;
-    d.scale = scale;
-    return d;
-}
-
-painter::Drawable stroke(std::vector<painter::Offset> points) {
-    painter::FreeStyleDrawable d;
-    d.path = std::move(points);
-    return d;
-}
-
-// An A1 photo fitted 1:1 into its container at 1:10: one overlay pixel is 10 mm.
-MeasurementOverlaySettings photo(std::string tool = "select") {
-    MeasurementOverlaySettings s;
-    s.currentTool = std::move(tool);
-    s.scaleDenominator = 10;
-    s.paperFormat = "A1";
-    s.imageSize = MarkSize{841, 594};
-    s.containerSize = MarkSize{841, 594};
-    return s;
-}
+using namespace photo_fixtures;
 
 const std::vector<CanvasPoint> kTriangle{{500, 100}, {600, 100}, {600, 200}};
 
@@ -88,7 +56,7 @@ TEST(PhotoLabelPainter, noneLabelsOnlyTheHoveredOrSelectedMarkWithItsName) {
     s.drawableNames = {{0, "Wall"}, {1, "Floor"}};
     s.completedPolygons = {kTriangle};
     s.polygonNames = {{0, "Roof"}};
-    const std::vector<painter::Drawable> drawables{line(100, 100, 50), rectangle(300, 200, 100, 50)};
+    const std::vector<painter::Drawable> drawables{photoLine(100, 100, 50), photoRectangle(300, 200, 100, 50)};
 
     Painted quiet = paintLabels(s, drawables);
     EXPECT_TRUE(quiet.texts().empty());
@@ -117,7 +85,7 @@ TEST(PhotoLabelPainter, quantityShowsAreasAndFullAddsSidesAndEdges) {
     MeasurementOverlaySettings s = photo();
     s.measurementIndices = {0};
     s.completedPolygons = {{{500, 100}, {700, 100}, {700, 300}}, {{100, 400}, {200, 400}, {200, 500}}};
-    const std::vector<painter::Drawable> drawables{rectangle(300, 200, 100, 50)};
+    const std::vector<painter::Drawable> drawables{photoRectangle(300, 200, 100, 50)};
 
     s.labelDetail = MeasurementLabelDetail::quantity;
     EXPECT_EQ(paintLabels(s, drawables).texts(), (Texts{"0.50 m²", "2.00 m²", "0.50 m²"}));
@@ -137,7 +105,7 @@ TEST(PhotoLabelPainter, crowdedSideLabelsAreDroppedNotMoved) {
     MeasurementOverlaySettings s = photo();
     s.measurementIndices = {0, 1};
     // The line's label sits where the rectangle's top width label would go.
-    const std::vector<painter::Drawable> drawables{line(300, 161, 120), rectangle(300, 200, 100, 50)};
+    const std::vector<painter::Drawable> drawables{photoLine(300, 161, 120), photoRectangle(300, 200, 100, 50)};
     const Painted painted = paintLabels(s, drawables);
     EXPECT_EQ(painted.centresOf("1.20 m"), (std::vector<CanvasPoint>{{300, 161}}));
     EXPECT_EQ(painted.centresOf("1.00 m"), (std::vector<CanvasPoint>{{300, 239}}));
@@ -150,13 +118,13 @@ TEST(PhotoLabelPainter, whichMarksGetLabelsAndHitTargets) {
     s.measurementIndices = {0, 1, 2, 3, 4, 6};
     s.completedPolygons = {kTriangle, {{10, 10}, {20, 10}}};
     const std::vector<painter::Drawable> drawables{
-        line(100, 100, 4.9),                                             // too short to label
-        line(100, 300, 50, 0.3),                                         // labelled
-        stroke({{400, 400}, {450, 400}, {450, 450}, {400, 450}, {405, 405}}),  // closed: area, no target
-        stroke({{600, 400}, {650, 400}, {650, 450}, {600, 520}}),         // open: nothing
-        rectangle(700, 500, 4, 4),                                       // under 5 px both ways
-        line(300, 500, 80),                                              // not a measurement
-        line(300, 550, 80)};
+        photoLine(100, 100, 4.9),                                             // too short to label
+        photoLine(100, 300, 50, 0.3),                                         // labelled
+        photoStroke({{400, 400}, {450, 400}, {450, 450}, {400, 450}, {405, 405}}),  // closed: area, no target
+        photoStroke({{600, 400}, {650, 400}, {650, 450}, {600, 520}}),         // open: nothing
+        photoRectangle(700, 500, 4, 4),                                       // under 5 px both ways
+        photoLine(300, 500, 80),                                              // not a measurement
+        photoLine(300, 550, 80)};
     const Painted painted = paintLabels(s, drawables);
     EXPECT_EQ(painted.texts(), (Texts{"0.500 m", "0.24 m²", "0.800 m", "0.50 m²"}));
     EXPECT_EQ(painted.centresOf("0.24 m²"), (std::vector<CanvasPoint>{{421, 421}}));
@@ -166,7 +134,7 @@ TEST(PhotoLabelPainter, whichMarksGetLabelsAndHitTargets) {
 TEST(PhotoLabelPainter, aDraggedRectangleHasOnlyItsLiveLabels) {
     MeasurementOverlaySettings s = photo("rectangle");
     s.measurementIndices = {0, 1};
-    const std::vector<painter::Drawable> drawables{line(100, 100, 50), rectangle(150, 325, 100, 50)};
+    const std::vector<painter::Drawable> drawables{photoLine(100, 100, 50), photoRectangle(150, 325, 100, 50)};
     MeasurementOverlayGesture drag;
     drag.isDragging = true;
     drag.lineStart = CanvasPoint{100, 300};
@@ -214,8 +182,8 @@ TEST(PhotoLabelPainter, selectionHighlights) {
     s.measurementIndices = {0, 1, 2};
     s.completedPolygons = {kTriangle};
     const std::vector<painter::Drawable> drawables{
-        line(100, 100, 50, std::numbers::pi / 2), rectangle(300, 200, 100, 50, 0.5, 2),
-        stroke({{400, 400}, {450, 400}, {450, 450}, {400, 450}, {405, 405}})};
+        photoLine(100, 100, 50, std::numbers::pi / 2), photoRectangle(300, 200, 100, 50, 0.5, 2),
+        photoStroke({{400, 400}, {450, 400}, {450, 450}, {400, 450}, {405, 405}})};
     const auto highlightsFor = [&](std::optional<int> drawable, std::optional<int> polygon) {
         s.selectedDrawableIndex = drawable;
         s.selectedPolygonIndex = polygon;
@@ -258,7 +226,7 @@ TEST(PhotoLabelPainter, noFigureWithoutAUsableFit) {
     MeasurementOverlaySettings s = photo("line");
     s.measurementIndices = {0, 1};
     s.completedPolygons = {kTriangle};
-    const std::vector<painter::Drawable> drawables{line(100, 100, 50), rectangle(300, 200, 100, 50)};
+    const std::vector<painter::Drawable> drawables{photoLine(100, 100, 50), photoRectangle(300, 200, 100, 50)};
     const MeasurementOverlayGesture drag{.lineStart = CanvasPoint{10, 10}, .lineEnd = CanvasPoint{60, 10}};
     for (MarkSize zero : {MarkSize{0, 0}, MarkSize{841, 0}}) {
         s.imageSize = zero;
@@ -343,14 +311,14 @@ TEST(PhotoMeasurementHitTest, shapesAndPolygons) {
     s.measurementIndices = {0, 1, 2, 3, 4, 6};
     s.completedPolygons = {{{600, 300}, {700, 300}, {700, 400}}, {{10, 10}, {20, 10}}};
     const std::vector<painter::Drawable> drawables{
-        line(200, 200, 100, std::numbers::pi / 3),
-        rectangle(100, 450, 40, 20, 0.7),
-        stroke({{300, 300}, {340, 300}, {340, 340}, {300, 340}, {300, 320}}),
-        stroke({{400, 300}, {440, 300}, {440, 340}, {400, 400}}),
+        photoLine(200, 200, 100, std::numbers::pi / 3),
+        photoRectangle(100, 450, 40, 20, 0.7),
+        photoStroke({{300, 300}, {340, 300}, {340, 340}, {300, 340}, {300, 320}}),
+        photoStroke({{400, 300}, {440, 300}, {440, 340}, {400, 400}}),
         // Overlaps the closed stroke: the lower index wins.
-        rectangle(320, 320, 10, 10),
-        line(500, 500, 100),
-        line(500, 550, 100)};
+        photoRectangle(320, 320, 10, 10),
+        photoLine(500, 500, 100),
+        photoLine(500, 550, 100)};
     const double c = std::cos(std::numbers::pi / 3), n = std::sin(std::numbers::pi / 3);
     const struct {
         const char* what;
