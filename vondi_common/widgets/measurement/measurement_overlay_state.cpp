@@ -47,30 +47,32 @@ bool PhotoMeasurementScale::canMeasure() const {
     return scaleDenominator && paperFormat && imageSize && containerSize;
 }
 
-std::optional<double> PhotoMeasurementScale::toMM(double pixels) const {
-    // An unknown sheet gives no size: no figure rather than a zero one.
-    if (!canMeasure() || !paperFormatSize(paperFormat)) return std::nullopt;
-    const MarkRect fitted = computeFittedImageRect(*imageSize, *containerSize);
-    const double fittedWidth = fitted.right - fitted.left;
-    if (!(fittedWidth > 0) || !std::isfinite(fittedWidth)) return std::nullopt;
-    const double mm = pixelsToMM(*imageSize, paperFormat, *containerSize, pixels, *scaleDenominator);
-    if (!std::isfinite(mm)) return std::nullopt;
-    return mm;
-}
-
-std::optional<double> PhotoMeasurementScale::areaToMM2(double squarePixels) const {
+std::optional<double> PhotoMeasurementScale::millimetresPerPixel() const {
     if (!canMeasure()) return std::nullopt;
+    // An unknown sheet gives no size: no figure rather than a zero one.
     const std::optional<MarkSize> paper = paperFormatSize(paperFormat);
     if (!paper) return std::nullopt;
     const MarkRect fitted = computeFittedImageRect(*imageSize, *containerSize);
     const double fittedWidth = fitted.right - fitted.left;
     const double imageSide = std::max(imageSize->width, imageSize->height);
     if (!(fittedWidth > 0) || !std::isfinite(fittedWidth) || !(imageSide > 0)) return std::nullopt;
-    const double toImage = imageSize->width / fittedWidth;
-    const double toPaper = std::max(paper->width, paper->height) / imageSide;
-    const double mm2 = squarePixels * toImage * toImage * toPaper * toPaper * *scaleDenominator * *scaleDenominator;
-    if (!std::isfinite(mm2)) return std::nullopt;
-    return mm2;
+    // Container pixels to image pixels, to mm on the sheet, to real mm.
+    const double factor =
+        (imageSize->width / fittedWidth) * (std::max(paper->width, paper->height) / imageSide) * *scaleDenominator;
+    if (!std::isfinite(factor)) return std::nullopt;
+    return factor;
+}
+
+std::optional<double> PhotoMeasurementScale::toMM(double pixels) const {
+    const std::optional<double> factor = millimetresPerPixel();
+    if (!factor || !std::isfinite(pixels * *factor)) return std::nullopt;
+    return pixels * *factor;
+}
+
+std::optional<double> PhotoMeasurementScale::areaToMM2(double squarePixels) const {
+    const std::optional<double> factor = millimetresPerPixel();
+    if (!factor || !std::isfinite(squarePixels * *factor * *factor)) return std::nullopt;
+    return squarePixels * *factor * *factor;
 }
 
 PhotoMeasurementScale MeasurementOverlaySettings::scale() const {

@@ -48,6 +48,8 @@ struct PhotoMeasurementScale {
     std::optional<double> toMM(double pixels) const;
     // Real mm² of an area in overlay pixels²; none when toMM is.
     std::optional<double> areaToMM2(double squarePixels) const;
+    // Real mm per overlay pixel, worked out once for a whole paint; none when toMM is.
+    std::optional<double> millimetresPerPixel() const;
 };
 
 // The screen's description of the overlay.

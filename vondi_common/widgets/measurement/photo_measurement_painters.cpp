@@ -67,7 +67,17 @@ bool finite(CanvasPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 MeasurementLabelPainter::MeasurementLabelPainter(const MeasurementOverlaySettings& settings,
                                                  const std::vector<painter::Drawable>& drawables,
                                                  const MeasurementOverlayGesture& gesture, PhotoLabelColors colors)
-    : settings_(settings), drawables_(drawables), gesture_(gesture), colors_(colors), scale_(settings.scale()) {}
+    : settings_(settings),
+      drawables_(drawables),
+      gesture_(gesture),
+      colors_(colors),
+      unitSystem_(settings.unitSystem),
+      mmPerPixel_(settings.scale().millimetresPerPixel()) {}
+
+std::optional<double> MeasurementLabelPainter::toMM(double pixels) const {
+    if (!mmPerPixel_ || !std::isfinite(pixels * *mmPerPixel_)) return std::nullopt;
+    return pixels * *mmPerPixel_;
+}
 
 std::vector<LabelHitTarget> MeasurementLabelPainter::paint(MeasurementCanvas& canvas, CanvasSize) {
     std::vector<LabelHitTarget> targets;
@@ -96,15 +106,16 @@ std::optional<CanvasRect> MeasurementLabelPainter::drawLabel(std::string_view te
 }
 
 std::optional<std::string> MeasurementLabelPainter::lengthText(double pixels) const {
-    const std::optional<double> mm = scale_.toMM(pixels);
+    const std::optional<double> mm = toMM(pixels);
     if (!mm) return std::nullopt;
-    return formatMeasurement(*mm, scale_.unitSystem);
+    return formatMeasurement(*mm, unitSystem_);
 }
 
 std::optional<std::string> MeasurementLabelPainter::polygonAreaText(const std::vector<CanvasPoint>& points) const {
-    const std::optional<double> mm2 = scale_.areaToMM2(shoelaceArea(markPoints(points)));
-    if (!mm2) return std::nullopt;
-    return formatArea(*mm2, scale_.unitSystem);
+    if (!mmPerPixel_) return std::nullopt;
+    const double mm2 = shoelaceArea(markPoints(points)) * *mmPerPixel_ * *mmPerPixel_;
+    if (!std::isfinite(mm2)) return std::nullopt;
+    return formatArea(mm2, unitSystem_);
 }
 
 void MeasurementLabelPainter::paintHighlight(const CanvasPath& path) {
@@ -185,15 +196,15 @@ bool MeasurementLabelPainter::paintCompletedRectangle(const painter::RectangleDr
     const double w = std::fabs(rect.size.width * rect.scale);
     const double h = std::fabs(rect.size.height * rect.scale);
     if (!(w >= kShortestLabelledSide) && !(h >= kShortestLabelledSide)) return false;
-    const std::optional<double> wMM = scale_.toMM(w);
-    const std::optional<double> hMM = scale_.toMM(h);
+    const std::optional<double> wMM = toMM(w);
+    const std::optional<double> hMM = toMM(h);
     if (!wMM || !hMM) return false;
     const CanvasPoint c = canvasPointOf(rect.position);
     const std::optional<CanvasRect> area =
-        drawLabel(named(name, formatArea(*wMM * *hMM, scale_.unitSystem)), c, {.isArea = true});
+        drawLabel(named(name, formatArea(*wMM * *hMM, unitSystem_)), c, {.isArea = true});
     if (settings_.labelDetail == MeasurementLabelDetail::full) {
-        const std::string width = formatMeasurement(*wMM, scale_.unitSystem);
-        const std::string height = formatMeasurement(*hMM, scale_.unitSystem);
+        const std::string width = formatMeasurement(*wMM, unitSystem_);
+        const std::string height = formatMeasurement(*hMM, unitSystem_);
         drawLabel(width, {c.x, c.y - h / 2 - kSideLabelGap}, {.dropIfCrowded = true, .maxWidth = w});
         drawLabel(width, {c.x, c.y + h / 2 + kSideLabelGap}, {.dropIfCrowded = true, .maxWidth = w});
         drawLabel(height, {c.x - w / 2 - kHeightLabelGap, c.y}, {.dropIfCrowded = true, .maxWidth = h, .rotated = true});
@@ -243,19 +254,19 @@ void MeasurementLabelPainter::paintRectangleMeasurement() {
     const CanvasPoint a = *gesture_.lineStart, b = *gesture_.lineEnd;
     const double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
     if (!(w >= kShortestLabelledSide) && !(h >= kShortestLabelledSide)) return;
-    const std::optional<double> wMM = scale_.toMM(w);
-    const std::optional<double> hMM = scale_.toMM(h);
+    const std::optional<double> wMM = toMM(w);
+    const std::optional<double> hMM = toMM(h);
     if (!wMM || !hMM) return;
     const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
     const double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-    const std::string width = formatMeasurement(*wMM, scale_.unitSystem);
-    const std::string height = formatMeasurement(*hMM, scale_.unitSystem);
+    const std::string width = formatMeasurement(*wMM, unitSystem_);
+    const std::string height = formatMeasurement(*hMM, unitSystem_);
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     drawLabel(width, {cx, top - kSideLabelGap}, {.maxWidth = w});
     drawLabel(width, {cx, bottom + kSideLabelGap}, {.maxWidth = w});
     drawLabel(height, {left - kHeightLabelGap, cy}, {.maxWidth = h, .rotated = true});
     drawLabel(height, {right + kHeightLabelGap, cy}, {.maxWidth = h, .rotated = true});
-    drawLabel(formatArea(*wMM * *hMM, scale_.unitSystem), {cx, cy}, {.isArea = true});
+    drawLabel(formatArea(*wMM * *hMM, unitSystem_), {cx, cy}, {.isArea = true});
 }
 
 void MeasurementLabelPainter::paintPolygonMeasurement() {

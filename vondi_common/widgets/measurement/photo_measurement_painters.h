@@ -42,6 +42,7 @@ private:
         bool rotated = false;
     };
     std::optional<CanvasRect> drawLabel(std::string_view text, CanvasPoint center, const LabelOptions& options);
+    std::optional<double> toMM(double pixels) const;
     std::optional<std::string> lengthText(double pixels) const;
     std::optional<std::string> polygonAreaText(const std::vector<CanvasPoint>& points) const;
 
@@ -61,7 +62,8 @@ private:
     const std::vector<painter::Drawable>& drawables_;
     const MeasurementOverlayGesture& gesture_;
     PhotoLabelColors colors_;
-    PhotoMeasurementScale scale_;
+    std::optional<std::string> unitSystem_;
+    std::optional<double> mmPerPixel_;
     MeasurementCanvas* canvas_ = nullptr;
     // The labels drawn so far in this pass.
     LabelOccupiedList occupied_;
