@@ -11,8 +11,7 @@ set(painter_text_sources
 # header needs gtkmm's, nothing of its library.
 list(APPEND painter_text_sources
   ${CMAKE_SOURCE_DIR}/vondi_common/utils/hex_color.cpp
-  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/measurement/measurement_canvas.cpp
-  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/takeoff/measurement_swatch_look.cpp)
+  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/takeoff/measurement_swatch_hex.cpp)
 quillory_fuzz(painter_texts_fuzz
   SOURCES painter_texts_fuzz.cpp ${painter_text_sources} $<TARGET_OBJECTS:records_fuzz_models>
   DEPS ${fuzz_model_deps} PkgConfig::GTKMM)

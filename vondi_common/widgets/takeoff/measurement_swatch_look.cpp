@@ -1,10 +1,6 @@
-// The swatch's looks, colour texts and outlines: no widget needed, so the
-// colour reader is fuzzed on its own.
+// The swatch's looks and outlines, drawn on any measurement canvas.
 
-#include "vondi_common/utils/hex_color.h"
 #include "vondi_common/widgets/takeoff/measurement_swatch.h"
-
-#include <fmt/format.h>
 
 namespace vondi {
 
@@ -17,13 +13,6 @@ constexpr double kDashLength = 2.5;
 constexpr double kDashPeriod = 4.5;
 
 }  // namespace
-
-std::optional<std::uint32_t> MeasurementSwatch::parseHex(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return readHexColor(*text);
-}
-
-std::string MeasurementSwatch::hexOf(std::uint32_t color) { return fmt::format("#{:06x}", color & 0xFFFFFFu); }
 
 MeasurementSwatch::Look MeasurementSwatch::lookFor(const std::optional<std::string>& colorHex,
                                                    const std::optional<std::string>& origin) {
