@@ -2,8 +2,11 @@
 // of an A3 sheet at 1:50 fitted into 1920 × 1080, with 300 finished
 // measurements (100 lines, 100 rectangles, 100 polygons), all named.
 //   first paint      every label laid out anew
-//   hover repaint    the hover moves between two marks; kept layouts, so only
-//                    the labels whose text changed are laid out again
+//   hover repaint    the hover moves between two marks, as the overlay does
+//                    it: a placing pass on kept layouts finds what changed,
+//                    and the paint is clipped to those areas (only labels
+//                    whose text changed are laid out again)
+//   full repaint     the same hover change painted over the whole overlay
 //   hover hit test   one pointer position
 //   raw cairo/Pango  the same shapes and chips stroked and filled, the same
 //                    texts laid out afresh and shown, without the painter
@@ -77,10 +80,21 @@ const Photo& photo() {
 
 PhotoLabelColors colors() { return {.area = 0xFFF59E0Bu, .length = 0xFF3B82F6u, .highlight = 0xFF3B82F6u}; }
 
-std::size_t paintOnce(cairo_t* cr, LabelLayoutCache& layouts, const MeasurementOverlayGesture& gesture) {
+std::size_t paintOnce(cairo_t* cr, LabelLayoutCache& layouts, const MeasurementOverlayGesture& gesture,
+                      std::vector<PaintedLabel>* painted = nullptr) {
     CairoMeasurementCanvas canvas(cr, layouts);
     MeasurementLabelPainter painter(photo().settings, photo().drawables, gesture, colors());
+    painter.collectPainted(painted);
     return painter.paint(canvas, {kWidth, kHeight}).size();
+}
+
+std::vector<PaintedLabel> placed(LabelLayoutCache& layouts, const MeasurementOverlayGesture& gesture) {
+    std::vector<PaintedLabel> out;
+    LayoutOnlyCanvas canvas(layouts);
+    MeasurementLabelPainter painter(photo().settings, photo().drawables, gesture, colors());
+    painter.collectPainted(&out);
+    painter.paint(canvas, {kWidth, kHeight});
+    return out;
 }
 
 struct Surface {
@@ -115,6 +129,42 @@ void BM_RepaintAfterHoverChange(benchmark::State& state) {
     Surface s;
     LabelLayoutCache layouts;
     MeasurementOverlayGesture gesture;
+    std::vector<PaintedLabel> shown;
+    for (int index : {10, 11}) {
+        gesture.hoveredDrawableIndex = index;
+        paintOnce(s.cr, layouts, gesture, &shown);
+    }
+    const std::size_t made = layouts.layoutsMade();
+    int turn = 0;
+    double areas = 0;
+    for (auto _ : state) {
+        gesture.hoveredDrawableIndex = 10 + (turn++ & 1);
+        const std::vector<CanvasRect> changed = changedAreas(shown, placed(layouts, gesture));
+        areas += static_cast<double>(changed.size());
+        cairo_save(s.cr);
+        for (const CanvasRect& r : changed) {
+            const CanvasRect grown = r.inflated(2);
+            cairo_rectangle(s.cr, std::floor(grown.left), std::floor(grown.top), std::ceil(grown.width()) + 1,
+                            std::ceil(grown.height()) + 1);
+        }
+        cairo_clip(s.cr);
+        cairo_save(s.cr);
+        cairo_set_operator(s.cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(s.cr);
+        cairo_restore(s.cr);
+        paintOnce(s.cr, layouts, gesture, &shown);
+        cairo_restore(s.cr);
+        cairo_surface_flush(s.surface);
+    }
+    state.counters["layouts_made"] = static_cast<double>(layouts.layoutsMade() - made);
+    state.counters["areas_per_repaint"] = areas / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RepaintAfterHoverChange)->Unit(benchmark::kMillisecond);
+
+void BM_FullRepaintAfterHoverChange(benchmark::State& state) {
+    Surface s;
+    LabelLayoutCache layouts;
+    MeasurementOverlayGesture gesture;
     // Both hover states seen once: their labels' layouts are kept.
     for (int index : {10, 11}) {
         gesture.hoveredDrawableIndex = index;
@@ -130,7 +180,7 @@ void BM_RepaintAfterHoverChange(benchmark::State& state) {
     }
     state.counters["layouts_made"] = static_cast<double>(layouts.layoutsMade() - made);
 }
-BENCHMARK(BM_RepaintAfterHoverChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintAfterHoverChange)->Unit(benchmark::kMillisecond);
 
 // A repaint whose hover names a mark for the first time: that one label is laid out.
 void BM_RepaintAfterHoverOnANewMark(benchmark::State& state) {

@@ -2,11 +2,11 @@
 
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
-#include "vondi_common/widgets/measurement/photo_measurement_painters.h"
 #include "vondi_common/widgets/painter/painter_controller.h"
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <utility>
 
 namespace vondi {
@@ -40,7 +40,9 @@ MeasurementOverlay::MeasurementOverlay(engine::Ref ref, MeasurementOverlaySettin
       settings_(std::move(settings)),
       labels_([this](const Cairo::RefPtr<Cairo::Context>& cr) {
           CairoMeasurementCanvas canvas(cr->cobj());
-          paintLabels(canvas);
+          std::vector<PaintedLabel> painted;
+          paintLabels(canvas, &painted);
+          shown_ = std::move(painted);
       }),
       preview_([this](const Cairo::RefPtr<Cairo::Context>& cr) {
           CairoMeasurementCanvas canvas(cr->cobj());
@@ -121,7 +123,23 @@ std::optional<LabelHitTarget> MeasurementOverlay::hitTestMeasurement(CanvasPoint
     return hitTestMeasurements(settings_, drawables(), point);
 }
 
-void MeasurementOverlay::changed() { refreshLayers(); }
+void MeasurementOverlay::changed() {
+    const bool shown = labels_.get_visible() && labels_.get_mapped() && shown_;
+    if (!shown) return refreshLayers();
+    preview_.set_visible(settings_.currentTool == "polygon" && settings_.isDrawingPolygon);
+    preview_.queue_draw();
+    // Placed as the next paint will place them, drawing nothing.
+    std::vector<PaintedLabel> next;
+    LayoutOnlyCanvas canvas(LabelLayoutCache::shared());
+    paintLabels(canvas, &next);
+    for (const CanvasRect& area : changedAreas(*shown_, next)) {
+        // Room for the antialiased chip outline.
+        const CanvasRect r = area.inflated(2);
+        const int left = static_cast<int>(std::floor(r.left)), top = static_cast<int>(std::floor(r.top));
+        labels_.queue_draw_area(left, top, static_cast<int>(std::ceil(r.right)) - left + 1,
+                                static_cast<int>(std::ceil(r.bottom)) - top + 1);
+    }
+}
 
 void MeasurementOverlay::refreshLayers() {
     labels_.set_visible(settings_.canMeasure());
@@ -130,11 +148,13 @@ void MeasurementOverlay::refreshLayers() {
     preview_.queue_draw();
 }
 
-void MeasurementOverlay::paintLabels(MeasurementCanvas& canvas) {
+void MeasurementOverlay::paintLabels(MeasurementCanvas& canvas, std::vector<PaintedLabel>* painted) {
+    if (painted) painted->clear();
     if (!settings_.canMeasure()) return;
     const AppSemanticColors palette = semanticColors(*this);
     MeasurementLabelPainter painter(settings_, drawables(), state_.gesture(),
                                     {.area = palette.warning, .length = palette.info, .highlight = palette.info});
+    painter.collectPainted(painted);
     labelHitTargets_.setValue(
         painter.paint(canvas, {static_cast<double>(get_allocated_width()), static_cast<double>(get_allocated_height())}));
 }

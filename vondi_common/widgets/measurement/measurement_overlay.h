@@ -11,6 +11,7 @@
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
+#include "vondi_common/widgets/measurement/photo_measurement_painters.h"
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
@@ -24,8 +25,6 @@
 typedef struct _GtkEventController GtkEventController;
 
 namespace vondi {
-
-class MeasurementCanvas;
 
 class MeasurementOverlay : public engine::ui::View<Gtk::Overlay> {
 public:
@@ -46,7 +45,7 @@ public:
     const MeasurementOverlayGesture& gesture() const { return state_.gesture(); }
 
     // The two layers' paints on any canvas, at the overlay's size.
-    void paintLabels(MeasurementCanvas& canvas);
+    void paintLabels(MeasurementCanvas& canvas, std::vector<PaintedLabel>* painted = nullptr);
     void paintPolygonPreview(MeasurementCanvas& canvas) const;
 
 private:
@@ -61,6 +60,7 @@ private:
 
     void listenToController();
     const std::vector<painter::Drawable>& drawables() const;
+    // A pointer change: only what it moved on the labels layer is painted again.
     void changed();
     void refreshLayers();
     std::optional<CanvasPoint> pointerOfCurrentEvent() const;
@@ -68,6 +68,8 @@ private:
 
     MeasurementOverlaySettings settings_;
     MeasurementOverlayState state_;
+    // What the labels layer shows now, once it has been painted.
+    std::optional<std::vector<PaintedLabel>> shown_;
     engine::ValueNotifier<std::vector<LabelHitTarget>> labelHitTargets_{{}};
     Gtk::EventBox input_;
     Layer labels_;

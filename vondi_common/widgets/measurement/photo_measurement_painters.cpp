@@ -82,6 +82,7 @@ std::optional<double> MeasurementLabelPainter::toMM(double pixels) const {
 std::vector<LabelHitTarget> MeasurementLabelPainter::paint(MeasurementCanvas& canvas, CanvasSize) {
     std::vector<LabelHitTarget> targets;
     occupied_.clear();
+    if (painted_) painted_->clear();
     canvas_ = &canvas;
     paintCompletedDrawables(targets);
     const std::string& tool = settings_.currentTool;
@@ -102,7 +103,10 @@ std::optional<CanvasRect> MeasurementLabelPainter::drawLabel(std::string_view te
     renderer.maxWidth = options.maxWidth;
     renderer.occupied = &occupied_;
     renderer.dropIfCrowded = options.dropIfCrowded;
-    return MeasurementLabelRenderer::drawLabel(*canvas_, text, center, colors_.area, colors_.length, renderer);
+    std::optional<CanvasRect> box =
+        MeasurementLabelRenderer::drawLabel(*canvas_, text, center, colors_.area, colors_.length, renderer);
+    if (box && painted_) painted_->push_back({*box, std::string(text)});
+    return box;
 }
 
 std::optional<std::string> MeasurementLabelPainter::lengthText(double pixels) const {
@@ -123,6 +127,15 @@ void MeasurementLabelPainter::paintHighlight(const CanvasPath& path) {
     stroke.color = withOpacity(colors_.highlight, kHighlightAlpha);
     stroke.width = kHighlightWidth;
     canvas_->strokePath(path, stroke);
+    if (painted_ && !path.empty()) {
+        CanvasRect bounds{path.ops()[0].v[0], path.ops()[0].v[1], path.ops()[0].v[0], path.ops()[0].v[1]};
+        for (const CanvasPath::Op& op : path.ops()) {
+            if (op.verb != CanvasPath::Verb::moveTo && op.verb != CanvasPath::Verb::lineTo) continue;
+            bounds = {std::min(bounds.left, op.v[0]), std::min(bounds.top, op.v[1]), std::max(bounds.right, op.v[0]),
+                      std::max(bounds.bottom, op.v[1])};
+        }
+        painted_->push_back({bounds.inflated(kHighlightWidth / 2), {}});
+    }
 }
 
 void MeasurementLabelPainter::paintCompletedDrawables(std::vector<LabelHitTarget>& targets) {
@@ -293,6 +306,35 @@ void MeasurementLabelPainter::paintFreehandMeasurement() {
     if (const std::optional<std::string> text = polygonAreaText(points)) {
         drawLabel(*text, centroidOf(points), {.isArea = true});
     }
+}
+
+CanvasSize LayoutOnlyCanvas::measureText(std::string_view text, double fontSize, int weight) {
+    return layouts_.measure(text, fontSize, weight);
+}
+
+std::vector<CanvasRect> changedAreas(const std::vector<PaintedLabel>& before, const std::vector<PaintedLabel>& after) {
+    std::vector<CanvasRect> out;
+    // Paints of the same marks list them in the same order: skip the common
+    // start and end, then compare what is left as sets.
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    const auto middle = [&](const std::vector<PaintedLabel>& list) {
+        return std::vector<PaintedLabel>(list.begin() + static_cast<std::ptrdiff_t>(head),
+                                         list.end() - static_cast<std::ptrdiff_t>(tail));
+    };
+    const std::vector<PaintedLabel> gone = middle(before), come = middle(after);
+    for (const PaintedLabel& label : gone) {
+        if (std::find(come.begin(), come.end(), label) == come.end()) out.push_back(label.box);
+    }
+    for (const PaintedLabel& label : come) {
+        if (std::find(gone.begin(), gone.end(), label) == gone.end()) out.push_back(label.box);
+    }
+    return out;
 }
 
 CanvasPath dashedLinePath(CanvasPoint a, CanvasPoint b) {

@@ -5,6 +5,7 @@
 // a polygon being drawn. They draw on a measurement canvas in the overlay's
 // logical pixels.
 
+#include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
 #include "vondi_common/widgets/measurement/measurement_label_renderer.h"
 #include "vondi_common/widgets/measurement/measurement_overlay_state.h"
 
@@ -23,6 +24,38 @@ struct PhotoLabelColors {
     std::uint32_t highlight = 0xFF3B82F6u;
 };
 
+// What one paint put on the canvas: a label's box and text, or a highlight's
+// bounds (no text). Two paints that differ only in some of these differ on
+// screen only inside their boxes.
+struct PaintedLabel {
+    CanvasRect box;
+    std::string text;
+    bool operator==(const PaintedLabel&) const = default;
+};
+
+// The areas to paint again when the screen shows `before` and should show
+// `after`: the boxes of what is in one and not the other.
+std::vector<CanvasRect> changedAreas(const std::vector<PaintedLabel>& before, const std::vector<PaintedLabel>& after);
+
+// Measures text with kept layouts and draws nothing: a paint on it places
+// every label as a real paint would, to find what a change moves.
+class LayoutOnlyCanvas : public MeasurementCanvas {
+public:
+    explicit LayoutOnlyCanvas(LabelLayoutCache& layouts) : layouts_(layouts) {}
+    void save() override {}
+    void restore() override {}
+    void translate(double, double) override {}
+    void rotate(double) override {}
+    void scale(double, double) override {}
+    void fillPath(const CanvasPath&, std::uint32_t, CanvasFillRule) override {}
+    void strokePath(const CanvasPath&, const CanvasStroke&) override {}
+    CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
+    void drawText(std::string_view, const CanvasTextStyle&, const CanvasRect&) override {}
+
+private:
+    LabelLayoutCache& layouts_;
+};
+
 // Labels every measured mark in real units, the live measurement of the tool
 // and the selected mark's highlight. One painter paints one pass; the labels
 // of a pass keep clear of one another.
@@ -33,6 +66,8 @@ public:
 
     // The marks that got a label in this paint, in painting order.
     std::vector<LabelHitTarget> paint(MeasurementCanvas& canvas, CanvasSize size);
+    // Each later paint also lists what it drew there, in drawing order.
+    void collectPainted(std::vector<PaintedLabel>* painted) { painted_ = painted; }
 
 private:
     struct LabelOptions {
@@ -65,6 +100,7 @@ private:
     std::optional<std::string> unitSystem_;
     std::optional<double> mmPerPixel_;
     MeasurementCanvas* canvas_ = nullptr;
+    std::vector<PaintedLabel>* painted_ = nullptr;
     // The labels drawn so far in this pass.
     LabelOccupiedList occupied_;
 };

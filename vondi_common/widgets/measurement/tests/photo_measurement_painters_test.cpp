@@ -243,6 +243,39 @@ TEST(PhotoLabelPainter, noFigureWithoutAUsableFit) {
     EXPECT_TRUE(paintLabels(s, drawables, drag).texts().empty());
 }
 
+TEST(PhotoLabelPainter, aHoverChangeRepaintsOnlyWhatItMoved) {
+    MeasurementOverlaySettings s = photo();
+    s.measurementIndices = {0, 1, 2};
+    s.drawableNames = {{1, "Door"}};
+    // The door's label, once named, is wider and pushes the skirting's out of its way.
+    const std::vector<painter::Drawable> drawables{photoLine(100, 100, 50), photoLine(300, 300, 100),
+                                                   photoLine(360, 300, 100)};
+    const auto placedWith = [&](std::optional<int> hovered) {
+        std::vector<PaintedLabel> painted;
+        MeasurementOverlayGesture gesture;
+        gesture.hoveredDrawableIndex = hovered;
+        MeasurementLabelPainter painter(s, drawables, gesture, kColors);
+        painter.collectPainted(&painted);
+        RecordingCanvas canvas;
+        painter.paint(canvas, {841, 594});
+        return painted;
+    };
+    const std::vector<PaintedLabel> plain = placedWith(std::nullopt), hovered = placedWith(1);
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_TRUE(changedAreas(plain, plain).empty());
+    // The first mark's label stays; the door's and the one it pushed change.
+    EXPECT_EQ(hovered[0], plain[0]);
+    EXPECT_NE(hovered[2].box, plain[2].box);
+    EXPECT_EQ(changedAreas(plain, hovered),
+              (std::vector<CanvasRect>{plain[1].box, plain[2].box, hovered[1].box, hovered[2].box}));
+
+    // A highlight counts by its bounds, grown by half its width.
+    s.selectedDrawableIndex = 0;
+    const std::vector<PaintedLabel> selected = placedWith(std::nullopt);
+    EXPECT_EQ(selected[0], (PaintedLabel{{72, 97, 128, 103}, ""}));
+    EXPECT_EQ(changedAreas(plain, selected), (std::vector<CanvasRect>{{72, 97, 128, 103}}));
+}
+
 TEST(PolygonPreview, bandLengthChipAndClosingCircle) {
     PolygonPreviewPainter preview{.points = {{100, 100}}, .cursor = std::nullopt, .scale = photo().scale()};
     RecordingCanvas nothing;
