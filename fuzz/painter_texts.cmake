@@ -7,6 +7,11 @@ set(painter_text_sources
   ${CMAKE_SOURCE_DIR}/vondi_common/widgets/measurement/mark_measurement_text.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/widgets/measurement/annotation_overlay_sources.cpp
   ${CMAKE_SOURCE_DIR}/vondi_common/theme/tokens/argb.cpp)
+# The measurement swatch's colour texts, over the whole input: the swatch's
+# header needs gtkmm's, nothing of its library.
+list(APPEND painter_text_sources
+  ${CMAKE_SOURCE_DIR}/vondi_common/utils/hex_color.cpp
+  ${CMAKE_SOURCE_DIR}/vondi_common/widgets/takeoff/measurement_swatch_hex.cpp)
 quillory_fuzz(painter_texts_fuzz
   SOURCES painter_texts_fuzz.cpp ${painter_text_sources} $<TARGET_OBJECTS:records_fuzz_models>
-  DEPS ${fuzz_model_deps})
+  DEPS ${fuzz_model_deps} PkgConfig::GTKMM)

@@ -1,19 +1,23 @@
 // Arbitrary bytes as a stored mark list and a metadata object, through the
 // measurement label texts, the overlay sources and the visual search, in
 // both unit systems. The readers may reject a mark; the texts must never
-// throw.
+// throw. The bytes are also a swatch's colour text: read exactly when they
+// are "#" and six hexadecimal digits, and written back the same.
 //
 // Input: a JSON array of marks, or an object {"marks": [...], "metadata":
 // {...}, "paper": text, "scale": number, "size": [w, h]}; the metadata
 // object is laid over every other mark's own.
 
 #include "fuzz/fuzz_guard.h"
+#include "fuzz/fuzz_require.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/widgets/measurement/annotation_overlay_sources.h"
 #include "vondi_common/widgets/measurement/mark_measurement_text.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
+#include "vondi_common/widgets/takeoff/measurement_swatch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +46,28 @@ void exercise(const std::vector<AnnotationPtr>& marks, const AnnotationOverlayDa
     for (const AnnotationPtr& mark : marks) (void)visualSearchMatches(data, *mark);
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void checkColourText(std::string_view text) {
+    const std::optional<std::uint32_t> color = MeasurementSwatch::parseHex(std::string(text));
+    const bool wellFormed =
+        text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), isHexDigit);
+    fuzzing::require(color.has_value() == wellFormed, "parseHex read a text it should not, or missed one",
+                     std::string(text));
+    if (!color) return;
+    fuzzing::require((*color >> 24) == 0xFF, "parseHex gave a colour that is not opaque", std::string(text));
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'F' ? c + 32 : c; });
+    fuzzing::require(MeasurementSwatch::hexOf(*color) == lower, "hexOf does not write back the text read",
+                     std::string(text));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    checkColourText(text);
+    checkColourText(text.substr(0, 7));
     Json root;
     try {
         root = Json::parse(text, JsonLimits{.maxDepth = 64, .maxKeys = 4096});

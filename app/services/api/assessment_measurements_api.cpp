@@ -6,6 +6,7 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/utils/hex_color.h"
 
 #include <cstdio>
 #include <set>
@@ -36,13 +37,6 @@ std::vector<std::string> texts(MemberRef member) {
         }
     }
     return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
@@ -92,14 +86,8 @@ AssessmentMeasurementListItem AssessmentMeasurementListItem::fromJson(const Json
 }
 
 std::optional<std::uint32_t> AssessmentMeasurementListItem::color() const {
-    if (!colour || colour->size() != 7 || (*colour)[0] != '#') return std::nullopt;
-    std::uint32_t rgb = 0;
-    for (std::size_t i = 1; i < 7; ++i) {
-        const int digit = hexDigit((*colour)[i]);
-        if (digit < 0) return std::nullopt;
-        rgb = rgb << 4 | static_cast<std::uint32_t>(digit);
-    }
-    return 0xFF000000u | rgb;
+    if (!colour) return std::nullopt;
+    return vondi::readHexColor(*colour);
 }
 
 std::optional<std::string> AssessmentMeasurementListItem::annotationId() const {
