@@ -320,6 +320,25 @@ TEST_F(FabTest, NewAssessmentRunsTheHandlerAndTellsTheDashboard) {
     EXPECT_EQ(router->location(), "/assessments/new%201");
 }
 
+TEST_F(FabTest, GoingWhileTheAnimationRunsLeavesGtkNothingToComplainOf) {
+    showWindow(600);
+    addFab();
+    tap(named("dashboard_fab"));
+    advance(50);
+    ASSERT_LT(fab->animationValue(), 1.0);
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags level, const gchar*, gpointer count) {
+            if (level & G_LOG_LEVEL_CRITICAL) ++*static_cast<int*>(count);
+        },
+        &criticals);
+    window.reset();
+    testing_support::pumpUntilIdle();
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}
+
 // Both menus are built before they have a place: they take the colours of
 // the theme they are shown under, and follow it when it changes.
 TEST_F(FabTest, TheMenusTakeTheColoursOfTheThemeTheyAreShownUnder) {
