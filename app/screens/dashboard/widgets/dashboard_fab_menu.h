@@ -84,7 +84,7 @@ private:
     engine::Subscription themeChanged_;
 };
 
-// Flutter's ease-out: the cubic (0, 0) (0.58, 1) at t in 0..1.
+// The ease-out curve: the cubic (0, 0) (0.58, 1) at t in 0..1.
 double easeOut(double t);
 
 }  // namespace quillory
