@@ -44,17 +44,9 @@ FabMenuItem::FabMenuItem(const std::string& key, std::string label, const char* 
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
     set_name("fab_item_" + key);
     set_halign(Gtk::ALIGN_END);
-    const auto& theme = vondi::appThemeOf(*this);
     auto* chip = Gtk::manage(new Gtk::Button(label));
     chip->set_name("fab_item_" + key + "_chip");
     chip->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(
-        *chip, "fab-chip",
-        "button { background-image: none; background-color: " + vondi::cssColor(theme.colorScheme.surface) +
-            "; color: " + vondi::cssColor(theme.colorScheme.onSurface) +
-            "; border: none; border-radius: " + std::to_string(int(vondi::AppShape::sm)) +
-            "px; padding: 6px 12px; font-size: 13px; font-weight: 500;"
-            " box-shadow: 0 1px 3px rgba(0,0,0,0.25); }");
     chip->signal_clicked().connect(onTap);
     pack_start(*chip, false, false);
 
@@ -65,12 +57,22 @@ FabMenuItem::FabMenuItem(const std::string& key, std::string label, const char* 
     small->set_can_focus(false);
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 20)));
     small->add(*glyph);
-    vondi::setOwnStylesheet(*small, "fab-small",
-                            "button { background-image: none; background-color: " + vondi::cssColor(color) +
-                                "; color: " + vondi::cssColor(theme.colorScheme.onPrimary) +
-                                "; border: none; border-radius: 20px; padding: 0;"
-                                " box-shadow: 0 2px 4px rgba(0,0,0,0.25); }");
     small->signal_clicked().connect(std::move(onTap));
+    // Made before it has a place: the theme it is shown under colours it.
+    signal_realize().connect([this, chip, small, color] {
+        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+        vondi::setOwnStylesheet(*chip, "fab-chip",
+                                "button { background-image: none; background-color: " + vondi::cssColor(scheme.surface) +
+                                    "; color: " + vondi::cssColor(scheme.onSurface) +
+                                    "; border: none; border-radius: " + std::to_string(int(vondi::AppShape::sm)) +
+                                    "px; padding: 6px 12px; font-size: 13px; font-weight: 500;"
+                                    " box-shadow: 0 1px 3px rgba(0,0,0,0.25); }");
+        vondi::setOwnStylesheet(*small, "fab-small",
+                                "button { background-image: none; background-color: " + vondi::cssColor(color) +
+                                    "; color: " + vondi::cssColor(scheme.onPrimary) +
+                                    "; border: none; border-radius: 20px; padding: 0;"
+                                    " box-shadow: 0 2px 4px rgba(0,0,0,0.25); }");
+    });
     // The chip says what the row does; the button would only repeat it.
     AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(small->gobj()));
     atk_object_set_role(accessible, ATK_ROLE_REDUNDANT_OBJECT);
@@ -84,22 +86,16 @@ DashboardFabMenu::DashboardFabMenu(engine::Ref ref, DashboardFabMenuOptions opti
     set_name("dashboard_fab_menu");
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_END);
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     button_ = Gtk::manage(new Gtk::Button());
     button_->set_name("dashboard_fab");
     button_->set_size_request(56, 56);
     button_->set_halign(Gtk::ALIGN_END);
     button_->set_tooltip_text("New");
-    vondi::setOwnStylesheet(
-        *button_, "dashboard-fab",
-        "button { background-image: none; background-color: " + vondi::cssColor(scheme.primaryContainer) +
-            "; border: none; border-radius: 16px; padding: 0;"
-            " box-shadow: 0 3px 6px rgba(0,0,0,0.3); }");
     plus_ = Gtk::manage(new Gtk::DrawingArea());
     plus_->set_name("dashboard_fab_icon");
     plus_->set_size_request(24, 24);
-    const vondi::Argb ink = scheme.onPrimaryContainer;
-    plus_->signal_draw().connect([this, ink](const Cairo::RefPtr<Cairo::Context>& cr) {
+    plus_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const vondi::Argb ink = vondi::appThemeOf(*this).colorScheme.onPrimaryContainer;
         const double w = plus_->get_allocated_width(), h = plus_->get_allocated_height();
         cr->translate(w / 2, h / 2);
         cr->rotate(iconTurnDegrees() * M_PI / 180.0);
@@ -121,10 +117,26 @@ DashboardFabMenu::DashboardFabMenu(engine::Ref ref, DashboardFabMenuOptions opti
 }
 
 DashboardFabMenu::~DashboardFabMenu() {
-    if (tickId_) remove_tick_callback(*tickId_);
+    // Destroyed by GTK, the widget has already gone with its tick callback.
+    if (tickId_ && gobj()) remove_tick_callback(*tickId_);
+}
+
+// Built before it has a place, the menu takes its colours once it is shown
+// under a theme, and again whenever that theme changes.
+void DashboardFabMenu::restyle() {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    vondi::setOwnStylesheet(
+        *button_, "dashboard-fab",
+        "button { background-image: none; background-color: " + vondi::cssColor(scheme.primaryContainer) +
+            "; border: none; border-radius: 16px; padding: 0;"
+            " box-shadow: 0 3px 6px rgba(0,0,0,0.3); }");
+    plus_->queue_draw();
+    if (items_) buildItems();
 }
 
 void DashboardFabMenu::onMount() {
+    restyle();
+    themeChanged_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { restyle(); });
     listenToEnabledImports(ref(), [this](const std::string& id, bool enabled) {
         enabledImports_[id] = enabled;
         if (items_) buildItems();

@@ -11,6 +11,7 @@
 // "voice_recording"; each item's chip is "fab_item_<key>_chip" and its small
 // button "fab_item_<key>_button".
 
+#include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/theme/tokens/argb.h"
 
@@ -61,6 +62,7 @@ public:
 
 private:
     void onMount() override;
+    void restyle();
     void buildItems();
     void removeItems();
     void startAnimation();
@@ -79,9 +81,10 @@ private:
     Gtk::Box* items_ = nullptr;
     Gtk::Button* button_ = nullptr;
     Gtk::DrawingArea* plus_ = nullptr;
+    engine::Subscription themeChanged_;
 };
 
-// Flutter's ease-out: the cubic (0, 0) (0.58, 1) at t in 0..1.
+// The ease-out curve: the cubic (0, 0) (0.58, 1) at t in 0..1.
 double easeOut(double t);
 
 }  // namespace quillory

@@ -132,26 +132,34 @@ NewMenuButton::NewMenuButton(engine::Ref ref, NewMenuButtonOptions options)
     line->pack_start(*icon("arrow_drop_down", 18), false, false);
     face_->add(*line);
     pack_start(*face_, false, false);
+    if (options_.style == NewMenuButtonStyle::large) {
+        face_->set_size_request(260, 56);
+    } else {
+        face_->set_size_request(-1, 36);
+    }
+    restyle();
+    face_->signal_clicked().connect([this] { toggleMenu(); });
+    show_all();
+}
 
-    const bool large = options_.style == NewMenuButtonStyle::large;
+// Built before it has a place, the button takes its colours again once it
+// is shown under a theme, and whenever that theme changes.
+void NewMenuButton::restyle() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const std::string colours = "background-image: none; background-color: " + vondi::cssColor(scheme.primary) +
                                 "; color: " + vondi::cssColor(scheme.onPrimary) + "; border: none;";
-    if (large) {
-        face_->set_size_request(260, 56);
+    if (options_.style == NewMenuButtonStyle::large) {
         vondi::setOwnStylesheet(*face_, "new-menu-face",
                                 "button { " + colours + " border-radius: " + std::to_string(int(vondi::AppShape::md)) +
                                     "px; font-size: 16px; font-weight: 600; padding: 0 24px;"
                                     " box-shadow: 0 1px 3px rgba(0,0,0,0.3); }");
     } else {
-        face_->set_size_request(-1, 36);
         vondi::setOwnStylesheet(*face_, "new-menu-face",
                                 "button { " + colours + " border-radius: " + std::to_string(int(vondi::AppShape::sm)) +
                                     "px; padding: 0 12px; }");
     }
-    face_->signal_clicked().connect([this] { toggleMenu(); });
     fillFace();
-    show_all();
+    if (menu_) fillMenu();
 }
 
 NewMenuButton::~NewMenuButton() {
@@ -160,6 +168,8 @@ NewMenuButton::~NewMenuButton() {
 }
 
 void NewMenuButton::onMount() {
+    restyle();
+    themeChanged_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { restyle(); });
     creationChanged_ = creation_->onChanged([this] {
         fillFace();
         if (menu_) fillMenu();

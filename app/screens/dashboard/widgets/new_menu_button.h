@@ -87,6 +87,7 @@ public:
 
 private:
     void onMount() override;
+    void restyle();
     void toggleMenu();
     void closeMenu();
     void fillFace();
@@ -104,6 +105,7 @@ private:
     sigc::connection menuUnmapped_;
     engine::Subscription popover_;
     engine::Subscription creationChanged_;
+    engine::Subscription themeChanged_;
 };
 
 }  // namespace quillory

@@ -7,6 +7,8 @@
 #include "app/services/handlers/tests/creation_fixture.h"
 #include "app/services/providers/route_providers.h"
 #include "vondi_common/services/integrations_service.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <atk/atk.h>
 
@@ -18,6 +20,21 @@ using testing_support::tap;
 namespace {
 
 using Names = std::vector<std::string>;
+
+// A colour property of widget as GTK draws it, without its alpha.
+vondi::Argb drawnColour(Gtk::Widget& widget, const char* property) {
+    GdkRGBA* rgba = nullptr;
+    gtk_style_context_get(widget.get_style_context()->gobj(), gtk_widget_get_state_flags(widget.gobj()), property,
+                          &rgba, nullptr);
+    if (!rgba) return 0;
+    auto channel = [](double v) { return static_cast<vondi::Argb>(v * 255.0 + 0.5) & 0xFF; };
+    const vondi::Argb rgb = (channel(rgba->red) << 16) | (channel(rgba->green) << 8) | channel(rgba->blue);
+    gdk_rgba_free(rgba);
+    return rgb;
+}
+vondi::Argb rgbOf(vondi::Argb colour) {
+    return colour & 0xFFFFFF;
+}
 
 class MenusTest : public CreationTest {
 protected:
@@ -301,6 +318,53 @@ TEST_F(FabTest, NewAssessmentRunsTheHandlerAndTellsTheDashboard) {
     ASSERT_TRUE(submitDialog());
     ASSERT_TRUE(pumpUntil([&] { return calls == Names{"created"}; }));
     EXPECT_EQ(router->location(), "/assessments/new%201");
+}
+
+TEST_F(FabTest, GoingWhileTheAnimationRunsLeavesGtkNothingToComplainOf) {
+    showWindow(600);
+    addFab();
+    tap(named("dashboard_fab"));
+    advance(50);
+    ASSERT_LT(fab->animationValue(), 1.0);
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags level, const gchar*, gpointer count) {
+            if (level & G_LOG_LEVEL_CRITICAL) ++*static_cast<int*>(count);
+        },
+        &criticals);
+    window.reset();
+    testing_support::pumpUntilIdle();
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}
+
+// Both menus are built before they have a place: they take the colours of
+// the theme they are shown under, and follow it when it changes.
+TEST_F(FabTest, TheMenusTakeTheColoursOfTheThemeTheyAreShownUnder) {
+    showWindow(600);
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    const vondi::AppThemeData light = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    ASSERT_NE(rgbOf(dark.colorScheme.primary), rgbOf(light.colorScheme.primary));
+    auto creation = std::make_shared<NewMenuCreation>(*page, scope->ref());
+    for (const vondi::AppThemeData* theme : {&dark, &light}) {
+        SCOPED_TRACE(theme->brightness == vondi::Brightness::dark ? "dark" : "light");
+        vondi::provideAppTheme(*toasts, *theme);
+        testing_support::pumpUntilIdle();
+        if (!fab) {
+            addButton(buttonOptions(creation));
+            addFab();
+            openFully();
+        }
+        const auto& scheme = theme->colorScheme;
+        EXPECT_EQ(drawnColour(named("new_menu_button"), "background-color"), rgbOf(scheme.primary));
+        EXPECT_EQ(drawnColour(named("new_menu_button"), "color"), rgbOf(scheme.onPrimary));
+        EXPECT_EQ(drawnColour(named("dashboard_fab"), "background-color"), rgbOf(scheme.primaryContainer));
+        EXPECT_EQ(drawnColour(named("fab_item_new_assessment_chip"), "background-color"), rgbOf(scheme.surface));
+        EXPECT_EQ(drawnColour(named("fab_item_new_assessment_chip"), "color"), rgbOf(scheme.onSurface));
+        EXPECT_EQ(drawnColour(named("fab_item_new_assessment_button"), "background-color"), rgbOf(scheme.primary));
+        EXPECT_EQ(drawnColour(named("fab_item_new_assessment_button"), "color"), rgbOf(scheme.onPrimary));
+    }
 }
 
 }  // namespace
