@@ -674,10 +674,12 @@ PaneDialog::PaneDialog(PaneDialogOptions options, double screenWidth, double scr
 
     // Sizing.
     if (fullScreen_) {
-        set_size_request(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+        width_ = static_cast<int>(screenWidth);
+        cap_ = static_cast<int>(screenHeight);
+        set_size_request(width_, cap_);
     } else {
-        const int width = static_cast<int>(std::min(options.maxWidth, std::max(0.0, screenWidth - 80)));
-        const int cap = static_cast<int>(std::floor(screenHeight * kHeightShare));
+        const int width = width_ = static_cast<int>(std::min(options.maxWidth, std::max(0.0, screenWidth - 80)));
+        const int cap = cap_ = static_cast<int>(std::floor(screenHeight * kHeightShare));
         if (!options.scrollBody) {
             set_size_request(width, cap);
         } else {
@@ -729,6 +731,18 @@ PaneDialog::PaneDialog(PaneDialogOptions options, double screenWidth, double scr
 }
 
 PaneDialog::~PaneDialog() = default;
+
+void PaneDialog::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::min(minimum, width_);
+    natural = width_;
+}
+
+void PaneDialog::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    minimum = std::min(minimum, cap_);
+    natural = std::min(natural, cap_);
+}
 
 engine::Future<void> PaneDialog::show(Gtk::Widget& context, PaneDialogOptions options) {
     const Gtk::Widget* top = context.get_toplevel();

@@ -212,8 +212,15 @@ public:
     // Opens the dialog in the dialog layer above context; completes when it closes.
     static engine::Future<void> show(Gtk::Widget& context, PaneDialogOptions options);
 
+protected:
+    // Never wider than its width nor taller than its cap, whatever the content asks.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
 private:
     bool fullScreen_;
+    int width_ = 0;
+    int cap_ = 0;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

@@ -69,7 +69,7 @@ TEST(PaneKitFormat, CompactBelow560) {
 
 TEST(PaneKitFormat, ToneAndShareColoursComeFromTheScheme) {
     for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
-        const auto theme = vondi::AppThemeData::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
+        const auto theme = vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
         const auto& s = theme.colorScheme;
         const auto palette = vondi::semanticColors(theme);
         EXPECT_EQ(paneToneColor(s, palette, PaneTone::neutral), s.onSurfaceVariant);
