@@ -19,12 +19,6 @@ namespace quillory {
 AssessmentHeaderChrome::AssessmentHeaderChrome(engine::Ref ref, AssessmentHeaderChromeOptions options)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
     set_name("header-chrome");
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    // Lowest container fill with a faint drop shadow under the bar.
-    vondi::setOwnStylesheet(*this, "header-chrome",
-                            "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
-                                "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
-                                "; }");
 }
 
 AssessmentHeaderChrome::~AssessmentHeaderChrome() {
@@ -32,7 +26,16 @@ AssessmentHeaderChrome::~AssessmentHeaderChrome() {
     if (menu_) menu_->close();
 }
 
-void AssessmentHeaderChrome::onMount() { updateForm(); }
+void AssessmentHeaderChrome::onMount() {
+    // Once in the window, where the theme above it is known.
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    // Lowest container fill with a faint drop shadow under the bar.
+    vondi::setOwnStylesheet(*this, "header-chrome",
+                            "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
+                                "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
+                                "; }");
+    updateForm();
+}
 
 void AssessmentHeaderChrome::updateForm() {
     pendingSwitch_.disconnect();

@@ -65,7 +65,17 @@ TenderHeader::TenderHeader(engine::Ref ref, TenderHeaderOptions options)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
     set_name("tender_header");
     build();
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        if (&theme == builtTheme_ || pendingRebuild_.connected()) return;
+        // Not inside the hierarchy change that brought the theme.
+        pendingRebuild_ = Glib::signal_idle().connect([this] {
+            update(options_);
+            return false;
+        });
+    });
 }
+
+TenderHeader::~TenderHeader() { pendingRebuild_.disconnect(); }
 
 void TenderHeader::setRunFromMenuForTesting(RunFromMenu run) { runFromMenuOverride() = std::move(run); }
 
@@ -81,6 +91,7 @@ void TenderHeader::update(TenderHeaderOptions options) {
 }
 
 void TenderHeader::build() {
+    builtTheme_ = &vondi::appThemeOf(*this);
     AssessmentHeaderChromeOptions chrome{
         .onBack = options_.onBack,
         .tabController = options_.tabController,

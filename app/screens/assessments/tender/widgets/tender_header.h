@@ -22,6 +22,11 @@ namespace engine::ui {
 class TabController;
 }
 
+namespace vondi {
+class DocThemeFollow;
+struct AppThemeData;
+}  // namespace vondi
+
 namespace quillory {
 
 class AssessmentHeaderChrome;
@@ -61,6 +66,7 @@ public:
         std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&)>;
 
     TenderHeader(engine::Ref ref, TenderHeaderOptions options);
+    ~TenderHeader() override;
 
     // The screen's state changed: the bar is built again.
     void update(TenderHeaderOptions options);
@@ -82,6 +88,10 @@ private:
 
     TenderHeaderOptions options_;
     AssessmentHeaderChrome* chrome_ = nullptr;
+    // The controls take their colours when built: a new theme above builds them again.
+    const vondi::AppThemeData* builtTheme_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
+    sigc::connection pendingRebuild_;
 };
 
 }  // namespace quillory
