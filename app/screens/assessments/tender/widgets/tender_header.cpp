@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/tender_status_chip.h"
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
 #include "app/screens/assessments/widgets/export_button.h"
+#include "app/screens/assessments/widgets/header_controls.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
 #include "app/widgets/shared/components/widget_handle.h"
@@ -31,28 +32,6 @@ constexpr char32_t kClearChatGlyph = 0xE28F;  // eraser
 TenderHeader::RunFromMenu& runFromMenuOverride() {
     static TenderHeader::RunFromMenu run;
     return run;
-}
-
-Gtk::Button* tenderIconButton(const std::string& name, const std::string& tooltip, Gtk::Widget* face,
-                              const std::function<void()>& onPressed, bool enabled = true) {
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_name(name);
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->set_tooltip_text(tooltip);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(*button, "tender-header-button", "button { padding: 7px; min-width: 0; min-height: 0; }");
-    button->add(*face);
-    button->set_sensitive(enabled);
-    if (onPressed && enabled) button->signal_clicked().connect(onPressed);
-    return button;
-}
-
-Gtk::Widget* tenderSpinner(const std::string& name, int size) {
-    auto* spin = Gtk::manage(new Gtk::Spinner());
-    spin->set_name(name);
-    spin->set_size_request(size, size);
-    spin->start();
-    return spin;
 }
 
 bool statusShown(const vondi::AssessmentPtr& assessment) {
@@ -134,26 +113,11 @@ Gtk::Widget* TenderHeader::buildRunControl() {
                                                           !running, MenuOffset{0, 45}, false));
     } else {
         const vondi::Argb ink = running ? vondi::withOpacity(scheme.onSurface, 0.4) : scheme.onSurface;
-        control = tenderIconButton("tender_header_run", "Run", vondi::docIcon(kRunGlyph, 18, ink), options_.onRun,
+        control = headerIconButton("tender_header_run", "Run", vondi::docIcon(kRunGlyph, 18, ink), options_.onRun, 7,
                                    !running);
     }
-    auto* stack = Gtk::manage(new Gtk::Overlay());
-    stack->set_name("tender_header_run_control");
-    stack->set_valign(Gtk::ALIGN_CENTER);
-    stack->add(*control);
-    if (options_.hasUnscopedFiles && !running) {
-        auto* dot = Gtk::manage(new vondi::DocBox());
-        dot->set_name("tender_header_unscoped_dot");
-        dot->set_size_request(8, 8);
-        dot->set_halign(Gtk::ALIGN_END);
-        dot->set_valign(Gtk::ALIGN_START);
-        dot->set_margin_top(6);
-        dot->set_margin_end(6);
-        dot->setLook({.fill = scheme.primary, .radius = 4});
-        stack->add_overlay(*dot);
-        stack->set_overlay_pass_through(*dot, true);
-    }
-    return stack;
+    return headerRunControl("tender_header_run_control", control, options_.hasUnscopedFiles && !running,
+                            "tender_header_unscoped_dot", scheme.primary);
 }
 
 std::vector<Gtk::Widget*> TenderHeader::buildDesktopActions() {
@@ -161,26 +125,26 @@ std::vector<Gtk::Widget*> TenderHeader::buildDesktopActions() {
     std::vector<Gtk::Widget*> actions;
     if (options_.onRun) actions.push_back(buildRunControl());
     if (options_.onGenerateReport) {
-        actions.push_back(tenderIconButton("tender_header_report_action", "Generate Report",
-                                           vondi::docIcon(kReportGlyph, 18, ink), options_.onGenerateReport));
+        actions.push_back(headerIconButton("tender_header_report_action", "Generate Report",
+                                           vondi::docIcon(kReportGlyph, 18, ink), options_.onGenerateReport, 7));
     }
     if (options_.onGenerateProject) {
         const bool busy = options_.isGeneratingProject;
-        actions.push_back(tenderIconButton("tender_header_project_action", "Generate project",
-                                           busy ? tenderSpinner("tender_header_project_spinner", 18)
+        actions.push_back(headerIconButton("tender_header_project_action", "Generate project",
+                                           busy ? headerSpinner("tender_header_project_spinner", 18)
                                                 : vondi::docIcon(kProjectGlyph, 18, ink),
-                                           options_.onGenerateProject, !busy));
+                                           options_.onGenerateProject, 7, !busy));
     }
     if (options_.onEditAssessment) {
-        actions.push_back(tenderIconButton("tender_header_edit_action", "Edit Assessment",
-                                           vondi::docIcon(kEditGlyph, 18, ink), options_.onEditAssessment));
+        actions.push_back(headerIconButton("tender_header_edit_action", "Edit Assessment",
+                                           vondi::docIcon(kEditGlyph, 18, ink), options_.onEditAssessment, 7));
     }
     if (options_.onShowSnapshots) {
-        actions.push_back(tenderIconButton("tender_header_snapshots_action", "Snapshots",
-                                           vondi::docIcon(kSnapshotsGlyph, 18, ink), options_.onShowSnapshots));
+        actions.push_back(headerIconButton("tender_header_snapshots_action", "Snapshots",
+                                           vondi::docIcon(kSnapshotsGlyph, 18, ink), options_.onShowSnapshots, 7));
     }
-    actions.push_back(tenderIconButton("tender_header_refresh_action", "Refresh",
-                                       vondi::docIcon(kRefreshGlyph, 18, ink), options_.onRefresh));
+    actions.push_back(headerIconButton("tender_header_refresh_action", "Refresh",
+                                       vondi::docIcon(kRefreshGlyph, 18, ink), options_.onRefresh, 7));
     if (const auto& assessment = options_.assessment) {
         actions.push_back(Gtk::manage(new ExportButton(assessment->id, assessment)));
     }
@@ -217,7 +181,7 @@ std::vector<HeaderMenuEntry> TenderHeader::mobilePopupItems() const {
         entries.push_back({.value = "project_programme",
                            .label = "Generate project",
                            .icon = busy ? std::function<Gtk::Widget*()>(
-                                              [] { return tenderSpinner("tender_header_menu_project_spinner", 16); })
+                                              [] { return headerSpinner("tender_header_menu_project_spinner", 16); })
                                         : glyph(kProjectGlyph),
                            .enabled = !busy,
                            .height = 56,
