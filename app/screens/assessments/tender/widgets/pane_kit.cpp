@@ -227,18 +227,24 @@ TonePill::TonePill(std::string label, PaneTone tone, char32_t icon, std::optiona
     frame->set_name("tone_pill_frame");
     auto* text = paneLabel(label, "tone_pill_label");
     oneLine(*text);
-    auto* iconSlot = Gtk::manage(new Gtk::Box());
-    frame->pack_start(*iconSlot, false, false);
+    // The icon and its gap of 3 only with an icon.
+    Gtk::Box* iconSlot = nullptr;
+    if (icon) {
+        iconSlot = Gtk::manage(new Gtk::Box());
+        iconSlot->set_margin_start(7);
+        frame->pack_start(*iconSlot, false, false);
+    }
     frame->pack_start(*text, true, true);
     pad(*text, icon ? 0 : 7, 2, 7, 2);
-    pad(*iconSlot, icon ? 7 : 0, 0, 0, 0);
     if (tooltip) set_tooltip_text(*tooltip);
     pack_start(*frame, false, false);
     follow_ = std::make_unique<vondi::DocThemeFollow>(
         *this, [frame, text, iconSlot, tone, icon, outlined](const AppThemeData& theme) {
             const Argb ink = toneOf(theme, tone);
-            emptySlot(*iconSlot);
-            if (auto* glyph = toneIcon(icon, 11, ink)) iconSlot->pack_start(*glyph, false, false);
+            if (iconSlot) {
+                emptySlot(*iconSlot);
+                iconSlot->pack_start(*toneIcon(icon, 11, ink), false, false);
+            }
             vondi::setLabelTextStyle(*text, theme.textTheme.labelSmall.withWeight(600), ink);
             if (outlined) {
                 frame->setLook({.border = withOpacity(ink, 0.5), .borderWidth = 1, .radius = AppShape::pill});
