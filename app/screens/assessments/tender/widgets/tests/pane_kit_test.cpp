@@ -174,6 +174,8 @@ TEST_F(PaneKitTest, ATappableSegmentRunsItsActionUnderItsKey) {
     target->translate_coordinates(*bar, 0, 0, x, y);
     EXPECT_EQ(x, 120);
     EXPECT_EQ(target->get_allocated_width(), 200);
+    auto cursor = target->get_window() ? target->get_window()->get_cursor() : Glib::RefPtr<Gdk::Cursor>();
+    EXPECT_TRUE(cursor);
     testing_support::tap(*target);
     EXPECT_EQ(roofing, 1);
     // A key without an action names nothing; the tooltip has a target of its own.
