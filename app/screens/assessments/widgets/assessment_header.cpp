@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/assessment_header_chrome.h"
 #include "app/screens/assessments/widgets/export_button.h"
+#include "app/screens/assessments/widgets/header_controls.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
 #include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/tab_controller.h"
@@ -16,30 +17,6 @@
 
 namespace quillory {
 
-namespace {
-
-Gtk::Button* iconButton(const std::string& name, const std::string& tooltip, Gtk::Widget* face,
-                        const std::function<void()>& onPressed) {
-    auto* button = Gtk::manage(new Gtk::Button());
-    button->set_name(name);
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->set_tooltip_text(tooltip);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(*button, "header-icon-button", "button { padding: 8px; min-width: 0; min-height: 0; }");
-    button->add(*face);
-    if (onPressed) button->signal_clicked().connect(onPressed);
-    return button;
-}
-
-Gtk::Widget* spinner(const std::string& name, int size) {
-    auto* spin = Gtk::manage(new Gtk::Spinner());
-    spin->set_name(name);
-    spin->set_size_request(size, size);
-    spin->start();
-    return spin;
-}
-
-}  // namespace
 
 AssessmentHeader::AssessmentHeader(engine::Ref ref, AssessmentHeaderOptions options)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
@@ -84,29 +61,12 @@ Gtk::Widget* AssessmentHeader::buildRunControl() {
                                                           !options_.isProcessing, MenuOffset{0, 45}, false));
     } else {
         const vondi::Argb ink = options_.isProcessing ? vondi::withOpacity(scheme.onSurface, 0.4) : scheme.onSurface;
-        auto* run = iconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink), options_.onRun);
+        auto* run = headerIconButton("header-run-button", "Run", tintedMaterialIcon("play_arrow", 24, ink), options_.onRun, 8);
         run->set_sensitive(!options_.isProcessing);
         control = run;
     }
-    auto* stack = Gtk::manage(new Gtk::Overlay());
-    stack->set_name("header-run-control");
-    stack->set_valign(Gtk::ALIGN_CENTER);
-    stack->add(*control);
-    if (options_.hasUnanalysedImages && !options_.isProcessing) {
-        auto* dot = Gtk::manage(new Gtk::Box());
-        dot->set_name("header-run-dot");
-        dot->set_size_request(8, 8);
-        dot->set_halign(Gtk::ALIGN_END);
-        dot->set_valign(Gtk::ALIGN_START);
-        dot->set_margin_top(6);
-        dot->set_margin_end(6);
-        vondi::setOwnStylesheet(*dot, "run-dot",
-                                "box { min-width: 8px; min-height: 8px; border-radius: 4px; background-color: " +
-                                    vondi::cssColor(scheme.primary) + "; }");
-        stack->add_overlay(*dot);
-        stack->set_overlay_pass_through(*dot, true);
-    }
-    return stack;
+    return headerRunControl("header-run-control", control, options_.hasUnanalysedImages && !options_.isProcessing,
+                            "header-run-dot", scheme.primary);
 }
 
 std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
@@ -114,28 +74,28 @@ std::vector<Gtk::Widget*> AssessmentHeader::buildDesktopActions() {
     std::vector<Gtk::Widget*> actions;
     if (options_.onRun) actions.push_back(buildRunControl());
     if (options_.onGenerateReport) {
-        actions.push_back(iconButton("header-generate-report", "Generate Report",
-                                     tintedMaterialIcon("description", 24, scheme.onSurface), options_.onGenerateReport));
+        actions.push_back(headerIconButton("header-generate-report", "Generate Report",
+                                     tintedMaterialIcon("description", 24, scheme.onSurface), options_.onGenerateReport, 8));
     }
     if (options_.onGenerateProject) {
         const bool busy = options_.isGeneratingProject;
-        auto* face = busy ? spinner("header-generate-project-spinner", 18)
+        auto* face = busy ? headerSpinner("header-generate-project-spinner", 18)
                           : tintedMaterialIcon("account_tree", 24, scheme.onSurface);
-        auto* button = iconButton("header-generate-project", "Generate project", face,
-                                  busy ? std::function<void()>() : options_.onGenerateProject);
+        auto* button = headerIconButton("header-generate-project", "Generate project", face,
+                                  busy ? std::function<void()>() : options_.onGenerateProject, 8);
         button->set_sensitive(!busy);
         actions.push_back(button);
     }
     if (options_.onEditAssessment) {
-        actions.push_back(iconButton("header-edit-assessment", "Edit Assessment",
-                                     tintedMaterialIcon("edit", 24, scheme.onSurface), options_.onEditAssessment));
+        actions.push_back(headerIconButton("header-edit-assessment", "Edit Assessment",
+                                     tintedMaterialIcon("edit", 24, scheme.onSurface), options_.onEditAssessment, 8));
     }
     if (options_.onShowSnapshots) {
-        actions.push_back(iconButton("header-snapshots", "Snapshots", tintedMaterialIcon("history", 24, scheme.onSurface),
-                                     options_.onShowSnapshots));
+        actions.push_back(headerIconButton("header-snapshots", "Snapshots", tintedMaterialIcon("history", 24, scheme.onSurface),
+                                     options_.onShowSnapshots, 8));
     }
     actions.push_back(
-        iconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface), options_.onRefresh));
+        headerIconButton("header-refresh", "Refresh", tintedMaterialIcon("refresh", 24, scheme.onSurface), options_.onRefresh, 8));
     if (options_.assessmentId) actions.push_back(Gtk::manage(new ExportButton(*options_.assessmentId, options_.assessment)));
     return actions;
 }
@@ -149,7 +109,7 @@ std::vector<HeaderMenuEntry> AssessmentHeader::mobilePopupItems(bool hasAssessme
     if (options_.onGenerateProject) {
         const bool busy = options_.isGeneratingProject;
         entries.push_back({"project_programme", "Generate project",
-                           busy ? std::function<Gtk::Widget*()>([] { return spinner("header-menu-project-spinner", 16); })
+                           busy ? std::function<Gtk::Widget*()>([] { return headerSpinner("header-menu-project-spinner", 16); })
                                 : glyph("account_tree"),
                            !busy});
     }

@@ -19,12 +19,6 @@ namespace quillory {
 AssessmentHeaderChrome::AssessmentHeaderChrome(engine::Ref ref, AssessmentHeaderChromeOptions options)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), options_(std::move(options)) {
     set_name("header-chrome");
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    // Lowest container fill with a faint drop shadow under the bar.
-    vondi::setOwnStylesheet(*this, "header-chrome",
-                            "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
-                                "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
-                                "; }");
 }
 
 AssessmentHeaderChrome::~AssessmentHeaderChrome() {
@@ -32,7 +26,16 @@ AssessmentHeaderChrome::~AssessmentHeaderChrome() {
     if (menu_) menu_->close();
 }
 
-void AssessmentHeaderChrome::onMount() { updateForm(); }
+void AssessmentHeaderChrome::onMount() {
+    // Once in the window, where the theme above it is known.
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    // Lowest container fill with a faint drop shadow under the bar.
+    vondi::setOwnStylesheet(*this, "header-chrome",
+                            "box#header-chrome { background-color: " + vondi::cssColor(scheme.surfaceContainerLowest) +
+                                "; box-shadow: 0 2px 6px " + vondi::cssColor(vondi::withOpacity(scheme.shadow, 0.06)) +
+                                "; }");
+    updateForm();
+}
 
 void AssessmentHeaderChrome::updateForm() {
     pendingSwitch_.disconnect();
@@ -205,10 +208,14 @@ void AssessmentHeaderChrome::openMobileMenu() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     std::vector<OverlayMenuItem> items;
     for (const auto& entry : options_.mobileMenuItems()) {
+        if (entry.isDivider) {
+            items.push_back(OverlayMenuItem{.isDivider = true});
+            continue;
+        }
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         row->set_name("header-menu-" + entry.value);
-        // 48 px rows with the menu's own 9 px padding above and below.
-        row->set_size_request(-1, 30);
+        // The entry's height less the menu's own 9 px padding above and below.
+        row->set_size_request(-1, entry.height - 18);
         if (entry.icon) {
             if (auto* glyph = entry.icon()) {
                 glyph->set_valign(Gtk::ALIGN_CENTER);
@@ -218,6 +225,11 @@ void AssessmentHeaderChrome::openMobileMenu() {
         auto* label = Gtk::manage(new Gtk::Label(entry.label));
         label->set_name("header-menu-label-" + entry.value);
         label->set_xalign(0);
+        if (entry.maxLines > 1) {
+            label->set_line_wrap(true);
+            label->set_lines(entry.maxLines);
+            label->set_ellipsize(Pango::ELLIPSIZE_END);
+        }
         setLabelStyle(*label, 14, 400, entry.enabled ? scheme.onSurface : vondi::withOpacity(scheme.onSurface, 0.38));
         row->pack_start(*label, true, true);
         items.push_back(OverlayMenuItem{.value = entry.value, .child = row, .enabled = entry.enabled});

@@ -29,6 +29,11 @@ struct HeaderMenuEntry {
     // Builds the entry's icon (managed); none for no icon.
     std::function<Gtk::Widget*()> icon{};
     bool enabled = true;
+    // A rule between entries; nothing else of the entry counts.
+    bool isDivider = false;
+    int height = 48;
+    // Lines the label may wrap to before its ellipsis.
+    int maxLines = 1;
 };
 
 struct AssessmentHeaderChromeOptions {
