@@ -3,13 +3,77 @@
 #include "engine/async/clock.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk-a11y.h>
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <sstream>
 
+
+// The body's accessible object: a table with the grid's row and column
+// counts and column titles.
+extern "C" {
+typedef struct {
+    GtkWidgetAccessible parent;
+} EngineDataGridAccessible;
+typedef struct {
+    GtkWidgetAccessibleClass parent_class;
+} EngineDataGridAccessibleClass;
+static void engine_data_grid_accessible_table_init(AtkTableIface* iface);
+G_DEFINE_TYPE_WITH_CODE(EngineDataGridAccessible, engine_data_grid_accessible, GTK_TYPE_WIDGET_ACCESSIBLE,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TABLE, engine_data_grid_accessible_table_init))
+static void engine_data_grid_accessible_init(EngineDataGridAccessible*) {}
+static void engine_data_grid_accessible_initialize(AtkObject* object, gpointer data) {
+    ATK_OBJECT_CLASS(engine_data_grid_accessible_parent_class)->initialize(object, data);
+    atk_object_set_role(object, ATK_ROLE_TABLE);
+}
+static void engine_data_grid_accessible_class_init(EngineDataGridAccessibleClass* klass) {
+    ATK_OBJECT_CLASS(klass)->initialize = engine_data_grid_accessible_initialize;
+}
+}
+
+namespace {
+
+const char* kGridKey = "engine-data-grid";
+
+engine::ui::DataGrid* gridOfAccessible(AtkTable* table) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(table));
+    return widget ? static_cast<engine::ui::DataGrid*>(g_object_get_data(G_OBJECT(widget), kGridKey)) : nullptr;
+}
+
+gint accessibleRows(AtkTable* table) {
+    auto* grid = gridOfAccessible(table);
+    return grid ? static_cast<gint>(grid->stateManager().rows().size()) : 0;
+}
+
+gint accessibleColumns(AtkTable* table) {
+    auto* grid = gridOfAccessible(table);
+    return grid ? static_cast<gint>(grid->columns().size()) : 0;
+}
+
+const gchar* accessibleColumnTitle(AtkTable* table, gint column) {
+    auto* grid = gridOfAccessible(table);
+    if (!grid || column < 0 || column >= static_cast<gint>(grid->columns().size())) return nullptr;
+    return grid->columns()[column].title.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+static void engine_data_grid_accessible_table_init(AtkTableIface* iface) {
+    iface->get_n_rows = accessibleRows;
+    iface->get_n_columns = accessibleColumns;
+    iface->get_column_description = accessibleColumnTitle;
+}
+}
+
 namespace engine::ui {
+
+detail::DataGridBody::DataGridBody() : Glib::ObjectBase("EngineDataGridBody") {
+    // The class is this type's own, so the table accessible reaches no other drawing area.
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), engine_data_grid_accessible_get_type());
+}
 
 namespace {
 
@@ -166,14 +230,14 @@ void DataGridStateManager::animateTo(double offset, std::chrono::milliseconds du
     DataGrid& g = grid_;
     const double from = scrollOffset();
     const double to = std::clamp(offset, 0.0, maxScrollExtent());
-    const Duration start = Clock::current().monotonicNow();
-    const double total = std::max<double>(1, duration.count());
-    g.animation_ = std::make_unique<PeriodicTimer>(std::chrono::milliseconds(16), [&g, from, to, start, total](int) {
-        const double elapsed = std::chrono::duration<double, std::milli>(Clock::current().monotonicNow() - start).count();
-        const double t = std::min(1.0, elapsed / total);
+    // Whole steps of about 16 ms, so the last one lands at the end of the duration.
+    const auto total = std::chrono::duration_cast<std::chrono::microseconds>(std::max(duration, std::chrono::milliseconds(1)));
+    const int steps = std::max<int>(1, static_cast<int>(std::ceil(total.count() / 16000.0)));
+    g.animation_ = std::make_unique<PeriodicTimer>(total / steps, [&g, from, to, steps](int tick) {
+        const double t = std::min(1.0, static_cast<double>(tick) / steps);
         // Ease in and out (cubic).
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-        g.vadj_->set_value(from + (to - from) * eased);
+        g.vadj_->set_value(t >= 1 ? to : from + (to - from) * eased);
         if (t >= 1) g.animation_.reset();
     });
 }
@@ -208,11 +272,12 @@ DataGrid::~DataGrid() {
     *alive_ = false;
     animation_.reset();
     ticker_.reset();
-    delete menu_;
+    closeMenu();
 }
 
 void DataGrid::buildWidgets() {
     set_name(config_.name);
+    g_object_set_data(G_OBJECT(area_.gobj()), kGridKey, this);
     area_.set_name(config_.name + "_body");
     area_.set_can_focus(true);
     area_.set_hexpand(true);
@@ -899,10 +964,13 @@ bool DataGrid::onQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Toolti
 }
 
 void DataGrid::openMenu(const DataGridZone& zone) {
-    delete menu_;
-    menu_ = new Gtk::Popover(area_);
-    menu_->set_name(zone.name + "_menu");
-    menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(zone.rect.x), static_cast<int>(zone.rect.y),
+    closeMenu();
+    auto* popover = Gtk::manage(new Gtk::Popover(area_));
+    // GTK may destroy the popover with the window first: the weak pointer clears itself.
+    menu_ = GTK_WIDGET(popover->gobj());
+    g_object_add_weak_pointer(G_OBJECT(menu_), reinterpret_cast<gpointer*>(&menu_));
+    popover->set_name(zone.name + "_menu");
+    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(zone.rect.x), static_cast<int>(zone.rect.y),
                                           static_cast<int>(zone.rect.width), static_cast<int>(zone.rect.height)));
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     for (const DataGridMenuEntry& entry : zone.menu) {
@@ -916,14 +984,22 @@ void DataGrid::openMenu(const DataGridZone& zone) {
         button->set_name(entry.name);
         button->set_size_request(-1, 48);
         button->signal_clicked().connect([this, action = entry.action] {
-            if (menu_) menu_->popdown();
+            if (menu_) gtk_popover_popdown(GTK_POPOVER(menu_));
             runLater(action);
         });
         box->pack_start(*button, false, false);
     }
-    menu_->add(*box);
+    popover->add(*box);
     box->show_all();
-    menu_->popup();
+    popover->popup();
+}
+
+void DataGrid::closeMenu() {
+    if (!menu_) return;
+    GtkWidget* menu = menu_;
+    g_object_remove_weak_pointer(G_OBJECT(menu), reinterpret_cast<gpointer*>(&menu_));
+    menu_ = nullptr;
+    gtk_widget_destroy(menu);
 }
 
 }  // namespace engine::ui

@@ -25,6 +25,14 @@ namespace engine::ui {
 
 class DataGrid;
 
+namespace detail {
+// The grid's drawing area, a type of its own for its accessible object.
+class DataGridBody : public Gtk::DrawingArea {
+public:
+    DataGridBody();
+};
+}  // namespace detail
+
 struct DataGridPalette {
     std::uint32_t surface = 0xFFFFFFFFu;
     std::uint32_t onSurface = 0xFF1C1B1Fu;
@@ -167,6 +175,7 @@ private:
     bool commitText(int row, int column, const std::string& text);
     void notifyListeners();
     void openMenu(const DataGridZone& zone);
+    void closeMenu();
     void runLater(std::function<void()> action);
     void announceCurrentCell();
     void updateTicker(bool wantTicks);
@@ -192,11 +201,11 @@ private:
     std::vector<DataGridRowPtr> rows_;
     DataGridStateManager state_;
     Gtk::Grid layout_;
-    Gtk::DrawingArea area_;
+    detail::DataGridBody area_;
     Glib::RefPtr<Gtk::Adjustment> vadj_, hadj_;
     Gtk::Scrollbar vbar_, hbar_;
     Gtk::Entry editor_;
-    Gtk::Popover* menu_ = nullptr;
+    GtkWidget* menu_ = nullptr;
 
     std::optional<DataGridCellPosition> current_;
     DataGridCellPosition anchor_, extent_;
