@@ -57,6 +57,8 @@ struct DataGridConfig {
     double rowHeight = 44;
     double headerHeight = 42;
     DataGridPalette palette;
+    // When given, read at every paint instead of palette (the theme may change under the grid).
+    std::function<DataGridPalette()> paletteSource;
     // Whether a cell refuses editing beyond its column's read-only flag.
     std::function<bool(const DataGridRow&, const DataGridColumn&)> cellReadOnly;
     // A row's background; none gives the palette's surface.

@@ -255,20 +255,22 @@ void LineItemGridTable::buildGrid() {
         gridHolder_.remove(*old);
         delete old;
     }
-    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
     engine::ui::DataGridConfig config;
     config.name = "line_item_grid";
     config.columns = state_.columns;
     config.rowHeight = kRowHeight;
     config.headerHeight = kHeaderHeight;
-    config.palette = {.surface = scheme.surface,
-                      .onSurface = scheme.onSurface,
-                      .header = scheme.surfaceContainer,
-                      .onHeader = scheme.onSurfaceVariant,
-                      .gridLine = scheme.outlineVariant,
-                      .selection = vondi::withOpacity(scheme.primary, 0.16),
-                      .cursor = scheme.primary,
-                      .hover = vondi::withOpacity(scheme.onSurface, 0.08)};
+    config.paletteSource = [this] {
+        const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+        return engine::ui::DataGridPalette{.surface = scheme.surface,
+                                           .onSurface = scheme.onSurface,
+                                           .header = scheme.surfaceContainer,
+                                           .onHeader = scheme.onSurfaceVariant,
+                                           .gridLine = scheme.outlineVariant,
+                                           .selection = vondi::withOpacity(scheme.primary, 0.16),
+                                           .cursor = scheme.primary,
+                                           .hover = vondi::withOpacity(scheme.onSurface, 0.08)};
+    };
     const bool readOnly = settings_.readOnly;
     config.cellReadOnly = [readOnly](const DataGridRow& row, const DataGridColumn&) {
         return readOnly || lineItemRowDataOf(row).isDependencyHeader;
@@ -622,15 +624,18 @@ void LineItemGridTable::renderSources(DataGridCellPaint& paint) {
     const double* count = std::get_if<double>(paint.value);
     if (!count || *count <= 0) return;
     const DataGridRect button{cell.x + (cell.width - 40) / 2, cell.y + (cell.height - 28) / 2, 40, 28};
-    if (paint.cr) {
-        const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
-        PillSpec spec = tintedPill(scheme.primary, 0.1, std::nullopt);
-        spec.square = std::nullopt;
-        spec.radius = 14;
-        paintPill(paint.cr, spec, button.x, button.y);
+    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+    if (cairo_t* cr = paint.cr) {
+        const double r = button.height / 2;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, button.x + button.width - r, button.y + r, r, -M_PI / 2, M_PI / 2);
+        cairo_arc(cr, button.x + r, button.y + r, r, M_PI / 2, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        setSource(cr, vondi::withOpacity(scheme.primary, 0.12));
+        cairo_fill(cr);
     }
     paint.text(engine::ui::formatDataGridNumber(paint.column->pattern, *count), button.x, button.width,
-               DataGridCellPaint::Align::center);
+               DataGridCellPaint::Align::center, scheme.primary, 600);
     // The entries are built only when a zone is asked for, from the item as it is now.
     std::vector<engine::ui::DataGridMenuEntry> entries;
     if (paint.zones) {
