@@ -90,12 +90,20 @@ int dataGridPatternDecimals(std::string_view pattern) {
 
 double roundDataGridNumber(double value, int decimals) {
     if (!std::isfinite(value)) return value;
+    if (value == std::trunc(value)) return value == 0 ? 0.0 : value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // Far from a tie the product rounds as the decimal text does, and k ÷ 10^d
+    // is the nearest double to that text; near a tie the text decides.
+    if (std::fabs(scaled) < 1e15 && std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5) > 1e-6) {
+        const double rounded = std::round(scaled) / scale;
+        return rounded == 0 ? 0.0 : rounded;
+    }
     // printf rounds an exact tie to even; a tie goes away from zero here.
     const std::string exact = fmt::format("{:.{}f}", std::fabs(value), decimals + 30);
     const std::string tail = exact.substr(exact.size() - 30);
     double rounded;
     if (tail.front() == '5' && tail.find_first_not_of('0', 1) == std::string::npos) {
-        const double scale = std::pow(10.0, decimals);
         rounded = std::copysign((std::trunc(std::fabs(value) * scale) + 1) / scale, value);
         rounded = std::strtod(fmt::format("{:.{}f}", rounded, decimals).c_str(), nullptr);
     } else {

@@ -129,20 +129,48 @@ int LineItemGridTable::fixedHeightFor(std::size_t rows) {
     return static_cast<int>(std::clamp(rows * kRowHeight + kHeaderHeight, 180.0, 600.0));
 }
 
+namespace {
+
+// The number of display citations without building them when no measurement can add one.
+double citationCount(const vondi::LineItem& item) {
+    if (item.measurements.empty()) return static_cast<double>(item.citations.size());
+    return static_cast<double>(lineItemCitationsForDisplay(item).size());
+}
+
+// Writes a row's cell values into cells, reusing its entries, leaving out fields skip() holds back.
+template <typename Skip>
+void writeCells(const LineItemTableRowData& row, bool showMarkup, DataGridRow::CellsMap& cells, Skip skip) {
+    static const vondi::LineItem empty;
+    const vondi::LineItem& item = row.item ? *row.item : empty;
+    auto put = [&](const char* field, DataGridValue value) {
+        if (skip(field)) return;
+        cells[field] = std::move(value);
+    };
+    if (row.isDependencyHeader) put("name", "Dependencies (" + std::to_string(item.dependencyLineItems.size()) + ")");
+    else if (!skip("name")) {
+        // The name's text is reused in place: most refreshes leave it as it was.
+        DataGridValue& name = cells["name"];
+        if (auto* text = std::get_if<std::string>(&name)) *text = item.name.value_or("");
+        else name = item.name.value_or("");
+    }
+    put("quantity", LineItemGridTable::normalised(item.quantity.value_or(1)));
+    if (!skip("unit")) {
+        DataGridValue& unit = cells["unit"];
+        if (auto* text = std::get_if<std::string>(&unit)) *text = item.unit.value_or("");
+        else unit = item.unit.value_or("");
+    }
+    put("unitPrice", LineItemGridTable::normalised(item.unitPrice.value_or(0)));
+    put("sources", row.item ? citationCount(item) : 0.0);
+    put("margin", LineItemGridTable::normalised(LineItemGridTable::displayMargin(item.margin, showMarkup)));
+    put("cost", LineItemGridTable::normalised(item.cost().value_or(0)));
+    if (!cells.contains("actions")) cells["actions"] = std::string();
+}
+
+}  // namespace
+
 DataGridRow::CellsMap LineItemGridTable::cellsOf(const LineItemTableRowData& row, bool showMarkup) {
     DataGridRow::CellsMap cells;
-    const vondi::LineItem empty;
-    const vondi::LineItem& item = row.item ? *row.item : empty;
-    cells["name"] = row.isDependencyHeader
-                        ? "Dependencies (" + std::to_string(item.dependencyLineItems.size()) + ")"
-                        : item.name.value_or("");
-    cells["quantity"] = normalised(item.quantity.value_or(1));
-    cells["unit"] = item.unit.value_or("");
-    cells["unitPrice"] = normalised(item.unitPrice.value_or(0));
-    cells["sources"] = static_cast<double>(row.item ? lineItemCitationsForDisplay(item).size() : 0);
-    cells["margin"] = normalised(displayMargin(item.margin, showMarkup));
-    cells["cost"] = normalised(item.cost().value_or(0));
-    cells["actions"] = std::string();
+    writeCells(row, showMarkup, cells, [](const char*) { return false; });
     return cells;
 }
 
@@ -376,14 +404,14 @@ void LineItemGridTable::synchronizeRows() {
         return;
     }
     engine::ui::DataGridStateManager& manager = *state_.stateManager;
-    const auto previous = state_.rowIndex;
-    std::vector<std::string> oldIds;
-    oldIds.reserve(manager.rows().size());
-    for (const DataGridRowPtr& row : manager.rows()) oldIds.push_back(row->id);
+    const auto previous = std::move(state_.rowIndex);
     const std::vector<std::string> ids = gridIdsFor(settings_.rows);
-    const bool orderChanged = ids != oldIds;
+    const auto& oldRows = manager.rows();
+    bool orderChanged = oldRows.size() != ids.size();
+    for (std::size_t i = 0; !orderChanged && i < ids.size(); ++i) orderChanged = oldRows[i]->id != ids[i];
 
     state_.rowIndex.clear();
+    state_.rowIndex.reserve(ids.size());
     std::vector<DataGridRowPtr> rows;
     rows.reserve(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -395,12 +423,11 @@ void LineItemGridTable::synchronizeRows() {
             DataGridRowPtr row = kept->second;
             row->data = LineItemGridRowData{data};
             const std::string itemId = data.item ? data.item->id : "";
-            const int index = orderChanged ? -1 : static_cast<int>(i);
-            for (auto& [field, value] : cellsOf(data, settings_.showMarkup)) {
-                if (state_.heldBack(itemId, field)) continue;
-                if (index >= 0) manager.updateCellValue(index, field, std::move(value));
-                else row->cells[field] = std::move(value);
-            }
+            const bool held = state_.pendingEdits.contains(itemId) || state_.inFlightEdits.contains(itemId) ||
+                              state_.failedEdits.contains(itemId);
+            // Written in place, without change events or validation; one repaint follows.
+            writeCells(data, settings_.showMarkup, row->cells,
+                       [&](const char* field) { return held && state_.heldBack(itemId, field); });
             rows.push_back(std::move(row));
         }
         state_.rowIndex[ids[i]] = rows.back();
@@ -410,7 +437,7 @@ void LineItemGridTable::synchronizeRows() {
         const auto current = manager.currentCell();
         const bool editing = manager.isEditing();
         std::string currentId;
-        if (current && current->row < static_cast<int>(oldIds.size())) currentId = oldIds[current->row];
+        if (current && current->row < static_cast<int>(oldRows.size())) currentId = oldRows[current->row]->id;
         if (editing) manager.stopEditing(true);
         manager.replaceAllRows(std::move(rows), false);
         if (!currentId.empty()) {

@@ -121,6 +121,10 @@ public:
     const LineItemGridTableSettings& settings() const { return settings_; }
     // Scrolls so that the item's row is at the top.
     void scrollToItem(const std::string& itemId);
+    // Brings the grid rows in line with settings().rows, keeping grid rows,
+    // the current cell, the editor and the scroll (a settings change runs it
+    // after the frame; a save runs it at once).
+    void synchronizeRows();
     // Focuses and opens the name cell of this row once it is in the grid.
     void focusRowWhenPresent(const std::string& rowId);
 
@@ -141,7 +145,6 @@ private:
     void buildColumns();
     void buildGrid();
     void rebuildRows();
-    void synchronizeRows();
     void runFocusStep();
     void onLoaded(engine::ui::DataGrid& grid);
     void onCurrentCellChanged(std::optional<engine::ui::DataGridCellPosition> cell);
