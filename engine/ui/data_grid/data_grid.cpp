@@ -79,20 +79,8 @@ namespace {
 
 const char* kRowTarget = "application/x-data-grid-row";
 
-void setSourceArgb(cairo_t* cr, std::uint32_t argb) {
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          ((argb >> 24) & 0xFF) / 255.0);
-}
-
 double secondsNow() {
     return std::chrono::duration<double>(Clock::current().monotonicNow()).count();
-}
-
-std::string trimmed(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 bool controlHeld(guint state) { return (state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0; }
@@ -540,7 +528,7 @@ bool DataGrid::commitText(int row, int column, const std::string& text) {
     DataGridRowPtr target = rows_[row];
     const DataGridColumn& col = config_.columns[column];
     const bool number = col.kind == DataGridColumnKind::number;
-    const DataGridValue given = number ? DataGridValue(trimmed(text)) : DataGridValue(text);
+    const DataGridValue given = number ? DataGridValue(trimDataGridText(text)) : DataGridValue(text);
     std::weak_ptr<bool> alive = alive_;
     if (col.validator) {
         if (std::optional<std::string> message = col.validator(*target, given)) {
@@ -551,7 +539,7 @@ bool DataGrid::commitText(int row, int column, const std::string& text) {
     }
     DataGridValue value = given;
     if (number) {
-        std::string digits = trimmed(text);
+        std::string digits = trimDataGridText(text);
         std::erase(digits, ',');
         const std::optional<double> read = parseDataGridNumber(digits);
         if (!read || !std::isfinite(*read)) return false;  // unreadable: the old value stays
@@ -676,7 +664,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
     if (config_.paletteSource) config_.palette = config_.paletteSource();
     const DataGridPalette& palette = config_.palette;
     const double time = secondsNow();
-    setSourceArgb(cr, palette.surface);
+    setDataGridSource(cr, palette.surface);
     cairo_paint(cr);
     const double rh = config_.rowHeight;
     const double hh = config_.headerHeight;
@@ -696,7 +684,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
     for (int r = first; r <= last; ++r) {
         const double y = hh + r * rh - top;
         const std::optional<std::uint32_t> color = config_.rowColor ? config_.rowColor(*rows_[r], r) : std::nullopt;
-        setSourceArgb(cr, color.value_or(palette.surface));
+        setDataGridSource(cr, color.value_or(palette.surface));
         cairo_rectangle(cr, 0, y, width, rh);
         cairo_fill(cr);
         double x = -left;
@@ -705,7 +693,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
             if (x + w > 0 && x < width) {
                 const DataGridRect rect{x, y, w, rh};
                 if (block && r >= selFirst.row && r <= selLast.row && c >= selFirst.column && c <= selLast.column) {
-                    setSourceArgb(cr, palette.selection);
+                    setDataGridSource(cr, palette.selection);
                     cairo_rectangle(cr, x, y, w, rh);
                     cairo_fill(cr);
                 }
@@ -717,7 +705,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
                 for (const DataGridZone& zone : zones) {
                     animated = animated || zone.animated;
                     if (zone.name == hovered_ && (zone.action || !zone.menu.empty())) {
-                        setSourceArgb(cr, palette.hover);
+                        setDataGridSource(cr, palette.hover);
                         cairo_rectangle(cr, zone.rect.x, zone.rect.y, zone.rect.width, zone.rect.height);
                         cairo_fill(cr);
                     }
@@ -726,13 +714,13 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
             }
             x += w;
         }
-        setSourceArgb(cr, palette.gridLine);
+        setDataGridSource(cr, palette.gridLine);
         cairo_rectangle(cr, 0, y + rh - 1, width, 1);
         cairo_fill(cr);
     }
     if (current_ && current_->row >= first && current_->row <= last) {
         const DataGridRect rect = cellRect(current_->row, current_->column);
-        setSourceArgb(cr, palette.cursor);
+        setDataGridSource(cr, palette.cursor);
         cairo_set_line_width(cr, 2);
         cairo_rectangle(cr, rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2);
         cairo_stroke(cr);
@@ -740,7 +728,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
     cairo_restore(cr);
 
     // Pinned header.
-    setSourceArgb(cr, palette.header);
+    setDataGridSource(cr, palette.header);
     cairo_rectangle(cr, 0, 0, width, hh);
     cairo_fill(cr);
     DataGridCellPaint header;
@@ -756,7 +744,7 @@ void DataGrid::paintTo(cairo_t* cr, int width, int height) {
                         std::nullopt, 600);
         }
         x += column.width;
-        setSourceArgb(cr, palette.gridLine);
+        setDataGridSource(cr, palette.gridLine);
         cairo_rectangle(cr, x - 1, 0, 1, hh);
         cairo_fill(cr);
     }

@@ -52,11 +52,6 @@ cairo_t* scratchContext() {
     return cr;
 }
 
-void setSource(cairo_t* cr, std::uint32_t argb) {
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          ((argb >> 24) & 0xFF) / 255.0);
-}
-
 std::string groupThousands(const std::string& digits) {
     std::string out;
     const std::size_t n = digits.size();
@@ -68,6 +63,17 @@ std::string groupThousands(const std::string& digits) {
 }
 
 }  // namespace
+
+void setDataGridSource(cairo_t* cr, std::uint32_t argb) {
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          ((argb >> 24) & 0xFF) / 255.0);
+}
+
+std::string trimDataGridText(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) return "";
+    return std::string(text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1));
+}
 
 std::string dataGridValueText(const DataGridValue& value) {
     if (const double* number = std::get_if<double>(&value)) {
@@ -134,11 +140,8 @@ std::string formatDataGridNumber(std::string_view pattern, double value) {
 }
 
 std::optional<double> parseDataGridNumber(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    if (begin == end) return std::nullopt;
-    const std::string trimmed(text.substr(begin, end - begin));
+    const std::string trimmed = trimDataGridText(text);
+    if (trimmed.empty()) return std::nullopt;
     // Digits, one point, a sign and an exponent only: strtod alone would also take "inf" and hex.
     for (char c : trimmed) {
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E')
@@ -190,7 +193,7 @@ double DataGridCellPaint::text(std::string_view text, double x, double width, Al
     // The layout is as wide as the box; its own alignment would move the text again.
     pango_layout_set_width(layout, static_cast<int>(used * PANGO_SCALE) + PANGO_SCALE);
     cairo_save(cr);
-    setSource(cr, color.value_or(textColor));
+    setDataGridSource(cr, color.value_or(textColor));
     cairo_move_to(cr, left, rect.y + (rect.height - logical.height) / 2);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);

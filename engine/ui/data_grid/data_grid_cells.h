@@ -32,6 +32,10 @@ std::string formatDataGridNumber(std::string_view pattern, double value);
 int dataGridPatternDecimals(std::string_view pattern);
 // value rounded to decimals through its fixed text form; non-finite values unchanged.
 double roundDataGridNumber(double value, int decimals);
+// text without leading and trailing blanks.
+std::string trimDataGridText(std::string_view text);
+// Sets an 0xAARRGGBB colour as cr's source.
+void setDataGridSource(cairo_t* cr, std::uint32_t argb);
 // A decimal number read from the whole of text ("1250", "-3.5", " 2 "); none otherwise.
 std::optional<double> parseDataGridNumber(std::string_view text);
 

@@ -42,12 +42,6 @@ std::optional<double> readNumber(const DataGridValue& value, bool removeCommas) 
     return engine::ui::parseDataGridNumber(text);
 }
 
-std::string trimmedText(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
 std::optional<std::string> numberValidator(const std::string& field, const DataGridRow& row, const DataGridValue& value) {
     const std::optional<double> number = readNumber(value, true);
     if (!number || !std::isfinite(*number)) return "Enter a valid number";
@@ -57,14 +51,14 @@ std::optional<std::string> numberValidator(const std::string& field, const DataG
         if (field == "quantity" && *number <= 0) return "Quantity must be greater than 0";
         if (field == "unitPrice" && *number < 0) return "Unit price cannot be negative";
         const auto unit = row.cells.find("unit");
-        const bool blankUnit = unit == row.cells.end() || trimmedText(engine::ui::dataGridValueText(unit->second)).empty();
+        const bool blankUnit = unit == row.cells.end() || engine::ui::trimDataGridText(engine::ui::dataGridValueText(unit->second)).empty();
         if ((field == "quantity" || field == "unitPrice") && blankUnit) return "Set a unit before pricing this group";
     }
     return std::nullopt;
 }
 
 std::optional<std::string> unitValidator(const DataGridRow&, const DataGridValue& value) {
-    if (trimmedText(engine::ui::dataGridValueText(value)).empty()) return "Unit is required";
+    if (engine::ui::trimDataGridText(engine::ui::dataGridValueText(value)).empty()) return "Unit is required";
     return std::nullopt;
 }
 
@@ -73,11 +67,6 @@ std::optional<std::string> marginValidator(bool showMarkup, const DataGridValue&
     if (!number || !std::isfinite(*number) || *number < 0) return "Enter a valid percentage";
     if (!showMarkup && *number >= 100) return "Margin must be below 100%";
     return std::nullopt;
-}
-
-void setSource(cairo_t* cr, vondi::Argb argb) {
-    cairo_set_source_rgba(cr, vondi::redOf(argb) / 255.0, vondi::greenOf(argb) / 255.0, vondi::blueOf(argb) / 255.0,
-                          vondi::alphaOf(argb) / 255.0);
 }
 
 // An icon glyph centred in a square, drawn through the shared pill painter.
@@ -525,7 +514,7 @@ void LineItemGridTable::renderName(DataGridCellPaint& paint) {
     if (settings_.litIds.contains(id)) {
         const DataGridRect bar{x, cell.y + 8, 3, cell.height - 16};
         if (cr) {
-            setSource(cr, scheme.tertiary);
+            engine::ui::setDataGridSource(cr, scheme.tertiary);
             cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
             cairo_fill(cr);
         }
@@ -545,13 +534,13 @@ void LineItemGridTable::renderName(DataGridCellPaint& paint) {
         const std::optional<bool> value = data.selection;
         if (cr) {
             const bool filled = !value || *value;
-            setSource(cr, filled ? scheme.primary : scheme.onSurfaceVariant);
+            engine::ui::setDataGridSource(cr, filled ? scheme.primary : scheme.onSurfaceVariant);
             cairo_set_line_width(cr, 2);
             cairo_rectangle(cr, box.x + 2, box.y + 2, 14, 14);
             if (filled) cairo_fill(cr);
             else cairo_stroke(cr);
             if (filled) {
-                setSource(cr, scheme.onPrimary);
+                engine::ui::setDataGridSource(cr, scheme.onPrimary);
                 if (!value) {
                     cairo_rectangle(cr, box.x + 5, box.y + 8, 8, 2);
                     cairo_fill(cr);
@@ -658,7 +647,7 @@ void LineItemGridTable::renderSources(DataGridCellPaint& paint) {
         cairo_arc(cr, button.x + button.width - r, button.y + r, r, -M_PI / 2, M_PI / 2);
         cairo_arc(cr, button.x + r, button.y + r, r, M_PI / 2, 3 * M_PI / 2);
         cairo_close_path(cr);
-        setSource(cr, vondi::withOpacity(scheme.primary, 0.12));
+        engine::ui::setDataGridSource(cr, vondi::withOpacity(scheme.primary, 0.12));
         cairo_fill(cr);
     }
     paint.text(engine::ui::formatDataGridNumber(paint.column->pattern, *count), button.x, button.width,
@@ -715,7 +704,7 @@ void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
         const DataGridRect ring{x, cell.y + (cell.height - 16) / 2, 16, 16};
         if (paint.cr) {
             const double start = std::fmod(paint.time * 2 * M_PI, 2 * M_PI);
-            setSource(paint.cr, scheme.primary);
+            engine::ui::setDataGridSource(paint.cr, scheme.primary);
             cairo_set_line_width(paint.cr, 2);
             cairo_new_sub_path(paint.cr);
             cairo_arc(paint.cr, ring.x + 8, ring.y + 8, 7, start, start + M_PI * 1.5);
