@@ -164,6 +164,11 @@ TEST_F(DataGridTest, ScrollAnimatesOnTheClockAndPaintsOnlyVisibleRows) {
     EXPECT_EQ(state.scrollOffset(), state.maxScrollExtent());
     EXPECT_GT(offsets.size(), 2u);
 
+    // The wheel scrolls too, and stops the animation's hold on the offset.
+    InputDriver input(*window);
+    input.scroll(input.at(grid->body(), 100, 100), 0, -1);
+    EXPECT_LT(state.scrollOffset(), state.maxScrollExtent());
+
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, 42 + 44 * 3);
     cairo_t* cr = cairo_create(surface);
     const std::size_t before = grid->rendererCalls();

@@ -219,12 +219,17 @@ TEST_F(LineItemGridTableTest, RowsAndCellsFollowTheItems) {
     for (const Case& c : cases) EXPECT_EQ(LineItemGridTable::displayMargin(c.margin, c.markup), c.shown);
     third->quantity = std::nan("");
     third->unitPrice = INFINITY;
+    // Plain text, never markup; a huge name is laid out only in part.
+    child1->name = "<b>bold</b> & " + std::string(1 << 20, 'x');
     auto s = settings(rows());
     apply(std::move(s));
     pumpUntilIdle();
     EXPECT_TRUE(std::isnan(std::get<double>(grid().cellValue(rowIndex("t"), "quantity"))));
     EXPECT_EQ(grid().paintedText(rowIndex("t"), "quantity"), "NaN");
     EXPECT_EQ(grid().paintedText(rowIndex("t"), "unitPrice"), "∞");
+    const std::string painted = grid().paintedText(rowIndex("c1"), "name");
+    EXPECT_EQ(painted.substr(0, 13), "<b>bold</b> &");
+    EXPECT_LE(painted.size(), 400u);
 }
 
 TEST_F(LineItemGridTableTest, ColumnsTitlesWidthsAndResizing) {
