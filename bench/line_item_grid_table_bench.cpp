@@ -97,37 +97,54 @@ void BM_FrameAtTheEnd(benchmark::State& state) {
     });
 }
 
-// 120 frames over 2 s of scrolling through the whole estimate: each from the
-// adjustment change to the end of the grid's draw handler on the display.
+// 120 frames over 2 s of scrolling through the whole estimate, the offset set
+// in the frame clock's update phase as kinetic scrolling does: each frame from
+// the adjustment change to the end of the grid's draw on the display.
 void BM_ScriptedScrollWorstFrame(benchmark::State& state) {
     Shown shown(sampleSettings());
     auto& grid = shown.grid();
     using Clock = std::chrono::steady_clock;
-    Clock::time_point painted;
-    bool drawn = false;
+    struct Run {
+        engine::ui::DataGrid* grid = nullptr;
+        int frame = 0;
+        bool changed = false;
+        Clock::time_point start;
+        double worst = 0, total = 0;
+    } run;
+    run.grid = &grid;
     // After the grid's own children (the body) have painted.
     grid.signal_draw().connect(
-        [&](const Cairo::RefPtr<Cairo::Context>&) {
-            painted = Clock::now();
-            drawn = true;
+        [&run](const Cairo::RefPtr<Cairo::Context>&) {
+            if (!run.changed) return false;
+            run.changed = false;
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - run.start).count();
+            run.worst = std::max(run.worst, ms);
+            run.total += ms;
             return false;
         },
         true);
     double worst = 0;
     for (auto _ : state) {
-        const double extent = grid.stateManager().maxScrollExtent();
-        worst = 0;
-        double total = 0;
-        for (int frame = 1; frame <= 120; ++frame) {
-            drawn = false;
-            const auto start = Clock::now();
-            grid.verticalAdjustment().set_value(extent * frame / 120.0);
-            while (!drawn) Gtk::Main::iteration(true);
-            const double ms = std::chrono::duration<double, std::milli>(painted - start).count();
-            worst = std::max(worst, ms);
-            total += ms;
-        }
-        state.SetIterationTime(total / 1000.0);
+        run.frame = 0;
+        run.worst = run.total = 0;
+        const guint tick = gtk_widget_add_tick_callback(
+            GTK_WIDGET(grid.gobj()),
+            [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+                auto* r = static_cast<Run*>(data);
+                if (r->changed) return G_SOURCE_CONTINUE;  // the last change is not painted yet
+                if (r->frame >= 120) return G_SOURCE_CONTINUE;
+                ++r->frame;
+                r->start = Clock::now();
+                r->changed = true;
+                auto& manager = r->grid->stateManager();
+                r->grid->verticalAdjustment().set_value(manager.maxScrollExtent() * r->frame / 120.0);
+                return G_SOURCE_CONTINUE;
+            },
+            &run, nullptr);
+        while (run.frame < 120 || run.changed) Gtk::Main::iteration(true);
+        gtk_widget_remove_tick_callback(GTK_WIDGET(grid.gobj()), tick);
+        worst = std::max(worst, run.worst);
+        state.SetIterationTime(run.total / 1000.0);
     }
     state.counters["worst_ms"] = worst;
 }

@@ -410,10 +410,12 @@ void LineItemGridTable::synchronizeRows() {
             rows.push_back(makeGridRow(data, ids[i]));
         } else {
             DataGridRowPtr row = kept->second;
-            row->data = LineItemGridRowData{data};
-            const std::string itemId = data.item ? data.item->id : "";
-            const bool held = state_.pendingEdits.contains(itemId) || state_.inFlightEdits.contains(itemId) ||
-                              state_.failedEdits.contains(itemId);
+            if (auto* carried = std::any_cast<LineItemGridRowData>(&row->data)) carried->row = data;
+            else row->data = LineItemGridRowData{data};
+            static const std::string noId;
+            const std::string& itemId = data.item ? data.item->id : noId;
+            auto holds = [&itemId](const auto& edits) { return !edits.empty() && edits.contains(itemId); };
+            const bool held = holds(state_.pendingEdits) || holds(state_.inFlightEdits) || holds(state_.failedEdits);
             // Written in place, without change events or validation; one repaint follows.
             writeCells(data, settings_.showMarkup, row->cells,
                        [&](const char* field) { return held && state_.heldBack(itemId, field); });
@@ -421,7 +423,8 @@ void LineItemGridTable::synchronizeRows() {
         }
         state_.rowIndex[ids[i]] = rows.back();
     }
-    state_.gridRows = rows;
+    if (!orderChanged) state_.gridRows = std::move(rows);  // the grid holds these very rows, in this order
+    else state_.gridRows = rows;
     if (orderChanged) {
         const auto current = manager.currentCell();
         const bool editing = manager.isEditing();
