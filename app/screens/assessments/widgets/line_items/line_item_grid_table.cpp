@@ -130,36 +130,39 @@ double citationCount(const vondi::LineItem& item) {
 template <typename Skip>
 void writeCells(const LineItemTableRowData& row, bool showMarkup, DataGridRow::CellsMap& cells, Skip skip) {
     static const vondi::LineItem empty;
+    static const std::string kName = "name", kQuantity = "quantity", kUnit = "unit", kUnitPrice = "unitPrice",
+                             kSources = "sources", kMargin = "margin", kCost = "cost", kActions = "actions";
     const vondi::LineItem& item = row.item ? *row.item : empty;
-    auto put = [&](const char* field, DataGridValue value) {
-        if (skip(field)) return;
-        cells[field] = std::move(value);
+    auto put = [&](const std::string& field, DataGridValue value) {
+        if (!skip(field)) cells[field] = std::move(value);
     };
-    if (row.isDependencyHeader) put("name", "Dependencies (" + std::to_string(item.dependencyLineItems.size()) + ")");
-    else if (!skip("name")) {
-        // The name's text is reused in place: most refreshes leave it as it was.
-        DataGridValue& name = cells["name"];
-        if (auto* text = std::get_if<std::string>(&name)) *text = item.name.value_or("");
-        else name = item.name.value_or("");
-    }
-    put("quantity", LineItemGridTable::normalised(item.quantity.value_or(1)));
-    if (!skip("unit")) {
-        DataGridValue& unit = cells["unit"];
-        if (auto* text = std::get_if<std::string>(&unit)) *text = item.unit.value_or("");
-        else unit = item.unit.value_or("");
-    }
-    put("unitPrice", LineItemGridTable::normalised(item.unitPrice.value_or(0)));
-    put("sources", row.item ? citationCount(item) : 0.0);
-    put("margin", LineItemGridTable::normalised(LineItemGridTable::displayMargin(item.margin, showMarkup)));
-    put("cost", LineItemGridTable::normalised(item.cost().value_or(0)));
-    if (!cells.contains("actions")) cells["actions"] = std::string();
+    // Texts are reused in place: most refreshes leave them as they were.
+    auto putText = [&](const std::string& field, const std::string& text) {
+        if (skip(field)) return;
+        DataGridValue& cell = cells[field];
+        if (auto* held = std::get_if<std::string>(&cell)) {
+            if (*held != text) *held = text;
+        } else {
+            cell = text;
+        }
+    };
+    static const std::string none;
+    if (row.isDependencyHeader) putText(kName, "Dependencies (" + std::to_string(item.dependencyLineItems.size()) + ")");
+    else putText(kName, item.name ? *item.name : none);
+    put(kQuantity, LineItemGridTable::normalised(item.quantity.value_or(1)));
+    putText(kUnit, item.unit ? *item.unit : none);
+    put(kUnitPrice, LineItemGridTable::normalised(item.unitPrice.value_or(0)));
+    put(kSources, row.item ? citationCount(item) : 0.0);
+    put(kMargin, LineItemGridTable::normalised(LineItemGridTable::displayMargin(item.margin, showMarkup)));
+    put(kCost, LineItemGridTable::normalised(item.cost().value_or(0)));
+    if (!cells.contains(kActions)) cells[kActions] = std::string();
 }
 
 }  // namespace
 
 DataGridRow::CellsMap LineItemGridTable::cellsOf(const LineItemTableRowData& row, bool showMarkup) {
     DataGridRow::CellsMap cells;
-    writeCells(row, showMarkup, cells, [](const char*) { return false; });
+    writeCells(row, showMarkup, cells, [](const std::string&) { return false; });
     return cells;
 }
 
@@ -393,6 +396,15 @@ void LineItemGridTable::synchronizeRows() {
         return;
     }
     engine::ui::DataGridStateManager& manager = *state_.stateManager;
+    if (sameRowsInPlace()) {
+        // The same ids in the same order: every grid row stays where it is, the index with it.
+        const auto& kept = manager.rows();
+        for (std::size_t i = 0; i < kept.size(); ++i) refreshRow(*kept[i], settings_.rows[i]);
+        ++state_.renderRevision;
+        manager.repaint();
+        runFocusStep();
+        return;
+    }
     const auto previous = std::move(state_.rowIndex);
     const std::vector<std::string> ids = gridIdsFor(settings_.rows);
     const auto& oldRows = manager.rows();
@@ -410,15 +422,7 @@ void LineItemGridTable::synchronizeRows() {
             rows.push_back(makeGridRow(data, ids[i]));
         } else {
             DataGridRowPtr row = kept->second;
-            if (auto* carried = std::any_cast<LineItemGridRowData>(&row->data)) carried->row = data;
-            else row->data = LineItemGridRowData{data};
-            static const std::string noId;
-            const std::string& itemId = data.item ? data.item->id : noId;
-            auto holds = [&itemId](const auto& edits) { return !edits.empty() && edits.contains(itemId); };
-            const bool held = holds(state_.pendingEdits) || holds(state_.inFlightEdits) || holds(state_.failedEdits);
-            // Written in place, without change events or validation; one repaint follows.
-            writeCells(data, settings_.showMarkup, row->cells,
-                       [&](const char* field) { return held && state_.heldBack(itemId, field); });
+            refreshRow(*row, data);
             rows.push_back(std::move(row));
         }
         state_.rowIndex[ids[i]] = rows.back();
@@ -443,6 +447,39 @@ void LineItemGridTable::synchronizeRows() {
     ++state_.renderRevision;
     manager.repaint();
     runFocusStep();
+}
+
+bool LineItemGridTable::sameRowsInPlace() const {
+    const auto& kept = state_.stateManager->rows();
+    if (kept.size() != settings_.rows.size()) return false;
+    const std::string& suffix = dependencyHeaderSuffix();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const LineItemTableRowData& data = settings_.rows[i];
+        const std::string& old = kept[i]->id;
+        if (!data.item) return false;
+        const std::string& id = data.item->id;
+        // Compared without building the new id; a row id with a repeat's suffix never matches here.
+        if (data.isDependencyHeader) {
+            if (old.size() != id.size() + suffix.size() || old.compare(0, id.size(), id) != 0 ||
+                old.compare(id.size(), suffix.size(), suffix) != 0)
+                return false;
+        } else if (old != id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LineItemGridTable::refreshRow(DataGridRow& row, const LineItemTableRowData& data) {
+    if (auto* carried = std::any_cast<LineItemGridRowData>(&row.data)) carried->row = data;
+    else row.data = LineItemGridRowData{data};
+    static const std::string noId;
+    const std::string& itemId = data.item ? data.item->id : noId;
+    auto holds = [&itemId](const auto& edits) { return !edits.empty() && edits.contains(itemId); };
+    const bool held = holds(state_.pendingEdits) || holds(state_.inFlightEdits) || holds(state_.failedEdits);
+    // Written in place, without change events or validation; one repaint follows.
+    writeCells(data, settings_.showMarkup, row.cells,
+               [&](const std::string& field) { return held && state_.heldBack(itemId, field); });
 }
 
 void LineItemGridTable::focusRowWhenPresent(const std::string& rowId) {

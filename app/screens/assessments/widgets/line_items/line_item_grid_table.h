@@ -146,6 +146,9 @@ private:
     void buildGrid();
     void rebuildRows();
     void runFocusStep();
+    bool sameRowsInPlace() const;
+    // New row data and cell values for a kept grid row, leaving out held-back fields.
+    void refreshRow(engine::ui::DataGridRow& row, const LineItemTableRowData& data);
     void onLoaded(engine::ui::DataGrid& grid);
     void onCurrentCellChanged(std::optional<engine::ui::DataGridCellPosition> cell);
     void later(std::function<void()> action);
