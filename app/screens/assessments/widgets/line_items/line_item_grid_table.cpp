@@ -647,15 +647,22 @@ void LineItemGridTable::renderQuantity(DataGridCellPaint& paint) {
             spec.radius = 4;
             spec.paddingX = 4;
             spec.fontSize = 11;
-            spec.maxWidth = cell.width - 8;
             spec.runs = {{engine::ui::formatDataGridNumber(kQuantityPattern, *change.before) + " → " +
                               engine::ui::formatDataGridNumber(kQuantityPattern, *change.after),
                           scheme.tertiary, 700}};
+            // Scaled down, never cut, when the cell is narrower than the badge.
             const PillSize size = measurePill(spec);
-            const double width = std::min(size.width, cell.width - 8);
-            const DataGridRect badge{cell.x + cell.width - 4 - width, cell.y + (cell.height - size.height) / 2, width,
-                                     size.height};
-            if (paint.cr) paintPill(paint.cr, spec, badge.x, badge.y);
+            const double scale = std::min(1.0, (cell.width - 8) / std::max(1.0, size.width));
+            const DataGridRect badge{cell.x + cell.width - 4 - size.width * scale,
+                                     cell.y + (cell.height - size.height * scale) / 2, size.width * scale,
+                                     size.height * scale};
+            if (cairo_t* cr = paint.cr) {
+                cairo_save(cr);
+                cairo_translate(cr, badge.x, badge.y);
+                cairo_scale(cr, scale, scale);
+                paintPill(cr, spec, 0, 0);
+                cairo_restore(cr);
+            }
             if (paint.paintedText) {
                 if (!paint.paintedText->empty()) paint.paintedText->push_back(' ');
                 paint.paintedText->append(spec.text());
