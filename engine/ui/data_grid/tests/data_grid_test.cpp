@@ -47,6 +47,8 @@ TEST(DataGridNumbers, PatternsRoundGroupAndTrim) {
 class DataGridTest : public ::testing::Test {
 protected:
     ScopedVirtualClock clock;
+    // Another program's window taking the shared display's focus would commit an open editor.
+    testing_support::DisplayFocusChangesIgnored focusChanges;
     std::shared_ptr<ProviderContainer> container;
     std::unique_ptr<ListenerScope> scope;
     std::unique_ptr<Gtk::Window> window;

@@ -272,8 +272,8 @@ void LineItemGridTable::buildGrid() {
         engine::ui::DataGrid* old = state_.grid;
         state_.grid = nullptr;
         state_.stateManager = nullptr;
+        // A removed view goes by itself on the idle turn, so this may run inside one of its handlers.
         gridHolder_.remove(*old);
-        delete old;
     }
     engine::ui::DataGridConfig config;
     config.name = "line_item_grid";

@@ -58,6 +58,8 @@ LineItemTableRowData rowOf(vondi::LineItemPtr line, int depth = 0) {
 class LineItemGridTableTest : public ::testing::Test {
 protected:
     engine::ScopedVirtualClock clock;
+    // Another program's window taking the shared display's focus would commit an open editor.
+    testing_support::DisplayFocusChangesIgnored focusChanges;
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> scope;
     std::unique_ptr<Gtk::Window> window;
