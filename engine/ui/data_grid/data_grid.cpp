@@ -307,15 +307,9 @@ void DataGrid::buildWidgets() {
             [this](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
                 data.set(kRowTarget, draggedRowId_);
             });
-        auto dropAt = [this](int x, int y) -> std::pair<int, DataGridDropPosition> {
-            const int row = rowAtY(y);
-            if (row < 0) return {-1, DataGridDropPosition::inside};
-            const double within = (y - config_.headerHeight + vadj_->get_value()) - row * config_.rowHeight;
-            const auto position = within < config_.rowHeight / 4       ? DataGridDropPosition::above
-                                  : within > config_.rowHeight * 3 / 4 ? DataGridDropPosition::below
-                                                                       : DataGridDropPosition::inside;
-            (void)x;
-            return {row, position};
+        auto dropAt = [this](int, int y) -> std::pair<int, DataGridDropPosition> {
+            const auto target = dropTargetAt(y);
+            return target ? *target : std::pair{-1, DataGridDropPosition::inside};
         };
         area_.signal_drag_motion().connect(
             [this, dropAt](const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time) {
@@ -377,6 +371,16 @@ void DataGrid::onMount() {
     loaded_ = true;
     updateAdjustments();
     if (config_.onLoaded) config_.onLoaded(*this);
+}
+
+std::optional<std::pair<int, DataGridDropPosition>> DataGrid::dropTargetAt(double y) const {
+    const int row = rowAtY(y);
+    if (row < 0) return std::nullopt;
+    const double within = (y - config_.headerHeight + vadj_->get_value()) - row * config_.rowHeight;
+    const auto position = within < config_.rowHeight / 4       ? DataGridDropPosition::above
+                          : within > config_.rowHeight * 3 / 4 ? DataGridDropPosition::below
+                                                               : DataGridDropPosition::inside;
+    return std::pair{row, position};
 }
 
 void DataGrid::setColumnWidth(int column, double width) {

@@ -147,6 +147,9 @@ public:
     std::vector<DataGridZone> zonesOf(int row, const std::string& field);
     // The zone under a point of the body (the drawing area), if any.
     std::optional<DataGridZone> zoneAt(double x, double y);
+    // The row a drop at body height y lands on, and whether above it (its top
+    // quarter), below it (its bottom quarter) or inside it.
+    std::optional<std::pair<int, DataGridDropPosition>> dropTargetAt(double y) const;
     // The selected block, as (first row, first column) to (last row, last column).
     std::pair<DataGridCellPosition, DataGridCellPosition> selection() const;
     bool cellReadOnly(int row, int column) const;

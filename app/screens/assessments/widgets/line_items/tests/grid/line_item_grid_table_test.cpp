@@ -420,6 +420,15 @@ TEST_F(LineItemGridTableTest, NameCellZones) {
     EXPECT_EQ(zone("p", "name", "line_item_review_p")->tooltip, "Approve");
 
     // The indent: the expand zone of a depth-0 group against a depth-1 group.
+    // Drops land above, inside or below the row under the pointer.
+    const double top = grid().cellRect(rowIndex("p"), 0).y;
+    using engine::ui::DataGridDropPosition;
+    for (auto [dy, position] : {std::pair{2.0, DataGridDropPosition::above}, std::pair{22.0, DataGridDropPosition::inside},
+                                std::pair{42.0, DataGridDropPosition::below}}) {
+        EXPECT_EQ(grid().dropTargetAt(top + dy), std::pair(rowIndex("p"), position)) << dy;
+    }
+    EXPECT_FALSE(grid().dropTargetAt(10));  // the header
+
     auto nested = settings(rows());
     nested.dragHandleFor = [](const LineItemTableRowData& row) { return !row.isDependencyHeader; };
     nested.rows[0].depth = 1;
