@@ -191,14 +191,21 @@ void DataGridStateManager::pasteBlock(const std::vector<std::vector<std::string>
     }
 }
 
-Subscription DataGridStateManager::addListener(std::function<void()> listener) {
-    const int id = grid_.nextListener_++;
-    grid_.listeners_[id] = std::move(listener);
-    std::weak_ptr<bool> alive = grid_.alive_;
-    DataGrid* grid = &grid_;
-    return Subscription([alive, grid, id] {
-        if (!alive.expired()) grid->listeners_.erase(id);
+namespace {
+
+// Registers listener in listeners until the subscription ends (or the grid goes first).
+template <typename F>
+Subscription registerIn(std::map<int, F>& listeners, int id, F listener, std::weak_ptr<bool> alive) {
+    listeners[id] = std::move(listener);
+    return Subscription([alive = std::move(alive), map = &listeners, id] {
+        if (!alive.expired()) map->erase(id);
     });
+}
+
+}  // namespace
+
+Subscription DataGridStateManager::addListener(std::function<void()> listener) {
+    return registerIn(grid_.listeners_, grid_.nextListener_++, std::move(listener), grid_.alive_);
 }
 
 void DataGridStateManager::repaint() { grid_.area_.queue_draw(); }
@@ -231,13 +238,7 @@ void DataGridStateManager::animateTo(double offset, std::chrono::milliseconds du
 }
 
 Subscription DataGridStateManager::addScrollListener(std::function<void(double)> listener) {
-    const int id = grid_.nextListener_++;
-    grid_.scrollListeners_[id] = std::move(listener);
-    std::weak_ptr<bool> alive = grid_.alive_;
-    DataGrid* grid = &grid_;
-    return Subscription([alive, grid, id] {
-        if (!alive.expired()) grid->scrollListeners_.erase(id);
-    });
+    return registerIn(grid_.scrollListeners_, grid_.nextListener_++, std::move(listener), grid_.alive_);
 }
 
 int DataGridStateManager::scrollPositionCount() const { return grid_.get_realized() ? 1 : 0; }
