@@ -1,0 +1,765 @@
+#include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/models/twin_lit_style.h"
+#include "app/screens/assessments/widgets/line_items/line_item_citations.h"
+#include "app/screens/assessments/widgets/line_items/line_item_outline.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+#include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/theme/theme_scope.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <unordered_set>
+
+namespace quillory {
+
+using engine::ui::DataGridCellPaint;
+using engine::ui::DataGridColumn;
+using engine::ui::DataGridColumnKind;
+using engine::ui::DataGridRect;
+using engine::ui::DataGridRow;
+using engine::ui::DataGridRowPtr;
+using engine::ui::DataGridValue;
+using engine::ui::DataGridZone;
+
+namespace {
+
+constexpr const char* kQuantityPattern = "#,##0.####";
+
+const std::string& dependencyHeaderSuffix() {
+    static const std::string suffix = ":dependencies";
+    return suffix;
+}
+
+std::optional<double> readNumber(const DataGridValue& value, bool removeCommas) {
+    if (const double* number = std::get_if<double>(&value)) return *number;
+    std::string text = engine::ui::dataGridValueText(value);
+    if (removeCommas) std::erase(text, ',');
+    return engine::ui::parseDataGridNumber(text);
+}
+
+std::optional<std::string> numberValidator(const std::string& field, const DataGridRow& row, const DataGridValue& value) {
+    const std::optional<double> number = readNumber(value, true);
+    if (!number || !std::isfinite(*number)) return "Enter a valid number";
+    if (field == "cost" && *number < 0) return "Cost cannot be negative";
+    const LineItemTableRowData& data = lineItemRowDataOf(row);
+    if (data.item && !lineItemCostableChildren(*data.item).empty()) {
+        if (field == "quantity" && *number <= 0) return "Quantity must be greater than 0";
+        if (field == "unitPrice" && *number < 0) return "Unit price cannot be negative";
+        const auto unit = row.cells.find("unit");
+        const bool blankUnit = unit == row.cells.end() || engine::ui::trimDataGridText(engine::ui::dataGridValueText(unit->second)).empty();
+        if ((field == "quantity" || field == "unitPrice") && blankUnit) return "Set a unit before pricing this group";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> unitValidator(const DataGridRow&, const DataGridValue& value) {
+    if (engine::ui::trimDataGridText(engine::ui::dataGridValueText(value)).empty()) return "Unit is required";
+    return std::nullopt;
+}
+
+std::optional<std::string> marginValidator(bool showMarkup, const DataGridValue& value) {
+    const std::optional<double> number = readNumber(value, false);
+    if (!number || !std::isfinite(*number) || *number < 0) return "Enter a valid percentage";
+    if (!showMarkup && *number >= 100) return "Margin must be below 100%";
+    return std::nullopt;
+}
+
+// An icon glyph centred in a square, drawn through the shared pill painter.
+void paintIcon(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, const DataGridRect& box) {
+    if (!cr) return;
+    PillSpec spec;
+    spec.icon = icon;
+    spec.iconSize = size;
+    spec.iconColor = color;
+    spec.square = std::min(box.width, box.height);
+    spec.paddingX = spec.paddingY = 0;
+    paintPill(cr, spec, box.x + (box.width - *spec.square) / 2, box.y + (box.height - *spec.square) / 2);
+}
+
+bool hasChildrenOrDependencies(const vondi::LineItem& item) {
+    return !item.childLineItems.empty() || !item.dependencyLineItems.empty();
+}
+
+}  // namespace
+
+std::string LineItemTableRowData::rowId() const {
+    const std::string id = item ? item->id : "";
+    return isDependencyHeader ? id + dependencyHeaderSuffix() : id;
+}
+
+const LineItemTableRowData& lineItemRowDataOf(const DataGridRow& row) {
+    static const LineItemTableRowData none;
+    const auto* data = std::any_cast<LineItemGridRowData>(&row.data);
+    return data ? data->row : none;
+}
+
+bool LineItemGridTableState::heldBack(const std::string& itemId, const std::string& field) const {
+    for (const auto* edits : {&pendingEdits, &inFlightEdits, &failedEdits}) {
+        const auto found = edits->find(itemId);
+        if (found != edits->end() && found->second.contains(field)) return true;
+    }
+    return false;
+}
+
+double LineItemGridTable::normalised(double value) { return engine::ui::roundDataGridNumber(value, 4); }
+
+double LineItemGridTable::displayMargin(std::optional<double> margin, bool showMarkup) {
+    const double m = margin.value_or(0);
+    if (!showMarkup) return m * 100;
+    return 1 - m > 0 ? m / (1 - m) * 100 : 0;
+}
+
+int LineItemGridTable::fixedHeightFor(std::size_t rows) {
+    return static_cast<int>(std::clamp(rows * kRowHeight + kHeaderHeight, 180.0, 600.0));
+}
+
+namespace {
+
+// The number of display citations without building them when no measurement can add one.
+double citationCount(const vondi::LineItem& item) {
+    if (item.measurements.empty()) return static_cast<double>(item.citations.size());
+    return static_cast<double>(lineItemCitationsForDisplay(item).size());
+}
+
+// Writes a row's cell values into cells, reusing its entries, leaving out fields skip() holds back.
+template <typename Skip>
+void writeCells(const LineItemTableRowData& row, bool showMarkup, DataGridRow::CellsMap& cells, Skip skip) {
+    static const vondi::LineItem empty;
+    static const std::string kName = "name", kQuantity = "quantity", kUnit = "unit", kUnitPrice = "unitPrice",
+                             kSources = "sources", kMargin = "margin", kCost = "cost", kActions = "actions";
+    const vondi::LineItem& item = row.item ? *row.item : empty;
+    auto put = [&](const std::string& field, DataGridValue value) {
+        if (!skip(field)) cells[field] = std::move(value);
+    };
+    // Texts are reused in place: most refreshes leave them as they were.
+    auto putText = [&](const std::string& field, const std::string& text) {
+        if (skip(field)) return;
+        DataGridValue& cell = cells[field];
+        if (auto* held = std::get_if<std::string>(&cell)) {
+            if (*held != text) *held = text;
+        } else {
+            cell = text;
+        }
+    };
+    static const std::string none;
+    if (row.isDependencyHeader) putText(kName, "Dependencies (" + std::to_string(item.dependencyLineItems.size()) + ")");
+    else putText(kName, item.name ? *item.name : none);
+    put(kQuantity, LineItemGridTable::normalised(item.quantity.value_or(1)));
+    putText(kUnit, item.unit ? *item.unit : none);
+    put(kUnitPrice, LineItemGridTable::normalised(item.unitPrice.value_or(0)));
+    put(kSources, row.item ? citationCount(item) : 0.0);
+    put(kMargin, LineItemGridTable::normalised(LineItemGridTable::displayMargin(item.margin, showMarkup)));
+    put(kCost, LineItemGridTable::normalised(item.cost().value_or(0)));
+    if (!cells.contains(kActions)) cells[kActions] = std::string();
+}
+
+}  // namespace
+
+DataGridRow::CellsMap LineItemGridTable::cellsOf(const LineItemTableRowData& row, bool showMarkup) {
+    DataGridRow::CellsMap cells;
+    writeCells(row, showMarkup, cells, [](const std::string&) { return false; });
+    return cells;
+}
+
+LineItemGridTable::LineItemGridTable(engine::Ref ref, LineItemGridTableSettings settings)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), settings_(std::move(settings)) {
+    set_name("line_item_grid_table");
+    if (settings_.header) pack_start(*settings_.header, false, false);
+    pack_start(gridHolder_, !settings_.fixedHeight, !settings_.fixedHeight);
+    initState();
+    buildGrid();
+}
+
+LineItemGridTable::~LineItemGridTable() { *alive_ = false; }
+
+void LineItemGridTable::initState() {
+    buildColumns();
+    rebuildRows();
+}
+
+void LineItemGridTable::onMount() {}
+
+void LineItemGridTable::later(std::function<void()> action) {
+    if (!action) return;
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([alive, action = std::move(action)] {
+        if (!alive.expired()) action();
+    });
+}
+
+void LineItemGridTable::buildColumns() {
+    using R = engine::ui::DataGridRenderer;
+    auto render = [this](void (LineItemGridTable::*method)(DataGridCellPaint&)) -> R {
+        return [this, method](DataGridCellPaint& paint) { (this->*method)(paint); };
+    };
+    auto number = [](const std::string& field) {
+        return [field](const DataGridRow& row, const DataGridValue& value) { return numberValidator(field, row, value); };
+    };
+    const bool markup = settings_.showMarkup;
+    state_.columns = {
+        {.title = "Name", .field = "name", .width = 360, .minWidth = 180, .renderer = render(&LineItemGridTable::renderName)},
+        {.title = "Qty", .field = "quantity", .kind = DataGridColumnKind::number, .pattern = kQuantityPattern,
+         .width = 100, .renderer = render(&LineItemGridTable::renderQuantity), .validator = number("quantity")},
+        {.title = "Unit", .field = "unit", .width = 110, .renderer = render(&LineItemGridTable::renderPlain),
+         .validator = unitValidator},
+        {.title = "Unit price", .field = "unitPrice", .kind = DataGridColumnKind::number, .pattern = kQuantityPattern,
+         .width = 125, .renderer = render(&LineItemGridTable::renderPlain), .validator = number("unitPrice")},
+        {.title = "Sources", .field = "sources", .kind = DataGridColumnKind::number, .width = 90, .readOnly = true,
+         .renderer = render(&LineItemGridTable::renderSources)},
+        {.title = markup ? "Markup %" : "Margin %", .field = "margin", .kind = DataGridColumnKind::number,
+         .pattern = kQuantityPattern, .width = 110, .renderer = render(&LineItemGridTable::renderPlain),
+         .validator = [markup](const DataGridRow&, const DataGridValue& value) { return marginValidator(markup, value); }},
+        {.title = "Cost", .field = "cost", .kind = DataGridColumnKind::number, .pattern = kQuantityPattern, .width = 130,
+         .renderer = render(&LineItemGridTable::renderPlain), .validator = number("cost")},
+        {.title = "", .field = "actions", .width = 110, .readOnly = true, .renderer = render(&LineItemGridTable::renderActions)},
+    };
+    for (DataGridColumn& column : state_.columns) {
+        const auto width = state_.columnWidths.find(column.field);
+        if (width != state_.columnWidths.end() && std::isfinite(width->second) && width->second >= column.minWidth)
+            column.width = width->second;
+    }
+}
+
+std::vector<std::string> LineItemGridTable::gridIdsFor(const std::vector<LineItemTableRowData>& rows) {
+    // A repeated row id (an item in its place and as a dependency elsewhere)
+    // gets a suffix inside the grid, so neither row takes the other's place.
+    std::vector<std::string> ids;
+    ids.reserve(rows.size());
+    std::unordered_map<std::string, int> seen;
+    bool warned = false;
+    for (const LineItemTableRowData& row : rows) {
+        std::string id = row.rowId();
+        const int count = seen[id]++;
+        if (count > 0) {
+            if (!warned) g_warning("line-item grid: repeated row id %s; the rows are kept apart", id.c_str());
+            warned = true;
+            id += "#" + std::to_string(count + 1);
+        }
+        ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+DataGridRowPtr LineItemGridTable::makeGridRow(const LineItemTableRowData& row, const std::string& gridId) {
+    auto gridRow = std::make_shared<DataGridRow>();
+    gridRow->id = gridId;
+    gridRow->data = LineItemGridRowData{row};
+    gridRow->cells = cellsOf(row, settings_.showMarkup);
+    return gridRow;
+}
+
+void LineItemGridTable::rebuildRows() {
+    const std::vector<std::string> ids = gridIdsFor(settings_.rows);
+    state_.gridRows.clear();
+    state_.rowIndex.clear();
+    state_.gridRows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        DataGridRowPtr row = makeGridRow(settings_.rows[i], ids[i]);
+        state_.rowIndex[ids[i]] = row;
+        state_.gridRows.push_back(std::move(row));
+    }
+}
+
+void LineItemGridTable::buildGrid() {
+    if (state_.grid) {
+        scrollListener_ = {};
+        changeListener_ = {};
+        engine::ui::DataGrid* old = state_.grid;
+        state_.grid = nullptr;
+        state_.stateManager = nullptr;
+        // A removed view goes by itself on the idle turn, so this may run inside one of its handlers.
+        gridHolder_.remove(*old);
+    }
+    engine::ui::DataGridConfig config;
+    config.name = "line_item_grid";
+    config.columns = state_.columns;
+    config.rowHeight = kRowHeight;
+    config.headerHeight = kHeaderHeight;
+    config.paletteSource = [this] {
+        const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+        return engine::ui::DataGridPalette{.surface = scheme.surface,
+                                           .onSurface = scheme.onSurface,
+                                           .header = scheme.surfaceContainer,
+                                           .onHeader = scheme.onSurfaceVariant,
+                                           .gridLine = scheme.outlineVariant,
+                                           .selection = vondi::withOpacity(scheme.primary, 0.16),
+                                           .cursor = scheme.primary,
+                                           .hover = vondi::withOpacity(scheme.onSurface, 0.08)};
+    };
+    const bool readOnly = settings_.readOnly;
+    config.cellReadOnly = [readOnly](const DataGridRow& row, const DataGridColumn&) {
+        return readOnly || lineItemRowDataOf(row).isDependencyHeader;
+    };
+    config.rowColor = [this](const DataGridRow& row, int) { return rowColor(row); };
+    config.copyText = [](std::string text) { engine::unawaited(clipboard::setText(std::move(text))); };
+    config.onLoaded = [this](engine::ui::DataGrid& grid) { onLoaded(grid); };
+    config.onValidationFailed = [this](const DataGridRow&, const std::string&, const std::string& message) {
+        BuildContextExtensions::showErrorToast(*this, message);
+    };
+    config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) {
+        // Held back until saved, so a list update does not overwrite what was typed.
+        const LineItemTableRowData& data = lineItemRowDataOf(*change.row);
+        if (data.item) state_.pendingEdits[data.item->id][change.field] = change.newValue;
+    };
+    config.onCurrentCellChanged = [this](std::optional<engine::ui::DataGridCellPosition> cell) {
+        onCurrentCellChanged(cell);
+    };
+    if (!readOnly && (settings_.dragHandleFor || settings_.onRowDrop)) {
+        config.rowDragSource = [this](const DataGridRow& row) {
+            return settings_.dragHandleFor && settings_.dragHandleFor(lineItemRowDataOf(row));
+        };
+        config.rowDropAllowed = [this](const std::string& id, const DataGridRow& target, engine::ui::DataGridDropPosition at) {
+            return !settings_.rowDropAllowed || settings_.rowDropAllowed(id, lineItemRowDataOf(target), at);
+        };
+        config.onRowDrop = [this](const std::string& id, const DataGridRow& target, engine::ui::DataGridDropPosition at) {
+            if (auto callback = settings_.onRowDrop) callback(id, lineItemRowDataOf(target), at);
+        };
+    }
+    auto* grid = Gtk::manage(new engine::ui::DataGrid(ref(), std::move(config), state_.gridRows));
+    state_.grid = grid;
+    ++state_.renderRevision;
+    if (settings_.fixedHeight) {
+        grid->set_size_request(-1, fixedHeightFor(settings_.rows.size()));
+        grid->set_vexpand(false);
+    } else {
+        grid->set_vexpand(true);
+    }
+    gridHolder_.pack_start(*grid, !settings_.fixedHeight, !settings_.fixedHeight);
+    grid->show();
+}
+
+void LineItemGridTable::onLoaded(engine::ui::DataGrid& grid) {
+    scrollListener_ = {};
+    changeListener_ = {};
+    state_.stateManager = &grid.stateManager();
+    ++state_.loadCount;
+    scrollListener_ = grid.stateManager().addScrollListener([this](double offset) {
+        if (!state_.stateManager || state_.stateManager->scrollPositionCount() != 1) return;
+        if (auto callback = settings_.onVisibleRowChanged) callback(static_cast<int>(std::floor(offset / kRowHeight)));
+    });
+    runFocusStep();
+}
+
+void LineItemGridTable::onCurrentCellChanged(std::optional<engine::ui::DataGridCellPosition> cell) {
+    if (!cell || !state_.stateManager) return;
+    const auto& rows = state_.stateManager->rows();
+    if (cell->row < 0 || cell->row >= static_cast<int>(rows.size())) return;
+    const DataGridRowPtr& row = rows[cell->row];
+    if (state_.lastActiveRowId == row->id) return;
+    state_.lastActiveRowId = row->id;
+    const LineItemTableRowData& data = lineItemRowDataOf(*row);
+    if (data.isDependencyHeader || !data.item || !settings_.onActiveItemChanged) return;
+    // The list may rebuild or drop this grid in answer: after the event.
+    later([this, item = data.item] {
+        // A copy: the callback may destroy this table, and with it the setting.
+        if (auto callback = settings_.onActiveItemChanged) callback(item);
+    });
+}
+
+void LineItemGridTable::setSettings(LineItemGridTableSettings settings) {
+    const bool rebuild = settings.showMarkup != settings_.showMarkup || settings.readOnly != settings_.readOnly;
+    const bool colours = settings.selectedIds != settings_.selectedIds || settings.litIds != settings_.litIds;
+    const bool heightChanged = settings.fixedHeight != settings_.fixedHeight ||
+                               (settings.fixedHeight && settings.rows.size() != settings_.rows.size());
+    settings_ = std::move(settings);
+    if (rebuild) {
+        buildColumns();
+        rebuildRows();
+        buildGrid();
+        return;
+    }
+    if (heightChanged && state_.grid) {
+        state_.grid->set_size_request(-1, settings_.fixedHeight ? fixedHeightFor(settings_.rows.size()) : -1);
+        state_.grid->set_vexpand(!settings_.fixedHeight);
+    }
+    if (!state_.stateManager) {
+        synchronizeRows();
+        return;
+    }
+    frameWait_ = afterFrame([this, colours] {
+        if (!get_mapped() || !state_.stateManager) return;
+        synchronizeRows();
+        if (colours) state_.stateManager->repaint();
+    });
+    if (state_.grid) state_.grid->body().queue_draw();
+}
+
+void LineItemGridTable::synchronizeRows() {
+    if (!state_.stateManager) {
+        rebuildRows();
+        if (state_.grid) state_.grid->stateManager().replaceAllRows(state_.gridRows, false);
+        return;
+    }
+    engine::ui::DataGridStateManager& manager = *state_.stateManager;
+    if (sameRowsInPlace()) {
+        // The same ids in the same order: every grid row stays where it is, the index with it.
+        const auto& kept = manager.rows();
+        for (std::size_t i = 0; i < kept.size(); ++i) refreshRow(*kept[i], settings_.rows[i]);
+        ++state_.renderRevision;
+        manager.repaint();
+        runFocusStep();
+        return;
+    }
+    const auto previous = std::move(state_.rowIndex);
+    const std::vector<std::string> ids = gridIdsFor(settings_.rows);
+    const auto& oldRows = manager.rows();
+    bool orderChanged = oldRows.size() != ids.size();
+    for (std::size_t i = 0; !orderChanged && i < ids.size(); ++i) orderChanged = oldRows[i]->id != ids[i];
+
+    state_.rowIndex.clear();
+    state_.rowIndex.reserve(ids.size());
+    std::vector<DataGridRowPtr> rows;
+    rows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const LineItemTableRowData& data = settings_.rows[i];
+        const auto kept = previous.find(ids[i]);
+        if (kept == previous.end()) {
+            rows.push_back(makeGridRow(data, ids[i]));
+        } else {
+            DataGridRowPtr row = kept->second;
+            refreshRow(*row, data);
+            rows.push_back(std::move(row));
+        }
+        state_.rowIndex[ids[i]] = rows.back();
+    }
+    if (!orderChanged) state_.gridRows = std::move(rows);  // the grid holds these very rows, in this order
+    else state_.gridRows = rows;
+    if (orderChanged) {
+        const auto current = manager.currentCell();
+        const bool editing = manager.isEditing();
+        std::string currentId;
+        if (current && current->row < static_cast<int>(oldRows.size())) currentId = oldRows[current->row]->id;
+        if (editing) manager.stopEditing(true);
+        manager.replaceAllRows(std::move(rows), false);
+        if (!currentId.empty()) {
+            const auto at = std::find(ids.begin(), ids.end(), currentId);
+            if (at != ids.end()) {
+                manager.setCurrentCell(static_cast<int>(at - ids.begin()), current->column);
+                if (editing) manager.startEditing();
+            }
+        }
+    }
+    ++state_.renderRevision;
+    manager.repaint();
+    runFocusStep();
+}
+
+bool LineItemGridTable::sameRowsInPlace() const {
+    const auto& kept = state_.stateManager->rows();
+    if (kept.size() != settings_.rows.size()) return false;
+    const std::string& suffix = dependencyHeaderSuffix();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const LineItemTableRowData& data = settings_.rows[i];
+        const std::string& old = kept[i]->id;
+        if (!data.item) return false;
+        const std::string& id = data.item->id;
+        // Compared without building the new id; a row id with a repeat's suffix never matches here.
+        if (data.isDependencyHeader) {
+            if (old.size() != id.size() + suffix.size() || old.compare(0, id.size(), id) != 0 ||
+                old.compare(id.size(), suffix.size(), suffix) != 0)
+                return false;
+        } else if (old != id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LineItemGridTable::refreshRow(DataGridRow& row, const LineItemTableRowData& data) {
+    if (auto* carried = std::any_cast<LineItemGridRowData>(&row.data)) carried->row = data;
+    else row.data = LineItemGridRowData{data};
+    static const std::string noId;
+    const std::string& itemId = data.item ? data.item->id : noId;
+    auto holds = [&itemId](const auto& edits) { return !edits.empty() && edits.contains(itemId); };
+    const bool held = holds(state_.pendingEdits) || holds(state_.inFlightEdits) || holds(state_.failedEdits);
+    // Written in place, without change events or validation; one repaint follows.
+    writeCells(data, settings_.showMarkup, row.cells,
+               [&](const std::string& field) { return held && state_.heldBack(itemId, field); });
+}
+
+void LineItemGridTable::focusRowWhenPresent(const std::string& rowId) {
+    state_.pendingFocusRowId = rowId;
+    runFocusStep();
+}
+
+void LineItemGridTable::runFocusStep() {
+    if (!state_.pendingFocusRowId || !state_.stateManager) return;
+    const auto found = state_.rowIndex.find(*state_.pendingFocusRowId);
+    if (found == state_.rowIndex.end()) return;
+    const int index = state_.stateManager->rowIndexOf(*found->second);
+    if (index < 0) return;
+    state_.pendingFocusRowId.reset();
+    engine::ui::DataGridStateManager* manager = state_.stateManager;
+    frameWait_ = afterFrame([this, manager, row = found->second] {
+        if (state_.stateManager != manager || !get_mapped()) return;
+        const int now = manager->rowIndexOf(*row);
+        if (now < 0) return;
+        manager->setCurrentCell(now, 0);
+        manager->startEditing();
+    });
+    if (state_.grid) state_.grid->body().queue_draw();
+}
+
+void LineItemGridTable::scrollToItem(const std::string& itemId) {
+    if (!state_.stateManager || state_.stateManager->scrollPositionCount() == 0) return;
+    const auto& rows = state_.stateManager->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LineItemTableRowData& data = lineItemRowDataOf(*rows[i]);
+        if (data.isDependencyHeader || !data.item || data.item->id != itemId) continue;
+        const double target = std::clamp(i * kRowHeight, 0.0, state_.stateManager->maxScrollExtent());
+        state_.stateManager->animateTo(target, std::chrono::milliseconds(250));
+        return;
+    }
+}
+
+std::optional<std::uint32_t> LineItemGridTable::rowColor(const DataGridRow& row) const {
+    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+    const LineItemTableRowData& data = lineItemRowDataOf(row);
+    if (data.isDependencyHeader) return scheme.surfaceContainerHighest;
+    const std::string id = data.item ? data.item->id : "";
+    if (settings_.selectedIds.contains(id)) return scheme.primaryContainer;
+    if (settings_.litIds.contains(id)) return vondi::alphaBlend(twinLitTint(scheme), scheme.surface);
+    return scheme.surface;
+}
+
+// --- cells ---
+
+void LineItemGridTable::renderPlain(DataGridCellPaint& paint) {
+    const DataGridValue& value = *paint.value;
+    if (const double* number = std::get_if<double>(&value)) {
+        paint.text(engine::ui::formatDataGridNumber(paint.column->pattern, *number), paint.rect.x + 8,
+                   paint.rect.width - 16, DataGridCellPaint::Align::end);
+    } else {
+        paint.text(paint.valueText(), paint.rect.x + 8, paint.rect.width - 16);
+    }
+}
+
+void LineItemGridTable::renderName(DataGridCellPaint& paint) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*paint.row);
+    const DataGridRect& cell = paint.rect;
+    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+    double x = cell.x + 8;
+    const double right = cell.x + cell.width - 8;
+    if (data.isDependencyHeader || !data.item) {
+        paint.text(paint.valueText(), x, right - x, DataGridCellPaint::Align::start, std::nullopt, 600);
+        return;
+    }
+    const std::string& id = data.item->id;
+    cairo_t* cr = paint.cr;
+    if (settings_.litIds.contains(id)) {
+        const DataGridRect bar{x, cell.y + 8, 3, cell.height - 16};
+        if (cr) {
+            engine::ui::setDataGridSource(cr, scheme.tertiary);
+            cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
+            cairo_fill(cr);
+        }
+        paint.addZone({.name = "line_item_lit_bar_" + id, .rect = bar, .accessibleLabel = "Highlighted in the model"});
+        x += 3 + 6;
+    }
+    if (!settings_.readOnly && settings_.dragHandleFor && settings_.dragHandleFor(data)) {
+        const DataGridRect handle{x, cell.y + (cell.height - 24) / 2, 16, 24};
+        paintIcon(cr, "drag_indicator", 16, scheme.onSurfaceVariant, handle);
+        paint.addZone({.name = "line_item_drag_handle_" + id, .rect = handle, .tooltip = "Drag to move",
+                       .accessibleLabel = "Drag to move", .dragHandle = true});
+        x += 16 + 4;
+    }
+    x += data.depth * kIndent;
+    if (data.onSelectionChanged) {
+        const DataGridRect box{x, cell.y + (cell.height - 18) / 2, 18, 18};
+        const std::optional<bool> value = data.selection;
+        if (cr) {
+            const bool filled = !value || *value;
+            engine::ui::setDataGridSource(cr, filled ? scheme.primary : scheme.onSurfaceVariant);
+            cairo_set_line_width(cr, 2);
+            cairo_rectangle(cr, box.x + 2, box.y + 2, 14, 14);
+            if (filled) cairo_fill(cr);
+            else cairo_stroke(cr);
+            if (filled) {
+                engine::ui::setDataGridSource(cr, scheme.onPrimary);
+                if (!value) {
+                    cairo_rectangle(cr, box.x + 5, box.y + 8, 8, 2);
+                    cairo_fill(cr);
+                } else {
+                    cairo_move_to(cr, box.x + 5, box.y + 9);
+                    cairo_line_to(cr, box.x + 8, box.y + 12);
+                    cairo_line_to(cr, box.x + 13, box.y + 6);
+                    cairo_stroke(cr);
+                }
+            }
+        }
+        // Tri-state cycles as a tri-state checkbox does: off, on, partial.
+        std::optional<bool> next;
+        if (data.selectionTristate) next = !value ? std::optional<bool>(false) : *value ? std::nullopt : std::optional<bool>(true);
+        else next = !value.value_or(false);
+        auto callback = data.onSelectionChanged;
+        paint.addZone({.name = "line_item_select_" + id,
+                       .rect = box,
+                       .accessibleLabel = !value ? "Partly selected" : *value ? "Selected" : "Not selected",
+                       .action = [callback, next] { callback(next); }});
+        x += 18 + 6;
+    }
+    if (hasChildrenOrDependencies(*data.item)) {
+        const DataGridRect button{x, cell.y + (cell.height - 24) / 2, 24, 24};
+        paintIcon(cr, data.isExpanded ? "expand_more" : "chevron_right", 16, scheme.onSurfaceVariant, button);
+        const std::string tip = data.isExpanded ? "Collapse" : "Expand";
+        paint.addZone({.name = "line_item_expand_" + id,
+                       .rect = button,
+                       .tooltip = tip,
+                       .accessibleLabel = tip,
+                       .action = [this, id] {
+                           later([this, id] {
+                               if (auto callback = settings_.onToggleExpanded) callback(id);
+                           });
+                       }});
+        x += 24 + 4;
+    }
+    double textRight = right;
+    if (data.reviewAction) {
+        const DataGridRect review{right - 24, cell.y + (cell.height - 24) / 2, 24, 24};
+        const bool approved = data.reviewAction->state == "approved";
+        paintIcon(cr, approved ? "check_circle" : data.reviewAction->icon, 18,
+                  approved ? scheme.primary : scheme.onSurfaceVariant, review);
+        auto action = data.reviewAction->action;
+        paint.addZone({.name = "line_item_review_" + id,
+                       .rect = review,
+                       .tooltip = data.reviewAction->tooltip,
+                       .accessibleLabel = data.reviewAction->tooltip,
+                       .action = [this, action] { later(action); }});
+        textRight = review.x - 4;
+    }
+    paint.text(paint.valueText(), x, textRight - x);
+}
+
+void LineItemGridTable::renderQuantity(DataGridCellPaint& paint) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*paint.row);
+    const DataGridRect& cell = paint.rect;
+    if (!data.isDependencyHeader && data.item && data.item->lastChange) {
+        const vondi::LineItemLastChange& change = *data.item->lastChange;
+        if (!change.seen && change.before && change.after && *change.before != *change.after) {
+            const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+            PillSpec spec;
+            spec.fill = vondi::withOpacity(scheme.tertiaryContainer, 0.5);
+            spec.radius = 4;
+            spec.paddingX = 4;
+            spec.fontSize = 11;
+            spec.runs = {{engine::ui::formatDataGridNumber(kQuantityPattern, *change.before) + " → " +
+                              engine::ui::formatDataGridNumber(kQuantityPattern, *change.after),
+                          scheme.tertiary, 700}};
+            // Scaled down, never cut, when the cell is narrower than the badge.
+            const PillSize size = measurePill(spec);
+            const double scale = std::min(1.0, (cell.width - 8) / std::max(1.0, size.width));
+            const DataGridRect badge{cell.x + cell.width - 4 - size.width * scale,
+                                     cell.y + (cell.height - size.height * scale) / 2, size.width * scale,
+                                     size.height * scale};
+            if (cairo_t* cr = paint.cr) {
+                cairo_save(cr);
+                cairo_translate(cr, badge.x, badge.y);
+                cairo_scale(cr, scale, scale);
+                paintPill(cr, spec, 0, 0);
+                cairo_restore(cr);
+            }
+            if (paint.paintedText) {
+                if (!paint.paintedText->empty()) paint.paintedText->push_back(' ');
+                paint.paintedText->append(spec.text());
+            }
+            paint.addZone({.name = "line_item_changed_" + data.item->id,
+                           .rect = badge,
+                           .tooltip = "Changed since you looked",
+                           .accessibleLabel = spec.text() + ", changed since you looked"});
+            return;
+        }
+    }
+    if (const double* number = std::get_if<double>(paint.value)) {
+        paint.text(engine::ui::formatDataGridNumber(kQuantityPattern, *number), cell.x + 8, cell.width - 16,
+                   DataGridCellPaint::Align::end);
+    }
+}
+
+void LineItemGridTable::renderSources(DataGridCellPaint& paint) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*paint.row);
+    if (data.isDependencyHeader || !data.item) return;
+    const DataGridRect& cell = paint.rect;
+    const double* count = std::get_if<double>(paint.value);
+    if (!count || *count <= 0) return;
+    const DataGridRect button{cell.x + (cell.width - 40) / 2, cell.y + (cell.height - 28) / 2, 40, 28};
+    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+    if (cairo_t* cr = paint.cr) {
+        const double r = button.height / 2;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, button.x + button.width - r, button.y + r, r, -M_PI / 2, M_PI / 2);
+        cairo_arc(cr, button.x + r, button.y + r, r, M_PI / 2, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        engine::ui::setDataGridSource(cr, vondi::withOpacity(scheme.primary, 0.12));
+        cairo_fill(cr);
+    }
+    paint.text(engine::ui::formatDataGridNumber(paint.column->pattern, *count), button.x, button.width,
+               DataGridCellPaint::Align::center, scheme.primary, 600);
+    // The entries are built only when a zone is asked for, from the item as it is now.
+    std::vector<engine::ui::DataGridMenuEntry> entries;
+    if (paint.zones) {
+        const std::vector<vondi::LineItemCitation> citations = lineItemCitationsForDisplay(*data.item);
+        for (std::size_t i = 0; i < citations.size(); ++i) {
+            const vondi::LineItemCitation& citation = citations[i];
+            entries.push_back({.name = "line_item_citation_" + std::to_string(i),
+                               .label = labelForLineItemCitation(citation),
+                               .action = [this, citation] {
+                                   if (auto callback = settings_.onCitationSelected) callback(citation);
+                               }});
+        }
+    }
+    paint.addZone({.name = "line_item_sources_" + data.item->id,
+                   .rect = button,
+                   .tooltip = "Show citations and measurements",
+                   .accessibleLabel = "Show citations and measurements",
+                   .menu = std::move(entries)});
+}
+
+void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*paint.row);
+    if (data.isDependencyHeader || !data.item) return;
+    const DataGridRect& cell = paint.rect;
+    const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
+    const std::string& id = data.item->id;
+    double x = cell.x + cell.width - 8 - 28;
+    const DataGridRect menu{x, cell.y + (cell.height - 28) / 2, 28, 28};
+    paintIcon(paint.cr, "more_vert", 18, scheme.onSurfaceVariant, menu);
+    std::vector<engine::ui::DataGridMenuEntry> entries;
+    if (paint.zones) {
+        entries.push_back({.name = "line_item_menu_details", .label = "Details", .action = [this, item = data.item] {
+                               if (auto callback = settings_.onDetails) callback(item);
+                           }});
+    }
+    paint.addZone({.name = "line_item_actions_" + id,
+                   .rect = menu,
+                   .tooltip = "Line item actions",
+                   .accessibleLabel = "Line item actions",
+                   .menu = std::move(entries)});
+    if (state_.failedEdits.contains(id)) {
+        x -= 28;
+        const DataGridRect retry{x, cell.y + (cell.height - 28) / 2, 28, 28};
+        paintIcon(paint.cr, "refresh", 18, scheme.error, retry);
+        paint.addZone({.name = "line_item_retry_" + id, .rect = retry, .tooltip = "Retry update",
+                       .accessibleLabel = "Retry update"});
+    }
+    if (state_.inFlightEdits.contains(id)) {
+        x -= 24;
+        const DataGridRect ring{x, cell.y + (cell.height - 16) / 2, 16, 16};
+        if (paint.cr) {
+            const double start = std::fmod(paint.time * 2 * M_PI, 2 * M_PI);
+            engine::ui::setDataGridSource(paint.cr, scheme.primary);
+            cairo_set_line_width(paint.cr, 2);
+            cairo_new_sub_path(paint.cr);
+            cairo_arc(paint.cr, ring.x + 8, ring.y + 8, 7, start, start + M_PI * 1.5);
+            cairo_stroke(paint.cr);
+        }
+        paint.addZone({.name = "line_item_progress_" + id, .rect = ring, .accessibleLabel = "Saving",
+                       .animated = true});
+    }
+}
+
+}  // namespace quillory

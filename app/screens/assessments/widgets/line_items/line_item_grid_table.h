@@ -1,0 +1,175 @@
+#pragma once
+
+// The estimate as a spreadsheet: one row per visible line item on the
+// cairo grid, with its columns, cell renderers, validators and the
+// synchronisation that keeps rows, the current cell, the editor and the
+// scroll position alive across list updates.
+
+#include "engine/async/future.h"
+#include "engine/async/subscription.h"
+#include "engine/ui/data_grid/data_grid.h"
+#include "engine/ui/view.h"
+#include "vondi_common/models/line_item.h"
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillory {
+
+// A compact review control at the end of a row's name cell.
+struct LineItemReviewAction {
+    std::string icon = "check_circle_outline";
+    std::string tooltip;
+    // "approved", "pending" or whatever the list shows; drawn as a filled icon when approved.
+    std::string state;
+    std::function<void()> action;
+};
+
+// One flattened row, built by the tree list.
+struct LineItemTableRowData {
+    vondi::LineItemPtr item;
+    int depth = 0;
+    bool isDependency = false;
+    bool isDependencyHeader = false;
+    bool isExpanded = false;
+    std::optional<bool> selection = false;
+    bool selectionTristate = false;
+    std::function<void(std::optional<bool>)> onSelectionChanged;
+    std::optional<LineItemReviewAction> reviewAction;
+
+    // The item's id, or for a dependency header the id + ":dependencies".
+    std::string rowId() const;
+};
+
+struct LineItemGridTableSettings {
+    std::vector<LineItemTableRowData> rows;
+    bool showMarkup = false;
+    bool readOnly = false;
+    bool fixedHeight = false;
+    std::set<std::string> selectedIds;
+    std::set<std::string> litIds;
+    std::function<void(const vondi::LineItemPtr&)> onDetails;
+    std::function<void(const vondi::LineItemPtr&)> onActiveItemChanged;
+    std::function<void(const std::string& itemId)> onToggleExpanded;
+    std::function<void(int firstVisibleRow)> onVisibleRowChanged;
+    std::function<engine::Future<void>(vondi::LineItemPtr, std::map<std::string, vondi::Json>)> onUpdate;
+    std::function<engine::Future<vondi::LineItemPtr>(vondi::LineItemPtr, bool below, bool child)> onInsert;
+    std::function<void(const vondi::LineItemPtr&)> onDelete, onEdit;
+    std::function<void(const vondi::LineItemPtr&, bool down)> onMove;
+    std::function<void(const vondi::LineItemPtr&)> onMoveToParent;
+    std::function<engine::Future<void>(vondi::LineItemPtr, std::vector<std::map<std::string, std::string>>)>
+        onPasteRows;
+    std::function<void(const vondi::LineItemCitation&)> onCitationSelected;
+    // Drag and drop of rows, for the tree list to fill: whether a row gets a
+    // drag handle, and where a dragged row id lands.
+    std::function<bool(const LineItemTableRowData&)> dragHandleFor;
+    std::function<bool(const std::string& draggedId, const LineItemTableRowData& target, engine::ui::DataGridDropPosition)>
+        rowDropAllowed;
+    std::function<void(const std::string& draggedId, const LineItemTableRowData& target, engine::ui::DataGridDropPosition)>
+        onRowDrop;
+    // Shown above the grid.
+    Gtk::Widget* header = nullptr;
+};
+
+// What a grid row carries beside its cells.
+struct LineItemGridRowData {
+    LineItemTableRowData row;
+};
+
+// The grid's state: columns, grid rows and their index, the state manager
+// once loaded, the render revision, and the edits held back per item.
+class LineItemGridTableState {
+public:
+    using FieldValues = std::map<std::string, engine::ui::DataGridValue>;
+
+    std::vector<engine::ui::DataGridColumn> columns;
+    std::vector<engine::ui::DataGridRowPtr> gridRows;
+    std::unordered_map<std::string, engine::ui::DataGridRowPtr> rowIndex;
+    engine::ui::DataGrid* grid = nullptr;
+    engine::ui::DataGridStateManager* stateManager = nullptr;
+    int renderRevision = 0;
+    // How many grids have loaded; a new grid comes with every change of showMarkup or readOnly.
+    int loadCount = 0;
+    std::optional<std::string> lastActiveRowId;
+    std::optional<std::string> pendingFocusRowId;
+    // Fields typed but not yet saved, being saved, or whose save failed, by item id.
+    std::unordered_map<std::string, FieldValues> pendingEdits, inFlightEdits, failedEdits;
+    std::map<std::string, double> columnWidths;
+
+    bool heldBack(const std::string& itemId, const std::string& field) const;
+};
+
+class LineItemGridTable : public engine::ui::View<Gtk::Box> {
+public:
+    static constexpr double kRowHeight = 44;
+    static constexpr double kHeaderHeight = 42;
+    static constexpr double kIndent = 18;
+
+    LineItemGridTable(engine::Ref ref, LineItemGridTableSettings settings);
+    ~LineItemGridTable() override;
+
+    // A settings change from the list.
+    void setSettings(LineItemGridTableSettings settings);
+    const LineItemGridTableSettings& settings() const { return settings_; }
+    // Scrolls so that the item's row is at the top.
+    void scrollToItem(const std::string& itemId);
+    // Brings the grid rows in line with settings().rows, keeping grid rows,
+    // the current cell, the editor and the scroll (a settings change runs it
+    // after the frame; a save runs it at once).
+    void synchronizeRows();
+    // Focuses and opens the name cell of this row once it is in the grid.
+    void focusRowWhenPresent(const std::string& rowId);
+
+    LineItemGridTableState& state() { return state_; }
+    engine::ui::DataGrid* grid() { return state_.grid; }
+    // The column height for fixedHeight: clamp(rows × 44 + 42, 180, 600).
+    static int fixedHeightFor(std::size_t rows);
+
+    // The cell values of one row, numbers normalised.
+    static engine::ui::DataGridRow::CellsMap cellsOf(const LineItemTableRowData& row, bool showMarkup);
+    static double normalised(double value);
+    // The display margin: m × 100, or in markup m ÷ (1 − m) × 100 (0 when 1 − m ≤ 0).
+    static double displayMargin(std::optional<double> margin, bool showMarkup);
+
+private:
+    void onMount() override;
+    void initState();
+    void buildColumns();
+    void buildGrid();
+    void rebuildRows();
+    void runFocusStep();
+    bool sameRowsInPlace() const;
+    // New row data and cell values for a kept grid row, leaving out held-back fields.
+    void refreshRow(engine::ui::DataGridRow& row, const LineItemTableRowData& data);
+    void onLoaded(engine::ui::DataGrid& grid);
+    void onCurrentCellChanged(std::optional<engine::ui::DataGridCellPosition> cell);
+    void later(std::function<void()> action);
+    engine::ui::DataGridRowPtr makeGridRow(const LineItemTableRowData& row, const std::string& gridId);
+    std::vector<std::string> gridIdsFor(const std::vector<LineItemTableRowData>& rows);
+    std::optional<std::uint32_t> rowColor(const engine::ui::DataGridRow& row) const;
+
+    void renderName(engine::ui::DataGridCellPaint& paint);
+    void renderQuantity(engine::ui::DataGridCellPaint& paint);
+    void renderSources(engine::ui::DataGridCellPaint& paint);
+    void renderActions(engine::ui::DataGridCellPaint& paint);
+    void renderPlain(engine::ui::DataGridCellPaint& paint);
+
+    LineItemGridTableSettings settings_;
+    LineItemGridTableState state_;
+    Gtk::Box gridHolder_{Gtk::ORIENTATION_VERTICAL};
+    engine::Subscription scrollListener_, changeListener_, frameWait_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The row data a grid row carries.
+const LineItemTableRowData& lineItemRowDataOf(const engine::ui::DataGridRow& row);
+
+}  // namespace quillory
