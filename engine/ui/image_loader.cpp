@@ -23,11 +23,35 @@ int DecodedImage::width() const { return gdk_pixbuf_get_width(pixbuf_.get()); }
 int DecodedImage::height() const { return gdk_pixbuf_get_height(pixbuf_.get()); }
 std::size_t DecodedImage::byteSize() const { return gdk_pixbuf_get_byte_length(pixbuf_.get()); }
 
+std::optional<std::string_view> sniffImageType(std::string_view bytes) {
+    auto startsWith = [&](std::string_view prefix, std::size_t at = 0) {
+        return bytes.size() >= at + prefix.size() && bytes.substr(at, prefix.size()) == prefix;
+    };
+    if (startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (startsWith("GIF87a") || startsWith("GIF89a")) return "gif";
+    if (startsWith("RIFF") && startsWith("WEBP", 8)) return "webp";
+    if (startsWith("BM")) return "bmp";
+    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4))) return "tiff";
+    return std::nullopt;
+}
+
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize) {
+    const auto type = sniffImageType(bytes);
+    if (!type) throw ImageDecodeError("the image could not be decoded: not a supported image format");
     struct Guard {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        ~Guard() { g_object_unref(loader); }
+        GdkPixbufLoader* loader = nullptr;
+        ~Guard() {
+            if (loader) g_object_unref(loader);
+        }
     } guard;
+    GError* typeError = nullptr;
+    guard.loader = gdk_pixbuf_loader_new_with_type(std::string(*type).c_str(), &typeError);
+    if (!guard.loader) {
+        std::string message = typeError ? typeError->message : "no decoder";
+        if (typeError) g_error_free(typeError);
+        throw ImageDecodeError("the image could not be decoded: " + message);
+    }
     struct Size {
         int width = 0;
         int height = 0;

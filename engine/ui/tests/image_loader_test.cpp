@@ -92,6 +92,33 @@ TEST(ImageLoader, RefusesAnImageAboveThePixelCapBeforeDecodingIt) {
     EXPECT_THROW(runUntilComplete(loader.load(backend.baseUrl() + "/huge.png")), ui::ImageTooLargeError);
 }
 
+TEST(ImageLoader, DecodesOnlyTheAllowedFormatsByTheirOwnDecoder) {
+    const struct {
+        std::string bytes;
+        std::optional<std::string_view> type;
+    } cases[] = {
+        {std::string("\xFF\xD8\xFF\xE0", 4), "jpeg"},
+        {smallPng(), "png"},
+        {"GIF89a....", "gif"},
+        {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "webp"},
+        {"BM......", "bmp"},
+        {std::string("MM\0*\0\0\0\x08", 8), "tiff"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'/>", std::nullopt},
+        {"<?xml version='1.0'?><svg/>", std::nullopt},
+        {"RIFF\0\0\0\0WAVE", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 8));
+        EXPECT_EQ(ui::sniffImageType(c.bytes), c.type);
+    }
+    // An SVG is refused even though a decoder for it is installed.
+    EXPECT_THROW(ui::decodeImage("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'></svg>"),
+                 ui::ImageDecodeError);
+    // Bytes that start like one format are decoded by that decoder only.
+    EXPECT_THROW(ui::decodeImage(std::string("\x89PNG\r\n\x1a\nnot really", 18)), ui::ImageDecodeError);
+}
+
 TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {
     FakeBackend rest;
     FakeBackend foreign;

@@ -1,0 +1,204 @@
+#include "vondi_common/widgets/files/supported_file_type.h"
+
+#include "vondi_common/models/assessment_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view trimmedAscii(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+using T = SupportedFileType;
+
+constexpr std::pair<std::string_view, T> kExtensions[] = {
+    {"pdf", T::pdf},       {"xlsx", T::xlsx},     {"xls", T::xls},       {"csv", T::csv},
+    {"docx", T::docx},     {"doc", T::doc},       {"jpg", T::image},     {"jpeg", T::image},
+    {"png", T::image},     {"gif", T::image},     {"webp", T::image},    {"bmp", T::image},
+    {"tiff", T::image},    {"mp3", T::audio},     {"wav", T::audio},     {"flac", T::audio},
+    {"ogg", T::audio},     {"oga", T::audio},     {"opus", T::audio},    {"m4a", T::audio},
+    {"aac", T::audio},     {"amr", T::audio},     {"3gp", T::audio},     {"3gpp", T::audio},
+    {"aif", T::audio},     {"aiff", T::audio},    {"caf", T::audio},     {"wma", T::audio},
+    {"mp4", T::audio},     {"webm", T::audio},    {"md", T::markdown},   {"markdown", T::markdown},
+    {"txt", T::markdown},  {"msg", T::msg},       {"html", T::html},     {"htm", T::html},
+    {"dwg", T::cad},       {"dxf", T::cad},       {"ifc", T::bim},       {"ifcxml", T::bim},
+    {"ifczip", T::bim},
+};
+
+constexpr std::pair<std::string_view, T> kMimeTypes[] = {
+    {"application/pdf", T::pdf},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", T::xlsx},
+    {"application/vnd.ms-excel", T::xls},
+    {"text/csv", T::csv},
+    {"application/csv", T::csv},
+    {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", T::docx},
+    {"application/msword", T::doc},
+    {"image/jpeg", T::image},
+    {"image/jpg", T::image},
+    {"image/png", T::image},
+    {"image/gif", T::image},
+    {"image/webp", T::image},
+    {"image/bmp", T::image},
+    {"image/tiff", T::image},
+    {"audio/mpeg", T::audio},
+    {"audio/mp3", T::audio},
+    {"audio/wav", T::audio},
+    {"audio/x-wav", T::audio},
+    {"audio/flac", T::audio},
+    {"audio/ogg", T::audio},
+    {"audio/mp4", T::audio},
+    {"audio/x-m4a", T::audio},
+    {"audio/amr", T::audio},
+    {"audio/webm", T::audio},
+    {"video/mp4", T::audio},
+    {"video/webm", T::audio},
+    {"text/markdown", T::markdown},
+    {"text/x-markdown", T::markdown},
+    {"text/plain", T::markdown},
+    {"application/vnd.ms-outlook", T::msg},
+    {"text/html", T::html},
+    {"application/xhtml+xml", T::html},
+    {"image/vnd.dwg", T::cad},
+    {"image/x-dwg", T::cad},
+    {"application/acad", T::cad},
+    {"application/x-acad", T::cad},
+    {"application/dwg", T::cad},
+    {"image/vnd.dxf", T::cad},
+    {"application/dxf", T::cad},
+    {"application/x-dxf", T::cad},
+    {"application/ifc", T::bim},
+    {"application/ifc+xml", T::bim},
+    {"application/ifc+zip", T::bim},
+    {"model/ifc", T::bim},
+    {"model/ifc+xml", T::bim},
+    {"model/ifc+zip", T::bim},
+};
+
+template <std::size_t N>
+std::optional<T> lookUp(const std::pair<std::string_view, T> (&table)[N], std::string_view key) {
+    for (const auto& [name, type] : table) {
+        if (name == key) return type;
+    }
+    return std::nullopt;
+}
+
+// Without its parameters, trimmed and lower-cased.
+std::string essenceOf(std::string_view mimeType) {
+    return lowerAscii(trimmedAscii(mimeType.substr(0, mimeType.find(';'))));
+}
+
+}  // namespace
+
+const char* supportedFileTypeName(SupportedFileType type) {
+    switch (type) {
+        case T::pdf: return "pdf";
+        case T::xlsx: return "xlsx";
+        case T::xls: return "xls";
+        case T::csv: return "csv";
+        case T::docx: return "docx";
+        case T::doc: return "doc";
+        case T::image: return "image";
+        case T::audio: return "audio";
+        case T::markdown: return "markdown";
+        case T::msg: return "msg";
+        case T::html: return "html";
+        case T::cad: return "cad";
+        case T::bim: return "bim";
+        case T::unsupported: break;
+    }
+    return "unsupported";
+}
+
+char32_t supportedFileTypeGlyph(SupportedFileType type) {
+    switch (type) {
+        case T::pdf:
+        case T::markdown: return 0xE0CC;  // file-text
+        case T::xlsx:
+        case T::xls:
+        case T::csv: return 0xE326;  // file-spreadsheet
+        case T::image: return 0xE0F6;  // image
+        case T::audio: return 0xE31A;  // file-audio
+        case T::msg: return 0xE10F;  // mail
+        case T::html: return 0xE0C3;  // file-code
+        case T::cad: return 0xE527;  // drafting-compass
+        case T::bim: return 0xE061;  // box
+        case T::docx:
+        case T::doc:
+        case T::unsupported: break;
+    }
+    return 0xE0C0;  // file
+}
+
+std::uint32_t supportedFileTypeTint(SupportedFileType type) {
+    switch (type) {
+        case T::pdf: return 0xFFF44336;  // red
+        case T::xlsx:
+        case T::xls:
+        case T::csv: return 0xFF4CAF50;  // green
+        case T::docx:
+        case T::doc: return 0xFF2196F3;  // blue
+        case T::image: return 0xFF9C27B0;  // purple
+        case T::audio: return 0xFFFF9800;  // orange
+        case T::markdown: return 0xFF009688;  // teal
+        case T::msg: return 0xFF3F51B5;  // indigo
+        case T::html: return 0xFF00BCD4;  // cyan
+        case T::cad: return 0xFFFFC107;  // amber
+        case T::bim: return 0xFF607D8B;  // blue grey
+        case T::unsupported: break;
+    }
+    return 0xFF9E9E9E;  // grey
+}
+
+SupportedFileType FileTypeUtils::fromExtension(std::string_view extension) {
+    const std::string key = lowerAscii(extension);
+    return lookUp(kExtensions, key).value_or(T::unsupported);
+}
+
+SupportedFileType FileTypeUtils::fromMimeType(std::string_view mimeType) {
+    const std::string essence = essenceOf(mimeType);
+    return lookUp(kMimeTypes, essence).value_or(T::unsupported);
+}
+
+std::optional<std::string> FileTypeUtils::extensionOf(std::string_view text) {
+    const auto dot = text.rfind('.');
+    if (text.empty() || dot == std::string_view::npos) return std::nullopt;
+    return lowerAscii(text.substr(dot + 1));
+}
+
+SupportedFileType FileTypeUtils::detect(const std::optional<std::string>& fileName,
+                                        const std::optional<std::string>& contentType,
+                                        const std::optional<std::string>& objectKey) {
+    const T byMime = contentType ? fromMimeType(*contentType) : T::unsupported;
+    if (byMime != T::unsupported) {
+        const std::string essence = essenceOf(*contentType);
+        if (essence != "text/plain" && essence != "application/octet-stream") return byMime;
+    }
+    for (const auto* text : {&objectKey, &fileName}) {
+        if (!*text) continue;
+        if (auto extension = extensionOf(**text)) {
+            const T byExtension = fromExtension(*extension);
+            if (byExtension != T::unsupported) return byExtension;
+        }
+    }
+    return byMime;
+}
+
+SupportedFileType FileTypeUtils::detect(const AssessmentFile& file) {
+    if (!file.file) return detect(file.name, std::nullopt, std::nullopt);
+    return detect(file.name, file.file->contentType, file.file->key);
+}
+
+}  // namespace vondi

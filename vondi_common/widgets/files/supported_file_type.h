@@ -1,0 +1,38 @@
+#pragma once
+
+// The file kinds every file view knows, with their glyph and tint, and the
+// detection of a file's kind from its content type, object key and name.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vondi {
+
+class AssessmentFile;
+
+enum class SupportedFileType { pdf, xlsx, xls, csv, docx, doc, image, audio, markdown, msg, html, cad, bim, unsupported };
+
+// The type's name: "pdf", "xlsx", ... "unsupported".
+const char* supportedFileTypeName(SupportedFileType type);
+// The Lucide code point shown for the type.
+char32_t supportedFileTypeGlyph(SupportedFileType type);
+// The type's tint as 0xAARRGGBB.
+std::uint32_t supportedFileTypeTint(SupportedFileType type);
+
+struct FileTypeUtils {
+    static SupportedFileType fromExtension(std::string_view extension);
+    // Parameters ("; charset=...") and case are ignored.
+    static SupportedFileType fromMimeType(std::string_view mimeType);
+    // The content type wins unless it is unknown or generic; then the key's
+    // extension, then the name's; else the content type's answer.
+    static SupportedFileType detect(const std::optional<std::string>& fileName,
+                                    const std::optional<std::string>& contentType,
+                                    const std::optional<std::string>& objectKey);
+    static SupportedFileType detect(const AssessmentFile& file);
+    // The lower-cased text after the last "." of a non-empty text holding one.
+    static std::optional<std::string> extensionOf(std::string_view text);
+};
+
+}  // namespace vondi
