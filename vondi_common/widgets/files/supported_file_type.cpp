@@ -1,26 +1,13 @@
 #include "vondi_common/widgets/files/supported_file_type.h"
 
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/utils/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace vondi {
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trimmedAscii(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
 
 using T = SupportedFileType;
 
@@ -97,7 +84,7 @@ std::optional<T> lookUp(const std::pair<std::string_view, T> (&table)[N], std::s
 
 // Without its parameters, trimmed and lower-cased.
 std::string essenceOf(std::string_view mimeType) {
-    return lowerAscii(trimmedAscii(mimeType.substr(0, mimeType.find(';'))));
+    return lowerAscii(trimAsciiWhitespace(mimeType.substr(0, mimeType.find(';'))));
 }
 
 }  // namespace
