@@ -4,6 +4,7 @@
 // Stored audio plays from its signed address; audio held only in memory is
 // written to a private temporary file first.
 
+#include "app/screens/assessments/tender/widgets/viewers/viewer_file_names.h"
 #include "app/screens/files/file_viewer_item.h"
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
@@ -23,14 +24,6 @@ struct AudioFileViewerInputs {
     std::function<void()> onDownload{};
 };
 
-// The entry's name (else its key) after the last ".", lower-cased; "audio" without a ".".
-std::string audioFileExtension(const FileViewerItem& item);
-// FNV-1a over the text: the same number in every run.
-std::uint64_t stableTextHash(std::string_view text);
-// The extension when it is 1 to 10 of [a-z0-9]; "audio" otherwise.
-std::string safePreviewExtension(std::string_view extension);
-// "audio_preview_<hash of id>.<safe extension>": a bare file name, never a path.
-std::string audioPreviewFileName(std::string_view id, std::string_view extension);
 // This run's private directory (mode 0700), made on first use and removed at exit.
 const std::string& audioPreviewDirectory();
 // Writes the bytes to the entry's file in the private directory (mode 0600),

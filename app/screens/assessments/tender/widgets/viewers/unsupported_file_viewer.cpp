@@ -10,11 +10,6 @@
 
 namespace quillory {
 
-std::string unsupportedFileExtension(const FileViewerItem& item) {
-    const std::string text = item.s3Object ? item.s3Object->key : item.name.value_or("");
-    return vondi::FileTypeUtils::extensionOf(text).value_or("file");
-}
-
 UnsupportedFileViewer::UnsupportedFileViewer(FileViewerItem item, std::function<void()> onDownload)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), item_(std::move(item)), onDownload_(std::move(onDownload)) {
     set_name("unsupported_file_viewer");

@@ -3,6 +3,7 @@
 // What the file viewer shows for a file it cannot preview: its kind, name
 // and extension, and a download when the host offers one.
 
+#include "app/screens/assessments/tender/widgets/viewers/viewer_file_names.h"
 #include "app/screens/files/file_viewer_item.h"
 
 #include <gtkmm/box.h>
@@ -12,9 +13,6 @@
 
 namespace quillory {
 
-// The stored object's key (else the name) after its last ".", lower-cased;
-// "file" when it holds no ".". A key without one wins over a named extension.
-std::string unsupportedFileExtension(const FileViewerItem& item);
 
 class UnsupportedFileViewer : public Gtk::Box {
 public:
