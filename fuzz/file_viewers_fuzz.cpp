@@ -7,7 +7,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/viewer_file_names.h"
 #include "engine/ui/image_loader.h"
 #include "fuzz/fuzz_require.h"
-#include "vondi_common/widgets/files/supported_file_type.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>

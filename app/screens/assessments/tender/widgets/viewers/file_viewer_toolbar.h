@@ -4,7 +4,7 @@
 // the file's id), the title from 640 px of width, an optional badge and the
 // viewer's own actions in a row that scrolls when narrow.
 
-#include "vondi_common/widgets/files/supported_file_type.h"
+#include "vondi_common/widgets/files/files_enums.h"
 
 #include <gtkmm/box.h>
 

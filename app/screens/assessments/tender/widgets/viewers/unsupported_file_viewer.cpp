@@ -4,6 +4,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>

@@ -1,6 +1,6 @@
 #include "app/screens/assessments/tender/widgets/viewers/viewer_file_names.h"
 
-#include "vondi_common/widgets/files/supported_file_type.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
 
 #include <algorithm>
 

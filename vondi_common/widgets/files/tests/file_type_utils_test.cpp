@@ -1,5 +1,5 @@
 // File kinds from a content type, an object key and a name.
-#include "vondi_common/widgets/files/supported_file_type.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
 
 #include <gtest/gtest.h>
 

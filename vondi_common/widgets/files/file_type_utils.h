@@ -1,9 +1,9 @@
 #pragma once
 
-// The file kinds every file view knows, with their glyph and tint, and the
-// detection of a file's kind from its content type, object key and name.
+// A file's kind from its content type, object key and name.
 
-#include <cstdint>
+#include "vondi_common/widgets/files/files_enums.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,15 +11,6 @@
 namespace vondi {
 
 class AssessmentFile;
-
-enum class SupportedFileType { pdf, xlsx, xls, csv, docx, doc, image, audio, markdown, msg, html, cad, bim, unsupported };
-
-// The type's name: "pdf", "xlsx", ... "unsupported".
-const char* supportedFileTypeName(SupportedFileType type);
-// The Lucide code point shown for the type.
-char32_t supportedFileTypeGlyph(SupportedFileType type);
-// The type's tint as 0xAARRGGBB.
-std::uint32_t supportedFileTypeTint(SupportedFileType type);
 
 struct FileTypeUtils {
     static SupportedFileType fromExtension(std::string_view extension);

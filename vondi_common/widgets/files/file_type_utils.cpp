@@ -1,4 +1,4 @@
-#include "vondi_common/widgets/files/supported_file_type.h"
+#include "vondi_common/widgets/files/file_type_utils.h"
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/utils/text.h"
@@ -88,66 +88,6 @@ std::string essenceOf(std::string_view mimeType) {
 }
 
 }  // namespace
-
-const char* supportedFileTypeName(SupportedFileType type) {
-    switch (type) {
-        case T::pdf: return "pdf";
-        case T::xlsx: return "xlsx";
-        case T::xls: return "xls";
-        case T::csv: return "csv";
-        case T::docx: return "docx";
-        case T::doc: return "doc";
-        case T::image: return "image";
-        case T::audio: return "audio";
-        case T::markdown: return "markdown";
-        case T::msg: return "msg";
-        case T::html: return "html";
-        case T::cad: return "cad";
-        case T::bim: return "bim";
-        case T::unsupported: break;
-    }
-    return "unsupported";
-}
-
-char32_t supportedFileTypeGlyph(SupportedFileType type) {
-    switch (type) {
-        case T::pdf:
-        case T::markdown: return 0xE0CC;  // file-text
-        case T::xlsx:
-        case T::xls:
-        case T::csv: return 0xE326;  // file-spreadsheet
-        case T::image: return 0xE0F6;  // image
-        case T::audio: return 0xE31A;  // file-audio
-        case T::msg: return 0xE10F;  // mail
-        case T::html: return 0xE0C3;  // file-code
-        case T::cad: return 0xE527;  // drafting-compass
-        case T::bim: return 0xE061;  // box
-        case T::docx:
-        case T::doc:
-        case T::unsupported: break;
-    }
-    return 0xE0C0;  // file
-}
-
-std::uint32_t supportedFileTypeTint(SupportedFileType type) {
-    switch (type) {
-        case T::pdf: return 0xFFF44336;  // red
-        case T::xlsx:
-        case T::xls:
-        case T::csv: return 0xFF4CAF50;  // green
-        case T::docx:
-        case T::doc: return 0xFF2196F3;  // blue
-        case T::image: return 0xFF9C27B0;  // purple
-        case T::audio: return 0xFFFF9800;  // orange
-        case T::markdown: return 0xFF009688;  // teal
-        case T::msg: return 0xFF3F51B5;  // indigo
-        case T::html: return 0xFF00BCD4;  // cyan
-        case T::cad: return 0xFFFFC107;  // amber
-        case T::bim: return 0xFF607D8B;  // blue grey
-        case T::unsupported: break;
-    }
-    return 0xFF9E9E9E;  // grey
-}
 
 SupportedFileType FileTypeUtils::fromExtension(std::string_view extension) {
     const std::string key = lowerAscii(extension);
