@@ -6,6 +6,9 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <cctype>
 #include <list>
 #include <map>
@@ -36,9 +39,47 @@ std::optional<std::string_view> sniffImageType(std::string_view bytes) {
     return std::nullopt;
 }
 
+namespace {
+
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The bitmap decoder allocates what the header's own size field asks for
+// before it reports the picture's size: a header of a kind that exists, and
+// a picture within the cap, are checked here first.
+void checkBitmapHeader(std::string_view bytes) {
+    if (bytes.size() < 26) throw ImageDecodeError("the image could not be decoded: truncated bitmap header");
+    const std::uint32_t headerSize = littleEndian32(bytes, 14);
+    constexpr std::uint32_t kinds[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kinds), std::end(kinds), headerSize) == std::end(kinds)) {
+        throw ImageDecodeError("the image could not be decoded: unknown bitmap header");
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (headerSize == 12) {
+        width = static_cast<unsigned char>(bytes[18]) | (static_cast<unsigned char>(bytes[19]) << 8);
+        height = static_cast<unsigned char>(bytes[20]) | (static_cast<unsigned char>(bytes[21]) << 8);
+    } else {
+        width = static_cast<std::int32_t>(littleEndian32(bytes, 18));
+        height = static_cast<std::int32_t>(littleEndian32(bytes, 22));
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0) throw ImageDecodeError("the image could not be decoded: an empty bitmap");
+    if (width * height > kMaxImagePixels) {
+        throw ImageTooLargeError(static_cast<int>(std::min<std::int64_t>(width, INT32_MAX)),
+                                 static_cast<int>(std::min<std::int64_t>(height, INT32_MAX)));
+    }
+}
+
+}  // namespace
+
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize) {
     const auto type = sniffImageType(bytes);
     if (!type) throw ImageDecodeError("the image could not be decoded: not a supported image format");
+    if (*type == "bmp") checkBitmapHeader(bytes);
     struct Guard {
         GdkPixbufLoader* loader = nullptr;
         ~Guard() {

@@ -115,6 +115,13 @@ TEST(ImageLoader, DecodesOnlyTheAllowedFormatsByTheirOwnDecoder) {
     // An SVG is refused even though a decoder for it is installed.
     EXPECT_THROW(ui::decodeImage("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'></svg>"),
                  ui::ImageDecodeError);
+    // A bitmap whose header asks for a 3.6 GB header, or for too many pixels, is refused unread.
+    EXPECT_THROW(ui::decodeImage(std::string("BM.`2*\0`\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9"
+                                             "\xd9\xd9\xd9`\0\0I\n", 30)),
+                 ui::ImageDecodeError);
+    std::string bigBitmap = std::string("BM", 2) + std::string(12, '\0') + std::string("\x28\0\0\0", 4) +
+                            std::string("\x20\x4e\0\0\x20\x4e\0\0", 8) + std::string(32, '\0');
+    EXPECT_THROW(ui::decodeImage(bigBitmap), ui::ImageTooLargeError);
     // Bytes that start like one format are decoded by that decoder only.
     EXPECT_THROW(ui::decodeImage(std::string("\x89PNG\r\n\x1a\nnot really", 18)), ui::ImageDecodeError);
 }
