@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -72,6 +73,41 @@ engine::Future<FetchedImage> fetchImage(vondi::S3Object object, bool wantBytes, 
     out.size = {probe.width(), probe.height()};
     out.url = address.url;
     co_return out;
+}
+
+// The picture as cairo draws it, at no more than the size asked for.
+struct PictureSurface {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    PictureSurface() = default;
+    PictureSurface(const PictureSurface&) = delete;
+    PictureSurface& operator=(const PictureSurface&) = delete;
+    ~PictureSurface() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+// Scales and converts off the UI thread: a large photo would otherwise hold a frame far past 16 ms.
+std::shared_ptr<PictureSurface> surfaceFor(const std::shared_ptr<engine::ui::DecodedImage>& image, int maxWidth,
+                                           int maxHeight) {
+    GdkPixbuf* source = image->pixbuf();
+    const int w = image->width();
+    const int h = image->height();
+    const double s = std::min({1.0, static_cast<double>(maxWidth) / w, static_cast<double>(maxHeight) / h});
+    GdkPixbuf* scaled = s < 1 ? gdk_pixbuf_scale_simple(source, std::max(1, static_cast<int>(w * s)),
+                                                        std::max(1, static_cast<int>(h * s)), GDK_INTERP_BILINEAR)
+                              : GDK_PIXBUF(g_object_ref(source));
+    if (!scaled) throw engine::ui::ImageDecodeError("the picture could not be scaled");
+    auto out = std::make_shared<PictureSurface>();
+    out->surface = gdk_cairo_surface_create_from_pixbuf(scaled, 1, nullptr);
+    out->width = gdk_pixbuf_get_width(scaled);
+    out->height = gdk_pixbuf_get_height(scaled);
+    g_object_unref(scaled);
+    if (!out->surface || cairo_surface_status(out->surface) != CAIRO_STATUS_SUCCESS) {
+        throw engine::ui::ImageDecodeError("the picture could not be drawn");
+    }
+    return out;
 }
 
 }  // namespace
@@ -143,22 +179,22 @@ public:
         add(*failed, "failed");
         show_all();
     }
-    ~ImagePicture() override { dropSurface(); }
-
-    void showDecoded(const std::shared_ptr<engine::ui::DecodedImage>& image) {
-        dropSurface();
-        if (image) {
-            surface_ = gdk_cairo_surface_create_from_pixbuf(image->pixbuf(), 1, nullptr);
-            surfaceSize_ = {image->width(), image->height()};
-        }
+    void showSurface(std::shared_ptr<PictureSurface> surface) {
+        surface_ = std::move(surface);
         set_visible_child(surface_ ? "canvas" : "failed");
         canvas_.queue_draw();
     }
     void showFailed() {
-        dropSurface();
+        surface_.reset();
         set_visible_child("failed");
     }
     bool drawn() const { return surface_ != nullptr; }
+    // Twice the canvas, so zoom keeps detail, within what a picture is kept at.
+    std::pair<int, int> surfaceLimit() const {
+        const int w = std::clamp(2 * canvas_.get_allocated_width(), 1024, 4096);
+        const int h = std::clamp(2 * canvas_.get_allocated_height(), 1024, 4096);
+        return {w, h};
+    }
     void redraw() { canvas_.queue_draw(); }
     Gtk::DrawingArea& canvas() { return canvas_; }
 
@@ -173,10 +209,6 @@ public:
     }
 
 private:
-    void dropSurface() {
-        if (surface_) cairo_surface_destroy(surface_);
-        surface_ = nullptr;
-    }
     void draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const auto area = box();
         if (!surface_ || !area) return;
@@ -187,8 +219,8 @@ private:
         cairo_transform(c, &placed);
         cairo_save(c);
         cairo_translate(c, area->x, area->y);
-        cairo_scale(c, area->width / surfaceSize_.first, area->height / surfaceSize_.second);
-        cairo_set_source_surface(c, surface_, 0, 0);
+        cairo_scale(c, area->width / surface_->width, area->height / surface_->height);
+        cairo_set_source_surface(c, surface_->surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
         cairo_paint(c);
         cairo_restore(c);
@@ -209,8 +241,7 @@ private:
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     Glib::RefPtr<Gtk::GestureZoom> zoom_;
     ViewerMatrix start_ = identityMatrix();
-    cairo_surface_t* surface_ = nullptr;
-    std::pair<int, int> surfaceSize_{0, 0};
+    std::shared_ptr<PictureSurface> surface_;
 };
 
 ImageFileViewer::ImageFileViewer(engine::Ref ref, ImageFileViewerInputs inputs)
@@ -365,6 +396,8 @@ void ImageFileViewer::setMatrixFromGesture(const ViewerMatrix& matrix) {
 
 std::optional<ViewerRect> ImageFileViewer::pictureBox() const { return picture_->box(); }
 
+bool ImageFileViewer::pictureShown() const { return !loading_ && !error_ && picture_->drawn(); }
+
 std::optional<ViewerRect> ImageFileViewer::highlight() const {
     const auto area = pictureBox();
     if (!area) return std::nullopt;
@@ -431,16 +464,17 @@ engine::Future<void> ImageFileViewer::loadImage(std::uint64_t generation) {
         co_return;
     }
     showState();
-    if (decoded_) {
-        picture_->showDecoded(decoded_);
-        co_return;
-    }
-    // From the address: the loader's cache holds what the probe decoded.
-    const std::string url = *url_;
+    const auto [maxWidth, maxHeight] = picture_->surfaceLimit();
     try {
-        auto image = std::make_shared<engine::ui::DecodedImage>(co_await loader()->load(url, signal()));
+        // The full picture is kept only until its drawing surface exists.
+        auto image = std::exchange(decoded_, nullptr);
+        // From the address: the loader's cache holds what the probe decoded.
+        if (!image) image = std::make_shared<engine::ui::DecodedImage>(co_await loader()->load(*url_, signal()));
         if (!current()) co_return;
-        picture_->showDecoded(image);
+        auto surface = co_await engine::runOnWorker(
+            [image, maxWidth = maxWidth, maxHeight = maxHeight] { return surfaceFor(image, maxWidth, maxHeight); });
+        if (!current()) co_return;
+        picture_->showSurface(std::move(surface));
     } catch (...) {
         if (current()) picture_->showFailed();
     }

@@ -70,6 +70,8 @@ public:
     const std::optional<std::string>& error() const { return error_; }
     const std::optional<std::string>& imageUrl() const { return url_; }
     bool hasBytes() const { return bytes_ != nullptr; }
+    // The picture is ready to draw (decoded and handed to the canvas).
+    bool pictureShown() const;
     std::optional<std::pair<int, int>> imageSize() const { return size_; }
     double scale() const { return scale_; }
     const ViewerMatrix& matrix() const { return matrix_; }
