@@ -4,5 +4,5 @@
 if(TARGET app_screens_assessments_tender_widgets_viewers AND TARGET quillory_testing)
   quillory_bench(file_viewers_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_viewers_bench.cpp
-    DEPS app_screens_assessments_tender_widgets_viewers quillory_testing vondi_config vondi_api mpv ${CMAKE_DL_LIBS})
+    DEPS app_screens_assessments_tender_widgets_viewers quillory_testing quillory_media_samples mpv ${CMAKE_DL_LIBS})
 endif()

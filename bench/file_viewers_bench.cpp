@@ -3,15 +3,11 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/file_viewers_bench
 #include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
 #include "app/screens/records/audio_player_bar.h"
-#include "engine/state/state.h"
 #include "engine/ui/image_loader.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
+#include "testing/media_samples.h"
 #include "vondi_common/models/assessment_file.h"
-#include "vondi_common/providers/http_client_provider.h"
-#include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/signed_url_cache.h"
 
 #include <benchmark/benchmark.h>
@@ -69,17 +65,7 @@ const std::string& bigJpeg() {
 }
 
 const std::string& smallJpeg() {
-    static const std::string bytes = [] {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 48);
-        gdk_pixbuf_fill(pixbuf, 0x336699ff);
-        gchar* buffer = nullptr;
-        gsize length = 0;
-        gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "jpeg", nullptr, nullptr);
-        std::string out(buffer, length);
-        g_free(buffer);
-        g_object_unref(pixbuf);
-        return out;
-    }();
+    static const std::string bytes = testing_support::solidPicture(64, 48, "jpeg");
     return bytes;
 }
 
@@ -87,15 +73,7 @@ const std::string& smallJpeg() {
 struct Store {
     FakeBackend backend;
     Store() {
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(
-            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)));
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+        testing_support::useLoopbackRest(backend);
         backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest& request) {
             const std::string key = vondi::Json::parse(request.body).value("key", "");
             return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key}, {"expiresIn", 3600}});
@@ -252,23 +230,8 @@ const std::string& tenMegabyteWav() {
         gchar* dir = g_dir_make_tmp("viewers-bench-XXXXXX", nullptr);
         std::string file = std::string(dir) + "/ten.wav";
         g_free(dir);
-        const std::uint32_t samples = 5'000'000;  // 16-bit mono: 10 MB
-        std::ofstream out(file, std::ios::binary);
-        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out << "RIFF";
-        u32(36 + samples * 2);
-        out << "WAVEfmt ";
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(44100);
-        u32(88200);
-        u16(2);
-        u16(16);
-        out << "data";
-        u32(samples * 2);
-        for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(4000 * std::sin(i * 0.05))));
+        // 16-bit mono at 44.1 kHz: 10 MB.
+        std::ofstream(file, std::ios::binary) << testing_support::wavTone(113'379, 44100, 220);
         return file;
     }();
     return path;

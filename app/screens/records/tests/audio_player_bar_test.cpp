@@ -3,6 +3,7 @@
 #include "app/screens/records/audio_player_bar.h"
 
 #include "testing/loop.h"
+#include "testing/media_samples.h"
 #include "testing/widgets.h"
 #include "vondi_common/logging/app_logging_service.h"
 
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 
@@ -22,34 +22,7 @@ using testing_support::pumpUntilIdle;
 
 namespace {
 
-// A mono 16-bit WAV of a tone lasting milliseconds.
-std::string wavBytes(int milliseconds) {
-    const int rate = 8000;
-    const std::uint32_t samples = static_cast<std::uint32_t>(rate) * milliseconds / 1000;
-    std::string out;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xff));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    out += "RIFF";
-    u32(36 + samples * 2);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(
-        8000 * std::sin(2 * M_PI * 440 * i / rate))));
-    return out;
-}
+std::string wavBytes(int milliseconds) { return testing_support::wavTone(milliseconds); }
 
 class PlayerBar : public ::testing::Test {
 protected:

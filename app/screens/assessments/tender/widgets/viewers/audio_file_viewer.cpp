@@ -156,16 +156,7 @@ void AudioFileViewer::build() {
     column->set_margin_start(32);
     column->set_margin_end(32);
 
-    auto* tile = Gtk::manage(new Gtk::Box());
-    tile->set_name("audio_viewer_tile");
-    tile->set_size_request(80, 80);
-    tile->set_halign(Gtk::ALIGN_CENTER);
-    viewers::setFill(*tile, vondi::withOpacity(kOrange, 0.12), vondi::AppShape::lg, 0, 0);
-    auto* icon = viewers::glyph(0xE118, 40, kOrange);
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    icon->set_valign(Gtk::ALIGN_CENTER);
-    tile->pack_start(*icon, true, true);
-    column->pack_start(*tile, false, false);
+    column->pack_start(*viewers::glyphTile("audio_viewer_tile", 0xE118, kOrange), false, false);
 
     auto* name = viewers::styledLabel(inputs_.item.name.value_or("Audio file"), theme.textTheme.titleLarge, 600,
                                       scheme.onSurface);
@@ -182,17 +173,12 @@ void AudioFileViewer::build() {
     column->pack_start(*player_, false, false);
 
     if (inputs_.onDownload) {
-        auto* button = Gtk::manage(new Gtk::Button());
-        button->set_name("audio_viewer_download");
-        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        content->pack_start(*viewers::glyph(0xE0B2, 18), false, false);
-        content->pack_start(*Gtk::manage(new Gtk::Label("Download File")), false, false);
-        content->set_margin_start(16);
-        content->set_margin_end(16);
-        content->set_margin_top(4);
-        content->set_margin_bottom(4);
-        button->add(*content);
-        button->set_halign(Gtk::ALIGN_CENTER);
+        auto* button = viewers::glyphButton("audio_viewer_download", 0xE0B2, "Download File");
+        // The wider inset of this viewer's button.
+        button->get_child()->set_margin_start(16);
+        button->get_child()->set_margin_end(16);
+        button->get_child()->set_margin_top(4);
+        button->get_child()->set_margin_bottom(4);
         button->signal_clicked().connect([this] {
             if (inputs_.onDownload) inputs_.onDownload();
         });

@@ -278,13 +278,7 @@ ImageFileViewer::ImageFileViewer(engine::Ref ref, ImageFileViewerInputs inputs)
                                        theme.colorScheme.onSurface);
     errorLabel_->set_name("image_viewer_error_text");
     errorBox->pack_start(*errorLabel_, false, false);
-    auto* retry = Gtk::manage(new Gtk::Button());
-    retry->set_name("image_viewer_retry");
-    auto* retryContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    retryContent->pack_start(*viewers::glyph(0xE145, 18), false, false);
-    retryContent->pack_start(*Gtk::manage(new Gtk::Label("Retry")), false, false);
-    retry->add(*retryContent);
-    retry->set_halign(Gtk::ALIGN_CENTER);
+    auto* retry = viewers::glyphButton("image_viewer_retry", 0xE145, "Retry");
     retry->signal_clicked().connect([this] { startLoad(); });
     errorBox->pack_start(*retry, false, false);
     content_->add(*errorBox, "error");

@@ -37,16 +37,8 @@ UnsupportedFileViewer::UnsupportedFileViewer(FileViewerItem item, std::function<
     group->set_margin_start(24);
     group->set_margin_end(24);
 
-    auto* tile = Gtk::manage(new Gtk::Box());
-    tile->set_name("unsupported_file_tile");
-    tile->set_size_request(80, 80);
-    tile->set_halign(Gtk::ALIGN_CENTER);
-    viewers::setFill(*tile, vondi::withOpacity(tint, 0.12), vondi::AppShape::lg, 0, 0);
-    auto* icon = viewers::glyph(vondi::supportedFileTypeGlyph(type), 40, tint);
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    icon->set_valign(Gtk::ALIGN_CENTER);
-    tile->pack_start(*icon, true, true);
-    group->pack_start(*tile, false, false);
+    group->pack_start(*viewers::glyphTile("unsupported_file_tile", vondi::supportedFileTypeGlyph(type), tint), false,
+                      false);
 
     auto* name = viewers::styledLabel(item_.name.value_or("Unknown file"), text.titleLarge, 600, scheme.onSurface);
     name->set_name("unsupported_file_name");
@@ -72,13 +64,7 @@ UnsupportedFileViewer::UnsupportedFileViewer(FileViewerItem item, std::function<
     group->pack_start(*hint, false, false);
 
     if (onDownload_) {
-        auto* button = Gtk::manage(new Gtk::Button());
-        button->set_name("unsupported_file_download");
-        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        content->pack_start(*viewers::glyph(0xE0B2, 18), false, false);
-        content->pack_start(*Gtk::manage(new Gtk::Label("Download File")), false, false);
-        button->add(*content);
-        button->set_halign(Gtk::ALIGN_CENTER);
+        auto* button = viewers::glyphButton("unsupported_file_download", 0xE0B2, "Download File");
         button->signal_clicked().connect([this] {
             if (onDownload_) onDownload_();
         });

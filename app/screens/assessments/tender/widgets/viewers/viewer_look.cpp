@@ -4,8 +4,11 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 
 #include <gdkmm/frameclock.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <pango/pango.h>
 
@@ -43,6 +46,30 @@ void setFill(Gtk::Widget& widget, vondi::Argb color, double radius, int padX, in
 }
 
 const vondi::AppThemeData& themeOf(const Gtk::Widget& widget) { return vondi::appThemeOf(widget); }
+
+Gtk::Button* glyphButton(const char* name, char32_t codePoint, const std::string& label) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    content->pack_start(*glyph(codePoint, 18), false, false);
+    content->pack_start(*Gtk::manage(new Gtk::Label(label)), false, false);
+    button->add(*content);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    return button;
+}
+
+Gtk::Widget* glyphTile(const char* name, char32_t codePoint, vondi::Argb tint) {
+    auto* tile = Gtk::manage(new Gtk::Box());
+    tile->set_name(name);
+    tile->set_size_request(80, 80);
+    tile->set_halign(Gtk::ALIGN_CENTER);
+    setFill(*tile, vondi::withOpacity(tint, 0.12), vondi::AppShape::lg, 0, 0);
+    auto* icon = glyph(codePoint, 40, tint);
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    tile->pack_start(*icon, true, true);
+    return tile;
+}
 
 ProgressRing::ProgressRing(int size, double strokeWidth) : stroke_(strokeWidth) {
     set_size_request(size, size);

@@ -11,6 +11,7 @@
 #include <string>
 
 namespace Gtk {
+class Button;
 class Label;
 class Widget;
 }
@@ -32,6 +33,10 @@ void useTabularFigures(Gtk::Label& label);
 // Background colour, corner radius and inset of a widget (chips, tiles, bars).
 void setFill(Gtk::Widget& widget, vondi::Argb color, double radius, int padX, int padY);
 const vondi::AppThemeData& themeOf(const Gtk::Widget& widget);
+// A managed raised button named name: the glyph at 18 px, then the label.
+Gtk::Button* glyphButton(const char* name, char32_t codePoint, const std::string& label);
+// A managed 80 x 80 tile in a light tint holding the glyph at 40 px in the tint.
+Gtk::Widget* glyphTile(const char* name, char32_t codePoint, vondi::Argb tint);
 
 // A circular progress indicator: a full turn at 1; spins while indeterminate.
 class ProgressRing : public Gtk::DrawingArea {

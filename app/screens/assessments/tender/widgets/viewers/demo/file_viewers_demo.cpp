@@ -8,15 +8,10 @@
 #include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/unsupported_file_viewer.h"
 #include "app/screens/records/audio_player_bar.h"
-#include "engine/state/state.h"
 #include "engine/ui/toast_layer.h"
 #include "testing/fake_backend.h"
-#include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
+#include "testing/media_samples.h"
 #include "vondi_common/models/assessment_file.h"
-#include "vondi_common/models/assessment_image.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -60,34 +55,6 @@ std::string picture(int width, int height, const char* format) {
     return out;
 }
 
-std::string wav(int milliseconds) {
-    const int rate = 8000;
-    const std::uint32_t samples = static_cast<std::uint32_t>(rate) * milliseconds / 1000;
-    std::string out = "RIFF";
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xff));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    u32(36 + samples * 2);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(2 * M_PI * 330 * i / rate))));
-    }
-    return out;
-}
-
 FileViewerItem stored(const std::string& id, const std::string& name, const std::string& key) {
     return FileViewerItem::fromAssessmentFile(
         std::make_shared<vondi::AssessmentFile>(id, name, vondi::S3Object("s-" + id, "demo-bucket", key)));
@@ -109,17 +76,9 @@ int main(int argc, char** argv) {
     FakeBackend backend;
     std::map<std::string, std::string> objects{{"photo", picture(1600, 1000, "jpeg")},
                                                {"tall", picture(600, 1400, "png")},
-                                               {"voice", wav(65'000)},
+                                               {"voice", testing_support::wavTone(65'000, 8000, 330)},
                                                {"archive", "PK\x03\x04 not really a zip"}};
-    vondi::Config::resetForTesting();
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    engine::ProviderContainerOptions options;
-    options.overrides.push_back(
-        vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)));
-    engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
+    testing_support::useLoopbackRest(backend);
     backend.on("POST", "/go-api/s3-objects/download-url", [&](const LoggedRequest& request) {
         const std::string key = vondi::Json::parse(request.body).value("key", "");
         return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key}, {"expiresIn", 3600}});

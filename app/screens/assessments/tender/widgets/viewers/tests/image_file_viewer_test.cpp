@@ -7,7 +7,6 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtkmm.h>
 
 using namespace quillory;
@@ -18,46 +17,8 @@ using testing_support::pumpUntilIdle;
 
 namespace {
 
-std::string pngBytes(int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
-    std::string out(buffer, length);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
-}
-
-std::uint32_t crc32(const std::string& data) {
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xffffffffu;
-}
-
-// A PNG whose header declares width x height; the pixel data is junk.
-std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
-    auto be = [](std::string& out, std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xff));
-    };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        std::string out;
-        be(out, static_cast<std::uint32_t>(data.size()));
-        out += type + data;
-        be(out, crc32(type + data));
-        return out;
-    };
-    std::string ihdr;
-    be(ihdr, width);
-    be(ihdr, height);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string(64, 'x')) +
-           chunk("IEND", "");
-}
+std::string pngBytes(int width, int height) { return testing_support::solidPicture(width, height); }
+using testing_support::pngHeaderOnly;
 
 FileViewerItem fileItem(const std::string& id, const std::string& name, const std::string& key) {
     return FileViewerItem::fromAssessmentFile(

@@ -4,13 +4,10 @@
 // their bytes, with the logging service recorded, for the viewer tests.
 
 #include "engine/async/clock.h"
-#include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
+#include "testing/media_samples.h"
 #include "vondi_common/logging/app_logging_service.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/widgets/files/shared_s3_image_cache.h"
@@ -42,20 +39,12 @@ protected:
     std::map<std::string, engine::Duration> signingDelay;
 
     void SetUp() override {
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
+        testing_support::useLoopbackRest(backend);
         vondi::signedUrlCache().clear();
         vondi::FileCacheService::resetForTesting();
         vondi::SharedS3ImageCache::clearForTesting();
         previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
         logs->initialize("test");
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token-1")); };
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(
-            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)));
-        engine::initializeGlobalProviderContainer(std::make_shared<engine::ProviderContainer>(std::move(options)));
         backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest& request) {
             const std::string key = vondi::Json::parse(request.body).value("key", "");
             if (key == "broken") return Reply::json(500, vondi::Json::object({{"message", "signing failed"}}));
@@ -84,8 +73,7 @@ protected:
         vondi::FileCacheService::resetForTesting();
         vondi::signedUrlCache().clear();
         vondi::SharedS3ImageCache::clearForTesting();
-        engine::initializeGlobalProviderContainer(nullptr);
-        vondi::Config::resetForTesting();
+        testing_support::clearLoopbackRest();
     }
     std::size_t blobGets(const std::string& key) const {
         std::size_t n = 0;
