@@ -72,11 +72,14 @@ const std::string& smallJpeg() {
 // The storage fake signing addresses for the bench's objects.
 struct Store {
     FakeBackend backend;
+    int signings = 0;
     Store() {
         testing_support::useLoopbackRest(backend);
         backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest& request) {
             const std::string key = vondi::Json::parse(request.body).value("key", "");
-            return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key}, {"expiresIn", 3600}});
+            // A fresh address each time, so no picture comes from an earlier open's cache.
+            return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key + "?n=" + std::to_string(++signings)},
+                                                {"expiresIn", 3600}});
         });
         backend.on("GET", "/blob/*", [](const LoggedRequest& request) {
             if (request.path == "/blob/small") return Reply::text(200, smallJpeg(), "image/jpeg");
@@ -136,17 +139,19 @@ void BM_ImageFirstPaint(benchmark::State& state) {
         window.set_default_size(kWidth, kHeight);
         auto file = std::make_shared<vondi::AssessmentFile>("f" + std::to_string(n), "photo.jpg",
                                                             vondi::S3Object("s" + std::to_string(n), "b", "photo"));
-        // A loader of its own each time: nothing comes from an earlier decode.
-        auto loader = std::make_shared<engine::ui::ImageLoader>(engine::ui::ImageLoaderOptions{});
         ++n;
         const auto start = Clock::now();
         StallWatch watch;
         auto* viewer = Gtk::manage(new ImageFileViewer(
-            engine::Ref(), {.item = FileViewerItem::fromAssessmentFile(file), .imageLoader = loader}));
+            engine::Ref(), {.item = FileViewerItem::fromAssessmentFile(file)}));
         window.add(*viewer);
         window.show_all();
+        testing_support::pumpUntil([&] { return viewer->imageSize().has_value() || viewer->error().has_value(); }, std::chrono::seconds(60));
+        state.counters["probe_ms"] = msSince(start);
         testing_support::pumpUntil([&] { return viewer->pictureShown() || viewer->error().has_value(); }, std::chrono::seconds(60));
+        state.counters["surface_ms"] = msSince(start);
         drawFrame(window, surface);
+        state.counters["last_first_paint_ms"] = msSince(start);
         state.SetIterationTime(msSince(start) / 1000.0);
         longestStall = std::max(longestStall, watch.longest);
         state.counters["last_open_loop_stall_ms"] = watch.longest;
@@ -196,6 +201,20 @@ void BM_BareFetchAndDecodeAtShownSize(benchmark::State& state) {
     g_object_unref(session);
 }
 BENCHMARK(BM_BareFetchAndDecodeAtShownSize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The network image loader alone on the same address: fetch and bounded decode on the worker.
+void BM_LoaderFetchAndDecode(benchmark::State& state) {
+    Store& store = Store::shared();
+    int n = 0;
+    for (auto _ : state) {
+        engine::ui::ImageLoader loader({.maxDecodedSide = static_cast<int>(state.range(0))});
+        const auto start = Clock::now();
+        auto loading = loader.load(store.backend.baseUrl() + "/blob/photo?m=" + std::to_string(++n));
+        testing_support::pumpUntil([&] { return loading.isDone(); }, std::chrono::seconds(60));
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+}
+BENCHMARK(BM_LoaderFetchAndDecode)->Arg(3072)->Arg(1280)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One frame after a zoom button, and one after a pan, on the loaded photo.
 void BM_ImageZoomAndPanFrames(benchmark::State& state) {

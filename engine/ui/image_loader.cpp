@@ -279,7 +279,15 @@ Future<DecodedImage> ImageLoader::load(std::string url, AbortSignal signal) {
     if (fromNetwork) bytes = co_await impl->fetch(url, signal);
     signal.throwIfAborted();
     auto data = std::make_shared<const std::string>(std::move(*bytes));
-    auto decoding = runOnWorker([data] { return std::make_shared<DecodedImage>(decodeImage(*data)); });
+    auto decoding = runOnWorker([data, bound = impl->options.maxDecodedSide] {
+        if (!bound || *bound <= 0) return std::make_shared<DecodedImage>(decodeImage(*data));
+        return std::make_shared<DecodedImage>(decodeImage(*data, [side = *bound](int w, int h) {
+            const int longest = std::max(w, h);
+            if (longest <= side) return std::make_pair(w, h);
+            const double factor = static_cast<double>(side) / longest;
+            return std::make_pair(std::max(1, static_cast<int>(w * factor)), std::max(1, static_cast<int>(h * factor)));
+        }));
+    });
     auto image = co_await std::move(decoding);
     signal.throwIfAborted();
     // Only bytes that decoded are worth keeping.

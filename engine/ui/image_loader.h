@@ -81,6 +81,9 @@ struct ImageLoaderOptions {
     std::function<HeaderList(const std::string& url)> headersFor{};
     std::shared_ptr<ImageByteCache> byteCache{};
     std::size_t memoryCacheBytes = 64u << 20;
+    // When set, a larger image is decoded to fit within it (its aspect kept),
+    // which JPEG does while decoding.
+    std::optional<int> maxDecodedSide{};
 };
 
 // Network images: a memory cache of decoded images, then the byte cache, then

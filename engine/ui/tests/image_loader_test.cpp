@@ -143,9 +143,26 @@ TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {
     EXPECT_EQ(rest.requests()[0].header("Authorization"), "Bearer secret-token");
     EXPECT_FALSE(foreign.requests()[0].header("Authorization").has_value());
 
+    // A loader with a decode bound keeps the aspect within it.
+    rest.on("GET", "/files/wide.png", Reply::text(200, [] {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
+        gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+        gchar* buffer = nullptr;
+        gsize size = 0;
+        gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+        std::string out(buffer, size);
+        g_free(buffer);
+        g_object_unref(pixbuf);
+        return out;
+    }(), "image/png"));
+    ui::ImageLoader bounded({.maxDecodedSide = 10});
+    auto small = runUntilComplete(bounded.load(rest.baseUrl() + "/files/wide.png"));
+    EXPECT_EQ(small.width(), 10);
+    EXPECT_EQ(small.height(), 5);
+
     // Again: from memory, no request.
     runUntilComplete(loader.load(rest.baseUrl() + "/files/a.png"));
-    EXPECT_EQ(rest.requests().size(), 1u);
+    EXPECT_EQ(rest.requestsTo("/files/a.png").size(), 1u);
     EXPECT_EQ(bytes->stored.size(), 2u);
     // Another loader on the same byte cache: from disk, no request.
     ui::ImageLoader second({.byteCache = bytes});

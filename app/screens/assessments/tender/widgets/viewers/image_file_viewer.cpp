@@ -11,7 +11,6 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/error_text.h"
-#include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
@@ -24,6 +23,7 @@
 #include <gtkmm/stack.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <utility>
 
@@ -32,7 +32,7 @@ namespace quillory {
 namespace {
 
 // The longest side a picture is kept at in memory; the viewer draws it no larger.
-constexpr int kLongestKeptSide = 4096;
+constexpr int kLongestKeptSide = 3072;
 
 struct FetchedImage {
     std::shared_ptr<const vondi::Bytes> bytes;
@@ -221,7 +221,8 @@ private:
         cairo_translate(c, area->x, area->y);
         cairo_scale(c, area->width / surface_->width, area->height / surface_->height);
         cairo_set_source_surface(c, surface_->surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_GOOD);
+        // The surface is at most twice the box, where bilinear filtering looks as good and costs far less.
+        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
         cairo_paint(c);
         cairo_restore(c);
         if (auto rect = highlightRect(viewer_.inputs_.normalizedBounds, area->width, area->height)) {
@@ -305,7 +306,20 @@ void ImageFileViewer::setInputs(ImageFileViewerInputs inputs) {
 }
 
 std::shared_ptr<engine::ui::ImageLoader> ImageFileViewer::loader() const {
-    return inputs_.imageLoader ? inputs_.imageLoader : vondi::CachedS3Image::sharedImageLoader();
+    if (inputs_.imageLoader) return inputs_.imageLoader;
+    // A view-only picture is decoded near the size it is shown at (JPEG
+    // scales while decoding, most of the cost of opening a large photo):
+    // one loader per size step, whose cache the size probe and the picture share.
+    // Signed addresses carry their own authority: no token goes with them.
+    static auto* loaders = new std::map<int, std::shared_ptr<engine::ui::ImageLoader>>();
+    const int shown = std::max({get_allocated_width(), get_allocated_height(), 1024});
+    const int bound = std::min((shown / 512) * 512, kLongestKeptSide);
+    auto& loader = (*loaders)[bound];
+    if (!loader) {
+        loader = std::make_shared<engine::ui::ImageLoader>(
+            engine::ui::ImageLoaderOptions{.memoryCacheBytes = 64u << 20, .maxDecodedSide = bound});
+    }
+    return loader;
 }
 
 void ImageFileViewer::buildToolbar() {
