@@ -9,6 +9,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/error_text.h"
 
@@ -313,7 +314,7 @@ std::shared_ptr<engine::ui::ImageLoader> ImageFileViewer::loader() const {
     // Signed addresses carry their own authority: no token goes with them.
     static auto* loaders = new std::map<int, std::shared_ptr<engine::ui::ImageLoader>>();
     const int shown = std::max({get_allocated_width(), get_allocated_height(), 1024});
-    const int bound = std::min((shown / 512) * 512, kLongestKeptSide);
+    const int bound = std::min(((shown + 255) / 256) * 256, kLongestKeptSide);
     auto& loader = (*loaders)[bound];
     if (!loader) {
         loader = std::make_shared<engine::ui::ImageLoader>(
@@ -362,6 +363,11 @@ void ImageFileViewer::buildToolbar() {
     actions.push_back(in);
     auto* fit = Gtk::manage(new Gtk::Button("Fit"));
     fit->set_name("image_viewer_fit");
+    // Outlined, with no minimum size beyond its inset.
+    vondi::setOwnStylesheet(*fit, "fit-outline",
+                            "button { background: none; box-shadow: none; min-height: 0; min-width: 0; padding: 8px 12px; "
+                            "border: 1px solid " + vondi::cssColor(theme.colorScheme.outline) + "; border-radius: " +
+                                std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
     fit->signal_clicked().connect([this] { resetZoom(); });
     actions.push_back(fit);
 
