@@ -21,8 +21,8 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-std::string smallPng() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 3);
+std::string smallPng(int width = 4, int height = 3) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
     gdk_pixbuf_fill(pixbuf, 0x3366ccff);
     gchar* buffer = nullptr;
     gsize size = 0;
@@ -144,17 +144,7 @@ TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {
     EXPECT_FALSE(foreign.requests()[0].header("Authorization").has_value());
 
     // A loader with a decode bound keeps the aspect within it.
-    rest.on("GET", "/files/wide.png", Reply::text(200, [] {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
-        gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-        gchar* buffer = nullptr;
-        gsize size = 0;
-        gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-        std::string out(buffer, size);
-        g_free(buffer);
-        g_object_unref(pixbuf);
-        return out;
-    }(), "image/png"));
+    rest.on("GET", "/files/wide.png", Reply::text(200, smallPng(40, 20), "image/png"));
     ui::ImageLoader bounded({.maxDecodedSide = 10});
     auto small = runUntilComplete(bounded.load(rest.baseUrl() + "/files/wide.png"));
     EXPECT_EQ(small.width(), 10);
