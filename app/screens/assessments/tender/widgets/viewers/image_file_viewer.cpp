@@ -452,7 +452,9 @@ engine::Future<void> ImageFileViewer::loadImage(std::uint64_t generation) {
 
     std::exception_ptr failure;
     std::string stack;
-    auto fetching = fetchImage(object, wantBytes, std::move(fileScope), loader(), signal());
+    // One loader for the probe and the picture, so the picture comes from the probe's decode.
+    const auto imageLoader = loader();
+    auto fetching = fetchImage(object, wantBytes, std::move(fileScope), imageLoader, signal());
     try {
         FetchedImage fetched = co_await fetching;
         if (!current()) co_return;
@@ -483,7 +485,7 @@ engine::Future<void> ImageFileViewer::loadImage(std::uint64_t generation) {
         // The full picture is kept only until its drawing surface exists.
         auto image = std::exchange(decoded_, nullptr);
         // From the address: the loader's cache holds what the probe decoded.
-        if (!image) image = std::make_shared<engine::ui::DecodedImage>(co_await loader()->load(*url_, signal()));
+        if (!image) image = std::make_shared<engine::ui::DecodedImage>(co_await imageLoader->load(*url_, signal()));
         if (!current()) co_return;
         auto surface = co_await engine::runOnWorker(
             [image, maxWidth = maxWidth, maxHeight = maxHeight] { return surfaceFor(image, maxWidth, maxHeight); });
