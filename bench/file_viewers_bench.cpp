@@ -243,7 +243,9 @@ void BM_ImageZoomAndPanFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageZoomAndPanFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// A 10 MB WAV on disk.
+bool audioSampleMade = false;
+
+// A 10 MB WAV on disk, removed when the run ends.
 const std::string& tenMegabyteWav() {
     static const std::string path = [] {
         gchar* dir = g_dir_make_tmp("viewers-bench-XXXXXX", nullptr);
@@ -251,9 +253,19 @@ const std::string& tenMegabyteWav() {
         g_free(dir);
         // 16-bit mono at 44.1 kHz: 10 MB.
         std::ofstream(file, std::ios::binary) << testing_support::wavTone(113'379, 44100, 220);
+        audioSampleMade = true;
         return file;
     }();
     return path;
+}
+
+void removeAudioSample() {
+    if (!audioSampleMade) return;
+    const std::string& file = tenMegabyteWav();
+    gchar* dir = g_path_get_dirname(file.c_str());
+    g_remove(file.c_str());
+    g_rmdir(dir);
+    g_free(dir);
 }
 
 void BM_AudioOpenToPlaying(benchmark::State& state) {
@@ -308,5 +320,7 @@ int main(int argc, char** argv) {
     Gtk::Main::init_gtkmm_internals();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    removeAudioSample();
     return 0;
 }
