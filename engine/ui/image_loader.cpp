@@ -6,6 +6,9 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
 #include <cctype>
 #include <list>
 #include <map>
@@ -23,11 +26,73 @@ int DecodedImage::width() const { return gdk_pixbuf_get_width(pixbuf_.get()); }
 int DecodedImage::height() const { return gdk_pixbuf_get_height(pixbuf_.get()); }
 std::size_t DecodedImage::byteSize() const { return gdk_pixbuf_get_byte_length(pixbuf_.get()); }
 
+std::optional<std::string_view> sniffImageType(std::string_view bytes) {
+    auto startsWith = [&](std::string_view prefix, std::size_t at = 0) {
+        return bytes.size() >= at + prefix.size() && bytes.substr(at, prefix.size()) == prefix;
+    };
+    if (startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (startsWith("GIF87a") || startsWith("GIF89a")) return "gif";
+    if (startsWith("RIFF") && startsWith("WEBP", 8)) return "webp";
+    if (startsWith("BM")) return "bmp";
+    if (startsWith(std::string_view("II*\0", 4)) || startsWith(std::string_view("MM\0*", 4))) return "tiff";
+    return std::nullopt;
+}
+
+namespace {
+
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The bitmap decoder allocates what the header's own size field asks for
+// before it reports the picture's size: a header of a kind that exists, and
+// a picture within the cap, are checked here first.
+void checkBitmapHeader(std::string_view bytes) {
+    if (bytes.size() < 26) throw ImageDecodeError("the image could not be decoded: truncated bitmap header");
+    const std::uint32_t headerSize = littleEndian32(bytes, 14);
+    constexpr std::uint32_t kinds[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kinds), std::end(kinds), headerSize) == std::end(kinds)) {
+        throw ImageDecodeError("the image could not be decoded: unknown bitmap header");
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    if (headerSize == 12) {
+        width = static_cast<unsigned char>(bytes[18]) | (static_cast<unsigned char>(bytes[19]) << 8);
+        height = static_cast<unsigned char>(bytes[20]) | (static_cast<unsigned char>(bytes[21]) << 8);
+    } else {
+        width = static_cast<std::int32_t>(littleEndian32(bytes, 18));
+        height = static_cast<std::int32_t>(littleEndian32(bytes, 22));
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0) throw ImageDecodeError("the image could not be decoded: an empty bitmap");
+    if (width * height > kMaxImagePixels) {
+        throw ImageTooLargeError(static_cast<int>(std::min<std::int64_t>(width, INT32_MAX)),
+                                 static_cast<int>(std::min<std::int64_t>(height, INT32_MAX)));
+    }
+}
+
+}  // namespace
+
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize) {
+    const auto type = sniffImageType(bytes);
+    if (!type) throw ImageDecodeError("the image could not be decoded: not a supported image format");
+    if (*type == "bmp") checkBitmapHeader(bytes);
     struct Guard {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        ~Guard() { g_object_unref(loader); }
+        GdkPixbufLoader* loader = nullptr;
+        ~Guard() {
+            if (loader) g_object_unref(loader);
+        }
     } guard;
+    GError* typeError = nullptr;
+    guard.loader = gdk_pixbuf_loader_new_with_type(std::string(*type).c_str(), &typeError);
+    if (!guard.loader) {
+        std::string message = typeError ? typeError->message : "no decoder";
+        if (typeError) g_error_free(typeError);
+        throw ImageDecodeError("the image could not be decoded: " + message);
+    }
     struct Size {
         int width = 0;
         int height = 0;
@@ -214,7 +279,15 @@ Future<DecodedImage> ImageLoader::load(std::string url, AbortSignal signal) {
     if (fromNetwork) bytes = co_await impl->fetch(url, signal);
     signal.throwIfAborted();
     auto data = std::make_shared<const std::string>(std::move(*bytes));
-    auto decoding = runOnWorker([data] { return std::make_shared<DecodedImage>(decodeImage(*data)); });
+    auto decoding = runOnWorker([data, bound = impl->options.maxDecodedSide] {
+        if (!bound || *bound <= 0) return std::make_shared<DecodedImage>(decodeImage(*data));
+        return std::make_shared<DecodedImage>(decodeImage(*data, [side = *bound](int w, int h) {
+            const int longest = std::max(w, h);
+            if (longest <= side) return std::make_pair(w, h);
+            const double factor = static_cast<double>(side) / longest;
+            return std::make_pair(std::max(1, static_cast<int>(w * factor)), std::max(1, static_cast<int>(h * factor)));
+        }));
+    });
     auto image = co_await std::move(decoding);
     signal.throwIfAborted();
     // Only bytes that decoded are worth keeping.

@@ -66,7 +66,12 @@ private:
 // The size to decode at, chosen from the size the header declares.
 using DecodeSizeChooser = std::function<std::pair<int, int>(int width, int height)>;
 
-// Decodes bytes, reading the size from the header first and refusing an image
+// The decoder's name for the bytes' format, told by their first bytes: "jpeg",
+// "png", "gif", "webp", "bmp" or "tiff"; none for any other format (SVG among them).
+std::optional<std::string_view> sniffImageType(std::string_view bytes);
+
+// Decodes bytes of the formats sniffImageType knows, each by its own decoder
+// (no other installed decoder is tried), reading the size from the header first and refusing an image
 // above kMaxImagePixels before any pixel is decoded. With chooseSize the image
 // comes out at the size it picks (JPEG scales while decoding). Safe on a worker thread.
 DecodedImage decodeImage(std::string_view bytes, const DecodeSizeChooser& chooseSize = {});
@@ -76,6 +81,9 @@ struct ImageLoaderOptions {
     std::function<HeaderList(const std::string& url)> headersFor{};
     std::shared_ptr<ImageByteCache> byteCache{};
     std::size_t memoryCacheBytes = 64u << 20;
+    // When set, a larger image is decoded to fit within it (its aspect kept),
+    // which JPEG does while decoding.
+    std::optional<int> maxDecodedSide{};
 };
 
 // Network images: a memory cache of decoded images, then the byte cache, then

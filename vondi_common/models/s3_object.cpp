@@ -306,6 +306,12 @@ void S3Object::invalidatePreviewUrl(std::optional<std::string> assessmentFileId)
     signedUrlCache().invalidate(assessmentFileId, assessmentImageId, bucket, key, reportId);
 }
 
+void S3Object::holdBytes(Bytes bytes) {
+    download_ = std::make_shared<DownloadState>();
+    download_->objectKey = bucket + "/" + key;
+    download_->bytes = std::move(bytes);
+}
+
 std::optional<Bytes> S3Object::cachedBytes() const {
     if (!download_ || download_->objectKey != bucket + "/" + key) return std::nullopt;
     return download_->bytes;

@@ -77,6 +77,10 @@ public:
     // Drops the cached inline preview address of this object.
     void invalidatePreviewUrl(std::optional<std::string> assessmentFileId = std::nullopt) const;
 
+    // Holds these bytes in memory (an object made from bytes on hand); later
+    // getBinary calls answer with them at once.
+    void holdBytes(Bytes bytes);
+
     // The bytes once loaded (shared with copies); none before.
     std::optional<Bytes> cachedBytes() const;
     // Whether a download is running for this object (or a copy of it).

@@ -17,6 +17,7 @@
 #include "app/screens/mailbox/email_settings_tab.h"
 #include "app/screens/properties/property_screens.h"
 #include "app/screens/quotes/quote_screens.h"
+#include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_screens.h"
 #include "app/screens/reports/report_screens.h"
 #include "app/screens/settings/settings_screens.h"

@@ -4,7 +4,7 @@
 
 #include "vondi_common/widgets/page_frame.h"
 #include "app/screens/mailbox/email_settings_tab.h"
-#include "app/screens/records/file_viewer_item.h"
+#include "app/screens/files/file_viewer_item.h"
 #include "app/screens/records/record_item.h"
 
 #include <optional>

@@ -21,8 +21,8 @@ using testing_support::runUntilComplete;
 
 namespace {
 
-std::string smallPng() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 3);
+std::string smallPng(int width = 4, int height = 3) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
     gdk_pixbuf_fill(pixbuf, 0x3366ccff);
     gchar* buffer = nullptr;
     gsize size = 0;
@@ -92,6 +92,40 @@ TEST(ImageLoader, RefusesAnImageAboveThePixelCapBeforeDecodingIt) {
     EXPECT_THROW(runUntilComplete(loader.load(backend.baseUrl() + "/huge.png")), ui::ImageTooLargeError);
 }
 
+TEST(ImageLoader, DecodesOnlyTheAllowedFormatsByTheirOwnDecoder) {
+    const struct {
+        std::string bytes;
+        std::optional<std::string_view> type;
+    } cases[] = {
+        {std::string("\xFF\xD8\xFF\xE0", 4), "jpeg"},
+        {smallPng(), "png"},
+        {"GIF89a....", "gif"},
+        {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "webp"},
+        {"BM......", "bmp"},
+        {std::string("MM\0*\0\0\0\x08", 8), "tiff"},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'/>", std::nullopt},
+        {"<?xml version='1.0'?><svg/>", std::nullopt},
+        {"RIFF\0\0\0\0WAVE", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 8));
+        EXPECT_EQ(ui::sniffImageType(c.bytes), c.type);
+    }
+    // An SVG is refused even though a decoder for it is installed.
+    EXPECT_THROW(ui::decodeImage("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'></svg>"),
+                 ui::ImageDecodeError);
+    // A bitmap whose header asks for a 3.6 GB header, or for too many pixels, is refused unread.
+    EXPECT_THROW(ui::decodeImage(std::string("BM.`2*\0`\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9\xd9"
+                                             "\xd9\xd9\xd9`\0\0I\n", 30)),
+                 ui::ImageDecodeError);
+    std::string bigBitmap = std::string("BM", 2) + std::string(12, '\0') + std::string("\x28\0\0\0", 4) +
+                            std::string("\x20\x4e\0\0\x20\x4e\0\0", 8) + std::string(32, '\0');
+    EXPECT_THROW(ui::decodeImage(bigBitmap), ui::ImageTooLargeError);
+    // Bytes that start like one format are decoded by that decoder only.
+    EXPECT_THROW(ui::decodeImage(std::string("\x89PNG\r\n\x1a\nnot really", 18)), ui::ImageDecodeError);
+}
+
 TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {
     FakeBackend rest;
     FakeBackend foreign;
@@ -109,9 +143,16 @@ TEST(ImageLoader, SendsTheTokenOnlyToTheRestOriginAndCachesWhatDecoded) {
     EXPECT_EQ(rest.requests()[0].header("Authorization"), "Bearer secret-token");
     EXPECT_FALSE(foreign.requests()[0].header("Authorization").has_value());
 
+    // A loader with a decode bound keeps the aspect within it.
+    rest.on("GET", "/files/wide.png", Reply::text(200, smallPng(40, 20), "image/png"));
+    ui::ImageLoader bounded({.maxDecodedSide = 10});
+    auto small = runUntilComplete(bounded.load(rest.baseUrl() + "/files/wide.png"));
+    EXPECT_EQ(small.width(), 10);
+    EXPECT_EQ(small.height(), 5);
+
     // Again: from memory, no request.
     runUntilComplete(loader.load(rest.baseUrl() + "/files/a.png"));
-    EXPECT_EQ(rest.requests().size(), 1u);
+    EXPECT_EQ(rest.requestsTo("/files/a.png").size(), 1u);
     EXPECT_EQ(bytes->stored.size(), 2u);
     // Another loader on the same byte cache: from disk, no request.
     ui::ImageLoader second({.byteCache = bytes});

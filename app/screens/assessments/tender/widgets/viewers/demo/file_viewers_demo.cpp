@@ -1,0 +1,142 @@
+// The image, audio and unsupported-file viewers against a loopback store
+// holding a photo, a tall image with a highlighted anchor, a recording and
+// an unknown file, saved as PNG files at 1280 and 600 wide:
+//   file_viewers_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+#include "vondi_common/widgets/demo/demo_support.h"
+
+#include "app/screens/assessments/tender/widgets/viewers/audio_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/unsupported_file_viewer.h"
+#include "app/screens/records/audio_player_bar.h"
+#include "engine/ui/toast_layer.h"
+#include "testing/fake_backend.h"
+#include "testing/media_samples.h"
+#include "vondi_common/models/assessment_file.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtkmm.h>
+
+#include <cmath>
+#include <map>
+
+using namespace quillory;
+using testing_support::FakeBackend;
+using testing_support::LoggedRequest;
+using testing_support::Reply;
+
+namespace {
+
+// A picture with sky, roof and a few marks, saved in format.
+std::string picture(int width, int height, const char* format) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            guchar* p = pixels + y * stride + x * 3;
+            const double fy = static_cast<double>(y) / height;
+            const double fx = static_cast<double>(x) / width;
+            const bool roof = fy > 0.35 + 0.25 * std::abs(fx - 0.5);
+            const bool tile = roof && (static_cast<int>(fy * 40) % 2 == 0) != (static_cast<int>(fx * 30) % 2 == 0);
+            p[0] = static_cast<guchar>(roof ? (tile ? 150 : 120) : 90 + 100 * fy);
+            p[1] = static_cast<guchar>(roof ? (tile ? 70 : 55) : 150 + 80 * fy);
+            p[2] = static_cast<guchar>(roof ? 50 : 230);
+        }
+    }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, format, nullptr, nullptr);
+    std::string out(buffer, length);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+FileViewerItem stored(const std::string& id, const std::string& name, const std::string& key) {
+    return FileViewerItem::fromAssessmentFile(
+        std::make_shared<vondi::AssessmentFile>(id, name, vondi::S3Object("s-" + id, "demo-bucket", key)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : ".";
+    auto app = Gtk::Application::create("app.quillory.fileviewersdemo");
+    demo::applyBrightness();
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+    const vondi::AppThemeData theme =
+        vondi::AppTheme::build(std::nullopt, demo::darkRequested() ? vondi::Brightness::dark : vondi::Brightness::light,
+                               vondi::AppStyle::cupertino, 1.0);
+    vondi::installAppTheme(theme);
+    AudioPlayerBar::configure({.audioOutput = "null"});
+
+    FakeBackend backend;
+    std::map<std::string, std::string> objects{{"photo", picture(1600, 1000, "jpeg")},
+                                               {"tall", picture(600, 1400, "png")},
+                                               {"voice", testing_support::wavTone(65'000, 8000, 330)},
+                                               {"archive", "PK\x03\x04 not really a zip"}};
+    testing_support::useLoopbackRest(backend);
+    backend.on("POST", "/go-api/s3-objects/download-url", [&](const LoggedRequest& request) {
+        const std::string key = vondi::Json::parse(request.body).value("key", "");
+        return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key}, {"expiresIn", 3600}});
+    });
+    backend.on("GET", "/blob/*", [&](const LoggedRequest& request) {
+        auto it = objects.find(request.path.substr(6));
+        return it == objects.end() ? Reply::text(404, "missing") : Reply::text(200, it->second, "application/octet-stream");
+    });
+
+    Gtk::Window window;
+    window.set_title("file viewers");
+    window.set_default_size(1280, 800);
+    engine::ui::ToastLayer layer;
+    Gtk::Stack stack;
+    vondi::provideAppTheme(stack, theme);
+    layer.setContent(stack);
+    window.add(layer);
+
+    auto* photo = Gtk::manage(new ImageFileViewer(engine::Ref(), {.item = stored("f-photo", "north-elevation.jpg", "photo"),
+                                                                  .onMeasure = [] {}}));
+    auto* tall = Gtk::manage(new ImageFileViewer(
+        engine::Ref(), {.item = stored("f-tall", "section-B.png", "tall"), .normalizedBounds = {0.2, 0.55, 0.7, 0.8}}));
+    auto* audio = Gtk::manage(new AudioFileViewer(engine::Ref(), {.item = stored("f-audio", "site-note.M4A", "voice"),
+                                                                  .onDownload = [] {}}));
+    auto* unknown = Gtk::manage(new UnsupportedFileViewer(stored("f-archive", "survey-backup.tar.gz", "archive"), [] {}));
+    stack.add(*photo, "photo");
+    stack.add(*tall, "tall");
+    stack.add(*audio, "audio");
+    stack.add(*unknown, "unknown");
+    window.show_all();
+
+    auto shot = [&](const char* child, const std::string& name) {
+        return [&, child, name] {
+            stack.set_visible_child(child);
+            Glib::signal_timeout().connect_once([&, name] { demo::snapshot(window, out + "/" + name); }, 400);
+        };
+    };
+    std::vector<std::function<void()>> steps{
+        [] {},
+        shot("photo", "photo_1280_fit.png"),
+        [&] {
+            photo->zoomIn();
+            photo->zoomIn();
+        },
+        shot("photo", "photo_1280_zoomed.png"),
+        shot("tall", "tall_anchor_1280.png"),
+        shot("audio", "audio_1280.png"),
+        shot("unknown", "unknown_1280.png"),
+        [&] {
+            photo->resetZoom();
+            window.resize(600, 800);
+        },
+        shot("photo", "photo_600_fit.png"),
+        [&] { tall->zoomIn(); },
+        shot("tall", "tall_anchor_600_zoomed.png"),
+        shot("audio", "audio_600.png"),
+        shot("unknown", "unknown_600.png"),
+        [&] { window.hide(); },
+    };
+    return demo::runSteps(app, window, std::move(steps), argv);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// The small pieces the file viewers draw alike: tinted glyphs, styled
+// labels, chips and the progress ring.
+
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm/drawingarea.h>
+
+#include <optional>
+#include <string>
+
+namespace Gtk {
+class Button;
+class Label;
+class Widget;
+}
+
+namespace vondi {
+struct AppThemeData;
+struct TextStyle;
+}
+
+namespace quillory::viewers {
+
+// A managed Lucide glyph; without a colour it takes the text colour.
+Gtk::Widget* glyph(char32_t codePoint, int size, std::optional<vondi::Argb> color = std::nullopt);
+// A managed label in the style's size, the weight (the style's when absent) and the colour.
+Gtk::Label* styledLabel(const std::string& text, const vondi::TextStyle& style, std::optional<int> weight,
+                        vondi::Argb color);
+// Digits of equal width, for times and counters that change.
+void useTabularFigures(Gtk::Label& label);
+// Background colour, corner radius and inset of a widget (chips, tiles, bars).
+void setFill(Gtk::Widget& widget, vondi::Argb color, double radius, int padX, int padY);
+const vondi::AppThemeData& themeOf(const Gtk::Widget& widget);
+// A managed raised button named name: the glyph at 18 px, then the label.
+Gtk::Button* glyphButton(const char* name, char32_t codePoint, const std::string& label);
+// A managed 80 x 80 tile in a light tint holding the glyph at 40 px in the tint.
+Gtk::Widget* glyphTile(const char* name, char32_t codePoint, vondi::Argb tint);
+
+// A circular progress indicator: a full turn at 1; spins while indeterminate.
+class ProgressRing : public Gtk::DrawingArea {
+public:
+    explicit ProgressRing(int size, double strokeWidth = 4);
+    ~ProgressRing() override;
+    // None: indeterminate.
+    void setFraction(std::optional<double> fraction);
+    const std::optional<double>& fraction() const { return fraction_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    std::optional<double> fraction_;
+    double stroke_;
+    guint tick_ = 0;
+    double phase_ = 0;
+};
+
+}  // namespace quillory::viewers
