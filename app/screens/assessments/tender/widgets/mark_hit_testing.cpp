@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillory {
 
@@ -37,12 +38,16 @@ bool holds(const MarkRect& r, MarkPoint p) { return r.left <= p.x && p.x < r.rig
 MarkRect grown(const MarkRect& r, double by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
 
 // Square pixels a mark encloses, for choosing between nested interiors.
+// Finite points can still overflow into a NaN sum; that area counts as
+// unbounded, so it never wins as the smaller.
 double enclosedAreaPx(const Annotation& mark, const std::vector<MarkPoint>& points) {
+    double area = 0;
     if (isBoxMark(mark)) {
-        if (points.size() <= 3) return 0;
-        return std::abs((points[3].x - points[0].x) * (points[3].y - points[0].y));
+        if (points.size() > 3) area = std::abs((points[3].x - points[0].x) * (points[3].y - points[0].y));
+    } else {
+        area = vondi::shoelaceArea(points);
     }
-    return vondi::shoelaceArea(points);
+    return std::isnan(area) ? std::numeric_limits<double>::infinity() : area;
 }
 
 // True when the point lies more than the tolerance outside the mark's

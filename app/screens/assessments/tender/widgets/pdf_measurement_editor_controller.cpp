@@ -123,6 +123,12 @@ std::optional<std::size_t> PdfMeasurementEditorController::validSelection_() con
     return static_cast<std::size_t>(*selectedIndex_);
 }
 
+std::optional<MarkIndex> PdfMeasurementEditorController::selectedIndex() const {
+    const auto index = validSelection_();
+    if (!index) return std::nullopt;
+    return static_cast<MarkIndex>(*index);
+}
+
 AnnotationPtr PdfMeasurementEditorController::selectedAnnotation() const {
     const auto index = validSelection_();
     return index ? annotations_[*index] : nullptr;

@@ -118,7 +118,8 @@ public:
     // No range check: an index outside the list selects nothing.
     void select(std::optional<MarkIndex> index);
     void selectById(const std::string& id);
-    std::optional<MarkIndex> selectedIndex() const { return selectedIndex_; }
+    // None when the stored index lies outside the list.
+    std::optional<MarkIndex> selectedIndex() const;
     vondi::AnnotationPtr selectedAnnotation() const;
 
     std::vector<vondi::AnnotationPtr> annotations() const { return annotations_; }

@@ -63,6 +63,10 @@ std::string PdfMeasurementEditorController::adoptionDefinition_(const Annotation
     Json definition = Json::object();
     definition["points"] = pointsJson(mark);
     definition["metadata"] = mark.metadata;
+    // A rename or a recolour leaves points and metadata alone; without these
+    // the saved version would undo it.
+    definition["label"] = mark.label ? Json(*mark.label) : Json();
+    definition["paint"] = mark.paint.toJson();
     return written(definition);
 }
 

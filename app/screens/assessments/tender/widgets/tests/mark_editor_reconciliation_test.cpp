@@ -148,6 +148,31 @@ TEST(MarkEditorReconciliation, SavedMarksReplaceOnlyTheMarksUntouchedSinceTheSen
     EXPECT_EQ(e.effects(), (Effects{1, 0, 1, 0}));
 }
 
+TEST(MarkEditorReconciliation, ARenameOrRecolourWhileTheSaveRunsIsKept) {
+    struct Case {
+        const char* name;
+        void (*edit)(PdfMeasurementEditorController&);
+    };
+    const std::vector<Case> cases = {
+        {"renamed", [](PdfMeasurementEditorController& c) { c.renameSelected("Kitchen"); }},
+        {"recoloured", [](PdfMeasurementEditorController& c) { c.setDrawColor(0xFF112233u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        e.start({line("0xa", {0.1, 0.1}, {0.2, 0.2})});
+        std::vector<AnnotationPtr> sent = e->annotations();
+        e->select(0);
+        c.edit(e.editor);
+        const AnnotationPtr edited = e->annotations()[0];
+        e.log.clear();
+
+        EXPECT_TRUE(e->adoptSavedAnnotations({line("0xa", {0.1, 0.1}, {0.2, 0.2})}, sent, "A1", 100).empty());
+        EXPECT_EQ(e->annotations()[0], edited);
+        EXPECT_EQ(e.effects(), (Effects{0, 0, 1, 0}));
+    }
+}
+
 TEST(MarkEditorReconciliation, BoundaryPathsAndChangedShapes) {
     Editor e;
     e.start({line("0xa", {0.1, 0.1}, {0.2, 0.2}, {{"type", "boundary"}}), line("0xb", {0.3, 0.3}, {0.4, 0.4}),

@@ -62,6 +62,10 @@ TEST(MarkHitTesting, TheTopmostMark) {
     const AnnotationPtr twin = rect("twin", {0.4, 0.4, 0.6, 0.6});
     const AnnotationPtr wall = line("wall", {0.2, 0.5}, {0.8, 0.5});
     const AnnotationPtr crossing = line("crossing", {0.3, 0.2}, {0.3, 0.8});
+    // Finite points whose area overflows: the repeated corner makes the sum NaN.
+    constexpr double kFar = 1e200;
+    const AnnotationPtr vast =
+        freeform("vast", {{-kFar, -kFar}, {kFar, -kFar}, {kFar, kFar}, {kFar, kFar}, {-kFar, kFar}}, true);
     struct Case {
         const char* name;
         std::vector<AnnotationPtr> marks;
@@ -75,6 +79,7 @@ TEST(MarkHitTesting, TheTopmostMark) {
         {"a line over a room wins", {wall, room}, {500, 505}, 0},
         {"a line beats a smaller interior", {wall, room, cupboard}, {500, 505}, 0},
         {"of two outlines the later", {wall, crossing}, {305, 505}, 1},
+        {"an area that is not a number is never the smaller", {cupboard, vast}, {500, 450}, 0},
         {"nothing under the point", {cupboard}, {50, 50}, std::nullopt},
         {"a NaN point", {room}, {kNaN, 500}, std::nullopt},
     };

@@ -137,6 +137,9 @@ TEST(MarkEditorSelection, SelectByIdAndOutOfRangeReaders) {
     EXPECT_EQ(e.effects(), (Effects{1, 0, 0, 0}));
     e->select(5);
     EXPECT_EQ(e->selectedAnnotation(), nullptr);
+    EXPECT_EQ(e->selectedIndex(), std::nullopt);
+    e->select(-1);
+    EXPECT_EQ(e->selectedIndex(), std::nullopt);
     EXPECT_TRUE(Access::groupIndices(e.editor, -1).empty());
     EXPECT_TRUE(Access::groupIndices(e.editor, 2).empty());
 }
