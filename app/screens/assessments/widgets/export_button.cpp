@@ -1,6 +1,5 @@
 #include "app/screens/assessments/widgets/export_button.h"
 
-#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/theme/app_theme.h"
@@ -16,14 +15,24 @@ ExportButton::ExportButton(std::string assessmentId, vondi::AssessmentPtr assess
     : assessmentId_(std::move(assessmentId)), assessment_(std::move(assessment)) {
     set_name("export-button");
     set_tooltip_text("Export");
+    add(*Gtk::manage(Glib::wrap(vondi::materialIcon("ios_share", 20))));
+    paint();
+    // Made before it has a place: the theme above it counts once it is shown.
+    signal_realize().connect([this] {
+        paint();
+        themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) { paint(); });
+    });
+    signal_clicked().connect([this] { engine::unawaited(showExportDialog(*this, assessmentId_, assessment_)); });
+}
+
+void ExportButton::paint() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    add(*tintedMaterialIcon("ios_share", 20, scheme.onSurface));
+    vondi::setOwnStylesheet(*get_child(), "icon-colour", "* { color: " + vondi::cssColor(scheme.onSurface) + "; }");
     // Outlined, unlike the header's plain icon buttons.
     vondi::setOwnStylesheet(*this, "export-button",
                             "button { padding: 6px; min-width: 0; min-height: 0; border-radius: 8px; background: none; "
                             "box-shadow: none; border: 1px solid " +
                                 vondi::cssColor(scheme.outlineVariant) + "; }");
-    signal_clicked().connect([this] { engine::unawaited(showExportDialog(*this, assessmentId_, assessment_)); });
 }
 
 engine::Future<void> ExportButton::showExportDialog(Gtk::Widget& context, std::string assessmentId,

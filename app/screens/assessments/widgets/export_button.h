@@ -4,6 +4,7 @@
 // built yet: the dialog says so and closes.
 
 #include "engine/async/future.h"
+#include "engine/async/subscription.h"
 #include "vondi_common/models/model_fwd.h"
 
 #include <gtkmm/button.h>
@@ -21,8 +22,11 @@ public:
                                                  vondi::AssessmentPtr assessment);
 
 private:
+    void paint();
+
     std::string assessmentId_;
     vondi::AssessmentPtr assessment_;
+    engine::Subscription themeListener_;
 };
 
 }  // namespace quillory

@@ -8,6 +8,7 @@
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/currency_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm.h>
 
@@ -624,14 +625,10 @@ PaneDialog::PaneDialog(PaneDialogOptions options, double screenWidth, double scr
     title->set_line_wrap(true);
     titles->pack_start(*title, false, false);
     if (!options.chips.empty()) {
-        auto* chips = Gtk::manage(new Gtk::FlowBox());
+        auto* chips = Gtk::manage(new vondi::DocTagWrap(4, 4, Gtk::ALIGN_START));
         chips->set_name("pane_dialog_chips");
-        chips->set_selection_mode(Gtk::SELECTION_NONE);
-        chips->set_column_spacing(4);
-        chips->set_row_spacing(4);
         chips->set_margin_top(4);
-        chips->set_max_children_per_line(32);
-        for (auto* chip : options.chips) chips->add(*chip);
+        for (auto* chip : options.chips) chips->append(*chip);
         titles->pack_start(*chips, false, false);
     }
     header->pack_start(*titles, true, true);

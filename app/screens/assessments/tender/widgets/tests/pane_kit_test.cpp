@@ -311,7 +311,8 @@ protected:
                 .icon = 0xE0CC,
                 .eyebrow = "Labour",
                 .tone = PaneTone::primary,
-                .chips = {Gtk::manage(new TonePill("Exact", PaneTone::positive))},
+                .chips = {Gtk::manage(new TonePill("Exact", PaneTone::positive)),
+                          Gtk::manage(new TonePill("12.6%", PaneTone::warning, 0, std::nullopt, true))},
                 .maxWidth = maxWidth,
                 .scrollBody = scrollBody};
     }
@@ -335,6 +336,15 @@ protected:
         EXPECT_EQ(dialog->get_allocated_width(), c.fullScreen ? c.width : 560);
         EXPECT_EQ(text("pane_dialog_eyebrow"), "LABOUR");
         EXPECT_EQ(text("pane_dialog_title"), "Line item");
+        // The chips start under the title, 4 apart.
+        auto pills = testing_support::findAllByName(*dialog, "tone_pill");
+        ASSERT_EQ(pills.size(), 2u);
+        int titleX = 0, firstX = 0, secondX = 0, y = 0;
+        find("pane_dialog_title")->translate_coordinates(*dialog, 0, 0, titleX, y);
+        pills[0]->translate_coordinates(*dialog, 0, 0, firstX, y);
+        pills[1]->translate_coordinates(*dialog, 0, 0, secondX, y);
+        EXPECT_EQ(firstX, titleX);
+        EXPECT_EQ(secondX, firstX + pills[0]->get_allocated_width() + 4);
         auto* close = find("pane_dialog_close");
         ASSERT_NE(close, nullptr);
         EXPECT_EQ(close->get_tooltip_text(), "Close");

@@ -214,6 +214,23 @@ TEST_F(TenderHeaderTest, WideFormControlsFollowTheInputs) {
     }
 }
 
+TEST_F(TenderHeaderTest, ExportButtonTakesTheThemeAboveIt) {
+    start(1280);
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
+        SCOPED_TRACE(brightness == vondi::Brightness::dark ? "dark" : "light");
+        useTheme(brightness);
+        auto o = loaded("SUCCEEDED");
+        o.onRun = {};
+        auto* bar = header(o);
+        auto* button = dynamic_cast<Gtk::Button*>(find("export-button"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->get_child(), nullptr);
+        EXPECT_EQ(button->get_child()->get_style_context()->get_color().to_string(),
+                  Gdk::RGBA(vondi::cssColor(themeOf(brightness).colorScheme.onSurface)).to_string());
+        drop(bar);
+    }
+}
+
 TEST_F(TenderHeaderTest, WideRunWithoutAnAssessmentIsAPlainButton) {
     start(1280);
     for (const bool running : {false, true}) {
