@@ -61,16 +61,24 @@ EngineRenderedSummary::EngineRenderedSummary(engine::Ref ref, std::string page, 
     set_name("summary_html_view");
     set_hexpand(true);
     applyHeight();
+    // Runs before the box destroys its children.
+    g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<EngineRenderedSummary*>(self)->release();
+                     }),
+                     this);
 }
 
-EngineRenderedSummary::~EngineRenderedSummary() {
+EngineRenderedSummary::~EngineRenderedSummary() { release(); }
+
+void EngineRenderedSummary::release() {
     events_.cancel();
     if (!viewId_ || !platform_) return;
+    const int64_t id = *std::exchange(viewId_, std::nullopt);
     // The plug-in owns the web view: hand it back rather than destroy it with this box.
-    if (GtkWidget* web = platform_->widget(*viewId_); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
+    if (GtkWidget* web = platform_->widget(id); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
         gtk_container_remove(GTK_CONTAINER(gobj()), web);
     }
-    engine::unawaited(platform_->dispose(*viewId_));
+    engine::unawaited(platform_->dispose(id));
 }
 
 void EngineRenderedSummary::onMount() { spawn(createWebView()); }

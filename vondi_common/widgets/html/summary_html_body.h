@@ -56,6 +56,8 @@ private:
     web_view::WebViewSettings settings(bool overflow) const;
     void applySettings();
     void applyHeight();
+    // Hands the web view back to the plug-in.
+    void release();
 
     std::string page_;
     bool scrollable_;
