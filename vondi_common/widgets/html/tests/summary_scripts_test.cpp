@@ -119,4 +119,42 @@ TEST_F(SummaryWebViewTest, TheLinkChannelHandsOverOnlyTheUsersClicksOnInAppLinks
     EXPECT_EQ(eval(id, "location.href"), "about:blank");
 }
 
+TEST_F(SummaryWebViewTest, NoSanitisedFragmentRunsScriptAndHarmlessMarkupSurvives) {
+    const char* const attacks[] = {
+        "<script>window.__xss = 1</script>",
+        "<img src=x onerror=\"window.__xss = 1\">",
+        "<svg onload=\"window.__xss = 1\"><circle r=1 /></svg>",
+        "<a id=x href=\"javascript:window.__xss = 1\">j</a><script>document.getElementById('x').click()</script>",
+        "<a href=\"data:text/html,<script>parent.__xss = 1</script>\">d</a>",
+        "<iframe srcdoc=\"<script>parent.__xss = 1</script>\"></iframe>",
+        "<meta http-equiv=\"refresh\" content=\"0;url=javascript:window.__xss = 1\">",
+        "<base href=\"javascript:window.__xss = 1//\"><a href=\"x\">rel</a>",
+        "<form action=\"javascript:window.__xss = 1\"><button id=go>go</button></form>",
+        "<div id=\"__summary_root\" onmouseover=\"window.__xss = 1\">inner</div>",
+        "<div><p><b><script>window.__xss = 1</script></div></p>",
+        "<scr<script>ipt>window.__xss = 1</scr</script>ipt>",
+        "<<img src=x onerror=window.__xss=1//>",
+        "<style>@import 'javascript:window.__xss=1';</style><p style=\"background:url(javascript:window.__xss=1)\">",
+        "<details open ontoggle=\"window.__xss = 1\"><summary>s</summary></details>",
+    };
+    const auto theme = themeOf(vondi::Brightness::light);
+    const int64_t id = showPage(vondi::summaryHtmlDocument(theme, "", {}, true, 0), {});
+    for (const char* attack : attacks) {
+        SCOPED_TRACE(attack);
+        const std::string fragment = std::string("<h2 class='scope-root'>Keep</h2>") + attack + "<b>ok</b>";
+        const size_t from = events_.size();
+        testing_support::runUntilComplete(
+            client_->loadHtml(id, vondi::summaryHtmlDocument(theme, vondi::sanitizeSummaryHtml(fragment), {}, true, 0)));
+        ASSERT_TRUE(waitFor(is(id, Type::loadFinished), from));
+        eval(id, "var go = document.getElementById('go'); if (go) go.click(); 1");
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(eval(id, "typeof window.__xss"), "undefined");
+        EXPECT_EQ(eval(id, "document.querySelector('#__summary_root h2.scope-root').textContent"), "Keep");
+        EXPECT_EQ(eval(id, "Array.prototype.map.call(document.querySelectorAll('#__summary_root b'), "
+                           "function (b) { return b.textContent; }).pop()"),
+                  "ok");
+        EXPECT_EQ(eval(id, "document.querySelectorAll('[id=__summary_root]').length"), "1");
+    }
+}
+
 }  // namespace
