@@ -77,8 +77,6 @@ Argb fromHsl(Hsl hsl, int alpha) {
     return argbOf(alpha, channel(r), channel(g), channel(b));
 }
 
-std::string summaryDocumentScript(bool measure, const std::vector<std::string>& extraScripts);
-
 // Page side: reports the root's height through the bridge and lets the page
 // scroll by itself above the bound.
 constexpr const char* kMeasureScript = R"JS(var summaryRoot = null;
