@@ -32,7 +32,7 @@ constexpr const char* kSummary = R"(<div class="scope-overview">
 <div class="scope-branch"><span class="scope-branch-name"><span class="scope-index">1</span>Strip and dispose</span>
 <span class="scope-branch-items">Remove concrete tiles · battens · felt; skip and disposal</span></div>
 <div class="scope-branch"><span class="scope-branch-name"><span class="scope-index">2</span>New roof covering</span>
-<span class="scope-branch-items">Breathable membrane · treated battens · clay tiles (<a href="citation:c1">spec</a>)</span></div>
+<span class="scope-branch-items">Breathable membrane · treated battens · clay tiles (<a href="citation:c1">datasheet</a>)</span></div>
 </div>
 <h2>Deal-breakers</h2>
 <div class="deal-breakers"><ul><li><strong>Asbestos</strong> suspected in the soffit boards</li>
