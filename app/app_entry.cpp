@@ -8,6 +8,7 @@
 
 #include "app/main.h"
 #include "engine/embedding/method_channel.h"
+#include "plugins/web_view/client/web_view.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/asset_path.h"
 
@@ -15,6 +16,8 @@ int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
     // The program is a plain GTK application: gtkmm's wrappers need their type table.
     Gtk::Main::init_gtkmm_internals();
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));
+    // Web views the plug-in makes are shown from this view's platform views.
+    web_view::setPlatformViewHost(view);
     // Icons draw from the bundled font, whether or not the system has it.
     const std::string assets = fl_engine_project_get_assets_path(fl_view_get_project(view));
     vondi::setAssetRoot(assets);

@@ -87,6 +87,8 @@ struct View {
     // The address the application last asked this view to load: not asked about again.
     std::optional<std::string> ownLoad;
     std::map<int64_t, PendingDecision> pending;
+    // The scrolling rules "configure" set; none means the page's own.
+    WebKitUserStyleSheet* scrollSheet = nullptr;
 };
 
 struct Plugin {
@@ -152,6 +154,10 @@ void Plugin::closeView(View& view) {
     if (view.web == nullptr) return;
     g_signal_handlers_disconnect_by_data(view.web, &view);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view.web), &view);
+    if (view.scrollSheet) {
+        webkit_user_style_sheet_unref(view.scrollSheet);
+        view.scrollSheet = nullptr;
+    }
     FlView* host = fl_plugin_registrar_get_view(registrar);
     if (host) fl_view_unregister_platform_view(host, view.id);
     gtk_widget_destroy(GTK_WIDGET(view.web));
@@ -298,6 +304,24 @@ gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, g
     return TRUE;
 }
 
+// Zoom stays at 1: neither the keyboard nor the pointer changes it.
+void onZoomChanged(WebKitWebView* web, GParamSpec*, gpointer) {
+    if (webkit_web_view_get_zoom_level(web) != 1.0) webkit_web_view_set_zoom_level(web, 1.0);
+}
+
+gboolean onZoomKey(GtkWidget*, GdkEventKey* event, gpointer) {
+    if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+    switch (event->keyval) {
+        case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_minus: case GDK_KEY_0:
+        case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0:
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean onZoomScroll(GtkWidget*, GdkEventScroll* event, gpointer) { return (event->state & GDK_CONTROL_MASK) != 0; }
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto& view = *static_cast<View*>(data);
@@ -381,6 +405,9 @@ void makeView(Plugin& plugin, FlMethodCall* call, const Options& options, WebKit
     g_signal_connect(view->web, "load-failed", G_CALLBACK(onLoadFailed), raw);
     g_signal_connect(view->web, "notify::estimated-load-progress", G_CALLBACK(onProgress), raw);
     g_signal_connect(view->web, "permission-request", G_CALLBACK(onPermissionRequest), raw);
+    g_signal_connect(view->web, "notify::zoom-level", G_CALLBACK(onZoomChanged), raw);
+    g_signal_connect(view->web, "key-press-event", G_CALLBACK(onZoomKey), raw);
+    g_signal_connect(view->web, "scroll-event", G_CALLBACK(onZoomScroll), raw);
     if (options.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->web, &clear);
@@ -480,6 +507,37 @@ void loadUrl(Plugin& plugin, FlValue* args) {
     webkit_web_view_load_uri(view.web, url.c_str());
 }
 
+// Scrolling and scroll bars through a user style sheet, so they hold for every page the view loads.
+void configure(Plugin& plugin, FlValue* args) {
+    View& view = findView(plugin, args);
+    const bool vertical = optionalBool(args, "verticalScrollEnabled", true);
+    const bool horizontal = optionalBool(args, "horizontalScrollEnabled", true);
+    const bool verticalBar = optionalBool(args, "verticalScrollBarVisible", true);
+    const bool horizontalBar = optionalBool(args, "horizontalScrollBarVisible", true);
+    std::string css;
+    if (!vertical) css += "html{overflow-y:hidden !important;}";
+    if (!horizontal) css += "html{overflow-x:hidden !important;}";
+    if (!verticalBar || !horizontalBar) {
+        // Hiding one bar styles both: the other gets a plain thumb.
+        css += "::-webkit-scrollbar{width:10px;height:10px;background:transparent;}"
+               "::-webkit-scrollbar-thumb{background:rgba(128,128,128,0.5);border-radius:5px;}";
+        if (!verticalBar) css += "::-webkit-scrollbar:vertical{width:0 !important;display:none;}";
+        if (!horizontalBar) css += "::-webkit-scrollbar:horizontal{height:0 !important;display:none;}";
+    }
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view.web);
+    if (view.scrollSheet) {
+        webkit_user_content_manager_remove_style_sheet(content, view.scrollSheet);
+        webkit_user_style_sheet_unref(view.scrollSheet);
+        view.scrollSheet = nullptr;
+    }
+    if (!css.empty()) {
+        view.scrollSheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, view.scrollSheet);
+    }
+    webkit_web_view_set_zoom_level(view.web, 1.0);
+}
+
 struct Evaluation {
     FlMethodCall* call;
 };
@@ -522,6 +580,9 @@ void onMethodCall(void* data, FlMethodCall* call) {
             respondSuccess(call, nullptr);
         } else if (method == "loadUrl") {
             loadUrl(plugin, args);
+            respondSuccess(call, nullptr);
+        } else if (method == "configure") {
+            configure(plugin, args);
             respondSuccess(call, nullptr);
         } else if (method == "evaluateJavascript") {
             evaluate(plugin, call);

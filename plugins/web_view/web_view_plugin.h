@@ -21,6 +21,11 @@
 //       -> the result as text: a string as it is, another value as JSON, and
 //          null for undefined or null. A thrown exception is a
 //          "javascript_error"; with JavaScript off, "javascript_disabled".
+//   "configure" {viewId, verticalScrollEnabled: bool (true),
+//                horizontalScrollEnabled: bool (true), verticalScrollBarVisible:
+//                bool (true), horizontalScrollBarVisible: bool (true)} -> null.
+//       Holds for the page shown and every later one. Zoom stays at 1 in
+//       every view: keyboard and pointer zoom are refused.
 //   "decideNavigation" {viewId, requestId: int, allow: bool} -> null.
 //       "unknown_request" when the request was decided already or timed out.
 //   "dispose" {viewId} -> null. Removes the widget from its parent and

@@ -344,6 +344,27 @@ TEST_F(WebViewPlugin, WithoutNetworkThePageFetchesNothing) {
     EXPECT_EQ(backend.requests().front().path, "/pixel.png");
 }
 
+TEST_F(WebViewPlugin, ConfigureSetsScrollingForThisAndLaterPagesAndZoomStaysAtOne) {
+    const int64_t id = create(Value::map({{"javaScriptEnabled", true}}));
+    loadHtml(id, "<div style='height:5000px;width:5000px'>tall</div>");
+    const std::string overflow = "getComputedStyle(document.documentElement).overflowY + ' ' + "
+                                 "getComputedStyle(document.documentElement).overflowX";
+    auto overflowOf = [&] { return std::string(evaluate(id, overflow).asString()); };
+    EXPECT_EQ(overflowOf(), "visible visible");
+    call("configure", Value::map({{"viewId", id}, {"verticalScrollEnabled", false}, {"horizontalScrollEnabled", false},
+                                  {"verticalScrollBarVisible", false}, {"horizontalScrollBarVisible", false}}));
+    EXPECT_EQ(overflowOf(), "hidden hidden");
+    // A later page keeps the settings, and a changed setting replaces the earlier ones.
+    loadHtml(id, "<p>next</p>");
+    EXPECT_EQ(overflowOf(), "hidden hidden");
+    call("configure", Value::map({{"viewId", id}, {"verticalScrollEnabled", true}, {"horizontalScrollEnabled", false}}));
+    EXPECT_EQ(overflowOf(), "auto hidden");  // visible beside hidden computes to auto
+
+    webkit_web_view_set_zoom_level(web(id), 2.0);
+    EXPECT_EQ(webkit_web_view_get_zoom_level(web(id)), 1.0);
+    EXPECT_EQ(errorCode("configure", Value::map({{"viewId", 999}})), "unknown_view");
+}
+
 TEST_F(WebViewPlugin, DisposeRemovesTheWidgetAndForgetsTheView) {
     const int64_t id = create(Value::map());
     GtkWidget* widget = GTK_WIDGET(web(id));
