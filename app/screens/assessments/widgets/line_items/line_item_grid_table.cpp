@@ -434,14 +434,16 @@ void LineItemGridTable::synchronizeRows() {
         const bool editing = manager.isEditing();
         std::string currentId;
         if (current && current->row < static_cast<int>(oldRows.size())) currentId = oldRows[current->row]->id;
-        if (editing) manager.stopEditing(true);
+        const auto at = currentId.empty() ? ids.end() : std::find(ids.begin(), ids.end(), currentId);
+        // The editor reopens on the same cell with the text as typed: committing it here
+        // would save, or refuse with a toast, a value the user has not finished.
+        std::optional<std::string> typed;
+        if (editing && at != ids.end()) typed = std::string(state_.grid->editor().get_text());
+        if (editing) manager.stopEditing(!typed);
         manager.replaceAllRows(std::move(rows), false);
-        if (!currentId.empty()) {
-            const auto at = std::find(ids.begin(), ids.end(), currentId);
-            if (at != ids.end()) {
-                manager.setCurrentCell(static_cast<int>(at - ids.begin()), current->column);
-                if (editing) manager.startEditing();
-            }
+        if (at != ids.end()) {
+            manager.setCurrentCell(static_cast<int>(at - ids.begin()), current->column);
+            if (typed) manager.startEditing(typed);
         }
     }
     ++state_.renderRevision;

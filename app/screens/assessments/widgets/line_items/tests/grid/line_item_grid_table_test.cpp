@@ -627,6 +627,22 @@ TEST_F(LineItemGridTableTest, SynchronisationKeepsRowsCursorEditorAndScroll) {
     // Only visible rows are painted: 48 rows, at most a window's worth of them.
     const std::size_t visibleRows = static_cast<std::size_t>(g.body().get_allocated_height() / 44) + 2;
     EXPECT_LE(g.rendererCalls() - callsBefore, visibleRows * 8 * 3);
+
+    // Half-typed text survives a reorder as it stands: nothing is committed or refused behind the user's back.
+    state.stopEditing(false);
+    state.setCurrentCell(rowIndex("x5"), column("quantity"));
+    ASSERT_TRUE(state.startEditing());
+    g.editor().set_text("-");
+    auto back = reordered;
+    std::rotate(back.begin() + 8, back.end() - 1, back.end());
+    apply(settings(back));
+    pumpUntilIdle();
+    EXPECT_EQ(rowIndex("x5"), 13);
+    EXPECT_EQ(state.currentCell(), (DataGridCellPosition{13, column("quantity")}));
+    EXPECT_TRUE(state.isEditing());
+    EXPECT_EQ(g.editor().get_text(), "-");
+    EXPECT_EQ(toastText(), "");
+    EXPECT_FALSE(table->state().heldBack("x5", "quantity"));
     state.stopEditing(false);
 }
 
