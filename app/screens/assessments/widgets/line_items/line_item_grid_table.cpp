@@ -369,7 +369,8 @@ void LineItemGridTable::setSettings(LineItemGridTableSettings settings) {
     settings_ = std::move(settings);
     if (rebuild) {
         buildColumns();
-        rebuildRows();
+        // The new grid takes the same grid rows: values typed and not yet saved stay on screen.
+        state_.gridRows = carryRows(gridIdsFor(settings_.rows));
         buildGrid();
         return;
     }
@@ -405,28 +406,11 @@ void LineItemGridTable::synchronizeRows() {
         runFocusStep();
         return;
     }
-    const auto previous = std::move(state_.rowIndex);
     const std::vector<std::string> ids = gridIdsFor(settings_.rows);
     const auto& oldRows = manager.rows();
     bool orderChanged = oldRows.size() != ids.size();
     for (std::size_t i = 0; !orderChanged && i < ids.size(); ++i) orderChanged = oldRows[i]->id != ids[i];
-
-    state_.rowIndex.clear();
-    state_.rowIndex.reserve(ids.size());
-    std::vector<DataGridRowPtr> rows;
-    rows.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const LineItemTableRowData& data = settings_.rows[i];
-        const auto kept = previous.find(ids[i]);
-        if (kept == previous.end()) {
-            rows.push_back(makeGridRow(data, ids[i]));
-        } else {
-            DataGridRowPtr row = kept->second;
-            refreshRow(*row, data);
-            rows.push_back(std::move(row));
-        }
-        state_.rowIndex[ids[i]] = rows.back();
-    }
+    std::vector<DataGridRowPtr> rows = carryRows(ids);
     if (!orderChanged) state_.gridRows = std::move(rows);  // the grid holds these very rows, in this order
     else state_.gridRows = rows;
     if (orderChanged) {
@@ -449,6 +433,27 @@ void LineItemGridTable::synchronizeRows() {
     ++state_.renderRevision;
     manager.repaint();
     runFocusStep();
+}
+
+std::vector<DataGridRowPtr> LineItemGridTable::carryRows(const std::vector<std::string>& ids) {
+    const auto previous = std::move(state_.rowIndex);
+    state_.rowIndex.clear();
+    state_.rowIndex.reserve(ids.size());
+    std::vector<DataGridRowPtr> rows;
+    rows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const LineItemTableRowData& data = settings_.rows[i];
+        const auto kept = previous.find(ids[i]);
+        if (kept == previous.end()) {
+            rows.push_back(makeGridRow(data, ids[i]));
+        } else {
+            DataGridRowPtr row = kept->second;
+            refreshRow(*row, data);
+            rows.push_back(std::move(row));
+        }
+        state_.rowIndex[ids[i]] = rows.back();
+    }
+    return rows;
 }
 
 bool LineItemGridTable::sameRowsInPlace() const {

@@ -699,6 +699,11 @@ TEST_F(LineItemGridTableTest, ScrollToItemBeforeLoadDoesNothing) {
 TEST_F(LineItemGridTableTest, MarkupOrReadOnlyBuildsANewGridThatLoadsAgain) {
     show(settings(rows()));
     EXPECT_EQ(table->state().loadCount, 1);
+    // A typed quantity not yet saved stays on screen in the new grid.
+    InputDriver input(*window);
+    input.click(cellPoint(input, "t", "quantity"));
+    input.type("9");
+    input.key(GDK_KEY_Return);
     int loads = 1;
     for (auto change : {+[](LineItemGridTableSettings& s) { s.showMarkup = true; },
                         +[](LineItemGridTableSettings& s) { s.showMarkup = true; s.readOnly = true; }}) {
@@ -709,6 +714,8 @@ TEST_F(LineItemGridTableTest, MarkupOrReadOnlyBuildsANewGridThatLoadsAgain) {
         EXPECT_EQ(table->state().loadCount, ++loads);
         EXPECT_TRUE(grid().loaded());
         EXPECT_EQ(table->state().stateManager, &grid().stateManager());
+        EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(9.0));
+        EXPECT_EQ(grid().cellValue(rowIndex("p"), "margin"), DataGridValue(25.0));
     }
 }
 
