@@ -230,15 +230,18 @@ std::vector<std::string> LineItemGridTable::gridIdsFor(const std::vector<LineIte
     // gets a suffix inside the grid, so neither row takes the other's place.
     std::vector<std::string> ids;
     ids.reserve(rows.size());
-    std::unordered_map<std::string, int> seen;
+    std::unordered_set<std::string> taken;
+    taken.reserve(rows.size());
     bool warned = false;
     for (const LineItemTableRowData& row : rows) {
         std::string id = row.rowId();
-        const int count = seen[id]++;
-        if (count > 0) {
+        if (!taken.insert(id).second) {
             if (!warned) g_warning("line-item grid: repeated row id %s; the rows are kept apart", id.c_str());
             warned = true;
-            id += "#" + std::to_string(count + 1);
+            // The suffixed id may itself be another row's: the next free one is taken.
+            std::string suffixed;
+            for (int n = 2; !taken.insert(suffixed = id + "#" + std::to_string(n)).second; ++n) {}
+            id = std::move(suffixed);
         }
         ids.push_back(std::move(id));
     }
@@ -436,23 +439,26 @@ void LineItemGridTable::synchronizeRows() {
 }
 
 std::vector<DataGridRowPtr> LineItemGridTable::carryRows(const std::vector<std::string>& ids) {
-    const auto previous = std::move(state_.rowIndex);
-    state_.rowIndex.clear();
-    state_.rowIndex.reserve(ids.size());
     std::vector<DataGridRowPtr> rows;
     rows.reserve(ids.size());
+    std::size_t keptCount = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const LineItemTableRowData& data = settings_.rows[i];
-        const auto kept = previous.find(ids[i]);
-        if (kept == previous.end()) {
+        const auto kept = state_.rowIndex.find(ids[i]);
+        if (kept == state_.rowIndex.end()) {
             rows.push_back(makeGridRow(data, ids[i]));
         } else {
+            ++keptCount;
             DataGridRowPtr row = kept->second;
             refreshRow(*row, data);
             rows.push_back(std::move(row));
         }
-        state_.rowIndex[ids[i]] = rows.back();
     }
+    // The ids are unique: when every one was kept and none went, the index already says it all.
+    if (keptCount == ids.size() && keptCount == state_.rowIndex.size()) return rows;
+    state_.rowIndex.clear();
+    state_.rowIndex.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) state_.rowIndex.emplace(ids[i], rows[i]);
     return rows;
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -726,6 +727,18 @@ TEST_F(LineItemGridTableTest, RepeatedRowIdsStayApart) {
     EXPECT_EQ(grid().stateManager().rows().size(), list.size());
     EXPECT_NE(rowIndex("d1"), -1);
     EXPECT_NE(rowIndex("d1#2"), -1);
+
+    // Not even an item whose own id looks like a repeat's takes another row's place.
+    auto lookalike = priced("d1#2", 1, 1);
+    list.push_back(rowOf(lookalike));
+    apply(settings(list));
+    const auto& shown = grid().stateManager().rows();
+    ASSERT_EQ(shown.size(), list.size());
+    std::set<std::string> ids;
+    for (const auto& row : shown) ids.insert(row->id);
+    EXPECT_EQ(ids.size(), list.size());
+    EXPECT_EQ(grid().cellValue(static_cast<int>(list.size()) - 1, "name"), DataGridValue(std::string("Item d1#2")));
+    EXPECT_EQ(grid().cellValue(static_cast<int>(list.size()) - 2, "name"), DataGridValue(std::string("Item d1")));
 }
 
 TEST_F(LineItemGridTableTest, AccessibleTableFollowsTheCurrentCell) {
