@@ -508,7 +508,7 @@ void LineItemGridTable::runFocusStep() {
     if (index < 0) return;
     state_.pendingFocusRowId.reset();
     engine::ui::DataGridStateManager* manager = state_.stateManager;
-    frameWait_ = afterFrame([this, manager, row = found->second] {
+    focusWait_ = afterFrame([this, manager, row = found->second] {
         if (state_.stateManager != manager || !get_mapped()) return;
         const int now = manager->rowIndexOf(*row);
         if (now < 0) return;

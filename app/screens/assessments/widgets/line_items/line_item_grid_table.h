@@ -167,7 +167,8 @@ private:
     LineItemGridTableSettings settings_;
     LineItemGridTableState state_;
     Gtk::Box gridHolder_{Gtk::ORIENTATION_VERTICAL};
-    engine::Subscription scrollListener_, changeListener_, frameWait_;
+    // Apart, so that a settings change waiting for its frame never cancels a pending focus.
+    engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -658,6 +658,16 @@ TEST_F(LineItemGridTableTest, InsertedRowIsFocusedWhenItArrives) {
     ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
     EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("new"), 0}));
     EXPECT_FALSE(table->state().pendingFocusRowId);
+
+    // A list update arriving before the focusing frame does not cancel it.
+    grid().stateManager().stopEditing(false);
+    grid().stateManager().setCurrentCell(0, 0);
+    table->focusRowWhenPresent("new");
+    auto selected = settings(later);
+    selected.selectedIds = {"p"};
+    table->setSettings(std::move(selected));
+    ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("new"), 0}));
 }
 
 TEST_F(LineItemGridTableTest, ActiveItemVisibleRowAndScrollToItem) {
