@@ -133,8 +133,12 @@ void writeCells(const LineItemTableRowData& row, bool showMarkup, DataGridRow::C
     static const std::string kName = "name", kQuantity = "quantity", kUnit = "unit", kUnitPrice = "unitPrice",
                              kSources = "sources", kMargin = "margin", kCost = "cost", kActions = "actions";
     const vondi::LineItem& item = row.item ? *row.item : empty;
-    auto put = [&](const std::string& field, DataGridValue value) {
-        if (!skip(field)) cells[field] = std::move(value);
+    // Numbers too are written in place, without building a cell value.
+    auto put = [&](const std::string& field, double value) {
+        if (skip(field)) return;
+        DataGridValue& cell = cells[field];
+        if (auto* held = std::get_if<double>(&cell)) *held = value;
+        else cell = value;
     };
     // Texts are reused in place: most refreshes leave them as they were.
     auto putText = [&](const std::string& field, const std::string& text) {
