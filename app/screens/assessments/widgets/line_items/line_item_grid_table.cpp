@@ -35,11 +35,19 @@ const std::string& dependencyHeaderSuffix() {
     return suffix;
 }
 
+// Read as it will be stored, rounded to the columns' four decimals: a group
+// quantity of 0.00001 is a quantity of 0, a margin of 99.99999 one of 100.
 std::optional<double> readNumber(const DataGridValue& value, bool removeCommas) {
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    std::string text = engine::ui::dataGridValueText(value);
-    if (removeCommas) std::erase(text, ',');
-    return engine::ui::parseDataGridNumber(text);
+    std::optional<double> number;
+    if (const double* given = std::get_if<double>(&value)) {
+        number = *given;
+    } else {
+        std::string text = engine::ui::dataGridValueText(value);
+        if (removeCommas) std::erase(text, ',');
+        number = engine::ui::parseDataGridNumber(text);
+    }
+    if (number) number = engine::ui::roundDataGridNumber(*number, engine::ui::dataGridPatternDecimals(kQuantityPattern));
+    return number;
 }
 
 std::optional<std::string> numberValidator(const std::string& field, const DataGridRow& row, const DataGridValue& value) {

@@ -314,6 +314,7 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "cost", false, "abc", std::nullopt, "Enter a valid number"},
         {"t", "cost", false, "-1", std::nullopt, "Cost cannot be negative"},
         {"g", "quantity", false, "0", std::nullopt, "Quantity must be greater than 0"},
+        {"g", "quantity", false, "0.00001", std::nullopt, "Quantity must be greater than 0"},  // stored, it would be 0
         {"g", "unitPrice", false, "-1", std::nullopt, "Unit price cannot be negative"},
         {"b", "quantity", false, "5", std::nullopt, "Set a unit before pricing this group"},
         {"t", "quantity", false, "-3", -3, ""},
@@ -322,6 +323,7 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "margin", false, "1,250", std::nullopt, "Enter a valid percentage"},
         {"t", "margin", false, "-5", std::nullopt, "Enter a valid percentage"},
         {"t", "margin", false, "100", std::nullopt, "Margin must be below 100%"},
+        {"t", "margin", false, "99.99999", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", true, "100", 100, ""},
         {"t", "unit", false, "  ", std::nullopt, "Unit is required"},
     };
