@@ -341,7 +341,7 @@ void DataGrid::buildWidgets() {
     editor_.set_has_frame(false);
     editor_.set_no_show_all(true);
     auto css = Gtk::CssProvider::create();
-    css->load_from_data("entry { padding: 0 4px; margin: 0; border: none; min-height: 0; box-shadow: none; font-size: 13px; }");
+    css->load_from_data("entry { padding: 0; margin: 0; border: none; min-height: 0; box-shadow: none; font-size: 13px; }");
     editor_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     editor_.signal_key_press_event().connect(sigc::mem_fun(*this, &DataGrid::onEditorKey), false);
     editor_.signal_focus_out_event().connect([this](GdkEventFocus*) {

@@ -35,11 +35,19 @@ const std::string& dependencyHeaderSuffix() {
     return suffix;
 }
 
+// Read as it will be stored, rounded to the columns' four decimals: a group
+// quantity of 0.00001 is a quantity of 0, a margin of 99.99999 one of 100.
 std::optional<double> readNumber(const DataGridValue& value, bool removeCommas) {
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    std::string text = engine::ui::dataGridValueText(value);
-    if (removeCommas) std::erase(text, ',');
-    return engine::ui::parseDataGridNumber(text);
+    std::optional<double> number;
+    if (const double* given = std::get_if<double>(&value)) {
+        number = *given;
+    } else {
+        std::string text = engine::ui::dataGridValueText(value);
+        if (removeCommas) std::erase(text, ',');
+        number = engine::ui::parseDataGridNumber(text);
+    }
+    if (number) number = engine::ui::roundDataGridNumber(*number, engine::ui::dataGridPatternDecimals(kQuantityPattern));
+    return number;
 }
 
 std::optional<std::string> numberValidator(const std::string& field, const DataGridRow& row, const DataGridValue& value) {
@@ -133,8 +141,12 @@ void writeCells(const LineItemTableRowData& row, bool showMarkup, DataGridRow::C
     static const std::string kName = "name", kQuantity = "quantity", kUnit = "unit", kUnitPrice = "unitPrice",
                              kSources = "sources", kMargin = "margin", kCost = "cost", kActions = "actions";
     const vondi::LineItem& item = row.item ? *row.item : empty;
-    auto put = [&](const std::string& field, DataGridValue value) {
-        if (!skip(field)) cells[field] = std::move(value);
+    // Numbers too are written in place, without building a cell value.
+    auto put = [&](const std::string& field, double value) {
+        if (skip(field)) return;
+        DataGridValue& cell = cells[field];
+        if (auto* held = std::get_if<double>(&cell)) *held = value;
+        else cell = value;
     };
     // Texts are reused in place: most refreshes leave them as they were.
     auto putText = [&](const std::string& field, const std::string& text) {
@@ -230,15 +242,18 @@ std::vector<std::string> LineItemGridTable::gridIdsFor(const std::vector<LineIte
     // gets a suffix inside the grid, so neither row takes the other's place.
     std::vector<std::string> ids;
     ids.reserve(rows.size());
-    std::unordered_map<std::string, int> seen;
+    std::unordered_set<std::string> taken;
+    taken.reserve(rows.size());
     bool warned = false;
     for (const LineItemTableRowData& row : rows) {
         std::string id = row.rowId();
-        const int count = seen[id]++;
-        if (count > 0) {
+        if (!taken.insert(id).second) {
             if (!warned) g_warning("line-item grid: repeated row id %s; the rows are kept apart", id.c_str());
             warned = true;
-            id += "#" + std::to_string(count + 1);
+            // The suffixed id may itself be another row's: the next free one is taken.
+            std::string suffixed;
+            for (int n = 2; !taken.insert(suffixed = id + "#" + std::to_string(n)).second; ++n) {}
+            id = std::move(suffixed);
         }
         ids.push_back(std::move(id));
     }
@@ -369,7 +384,8 @@ void LineItemGridTable::setSettings(LineItemGridTableSettings settings) {
     settings_ = std::move(settings);
     if (rebuild) {
         buildColumns();
-        rebuildRows();
+        // The new grid takes the same grid rows: values typed and not yet saved stay on screen.
+        state_.gridRows = carryRows(gridIdsFor(settings_.rows));
         buildGrid();
         return;
     }
@@ -405,28 +421,11 @@ void LineItemGridTable::synchronizeRows() {
         runFocusStep();
         return;
     }
-    const auto previous = std::move(state_.rowIndex);
     const std::vector<std::string> ids = gridIdsFor(settings_.rows);
     const auto& oldRows = manager.rows();
     bool orderChanged = oldRows.size() != ids.size();
     for (std::size_t i = 0; !orderChanged && i < ids.size(); ++i) orderChanged = oldRows[i]->id != ids[i];
-
-    state_.rowIndex.clear();
-    state_.rowIndex.reserve(ids.size());
-    std::vector<DataGridRowPtr> rows;
-    rows.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const LineItemTableRowData& data = settings_.rows[i];
-        const auto kept = previous.find(ids[i]);
-        if (kept == previous.end()) {
-            rows.push_back(makeGridRow(data, ids[i]));
-        } else {
-            DataGridRowPtr row = kept->second;
-            refreshRow(*row, data);
-            rows.push_back(std::move(row));
-        }
-        state_.rowIndex[ids[i]] = rows.back();
-    }
+    std::vector<DataGridRowPtr> rows = carryRows(ids);
     if (!orderChanged) state_.gridRows = std::move(rows);  // the grid holds these very rows, in this order
     else state_.gridRows = rows;
     if (orderChanged) {
@@ -434,19 +433,45 @@ void LineItemGridTable::synchronizeRows() {
         const bool editing = manager.isEditing();
         std::string currentId;
         if (current && current->row < static_cast<int>(oldRows.size())) currentId = oldRows[current->row]->id;
-        if (editing) manager.stopEditing(true);
+        const auto at = currentId.empty() ? ids.end() : std::find(ids.begin(), ids.end(), currentId);
+        // The editor reopens on the same cell with the text as typed: committing it here
+        // would save, or refuse with a toast, a value the user has not finished.
+        std::optional<std::string> typed;
+        if (editing && at != ids.end()) typed = std::string(state_.grid->editor().get_text());
+        if (editing) manager.stopEditing(!typed);
         manager.replaceAllRows(std::move(rows), false);
-        if (!currentId.empty()) {
-            const auto at = std::find(ids.begin(), ids.end(), currentId);
-            if (at != ids.end()) {
-                manager.setCurrentCell(static_cast<int>(at - ids.begin()), current->column);
-                if (editing) manager.startEditing();
-            }
+        if (at != ids.end()) {
+            manager.setCurrentCell(static_cast<int>(at - ids.begin()), current->column);
+            if (typed) manager.startEditing(typed);
         }
     }
     ++state_.renderRevision;
     manager.repaint();
     runFocusStep();
+}
+
+std::vector<DataGridRowPtr> LineItemGridTable::carryRows(const std::vector<std::string>& ids) {
+    std::vector<DataGridRowPtr> rows;
+    rows.reserve(ids.size());
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const LineItemTableRowData& data = settings_.rows[i];
+        const auto kept = state_.rowIndex.find(ids[i]);
+        if (kept == state_.rowIndex.end()) {
+            rows.push_back(makeGridRow(data, ids[i]));
+        } else {
+            ++keptCount;
+            DataGridRowPtr row = kept->second;
+            refreshRow(*row, data);
+            rows.push_back(std::move(row));
+        }
+    }
+    // The ids are unique: when every one was kept and none went, the index already says it all.
+    if (keptCount == ids.size() && keptCount == state_.rowIndex.size()) return rows;
+    state_.rowIndex.clear();
+    state_.rowIndex.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) state_.rowIndex.emplace(ids[i], rows[i]);
+    return rows;
 }
 
 bool LineItemGridTable::sameRowsInPlace() const {
@@ -495,7 +520,7 @@ void LineItemGridTable::runFocusStep() {
     if (index < 0) return;
     state_.pendingFocusRowId.reset();
     engine::ui::DataGridStateManager* manager = state_.stateManager;
-    frameWait_ = afterFrame([this, manager, row = found->second] {
+    focusWait_ = afterFrame([this, manager, row = found->second] {
         if (state_.stateManager != manager || !get_mapped()) return;
         const int now = manager->rowIndexOf(*row);
         if (now < 0) return;

@@ -147,6 +147,8 @@ private:
     void rebuildRows();
     void runFocusStep();
     bool sameRowsInPlace() const;
+    // Grid rows for these ids: the kept ones refreshed (held-back fields left alone), the others new.
+    std::vector<engine::ui::DataGridRowPtr> carryRows(const std::vector<std::string>& ids);
     // New row data and cell values for a kept grid row, leaving out held-back fields.
     void refreshRow(engine::ui::DataGridRow& row, const LineItemTableRowData& data);
     void onLoaded(engine::ui::DataGrid& grid);
@@ -165,7 +167,8 @@ private:
     LineItemGridTableSettings settings_;
     LineItemGridTableState state_;
     Gtk::Box gridHolder_{Gtk::ORIENTATION_VERTICAL};
-    engine::Subscription scrollListener_, changeListener_, frameWait_;
+    // Apart, so that a settings change waiting for its frame never cancels a pending focus.
+    engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

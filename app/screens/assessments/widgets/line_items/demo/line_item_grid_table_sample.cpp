@@ -16,7 +16,7 @@ vondi::LineItemPtr leaf(std::size_t n) {
     line->lineItemType = "MATERIAL";
     std::string name = kNames[n % 8];
     if (n % 97 == 0) {
-        for (int i = 0; i < 20; ++i) name += " with a very long specification note that goes on";
+        for (int i = 0; i < 20; ++i) name += " with a very long description note that goes on";
     }
     line->name = name + " " + std::to_string(n);
     line->quantity = 1 + static_cast<double>(n % 37) * 1.25;

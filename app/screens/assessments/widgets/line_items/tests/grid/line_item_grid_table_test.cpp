@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,7 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "cost", false, "abc", std::nullopt, "Enter a valid number"},
         {"t", "cost", false, "-1", std::nullopt, "Cost cannot be negative"},
         {"g", "quantity", false, "0", std::nullopt, "Quantity must be greater than 0"},
+        {"g", "quantity", false, "0.00001", std::nullopt, "Quantity must be greater than 0"},  // stored, it would be 0
         {"g", "unitPrice", false, "-1", std::nullopt, "Unit price cannot be negative"},
         {"b", "quantity", false, "5", std::nullopt, "Set a unit before pricing this group"},
         {"t", "quantity", false, "-3", -3, ""},
@@ -321,6 +323,7 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "margin", false, "1,250", std::nullopt, "Enter a valid percentage"},
         {"t", "margin", false, "-5", std::nullopt, "Enter a valid percentage"},
         {"t", "margin", false, "100", std::nullopt, "Margin must be below 100%"},
+        {"t", "margin", false, "99.99999", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", true, "100", 100, ""},
         {"t", "unit", false, "  ", std::nullopt, "Unit is required"},
     };
@@ -627,6 +630,22 @@ TEST_F(LineItemGridTableTest, SynchronisationKeepsRowsCursorEditorAndScroll) {
     // Only visible rows are painted: 48 rows, at most a window's worth of them.
     const std::size_t visibleRows = static_cast<std::size_t>(g.body().get_allocated_height() / 44) + 2;
     EXPECT_LE(g.rendererCalls() - callsBefore, visibleRows * 8 * 3);
+
+    // Half-typed text survives a reorder as it stands: nothing is committed or refused behind the user's back.
+    state.stopEditing(false);
+    state.setCurrentCell(rowIndex("x5"), column("quantity"));
+    ASSERT_TRUE(state.startEditing());
+    g.editor().set_text("-");
+    auto back = reordered;
+    std::rotate(back.begin() + 8, back.end() - 1, back.end());
+    apply(settings(back));
+    pumpUntilIdle();
+    EXPECT_EQ(rowIndex("x5"), 13);
+    EXPECT_EQ(state.currentCell(), (DataGridCellPosition{13, column("quantity")}));
+    EXPECT_TRUE(state.isEditing());
+    EXPECT_EQ(g.editor().get_text(), "-");
+    EXPECT_EQ(toastText(), "");
+    EXPECT_FALSE(table->state().heldBack("x5", "quantity"));
     state.stopEditing(false);
 }
 
@@ -641,6 +660,16 @@ TEST_F(LineItemGridTableTest, InsertedRowIsFocusedWhenItArrives) {
     ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
     EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("new"), 0}));
     EXPECT_FALSE(table->state().pendingFocusRowId);
+
+    // A list update arriving before the focusing frame does not cancel it.
+    grid().stateManager().stopEditing(false);
+    grid().stateManager().setCurrentCell(0, 0);
+    table->focusRowWhenPresent("new");
+    auto selected = settings(later);
+    selected.selectedIds = {"p"};
+    table->setSettings(std::move(selected));
+    ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("new"), 0}));
 }
 
 TEST_F(LineItemGridTableTest, ActiveItemVisibleRowAndScrollToItem) {
@@ -683,6 +712,11 @@ TEST_F(LineItemGridTableTest, ScrollToItemBeforeLoadDoesNothing) {
 TEST_F(LineItemGridTableTest, MarkupOrReadOnlyBuildsANewGridThatLoadsAgain) {
     show(settings(rows()));
     EXPECT_EQ(table->state().loadCount, 1);
+    // A typed quantity not yet saved stays on screen in the new grid.
+    InputDriver input(*window);
+    input.click(cellPoint(input, "t", "quantity"));
+    input.type("9");
+    input.key(GDK_KEY_Return);
     int loads = 1;
     for (auto change : {+[](LineItemGridTableSettings& s) { s.showMarkup = true; },
                         +[](LineItemGridTableSettings& s) { s.showMarkup = true; s.readOnly = true; }}) {
@@ -693,6 +727,8 @@ TEST_F(LineItemGridTableTest, MarkupOrReadOnlyBuildsANewGridThatLoadsAgain) {
         EXPECT_EQ(table->state().loadCount, ++loads);
         EXPECT_TRUE(grid().loaded());
         EXPECT_EQ(table->state().stateManager, &grid().stateManager());
+        EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(9.0));
+        EXPECT_EQ(grid().cellValue(rowIndex("p"), "margin"), DataGridValue(25.0));
     }
 }
 
@@ -703,6 +739,18 @@ TEST_F(LineItemGridTableTest, RepeatedRowIdsStayApart) {
     EXPECT_EQ(grid().stateManager().rows().size(), list.size());
     EXPECT_NE(rowIndex("d1"), -1);
     EXPECT_NE(rowIndex("d1#2"), -1);
+
+    // Not even an item whose own id looks like a repeat's takes another row's place.
+    auto lookalike = priced("d1#2", 1, 1);
+    list.push_back(rowOf(lookalike));
+    apply(settings(list));
+    const auto& shown = grid().stateManager().rows();
+    ASSERT_EQ(shown.size(), list.size());
+    std::set<std::string> ids;
+    for (const auto& row : shown) ids.insert(row->id);
+    EXPECT_EQ(ids.size(), list.size());
+    EXPECT_EQ(grid().cellValue(static_cast<int>(list.size()) - 1, "name"), DataGridValue(std::string("Item d1#2")));
+    EXPECT_EQ(grid().cellValue(static_cast<int>(list.size()) - 2, "name"), DataGridValue(std::string("Item d1")));
 }
 
 TEST_F(LineItemGridTableTest, AccessibleTableFollowsTheCurrentCell) {
