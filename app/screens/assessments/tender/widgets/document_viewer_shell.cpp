@@ -40,6 +40,11 @@ B* iconButton(const char* name, const std::string& tooltip, Gtk::Widget* glyph) 
 Gtk::ToggleButton* toggle(const char* name, const std::string& tooltip, Gtk::Widget* glyph, bool on,
                           std::function<void()> pressed) {
     auto* button = iconButton<Gtk::ToggleButton>(name, tooltip, glyph);
+    // Flat like the other icon buttons; only the selected state is filled.
+    vondi::setOwnStylesheet(*button, "viewer-toggle",
+                            "button { border: none; box-shadow: none; background: none; } button:checked { background: " +
+                                vondi::cssColor(viewers::themeOf(*button).colorScheme.surfaceContainerHighest) +
+                                "; border-radius: " + std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
     button->set_active(on);
     button->signal_toggled().connect(std::move(pressed));
     return button;
