@@ -1,6 +1,7 @@
 #include "app/services/providers/measurement_signals.h"
 
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/models/annotation.h"
 #include "vondi_common/providers/http_client_provider.h"
 
 namespace quillory {
@@ -17,6 +18,31 @@ const engine::StateProviderFamily<std::optional<PdfShownShapes>, std::string> pd
     engine::stateProviderFamily<std::string, std::optional<PdfShownShapes>>(
         "pdfShownShapesRequestProvider",
         [](engine::Ref&, const std::string&) { return std::optional<PdfShownShapes>(); });
+
+std::optional<PdfShownShape> PdfShownShape::fromJson(const vondi::Json& shape) {
+    const vondi::Json* key = shape.findMember("key");
+    const vondi::Json* points = shape.findMember("points");
+    if (!key || !key->is_string() || !points || !points->is_array()) return std::nullopt;
+    PdfShownShape out;
+    out.key = key->get<std::string>();
+    for (const vondi::Json& point : *points) {
+        if (!point.is_array() || point.size() != 2 || !point.at(0).is_number() || !point.at(1).is_number()) continue;
+        out.points.push_back({point.at(0).get<double>(), point.at(1).get<double>()});
+    }
+    if (out.points.size() < 2) return std::nullopt;
+    if (const vondi::Json* pieces = shape.findMember("pieces"); pieces && pieces->is_array()) out.pieces = *pieces;
+    return out;
+}
+
+std::shared_ptr<vondi::FreeformAnnotation> PdfShownShape::toAnnotation(std::uint32_t color) const {
+    auto mark = std::make_shared<vondi::FreeformAnnotation>(
+        "shown:" + key, vondi::AnnotationPaint{color, 3.0f, vondi::PaintingStyle::stroke}, points,
+        vondi::AnnotationType::freeform);
+    mark->label = key;
+    mark->metadata = vondi::Json::object();
+    if (pieces) mark->metadata["pieces"] = *pieces;
+    return mark;
+}
 
 namespace {
 

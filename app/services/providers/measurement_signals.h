@@ -6,12 +6,18 @@
 
 #include "app/services/api/assessment_measurements_api.h"
 #include "engine/state/state.h"
+#include "vondi_common/models/annotation_geometry.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace vondi {
+class FreeformAnnotation;
+}
 
 namespace quillory {
 
@@ -22,6 +28,21 @@ extern const engine::CounterProvider measurementVersionProvider;
 // holds a provider reference, and from a view (its containerRef()).
 void notifyMeasurementsChanged(const engine::Ref& ref);
 void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef);
+
+// One shape the agent asked to show, in page fractions.
+struct PdfShownShape {
+    std::string key;
+    std::vector<vondi::MarkPoint> points;
+    // Taken over as they came; none when the shape had no list of them.
+    std::optional<vondi::Json> pieces;
+
+    // One entry of PdfShownShapes::shapes; none without a text "key" or with
+    // fewer than 2 points of two numbers each.
+    static std::optional<PdfShownShape> fromJson(const vondi::Json& shape);
+    // A temporary freeform mark "shown:" + key, stroked 3 wide in the colour
+    // (32-bit ARGB), labelled with the key.
+    std::shared_ptr<vondi::FreeformAnnotation> toAnnotation(std::uint32_t color) const;
+};
 
 // Shapes the agent asked to show on one page of a drawing.
 struct PdfShownShapes {

@@ -22,7 +22,7 @@
 //   drops the connection, answers 502, or answers after 40 s), session-ended
 //   (signed in, then the refresh token is revoked and the next renewal is refused),
 //   drawing (signed in, the tender's A1 services drawing in a drawing viewer of
-//   its own window; QUILLORY_FAKES_DRAWING=fit (default), zoom (400 %), loading
+//   its own window; QUILLORY_FAKES_DRAWING=fit (default), bare (no assessment), zoom (400 %), loading
 //   (the storage sends the first kilobyte and stalls) or error (the storage
 //   sends bytes that are no PDF); the shot is of that window)
 //   review (signed in, the tender's estimate in review mode's host in a window
@@ -383,8 +383,11 @@ void showDrawing(testing_support::FakeStorage& storage, const std::string& bucke
     auto* window = new Gtk::Window();
     window->set_default_size(width, height);
     window->set_title(drawing->name);
+    // The run's container, for as long as the program runs; "bare" has no assessment.
+    auto* scope = new engine::ListenerScope(engine::requireGlobalProviderContainer());
     auto* viewer = Gtk::manage(new quillory::DocumentViewer(
-        engine::Ref(), {.assessmentId = tender->id, .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));
+        scope->ref(), {.assessmentId = mode == "bare" ? std::string() : tender->id, .file = file, .pageIndex = 0,
+                       .onPageChanged = [](int) {}}));
     window->add(*viewer);
     window->show_all();
     const std::string shot = env("QUILLORY_FAKES_SHOT", "");

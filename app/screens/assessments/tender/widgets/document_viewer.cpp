@@ -1,7 +1,10 @@
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 
+#include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/models/assessment_file.h"
+
+#include <gtkmm/overlay.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,50 +17,109 @@ DocumentViewer::DocumentViewer(engine::Ref ref, DocumentViewerInputs inputs)
     set_name("document_viewer");
     set_hexpand(true);
     set_vexpand(true);
+    toolbarSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    toolbarSlot_->set_name("document_viewer_toolbar_slot");
+    pack_start(*toolbarSlot_, false, false);
+    measureToolbarSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    measureToolbarSlot_->set_name("document_viewer_measure_toolbar_slot");
+    pack_start(*measureToolbarSlot_, false, false);
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     content_->set_name("document_viewer_content");
     content_->set_hexpand(true);
     content_->set_vexpand(true);
     pack_start(*content_, true, true);
+    pageBarSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    pageBarSlot_->set_name("document_viewer_page_bar_slot");
+    pack_start(*pageBarSlot_, false, false);
     pdfController_ = std::make_shared<engine::ui::pdf::PdfViewController>();
     show_all();
 }
 
-DocumentViewer::~DocumentViewer() { controllerListener_.cancel(); }
+DocumentViewer::~DocumentViewer() {
+    controllerListener_.cancel();
+    editorListener_.cancel();
+}
+
+PdfMeasurementEditorController& DocumentViewer::editor() {
+    if (!editor_) {
+        editor_ = std::make_shared<PdfMeasurementEditorController>(
+            [this] { return drawingLayerTarget(); }, [this] { scheduleEditSave(); },
+            [](const vondi::AnnotationPtr&) {}, [](const std::vector<vondi::AnnotationPtr>&) {});
+    }
+    return *editor_;
+}
 
 void DocumentViewer::onMount() {
     controllerListener_ = pdfController_->addListener([this] { onControllerChanged(); });
+    editorListener_ = editor().addListener([this] { syncSelectedMarkToRows(); });
     spawn(loadPdf());
     requestPageOverlays(inputs_.pageIndex + 1);
+    listenToProviders();
+    buildShell();
+    firstFrame_ = afterFrame([this] {
+        if (inputs_.followsNavigation) {
+            handlePendingNavigation();
+            followCurrentDrawPreset();
+        } else {
+            revealFocus();
+        }
+    });
 }
 
 void DocumentViewer::setInputs(DocumentViewerInputs inputs) {
     const bool sameFile = inputs.file && inputs_.file && inputs.file->id == inputs_.file->id;
     const int oldPage = inputs_.pageIndex;
+    const auto oldFocus = inputs_.focusAnnotationId;
     inputs_ = std::move(inputs);
     if (!sameFile) {
         endFindSimilar();
+        if (measuring_) spawn(exitMeasureMode());
+        else if (directSelect_) endDirectSelect();
         spawn(loadPdf());
         requestPageOverlays(inputs_.pageIndex + 1);
+        if (pendingArmedFiling_) {
+            armPendingFiling();
+        } else if (!pendingRevealIds_.empty()) {
+            revealMarks(std::exchange(pendingRevealIds_, {}));
+        } else if (inputs_.followsNavigation) {
+            handlePendingNavigation();
+        } else {
+            revealFocus();
+        }
+        buildShell();
         return;
     }
-    if (inputs_.pageIndex == oldPage) return;
-    endFindSimilar();
-    requestPageOverlays(inputs_.pageIndex + 1);
-    if (!pdfController_->ready()) return;
-    // Page reports of the view during the jump are the jump's own.
-    jumpingToPage_ = true;
-    pdfController_->jumpToPage(inputs_.pageIndex + 1);
-    jumpTimer_.start(std::chrono::milliseconds(500), [this] { jumpingToPage_ = false; });
+    if (inputs_.pageIndex != oldPage) {
+        endFindSimilar();
+        requestPageOverlays(inputs_.pageIndex + 1);
+        if (measuring_) spawn(startEditingPage(inputs_.pageIndex + 1, false));
+        else if (directSelect_) endDirectSelect();
+        if (pdfController_->ready()) {
+            // Page reports of the view during the jump are the jump's own.
+            jumpingToPage_ = true;
+            pdfController_->jumpToPage(inputs_.pageIndex + 1);
+            jumpTimer_.start(std::chrono::milliseconds(500), [this] { jumpingToPage_ = false; });
+        }
+    }
+    if (!inputs_.followsNavigation && inputs_.focusAnnotationId != oldFocus) revealFocus();
+    buildShell();
 }
 
 void DocumentViewer::onControllerChanged() {
     if (!pdfController_->ready()) return;
     const double zoom = pdfController_->transform().scale;
-    if (std::abs(zoom - zoom_) > 0.01) zoom_ = zoom;
+    if (std::abs(zoom - zoom_) > 0.01) {
+        zoom_ = zoom;
+        buildShell();
+    }
 }
 
 void DocumentViewer::requestPageOverlays(int) {}
+void DocumentViewer::refreshPageOverlays() {}
 void DocumentViewer::endFindSimilar() { findSimilar_ = false; }
+engine::Future<void> DocumentViewer::flushEditSave() { co_return; }
+void DocumentViewer::scheduleEditSave() {}
+void DocumentViewer::endDirectSelect() { directSelect_ = false; }
+void DocumentViewer::highlightLineItemMarks(const std::optional<std::string>&) {}
 
 }  // namespace quillory

@@ -4,7 +4,11 @@
 // measured. The host owns the page index: the viewer asks for another page
 // through onPageChanged and follows the index it is given.
 
+#include "app/models/mark_filing.h"
+#include "app/screens/assessments/tender/widgets/drawing_layer_target.h"
+#include "app/screens/assessments/tender/widgets/measurement_layers.h"
 #include "app/screens/assessments/tender/widgets/pdf_rendering_scale.h"
+#include "vondi_common/widgets/measurement/annotation_overlay_data.h"
 #include "engine/async/future.h"
 #include "engine/async/timer.h"
 #include "engine/ui/view.h"
@@ -20,6 +24,7 @@
 #include <string>
 
 namespace Gtk {
+class Button;
 class Label;
 class Overlay;
 class Widget;
@@ -37,6 +42,10 @@ class PdfViewController;
 }
 
 namespace quillory {
+
+class PdfMeasurementEditorController;
+struct DrawPresetRequest;
+class TenderAssessmentState;
 
 struct DocumentViewerInputs {
     std::string assessmentId;
@@ -72,8 +81,64 @@ public:
     double zoom() const { return zoom_; }
     engine::ui::pdf::PdfViewController& pdfController() { return *pdfController_; }
 
+    static constexpr double kMinZoom = 0.5;
+    static constexpr double kMaxZoom = 4.0;
+
+    bool hasAssessment() const { return !inputs_.assessmentId.empty(); }
+    bool measuring() const { return measuring_; }
+    bool jumpingToPage() const { return jumpingToPage_; }
+    // Times the toolbar and page bar were built.
+    int rebuilds() const { return rebuilds_; }
+    PdfMeasurementEditorController& editor();
+    const std::optional<std::string>& sessionFileId() const { return sessionFileId_; }
+    const std::set<std::string>& linkedIds() const { return linkedIds_; }
+    const std::optional<ArmedFiling>& armedFiling() const { return armedFiling_; }
+    const std::optional<ArmedFiling>& pendingArmedFiling() const { return pendingArmedFiling_; }
+    void setPendingArmedFiling(std::optional<ArmedFiling> filing) { pendingArmedFiling_ = std::move(filing); }
+
+    // The layer new marks go into, with its colour; empty without an assessment.
+    DrawingLayerTarget drawingLayerTarget();
+    // The layers of the assessment's measurements; empty while they load or failed.
+    std::vector<MeasurementLayer> drawingLayers();
+
+    // Where the saved-marks loader puts a page's marks (none: the page has no record).
+    void adoptPageOverlay(int pageNumber, std::optional<vondi::AnnotationOverlayData> overlay);
+    // Opens an editing session of the editor on that page, flushing the pending save first.
+    engine::Future<void> startEditingPage(int pageNumber, bool resolveMissingScale);
+    // Gives the editor its page record id after a scale change.
+    engine::Future<void> refreshEditorPageId(int pageNumber);
+    void toggleMeasureMode();
+
 private:
     void onMount() override;
+
+    // The shell (document_viewer_shell.cpp): toolbar, page bar, zoom and pages.
+    void buildShell();
+    void buildToolbar();
+    void buildPageBar();
+    void nextPage();
+    void previousPage();
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    void zoomAroundCentre(double zoom);
+    const vondi::AnnotationOverlayData* currentOverlay() const;
+
+    // Editing (document_viewer_editing.cpp): sessions, measure mode, the layer
+    // target and the selection pushed to the line items.
+    void syncSelectedMarkToRows();
+    engine::Future<void> enterMeasureMode();
+    engine::Future<void> exitMeasureMode();
+    void armPendingFiling();
+
+    // Requests of other views (document_viewer_requests.cpp).
+    void listenToProviders();
+    void onNavigationRequest(const TenderAssessmentState* previous, const TenderAssessmentState& next);
+    void handlePendingNavigation();
+    void followCurrentDrawPreset();
+    void followDrawPreset(const DrawPresetRequest& request);
+    void revealMarks(const std::set<std::string>& ids);
+    void revealFocus();
 
     // Document loading (document_viewer_loading.cpp).
     engine::Future<void> loadPdf();
@@ -90,8 +155,13 @@ private:
 
     // Concerns that later work fills; they do nothing yet.
     void requestPageOverlays(int pageNumber);
+    void refreshPageOverlays();
     void endFindSimilar();
     void onControllerChanged();
+    engine::Future<void> flushEditSave();
+    void scheduleEditSave();
+    void endDirectSelect();
+    void highlightLineItemMarks(const std::optional<std::string>& lineItemId);
 
     DocumentViewerInputs inputs_;
 
@@ -104,15 +174,37 @@ private:
     bool loading_ = true;
     std::optional<std::string> loadError_;
     bool jumpingToPage_ = false;
-    std::map<int, std::optional<std::string>> pageOverlays_;  // page -> saved-marks record id, filled by the saved-marks loader
+    // A page's saved marks; a key without a value: the page has no record.
+    std::map<int, std::optional<vondi::AnnotationOverlayData>> pageOverlays_;
     std::map<int, engine::Future<void>> overlayLoads_;
     int overlayGeneration_ = 0;
+    std::shared_ptr<PdfMeasurementEditorController> editor_;
     bool measuring_ = false;
+    bool updatingTakeoff_ = false;
+    bool directSelect_ = false;
+    bool showAllIndexMarks_ = false;
     bool findSimilar_ = false;
+    std::optional<std::string> similarName_;
+    int similarCount_ = 0;
+    std::optional<int> scaleResolvingPage_;
+    std::optional<std::string> scaleStatus_;
+    std::optional<std::string> sessionFileId_;
+    std::set<std::string> linkedIds_;
+    std::set<std::string> pendingRevealIds_;
+    std::optional<ArmedFiling> pendingArmedFiling_;
+    std::optional<ArmedFiling> armedFiling_;
+    std::set<std::string> lineItemHighlightIds_;
+    std::optional<std::string> syncedMarkId_;
     std::set<int> failedOverlayPages_;
 
     engine::Timer jumpTimer_;
     engine::Subscription controllerListener_;
+    engine::Subscription editorListener_;
+    engine::Subscription firstFrame_;
+    int rebuilds_ = 0;
+    Gtk::Box* toolbarSlot_ = nullptr;
+    Gtk::Box* measureToolbarSlot_ = nullptr;
+    Gtk::Box* pageBarSlot_ = nullptr;
     engine::Subscription retryAfterFrame_;
     std::uint64_t loadGeneration_ = 0;
     Gtk::Box* content_ = nullptr;

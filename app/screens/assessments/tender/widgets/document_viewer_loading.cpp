@@ -245,6 +245,7 @@ void DocumentViewer::onViewReady(const std::shared_ptr<engine::ui::pdf::Document
     if (progress_) progress_->hide();
     onRenderingRecovered();
     requestPageOverlays(inputs_.pageIndex + 1);
+    buildShell();
 }
 
 void DocumentViewer::onViewPageChanged(std::optional<int> pageNumber) {

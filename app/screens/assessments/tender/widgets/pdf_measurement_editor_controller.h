@@ -113,6 +113,8 @@ public:
                       std::optional<std::string> measurementResultId, std::optional<double> scaleDenominator);
     void endSession();
     void setScale(std::optional<std::string> paperFormat, double scaleDenominator);
+    // The page record that the session's page got after the session opened.
+    void setPdfPageId(std::optional<std::string> pdfPageId) { pdfPageId_ = std::move(pdfPageId); }
     void setTool(PdfMeasureTool tool);
 
     // No range check: an index outside the list selects nothing.
