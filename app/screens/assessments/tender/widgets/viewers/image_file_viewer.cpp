@@ -378,7 +378,8 @@ void ImageFileViewer::buildToolbar() {
                                                                  .actions = std::move(actions)})),
                              false, false);
     toolbarSlot_->show_all();
-    updateTransform();
+    // A rebuilt toolbar shows the scale; the matrix stays as the user left it.
+    showScale();
 }
 
 void ImageFileViewer::zoomIn() {
@@ -399,8 +400,12 @@ void ImageFileViewer::resetZoom() {
 void ImageFileViewer::updateTransform() {
     // A pure scale about the top-left corner: any panning is dropped.
     matrix_ = scalingMatrix(scale_);
-    if (zoomLabel_) zoomLabel_->set_text(std::to_string(static_cast<int>(scale_ * 100 + 1e-9)) + "%");
+    showScale();
     if (picture_) picture_->redraw();
+}
+
+void ImageFileViewer::showScale() {
+    if (zoomLabel_) zoomLabel_->set_text(std::to_string(static_cast<int>(scale_ * 100 + 1e-9)) + "%");
 }
 
 void ImageFileViewer::setMatrixFromGesture(const ViewerMatrix& matrix) {

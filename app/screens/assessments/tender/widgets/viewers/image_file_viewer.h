@@ -93,6 +93,7 @@ private:
     engine::Future<void> loadImage(std::uint64_t generation);
     void showState();
     void updateTransform();
+    void showScale();
     void setMatrixFromGesture(const ViewerMatrix& matrix);
     std::shared_ptr<engine::ui::ImageLoader> loader() const;
 

@@ -123,6 +123,18 @@ TEST_F(ImageViewer, ButtonsSetAPureScaleAndGesturesOnlyTheMatrix) {
     press("image_viewer_fit");
     EXPECT_EQ(zoomText(), "100%");
     EXPECT_EQ(view.matrix(), identityMatrix());
+
+    // Another entry keeps the scale and the gesture's matrix.
+    press("image_viewer_zoom_in");
+    input.drag(input.at(canvas, 100, 100), input.at(canvas, 130, 110));
+    const ViewerMatrix panned = view.matrix();
+    EXPECT_NE(panned, scalingMatrix(1.25));
+    objects["wall"] = pngBytes(30, 40);
+    view.setInputs({.item = fileItem("f2", "wall.png", "wall")});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view.shownObjectId(), "s-f2");
+    EXPECT_EQ(view.matrix(), panned);
+    EXPECT_EQ(zoomText(), "125%");
 }
 
 TEST_F(ImageViewer, HighlightNeedsExactlyFourBounds) {
