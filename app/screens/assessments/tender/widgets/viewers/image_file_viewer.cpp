@@ -185,6 +185,12 @@ public:
         set_visible_child(surface_ ? "canvas" : "failed");
         canvas_.queue_draw();
     }
+    // Nothing drawn until the next picture arrives.
+    void clear() {
+        surface_.reset();
+        set_visible_child("canvas");
+        canvas_.queue_draw();
+    }
     void showFailed() {
         surface_.reset();
         set_visible_child("failed");
@@ -468,6 +474,8 @@ engine::Future<void> ImageFileViewer::loadImage(std::uint64_t generation) {
         size_ = fetched.size;
         decoded_ = std::move(fetched.decoded);
         loadedObjectId_ = object.id;
+        // The earlier entry's picture would otherwise show in this one's box until its own is made.
+        picture_->clear();
         loading_ = false;
         vondi::logInfo("Image loaded successfully");
     } catch (...) {

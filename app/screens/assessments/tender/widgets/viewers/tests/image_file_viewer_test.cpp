@@ -201,6 +201,20 @@ TEST_F(ImageViewer, FailuresShowTheirTextAndRetryLoadsAgain) {
     EXPECT_EQ(view.imageSize(), std::make_pair(8, 8));
 }
 
+TEST_F(ImageViewer, AnotherEntryNeverShowsTheEarlierPicture) {
+    objects["first"] = pngBytes(20, 10);
+    objects["second"] = pngBytes(10, 20);
+    auto& view = open({.item = fileItem("a", "first.png", "first")});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pumpUntil([&] { return view.pictureShown(); }));
+    view.setInputs({.item = fileItem("b", "second.png", "second")});
+    ASSERT_TRUE(settled());
+    // Loaded, its picture not yet made: the first picture is gone, not stretched into the second's box.
+    EXPECT_EQ(view.imageSize(), std::make_pair(10, 20));
+    EXPECT_FALSE(view.pictureShown());
+    ASSERT_TRUE(pumpUntil([&] { return view.pictureShown(); }));
+}
+
 TEST_F(ImageViewer, ASecondImageWhileTheFirstLoadsShowsOnlyTheSecondAtTheScaleLeft) {
     objects["first"] = pngBytes(20, 10);
     objects["second"] = pngBytes(10, 20);
