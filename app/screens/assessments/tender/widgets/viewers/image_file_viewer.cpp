@@ -196,6 +196,10 @@ public:
         set_visible_child("failed");
     }
     bool drawn() const { return surface_ != nullptr; }
+    std::optional<std::pair<int, int>> drawnSize() const {
+        if (!surface_) return std::nullopt;
+        return std::make_pair(surface_->width, surface_->height);
+    }
     // Twice the canvas, so zoom keeps detail, within what a picture is kept at.
     std::pair<int, int> surfaceLimit() const {
         const int w = std::clamp(2 * canvas_.get_allocated_width(), 1024, 4096);
@@ -422,6 +426,8 @@ void ImageFileViewer::setMatrixFromGesture(const ViewerMatrix& matrix) {
 std::optional<ViewerRect> ImageFileViewer::pictureBox() const { return picture_->box(); }
 
 bool ImageFileViewer::pictureShown() const { return !loading_ && !error_ && picture_->drawn(); }
+
+std::optional<std::pair<int, int>> ImageFileViewer::drawnPictureSize() const { return picture_->drawnSize(); }
 
 std::optional<ViewerRect> ImageFileViewer::highlight() const {
     const auto area = pictureBox();

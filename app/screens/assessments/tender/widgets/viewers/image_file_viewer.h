@@ -72,6 +72,8 @@ public:
     bool hasBytes() const { return bytes_ != nullptr; }
     // The picture is ready to draw (decoded and handed to the canvas).
     bool pictureShown() const;
+    // The pixel size of the picture the canvas holds, whatever state shows.
+    std::optional<std::pair<int, int>> drawnPictureSize() const;
     std::optional<std::pair<int, int>> imageSize() const { return size_; }
     double scale() const { return scale_; }
     const ViewerMatrix& matrix() const { return matrix_; }

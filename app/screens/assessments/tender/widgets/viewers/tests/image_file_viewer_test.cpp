@@ -202,17 +202,22 @@ TEST_F(ImageViewer, FailuresShowTheirTextAndRetryLoadsAgain) {
 }
 
 TEST_F(ImageViewer, AnotherEntryNeverShowsTheEarlierPicture) {
-    objects["first"] = pngBytes(20, 10);
-    objects["second"] = pngBytes(10, 20);
-    auto& view = open({.item = fileItem("a", "first.png", "first")});
+    objects["wide"] = pngBytes(20, 10);
+    objects["tall"] = pngBytes(10, 20);
+    auto& view = open({.item = fileItem("a", "wide.png", "wide")});
     ASSERT_TRUE(settled());
     ASSERT_TRUE(pumpUntil([&] { return view.pictureShown(); }));
-    view.setInputs({.item = fileItem("b", "second.png", "second")});
-    ASSERT_TRUE(settled());
-    // Loaded, its picture not yet made: the first picture is gone, not stretched into the second's box.
-    EXPECT_EQ(view.imageSize(), std::make_pair(10, 20));
-    EXPECT_FALSE(view.pictureShown());
-    ASSERT_TRUE(pumpUntil([&] { return view.pictureShown(); }));
+    view.setInputs({.item = fileItem("b", "tall.png", "tall")});
+    // Once the second entry has loaded, the wide picture never shows in its tall box.
+    bool earlierShown = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(10ms);
+        const auto drawn = view.drawnPictureSize();
+        if (!view.loading() && drawn && drawn->first > drawn->second) earlierShown = true;
+        return view.pictureShown() && view.shownObjectId() == "s-b";
+    }));
+    EXPECT_FALSE(earlierShown);
+    EXPECT_LT(view.drawnPictureSize()->first, view.drawnPictureSize()->second);
 }
 
 TEST_F(ImageViewer, ASecondImageWhileTheFirstLoadsShowsOnlyTheSecondAtTheScaleLeft) {
