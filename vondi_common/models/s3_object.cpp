@@ -28,6 +28,8 @@ struct S3Object::DownloadState {
     // bucket or key was changed afterwards starts a state of its own.
     std::string objectKey;
     std::optional<Bytes> bytes;
+    // Given by holdBytes: the object's content even when empty, never fetched.
+    bool held = false;
     std::optional<engine::Future<Bytes>> running;
     std::vector<S3ProgressCallback> listeners;
     std::int64_t bytesReceived = 0;
@@ -271,7 +273,7 @@ engine::Future<Bytes> S3Object::getBinary(S3ProgressCallback onProgress) const {
     State state = download_;
     state->objectKey = objectKey;
 
-    if (state->bytes && !state->bytes->empty()) {
+    if (state->bytes && (state->held || !state->bytes->empty())) {
         const auto length = static_cast<std::int64_t>(state->bytes->size());
         if (onProgress) callListener(onProgress, length, length);
         return engine::makeReadyFuture(*state->bytes);
@@ -310,6 +312,7 @@ void S3Object::holdBytes(Bytes bytes) {
     download_ = std::make_shared<DownloadState>();
     download_->objectKey = bucket + "/" + key;
     download_->bytes = std::move(bytes);
+    download_->held = true;
 }
 
 std::optional<Bytes> S3Object::cachedBytes() const {

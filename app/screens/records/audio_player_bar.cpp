@@ -282,7 +282,7 @@ void AudioPlayerBar::initPlayer() {
     core->bar = this;
     // Nothing from the user's configuration, no scripts or hooks, audio only,
     // no terminal or keys, no playlists followed, and four protocols.
-    const std::array<std::pair<const char*, std::string>, 15> options{{
+    const std::array<std::pair<const char*, std::string>, 17> options{{
         {"config", "no"},
         {"load-scripts", "no"},
         {"ytdl", "no"},
@@ -292,6 +292,10 @@ void AudioPlayerBar::initPlayer() {
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"load-unsafe-playlists", "no"},
+        // The media demuxer alone: the player's own playlist, cue and archive
+        // readers would open whatever addresses a file lists.
+        {"demuxer", "lavf"},
+        {"access-references", "no"},
         {"load-auto-profiles", "no"},
         {"demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,data,crypto]"},
         {"keep-open", "yes"},

@@ -32,12 +32,12 @@ char32_t supportedFileTypeGlyph(SupportedFileType type) {
         case Kind::markdown: return 0xE0CC;  // file-text
         case Kind::xlsx:
         case Kind::xls:
-        case Kind::csv: return 0xE326;  // file-spreadsheet
+        case Kind::csv: return 0xE0E9;  // grid
         case Kind::image: return 0xE0F6;  // image
-        case Kind::audio: return 0xE31A;  // file-audio
+        case Kind::audio: return 0xE118;  // mic
         case Kind::msg: return 0xE10F;  // mail
         case Kind::html: return 0xE0C3;  // file-code
-        case Kind::cad: return 0xE527;  // drafting-compass
+        case Kind::cad: return 0xE4F1;  // pencil-ruler
         case Kind::bim: return 0xE061;  // box
         case Kind::docx:
         case Kind::doc:

@@ -60,6 +60,9 @@ TEST(FileViewerItem, InMemoryBytesLoadAtOnceAndHtmlIsDecodedLeniently) {
         if (c.html) EXPECT_EQ(*item.htmlText, "<p>a\xef\xbf\xbd</p>");
         EXPECT_EQ(runUntilComplete(item.loadBytes()), bytesOf("<p>a\xff</p>"));
     }
+    // Held bytes are the content even when there are none: nothing is fetched for them.
+    auto empty = FileViewerItem::fromBytes("m2", std::string("voice"), vondi::Bytes{});
+    EXPECT_TRUE(runUntilComplete(empty.loadBytes()).empty());
 }
 
 TEST(FileViewerItem, LoadingAnEntryWithoutContentNamesIt) {

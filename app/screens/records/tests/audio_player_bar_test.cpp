@@ -2,6 +2,7 @@
 // the test writes, and without the library.
 #include "app/screens/records/audio_player_bar.h"
 
+#include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "testing/media_samples.h"
 #include "testing/widgets.h"
@@ -150,6 +151,29 @@ TEST_F(PlayerBar, ABrokenSourceFailsWithoutLoggingItsAddress) {
     for (const auto& record : logs->bufferedRecords()) {
         EXPECT_EQ(record.dump().find("secret-sig"), std::string::npos) << record.dump();
         EXPECT_EQ(record.dump().find("127.0.0.1:9"), std::string::npos) << record.dump();
+    }
+}
+
+TEST_F(PlayerBar, AddressesAFileListsAreNotFollowed) {
+    testing_support::FakeBackend backend;
+    backend.on("GET", "/tone.wav", testing_support::Reply::text(200, wavBytes(600), "audio/wav"));
+    const std::string tone = backend.baseUrl() + "/tone.wav";
+    const struct {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/list.m3u", "#EXTM3U\n" + tone + "\n"},
+        {"/list.pls", "[playlist]\nFile1=" + tone + "\nNumberOfEntries=1\n"},
+        {"/live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n" + tone + "\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        backend.on("GET", c.path, testing_support::Reply::text(200, c.body, "audio/mpeg"));
+        auto& bar = mount(backend.baseUrl() + c.path);
+        ASSERT_TRUE(pumpUntil([&] { return bar.error().has_value() || bar.durationMs().has_value(); },
+                              std::chrono::seconds(20)));
+        EXPECT_EQ(bar.error()->rfind("Failed to load audio: ", 0), 0u);
+        EXPECT_TRUE(backend.requestsTo("/tone.wav").empty());
     }
 }
 

@@ -42,6 +42,19 @@ TEST(FileTypeUtils, DetectsFromTypeThenKeyThenName) {
 
 TEST(FileTypeUtils, EveryTypeHasAGlyphAndTintSharedAsTheTablesSay) {
     using T = SupportedFileType;
+    // The file views draw each kind with these Lucide glyphs.
+    const struct {
+        T type;
+        char32_t glyph;
+    } glyphs[] = {
+        {T::pdf, 0xE0CC},   {T::xlsx, 0xE0E9},  {T::xls, 0xE0E9},      {T::csv, 0xE0E9}, {T::docx, 0xE0C0},
+        {T::doc, 0xE0C0},   {T::image, 0xE0F6}, {T::audio, 0xE118},    {T::markdown, 0xE0CC},
+        {T::msg, 0xE10F},   {T::html, 0xE0C3},  {T::cad, 0xE4F1},      {T::bim, 0xE061},
+        {T::unsupported, 0xE0C0},
+    };
+    for (const auto& g : glyphs) {
+        EXPECT_EQ(vondi::supportedFileTypeGlyph(g.type), g.glyph) << vondi::supportedFileTypeName(g.type);
+    }
     EXPECT_EQ(vondi::supportedFileTypeGlyph(T::pdf), vondi::supportedFileTypeGlyph(T::markdown));
     EXPECT_EQ(vondi::supportedFileTypeGlyph(T::doc), vondi::supportedFileTypeGlyph(T::unsupported));
     EXPECT_NE(vondi::supportedFileTypeGlyph(T::image), vondi::supportedFileTypeGlyph(T::audio));

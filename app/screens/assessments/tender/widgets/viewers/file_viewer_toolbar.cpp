@@ -101,7 +101,8 @@ FileViewerToolbar::FileViewerToolbar(FileViewerToolbarFields fields)
         actions_->add(*row);
         actions_->set_margin_start(8);
         actions_->set_hexpand(false);
-        pack_end(*actions_, false, true);
+        // After the badge: with the title left out they follow it directly.
+        pack_start(*actions_, false, true);
     }
     show_all();
     title_->hide();

@@ -185,11 +185,21 @@ public:
         set_visible_child(surface_ ? "canvas" : "failed");
         canvas_.queue_draw();
     }
+    // Nothing drawn until the next picture arrives.
+    void clear() {
+        surface_.reset();
+        set_visible_child("canvas");
+        canvas_.queue_draw();
+    }
     void showFailed() {
         surface_.reset();
         set_visible_child("failed");
     }
     bool drawn() const { return surface_ != nullptr; }
+    std::optional<std::pair<int, int>> drawnSize() const {
+        if (!surface_) return std::nullopt;
+        return std::make_pair(surface_->width, surface_->height);
+    }
     // Twice the canvas, so zoom keeps detail, within what a picture is kept at.
     std::pair<int, int> surfaceLimit() const {
         const int w = std::clamp(2 * canvas_.get_allocated_width(), 1024, 4096);
@@ -378,7 +388,8 @@ void ImageFileViewer::buildToolbar() {
                                                                  .actions = std::move(actions)})),
                              false, false);
     toolbarSlot_->show_all();
-    updateTransform();
+    // A rebuilt toolbar shows the scale; the matrix stays as the user left it.
+    showScale();
 }
 
 void ImageFileViewer::zoomIn() {
@@ -399,8 +410,12 @@ void ImageFileViewer::resetZoom() {
 void ImageFileViewer::updateTransform() {
     // A pure scale about the top-left corner: any panning is dropped.
     matrix_ = scalingMatrix(scale_);
-    if (zoomLabel_) zoomLabel_->set_text(std::to_string(static_cast<int>(scale_ * 100 + 1e-9)) + "%");
+    showScale();
     if (picture_) picture_->redraw();
+}
+
+void ImageFileViewer::showScale() {
+    if (zoomLabel_) zoomLabel_->set_text(std::to_string(static_cast<int>(scale_ * 100 + 1e-9)) + "%");
 }
 
 void ImageFileViewer::setMatrixFromGesture(const ViewerMatrix& matrix) {
@@ -411,6 +426,8 @@ void ImageFileViewer::setMatrixFromGesture(const ViewerMatrix& matrix) {
 std::optional<ViewerRect> ImageFileViewer::pictureBox() const { return picture_->box(); }
 
 bool ImageFileViewer::pictureShown() const { return !loading_ && !error_ && picture_->drawn(); }
+
+std::optional<std::pair<int, int>> ImageFileViewer::drawnPictureSize() const { return picture_->drawnSize(); }
 
 std::optional<ViewerRect> ImageFileViewer::highlight() const {
     const auto area = pictureBox();
@@ -463,6 +480,8 @@ engine::Future<void> ImageFileViewer::loadImage(std::uint64_t generation) {
         size_ = fetched.size;
         decoded_ = std::move(fetched.decoded);
         loadedObjectId_ = object.id;
+        // The earlier entry's picture would otherwise show in this one's box until its own is made.
+        picture_->clear();
         loading_ = false;
         vondi::logInfo("Image loaded successfully");
     } catch (...) {

@@ -72,6 +72,8 @@ public:
     bool hasBytes() const { return bytes_ != nullptr; }
     // The picture is ready to draw (decoded and handed to the canvas).
     bool pictureShown() const;
+    // The pixel size of the picture the canvas holds, whatever state shows.
+    std::optional<std::pair<int, int>> drawnPictureSize() const;
     std::optional<std::pair<int, int>> imageSize() const { return size_; }
     double scale() const { return scale_; }
     const ViewerMatrix& matrix() const { return matrix_; }
@@ -93,6 +95,7 @@ private:
     engine::Future<void> loadImage(std::uint64_t generation);
     void showState();
     void updateTransform();
+    void showScale();
     void setMatrixFromGesture(const ViewerMatrix& matrix);
     std::shared_ptr<engine::ui::ImageLoader> loader() const;
 

@@ -98,6 +98,9 @@ TEST_F(ViewerCommon, ToolbarShowsTheTitleFrom640AndKeepsAnEmptyName) {
             // Glyph, gap, badge: the badge follows the glyph directly.
             auto* badge = findByName(bar, "file_viewer_toolbar_badge");
             EXPECT_LT(badge->get_allocation().get_x(), glyph->get_allocation().get_x() + 60);
+            // Then the actions, straight after the badge.
+            const auto badgeEnd = badge->get_allocation().get_x() + badge->get_allocation().get_width();
+            EXPECT_LT(findByName(bar, "file_viewer_toolbar_actions")->get_allocation().get_x(), badgeEnd + 30);
         }
         TearDown();
     }

@@ -123,6 +123,18 @@ TEST_F(ImageViewer, ButtonsSetAPureScaleAndGesturesOnlyTheMatrix) {
     press("image_viewer_fit");
     EXPECT_EQ(zoomText(), "100%");
     EXPECT_EQ(view.matrix(), identityMatrix());
+
+    // Another entry keeps the scale and the gesture's matrix.
+    press("image_viewer_zoom_in");
+    input.drag(input.at(canvas, 100, 100), input.at(canvas, 130, 110));
+    const ViewerMatrix panned = view.matrix();
+    EXPECT_NE(panned, scalingMatrix(1.25));
+    objects["wall"] = pngBytes(30, 40);
+    view.setInputs({.item = fileItem("f2", "wall.png", "wall")});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view.shownObjectId(), "s-f2");
+    EXPECT_EQ(view.matrix(), panned);
+    EXPECT_EQ(zoomText(), "125%");
 }
 
 TEST_F(ImageViewer, HighlightNeedsExactlyFourBounds) {
@@ -187,6 +199,25 @@ TEST_F(ImageViewer, FailuresShowTheirTextAndRetryLoadsAgain) {
     ASSERT_TRUE(settled());
     EXPECT_FALSE(view.error());
     EXPECT_EQ(view.imageSize(), std::make_pair(8, 8));
+}
+
+TEST_F(ImageViewer, AnotherEntryNeverShowsTheEarlierPicture) {
+    objects["wide"] = pngBytes(20, 10);
+    objects["tall"] = pngBytes(10, 20);
+    auto& view = open({.item = fileItem("a", "wide.png", "wide")});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pumpUntil([&] { return view.pictureShown(); }));
+    view.setInputs({.item = fileItem("b", "tall.png", "tall")});
+    // Once the second entry has loaded, the wide picture never shows in its tall box.
+    bool earlierShown = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(10ms);
+        const auto drawn = view.drawnPictureSize();
+        if (!view.loading() && drawn && drawn->first > drawn->second) earlierShown = true;
+        return view.pictureShown() && view.shownObjectId() == "s-b";
+    }));
+    EXPECT_FALSE(earlierShown);
+    EXPECT_LT(view.drawnPictureSize()->first, view.drawnPictureSize()->second);
 }
 
 TEST_F(ImageViewer, ASecondImageWhileTheFirstLoadsShowsOnlyTheSecondAtTheScaleLeft) {
