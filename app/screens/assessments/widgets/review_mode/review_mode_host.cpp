@@ -54,6 +54,10 @@ const vondi::LineItem* stepGroup(const std::vector<vondi::LineItemPtr>& roots, c
     return nullptr;
 }
 
+bool resolvesStep(const std::vector<ReviewStep>& steps, const std::string& id) {
+    return std::any_of(steps.begin(), steps.end(), [&](const ReviewStep& step) { return step.id == id; });
+}
+
 }  // namespace
 
 ReviewModeHost::ReviewModeHost(engine::Ref ref, ReviewModeHostInputs inputs)
@@ -94,7 +98,16 @@ void ReviewModeHost::onMount() {
     }
     const std::string& id = *inputs_.assessmentId;
     controller_ = read(reviewModeControllerProvider(id).notifier());
-    listen(reviewModeControllerProvider(id), [this](const ReviewModeState&) { rebuild(); });
+    listen(reviewModeControllerProvider(id), [this](const ReviewModeState& state) {
+        // Switched on without a current step, or sent to one no step has: the
+        // first step shows, so make it current, or Next would stay on it.
+        if (state.enabled && offersReviewMode() &&
+            !(state.currentStepId && resolvesStep(*steps_.steps, *state.currentStepId))) {
+            controller_->reconcileAfterRefresh(*steps_.steps, *steps_.steps);
+            return;  // that change rebuilds
+        }
+        rebuild();
+    });
     listen(
         assessmentLineItemsProvider(id),
         [this](const engine::AsyncValue<LineItemsGroupedData>& tree) { treeChanged(tree); },

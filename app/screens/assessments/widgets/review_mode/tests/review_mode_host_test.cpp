@@ -166,6 +166,32 @@ TEST_F(ReviewModeHostTest, OutlineOnlyWithTwoStepsAndUnmarkOnlyOnADoneStep) {
     }
 }
 
+TEST_F(ReviewModeHostTest, NextMovesOnFromTheStepShownWhenNoneWasChosen) {
+    // Switched on without a current step, and after picking an id no step has:
+    // the first step shows, and Next goes to the second.
+    struct Case {
+        const char* name;
+        std::optional<std::string> picked;
+    };
+    const std::vector<Case> cases{{"switched on", std::nullopt}, {"an unknown step picked", "gone"}};
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        trees["as1"] = tree_testing::treeReply({group("g1", {item("i1")}), group("g2", {item("i2")})});
+        show({.assessmentId = "as1"});
+        reviewOn();
+        if (one.picked) {
+            c().read(reviewModeControllerProvider("as1").notifier())->goTo(*one.picked);
+            testing_support::pumpUntilIdle();
+        }
+        ASSERT_TRUE(shown("review_item_i1"));
+        testing_support::click(*window, "review_next");
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(shown("review_item_i2"));
+        EXPECT_EQ(c().read(reviewModeControllerProvider("as1")).currentStepId, std::optional<std::string>("g2"));
+        reset();
+    }
+}
+
 TEST_F(ReviewModeHostTest, ApprovingAGroupSendsItsItemsAndTheRefreshKeepsTheStep) {
     // g3 sits inside g2, whose step shows it with its approval button.
     trees["as1"] = tree_testing::treeReply(
