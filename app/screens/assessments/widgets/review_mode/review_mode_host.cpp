@@ -206,16 +206,23 @@ void ReviewModeHost::rebuild() {
     scroller->set_hexpand(true);
     scroller->add(*rows);
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    if (reviewing && steps_.steps->size() >= 2 && !outlineHidden_) {
+    if (reviewing && steps_.steps->size() >= 2) {
         auto outline = reviewOutlineSpec(
             controller_->state().currentStepId,
             [controller = controller_](const std::string& stepId) { controller->goTo(stepId); }, steps_.outline,
             steps_.steps);
-        auto* rail = Gtk::manage(new LineItemOutlineRail(ref(), std::move(outline), [this] {
-            outlineHidden_ = true;
-            rebuild();
-        }));
-        body->pack_start(*rail, false, false);
+        if (!outlineHidden_) {
+            auto* rail = Gtk::manage(new LineItemOutlineRail(ref(), std::move(outline), [this] {
+                outlineHidden_ = true;
+                rebuild();
+            }));
+            body->pack_start(*rail, false, false);
+        } else {
+            // With the rail closed the steps stay one menu away.
+            auto* menu = Gtk::manage(new LineItemOutlineMenuButton(ref(), std::move(outline)));
+            menu->set_halign(Gtk::ALIGN_START);
+            content_->pack_start(*menu, false, false);
+        }
     }
     body->pack_start(*scroller, true, true);
     content_->pack_start(*body, true, true);

@@ -4,6 +4,7 @@
 #include "testing/widgets.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
@@ -190,6 +191,29 @@ TEST_F(ReviewModeHostTest, NextMovesOnFromTheStepShownWhenNoneWasChosen) {
         EXPECT_EQ(c().read(reviewModeControllerProvider("as1")).currentStepId, std::optional<std::string>("g2"));
         reset();
     }
+}
+
+TEST_F(ReviewModeHostTest, AClosedRailLeavesTheOutlineInAMenu) {
+    trees["as1"] = tree_testing::treeReply({group("g1", {item("i1")}), group("g2", {item("i2")})});
+    show({.assessmentId = "as1"});
+    reviewOn();
+    EXPECT_FALSE(shown("outline_menu_button"));
+    testing_support::click(*window, "outline_rail_close");
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(shown("outline_rail_close"));
+    ASSERT_TRUE(shown("outline_menu_button"));
+    // Labelled with the current step.
+    std::vector<Gtk::Widget*> pending{findByName(*window, "outline_menu_button")};
+    bool labelled = false;
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) labelled = labelled || label->get_text() == "g1";
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+        }
+    }
+    EXPECT_TRUE(labelled);
 }
 
 TEST_F(ReviewModeHostTest, ApprovingAGroupSendsItsItemsAndTheRefreshKeepsTheStep) {
