@@ -755,16 +755,20 @@ void serveEstate(Estate estate, FakeBackend& backend, FakeStorage* storage) {
         return Reply::json(200, tree);
     });
     backend.on("PUT", "/go-api/line-items/batch-edit", [approved](const LoggedRequest& request) {
+        // Read the whole batch before applying any of it: a refused batch changes nothing.
+        std::vector<std::pair<std::string, bool>> changes;
         try {
             const Json body = Json::parse(request.body);
             for (const Json& entry : body.at("items")) {
                 if (!entry.contains("uid") || !entry.contains("approved")) continue;
-                const std::string uid = entry["uid"].get<std::string>();
-                if (entry["approved"].get<bool>()) approved->insert(uid);
-                else approved->erase(uid);
+                changes.emplace_back(entry["uid"].get<std::string>(), entry["approved"].get<bool>());
             }
         } catch (const std::exception& error) {
             return Reply::json(400, Json::object({{"error", std::string("bad batch edit: ") + error.what()}}));
+        }
+        for (const auto& [uid, approve] : changes) {
+            if (approve) approved->insert(uid);
+            else approved->erase(uid);
         }
         return Reply::json(200, Json::object({{"items", Json::array()}}));
     });

@@ -59,6 +59,7 @@
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/embedding/method_channel.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
 #include "testing/plugin_host.h"
@@ -436,7 +437,10 @@ Gtk::Window* showReview(int width, int height) {
     auto* scope = new engine::ListenerScope(engine::requireGlobalProviderContainer());
     auto* reviewHost = Gtk::manage(new quillory::ReviewModeHost(scope->ref(), {.assessmentId = "asm-tender"}));
     reviewHost->set_border_width(16);
-    window->add(*reviewHost);
+    // Menus and popovers open over a layer, as in the program's own windows.
+    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+    layer->setContent(*reviewHost);
+    window->add(*layer);
     window->show_all();
     auto* toggle = static_cast<Gtk::Switch*>(nullptr);
     testing_support::pumpUntil([&] {

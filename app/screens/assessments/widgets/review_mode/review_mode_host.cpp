@@ -54,6 +54,10 @@ const vondi::LineItem* stepGroup(const std::vector<vondi::LineItemPtr>& roots, c
     return nullptr;
 }
 
+bool resolvesStep(const std::vector<ReviewStep>& steps, const std::string& id) {
+    return std::any_of(steps.begin(), steps.end(), [&](const ReviewStep& step) { return step.id == id; });
+}
+
 }  // namespace
 
 ReviewModeHost::ReviewModeHost(engine::Ref ref, ReviewModeHostInputs inputs)
@@ -94,7 +98,16 @@ void ReviewModeHost::onMount() {
     }
     const std::string& id = *inputs_.assessmentId;
     controller_ = read(reviewModeControllerProvider(id).notifier());
-    listen(reviewModeControllerProvider(id), [this](const ReviewModeState&) { rebuild(); });
+    listen(reviewModeControllerProvider(id), [this](const ReviewModeState& state) {
+        // Switched on without a current step, or sent to one no step has: the
+        // first step shows, so make it current, or Next would stay on it.
+        if (state.enabled && offersReviewMode() &&
+            !(state.currentStepId && resolvesStep(*steps_.steps, *state.currentStepId))) {
+            controller_->reconcileAfterRefresh(*steps_.steps, *steps_.steps);
+            return;  // that change rebuilds
+        }
+        rebuild();
+    });
     listen(
         assessmentLineItemsProvider(id),
         [this](const engine::AsyncValue<LineItemsGroupedData>& tree) { treeChanged(tree); },
@@ -193,16 +206,23 @@ void ReviewModeHost::rebuild() {
     scroller->set_hexpand(true);
     scroller->add(*rows);
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    if (reviewing && steps_.steps->size() >= 2 && !outlineHidden_) {
+    if (reviewing && steps_.steps->size() >= 2) {
         auto outline = reviewOutlineSpec(
             controller_->state().currentStepId,
             [controller = controller_](const std::string& stepId) { controller->goTo(stepId); }, steps_.outline,
             steps_.steps);
-        auto* rail = Gtk::manage(new LineItemOutlineRail(ref(), std::move(outline), [this] {
-            outlineHidden_ = true;
-            rebuild();
-        }));
-        body->pack_start(*rail, false, false);
+        if (!outlineHidden_) {
+            auto* rail = Gtk::manage(new LineItemOutlineRail(ref(), std::move(outline), [this] {
+                outlineHidden_ = true;
+                rebuild();
+            }));
+            body->pack_start(*rail, false, false);
+        } else {
+            // With the rail closed the steps stay one menu away.
+            auto* menu = Gtk::manage(new LineItemOutlineMenuButton(ref(), std::move(outline)));
+            menu->set_halign(Gtk::ALIGN_START);
+            content_->pack_start(*menu, false, false);
+        }
     }
     body->pack_start(*scroller, true, true);
     content_->pack_start(*body, true, true);

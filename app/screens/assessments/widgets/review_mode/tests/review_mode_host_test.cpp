@@ -4,6 +4,7 @@
 #include "testing/widgets.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
@@ -164,6 +165,55 @@ TEST_F(ReviewModeHostTest, OutlineOnlyWithTwoStepsAndUnmarkOnlyOnADoneStep) {
         if (!one.unmarkEnabled) EXPECT_TRUE(shown("review_mark_next"));
         reset();
     }
+}
+
+TEST_F(ReviewModeHostTest, NextMovesOnFromTheStepShownWhenNoneWasChosen) {
+    // Switched on without a current step, and after picking an id no step has:
+    // the first step shows, and Next goes to the second.
+    struct Case {
+        const char* name;
+        std::optional<std::string> picked;
+    };
+    const std::vector<Case> cases{{"switched on", std::nullopt}, {"an unknown step picked", "gone"}};
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        trees["as1"] = tree_testing::treeReply({group("g1", {item("i1")}), group("g2", {item("i2")})});
+        show({.assessmentId = "as1"});
+        reviewOn();
+        if (one.picked) {
+            c().read(reviewModeControllerProvider("as1").notifier())->goTo(*one.picked);
+            testing_support::pumpUntilIdle();
+        }
+        ASSERT_TRUE(shown("review_item_i1"));
+        testing_support::click(*window, "review_next");
+        testing_support::pumpUntilIdle();
+        EXPECT_TRUE(shown("review_item_i2"));
+        EXPECT_EQ(c().read(reviewModeControllerProvider("as1")).currentStepId, std::optional<std::string>("g2"));
+        reset();
+    }
+}
+
+TEST_F(ReviewModeHostTest, AClosedRailLeavesTheOutlineInAMenu) {
+    trees["as1"] = tree_testing::treeReply({group("g1", {item("i1")}), group("g2", {item("i2")})});
+    show({.assessmentId = "as1"});
+    reviewOn();
+    EXPECT_FALSE(shown("outline_menu_button"));
+    testing_support::click(*window, "outline_rail_close");
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(shown("outline_rail_close"));
+    ASSERT_TRUE(shown("outline_menu_button"));
+    // Labelled with the current step.
+    std::vector<Gtk::Widget*> pending{findByName(*window, "outline_menu_button")};
+    bool labelled = false;
+    while (!pending.empty()) {
+        Gtk::Widget* widget = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) labelled = labelled || label->get_text() == "g1";
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+        }
+    }
+    EXPECT_TRUE(labelled);
 }
 
 TEST_F(ReviewModeHostTest, ApprovingAGroupSendsItsItemsAndTheRefreshKeepsTheStep) {
