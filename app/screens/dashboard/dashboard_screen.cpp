@@ -434,6 +434,8 @@ void DashboardScreen::rebuildList() {
     Gtk::Widget* shown = scope == vondi::EntityListScope::team ? teamList(width) : ownList(width);
     engine::ui::destroyChildrenOnIdle(*list_);
     list_->pack_start(*shown, false, false);
+    // Followed once in the window, whose width the mode depends on.
+    if (auto* cards = dynamic_cast<vondi::EntityCollection*>(shown)) cards->followViewMode(ref(), kListKey);
     if (Gtk::Widget* footer = scope == vondi::EntityListScope::mine && own_.hasValue() && !own_.hasError() &&
                                       !own_.value().empty()
                                   ? versionFooter(width)
@@ -509,7 +511,6 @@ Gtk::Widget* DashboardScreen::collection(const DashboardPageSlice& slice, int wi
         [this](const AssessmentPtr& assessment, vondi::EntityCardLayout layout) { return card(assessment, layout); },
         slice.page, slice.pageCount, std::move(onPage));
     view->set_name("dashboard_collection");
-    view->followViewMode(ref(), kListKey);
     return view;
 }
 
