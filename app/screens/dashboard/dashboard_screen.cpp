@@ -208,6 +208,12 @@ void DashboardScreen::onMount() {
         },
         {.fireImmediately = true});
 
+    // The cards, the welcome and the messages take their colours when built.
+    themeListener_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData&) {
+        tabsTeam_.reset();
+        scheduleRebuild();
+    });
+
     const int width = windowWidth();
     wide_ = BuildContextExtensions::isDesktop(width);
     mobile_ = BuildContextExtensions::isMobile(width);

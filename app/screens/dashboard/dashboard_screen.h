@@ -115,6 +115,7 @@ private:
     sigc::connection pendingLoad_;
     sigc::connection pendingWidth_;
     engine::Subscription pageCorrection_;
+    engine::Subscription themeListener_;
 };
 
 }  // namespace quillory

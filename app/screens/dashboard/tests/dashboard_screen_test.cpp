@@ -13,6 +13,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/session_container.h"
+#include "vondi_common/widgets/entity_list/entity_list_state.h"
 
 using namespace quillory;
 using namespace creation_testing;
@@ -107,6 +108,8 @@ protected:
         CreationTest::TearDown();
     }
     void show(int width = 1280) {
+        // List rows keep the widget tree in the list's order (a grid's children come reversed).
+        container->read(vondi::entityViewModeProvider("assessments").notifier())->setState(vondi::EntityViewMode::list);
         actionsKept = scope->ref().listen(pageActionsProvider("/dashboard"), [](const std::vector<PageAction>&) {});
         showWindow(width);
         toasts->setMaxVisible(10);
@@ -494,6 +497,20 @@ TEST_F(DashboardTest, TheFloatingMenuShowsBelowTheDesktopWidthOnly) {
         EXPECT_EQ(shown("dashboard_fab"), expected);
         hide();
     }
+}
+
+TEST_F(DashboardTest, CardsFollowTheViewModeByWindowWidth) {
+    own = Reply::json(200, many(3));
+    show(1280);
+    container->read(vondi::entityViewModeProvider("assessments").notifier())->setState(std::nullopt);
+    screen->refreshAll();
+    settleScreen();
+    // Nothing picked: a grid from 1024 px.
+    EXPECT_NE(find("entity_collection_grid"), nullptr);
+    static_cast<Gtk::Button&>(named("entity_view_mode_list")).clicked();
+    pumpUntilIdle();
+    EXPECT_EQ(find("entity_collection_grid"), nullptr);
+    EXPECT_NE(find("entity_collection_list"), nullptr);
 }
 
 TEST_F(DashboardTest, TheWikiBannerOpensTheWikiOnlyWhenTheLauncherAccepts) {
