@@ -26,6 +26,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/entity_list/entity_list_kit.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
 #include "vondi_common/widgets/plain_label.h"
@@ -89,17 +90,37 @@ std::string runSummary(const vondi::IntegrationImportRun& run) {
            std::to_string(run.skipped) + " skipped, " + std::to_string(run.failed) + " failed";
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 void styleMuted(Gtk::Widget& widget, const std::string& extra = {}) {
     const auto& scheme = vondi::appThemeOf(widget).colorScheme;
     const vondi::Argb ink = vondi::withOpacity(scheme.onSurfaceVariant, 0.7);
     vondi::applySharedStyle(widget, vondi::colorClass("dashboard-muted", ink),
                             "color: " + vondi::cssColor(ink) + ";" + extra);
+}
+
+// The New button's options in the page-action bar (small) or the welcome (large):
+// a failed creation is only logged, the dialog having shown its own problem.
+NewMenuButtonOptions newButtonOptions(std::function<void()> onCreated, std::shared_ptr<NewMenuCreation> creation,
+                                      bool large) {
+    return NewMenuButtonOptions{
+        .onCreated = std::move(onCreated),
+        .onCreateFailed =
+            [](const std::string& text) {
+                vondi::CentralizedErrorHandler::instance().handleException(
+                    std::make_exception_ptr(std::runtime_error(text)), "Failed to create assessment");
+            },
+        .style = large ? NewMenuButtonStyle::large : NewMenuButtonStyle::small,
+        .iconSize = large ? 22 : 16,
+        .creation = std::move(creation)};
+}
+
+Gtk::Widget* listSpinner() {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_name("dashboard_spinner");
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_margin_top(32);
+    spinner->start();
+    return spinner;
 }
 
 }  // namespace
@@ -279,18 +300,8 @@ void DashboardScreen::publishPageActions() {
             PageAction newAction{.name = "dashboard_new", .build = [ref, creation, refresh]() -> GtkWidget* {
                                      auto holder = creation.lock();
                                      if (!holder) return nullptr;
-                                     NewMenuButtonOptions options{
-                                         .onCreated = refresh,
-                                         .onCreateFailed =
-                                             [](const std::string& text) {
-                                                 vondi::CentralizedErrorHandler::instance().handleException(
-                                                     std::make_exception_ptr(std::runtime_error(text)),
-                                                     "Failed to create assessment");
-                                             },
-                                         .style = NewMenuButtonStyle::small,
-                                         .iconSize = 16,
-                                         .creation = holder};
-                                     return GTK_WIDGET((new NewMenuButton(ref, std::move(options)))->gobj());
+                                     return GTK_WIDGET(
+                                         (new NewMenuButton(ref, newButtonOptions(refresh, holder, false)))->gobj());
                                  }};
             read(pageActionsProvider("/dashboard").notifier())->setState({refreshAction, newAction});
             return false;
@@ -363,7 +374,7 @@ void DashboardScreen::onImportProgress(const std::string& integrationId, const R
     } else if (run->status != "COMPLETED" && run->status != "CANCELLED") {
         BuildContextExtensions::showErrorToast(*this, label + " import stopped", run->lastError.value_or(summary));
     } else {
-        BuildContextExtensions::showWarningToast(*this, label + " import " + lowerCase(run->status) + ": " + summary);
+        BuildContextExtensions::showWarningToast(*this, label + " import " + vondi::lowerAscii(run->status) + ": " + summary);
     }
 }
 
@@ -453,15 +464,7 @@ void DashboardScreen::rebuildList() {
 }
 
 Gtk::Widget* DashboardScreen::ownList(int width) {
-    if (!own_.hasError() && !own_.hasValue()) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_name("dashboard_spinner");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_margin_top(32);
-        spinner->start();
-        return spinner;
-    }
+    if (!own_.hasError() && !own_.hasValue()) return listSpinner();
     if (own_.hasError()) {
         return Gtk::manage(new vondi::EntityListMessage("error_outline", "Error loading assessments",
                                                         vondi::errorText(own_.error()), true));
@@ -485,14 +488,7 @@ Gtk::Widget* DashboardScreen::ownList(int width) {
 }
 
 Gtk::Widget* DashboardScreen::teamList(int width) {
-    if (!team_.hasError() && !team_.hasValue()) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_name("dashboard_spinner");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->start();
-        return spinner;
-    }
+    if (!team_.hasError() && !team_.hasValue()) return listSpinner();
     if (team_.hasError()) {
         return Gtk::manage(new vondi::EntityListMessage("error_outline", "Error loading team assessments",
                                                         vondi::errorText(team_.error()), true));
@@ -534,19 +530,10 @@ Gtk::Widget* DashboardScreen::card(const AssessmentPtr& assessment, vondi::Entit
 
 Gtk::Widget* DashboardScreen::newButton(bool large) {
     std::weak_ptr<bool> alive = alive_;
-    NewMenuButtonOptions options{
-        .onCreated = [this, alive] {
-            if (auto t = alive.lock(); t && *t) refreshAll();
-        },
-        .onCreateFailed =
-            [](const std::string& text) {
-                vondi::CentralizedErrorHandler::instance().handleException(
-                    std::make_exception_ptr(std::runtime_error(text)), "Failed to create assessment");
-            },
-        .style = large ? NewMenuButtonStyle::large : NewMenuButtonStyle::small,
-        .iconSize = large ? 22 : 16,
-        .creation = creation_};
-    return Gtk::manage(new NewMenuButton(ref(), std::move(options)));
+    auto refresh = [this, alive] {
+        if (auto t = alive.lock(); t && *t) refreshAll();
+    };
+    return Gtk::manage(new NewMenuButton(ref(), newButtonOptions(refresh, creation_, large)));
 }
 
 Gtk::Widget* DashboardScreen::welcome(int width) {
