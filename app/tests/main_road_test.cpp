@@ -218,7 +218,8 @@ TEST_F(MainRoadTest, ANewAssessmentFromTheDashboardOpensAndThenListsFirst) {
     };
     // The figures and the first page.
     ASSERT_TRUE(testing_support::pumpUntil([&] { return find("assessment_card_asm-old") != nullptr; }));
-    EXPECT_TRUE(testing_support::pumpUntil([&] { return find("dashboard_column") && !find("dashboard-stats-spinner"); }));
+    EXPECT_TRUE(
+        testing_support::pumpUntil([&] { return find("dashboard_column") && !find("dashboard-stats-spinner"); }));
 
     ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_button"); }));
     // The app bar may build its actions anew once more as the shell settles, closing a menu opened before.
@@ -235,7 +236,8 @@ TEST_F(MainRoadTest, ANewAssessmentFromTheDashboardOpensAndThenListsFirst) {
     ASSERT_NE(name, nullptr);
     name->set_text("New roof");
     testing_support::tap(*find("assessment_creation_submit"));
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return !backend.requestsTo("POST", "/go-api/assessments/create").empty(); }));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return !backend.requestsTo("POST", "/go-api/assessments/create").empty(); }));
     ASSERT_TRUE(at("/assessments/asm-new")) << router()->location();
 
     // List rows keep the tree in the list's order.

@@ -374,7 +374,8 @@ void DashboardScreen::onImportProgress(const std::string& integrationId, const R
     } else if (run->status != "COMPLETED" && run->status != "CANCELLED") {
         BuildContextExtensions::showErrorToast(*this, label + " import stopped", run->lastError.value_or(summary));
     } else {
-        BuildContextExtensions::showWarningToast(*this, label + " import " + vondi::lowerAscii(run->status) + ": " + summary);
+        BuildContextExtensions::showWarningToast(*this,
+                                                 label + " import " + vondi::lowerAscii(run->status) + ": " + summary);
     }
 }
 

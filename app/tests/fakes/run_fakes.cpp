@@ -300,14 +300,13 @@ void seedDashboard(testing_support::FakeBackend& backend, const testing_support:
     static const char* const places[] = {"Harbour View", "Elm Street", "Riverside", "Hillcrest", "Bay Road"};
     auto assessment = [](const std::string& id, const std::string& name, int i, const char* owner) {
         const int day = 1 + i % 27;
+        const Json user = Json::object({{"id", owner}, {"firstName", owner}});
+        const Json role = Json::object({{"id", "ur-" + id}, {"role", "OWNER"}, {"user", user}});
         return Json::object({{"id", id},
                              {"name", name},
                              {"category", kinds[i % 3]},
                              {"status", statuses[i % 10]},
-                             {"userRoles", Json::array({Json::object({{"id", "ur-" + id},
-                                                                      {"role", "OWNER"},
-                                                                      {"user", Json::object({{"id", owner},
-                                                                                             {"firstName", owner}})}})})},
+                             {"userRoles", Json::array({role})},
                              {"createdAt", "2026-11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
                                                "T09:00:00Z"}});
     };
@@ -317,7 +316,9 @@ void seedDashboard(testing_support::FakeBackend& backend, const testing_support:
                                  std::string(places[i % 5]) + " " + std::to_string(i + 1), i, "Ann"));
     }
     Json team = Json::array();
-    for (int i = 0; i < 5; ++i) team.push_back(assessment("team-" + std::to_string(i + 1), "Team job " + std::to_string(i + 1), i, "Mere"));
+    for (int i = 0; i < 5; ++i) {
+        team.push_back(assessment("team-" + std::to_string(i + 1), "Team job " + std::to_string(i + 1), i, "Mere"));
+    }
     const std::string state = env("QUILLORY_FAKES_DASHBOARD", "");
     backend.on("POST", "/go-api/assessments", [own, state](const LoggedRequest& request) {
         const Json body = Json::parse(request.body);

@@ -59,7 +59,8 @@ TEST_F(IntegrationsLoadTest, ListsConfiguredIntegrationsThenEachOnesInstancesInT
     settle(load);
 
     // Unconfigured xero is never asked for; fergus is answered before primeeco is asked.
-    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /go-api/integrations", "GET /go-api/integrations/fergus/instances",
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /go-api/integrations",
+                                                 "GET /go-api/integrations/fergus/instances",
                                                  "GET /go-api/integrations/primeeco/instances"}));
     EXPECT_FALSE(state().isLoading);
     EXPECT_FALSE(state().error.has_value());

@@ -27,7 +27,9 @@ using Names = std::vector<std::string>;
 
 class FixedVersion : public InstalledVersionSource {
 public:
-    engine::Future<std::string> installedVersion() const override { return engine::makeReadyFuture(std::string("1.2.0")); }
+    engine::Future<std::string> installedVersion() const override {
+        return engine::makeReadyFuture(std::string("1.2.0"));
+    }
 };
 
 class RecordingLauncher : public url_launcher::UrlLauncherPlatform {
@@ -195,7 +197,9 @@ protected:
             for (const char* kind : {"success", "info", "warning", "error"}) {
                 if (t->get_style_context()->has_class(std::string("quillory-toast-") + kind)) seen.kind = kind;
             }
-            if (auto* l = dynamic_cast<Gtk::Label*>(testing_support::findByName(*t, "toast-text"))) seen.title = l->get_text();
+            if (auto* l = dynamic_cast<Gtk::Label*>(testing_support::findByName(*t, "toast-text"))) {
+                seen.title = l->get_text();
+            }
             if (auto* l = dynamic_cast<Gtk::Label*>(testing_support::findByName(*t, "toast-description"))) {
                 if (l->get_visible()) seen.description = l->get_text();
             }
@@ -271,8 +275,10 @@ TEST_F(DashboardTest, OwnListStatesAndPages) {
 
 TEST_F(DashboardTest, FilteringBelowThePageCorrectsItAfterTheFrameAndRefreshGoesToPageOne) {
     Json list = many(51);
-    // Thirty rapid ones among them: odd indices 1..59 would be 25, so make the first 30 rapid.
-    for (int i = 0; i < 51; ++i) list[static_cast<std::size_t>(i)]["category"] = i < 30 ? "BASICASSESSMENT" : "DAMAGEASSESSMENT";
+    // Thirty rapid ones among them: the first thirty.
+    for (int i = 0; i < 51; ++i) {
+        list[static_cast<std::size_t>(i)]["category"] = i < 30 ? "BASICASSESSMENT" : "DAMAGEASSESSMENT";
+    }
     own = Reply::json(200, list);
     show(1280);
     goToPage("2");
