@@ -65,10 +65,25 @@ engine::Future<IntegrationImportRun> IntegrationsService::integrationImportRun(s
     co_return IntegrationImportRun::fromJson(reply.json());
 }
 
-namespace {
+engine::Future<std::vector<Json>> IntegrationsService::listIntegrations() {
+    auto http = http_;
+    auto reply = co_await http->get(apiUrl({"integrations"}), {.operationName = "listIntegrations"});
+    co_return integrationReplyObjects(reply.json(), "integrations", "Integrations");
+}
 
-// The objects of a reply's list member; anything else in the list is a TypeError.
-std::vector<Json> objectsOf(const Json& reply, std::string_view key, const char* what) {
+engine::Future<std::vector<Json>> IntegrationsService::listIntegrationInstances(std::string integrationId) {
+    auto http = http_;
+    auto reply = co_await http->get(apiUrl({"integrations", integrationId, "instances"}),
+                                    {.operationName = "listIntegrationInstances"});
+    co_return integrationReplyObjects(reply.json(), "instances", "IntegrationInstances");
+}
+
+const std::vector<std::string>& knownIntegrationIds() {
+    static const std::vector<std::string> ids = {"fergus", "xero", "quickbooks", "myob", "primeeco", "dizaredezed"};
+    return ids;
+}
+
+std::vector<Json> integrationReplyObjects(const Json& reply, std::string_view key, const char* what) {
     requireObject(reply, what);
     std::vector<Json> out;
     const Json* list = presentMember(reply, key);
@@ -81,9 +96,9 @@ std::vector<Json> objectsOf(const Json& reply, std::string_view key, const char*
     return out;
 }
 
-IntegrationPtr integrationFrom(const Json& object, const std::string& id) {
+IntegrationPtr integrationFromJson(const Json& object, const std::string& integrationId) {
     auto integration = std::make_shared<Integration>();
-    integration->id = id;
+    integration->id = integrationId;
     integration->displayName = optionalText(object, "displayName").value_or("");
     integration->name = optionalText(object, "name").value_or("");
     integration->instanceId = optionalText(object, "instanceId").value_or("");
@@ -92,24 +107,15 @@ IntegrationPtr integrationFrom(const Json& object, const std::string& id) {
     return integration;
 }
 
-}  // namespace
-
-engine::Future<std::vector<Json>> IntegrationsService::listIntegrations() {
-    auto http = http_;
-    auto reply = co_await http->get(apiUrl({"integrations"}), {.operationName = "listIntegrations"});
-    co_return objectsOf(reply.json(), "integrations", "Integrations");
-}
-
-engine::Future<std::vector<Json>> IntegrationsService::listIntegrationInstances(std::string integrationId) {
-    auto http = http_;
-    auto reply = co_await http->get(apiUrl({"integrations", integrationId, "instances"}),
-                                    {.operationName = "listIntegrationInstances"});
-    co_return objectsOf(reply.json(), "instances", "IntegrationInstances");
-}
-
-const std::vector<std::string>& knownIntegrationIds() {
-    static const std::vector<std::string> ids = {"fergus", "xero", "quickbooks", "myob", "primeeco", "dizaredezed"};
-    return ids;
+std::vector<IntegrationPtr> knownIntegrationInstances(const std::vector<Json>& instances) {
+    const auto& known = knownIntegrationIds();
+    std::vector<IntegrationPtr> out;
+    for (const Json& instance : instances) {
+        const std::string own = optionalText(instance, "integrationId").value_or("");
+        if (std::find(known.begin(), known.end(), own) == known.end()) continue;
+        out.push_back(integrationFromJson(instance, own));
+    }
+    return out;
 }
 
 engine::Future<void> IntegrationsController::loadIntegrations() {
@@ -130,19 +136,13 @@ engine::Future<void> IntegrationsController::loadIntegrations() {
         if (!current()) co_return;
         std::map<std::string, std::vector<IntegrationPtr>> integrations;
         std::size_t totalInstances = 0;
-        const auto& known = knownIntegrationIds();
         for (const Json& entry : listed) {
             if (!optionalBool(entry, "isConfigured").value_or(false)) continue;
             const std::string id = requiredText(entry, "id");
             std::vector<IntegrationPtr> instances;
             std::exception_ptr instancesFailure;
             try {
-                std::vector<Json> replies = co_await service->listIntegrationInstances(id);
-                for (const Json& instance : replies) {
-                    const std::string own = optionalText(instance, "integrationId").value_or("");
-                    if (std::find(known.begin(), known.end(), own) == known.end()) continue;
-                    instances.push_back(integrationFrom(instance, own));
-                }
+                instances = knownIntegrationInstances(co_await service->listIntegrationInstances(id));
             } catch (...) {
                 instancesFailure = std::current_exception();
             }
@@ -150,7 +150,7 @@ engine::Future<void> IntegrationsController::loadIntegrations() {
             if (instancesFailure) {
                 logWarning("Failed to list instances for " + id + ", using default",
                            Json::object({{"error", errorText(instancesFailure)}}));
-                instances = {integrationFrom(entry, id)};
+                instances = {integrationFromJson(entry, id)};
             }
             totalInstances += instances.size();
             integrations[id] = std::move(instances);

@@ -111,6 +111,15 @@ public:
 // The ids of the outside systems this client knows, exact case.
 const std::vector<std::string>& knownIntegrationIds();
 
+// The objects of a reply's list member key (none when absent); TypeError for
+// a reply that is no object, a member that is no list, or an element that is
+// no object.
+std::vector<Json> integrationReplyObjects(const Json& reply, std::string_view key, const char* what);
+// One instance (or an integration's own default) under the integration id.
+IntegrationPtr integrationFromJson(const Json& object, const std::string& integrationId);
+// The instances whose own "integrationId" is a known id.
+std::vector<IntegrationPtr> knownIntegrationInstances(const std::vector<Json>& instances);
+
 // Which instances of which outside systems the company has connected. Kept
 // for the signed-in user; starts empty until something loads it.
 class IntegrationsController : public engine::Notifier<IntegrationsState> {

@@ -1,7 +1,6 @@
 #include "app/screens/dashboard/dashboard_assessment_filter.h"
 
 #include "app/screens/assessments/assessment_display.h"
-#include "app/screens/assessments/widgets/assessment_card.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/entity_list/entity_list_rules.h"
@@ -64,7 +63,7 @@ std::vector<AssessmentPtr> filterDashboardAssessments(const std::vector<Assessme
         if (!assessment) continue;
         if (filters.type && AssessmentType::fromString(assessment->category) != *filters.type) continue;
         if (!dashboardStatusInGroup(assessment->status, filters.status)) continue;
-        if (!query.empty() && !contains(AssessmentCard::titleOf(*assessment)) &&
+        if (!query.empty() && !contains(AssessmentDisplayExt::displayName(*assessment)) &&
             !contains(AssessmentDisplayExt::displayDamageType(*assessment)) && !contains(assessment->id)) {
             continue;
         }
