@@ -23,11 +23,13 @@
 #include "vondi_common/storage/file_cache_service.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/widgets/entity_list/entity_list_state.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <stdlib.h>
@@ -190,6 +192,69 @@ TEST_F(MainRoadTest, SigningInEndsOnTheDashboardAndRecordsTheLogin) {
     EXPECT_TRUE(testing_support::pumpUntil(
         [&] { return !startingWith("Login activity saved through Go API").empty(); }, std::chrono::seconds(5)))
         << ::testing::PrintToString(messages());
+}
+
+TEST_F(MainRoadTest, ANewAssessmentFromTheDashboardOpensAndThenListsFirst) {
+    Json own = Json::array({Json::object({{"id", "asm-old"}, {"name", "Old roof"}, {"category", "DAMAGEASSESSMENT"},
+                                          {"createdAt", "2026-11-01T09:00:00Z"}})});
+    backend.on("POST", "/go-api/assessments", [&own](const LoggedRequest&) { return Reply::json(200, own); });
+    backend.on("POST", "/go-api/assessments/create", [&own](const LoggedRequest& request) {
+        Json assessment = Json::parse(request.body);
+        assessment["id"] = "asm-new";
+        assessment["createdAt"] = "2026-12-19T09:00:00Z";
+        Json list = Json::array({assessment});
+        for (const Json& a : own) list.push_back(a);
+        own = list;
+        return Reply::json(200, Json::object({{"id", "role-new"}, {"role", "OWNER"}, {"assessment", assessment}}));
+    });
+    backend.on("GET", "/go-api/dashboard/stats", Reply::json(200, Json::object({{"assessmentsThisMonth", 1}})));
+    start();
+    signIn();
+    ASSERT_TRUE(at("/dashboard")) << router()->location();
+    auto find = [&](const char* name) { return testing_support::findByName(*host, name); };
+    auto mapped = [&](const char* name) {
+        Gtk::Widget* w = find(name);
+        return w && w->get_mapped() && w->get_allocated_width() > 1;
+    };
+    // The figures and the first page.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("assessment_card_asm-old") != nullptr; }));
+    EXPECT_TRUE(
+        testing_support::pumpUntil([&] { return find("dashboard_column") && !find("dashboard-stats-spinner"); }));
+
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_button"); }));
+    // The app bar may build its actions anew once more as the shell settles, closing a menu opened before.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_button"); }));
+        testing_support::tap(*find("new_menu_button"));
+        opened = testing_support::pumpUntil([&] { return mapped("new_menu_new_assessment"); }, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(opened);
+    testing_support::tap(*find("new_menu_new_assessment"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("assessment_creation_submit"); }));
+    auto* name = dynamic_cast<Gtk::Entry*>(find("assessment_name"));
+    ASSERT_NE(name, nullptr);
+    name->set_text("New roof");
+    testing_support::tap(*find("assessment_creation_submit"));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return !backend.requestsTo("POST", "/go-api/assessments/create").empty(); }));
+    ASSERT_TRUE(at("/assessments/asm-new")) << router()->location();
+
+    // List rows keep the tree in the list's order.
+    engine::requireGlobalProviderContainer()
+        .read(vondi::entityViewModeProvider("assessments").notifier())
+        ->setState(vondi::EntityViewMode::list);
+    router()->pop();
+    ASSERT_TRUE(at("/dashboard")) << router()->location();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return find("assessment_card_asm-new") != nullptr; }));
+    // Newest first.
+    std::vector<std::string> cards;
+    for (Gtk::Widget* w : testing_support::widgetTree(*host)) {
+        const std::string name = w->get_name();
+        if (name.rfind("assessment_card_", 0) == 0 && (cards.empty() || cards.back() != name)) cards.push_back(name);
+    }
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(cards.front(), "assessment_card_asm-new");
 }
 
 TEST_F(MainRoadTest, BothSignInsWelcomeTheUserOnTheWayToTheDashboard) {

@@ -85,6 +85,10 @@ public:
     // GET /go-api/integrations/<integration id>/import/<run id>; an empty or
     // non-object reply fails with TypeError.
     engine::Future<IntegrationImportRun> integrationImportRun(std::string integrationId, std::string runId);
+    // GET /go-api/integrations: the reply's "integrations" objects, in order.
+    engine::Future<std::vector<Json>> listIntegrations();
+    // GET /go-api/integrations/<integration id>/instances: the reply's "instances" objects.
+    engine::Future<std::vector<Json>> listIntegrationInstances(std::string integrationId);
 
 private:
     std::shared_ptr<HttpClientWrapper> http_;
@@ -104,11 +108,31 @@ public:
     std::vector<IntegrationPtr> getInstances(const std::string& integrationId) const;
 };
 
+// The ids of the outside systems this client knows, exact case.
+const std::vector<std::string>& knownIntegrationIds();
+
+// The objects of a reply's list member key (none when absent); TypeError for
+// a reply that is no object, a member that is no list, or an element that is
+// no object.
+std::vector<Json> integrationReplyObjects(const Json& reply, std::string_view key, const char* what);
+// One instance (or an integration's own default) under the integration id.
+IntegrationPtr integrationFromJson(const Json& object, const std::string& integrationId);
+// The instances whose own "integrationId" is a known id.
+std::vector<IntegrationPtr> knownIntegrationInstances(const std::vector<Json>& instances);
+
 // Which instances of which outside systems the company has connected. Kept
-// for the container's life; starts empty until something loads it.
+// for the signed-in user; starts empty until something loads it.
 class IntegrationsController : public engine::Notifier<IntegrationsState> {
+public:
+    // Never fails: a failure is logged and kept as the state's error beside
+    // the lists held before. The latest started load wins.
+    engine::Future<void> loadIntegrations();
+
 protected:
     IntegrationsState build() override { return IntegrationsState::initial(); }
+
+private:
+    std::uint64_t loads_ = 0;
 };
 
 // The service on the container's HTTP client; rebuilt when the client changes.

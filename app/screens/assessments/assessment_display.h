@@ -13,6 +13,8 @@ struct AssessmentDisplayExt {
     // "Unknown" for a missing or empty category, else the kind's name
     // ("Tender Assessment", "Rapid Assessment", ...).
     static std::string displayDamageType(const vondi::Assessment& assessment);
+    // The name, else the event's name, else "Unnamed Assessment".
+    static std::string displayName(const vondi::Assessment& assessment);
 };
 
 // Tender and rapid assessments open the tender screen; every other kind

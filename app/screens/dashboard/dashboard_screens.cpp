@@ -1,12 +1,6 @@
 #include "app/screens/dashboard/dashboard_screens.h"
 
-#include "app/core/changelog/changelog_greeting.h"
-
 namespace quillory {
-
-DashboardScreen::DashboardScreen(const engine::Ref& ref) : vondi::PageFrame("DashboardScreen", {}) {
-    greetAfterUpdate(ref, *this);
-}
 
 ScheduleScreen::ScheduleScreen() : vondi::PageFrame("ScheduleScreen", {}) {}
 

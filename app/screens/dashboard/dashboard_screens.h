@@ -1,7 +1,8 @@
 #pragma once
 
-// Frames of the dashboard, schedule, analytics and ticket screens until they are built.
+// Frames of the schedule, analytics and ticket screens until they are built.
 
+#include "app/screens/dashboard/dashboard_screen.h"
 #include "vondi_common/widgets/page_frame.h"
 
 #include <string>
@@ -11,11 +12,6 @@ class Ref;
 }
 
 namespace quillory {
-
-class DashboardScreen : public vondi::PageFrame {
-public:
-    explicit DashboardScreen(const engine::Ref& ref);
-};
 
 class ScheduleScreen : public vondi::PageFrame {
 public:

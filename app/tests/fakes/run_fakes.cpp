@@ -30,6 +30,8 @@
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
+// QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
+// assessments; QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
@@ -110,6 +112,8 @@ using vondi::Json;
 
 constexpr const char* kEmail = "ann@example.test";
 constexpr const char* kPassword = "Correct-horse-1";
+// QUILLORY_FAKES_USER=second signs in as a user without assessments.
+constexpr const char* kSecondEmail = "bo@example.test";
 
 std::string env(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -286,6 +290,68 @@ void seedAssessmentDialog(testing_support::FakeBackend& backend) {
         {"id":"cm-2","role":"USER","user":{"id":"u-tom","email":"tom@example.test","firstName":"Tom"}}]})")));
 }
 
+// The dashboard's lists: the estate's three and 60 more of every kind and
+// status (some archived) for Ann, none for the second user, five of the team,
+// and the job systems (Fergus and Prime enabled, Dizaredezed disabled).
+// QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list.
+void seedDashboard(testing_support::FakeBackend& backend, const testing_support::FakeEstate& estate) {
+    static const char* const kinds[] = {"DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"};
+    static const char* const statuses[] = {"NOT_STARTED", "DRAFT",     "QUEUED",    "IN_PROGRESS", "SUCCEEDED",
+                                           "PUBLISHED",   "ERRORED",   "ARCHIVED",  "CANCELLED",   "INDEXING"};
+    static const char* const places[] = {"Harbour View", "Elm Street", "Riverside", "Hillcrest", "Bay Road"};
+    auto assessment = [](const std::string& id, const std::string& name, int i, const char* owner) {
+        const int day = 1 + i % 27;
+        const Json user = Json::object({{"id", owner}, {"firstName", owner}});
+        const Json role = Json::object({{"id", "ur-" + id}, {"role", "OWNER"}, {"user", user}});
+        return Json::object({{"id", id},
+                             {"name", name},
+                             {"category", kinds[i % 3]},
+                             {"status", statuses[i % 10]},
+                             {"userRoles", Json::array({role})},
+                             {"createdAt", "2026-11-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                                               "T09:00:00Z"}});
+    };
+    Json own = estate.assessmentListJson();
+    for (int i = 0; i < 60; ++i) {
+        own.push_back(assessment("asm-" + std::to_string(i + 1),
+                                 std::string(places[i % 5]) + " " + std::to_string(i + 1), i, "Ann"));
+    }
+    Json team = Json::array();
+    for (int i = 0; i < 5; ++i) {
+        team.push_back(assessment("team-" + std::to_string(i + 1), "Team job " + std::to_string(i + 1), i, "Mere"));
+    }
+    const std::string state = env("QUILLORY_FAKES_DASHBOARD", "");
+    backend.on("POST", "/go-api/assessments", [own, state](const LoggedRequest& request) {
+        const Json body = Json::parse(request.body);
+        if (body.value("userEmail", std::string()) == kSecondEmail) return Reply::json(200, Json::array());
+        if (state == "loading") return Reply::never();
+        if (state == "error") return Reply::json(503, Json::object({{"message", "The assessments service is down"}}));
+        const auto offset = static_cast<std::size_t>(body.value("offset", 0));
+        const auto first = static_cast<std::size_t>(body.value("first", 200));
+        Json page = Json::array();
+        for (std::size_t i = offset; i < own.size() && i < offset + first; ++i) page.push_back(own[i]);
+        return Reply::json(200, page);
+    });
+    backend.on("POST", "/go-api/assessments/team", Reply::json(200, team));
+    backend.on("GET", "/go-api/users/by-email", [ann = estate.userJson()](const LoggedRequest& request) {
+        if (request.queryValue("email") != std::optional<std::string>(kSecondEmail)) return Reply::json(200, ann);
+        return Reply::json(200, Json::object({{"id", "u2"}, {"email", kSecondEmail}, {"firstName", "Bo"}}));
+    });
+    backend.on("GET", "/go-api/integrations", Reply::json(200, Json::parse(R"({"integrations":[
+        {"id":"fergus","displayName":"Fergus","isConfigured":true},
+        {"id":"primeeco","displayName":"Prime","isConfigured":true},
+        {"id":"dizaredezed","displayName":"Dizaredezed","isConfigured":true}]})")));
+    backend.on("GET", "/go-api/integrations/:id/instances", [](const LoggedRequest& request) {
+        const std::string id = request.params.at("id");
+        return Reply::json(200, Json::object({{"instances", Json::array({Json::object(
+                                                                 {{"integrationId", id},
+                                                                  {"instanceId", id + "-1"},
+                                                                  {"displayName", id},
+                                                                  {"isEnabled", id != "dizaredezed"},
+                                                                  {"isDefault", true}})})}}));
+    });
+}
+
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
@@ -316,6 +382,7 @@ void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& s
     auto estate = std::make_shared<testing_support::FakeEstate>(testing_support::FakeEstate::seeded());
     estate->userEmail = kEmail;
     estate->bucket = bucket;
+    seedDashboard(backend, *estate);
     testing_support::serveEstate(std::move(estate), backend, &storage);
     backend.on("GET", "/go-api/*", [](const LoggedRequest& request) {
         std::printf("[run-fakes] unseeded GET %s (answered [])\n", request.path.c_str());
@@ -358,7 +425,8 @@ bool signIn(Gtk::Widget& root) {
                                     std::chrono::seconds(10))) {
         return false;
     }
-    testing_support::typeInto(root, "signin-email", kEmail);
+    testing_support::typeInto(root, "signin-email",
+                              env("QUILLORY_FAKES_USER", "") == std::string("second") ? kSecondEmail : kEmail);
     testing_support::typeInto(root, "signin-password", kPassword);
     testing_support::click(root, "signin-submit");
     return true;
@@ -462,6 +530,7 @@ int main(int argc, char** argv) {
 
     testing_support::FakeIdentity idp;
     idp.addUser({.email = kEmail, .password = kPassword, .attributes = {{"given_name", "Ann"}, {"family_name", "Lee"}}});
+    idp.addUser({.email = kSecondEmail, .password = kPassword, .attributes = {{"given_name", "Bo"}}});
     testing_support::FakeIdentityPool pool(idp);
     testing_support::FakeStorage storage(pool);
     testing_support::FakeBackend backend;

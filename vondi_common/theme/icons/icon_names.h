@@ -44,6 +44,14 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "checklist",
     "download",
     "mic",
+    // The dashboard screen.
+    "assignment",
+    "error_outline",
+    "group",
+    "menu_book",
+    "open_in_new",
+    "refresh",
+    "search_off",
 };
 
 }  // namespace vondi

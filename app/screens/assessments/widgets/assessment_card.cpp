@@ -2,6 +2,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/permissions/record_permissions.h"
+#include "app/screens/assessments/assessment_display.h"
 #include "app/core/send_from/clipboard_copy.h"
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
@@ -140,9 +141,7 @@ AssessmentCard::~AssessmentCard() {
 }
 
 std::string AssessmentCard::titleOf(const vondi::Assessment& assessment) {
-    if (assessment.name && !assessment.name->empty()) return *assessment.name;
-    if (assessment.event && assessment.event->name && !assessment.event->name->empty()) return *assessment.event->name;
-    return "Unnamed Assessment";
+    return AssessmentDisplayExt::displayName(assessment);
 }
 
 std::string AssessmentCard::locationOf(const vondi::Assessment& assessment) {
