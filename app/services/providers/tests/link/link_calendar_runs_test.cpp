@@ -197,6 +197,8 @@ TEST_F(ImportRuns, TheServiceFailsOnAnEmptyBody) {
 }
 
 TEST_F(ImportRuns, FollowedRunsAndEnabledInstances) {
+    // The integrations belong to the signed-in user.
+    signInAnn();
     auto runs = container->read(activeIntegrationImportRunsProvider.notifier());
     int changes = 0;
     keep.push_back(container->listen(activeIntegrationImportRunsProvider, [&](const auto&) { ++changes; }));
