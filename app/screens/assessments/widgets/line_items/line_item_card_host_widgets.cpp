@@ -1,0 +1,81 @@
+#include "app/screens/assessments/widgets/line_items/line_item_card_host_widgets.h"
+
+#include <gtkmm/box.h>
+
+namespace quillory {
+
+namespace {
+
+void letGo(Gtk::Widget*& widget) {
+    if (!widget) return;
+    if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+    // Ours was the last reference: the widget is destroyed, views in it end.
+    widget->unreference();
+    widget = nullptr;
+}
+
+}  // namespace
+
+LineItemHostWidgets::~LineItemHostWidgets() { release(); }
+
+void LineItemHostWidgets::take(Gtk::Widget* trailing, Gtk::Widget* review) {
+    release();
+    trailing_ = trailing;
+    review_ = review;
+    for (Gtk::Widget* widget : {trailing_, review_}) {
+        if (!widget) continue;
+        widget->reference();
+        if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+        widget->show();
+    }
+}
+
+void LineItemHostWidgets::release() {
+    letGo(trailing_);
+    letGo(review_);
+    slots_.clear();
+}
+
+Gtk::Box* LineItemHostWidgets::trailingSlot(int kind) {
+    if (!trailing_) return nullptr;
+    auto* slot = Gtk::manage(new Gtk::Box());
+    slot->set_name("line_item_trailing_slot");
+    slot->set_valign(Gtk::ALIGN_START);
+    slots_[kind].trailing = slot;
+    place(trailing_, trailing_->get_parent() ? nullptr : slot);
+    return slot;
+}
+
+Gtk::Box* LineItemHostWidgets::reviewSlot(int kind) {
+    if (!review_) return nullptr;
+    auto* slot = Gtk::manage(new Gtk::Box());
+    slot->set_name("line_item_review_slot");
+    slots_[kind].review = slot;
+    place(review_, review_->get_parent() ? nullptr : slot);
+    return slot;
+}
+
+void LineItemHostWidgets::show(int kind) {
+    auto it = slots_.find(kind);
+    if (it == slots_.end()) return;
+    place(trailing_, it->second.trailing);
+    place(review_, it->second.review);
+}
+
+void LineItemHostWidgets::place(Gtk::Widget* widget, Gtk::Box* slot) {
+    if (!widget) return;
+    if (slot && widget->get_parent() == slot) return;
+    int minimumWidth = 0, naturalWidth = 0, minimumHeight = 0, naturalHeight = 0;
+    widget->get_preferred_width(minimumWidth, naturalWidth);
+    widget->get_preferred_height(minimumHeight, naturalHeight);
+    for (auto& [kind, slots] : slots_) {
+        Gtk::Box* other = widget == trailing_ ? slots.trailing : slots.review;
+        if (other && other != slot) other->set_size_request(naturalWidth, naturalHeight);
+    }
+    if (!slot) return;
+    if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+    slot->set_size_request(-1, -1);
+    slot->pack_start(*widget, true, true);
+}
+
+}  // namespace quillory

@@ -1,0 +1,50 @@
+#pragma once
+
+// The host's trailing view and approval button, held across the layouts a
+// row builds: each layout gets empty slots, and the layout shown holds the
+// widgets; a slot of a layout not shown keeps their size, so its height
+// answers for the same contents.
+
+#include <map>
+
+namespace Gtk {
+class Box;
+class Widget;
+}
+
+namespace quillory {
+
+class LineItemHostWidgets {
+public:
+    LineItemHostWidgets() = default;
+    LineItemHostWidgets(const LineItemHostWidgets&) = delete;
+    LineItemHostWidgets& operator=(const LineItemHostWidgets&) = delete;
+    ~LineItemHostWidgets();
+
+    // Takes over managed widgets (either may be null).
+    void take(Gtk::Widget* trailing, Gtk::Widget* review);
+    // Out of their slots and let go; the slots are forgotten too (their layouts go next).
+    void release();
+
+    // A new managed slot for kind's layout, or null when there is nothing to hold.
+    Gtk::Box* trailingSlot(int kind);
+    Gtk::Box* reviewSlot(int kind);
+    // The widgets move into kind's slots.
+    void show(int kind);
+
+    Gtk::Widget* trailing() const { return trailing_; }
+    Gtk::Widget* review() const { return review_; }
+
+private:
+    struct Slots {
+        Gtk::Box* trailing = nullptr;
+        Gtk::Box* review = nullptr;
+    };
+    void place(Gtk::Widget* widget, Gtk::Box* slot);
+
+    Gtk::Widget* trailing_ = nullptr;
+    Gtk::Widget* review_ = nullptr;
+    std::map<int, Slots> slots_;
+};
+
+}  // namespace quillory
