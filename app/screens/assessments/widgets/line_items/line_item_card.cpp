@@ -293,7 +293,7 @@ LineItemCard::LineItemCard(engine::Ref ref, LineItemCardInputs inputs) : LineIte
 
 LineItemCard::~LineItemCard() {
     hosted_.release();
-    invalidateLayouts();
+    invalidateLayouts(false);
 }
 
 void LineItemCard::onMount() {

@@ -3,6 +3,7 @@
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/eventbox.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ LineItemCardFrame::LineItemCardFrame(engine::Ref ref, const char* name) : View(s
 
 LineItemCardFrame::~LineItemCardFrame() {
     // Deleted directly, GTK's own teardown no longer reaches the layouts.
-    invalidateLayouts();
+    invalidateLayouts(false);
 }
 
 Gtk::Widget* LineItemCardFrame::activeLayout() const {
@@ -64,13 +65,15 @@ void LineItemCardFrame::setSurface(const vondi::BoxDecoration& surface, int inde
     queue_draw();
 }
 
-void LineItemCardFrame::invalidateLayouts() {
+void LineItemCardFrame::invalidateLayouts(bool relayout) {
+    // Deleted from code, the layouts are still here and the window may focus one of them.
+    if (!built_.empty()) dropFocus();
     std::vector<Gtk::EventBox*> taps;
     for (auto& [kind, built] : built_) taps.push_back(built.tap);
     built_.clear();
     active_ = -1;
     for (Gtk::EventBox* tap : taps) delete tap;
-    queue_resize();
+    if (relayout) queue_resize();
 }
 
 LineItemCardFrame::Built& LineItemCardFrame::ensure(int kind) {
@@ -188,6 +191,19 @@ bool LineItemCardFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+void LineItemCardFrame::dropFocus() {
+    // GTK would leave the window pointing at a focused control of rows that go.
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        Gtk::Widget* focus = window->get_focus();
+        if (focus && focus->is_ancestor(*this)) window->unset_focus();
+    }
+}
+
+void LineItemCardFrame::on_unmap() {
+    dropFocus();
+    View::on_unmap();
+}
+
 void LineItemCardFrame::on_add(Gtk::Widget*) {
     g_warning("LineItemCardFrame builds its own children");
 }
@@ -199,7 +215,7 @@ void LineItemCardFrame::on_remove(Gtk::Widget* child) {
         built_.erase(it);
         child->set_child_visible(true);
         child->unparent();
-        queue_resize();
+        if (!in_destruction()) queue_resize();
         return;
     }
 }

@@ -43,8 +43,9 @@ protected:
 
     void setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-    // Drops every built layout; the next query builds afresh.
-    void invalidateLayouts();
+    // Drops every built layout; the next query builds afresh. Destructors
+    // pass false: the widget is going, nothing is laid out again.
+    void invalidateLayouts(bool relayout = true);
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
@@ -53,6 +54,7 @@ protected:
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_unmap() override;
     void on_add(Gtk::Widget* child) override;
     void on_remove(Gtk::Widget* child) override;
     void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
@@ -66,6 +68,8 @@ private:
     // The built layout of kind, building it when missing.
     Built& ensure(int kind);
     void show(int kind);
+    // The window's focus leaves controls of this row before they go.
+    void dropFocus();
     bool pressed(GdkEventButton* event);
     bool released(GdkEventButton* event);
 

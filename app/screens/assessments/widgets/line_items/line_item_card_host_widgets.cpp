@@ -1,12 +1,13 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_host_widgets.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm/box.h>
 
 namespace quillory {
 
-namespace {
-
-void letGo(Gtk::Widget*& widget) {
+void LineItemHostWidgets::letGo(Gtk::Widget*& widget, engine::Subscription& watch) {
+    watch.cancel();
     if (!widget) return;
     if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
     // Ours was the last reference: the widget is destroyed, views in it end.
@@ -14,7 +15,17 @@ void letGo(Gtk::Widget*& widget) {
     widget = nullptr;
 }
 
-}  // namespace
+void LineItemHostWidgets::hold(Gtk::Widget*& widget, engine::Subscription& watch) {
+    if (!widget) return;
+    widget->reference();
+    if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+    widget->show();
+    GObject* object = G_OBJECT(widget->gobj());
+    watch = engine::ui::onWidgetDestroy(*widget, [object, &widget] {
+        widget = nullptr;
+        g_object_unref(object);
+    });
+}
 
 LineItemHostWidgets::~LineItemHostWidgets() { release(); }
 
@@ -22,17 +33,13 @@ void LineItemHostWidgets::take(Gtk::Widget* trailing, Gtk::Widget* review) {
     release();
     trailing_ = trailing;
     review_ = review;
-    for (Gtk::Widget* widget : {trailing_, review_}) {
-        if (!widget) continue;
-        widget->reference();
-        if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
-        widget->show();
-    }
+    hold(trailing_, trailingGone_);
+    hold(review_, reviewGone_);
 }
 
 void LineItemHostWidgets::release() {
-    letGo(trailing_);
-    letGo(review_);
+    letGo(trailing_, trailingGone_);
+    letGo(review_, reviewGone_);
     slots_.clear();
 }
 

@@ -5,6 +5,8 @@
 // widgets; a slot of a layout not shown keeps their size, so its height
 // answers for the same contents.
 
+#include "engine/async/subscription.h"
+
 #include <map>
 
 namespace Gtk {
@@ -41,9 +43,13 @@ private:
         Gtk::Box* review = nullptr;
     };
     void place(Gtk::Widget* widget, Gtk::Box* slot);
+    void hold(Gtk::Widget*& widget, engine::Subscription& watch);
+    static void letGo(Gtk::Widget*& widget, engine::Subscription& watch);
 
     Gtk::Widget* trailing_ = nullptr;
     Gtk::Widget* review_ = nullptr;
+    // GTK may destroy them with the row's window first: then they are forgotten.
+    engine::Subscription trailingGone_, reviewGone_;
     std::map<int, Slots> slots_;
 };
 

@@ -226,7 +226,7 @@ LineItemGroupHeader::LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInp
 LineItemGroupHeader::~LineItemGroupHeader() {
     hosted_.release();
     toggles_.clear();
-    invalidateLayouts();
+    invalidateLayouts(false);
 }
 
 void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
