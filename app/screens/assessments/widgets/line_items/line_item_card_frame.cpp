@@ -99,7 +99,7 @@ LineItemCardFrame::Built& LineItemCardFrame::ensure(int kind) {
     return built_.emplace(kind, built).first->second;
 }
 
-void LineItemCardFrame::show(int kind) {
+void LineItemCardFrame::showKind(int kind) {
     Built& shown = ensure(kind);
     active_ = kind;
     for (auto& [k, built] : built_) built.tap->set_child_visible(k == kind);
@@ -136,7 +136,7 @@ void LineItemCardFrame::get_preferred_height_for_width_vfunc(int width, int& min
     auto* self = const_cast<LineItemCardFrame*>(this);
     const int kind = kindForWidth(width);
     Built& built = self->ensure(kind);
-    if (active_ < 0) self->show(kind);
+    if (active_ < 0) self->showKind(kind);
     built.tap->get_preferred_height_for_width(std::max(1, width - indent_), minimum, natural);
 }
 
@@ -154,7 +154,7 @@ void LineItemCardFrame::get_preferred_width_for_height_vfunc(int, int& minimum, 
 void LineItemCardFrame::on_size_allocate(Gtk::Allocation& allocation) {
     set_allocation(allocation);
     const int kind = kindForWidth(allocation.get_width());
-    if (kind != active_) show(kind);
+    if (kind != active_) showKind(kind);
     Built& built = built_.at(active_);
     Gtk::Allocation inner(allocation.get_x() + indent_, allocation.get_y(),
                           std::max(1, allocation.get_width() - indent_), allocation.get_height());

@@ -67,7 +67,7 @@ private:
     };
     // The built layout of kind, building it when missing.
     Built& ensure(int kind);
-    void show(int kind);
+    void showKind(int kind);
     // The window's focus leaves controls of this row before they go.
     void dropFocus();
     bool pressed(GdkEventButton* event);

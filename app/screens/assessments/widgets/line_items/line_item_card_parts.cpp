@@ -16,6 +16,8 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
@@ -34,6 +36,21 @@ using vondi::Argb;
 namespace {
 
 constexpr double kTurnMicroseconds = 200'000;
+
+// One screen-wide sheet for the rows' fixed looks: a list of many rows adds
+// a class each rather than a stylesheet each.
+void addRowLook(Gtk::Widget& widget, const char* styleClass) {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "button.quillory-line-item-chevron { padding: 0; min-width: 0; min-height: 0; }\n"
+            "button.quillory-line-item-actions { padding: 2px; min-width: 0; min-height: 0; }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    widget.get_style_context()->add_class(styleClass);
+}
 
 std::int64_t clockMicros() { return engine::Clock::current().monotonicNow().count(); }
 
@@ -104,7 +121,7 @@ LineItemChevronToggle::LineItemChevronToggle(const std::string& name, bool expan
     set_focus_on_click(false);
     set_valign(Gtk::ALIGN_START);
     set_size_request(26, 26);
-    vondi::setOwnStylesheet(*this, "line_item_chevron", "button { padding: 0; min-width: 0; min-height: 0; }");
+    addRowLook(*this, "quillory-line-item-chevron");
     set_tooltip_text(expanded_ ? expandedTooltip_ : collapsedTooltip_);
     icon_ = Gtk::manage(new Gtk::DrawingArea());
     icon_->set_size_request(18, 18);
@@ -181,7 +198,7 @@ LineItemActionMenu::LineItemActionMenu(const AppThemeData& theme, std::vector<Li
     set_focus_on_click(false);
     set_valign(Gtk::ALIGN_START);
     set_tooltip_text("Line item actions");
-    vondi::setOwnStylesheet(*this, "line_item_actions", "button { padding: 2px; min-width: 0; min-height: 0; }");
+    addRowLook(*this, "quillory-line-item-actions");
     Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(ink_, 0.6));
     add(*icon);
     icon->show();
