@@ -293,28 +293,37 @@ LineItemCard::LineItemCard(engine::Ref ref, LineItemCardInputs inputs) : LineIte
 
 LineItemCard::~LineItemCard() {
     hosted_.release();
-    invalidateLayouts(false);
+    dropLayouts();
 }
 
 void LineItemCard::onMount() {
     listen(uiPreferencesControllerProvider,
            [this](const engine::AsyncValue<AppUIPreferences>& preferences) {
+               const auto previous = preferredAccent_;
                preferredAccent_ = preferences.hasValue()
                                       ? std::optional<Argb>(preferences.value().effectiveAccentColor())
                                       : std::nullopt;
                refreshSurface();
+               // The classic location badge is drawn in the accent too.
+               const auto& config = inputs_.config;
+               if (previous != preferredAccent_ && !config.usesUnifiedLayout() && config.showLocation) {
+                   hosted_.detach();
+                   dropLayouts();
+                   relayout();
+               }
            },
            {.fireImmediately = true});
 }
 
 void LineItemCard::setInputs(LineItemCardInputs inputs) {
-    hosted_.release();
-    invalidateLayouts();
+    hosted_.detach();
+    dropLayouts();
     inputs_ = std::move(inputs);
     if (!inputs_.lineItem) inputs_.lineItem = std::make_shared<vondi::LineItem>();
     hosted_.take(inputs_.trailing, inputs_.reviewButton);
     setOnTap(inputs_.onTap);
     refreshSurface();
+    relayout();
 }
 
 LineItemCardLayout LineItemCard::layout() const {

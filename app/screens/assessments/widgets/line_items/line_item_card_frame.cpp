@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/eventbox.h>
@@ -41,7 +42,7 @@ LineItemCardFrame::LineItemCardFrame(engine::Ref ref, const char* name) : View(s
 
 LineItemCardFrame::~LineItemCardFrame() {
     // Deleted directly, GTK's own teardown no longer reaches the layouts.
-    invalidateLayouts(false);
+    dropLayouts();
 }
 
 Gtk::Widget* LineItemCardFrame::activeLayout() const {
@@ -65,7 +66,7 @@ void LineItemCardFrame::setSurface(const vondi::BoxDecoration& surface, int inde
     queue_draw();
 }
 
-void LineItemCardFrame::invalidateLayouts(bool relayout) {
+void LineItemCardFrame::dropLayouts() {
     // Deleted from code, the layouts are still here and the window may focus one of them.
     if (!built_.empty()) dropFocus();
     std::vector<Gtk::EventBox*> taps;
@@ -73,7 +74,11 @@ void LineItemCardFrame::invalidateLayouts(bool relayout) {
     built_.clear();
     active_ = -1;
     for (Gtk::EventBox* tap : taps) delete tap;
-    if (relayout) queue_resize();
+}
+
+void LineItemCardFrame::relayout() {
+    engine::ui::queueResizeAfterChildChange(*this);
+    queue_draw();
 }
 
 LineItemCardFrame::Built& LineItemCardFrame::ensure(int kind) {

@@ -43,9 +43,9 @@ protected:
 
     void setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-    // Drops every built layout; the next query builds afresh. Destructors
-    // pass false: the widget is going, nothing is laid out again.
-    void invalidateLayouts(bool relayout = true);
+    // Drops every built layout; relayout() then has the next frame build afresh.
+    void dropLayouts();
+    void relayout();
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;

@@ -30,11 +30,25 @@ void LineItemHostWidgets::hold(Gtk::Widget*& widget, engine::Subscription& watch
 LineItemHostWidgets::~LineItemHostWidgets() { release(); }
 
 void LineItemHostWidgets::take(Gtk::Widget* trailing, Gtk::Widget* review) {
-    release();
-    trailing_ = trailing;
-    review_ = review;
-    hold(trailing_, trailingGone_);
-    hold(review_, reviewGone_);
+    detach();
+    if (trailing != trailing_) {
+        letGo(trailing_, trailingGone_);
+        trailing_ = trailing;
+        hold(trailing_, trailingGone_);
+    }
+    if (review != review_) {
+        letGo(review_, reviewGone_);
+        review_ = review;
+        hold(review_, reviewGone_);
+    }
+}
+
+void LineItemHostWidgets::detach() {
+    for (Gtk::Widget* widget : {trailing_, review_}) {
+        if (!widget) continue;
+        if (Gtk::Container* parent = widget->get_parent()) parent->remove(*widget);
+    }
+    slots_.clear();
 }
 
 void LineItemHostWidgets::release() {

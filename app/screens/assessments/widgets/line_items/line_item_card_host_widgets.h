@@ -23,9 +23,12 @@ public:
     LineItemHostWidgets& operator=(const LineItemHostWidgets&) = delete;
     ~LineItemHostWidgets();
 
-    // Takes over managed widgets (either may be null).
+    // Takes over managed widgets (either may be null); those held before and
+    // not given again are let go, the same widget given again stays.
     void take(Gtk::Widget* trailing, Gtk::Widget* review);
-    // Out of their slots and let go; the slots are forgotten too (their layouts go next).
+    // Out of their slots, still held; the slots are forgotten (their layouts go next).
+    void detach();
+    // Out of their slots and let go; the slots are forgotten too.
     void release();
 
     // A new managed slot for kind's layout, or null when there is nothing to hold.

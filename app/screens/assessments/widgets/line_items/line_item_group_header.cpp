@@ -226,14 +226,15 @@ LineItemGroupHeader::LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInp
 LineItemGroupHeader::~LineItemGroupHeader() {
     hosted_.release();
     toggles_.clear();
-    invalidateLayouts(false);
+    dropLayouts();
 }
 
 void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
-    hosted_.release();
+    hosted_.detach();
     toggles_.clear();
-    invalidateLayouts();
+    dropLayouts();
     adopt(std::move(inputs));
+    relayout();
 }
 
 void LineItemGroupHeader::adopt(LineItemGroupHeaderInputs inputs) {

@@ -245,7 +245,16 @@ TEST_F(LineItemCardTest, CrossingAThresholdSwapsBuiltLayoutsAndCarriesTheHostWid
 
     resize(1280);
     EXPECT_EQ(card->activeLayout(), wide) << "the wide rows are kept, not built again";
-    EXPECT_TRUE(shown("host_trailing"));
+    Gtk::Widget* trailing = shown("host_trailing");
+    ASSERT_TRUE(trailing);
+
+    // The host rebuilds with the same trailing view: it stays alive and shown.
+    LineItemCardInputs again = inputs();
+    again.trailing = trailing;
+    card->setInputs(std::move(again));
+    pumpUntilIdle();
+    EXPECT_EQ(shown("host_trailing"), trailing);
+    EXPECT_TRUE(trailing->get_mapped());
 }
 
 TEST_F(LineItemCardTest, HeightForWidthAnswersWithTheLayoutOfThatWidth) {
