@@ -133,17 +133,11 @@ private:
     }
     Gtk::Widget* menu() {
         const auto& config = in_.config;
-        auto entries = lineItemMenuEntries(config.showEditAction && in_.onEdit, static_cast<bool>(in_.onCreateChild),
-                                           config.showDeleteAction && in_.onDelete);
-        // Copies only: the card may be gone when the choice runs.
-        auto choose = [item = in_.lineItem, onEdit = in_.onEdit, onCreateChild = in_.onCreateChild,
-                       onShowDetails = in_.onShowDetails, onDelete = in_.onDelete](const std::string& value) {
-            if (value == "edit" && onEdit) onEdit(item);
-            if (value == "create_child" && onCreateChild) onCreateChild(item);
-            if (value == "details" && onShowDetails) onShowDetails();
-            if (value == "delete" && onDelete) onDelete(item);
-        };
-        return Gtk::manage(new LineItemActionMenu(theme_, std::move(entries), std::move(choose)));
+        return lineItemRowMenu(theme_, {.item = in_.lineItem,
+                                        .onEdit = config.showEditAction ? in_.onEdit : nullptr,
+                                        .onCreateChild = in_.onCreateChild,
+                                        .onShowDetails = in_.onShowDetails,
+                                        .onDelete = config.showDeleteAction ? in_.onDelete : nullptr});
     }
     Gtk::Widget* description() {
         return hasText(item_.description) ? lineItemDescriptionBody(theme_, *item_.description) : nullptr;

@@ -248,6 +248,18 @@ void LineItemActionMenu::open() {
     }
 }
 
+LineItemActionMenu* lineItemRowMenu(const AppThemeData& theme, LineItemRowActions actions) {
+    auto entries = lineItemMenuEntries(static_cast<bool>(actions.onEdit), static_cast<bool>(actions.onCreateChild),
+                                       static_cast<bool>(actions.onDelete));
+    auto choose = [actions = std::move(actions)](const std::string& value) {
+        if (value == "edit" && actions.onEdit) actions.onEdit(actions.item);
+        if (value == "create_child" && actions.onCreateChild) actions.onCreateChild(actions.item);
+        if (value == "details" && actions.onShowDetails) actions.onShowDetails();
+        if (value == "delete" && actions.onDelete) actions.onDelete(actions.item);
+    };
+    return Gtk::manage(new LineItemActionMenu(theme, std::move(entries), std::move(choose)));
+}
+
 // ---- Texts and chips ----
 
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight, Argb color,

@@ -98,6 +98,18 @@ private:
     std::shared_ptr<bool> open_ = std::make_shared<bool>(false);
 };
 
+// What a row's menu offers: each entry whose action is given (Details always).
+struct LineItemRowActions {
+    vondi::LineItemPtr item;
+    std::function<void(vondi::LineItemPtr)> onEdit;
+    std::function<void(vondi::LineItemPtr)> onCreateChild;
+    std::function<void()> onShowDetails;
+    std::function<void(vondi::LineItemPtr)> onDelete;
+};
+// The menu, each choice calling its action with the item, from copies only:
+// the row may be gone when the choice runs.
+LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
+
 // Plain text (never markup) in px size and weight, at most lines lines with an ellipsis.
 Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight,
                               vondi::Argb color, int lines = 1);

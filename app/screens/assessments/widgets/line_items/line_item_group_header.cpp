@@ -67,17 +67,11 @@ private:
         return label;
     }
     Gtk::Widget* menu() {
-        auto entries = lineItemMenuEntries(static_cast<bool>(in_.onEdit), static_cast<bool>(in_.onCreateChild),
-                                           static_cast<bool>(in_.onDelete));
-        // Copies only: the header may be gone when the choice runs.
-        auto choose = [item = in_.lineItem, onEdit = in_.onEdit, onCreateChild = in_.onCreateChild,
-                       onShowDetails = in_.onShowDetails, onDelete = in_.onDelete](const std::string& value) {
-            if (value == "edit" && onEdit) onEdit(item);
-            if (value == "create_child" && onCreateChild) onCreateChild(item);
-            if (value == "details" && onShowDetails) onShowDetails();
-            if (value == "delete" && onDelete) onDelete(item);
-        };
-        return Gtk::manage(new LineItemActionMenu(theme_, std::move(entries), std::move(choose)));
+        return lineItemRowMenu(theme_, {.item = in_.lineItem,
+                                        .onEdit = in_.onEdit,
+                                        .onCreateChild = in_.onCreateChild,
+                                        .onShowDetails = in_.onShowDetails,
+                                        .onDelete = in_.onDelete});
     }
     Gtk::Widget* costLabel(bool ellipsize) {
         return lineItemCostLabel(header_, "line_item_group_cost", cost_, 14, accent_, ellipsize);
