@@ -160,12 +160,25 @@ bool isGroupNode(const LineItem& item) { return !item.childLineItems.empty() || 
 
 vondi::OrderedMap<vondi::LineItemType, double> lineItemGroupCostBreakdown(const LineItem& group) {
     vondi::OrderedMap<vondi::LineItemType, double> breakdown;
-    // Depth first in list order, with a stack of its own (trees come from replies).
+    // Leaves repeat a few type texts: each distinct text is parsed once.
+    std::vector<std::pair<std::string_view, vondi::LineItemType>> parsed;
+    auto typeOf = [&parsed](const std::optional<std::string>& text) {
+        if (!text) return vondi::LineItemType::fromString(std::nullopt);
+        for (const auto& [seenText, type] : parsed) {
+            if (seenText == *text) return type;
+        }
+        const vondi::LineItemType type =
+            vondi::LineItemType::fromString(std::string(vondi::trimWhitespace(*text)));
+        parsed.emplace_back(*text, type);
+        return type;
+    };
+    // Depth first in list order, with a stack of its own (trees come from replies);
+    // a group reached again is not walked again.
     std::vector<const LineItem*> stack;
-    std::unordered_set<const LineItem*> seen{&group};
-    auto pushChildren = [&](const LineItem& item) {
+    std::unordered_set<const LineItem*> walked{&group};
+    auto pushChildren = [&stack](const LineItem& item) {
         for (auto it = item.childLineItems.rbegin(); it != item.childLineItems.rend(); ++it) {
-            if (*it && seen.insert(it->get()).second) stack.push_back(it->get());
+            if (*it) stack.push_back(it->get());
         }
     };
     pushChildren(group);
@@ -173,12 +186,10 @@ vondi::OrderedMap<vondi::LineItemType, double> lineItemGroupCostBreakdown(const 
         const LineItem* item = stack.back();
         stack.pop_back();
         if (isGroupNode(*item)) {
-            pushChildren(*item);
+            if (walked.insert(item).second) pushChildren(*item);
             continue;
         }
-        std::optional<std::string> type;
-        if (item->lineItemType) type = std::string(vondi::trimWhitespace(*item->lineItemType));
-        breakdown[vondi::LineItemType::fromString(type)] += item->cost().value_or(0);
+        breakdown[typeOf(item->lineItemType)] += item->cost().value_or(0);
     }
     return breakdown;
 }
