@@ -177,7 +177,9 @@ private:
         lineItemPack(*figures, rateChip());
         lineItemPack(*figures, marginChip());
         if (!breakdown_.empty()) {
-            lineItemPack(*figures, LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_));
+            if (Gtk::Widget* row = LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_)) {
+                lineItemPack(*figures, lineItemWidthCap(*row, 220));
+            }
         }
         auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
         totals->set_name("line_item_group_totals");
