@@ -1,0 +1,86 @@
+#pragma once
+
+// The container under the line-item card and the group header: it paints
+// the row's surface with cairo, indents it, makes the whole of it one tap
+// target, and picks the inner layout from the width it is offered. Each
+// layout is built the first time a size query or an allocation needs it and
+// kept until the inputs change, so crossing a threshold swaps the built rows
+// and an allocation of the same kind rebuilds nothing.
+
+#include "engine/ui/view.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
+
+#include <gtkmm/container.h>
+
+#include <functional>
+#include <map>
+
+namespace Gtk {
+class EventBox;
+}
+
+namespace quillory {
+
+class LineItemCardFrame : public engine::ui::View<Gtk::Container> {
+public:
+    LineItemCardFrame(engine::Ref ref, const char* name);
+    ~LineItemCardFrame() override;
+
+    // The kind in use: the allocated width's, or the first one asked for; -1 before any.
+    int activeKind() const { return active_; }
+    // The built layout of the kind in use, or null.
+    Gtk::Widget* activeLayout() const;
+    const vondi::BoxDecoration& surface() const { return surface_; }
+    int indent() const { return indent_; }
+
+protected:
+    // The kind of layout a width (the whole allocation's) gives.
+    virtual int kindForWidth(int width) const = 0;
+    // A new managed widget holding the layout of that kind.
+    virtual Gtk::Widget* buildKind(int kind) = 0;
+    // The layout of kind becomes the one shown (move shared widgets into it here).
+    virtual void kindShown(int /*kind*/, Gtk::Widget& /*layout*/) {}
+
+    void setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY);
+    void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+    // Drops every built layout; relayout() then has the next frame build afresh.
+    void dropLayouts();
+    void relayout();
+
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_unmap() override;
+    void on_add(Gtk::Widget* child) override;
+    void on_remove(Gtk::Widget* child) override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    GType child_type_vfunc() const override;
+
+private:
+    struct Built {
+        Gtk::EventBox* tap = nullptr;
+        Gtk::Widget* layout = nullptr;
+    };
+    // The built layout of kind, building it when missing.
+    Built& ensure(int kind);
+    void showKind(int kind);
+    // The window's focus leaves controls of this row before they go.
+    void dropFocus();
+    bool pressed(GdkEventButton* event);
+    bool released(GdkEventButton* event);
+
+    std::map<int, Built> built_;
+    int active_ = -1;
+    vondi::BoxDecoration surface_;
+    int indent_ = 0;
+    int paddingX_ = 12;
+    int paddingY_ = 12;
+    bool pressedHere_ = false;
+    std::function<void()> onTap_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,136 @@
+#pragma once
+
+// The controls the line-item card and the group header share: the selection
+// checkbox, the chevron toggle, the action menu and the small texts and chips.
+
+#include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
+#include "engine/async/subscription.h"
+#include "vondi_common/theme/tokens/argb.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class DrawingArea;
+class Label;
+}
+namespace vondi {
+struct AppThemeData;
+class DocTagWrap;
+}
+
+namespace quillory {
+
+class LineItemPill;
+
+// 24 × 24. It shows its inputs only: a tap reports the wanted value and the
+// host rebuilds with it. Tri-state shows no selection state as partly
+// selected, and a tap selects unless it is fully selected.
+class LineItemCheckbox : public Gtk::CheckButton {
+public:
+    LineItemCheckbox(const std::string& name, std::optional<bool> selectionState, bool triState, bool plainValue,
+                     std::function<void(bool)> onChanged);
+
+protected:
+    void on_toggled() override;
+
+private:
+    void showInputs();
+
+    std::optional<bool> selectionState_;
+    bool triState_;
+    bool plainValue_;
+    std::function<void(bool)> onChanged_;
+    bool restoring_ = false;
+};
+
+// A 26 × 26 button with a rightward chevron turned a quarter turn (pointing
+// down) when expanded; a change while shown turns it over 200 ms.
+class LineItemChevronToggle : public Gtk::Button {
+public:
+    LineItemChevronToggle(const std::string& name, bool expanded, vondi::Argb color, std::string expandedTooltip,
+                          std::string collapsedTooltip, std::function<void()> onToggle);
+    ~LineItemChevronToggle() override;
+
+    void setExpanded(bool expanded);
+    bool expanded() const { return expanded_; }
+    // 0 points right, 0.25 down.
+    double turns() const { return turns_; }
+
+private:
+    bool tick();
+    bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    bool expanded_;
+    vondi::Argb color_;
+    std::string expandedTooltip_, collapsedTooltip_;
+    Gtk::DrawingArea* icon_ = nullptr;
+    double turns_ = 0;
+    double fromTurns_ = 0;
+    std::int64_t startedUs_ = 0;  // on the engine clock
+    guint tickId_ = 0;
+};
+
+// The vertical three dots: a press opens the entries in an anchored popover;
+// a choice closes it, then runs on the next turn of the loop (it may remove
+// the row), with nothing of the button touched after.
+class LineItemActionMenu : public Gtk::Button {
+public:
+    LineItemActionMenu(const vondi::AppThemeData& theme, std::vector<LineItemMenuEntry> entries,
+                       std::function<void(const std::string& value)> choose);
+    ~LineItemActionMenu() override;
+
+    bool isOpen() const;
+    const std::vector<LineItemMenuEntry>& entries() const { return entries_; }
+
+private:
+    void open();
+
+    vondi::Argb primary_, error_, ink_;
+    std::vector<LineItemMenuEntry> entries_;
+    std::function<void(const std::string&)> choose_;
+    engine::Subscription popover_;
+    std::shared_ptr<bool> open_ = std::make_shared<bool>(false);
+};
+
+// What a row's menu offers: each entry whose action is given (Details always).
+struct LineItemRowActions {
+    vondi::LineItemPtr item;
+    std::function<void(vondi::LineItemPtr)> onEdit;
+    std::function<void(vondi::LineItemPtr)> onCreateChild;
+    std::function<void()> onShowDetails;
+    std::function<void(vondi::LineItemPtr)> onDelete;
+};
+// The menu, each choice calling its action with the item, from copies only:
+// the row may be gone when the choice runs.
+LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
+
+// Plain text (never markup) in px size and weight, at most lines lines with an ellipsis.
+Gtk::Label* lineItemTextLabel(const std::string& name, const std::string& text, double size, int weight,
+                              vondi::Argb color, int lines = 1);
+// The cost as its three runs in bold; ellipsized when asked.
+Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& name, double cost, double size,
+                              vondi::Argb color, bool ellipsize);
+// 11 px semi-bold on a fill with a 40 % opaque border of the text colour.
+LineItemPill* lineItemChip(const std::string& name, const std::string& text, vondi::Argb textColor, vondi::Argb fill);
+// The spinner of work under way, its tooltip the status label.
+Gtk::Widget* lineItemStatusSpinner(const vondi::AppThemeData& theme, vondi::ProcessingStatus status);
+// The description as compact markdown: no raw HTML, no images, links only to http, https and mailto.
+Gtk::Widget* lineItemDescriptionBody(const vondi::AppThemeData& theme, const std::string& markdown);
+bool lineItemLinkLaunchable(const std::string& href);
+
+// Holds child at most maxWidth wide (a wrapping child wraps there).
+Gtk::Widget* lineItemWidthCap(Gtk::Widget& child, int maxWidth);
+
+// Layout helpers of the rows: a missing piece (null) is left out.
+Gtk::Box* lineItemRowBox(const char* name, Gtk::Orientation orientation, int spacing);
+vondi::DocTagWrap* lineItemChipWrap(const char* name, Gtk::Align align);
+void lineItemPack(Gtk::Box& box, Gtk::Widget* widget, bool expand = false);
+void lineItemPack(vondi::DocTagWrap& wrapping, Gtk::Widget* widget);
+
+}  // namespace quillory

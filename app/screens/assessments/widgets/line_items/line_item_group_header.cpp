@@ -1,0 +1,258 @@
+#include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grounding_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_item_tag_chips.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/currency_scope.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <utility>
+
+namespace quillory {
+
+using vondi::AppThemeData;
+using vondi::Argb;
+
+namespace {
+
+constexpr int kNarrow = 0;
+constexpr int kWide = 1;
+
+}  // namespace
+
+// What one build computes once, and the pieces both layouts draw from it.
+class LineItemGroupHeader::Builder {
+public:
+    Builder(LineItemGroupHeader& header, int kind)
+        : header_(header),
+          kind_(kind),
+          in_(header.inputs_),
+          group_(*header.inputs_.lineItem),
+          theme_(vondi::appThemeOf(header)),
+          scheme_(theme_.colorScheme),
+          cost_(group_.cost().value_or(0)),
+          breakdown_(lineItemGroupCostBreakdown(group_)),
+          accent_(LineItemsComponents::depthAccent(header, in_.depth)),
+          tags_(lineItemTagsForDisplay(group_)),
+          grounding_(resolveLineItemGroundingRecursive(group_)),
+          warnings_(lineItemGroupWarnings(group_)),
+          leafOnly_(lineItemGroupHasOnlyLeaves(group_)) {}
+
+    Gtk::Widget* build() { return kind_ == kWide ? wide() : narrow(); }
+
+private:
+    Gtk::Widget* checkbox() {
+        if (!in_.onSelectionChanged) return nullptr;
+        return Gtk::manage(new LineItemCheckbox("line_item_group_checkbox", in_.selectionState, in_.selectsChildren,
+                                                in_.selectionState.value_or(false), in_.onSelectionChanged));
+    }
+    Gtk::Widget* toggle() {
+        auto* toggle = Gtk::manage(new LineItemChevronToggle("line_item_group_toggle", in_.isExpanded, accent_,
+                                                             "Collapse group", "Expand group", in_.onToggleExpand));
+        header_.toggles_.push_back(toggle);
+        return toggle;
+    }
+    Gtk::Widget* name() {
+        Gtk::Label* label =
+            lineItemTextLabel("line_item_group_name", lineItemGroupName(group_), 14, 700, scheme_.onSurface, 2);
+        label->set_hexpand(true);
+        return label;
+    }
+    Gtk::Widget* menu() {
+        return lineItemRowMenu(theme_, {.item = in_.lineItem,
+                                        .onEdit = in_.onEdit,
+                                        .onCreateChild = in_.onCreateChild,
+                                        .onShowDetails = in_.onShowDetails,
+                                        .onDelete = in_.onDelete});
+    }
+    Gtk::Widget* costLabel(bool ellipsize) {
+        return lineItemCostLabel(header_, "line_item_group_cost", cost_, 14, accent_, ellipsize);
+    }
+    Gtk::Widget* groundingBadge() {
+        return grounding_ ? Gtk::manage(new LineItemGroundingBadge(theme_, *grounding_)) : nullptr;
+    }
+    Gtk::Widget* warningTag() {
+        if (warnings_.count == 0) return nullptr;
+        return LineItemsComponents::buildWarningTag(theme_, warnings_.text, {.warningCount = warnings_.count});
+    }
+    Gtk::Widget* tagChips() { return tags_.empty() ? nullptr : Gtk::manage(new LineItemTagChips(theme_, tags_)); }
+    Gtk::Widget* quantityChip() {
+        if (!lineItemGroupHasVisibleQuantity(group_)) return nullptr;
+        const std::string text = LineItemsComponents::formatQuantityWithUnit(lineItemCardUnit(group_), *group_.quantity);
+        return lineItemChip("line_item_group_quantity_chip", text, scheme_.tertiary,
+                            vondi::withOpacity(scheme_.tertiaryContainer, 0.3));
+    }
+    Gtk::Widget* rateChip() {
+        if (!leafOnly_ || !group_.unitPrice) return nullptr;
+        return lineItemChip("line_item_group_rate_chip", lineItemCardRateText(vondi::currencySymbol(header_), group_),
+                            scheme_.primary, vondi::withOpacity(scheme_.primaryContainer, 0.3));
+    }
+    Gtk::Widget* marginChip() {
+        if (!group_.margin) return nullptr;
+        return LineItemsComponents::buildMarginChip(header_, theme_, in_.showMarkup, *group_.margin);
+    }
+    Gtk::Widget* preMarginCost() {
+        const auto text = lineItemPreMarginCostText(vondi::currencySymbol(header_), in_.showMarkup,
+                                                    in_.showPreMarginCost, group_.costBeforeMargin);
+        if (!text) return nullptr;
+        return lineItemTextLabel("line_item_pre_margin_cost", *text, 10, 400, vondi::withOpacity(scheme_.onSurface, 0.6));
+    }
+
+    Gtk::Widget* narrow() {
+        auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+        body->set_name("line_item_group_narrow");
+        auto* first = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        first->set_name("line_item_group_first_row");
+        lineItemPack(*first, checkbox());
+        lineItemPack(*first, toggle());
+        lineItemPack(*first, name(), true);
+        lineItemPack(*first, header_.hosted_.trailingSlot(kind_));
+        lineItemPack(*first, menu());
+        body->pack_start(*first, false, false);
+
+        auto* chips = Gtk::manage(new vondi::DocTagWrap(8, 6, Gtk::ALIGN_START));
+        chips->set_name("line_item_group_chips");
+        chips->set_margin_start(26);
+        lineItemPack(*chips, costLabel(true));
+        lineItemPack(*chips, groundingBadge());
+        lineItemPack(*chips, warningTag());
+        lineItemPack(*chips, tagChips());
+        lineItemPack(*chips, quantityChip());
+        lineItemPack(*chips, rateChip());
+        lineItemPack(*chips, marginChip());
+        lineItemPack(*chips, preMarginCost());
+        if (group_.location && !group_.location->empty()) {
+            lineItemPack(*chips, LineItemsComponents::buildLocationBadge(*group_.location, theme_));
+        }
+        if (group_.confidenceScore) {
+            lineItemPack(*chips, LineItemsComponents::buildConfidenceBar(theme_, *group_.confidenceScore, &header_));
+        }
+        for (const auto& [type, amount] : breakdown_) {
+            lineItemPack(*chips, LineItemsComponents::buildCostBreakdownItem(header_, amount, theme_, type));
+        }
+        body->pack_start(*chips, false, false);
+        if (Gtk::Box* review = header_.hosted_.reviewSlot(kind_)) {
+            review->set_margin_start(26);
+            body->pack_start(*review, false, false);
+        }
+        body->show_all();
+        return body;
+    }
+
+    Gtk::Widget* wide() {
+        auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        body->set_name("line_item_group_wide");
+        lineItemPack(*body, checkbox());
+        lineItemPack(*body, toggle());
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        line->set_name("line_item_group_name_row");
+        line->set_valign(Gtk::ALIGN_CENTER);
+        Gtk::Widget* title = name();
+        title->set_hexpand(false);
+        lineItemPack(*line, title);
+        if (!group_.childLineItems.empty()) {
+            PillSpec spec = tintedPill(accent_, 0.12, std::nullopt);
+            spec.runs = {{std::to_string(group_.childLineItems.size()), accent_, 600, 10}};
+            auto* count = Gtk::manage(new LineItemPill(std::move(spec), "line_item_group_child_count"));
+            count->set_valign(Gtk::ALIGN_CENTER);
+            lineItemPack(*line, count);
+        }
+        lineItemPack(*line, groundingBadge());
+        lineItemPack(*line, warningTag());
+        lineItemPack(*line, tagChips());
+        lineItemPack(*body, line, true);
+
+        auto* figures = Gtk::manage(new vondi::DocTagWrap(8, 6, Gtk::ALIGN_END));
+        figures->set_name("line_item_group_figures");
+        figures->set_valign(Gtk::ALIGN_CENTER);
+        lineItemPack(*figures, quantityChip());
+        lineItemPack(*figures, rateChip());
+        lineItemPack(*figures, marginChip());
+        if (!breakdown_.empty()) {
+            if (Gtk::Widget* row = LineItemsComponents::buildCostBreakdownRow(header_, breakdown_, theme_)) {
+                lineItemPack(*figures, lineItemWidthCap(*row, 220));
+            }
+        }
+        auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        totals->set_name("line_item_group_totals");
+        Gtk::Widget* cost = costLabel(false);
+        cost->set_halign(Gtk::ALIGN_END);
+        lineItemPack(*totals, cost);
+        if (Gtk::Widget* before = preMarginCost()) {
+            before->set_halign(Gtk::ALIGN_END);
+            lineItemPack(*totals, before);
+        }
+        lineItemPack(*figures, totals);
+        lineItemPack(*body, figures);
+        lineItemPack(*body, header_.hosted_.trailingSlot(kind_));
+        lineItemPack(*body, menu());
+        lineItemPack(*body, header_.hosted_.reviewSlot(kind_));
+        body->show_all();
+        return body;
+    }
+
+    LineItemGroupHeader& header_;
+    int kind_;
+    const LineItemGroupHeaderInputs& in_;
+    const vondi::LineItem& group_;
+    const AppThemeData& theme_;
+    const vondi::ColorScheme& scheme_;
+    double cost_;
+    vondi::OrderedMap<vondi::LineItemType, double> breakdown_;
+    Argb accent_;
+    std::vector<LineItemTag> tags_;
+    std::optional<LineItemGroundingSummary> grounding_;
+    LineItemGroupWarnings warnings_;
+    bool leafOnly_;
+};
+
+LineItemGroupHeader::LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInputs inputs)
+    : LineItemCardFrame(std::move(ref), "line_item_group_header") {
+    adopt(std::move(inputs));
+}
+
+LineItemGroupHeader::~LineItemGroupHeader() {
+    hosted_.release();
+    toggles_.clear();
+    dropLayouts();
+}
+
+void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
+    hosted_.detach();
+    toggles_.clear();
+    dropLayouts();
+    adopt(std::move(inputs));
+    relayout();
+}
+
+void LineItemGroupHeader::adopt(LineItemGroupHeaderInputs inputs) {
+    inputs_ = std::move(inputs);
+    if (!inputs_.lineItem) inputs_.lineItem = std::make_shared<vondi::LineItem>();
+    hosted_.take(inputs_.trailing, inputs_.reviewButton);
+    setOnTap(inputs_.onTap);
+    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), 0, 12, 10);
+}
+
+void LineItemGroupHeader::setExpanded(bool expanded) {
+    inputs_.isExpanded = expanded;
+    for (LineItemChevronToggle* toggle : toggles_) toggle->setExpanded(expanded);
+}
+
+int LineItemGroupHeader::kindForWidth(int width) const { return lineItemGroupHeaderIsWide(width) ? kWide : kNarrow; }
+
+Gtk::Widget* LineItemGroupHeader::buildKind(int kind) {
+    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), 0, 12, 10);
+    return Builder(*this, kind).build();
+}
+
+void LineItemGroupHeader::kindShown(int kind, Gtk::Widget&) { hosted_.show(kind); }
+
+}  // namespace quillory

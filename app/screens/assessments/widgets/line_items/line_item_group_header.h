@@ -1,0 +1,69 @@
+#pragma once
+
+// The row of a group line item in the hierarchical list: its name, total
+// and cost breakdown by type, group pricing chips, the evidence, warnings and
+// tags of its whole subtree, selection, the expand/collapse chevron and the
+// action menu. Stateless: the list rebuilds it, and only turns its chevron
+// in place through setExpanded.
+
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_host_widgets.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_texts.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillory {
+
+class LineItemChevronToggle;
+
+struct LineItemGroupHeaderInputs {
+    vondi::LineItemPtr lineItem;
+    bool isExpanded = false;
+    std::function<void()> onToggleExpand;
+    std::function<void()> onTap;
+    int depth = 0;
+    std::function<void(vondi::LineItemPtr)> onEdit;
+    std::function<void(vondi::LineItemPtr)> onDelete;
+    std::function<void(vondi::LineItemPtr)> onCreateChild;
+    std::function<void()> onShowDetails;
+    std::optional<bool> selectionState;
+    // The checkbox exists only with this.
+    std::function<void(bool)> onSelectionChanged;
+    bool selectsChildren = false;
+    // Managed widgets the header takes over and only places.
+    Gtk::Widget* trailing = nullptr;
+    Gtk::Widget* reviewButton = nullptr;
+    bool showMarkup = false;
+    bool showPreMarginCost = false;
+};
+
+class LineItemGroupHeader : public LineItemCardFrame {
+public:
+    LineItemGroupHeader(engine::Ref ref, LineItemGroupHeaderInputs inputs);
+    ~LineItemGroupHeader() override;
+
+    void setInputs(LineItemGroupHeaderInputs inputs);
+    // The list expanded or collapsed the group: the chevron turns, nothing is rebuilt.
+    void setExpanded(bool expanded);
+    const LineItemGroupHeaderInputs& inputs() const { return inputs_; }
+    // Before any width is known: narrow.
+    bool isWide() const { return activeKind() == 1; }
+
+protected:
+    int kindForWidth(int width) const override;
+    Gtk::Widget* buildKind(int kind) override;
+    void kindShown(int kind, Gtk::Widget& layout) override;
+
+private:
+    class Builder;
+
+    void adopt(LineItemGroupHeaderInputs inputs);
+
+    LineItemGroupHeaderInputs inputs_;
+    LineItemHostWidgets hosted_;
+    std::vector<LineItemChevronToggle*> toggles_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,621 @@
+// The line-item card in a window of a given width: layouts, names, chips,
+// status, surfaces, selection, expansion, menus and taps.
+#include "app/core/ui_preferences_controller.h"
+#include "app/models/twin_lit_style.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "engine/async/future.h"
+#include "engine/state/container.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using line_item_fixtures::item;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using vondi::Argb;
+using vondi::LineItemPtr;
+
+// Appearance preferences that load to a fixed record, or never while held.
+class FixedPreferences : public UIPreferencesController {
+public:
+    FixedPreferences(std::optional<Argb> accent, std::shared_ptr<engine::Completer<void>> gate)
+        : accent_(accent), gate_(std::move(gate)) {}
+
+protected:
+    engine::Future<AppUIPreferences> build() override {
+        auto self = shared_from_this();
+        if (gate_) co_await gate_->future();
+        AppUIPreferences preferences = AppUIPreferences::defaults();
+        if (accent_) preferences.accentColor = *accent_;
+        preferences.useGradient = false;
+        co_return preferences;
+    }
+
+private:
+    std::optional<Argb> accent_;
+    std::shared_ptr<engine::Completer<void>> gate_;
+};
+
+constexpr Argb kPreferredAccent = 0xFF7C3AEDu;
+
+// A priced material line with everything the layouts can show.
+LineItemPtr richItem() {
+    auto line = item("li1", "MATERIAL", {item("c1")});
+    line->name = "Wall framing";
+    line->description = "Studs at **600** centres";
+    line->quantity = 12;
+    line->unit = "m";
+    line->unitPrice = 12.5;
+    line->margin = 0.2;
+    line->costBeforeMargin = 150;
+    line->storedCost = 187.5;
+    line->confidenceScore = 0.72;
+    line->warningMessage = std::string("Rate is old");
+    line->dependencyLineItems = {item("d1")};
+    return line;
+}
+
+class LineItemCardTest : public ::testing::Test {
+protected:
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Box* column = nullptr;
+    vondi::AppThemeData theme;
+    LineItemCard* card = nullptr;
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
+        theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+        start(kPreferredAccent, nullptr);
+    }
+
+    void start(std::optional<Argb> accent, std::shared_ptr<engine::Completer<void>> gate) {
+        closeWindow();
+        engine::ProviderContainerOptions options;
+        options.overrides.push_back(uiPreferencesControllerProvider.overrideWith(
+            [accent, gate] { return std::make_shared<FixedPreferences>(accent, gate); }));
+        container = std::make_shared<engine::ProviderContainer>(std::move(options));
+        scope = std::make_unique<engine::ListenerScope>(*container);
+    }
+
+    void closeWindow() {
+        if (window) {
+            window->hide();
+            window.reset();
+            card = nullptr;
+            pumpUntilIdle();
+        }
+        scope.reset();
+        if (container) container->dispose();
+        pumpUntilIdle();
+    }
+
+    void TearDown() override { closeWindow(); }
+
+    LineItemCardInputs inputs(LineItemPtr line = richItem()) {
+        LineItemCardInputs in;
+        in.lineItem = std::move(line);
+        in.onShowDetails = [] {};
+        return in;
+    }
+
+    LineItemCard& show(LineItemCardInputs in, int width) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 300);
+        column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        vondi::provideAppTheme(*column, theme);
+        card = Gtk::manage(new LineItemCard(scope->ref(), std::move(in)));
+        column->pack_start(*card, false, false);
+        window->add(*column);
+        window->show_all();
+        EXPECT_TRUE(pumpUntil([&] { return card->get_allocated_width() == width; })) << card->get_allocated_width();
+        pumpUntilIdle();
+        return *card;
+    }
+
+    void resize(int width) {
+        window->resize(width, 300);
+        EXPECT_TRUE(pumpUntil([&] { return card->get_allocated_width() == width; }));
+        pumpUntilIdle();
+    }
+
+    // Only the layout in use: the others are built but not shown.
+    Gtk::Widget* shown(const std::string& name) const {
+        Gtk::Widget* layout = card ? card->activeLayout() : nullptr;
+        return layout ? findByName(*layout, name) : nullptr;
+    }
+    std::string text(const std::string& name) const {
+        auto* label = dynamic_cast<Gtk::Label*>(shown(name));
+        return label ? label->get_text() : "<none>";
+    }
+    LineItemPill& pill(const std::string& name) const { return *dynamic_cast<LineItemPill*>(shown(name)); }
+
+    // The card drawn alone, read at (x, y).
+    Argb pixel(int x, int y) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, card->get_allocated_width(),
+                                                   card->get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(card->gobj()), cr->cobj());
+        surface->flush();
+        const unsigned char* row = surface->get_data() + y * surface->get_stride();
+        return reinterpret_cast<const std::uint32_t*>(row)[x];
+    }
+
+    std::vector<std::string> menuNames() const {
+        std::vector<std::string> names;
+        for (const char* value : {"edit", "create_child", "details", "delete"}) {
+            if (window && findByName(*window, std::string("line_item_menu_") + value)) names.push_back(value);
+        }
+        return names;
+    }
+};
+
+// ---- Layouts ----
+
+TEST_F(LineItemCardTest, WidthPicksTheLayoutAndEachShowsItsOwnElements) {
+    const std::vector<std::string> all{"line_item_checkbox",      "line_item_type_badge",   "line_item_parent_indicator",
+                                       "line_item_warning_tag",   "line_item_quantity_chip", "line_item_rate_chip",
+                                       "line_item_margin_chip",   "line_item_confidence_bar", "line_item_pre_margin_cost",
+                                       "host_trailing",           "host_review",            "line_item_cost_badge",
+                                       "line_item_detail_chips",  "line_item_card_cost"};
+    struct Case {
+        int width;
+        bool classic;
+        LineItemCardLayout layout;
+        std::set<std::string> present;
+    };
+    const std::vector<Case> cases{
+        {399, false, LineItemCardLayout::extraNarrow, {"line_item_checkbox", "host_trailing", "host_review", "line_item_card_cost"}},
+        {400, false, LineItemCardLayout::narrow,
+         {"line_item_checkbox", "line_item_type_badge", "line_item_parent_indicator", "line_item_warning_tag",
+          "line_item_quantity_chip", "line_item_rate_chip", "line_item_margin_chip", "line_item_confidence_bar",
+          "line_item_pre_margin_cost", "host_trailing", "host_review", "line_item_card_cost"}},
+        {800, false, LineItemCardLayout::narrow,
+         {"line_item_checkbox", "line_item_type_badge", "line_item_parent_indicator", "line_item_warning_tag",
+          "line_item_quantity_chip", "line_item_rate_chip", "line_item_margin_chip", "line_item_confidence_bar",
+          "line_item_pre_margin_cost", "host_trailing", "host_review", "line_item_card_cost"}},
+        {801, false, LineItemCardLayout::wide,
+         {"line_item_checkbox", "line_item_type_badge", "line_item_warning_tag", "line_item_quantity_chip",
+          "line_item_rate_chip", "line_item_margin_chip", "line_item_confidence_bar", "line_item_pre_margin_cost",
+          "host_trailing", "host_review", "line_item_card_cost"}},
+        {1280, true, LineItemCardLayout::classic,
+         {"line_item_parent_indicator", "line_item_warning_tag", "line_item_cost_badge", "line_item_detail_chips"}},
+        {360, true, LineItemCardLayout::classic,
+         {"line_item_parent_indicator", "line_item_warning_tag", "line_item_cost_badge", "line_item_detail_chips"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        LineItemCardInputs in = inputs();
+        in.onSelectionChanged = [](bool) {};
+        in.showPreMarginCost = true;
+        in.trailing = Gtk::manage(new Gtk::Label("T"));
+        in.trailing->set_name("host_trailing");
+        in.reviewButton = Gtk::manage(new Gtk::Button("Approve"));
+        in.reviewButton->set_name("host_review");
+        if (c.classic) {
+            in.config.showTypeBadge = false;
+            in.config.unifiedLayout = false;
+        }
+        show(std::move(in), c.width);
+        EXPECT_EQ(card->layout(), c.layout);
+        for (const std::string& name : all) EXPECT_EQ(shown(name) != nullptr, c.present.count(name) == 1) << name;
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
+}
+
+TEST_F(LineItemCardTest, CrossingAThresholdSwapsBuiltLayoutsAndCarriesTheHostWidgets) {
+    LineItemCardInputs in = inputs();
+    in.trailing = Gtk::manage(new Gtk::Label("T"));
+    in.trailing->set_name("host_trailing");
+    show(std::move(in), 1280);
+    Gtk::Widget* wide = card->activeLayout();
+    ASSERT_TRUE(shown("host_trailing"));
+
+    resize(1000);
+    EXPECT_EQ(card->activeLayout(), wide) << "same kind: nothing rebuilt";
+    resize(700);
+    EXPECT_EQ(card->layout(), LineItemCardLayout::narrow);
+    EXPECT_NE(card->activeLayout(), wide);
+    EXPECT_TRUE(shown("host_trailing"));
+    EXPECT_GT(shown("host_trailing")->get_allocated_width(), 0);
+
+    resize(1280);
+    EXPECT_EQ(card->activeLayout(), wide) << "the wide rows are kept, not built again";
+    Gtk::Widget* trailing = shown("host_trailing");
+    ASSERT_TRUE(trailing);
+
+    // The host rebuilds with the same trailing view: it stays alive and shown.
+    LineItemCardInputs again = inputs();
+    again.trailing = trailing;
+    card->setInputs(std::move(again));
+    pumpUntilIdle();
+    EXPECT_EQ(shown("host_trailing"), trailing);
+    EXPECT_TRUE(trailing->get_mapped());
+}
+
+TEST_F(LineItemCardTest, HeightForWidthAnswersWithTheLayoutOfThatWidth) {
+    show(inputs(), 1280);
+    int wideMinimum = 0, wideNatural = 0, narrowMinimum = 0, narrowNatural = 0;
+    card->get_preferred_height_for_width(1280, wideMinimum, wideNatural);
+    card->get_preferred_height_for_width(700, narrowMinimum, narrowNatural);
+    EXPECT_GT(narrowNatural, wideNatural) << "the narrow layout has a second row of chips";
+    EXPECT_EQ(card->layout(), LineItemCardLayout::wide) << "a query alone does not change what is shown";
+}
+
+// ---- Names ----
+
+TEST(LineItemCardTexts, DisplayNameTakesTheFirstFilledSource) {
+    auto named = [](auto set) {
+        auto line = std::make_shared<vondi::LineItem>("x");
+        set(*line);
+        return lineItemCardDisplayName(*line);
+    };
+    using vondi::LineItem;
+    EXPECT_EQ(named([](LineItem& l) { l.description = "Wall lining"; }), "Wall lining");
+    EXPECT_EQ(named([](LineItem& l) { l.name = ""; l.description = "Wall lining"; }), "Wall lining");
+    EXPECT_EQ(named([](LineItem& l) { l.name = " "; l.description = "Wall lining"; }), " ") << "no trimming";
+    EXPECT_EQ(named([](LineItem& l) { l.materialName = std::string("Pine 90x45"); }), "Pine 90x45");
+    EXPECT_EQ(named([](LineItem& l) { l.costExplanation = std::string("Timber framing @ 45/m"); }), "Timber framing");
+    EXPECT_EQ(named([](LineItem& l) { l.costExplanation = std::string(" Labour - 4h : site"); }), "Labour");
+    EXPECT_EQ(named([](LineItem& l) { l.costExplanation = std::string("Sheets \u00D7 4"); }), "Sheets");
+    EXPECT_EQ(named([](LineItem& l) { l.costExplanation = std::string("@ 45/m framing "); }), "@ 45/m framing");
+    EXPECT_EQ(named([](LineItem& l) { l.costExplanation = std::string("  "); l.lineItemType = "LABOUR"; }),
+              std::string(vondi::LineItemType(vondi::LineItemType::LABOUR).label()));
+    EXPECT_EQ(named([](LineItem& l) { l.lineItemType = "nonsense"; }),
+              std::string(vondi::LineItemType(vondi::LineItemType::MATERIAL).label()));
+    EXPECT_EQ(named([](LineItem&) {}), "Line Item");
+}
+
+TEST_F(LineItemCardTest, AnItemWithOnlyADescriptionIsNamedByItButUnnamedInTheClassicHeader) {
+    auto line = item("li1");
+    line->description = "Wall lining";
+    show(inputs(line), 1280);
+    EXPECT_EQ(text("line_item_card_name"), "Wall lining");
+    EXPECT_FALSE(shown("line_item_card_description")) << "no second description line";
+    closeWindow();
+
+    start(kPreferredAccent, nullptr);
+    LineItemCardInputs in = inputs(line);
+    in.config.showTypeBadge = false;
+    in.config.unifiedLayout = false;
+    show(std::move(in), 1280);
+    EXPECT_EQ(text("line_item_card_name"), "Unnamed");
+    EXPECT_TRUE(shown("line_item_card_description"));
+
+    auto full = richItem();
+    card->setInputs(inputs(full));
+    pumpUntilIdle();
+    EXPECT_EQ(card->layout(), LineItemCardLayout::wide);
+    EXPECT_TRUE(shown("line_item_card_description")) << "a named item shows its description under the name";
+}
+
+// ---- Chips ----
+
+TEST(LineItemCardTexts, QuantityChipShowsAnUnseenChangeOrTheQuantityWithItsSource) {
+    struct Case {
+        std::optional<vondi::LineItemLastChange> change;
+        std::optional<QuantitySource> source;
+        std::string text;
+    };
+    auto change = [](double before, double after, bool seen) {
+        vondi::LineItemLastChange c;
+        c.before = before;
+        c.after = after;
+        c.seen = seen;
+        return c;
+    };
+    const std::vector<Case> cases{
+        {change(2, 3, false), QuantitySource::placed, "2 m2 \u2192 3 m2"},
+        {change(2, 3, true), std::nullopt, "3 m2"},
+        {change(3, 3, false), std::nullopt, "3 m2"},
+        {std::nullopt, QuantitySource::none, "3 m2 \u00B7 No source"},
+        {std::nullopt, QuantitySource::formula, "3 m2 \u00B7 Formula"},
+    };
+    for (const Case& c : cases) {
+        vondi::LineItem line("x");
+        line.quantity = 3;
+        line.unit = "m2";
+        if (c.change) line.lastChange = *c.change;
+        EXPECT_EQ(lineItemQuantityChipText(line, c.source), c.text);
+    }
+}
+
+TEST(LineItemCardTexts, RateAndCostBeforeMargin) {
+    vondi::LineItem line("x");
+    line.unitPrice = 12.5;
+    EXPECT_EQ(lineItemCardRateText("$", line), "$12.50/ea");
+    line.unit = "";
+    EXPECT_EQ(lineItemCardRateText("$", line), "$12.50/ea");
+    EXPECT_EQ(lineItemPreMarginCostText("$", true, true, 80.0), "Before markup: $80.00");
+    EXPECT_EQ(lineItemPreMarginCostText("$", false, true, 80.0), "Before margin: $80.00");
+    EXPECT_EQ(lineItemPreMarginCostText("$", false, false, 80.0), std::nullopt);
+    EXPECT_EQ(lineItemPreMarginCostText("$", false, true, std::nullopt), std::nullopt);
+}
+
+TEST_F(LineItemCardTest, QuantityWithoutASourceIsMarkedInTheTemperatureColour) {
+    const Argb temperature = vondi::semanticColors(theme).warning;
+    struct Case {
+        std::optional<QuantitySource> source;
+        Argb color;
+    };
+    for (const Case& c : std::vector<Case>{{QuantitySource::none, temperature},
+                                           {std::nullopt, theme.colorScheme.tertiary},
+                                           {QuantitySource::document, theme.colorScheme.tertiary}}) {
+        LineItemCardInputs in = inputs();
+        in.quantitySource = c.source;
+        show(std::move(in), 700);
+        LineItemPill& chip = pill("line_item_quantity_chip");
+        EXPECT_EQ(chip.pillSpec().runs.at(0).color, c.color);
+        EXPECT_EQ(chip.pillSpec().border, vondi::withOpacity(c.color, 0.4));
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
+}
+
+// ---- Status ----
+
+TEST_F(LineItemCardTest, OnlyWorkUnderWaySpinsAndTheHostsStatusWins) {
+    using vondi::ProcessingStatus;
+    for (ProcessingStatus status : ProcessingStatus::values()) {
+        const bool spins = status == ProcessingStatus::queued || status == ProcessingStatus::inProgress ||
+                           status == ProcessingStatus::inPreProcessing || status == ProcessingStatus::indexing;
+        EXPECT_EQ(processingStatusSpins(status), spins) << status.name();
+    }
+    struct Case {
+        std::optional<ProcessingStatus> own, host;
+        std::optional<std::string> tooltip;
+    };
+    const std::vector<Case> cases{
+        {ProcessingStatus::succeeded, std::nullopt, std::nullopt},
+        {ProcessingStatus::succeeded, ProcessingStatus::queued, "Queued"},
+        {ProcessingStatus::inProgress, std::nullopt, "Processing"},
+        {ProcessingStatus::inPreProcessing, std::nullopt, "Pre-Processing"},
+        {ProcessingStatus::indexing, std::nullopt, "Indexing"},
+        {ProcessingStatus::queued, ProcessingStatus::errored, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto line = richItem();
+        line->status = c.own;
+        LineItemCardInputs in = inputs(line);
+        in.processingStatus = c.host;
+        show(std::move(in), 700);
+        Gtk::Widget* spinner = shown("line_item_status_spinner");
+        EXPECT_EQ(spinner != nullptr, c.tooltip.has_value());
+        if (spinner && c.tooltip) EXPECT_EQ(spinner->get_tooltip_text(), *c.tooltip);
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
+}
+
+// ---- Surfaces ----
+
+TEST_F(LineItemCardTest, SurfacesFollowTheirPrecedence) {
+    const auto decorations = vondi::dec(theme);
+    const Argb red = 0xFFE53935u;
+    auto unseen = [] {
+        auto line = richItem();
+        vondi::LineItemLastChange change;
+        change.seen = false;
+        line->lastChange = change;
+        return line;
+    };
+    struct Case {
+        const char* what;
+        LineItemPtr line;
+        bool highlighted, twinLit;
+        std::optional<Argb> accent;
+        Argb border;
+    };
+    const std::vector<Case> cases{
+        {"highlight in its own colour over everything", unseen(), true, true, red, red},
+        {"highlight in the appearance's accent", richItem(), true, false, std::nullopt, kPreferredAccent},
+        {"unseen change over twin-lit", unseen(), false, true, std::nullopt, theme.colorScheme.tertiary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineItemCardInputs in = inputs(c.line);
+        in.isHighlighted = c.highlighted;
+        in.isTwinLit = c.twinLit;
+        in.accentColor = c.accent;
+        show(std::move(in), 700);
+        ASSERT_TRUE(pumpUntil([&] { return card->effectiveAccent() == kPreferredAccent; }));
+        EXPECT_EQ(pixel(0, card->get_allocated_height() / 2), c.border);
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
+
+    LineItemCardInputs lit = inputs();
+    lit.isTwinLit = true;
+    show(std::move(lit), 700);
+    EXPECT_EQ(card->surface(), twinLitCardDecoration(theme.colorScheme));
+    closeWindow();
+    start(kPreferredAccent, nullptr);
+
+    LineItemCardInputs deep = inputs();
+    deep.config = deep.config.copyWith({.depth = 2, .isChild = true});
+    show(std::move(deep), 700);
+    EXPECT_EQ(card->surface(), LineItemsComponents::depthSurface(*card, 2));
+    EXPECT_EQ(card->indent(), 32);
+    EXPECT_EQ(findByName(*card, "line_item_card_tap")->get_allocation().get_x(), 32);
+    EXPECT_EQ(vondi::alphaOf(pixel(16, card->get_allocated_height() / 2)), 0) << "nothing drawn in the indent";
+}
+
+TEST_F(LineItemCardTest, HighlightUsesThePrimaryColourWhileThePreferencesLoad) {
+    auto gate = std::make_shared<engine::Completer<void>>();
+    start(kPreferredAccent, gate);
+    LineItemCardInputs in = inputs();
+    in.isHighlighted = true;
+    show(std::move(in), 700);
+    EXPECT_EQ(pixel(0, card->get_allocated_height() / 2), theme.colorScheme.primary);
+    gate->complete();
+    ASSERT_TRUE(pumpUntil([&] { return card->effectiveAccent() == kPreferredAccent; }));
+    EXPECT_EQ(pixel(0, card->get_allocated_height() / 2), kPreferredAccent);
+}
+
+// ---- Checkbox and toggle ----
+
+TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
+    struct Case {
+        bool triState;
+        std::optional<bool> state;
+        bool itemSelected;
+        bool shownActive, shownPartly, reported;
+    };
+    const std::vector<Case> cases{
+        {false, std::nullopt, true, true, false, false},
+        {false, std::nullopt, false, false, false, true},
+        {false, false, true, false, false, true},
+        {true, std::nullopt, false, false, true, true},
+        {true, false, false, false, false, true},
+        {true, true, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.triState) + " " + (c.state ? std::to_string(*c.state) : "none"));
+        auto line = richItem();
+        line->isSelected = c.itemSelected;
+        std::vector<bool> reported;
+        LineItemCardInputs in = inputs(line);
+        in.selectsChildren = c.triState;
+        in.selectionState = c.state;
+        in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+        int taps = 0;
+        in.onTap = [&] { ++taps; };
+        show(std::move(in), 700);
+        auto& box = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_checkbox"));
+        EXPECT_EQ(box.get_active(), c.shownActive);
+        EXPECT_EQ(box.get_inconsistent(), c.shownPartly);
+        testing_support::tap(box);
+        EXPECT_EQ(reported, std::vector<bool>{c.reported});
+        EXPECT_EQ(box.get_active(), c.shownActive) << "shows the inputs until the host rebuilds";
+        EXPECT_EQ(taps, 0);
+        closeWindow();
+        start(kPreferredAccent, nullptr);
+    }
+}
+
+TEST_F(LineItemCardTest, ExpansionToggleOnlyWithItsActionAndPointsTheWayOfTheState) {
+    show(inputs(), 700);
+    EXPECT_FALSE(shown("line_item_expand_toggle"));
+    closeWindow();
+
+    for (bool expanded : {true, false}) {
+        start(kPreferredAccent, nullptr);
+        int toggles = 0, taps = 0;
+        LineItemCardInputs in = inputs();
+        in.onToggleExpand = [&] { ++toggles; };
+        in.onTap = [&] { ++taps; };
+        in.isExpanded = expanded;
+        show(std::move(in), 700);
+        auto& toggle = *dynamic_cast<LineItemChevronToggle*>(shown("line_item_expand_toggle"));
+        EXPECT_EQ(toggle.turns(), expanded ? 0.25 : 0.0);
+        EXPECT_EQ(toggle.get_tooltip_text(), expanded ? "Collapse line item" : "Expand line item");
+        testing_support::tap(toggle);
+        EXPECT_EQ(toggles, 1);
+        EXPECT_EQ(taps, 0);
+        closeWindow();
+    }
+}
+
+// ---- Taps and menus ----
+
+TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
+    int taps = 0;
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] { ++taps; };
+    show(std::move(in), 1280);
+    testing_support::tap(*shown("line_item_card_name"));
+    testing_support::tap(*shown("line_item_type_badge"));
+    EXPECT_EQ(taps, 2);
+    testing_support::tap(*shown("line_item_actions"));
+    EXPECT_EQ(taps, 2);
+    EXPECT_FALSE(menuNames().empty());
+}
+
+TEST_F(LineItemCardTest, MenuOffersTheEntriesItsFlagsAndActionsAllowAndEachRunsOnceAfterClosing) {
+    struct Case {
+        bool showEdit, hasEdit, hasChild, showDelete, hasDelete;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases{
+        {true, true, true, true, true, {"edit", "create_child", "details", "delete"}},
+        {false, true, false, true, true, {"details", "delete"}},
+        {true, false, true, false, true, {"create_child", "details"}},
+        {true, true, false, true, false, {"edit", "details"}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, int> calls;
+        LineItemPtr line = richItem();
+        auto count = [&calls, line](const char* what) {
+            return [&calls, line, what](LineItemPtr given) {
+                EXPECT_EQ(given, line);
+                ++calls[what];
+            };
+        };
+        for (const std::string& entry : c.entries) {
+            start(kPreferredAccent, nullptr);
+            LineItemCardInputs in = inputs(line);
+            in.config.showEditAction = c.showEdit;
+            in.config.showDeleteAction = c.showDelete;
+            if (c.hasEdit) in.onEdit = count("edit");
+            if (c.hasChild) in.onCreateChild = count("create_child");
+            if (c.hasDelete) in.onDelete = count("delete");
+            in.onShowDetails = [&] { ++calls["details"]; };
+            show(std::move(in), 700);
+            auto& menu = *dynamic_cast<LineItemActionMenu*>(shown("line_item_actions"));
+            EXPECT_EQ(menu.get_tooltip_text(), "Line item actions");
+            testing_support::tap(menu);
+            EXPECT_EQ(menuNames(), c.entries);
+            auto* label = dynamic_cast<Gtk::Label*>(findByName(*window, "line_item_menu_label_" + entry));
+            ASSERT_TRUE(label);
+            testing_support::tap(*findByName(*window, "line_item_menu_" + entry));
+            EXPECT_FALSE(menu.isOpen());
+            EXPECT_TRUE(pumpUntil([&] { return calls[entry] == 1; })) << entry;
+            closeWindow();
+        }
+        for (const std::string& entry : c.entries) EXPECT_EQ(calls[entry], 1) << entry;
+    }
+}
+
+TEST_F(LineItemCardTest, AnEntryThatRemovesTheCardLeavesNothingBehind) {
+    LineItemCardInputs in = inputs();
+    bool deleted = false;
+    in.onDelete = [&](LineItemPtr) {
+        delete card;
+        card = nullptr;
+        deleted = true;
+    };
+    show(std::move(in), 700);
+    testing_support::tap(*shown("line_item_actions"));
+    testing_support::tap(*findByName(*window, "line_item_menu_delete"));
+    ASSERT_TRUE(pumpUntil([&] { return deleted; }));
+    pumpUntilIdle();
+    EXPECT_FALSE(findByName(*window, "line_item_card"));
+}
+
+}  // namespace
+}  // namespace quillory

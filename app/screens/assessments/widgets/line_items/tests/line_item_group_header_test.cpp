@@ -1,0 +1,294 @@
+// The group header: its breakdown, chips, names, selection, warnings,
+// evidence, layouts by width and the chevron.
+#include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
+#include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
+#include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
+#include "engine/state/container.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+
+#include <atk/atk.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using line_item_fixtures::group;
+using line_item_fixtures::item;
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+using vondi::LineItemPtr;
+using vondi::LineItemType;
+
+LineItemPtr leaf(const std::string& id, std::optional<std::string> type, double cost) {
+    auto line = std::make_shared<vondi::LineItem>(id);
+    line->lineItemType = std::move(type);
+    line->storedCost = cost;
+    return line;
+}
+
+std::vector<std::pair<std::string, double>> entries(const vondi::OrderedMap<LineItemType, double>& breakdown) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& [type, amount] : breakdown) out.emplace_back(std::string(type.label()), amount);
+    return out;
+}
+
+TEST(LineItemGroupHeaderTexts, BreakdownSumsLeavesByTypeThroughNestedGroups) {
+    using Entries = std::vector<std::pair<std::string, double>>;
+    auto inner = group("g2", {leaf("a", "MATERIAL", 100), leaf("b", "MATERIAL", 50)});
+    inner->storedCost = 999;
+    EXPECT_EQ(entries(lineItemGroupCostBreakdown(*group("g1", {inner}))), (Entries{{"Material", 150}}));
+
+    auto mixed = group("g1", {leaf("a", std::nullopt, 10), leaf("b", " labour ", 20), leaf("c", "PRODUCT", 40),
+                              leaf("d", "SITESERVICE", 5), leaf("e", "MATERIAL", 7)});
+    EXPECT_EQ(entries(lineItemGroupCostBreakdown(*mixed)),
+              (Entries{{"Material", 17}, {"Labour", 20}, {"Product", 40}, {"Site Service", 5}}));
+    EXPECT_EQ(mixed->cost(), 42) << "the group's own cost leaves the product out; the breakdown does not";
+
+    EXPECT_TRUE(lineItemGroupCostBreakdown(*group("g1", {group("empty")})).empty());
+}
+
+TEST(LineItemGroupHeaderTexts, LeafOnlyGroupsShowTheirQuantity) {
+    auto empty = group("g1");
+    empty->quantity = 3;
+    EXPECT_TRUE(lineItemGroupHasOnlyLeaves(*empty));
+    EXPECT_TRUE(lineItemGroupHasVisibleQuantity(*empty));
+    empty->quantity = 0;
+    EXPECT_FALSE(lineItemGroupHasVisibleQuantity(*empty));
+    auto nested = group("g1", {group("g2")});
+    nested->quantity = 3;
+    EXPECT_FALSE(lineItemGroupHasOnlyLeaves(*nested));
+    EXPECT_FALSE(lineItemGroupHasVisibleQuantity(*nested));
+    EXPECT_FALSE(lineItemGroupHasOnlyLeaves(*group("g1", {item("x", "MATERIAL", {item("y")})})));
+}
+
+class LineItemGroupHeaderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    std::unique_ptr<Gtk::Window> window;
+    vondi::AppThemeData theme;
+    LineItemGroupHeader* header = nullptr;
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        if (const char* fonts = std::getenv("QUILLORY_FONTS_DIR")) vondi::registerIconFonts(fonts);
+        theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1);
+        container = std::make_shared<engine::ProviderContainer>();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+    }
+
+    void closeWindow() {
+        if (!window) return;
+        window->hide();
+        window.reset();
+        header = nullptr;
+        pumpUntilIdle();
+    }
+
+    void TearDown() override {
+        closeWindow();
+        scope.reset();
+        if (container) container->dispose();
+        pumpUntilIdle();
+    }
+
+    static LineItemGroupHeaderInputs inputs(LineItemPtr line) {
+        LineItemGroupHeaderInputs in;
+        in.lineItem = std::move(line);
+        in.onToggleExpand = [] {};
+        in.onShowDetails = [] {};
+        return in;
+    }
+
+    LineItemGroupHeader& show(LineItemGroupHeaderInputs in, int width) {
+        closeWindow();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 200);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        vondi::provideAppTheme(*column, theme);
+        header = Gtk::manage(new LineItemGroupHeader(scope->ref(), std::move(in)));
+        column->pack_start(*header, false, false);
+        window->add(*column);
+        window->show_all();
+        EXPECT_TRUE(pumpUntil([&] { return header->get_allocated_width() == width; }));
+        pumpUntilIdle();
+        return *header;
+    }
+
+    Gtk::Widget* shown(const std::string& name) const {
+        Gtk::Widget* layout = header ? header->activeLayout() : nullptr;
+        return layout ? findByName(*layout, name) : nullptr;
+    }
+    std::string text(const std::string& name) const {
+        auto* label = dynamic_cast<Gtk::Label*>(shown(name));
+        return label ? label->get_text() : "<none>";
+    }
+    static std::string accessible(Gtk::Widget& widget) {
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
+        return name ? name : "";
+    }
+};
+
+TEST_F(LineItemGroupHeaderTest, NegativeEntriesShowInTheNarrowLayoutOnly) {
+    auto line = group("g1", {leaf("a", "MATERIAL", -20), leaf("b", "LABOUR", 50)});
+    line->name = "Framing";
+    show(inputs(line), 800);
+    EXPECT_FALSE(header->isWide());
+    EXPECT_TRUE(shown("line_item_cost_breakdown_MATERIAL"));
+    EXPECT_TRUE(shown("line_item_cost_breakdown_LABOUR"));
+    EXPECT_FALSE(shown("line_item_group_child_count")) << "no child-count pill when narrow";
+
+    show(inputs(line), 801);
+    EXPECT_TRUE(header->isWide());
+    EXPECT_FALSE(shown("line_item_cost_breakdown_MATERIAL"));
+    EXPECT_TRUE(shown("line_item_cost_breakdown_LABOUR"));
+    auto* count = dynamic_cast<LineItemPill*>(shown("line_item_group_child_count"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->pillSpec().text(), "2");
+}
+
+TEST_F(LineItemGroupHeaderTest, QuantityAndRateChipsOnlyForLeafOnlyGroups) {
+    auto empty = group("g1");
+    empty->quantity = 3;
+    empty->unit = "m2";
+    empty->unitPrice = 12.5;
+    show(inputs(empty), 700);
+    EXPECT_TRUE(shown("line_item_group_toggle"));
+    auto* quantity = dynamic_cast<LineItemPill*>(shown("line_item_group_quantity_chip"));
+    ASSERT_TRUE(quantity);
+    EXPECT_EQ(quantity->pillSpec().text(), "3 m2");
+    auto* rate = dynamic_cast<LineItemPill*>(shown("line_item_group_rate_chip"));
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->pillSpec().text(), "$12.50/m2");
+
+    auto nested = group("g1", {group("g2", {leaf("a", "MATERIAL", 5)})});
+    nested->quantity = 3;
+    nested->unitPrice = 12.5;
+    for (int width : {700, 1280}) {
+        show(inputs(nested), width);
+        EXPECT_FALSE(shown("line_item_group_quantity_chip")) << width;
+        EXPECT_FALSE(shown("line_item_group_rate_chip")) << width;
+    }
+}
+
+TEST_F(LineItemGroupHeaderTest, NameFallsBackToGroupOnlyWhenMissing) {
+    show(inputs(group("g1")), 700);
+    EXPECT_EQ(text("line_item_group_name"), "Group");
+    auto blank = group("g1");
+    blank->name = "";
+    show(inputs(blank), 700);
+    EXPECT_EQ(text("line_item_group_name"), "");
+}
+
+TEST_F(LineItemGroupHeaderTest, CheckboxOnlyWithItsActionAndPlainModeDefaultsToUnchecked) {
+    show(inputs(group("g1")), 700);
+    EXPECT_FALSE(shown("line_item_group_checkbox"));
+
+    std::vector<bool> reported;
+    LineItemGroupHeaderInputs in = inputs(group("g1"));
+    in.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+    show(std::move(in), 700);
+    auto& box = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_group_checkbox"));
+    EXPECT_FALSE(box.get_active());
+    EXPECT_FALSE(box.get_inconsistent());
+    testing_support::tap(box);
+    EXPECT_EQ(reported, std::vector<bool>{true});
+
+    reported.clear();
+    LineItemGroupHeaderInputs tri = inputs(group("g1"));
+    tri.selectsChildren = true;
+    tri.onSelectionChanged = [&](bool value) { reported.push_back(value); };
+    show(std::move(tri), 700);
+    auto& partly = *dynamic_cast<Gtk::CheckButton*>(shown("line_item_group_checkbox"));
+    EXPECT_TRUE(partly.get_inconsistent());
+    testing_support::tap(partly);
+    EXPECT_EQ(reported, std::vector<bool>{true});
+}
+
+TEST_F(LineItemGroupHeaderTest, WarningsAndEvidenceSummariseTheWholeSubtree) {
+    auto a = leaf("a", "MATERIAL", 10);
+    a->name = "Studs";
+    a->warningMessage = std::string("Rate is old");
+    auto b = leaf("b", "LABOUR", 10);
+    b->name = "Fixing";
+    b->warningMessage = std::string(" No crew ");
+    b->qtyGrounding = "assumed";
+    auto line = group("g1", {a, group("g2", {b})});
+    line->name = "Walls";
+    for (int width : {700, 1280}) {
+        show(inputs(line), width);
+        Gtk::Widget* tag = shown("line_item_warning_tag");
+        ASSERT_TRUE(tag) << width;
+        EXPECT_EQ(accessible(*tag), "Warnings 2: Studs: Rate is old\n\nFixing: No crew");
+        Gtk::Widget* badge = shown("line_item_grounding_badge");
+        ASSERT_TRUE(badge) << width;
+        EXPECT_NE(badge->get_tooltip_text().find("Weakest item: Fixing"), std::string::npos) << badge->get_tooltip_text();
+    }
+}
+
+TEST_F(LineItemGroupHeaderTest, MenuEntriesFollowTheActionsGiven) {
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const char* value : {"edit", "create_child", "details", "delete"}) {
+            if (findByName(*window, std::string("line_item_menu_") + value)) found.push_back(value);
+        }
+        return found;
+    };
+    show(inputs(group("g1")), 700);
+    testing_support::tap(*shown("line_item_actions"));
+    EXPECT_EQ(names(), std::vector<std::string>{"details"});
+
+    int edits = 0, details = 0;
+    LineItemPtr line = group("g1");
+    LineItemGroupHeaderInputs in = inputs(line);
+    in.onEdit = [&](LineItemPtr given) { edits += given == line; };
+    in.onCreateChild = [](LineItemPtr) {};
+    in.onDelete = [](LineItemPtr) {};
+    in.onShowDetails = [&] { ++details; };
+    show(std::move(in), 1280);
+    testing_support::tap(*shown("line_item_actions"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"edit", "create_child", "details", "delete"}));
+    testing_support::tap(*findByName(*window, "line_item_menu_edit"));
+    EXPECT_TRUE(pumpUntil([&] { return edits == 1; }));
+    EXPECT_EQ(details, 0);
+}
+
+TEST_F(LineItemGroupHeaderTest, ChevronTurnsToTheSettledStateWithItsTooltip) {
+    int toggles = 0, taps = 0;
+    LineItemGroupHeaderInputs in = inputs(group("g1"));
+    in.onToggleExpand = [&] { ++toggles; };
+    in.onTap = [&] { ++taps; };
+    show(std::move(in), 1280);
+    auto* toggle = dynamic_cast<LineItemChevronToggle*>(shown("line_item_group_toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->turns(), 0);
+    EXPECT_EQ(toggle->get_tooltip_text(), "Expand group");
+    testing_support::tap(*toggle);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(taps, 0);
+
+    header->setExpanded(true);
+    EXPECT_EQ(toggle->get_tooltip_text(), "Collapse group");
+    EXPECT_TRUE(pumpUntil([&] { return toggle->turns() == 0.25; })) << toggle->turns();
+    EXPECT_EQ(shown("line_item_group_toggle"), toggle) << "turned in place, not rebuilt";
+
+    testing_support::tap(*shown("line_item_group_name"));
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace quillory
