@@ -164,7 +164,7 @@ private:
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             const std::string name = lowerAscii(attribute->name);
             const std::string_view value = attribute->value;
-            if (!keepAttribute(name, value)) continue;
+            if (!keepAttribute(tag, name, value)) continue;
             out_ += ' ';
             out_ += name;
             out_ += "=\"";
@@ -181,8 +181,10 @@ private:
         return true;
     }
 
-    bool keepAttribute(const std::string& name, std::string_view value) const {
+    bool keepAttribute(const std::string& tag, const std::string& name, std::string_view value) const {
         if (!plainAttributeName(name) || name.starts_with("on")) return false;
+        // A named image becomes a property of the document, over its own methods.
+        if (name == "name" && tag != "a") return false;
         if (runsScript(value)) return false;
         if (name == "style") return options_.keepStyle;
         if (name == "id" && options_.reservedIds.contains(std::string(value))) return false;

@@ -53,6 +53,7 @@ TEST(HtmlSanitizer, KeepsHarmlessMarkupAndDropsWhatCouldRunOrLoad) {
          "<table><tbody><tr><td colspan=\"2\">c</td></tr></tbody></table>"},
         {"x < y > z \"q\"", "x &lt; y &gt; z \"q\""},
         {"<p title='a\"b'>t</p>", "<p title=\"a&quot;b\">t</p>"},
+        {"<img name=\"body\" alt=\"i\"><a name=\"part\">p</a>", "<img alt=\"i\"><a name=\"part\">p</a>"},
     };
     const auto options = summaryPolicy();
     for (const auto& c : cases) EXPECT_EQ(vondi::sanitizeHtml(c.in, options), c.out) << c.in;

@@ -219,9 +219,15 @@ std::string summaryDocumentScript(bool measure, const std::vector<std::string>& 
     return "<script>(function () {\n" + joined + "\n})();</script>";
 }
 
+std::string lowerAsciiCopy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = g_ascii_tolower(c);
+    return out;
+}
+
 GRegex* prefersColorSchemeAtom() {
     static GRegex* atom = g_regex_new(R"(\(\s*prefers-color-scheme\s*(?::\s*(dark|light)\s*)?\))",
-                                      static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE),
+                                      static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE | G_REGEX_RAW),
                                       static_cast<GRegexMatchFlags>(0), nullptr);
     return atom;
 }
@@ -230,22 +236,27 @@ GRegex* prefersColorSchemeAtom() {
 
 std::string rewritePrefersColorScheme(std::string_view css, std::string_view scheme) {
     if (scheme != "dark" && scheme != "light") return std::string(css);
-    struct Data {
-        std::string scheme;
-    } data{std::string(scheme)};
-    const std::string text(css);
-    g_autofree gchar* out = g_regex_replace_eval(
-        prefersColorSchemeAtom(), text.c_str(), static_cast<gssize>(text.size()), 0, static_cast<GRegexMatchFlags>(0),
-        [](const GMatchInfo* info, GString* result, gpointer user) -> gboolean {
-            const auto& wanted = static_cast<Data*>(user)->scheme;
-            g_autofree gchar* value = g_match_info_fetch(info, 1);
-            g_autofree gchar* lower = value && *value ? g_ascii_strdown(value, -1) : nullptr;
-            const bool holds = lower == nullptr || wanted == lower;
-            g_string_append(result, holds ? "(min-width: 0px)" : "(not (min-width: 0px))");
-            return FALSE;
-        },
-        &data, nullptr);
-    return out ? std::string(out) : text;
+    // Byte-wise: stored documents need not be UTF-8, and may hold NULs.
+    std::string out;
+    out.reserve(css.size());
+    GMatchInfo* info = nullptr;
+    size_t copied = 0;
+    g_regex_match_full(prefersColorSchemeAtom(), css.data(), static_cast<gssize>(css.size()), 0,
+                       static_cast<GRegexMatchFlags>(0), &info, nullptr);
+    while (info && g_match_info_matches(info)) {
+        int start = 0, end = 0, valueStart = -1, valueEnd = -1;
+        g_match_info_fetch_pos(info, 0, &start, &end);
+        g_match_info_fetch_pos(info, 1, &valueStart, &valueEnd);
+        std::string value;
+        if (valueStart >= 0) value = lowerAsciiCopy(css.substr(valueStart, valueEnd - valueStart));
+        out.append(css.substr(copied, start - copied));
+        out += value.empty() || value == scheme ? "(min-width: 0px)" : "(not (min-width: 0px))";
+        copied = static_cast<size_t>(end);
+        if (!g_match_info_next(info, nullptr)) break;
+    }
+    if (info) g_match_info_free(info);
+    out.append(css.substr(copied));
+    return out;
 }
 
 std::string htmlColorSchemeScript(std::string_view scheme) {

@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/html/summary_html_body.h"
 
+#include "engine/async/task_scope.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -72,6 +73,15 @@ EngineRenderedSummary::~EngineRenderedSummary() { release(); }
 
 void EngineRenderedSummary::release() {
     events_.cancel();
+    if (auto creating = std::exchange(creating_, {}); creating.valid() && !viewId_ && platform_) {
+        creating.onComplete([creating, platform = platform_] {
+            if (creating.hasError()) {
+                creating.ignoreError();
+            } else {
+                engine::unawaited(platform->dispose(creating.value()));
+            }
+        });
+    }
     if (!viewId_ || !platform_) return;
     const int64_t id = *std::exchange(viewId_, std::nullopt);
     // The plug-in owns the web view: hand it back rather than destroy it with this box.
@@ -114,7 +124,10 @@ engine::Future<void> EngineRenderedSummary::createWebView() {
     if (!scrollable_) options.scriptMessageHandlers.emplace_back(kSummaryContentHeightHandler);
     if (linkHandler_) options.scriptMessageHandlers.emplace_back(kDetailsAppLinkHandler);
     try {
-        viewId_ = co_await platform_->create(options);
+        // Runs on when this host goes first, so release can hand the view back.
+        creating_ = engine::outlivingTheCaller(platform_->create(options));
+        viewId_ = co_await creating_;
+        creating_ = {};
         if (GtkWidget* web = platform_->widget(*viewId_)) {
             gtk_box_pack_start(GTK_BOX(gobj()), web, TRUE, TRUE, 0);
             gtk_widget_show(web);

@@ -65,6 +65,8 @@ private:
     bool linkHandler_;
     std::shared_ptr<web_view::WebViewPlatform> platform_;
     std::optional<int64_t> viewId_;
+    // The create call not yet answered: a host gone before the answer hands that view back.
+    engine::Future<int64_t> creating_;
     double height_ = kSummaryInitialHeight;
     bool overflow_ = false;
     engine::Subscription events_;

@@ -54,10 +54,10 @@ protected:
         pumpUntilIdle();
     }
 
-    // Draws one more frame of the window and waits until the gate has checked after it.
+    // Draws one more frame of the frame's window and waits until the gate has checked after it.
     void nextFrame(HtmlFrameOcclusion& frame) {
         const size_t before = frame.checksRun();
-        window_->queue_draw();
+        frame.get_toplevel()->queue_draw();
         EXPECT_TRUE(pumpUntil([&] { return frame.checksRun() > before; }));
     }
 
@@ -157,11 +157,13 @@ TEST_F(HtmlFrameGating, APassThroughOverlayLeavesItUncoveredAModalBarrierCoversI
     overlay->set_overlay_pass_through(*glass, true);
     EXPECT_EQ(frame->evaluateNow(), false);
 
+    // The barrier is placed in the window's next layout; the check after that frame sees it.
     auto dialog = layer.showDialog(*frame, engine::ui::DialogSpec<int>{.title = "Over", .buttons = {{"OK", "ok", 1}}});
-    pumpUntilIdle();
+    EXPECT_TRUE(pumpUntil([&] { return frame->lastResult() == true; }));
     EXPECT_EQ(frame->evaluateNow(), true);
+    // The barrier stays until an idle turn destroys it; the frame after that reports it gone.
     layer.closeTop();
-    pumpUntilIdle();
+    EXPECT_TRUE(pumpUntil([&] { return frame->lastResult() == false; }));
     EXPECT_EQ(frame->evaluateNow(), false);
 }
 
@@ -219,11 +221,15 @@ TEST_F(HtmlFrameGating, ReportsTheFirstResultThenOnlyChangesAndKeepsTheControlle
 }
 
 TEST_F(HtmlFrameGating, AnIdleWindowRunsNoChecksAndAFailedCheckKeepsTheLoopGoing) {
+    // Off the shared display, no other program's window, pointer or focus draws a frame of it.
+    Gtk::OffscreenWindow offscreen;
+    offscreen.set_default_size(600, 400);
     HtmlFrameOcclusion* frame = makeFrame(200, 100);
-    window_->add(*frame);
-    showWindow();
+    offscreen.add(*frame);
+    offscreen.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return frame->get_mapped() && frame->lastResult().has_value(); }));
     nextFrame(*frame);
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_->gobj()));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(offscreen.gobj()));
     const gint64 frames = gdk_frame_clock_get_frame_counter(clock);
     const size_t checks = frame->checksRun();
     // Nothing draws, so nothing is checked: the gate asks for no frame of its own.

@@ -188,6 +188,19 @@ TEST_F(SummaryHtmlBodyTest, ANewPageLoadsIntoTheLiveViewAndKeepsTheHeightUntilIt
     EXPECT_TRUE(pumpUntil([&] { return host.contentHeight() == 150; }));
 }
 
+TEST_F(SummaryHtmlBodyTest, AHostGoneBeforeItsViewIsMadeHandsTheViewBackOnceItIs) {
+    body_ = Gtk::manage(new SummaryHtmlBody(scope_->ref(), "<p>x</p>", false));
+    gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(body_->gobj()), TRUE, TRUE, 0);
+    body_->show();
+    ASSERT_TRUE(body_->host());
+    gtk_widget_destroy(GTK_WIDGET(body_->gobj()));
+    body_ = nullptr;
+    // The plug-in numbers its views in order: the abandoned one came just before.
+    const int64_t next = runUntilComplete(client_->create({}));
+    EXPECT_TRUE(pumpUntil([&] { return client_->widget(next - 1) == nullptr; }));
+    runUntilComplete(client_->dispose(next));
+}
+
 // Stands in for the plug-in where a real page cannot be made to fail.
 class FailingLoad : public summary_testing::NoWebView {
 public:

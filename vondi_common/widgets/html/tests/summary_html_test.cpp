@@ -176,6 +176,10 @@ TEST(RewritePrefersColorScheme, PinsTheFeatureToTheScheme) {
         {"(min-width: 10px)", "dark", "(min-width: 10px)"},
     };
     for (const auto& c : cases) EXPECT_EQ(vondi::rewritePrefersColorScheme(c.css, c.scheme), c.out) << c.css;
+    // Text from a stored document need not be UTF-8, and nothing after a NUL is lost.
+    using namespace std::string_literals;
+    EXPECT_EQ(vondi::rewritePrefersColorScheme("p{content:'\xe9\xff'}\0@media (prefers-color-scheme: dark){}"s, "dark"),
+              "p{content:'\xe9\xff'}\0@media (min-width: 0px){}"s);
 }
 
 TEST(DetailsAppScripts, GiveTheLinkChannelOnlyWhenTheHostTakesLinks) {

@@ -93,6 +93,19 @@ TEST_F(SummaryWebViewTest, TheMeasureScriptReportsEachNewHeightOnceAndRetriesAFa
     EXPECT_EQ(retried->body, "500");
 }
 
+TEST_F(SummaryWebViewTest, NamedElementsOfTheFragmentCannotHideWhatThePageScriptsUse) {
+    // Named images become properties of the document, over its own methods.
+    const std::string fragment = "<img name='getElementById' alt='a'><img name='body' alt='b'>"
+                                 "<img name='styleSheets' id='readyState' alt='c'><p id='webkit'>w</p><div style='height:300px'></div>";
+    const std::string page = vondi::summaryHtmlDocument(themeOf(vondi::Brightness::dark),
+                                                        vondi::sanitizeSummaryHtml(fragment), {}, true, 0);
+    const int64_t id = showPage(page, {vondi::kSummaryContentHeightHandler});
+    auto reported = waitFor(is(id, Type::scriptMessage, vondi::kSummaryContentHeightHandler));
+    ASSERT_TRUE(reported);
+    EXPECT_GE(std::stoi(reported->body), 300);
+    EXPECT_EQ(eval(id, "typeof document.getElementById"), "function");
+}
+
 TEST_F(SummaryWebViewTest, TheLinkChannelHandsOverOnlyTheUsersClicksOnInAppLinks) {
     const std::string fragment =
         "<p style='font-size:40px'><a id='c' href='citation:c1'>cite</a> <a id='q' href='QUILLORY://x'>open</a></p>";
