@@ -14,6 +14,7 @@
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/widgets.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -39,12 +40,6 @@ namespace {
 using testing_support::Reply;
 using vondi::Json;
 
-class SignedIn : public vondi::AuthController {
-public:
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
-    }
-};
 
 class DemoScreen : public engine::ui::View<Gtk::Box> {
 public:
@@ -83,18 +78,7 @@ int main(int argc, char** argv) {
 
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/custom-prompts", Reply::json(200, Json::object({{"customPrompts", Json::array()}})));
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
-    container->setUserScope("u1");
-    engine::initializeGlobalProviderContainer(container);
-    engine::ListenerScope scope(*container);
-    auto keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
+    testing_support::DemoSession session(backend);
 
     Gtk::Window window;
     window.set_title("assessment header and cards");
@@ -102,7 +86,7 @@ int main(int argc, char** argv) {
     auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
     auto* overlay = Gtk::manage(new engine::ui::OverlayLayer());
     toasts->setContent(*overlay);
-    auto* screen = Gtk::manage(new DemoScreen(scope.ref()));
+    auto* screen = Gtk::manage(new DemoScreen(session.ref()));
     overlay->setContent(*screen);
     vondi::provideAppTheme(*toasts, theme);
 
@@ -201,7 +185,6 @@ int main(int argc, char** argv) {
         },
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
-    engine::initializeGlobalProviderContainer(nullptr);
-    container->dispose();
+    session.end();
     return status;
 }

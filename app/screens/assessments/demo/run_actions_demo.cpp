@@ -14,6 +14,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/widgets.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -38,12 +39,6 @@ namespace {
 using testing_support::Reply;
 using vondi::Json;
 
-class SignedIn : public vondi::AuthController {
-public:
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
-    }
-};
 
 class DemoScreen : public engine::ui::View<Gtk::Box> {
 public:
@@ -77,18 +72,8 @@ int main(int argc, char** argv) {
                Reply::json(200, Json::object({{"allItems", Json::array()}})));
     backend.on("POST", "/go-api/assessment/:id/run",
                Reply::json(503, Json::object({{"detail", "No worker is free to run this assessment right now"}})));
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
-                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
-    container->setUserScope("u1");
-    engine::initializeGlobalProviderContainer(container);
-    engine::ListenerScope scope(*container);
-    auto keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
+    testing_support::DemoSession session(backend);
+    const auto& container = session.shared();
 
     Gtk::Window window;
     window.set_title("assessment run actions");
@@ -96,7 +81,7 @@ int main(int argc, char** argv) {
     auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
     auto* overlay = Gtk::manage(new engine::ui::OverlayLayer());
     toasts->setContent(*overlay);
-    auto* screen = Gtk::manage(new DemoScreen(scope.ref()));
+    auto* screen = Gtk::manage(new DemoScreen(session.ref()));
     overlay->setContent(*screen);
     vondi::provideAppTheme(*toasts, theme);
 
@@ -149,7 +134,6 @@ int main(int argc, char** argv) {
         },
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
-    engine::initializeGlobalProviderContainer(nullptr);
-    container->dispose();
+    session.end();
     return status;
 }

@@ -11,6 +11,7 @@
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
@@ -33,11 +34,6 @@ using vondi::Json;
 
 namespace {
 
-class SignedIn : public vondi::AuthController {
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
-    }
-};
 
 }  // namespace
 
@@ -59,18 +55,8 @@ int main(int argc, char** argv) {
                Reply::json(200, Json::object({{"items", Json::array()}, {"total", 0}})));
     backend.on("POST", "/go-api/assessments", Reply::json(200, Json::array()));
     vondi::Config::resetForTesting();
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(
-                          std::make_shared<vondi::HttpClientWrapper>(token, token, false)),
-                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
-    container->setUserScope("u1");
-    auto keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
-    engine::initializeGlobalProviderContainer(container);
-    engine::ListenerScope scope(*container);
+    testing_support::DemoSession session(backend);
+    const auto& container = session.shared();
     {
         vondi::IntegrationsState state;
         auto fergus = std::make_shared<vondi::Integration>();
@@ -97,20 +83,20 @@ int main(int argc, char** argv) {
     toasts.setContent(layer);
     window.add(toasts);
 
-    auto creation = std::make_shared<NewMenuCreation>(page, scope.ref());
+    auto creation = std::make_shared<NewMenuCreation>(page, session.ref());
     Gtk::Box bar(Gtk::ORIENTATION_HORIZONTAL, 12);
     bar.pack_start(*vondi::plainLabel("Dashboard", "demo_title"), false, false);
-    auto* small = Gtk::manage(new NewMenuButton(scope.ref(), {.creation = creation}));
+    auto* small = Gtk::manage(new NewMenuButton(session.ref(), {.creation = creation}));
     bar.pack_end(*small, false, false);
     content.pack_start(bar, false, false);
     Gtk::Box welcome(Gtk::ORIENTATION_VERTICAL, 12);
     welcome.set_halign(Gtk::ALIGN_CENTER);
     welcome.pack_start(*vondi::plainLabel("Create your first assessment", "demo_welcome"), false, false);
     welcome.pack_start(*Gtk::manage(new NewMenuButton(
-                           scope.ref(), {.style = NewMenuButtonStyle::large, .iconSize = 22, .creation = creation})),
+                           session.ref(), {.style = NewMenuButtonStyle::large, .iconSize = 22, .creation = creation})),
                        false, false);
     content.pack_start(welcome, false, false);
-    auto* fab = Gtk::manage(new DashboardFabMenu(scope.ref(), {}));
+    auto* fab = Gtk::manage(new DashboardFabMenu(session.ref(), {}));
     fab->set_margin_end(16);
     fab->set_margin_bottom(16);
     page.add_overlay(*fab);
@@ -142,7 +128,6 @@ int main(int argc, char** argv) {
         [&] { window.hide(); },
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
-    engine::initializeGlobalProviderContainer(nullptr);
-    container->dispose();
+    session.end();
     return status;
 }

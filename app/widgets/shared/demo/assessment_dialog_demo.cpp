@@ -9,6 +9,7 @@
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/widgets.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -32,11 +33,6 @@ using vondi::Json;
 
 namespace {
 
-class SignedIn : public vondi::AuthController {
-    engine::Future<vondi::UserPtr> build() override {
-        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
-    }
-};
 
 }  // namespace
 
@@ -60,18 +56,7 @@ int main(int argc, char** argv) {
     backend.on("POST", "/go-api/assessments/:id/inspections/attach",
                Reply::json(500, Json::object({{"message", "site visit service unavailable"}})));
     vondi::Config::resetForTesting();
-    auto settings = vondi::Config::deploymentSettings();
-    settings.prodRestUrl = backend.baseUrl();
-    vondi::Config::setDeploymentSettings(settings);
-    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
-    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
-        .overrides = {vondi::httpClientProvider.overrideWithValue(
-            std::make_shared<vondi::HttpClientWrapper>(token, token, false)),
-                      vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); })}});
-    container->setUserScope("u1");
-    auto keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
-    engine::initializeGlobalProviderContainer(container);
-    engine::ListenerScope scope(*container);
+    testing_support::DemoSession session(backend);
 
     Gtk::Window window;
     window.set_title("assessment dialog");
@@ -98,7 +83,7 @@ int main(int argc, char** argv) {
                         "squareMeter":240,"bedrooms":3,"bathrooms":2,"yearBuilt":1998}})"));
     std::optional<engine::Future<vondi::AssessmentPtr>> shown;
     const auto open = [&](AssessmentCreationContext context, vondi::AssessmentPtr editing) {
-        shown = AssessmentCreationDialog::show(page, scope.ref(), std::move(context), std::move(editing));
+        shown = AssessmentCreationDialog::show(page, session.ref(), std::move(context), std::move(editing));
     };
     const auto close = [&] {
         layer.closeTop();
@@ -142,7 +127,6 @@ int main(int argc, char** argv) {
         [&] { window.hide(); },
     };
     const int status = demo::runSteps(app, window, std::move(steps), argv);
-    engine::initializeGlobalProviderContainer(nullptr);
-    container->dispose();
+    session.end();
     return status;
 }
