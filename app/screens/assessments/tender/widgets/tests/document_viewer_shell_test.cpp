@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/services/providers/current_drawing_layer_provider.h"
 #include "app/services/providers/draw_preset_provider.h"
+#include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "testing/drawing_sheets.h"
@@ -225,6 +226,18 @@ TEST_F(DocumentViewerShellTest, ToolbarTable) {
     ASSERT_TRUE(ready());
     drainRequests();
     EXPECT_EQ(pageRecordRequests(), before);
+}
+
+TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScope) {
+    open(inputs(kId, drawingFile("f-first")));
+    viewer->setInputs(inputs(kId, drawingFile("f-second")));
+    press("document_viewer_label_detail");
+    EXPECT_EQ(actions()[0], (Action{"document_viewer_label_detail", "Labels: totals only — tap to hide"}));
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f-first"})).labelDetail,
+              vondi::MeasurementLabelDetail::full);
+    // A change made elsewhere to the shown file's scope reaches the toolbar too.
+    container->read(takeoffOverlayVisibilityProvider({kId, "f-second"}).notifier())->cycleLabelDetail();
+    EXPECT_EQ(actions()[0].tooltip, "Labels hidden — tap to show all figures");
 }
 
 TEST_F(DocumentViewerShellTest, PageBarFollowsTheIndexAndTheCount) {
