@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/measurement_layers.h"
 
 #include "app/services/api/assessment_measurements_api.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <map>
@@ -10,14 +11,6 @@ namespace quillory {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string lowered(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ std::vector<MeasurementLayer> measurementLayersOf(const std::vector<AssessmentMe
         const bool aLast = a == kUnlayeredLayerName;
         const bool bLast = b == kUnlayeredLayerName;
         if (aLast || bLast) return !aLast && bLast;
-        return lowered(a) < lowered(b);
+        return vondi::lowerCaseForMatching(a) < vondi::lowerCaseForMatching(b);
     });
     std::vector<MeasurementLayer> out;
     out.reserve(names.size());
