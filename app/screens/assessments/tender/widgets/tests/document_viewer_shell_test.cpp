@@ -228,9 +228,17 @@ TEST_F(DocumentViewerShellTest, ToolbarTable) {
     EXPECT_EQ(pageRecordRequests(), before);
 }
 
-TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScope) {
+TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScopeAndNoneOfTheOldMarks) {
     open(inputs(kId, drawingFile("f-first")));
-    viewer->setInputs(inputs(kId, drawingFile("f-second")));
+    vondi::AnnotationOverlayData saved;
+    saved.pageUid = "p1";
+    saved.scaleDenominator = 50;
+    saved.paperFormat = "A3";
+    saved.annotations = {mark("0x1")};
+    viewer->adoptPageOverlay(1, saved);
+    // Even a file with nothing to load drops the marks of the one before.
+    viewer->setInputs(inputs(kId, std::make_shared<vondi::AssessmentFile>("f-second", std::string("second.pdf"))));
+    EXPECT_EQ(actions(), then({kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom));
     press("document_viewer_label_detail");
     EXPECT_EQ(actions()[0], (Action{"document_viewer_label_detail", "Labels: totals only — tap to hide"}));
     EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f-first"})).labelDetail,
