@@ -157,7 +157,7 @@ const Action kLabelDetail{"document_viewer_label_detail", "Labels: all figures â
 const Action kIndexOff{"document_viewer_index_marks", "Show all measurements"};
 const Action kIndexOn{"document_viewer_index_marks", "Show only used measurements"};
 const Action kScale{"document_viewer_scale", "Drawing scale of this page"};
-const Action kMarks{"document_viewer_marks", ""};
+const Action kMarks{"document_viewer_marks", "Measurements"};
 const Action kSimilar{"document_viewer_find_similar", "Find similar symbols â€” tap one instance to highlight all"};
 const Action kMeasure{"document_viewer_measure", "Measure"};
 const Action kExitMeasure{"document_viewer_measure", "Exit measure mode"};
