@@ -97,6 +97,8 @@ void DocumentViewer::handlePendingNavigation() {
     try {
         const TenderAssessmentState& state = read(tenderAssessmentControllerProvider(inputs_.assessmentId));
         if (!state.navigationRequest || state.navigationRequest->target != AssessmentNavTarget::measure) return;
+        // A request for another file stays for the viewer of that file.
+        if (!state.selectedFile || !inputs_.file || state.selectedFile->id != inputs_.file->id) return;
         std::shared_ptr<const void> issuer = read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier());
         if (!handledNavTokens().takeIfNew(inputs_.assessmentId, state.navigationRequest->sequence, issuer)) return;
         revealMarks(state.highlightedAnnotationIds);

@@ -486,5 +486,30 @@ TEST_F(DocumentViewerShellTest, RequestTokensCountPerIssuer) {
     replaced->dispose();
 }
 
+TEST_F(DocumentViewerShellTest, AWaitingNavigationIsLeftToTheViewerOfItsFile) {
+    auto keep = container->listen(tenderAssessmentControllerProvider(kId), [](const auto&) {});
+    auto tender = container->read(tenderAssessmentControllerProvider(kId).notifier());
+    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
+    known.files = {drawingFile("f-target"), drawingFile("f-other")};
+    tender->setState(known);
+    vondi::MeasurementRef onDrawing("");
+    onDrawing.fileId = "f-target";
+    onDrawing.pageNumber = 1;
+    onDrawing.annotationId = "0xa";
+    tender->jumpToMeasurement(onDrawing, std::set<std::string>{"0xa"});
+    drain();
+    ASSERT_TRUE(container->read(tenderAssessmentControllerProvider(kId)).navigationRequest);
+
+    open(inputs(kId, drawingFile("f-other")));
+    bool framed = false;
+    auto frame = viewer->scopes().afterFrame([&] { framed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return framed; }));
+    drain();
+    EXPECT_TRUE(viewer->linkedIds().empty());
+    // The host shows the file the request is for.
+    viewer->setInputs(inputs(kId, drawingFile("f-target")));
+    EXPECT_EQ(viewer->linkedIds(), (std::set<std::string>{"0xa"}));
+}
+
 }  // namespace
 }  // namespace quillory::tender_testing
