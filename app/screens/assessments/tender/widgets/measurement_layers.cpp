@@ -8,21 +8,11 @@
 
 namespace quillory {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-}  // namespace
-
 std::string measurementLayerName(const AssessmentMeasurementListItem& measurement) {
     if (!measurement.layer) return kUnlayeredLayerName;
-    const std::string& layer = *measurement.layer;
-    std::size_t start = 0;
-    std::size_t end = layer.size();
-    while (start < end && isBlank(layer[start])) ++start;
-    while (end > start && isBlank(layer[end - 1])) --end;
-    if (start == end) return kUnlayeredLayerName;
-    return layer.substr(start, end - start);
+    const std::string_view layer = vondi::trimWhitespace(*measurement.layer);
+    if (layer.empty()) return kUnlayeredLayerName;
+    return std::string(layer);
 }
 
 std::vector<MeasurementLayer> measurementLayersOf(const std::vector<AssessmentMeasurementListItem>& measurements) {
