@@ -459,7 +459,10 @@ TEST_F(DocumentViewerShellTest, RequestTokensCountPerIssuer) {
     secondWindow->add(*second);
     secondWindow->show_all();
     ASSERT_TRUE(pumpUntil([&] { return second->rebuilds() > 0; }));
-    for (int i = 0; i < 5; ++i) testing_support::pumpUntil([] { return false; }, 20ms);
+    bool framed = false;
+    auto frame = second->scopes().afterFrame([&] { framed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return framed; }));
+    drain();
     EXPECT_TRUE(second->linkedIds().empty());
     secondWindow.reset();
 
