@@ -71,6 +71,7 @@ void DocumentViewer::setInputs(DocumentViewerInputs inputs) {
     const int oldPage = inputs_.pageIndex;
     const auto oldFocus = inputs_.focusAnnotationId;
     inputs_ = std::move(inputs);
+    followInputSources();
     if (!sameFile) {
         endFindSimilar();
         if (measuring_) spawn(exitMeasureMode());

@@ -133,6 +133,8 @@ private:
 
     // Requests of other views (document_viewer_requests.cpp).
     void listenToProviders();
+    // Listens anew when the host gave another assessment or file.
+    void followInputSources();
     void onNavigationRequest(const TenderAssessmentState* previous, const TenderAssessmentState& next);
     void handlePendingNavigation();
     void followCurrentDrawPreset();
@@ -201,6 +203,10 @@ private:
     engine::Subscription controllerListener_;
     engine::Subscription editorListener_;
     engine::Subscription firstFrame_;
+    std::vector<engine::ListenerHandle> providerListeners_;
+    std::string listenedAssessmentId_;
+    std::string listenedFileId_;
+    bool listenedToProviders_ = false;
     int rebuilds_ = 0;
     Gtk::Box* toolbarSlot_ = nullptr;
     Gtk::Box* measureToolbarSlot_ = nullptr;

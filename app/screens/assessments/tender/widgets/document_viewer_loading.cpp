@@ -166,6 +166,11 @@ engine::Future<void> DocumentViewer::loadPdf() {
     const std::uint64_t generation = ++loadGeneration_;
     auto file = inputs_.file;
     const vondi::S3Object* found = file ? pdfStoredObjectOf(*file) : nullptr;
+    // Nothing of the document before stays, also when this one has nothing to load.
+    pageOverlays_.clear();
+    pageSizesMM_.clear();
+    overlayLoads_.clear();
+    ++overlayGeneration_;
     if (!found) {
         loadError_ = "No PDF file attached";
         loading_ = false;
@@ -180,10 +185,6 @@ engine::Future<void> DocumentViewer::loadPdf() {
     loadError_.reset();
     pageCount_ = 0;
     documentRef_.reset();
-    pageOverlays_.clear();
-    pageSizesMM_.clear();
-    overlayLoads_.clear();
-    ++overlayGeneration_;
     buildDocumentContent();
     std::exception_ptr failure;
     std::string stack;

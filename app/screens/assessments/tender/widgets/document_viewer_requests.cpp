@@ -37,30 +37,47 @@ HandledRequestTokens& handledDrawPresets() {
 
 void DocumentViewer::listenToProviders() {
     if (!containerRef().mounted()) return;
+    // The new registrations come before the old ones close, so an
+    // auto-dispose source that both name stays the same instance.
+    std::vector<engine::ListenerHandle> earlier = std::exchange(providerListeners_, {});
+    listenedAssessmentId_ = inputs_.assessmentId;
+    listenedFileId_ = inputs_.file ? inputs_.file->id : std::string();
+    listenedToProviders_ = true;
+    auto& handles = providerListeners_;
+    handles.push_back(listen(measurementVersionProvider, [this](const std::int64_t&) { refreshPageOverlays(); }));
+    handles.push_back(listen(takeoffOverlayVisibilityProvider({listenedAssessmentId_, listenedFileId_}),
+                             [this](const TakeoffOverlayVisibility&) { buildShell(); }));
+    if (hasAssessment()) {
+        const std::string& id = inputs_.assessmentId;
+        handles.push_back(listen(tenderAssessmentControllerProvider(id),
+                                 [this](const TenderAssessmentState* previous, const TenderAssessmentState& next) {
+                                     const bool shown = !previous ||
+                                                        previous->highlightedAnnotationIds != next.highlightedAnnotationIds ||
+                                                        previous->shownShapes != next.shownShapes ||
+                                                        previous->lineItems != next.lineItems;
+                                     onNavigationRequest(previous, next);
+                                     if (shown) buildShell();
+                                 }));
+        handles.push_back(
+            listen(currentDrawingLayerProvider(id), [this](const std::optional<std::string>&) { buildShell(); }));
+        handles.push_back(listen(assessmentMeasurementsProvider(id),
+                                 [this](const engine::AsyncValue<std::vector<AssessmentMeasurementListItem>>&) { buildShell(); },
+                                 {.onError = [](const std::exception_ptr&, const std::string&) {}}));
+        handles.push_back(listen(drawPresetProvider(id), [this](const std::optional<DrawPresetRequest>& request) {
+            if (inputs_.followsNavigation && request) followDrawPreset(*request);
+        }));
+        handles.push_back(listen(selectedLineItemIdProvider(id),
+                                 [this](const std::optional<std::string>* previous, const std::optional<std::string>& next) {
+                                     if (!previous || *previous != next) highlightLineItemMarks(next);
+                                 }));
+    }
+    for (engine::ListenerHandle& handle : earlier) handle.close();
+}
+
+void DocumentViewer::followInputSources() {
     const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
-    listen(measurementVersionProvider, [this](const std::int64_t&) { refreshPageOverlays(); });
-    listen(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId}),
-           [this](const TakeoffOverlayVisibility&) { buildShell(); });
-    if (!hasAssessment()) return;
-    const std::string& id = inputs_.assessmentId;
-    listen(tenderAssessmentControllerProvider(id),
-           [this](const TenderAssessmentState* previous, const TenderAssessmentState& next) {
-               const bool shown = !previous || previous->highlightedAnnotationIds != next.highlightedAnnotationIds ||
-                                  previous->shownShapes != next.shownShapes || previous->lineItems != next.lineItems;
-               onNavigationRequest(previous, next);
-               if (shown) buildShell();
-           });
-    listen(currentDrawingLayerProvider(id), [this](const std::optional<std::string>&) { buildShell(); });
-    listen(assessmentMeasurementsProvider(id),
-           [this](const engine::AsyncValue<std::vector<AssessmentMeasurementListItem>>&) { buildShell(); },
-           {.onError = [](const std::exception_ptr&, const std::string&) {}});
-    listen(drawPresetProvider(id), [this](const std::optional<DrawPresetRequest>& request) {
-        if (inputs_.followsNavigation && request) followDrawPreset(*request);
-    });
-    listen(selectedLineItemIdProvider(id),
-           [this](const std::optional<std::string>* previous, const std::optional<std::string>& next) {
-               if (!previous || *previous != next) highlightLineItemMarks(next);
-           });
+    if (!listenedToProviders_ || (inputs_.assessmentId == listenedAssessmentId_ && fileId == listenedFileId_)) return;
+    listenToProviders();
 }
 
 void DocumentViewer::onNavigationRequest(const TenderAssessmentState* previous, const TenderAssessmentState& next) {
@@ -80,6 +97,8 @@ void DocumentViewer::handlePendingNavigation() {
     try {
         const TenderAssessmentState& state = read(tenderAssessmentControllerProvider(inputs_.assessmentId));
         if (!state.navigationRequest || state.navigationRequest->target != AssessmentNavTarget::measure) return;
+        // A request for another file stays for the viewer of that file.
+        if (!state.selectedFile || !inputs_.file || state.selectedFile->id != inputs_.file->id) return;
         std::shared_ptr<const void> issuer = read(tenderAssessmentControllerProvider(inputs_.assessmentId).notifier());
         if (!handledNavTokens().takeIfNew(inputs_.assessmentId, state.navigationRequest->sequence, issuer)) return;
         revealMarks(state.highlightedAnnotationIds);

@@ -121,11 +121,7 @@ void DocumentViewer::buildToolbar() {
     }
     if (overlay) {
         // The marks popover opens from here once it exists.
-        auto* marks = Gtk::manage(new Gtk::Button("Measurements"));
-        marks->set_name("document_viewer_marks");
-        marks->set_relief(Gtk::RELIEF_NONE);
-        marks->set_valign(Gtk::ALIGN_CENTER);
-        actions.push_back(marks);
+        actions.push_back(iconButton<Gtk::Button>("document_viewer_marks", "Measurements", viewerIcon("format_list_bulleted")));
     }
     actions.push_back(toggle("document_viewer_label_detail", labelDetailTooltip(detail), viewerIcon(labelDetailIcon(detail)),
                              detail != vondi::MeasurementLabelDetail::none, [this, fileId, withContainer] {

@@ -1,35 +1,18 @@
 #include "app/screens/assessments/tender/widgets/measurement_layers.h"
 
 #include "app/services/api/assessment_measurements_api.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <map>
 
 namespace quillory {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string lowered(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string measurementLayerName(const AssessmentMeasurementListItem& measurement) {
     if (!measurement.layer) return kUnlayeredLayerName;
-    const std::string& layer = *measurement.layer;
-    std::size_t start = 0;
-    std::size_t end = layer.size();
-    while (start < end && isBlank(layer[start])) ++start;
-    while (end > start && isBlank(layer[end - 1])) --end;
-    if (start == end) return kUnlayeredLayerName;
-    return layer.substr(start, end - start);
+    const std::string_view layer = vondi::trimWhitespace(*measurement.layer);
+    if (layer.empty()) return kUnlayeredLayerName;
+    return std::string(layer);
 }
 
 std::vector<MeasurementLayer> measurementLayersOf(const std::vector<AssessmentMeasurementListItem>& measurements) {
@@ -46,7 +29,7 @@ std::vector<MeasurementLayer> measurementLayersOf(const std::vector<AssessmentMe
         const bool aLast = a == kUnlayeredLayerName;
         const bool bLast = b == kUnlayeredLayerName;
         if (aLast || bLast) return !aLast && bLast;
-        return lowered(a) < lowered(b);
+        return vondi::lowerCaseForMatching(a) < vondi::lowerCaseForMatching(b);
     });
     std::vector<MeasurementLayer> out;
     out.reserve(names.size());

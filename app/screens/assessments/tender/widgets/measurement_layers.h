@@ -27,7 +27,7 @@ struct MeasurementLayer {
 // The layer trimmed, or "Unlayered" when nothing is left.
 std::string measurementLayerName(const AssessmentMeasurementListItem& measurement);
 
-// By lower-case character codes, "Unlayered" last; names equal in lower case
+// By the character codes of the lower-case forms, "Unlayered" last; names equal in lower case
 // keep their input order.
 std::vector<MeasurementLayer> measurementLayersOf(const std::vector<AssessmentMeasurementListItem>& measurements);
 

@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/services/providers/current_drawing_layer_provider.h"
 #include "app/services/providers/draw_preset_provider.h"
+#include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "testing/drawing_sheets.h"
@@ -156,7 +157,7 @@ const Action kLabelDetail{"document_viewer_label_detail", "Labels: all figures �
 const Action kIndexOff{"document_viewer_index_marks", "Show all measurements"};
 const Action kIndexOn{"document_viewer_index_marks", "Show only used measurements"};
 const Action kScale{"document_viewer_scale", "Drawing scale of this page"};
-const Action kMarks{"document_viewer_marks", ""};
+const Action kMarks{"document_viewer_marks", "Measurements"};
 const Action kSimilar{"document_viewer_find_similar", "Find similar symbols — tap one instance to highlight all"};
 const Action kMeasure{"document_viewer_measure", "Measure"};
 const Action kExitMeasure{"document_viewer_measure", "Exit measure mode"};
@@ -225,6 +226,26 @@ TEST_F(DocumentViewerShellTest, ToolbarTable) {
     ASSERT_TRUE(ready());
     drainRequests();
     EXPECT_EQ(pageRecordRequests(), before);
+}
+
+TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScopeAndNoneOfTheOldMarks) {
+    open(inputs(kId, drawingFile("f-first")));
+    vondi::AnnotationOverlayData saved;
+    saved.pageUid = "p1";
+    saved.scaleDenominator = 50;
+    saved.paperFormat = "A3";
+    saved.annotations = {mark("0x1")};
+    viewer->adoptPageOverlay(1, saved);
+    // Even a file with nothing to load drops the marks of the one before.
+    viewer->setInputs(inputs(kId, std::make_shared<vondi::AssessmentFile>("f-second", std::string("second.pdf"))));
+    EXPECT_EQ(actions(), then({kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom));
+    press("document_viewer_label_detail");
+    EXPECT_EQ(actions()[0], (Action{"document_viewer_label_detail", "Labels: totals only — tap to hide"}));
+    EXPECT_EQ(container->read(takeoffOverlayVisibilityProvider({kId, "f-first"})).labelDetail,
+              vondi::MeasurementLabelDetail::full);
+    // A change made elsewhere to the shown file's scope reaches the toolbar too.
+    container->read(takeoffOverlayVisibilityProvider({kId, "f-second"}).notifier())->cycleLabelDetail();
+    EXPECT_EQ(actions()[0].tooltip, "Labels hidden — tap to show all figures");
 }
 
 TEST_F(DocumentViewerShellTest, PageBarFollowsTheIndexAndTheCount) {
@@ -438,7 +459,10 @@ TEST_F(DocumentViewerShellTest, RequestTokensCountPerIssuer) {
     secondWindow->add(*second);
     secondWindow->show_all();
     ASSERT_TRUE(pumpUntil([&] { return second->rebuilds() > 0; }));
-    for (int i = 0; i < 5; ++i) testing_support::pumpUntil([] { return false; }, 20ms);
+    bool framed = false;
+    auto frame = second->scopes().afterFrame([&] { framed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return framed; }));
+    drain();
     EXPECT_TRUE(second->linkedIds().empty());
     secondWindow.reset();
 
@@ -463,6 +487,31 @@ TEST_F(DocumentViewerShellTest, RequestTokensCountPerIssuer) {
     EXPECT_EQ(viewer->armedFiling()->targetName, "Roof");
     close();
     replaced->dispose();
+}
+
+TEST_F(DocumentViewerShellTest, AWaitingNavigationIsLeftToTheViewerOfItsFile) {
+    auto keep = container->listen(tenderAssessmentControllerProvider(kId), [](const auto&) {});
+    auto tender = container->read(tenderAssessmentControllerProvider(kId).notifier());
+    TenderAssessmentState known = container->read(tenderAssessmentControllerProvider(kId));
+    known.files = {drawingFile("f-target"), drawingFile("f-other")};
+    tender->setState(known);
+    vondi::MeasurementRef onDrawing("");
+    onDrawing.fileId = "f-target";
+    onDrawing.pageNumber = 1;
+    onDrawing.annotationId = "0xa";
+    tender->jumpToMeasurement(onDrawing, std::set<std::string>{"0xa"});
+    drain();
+    ASSERT_TRUE(container->read(tenderAssessmentControllerProvider(kId)).navigationRequest);
+
+    open(inputs(kId, drawingFile("f-other")));
+    bool framed = false;
+    auto frame = viewer->scopes().afterFrame([&] { framed = true; });
+    ASSERT_TRUE(pumpUntil([&] { return framed; }));
+    drain();
+    EXPECT_TRUE(viewer->linkedIds().empty());
+    // The host shows the file the request is for.
+    viewer->setInputs(inputs(kId, drawingFile("f-target")));
+    EXPECT_EQ(viewer->linkedIds(), (std::set<std::string>{"0xa"}));
 }
 
 }  // namespace
