@@ -280,11 +280,11 @@ std::vector<MarkPoint> closedRing(const std::vector<MarkPoint>& ring) {
 
 }  // namespace
 
-double DrawingCandidate::distanceTo(MarkPoint p, MarkSize size, double halfWidth) const {
+double DrawingCandidate::distanceTo(MarkPoint p, MarkSize size, double wallHalfWidthPx) const {
     const double infinity = std::numeric_limits<double>::infinity();
     switch (kind) {
     case CandidateKind::wall: {
-        const double d = distanceToPolyline(chain, p, size) - halfWidth;
+        const double d = distanceToPolyline(chain, p, size) - wallHalfWidthPx;
         return d < 0 ? 0 : d;
     }
     case CandidateKind::opening: return point ? scaledDistance(*point, p, size) : infinity;
@@ -303,9 +303,9 @@ std::string DrawingCandidate::title() const {
     return std::string(candidateKindLabel(kind));
 }
 
-CandidateChain CandidateChain::fromJson(const Json& json) {
+DrawingChain DrawingChain::fromJson(const Json& json) {
     requireObject(json);
-    CandidateChain out{vondi::requiredText(json, "id"), polylineMember(json, "points")};
+    DrawingChain out{vondi::requiredText(json, "id"), polylineMember(json, "points")};
     checkNumbers(json, {"lengthM", "thicknessM"});
     return out;
 }
@@ -320,7 +320,7 @@ DrawingCandidatesResult DrawingCandidatesResult::fromJson(const Json& json) {
     out.message = textOrEmpty(json, "message");
     checkTexts(json, {"scaleNote", "sheetKind", "ledgerSource"});
     out.candidates = readObjectList(json, "candidates", DrawingCandidate::fromJson);
-    out.chains = readObjectList(json, "chains", CandidateChain::fromJson);
+    out.chains = readObjectList(json, "chains", DrawingChain::fromJson);
     return out;
 }
 
@@ -364,7 +364,7 @@ std::vector<std::vector<MarkPoint>> DrawingCandidatesResult::snapLines() const {
         if (candidate.kind == CandidateKind::wall && candidate.chain.size() >= 2) lines.push_back(candidate.chain);
         if (candidate.kind == CandidateKind::space && candidate.ring.size() >= 3) lines.push_back(closedRing(candidate.ring));
     }
-    for (const CandidateChain& chain : chains) {
+    for (const DrawingChain& chain : chains) {
         if (chain.points.size() >= 2) lines.push_back(chain.points);
     }
     return lines;

@@ -104,22 +104,22 @@ struct DrawingCandidate {
     std::string title() const;
 
     // Page units from point (a page fraction) on a page of the given size: a
-    // wall's distance beyond halfWidth of its centre line, an opening's to
+    // wall's distance beyond wallHalfWidthPx of its centre line, an opening's to
     // its point, a space's to its outline (0 inside it). Infinity when the
     // candidate has nothing to measure to.
-    double distanceTo(MarkPoint point, MarkSize size, double halfWidth = 0) const;
+    double distanceTo(MarkPoint point, MarkSize size, double wallHalfWidthPx = 0) const;
 
     bool operator==(const DrawingCandidate&) const = default;
 };
 
 // A wall chain the service joined from several candidates.
-struct CandidateChain {
+struct DrawingChain {
     std::string id;
     std::vector<MarkPoint> points;
 
-    static CandidateChain fromJson(const vondi::Json& json);
+    static DrawingChain fromJson(const vondi::Json& json);
 
-    bool operator==(const CandidateChain&) const = default;
+    bool operator==(const DrawingChain&) const = default;
 };
 
 struct DrawingCandidatesResult {
@@ -127,7 +127,7 @@ struct DrawingCandidatesResult {
     double scaleDenominator = 0;
     std::string message;
     std::vector<DrawingCandidate> candidates;
-    std::vector<CandidateChain> chains;
+    std::vector<DrawingChain> chains;
 
     // "pageNumber" is a required number; both lists hold objects only.
     static DrawingCandidatesResult fromJson(const vondi::Json& json);

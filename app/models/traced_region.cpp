@@ -70,19 +70,21 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 // The first -?digits(.digits)? in text, read without the process locale; a
-// figure no finite double holds is no number.
+// figure too large for a finite double is no number, one too small is 0.
 std::optional<double> firstNumber(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!isDigit(text[i])) continue;
         const std::size_t start = i > 0 && text[i - 1] == '-' ? i - 1 : i;
         std::size_t end = i;
         while (end < text.size() && isDigit(text[end])) ++end;
+        const bool wholePartIsZero = text.find_first_not_of('0', i) >= end;
         if (end + 1 < text.size() && text[end] == '.' && isDigit(text[end + 1])) {
             ++end;
             while (end < text.size() && isDigit(text[end])) ++end;
         }
         double value = 0;
         const auto [ptr, error] = std::from_chars(text.data() + start, text.data() + end, value);
+        if (error == std::errc::result_out_of_range && wholePartIsZero) return 0.0;
         if (error != std::errc() || ptr != text.data() + end || !std::isfinite(value)) return std::nullopt;
         return value;
     }

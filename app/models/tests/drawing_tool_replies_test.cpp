@@ -256,7 +256,7 @@ TEST(DrawingCandidatesResult, ReadsPageAndRefusesWhatIsNotAnObject) {
     DrawingCandidatesResult empty;
     empty.pageNumber = 3;
     DrawingCandidatesResult chained = empty;
-    chained.chains = {CandidateChain{"c1", {{0.1, 0.2}, {0.3, 0.4}}}};
+    chained.chains = {DrawingChain{"c1", {{0.1, 0.2}, {0.3, 0.4}}}};
     expectReadings<DrawingCandidatesResult>({
         {R"({"pageNumber":3})", empty},
         {R"({"pageNumber":3.8,"scaleNote":null,"candidates":null})", empty},
@@ -376,7 +376,7 @@ TEST(CandidateSnapping, VerticesWinOverEdgesWithinTheReach) {
     struct Case {
         const char* what;
         std::vector<DrawingCandidate> candidates;
-        std::vector<CandidateChain> chains;
+        std::vector<DrawingChain> chains;
         MarkPoint pointer;
         std::optional<CandidateSnap> snap;
     };
@@ -387,7 +387,7 @@ TEST(CandidateSnapping, VerticesWinOverEdgesWithinTheReach) {
         {"exactly 12 snaps", {wallAlong("w", {{0, 0}, {100, 0}})}, {}, {50, 12}, CandidateSnap{SnapKind::edge, {50, 0}}},
         {"12.01 does not", {wallAlong("w", {{0, 0}, {100, 0}})}, {}, {50, 12.01}, std::nullopt},
         {"a space's closing side", {spaceOf("s", square(0, 0, 100), 1)}, {}, {-5, 50}, CandidateSnap{SnapKind::edge, {0, 50}}},
-        {"a joined chain", {}, {CandidateChain{"c", {{0, 0}, {0, 100}}}}, {3, 100}, CandidateSnap{SnapKind::vertex, {0, 100}}},
+        {"a joined chain", {}, {DrawingChain{"c", {{0, 0}, {0, 100}}}}, {3, 100}, CandidateSnap{SnapKind::vertex, {0, 100}}},
         {"a tie goes to the later line", {wallAlong("a", {{0, 0}, {100, 0}}), wallAlong("b", {{0, 10}, {100, 10}})}, {},
          {50, 5}, CandidateSnap{SnapKind::edge, {50, 10}}},
         {"openings and one-point walls are no lines", {openingAt("o", MarkPoint{50, 50}), wallAlong("w", {{50, 52}})},
@@ -404,7 +404,7 @@ TEST(CandidateSnapping, VerticesWinOverEdgesWithinTheReach) {
 TEST(DrawingCandidatesResult, CountsAndFindsById) {
     DrawingCandidatesResult result;
     EXPECT_TRUE(result.isEmpty());
-    result.chains = {CandidateChain{"c", {}}};
+    result.chains = {DrawingChain{"c", {}}};
     EXPECT_FALSE(result.isEmpty());
     result.candidates = {wallAlong("", {}), wallAlong("w", {}), openingAt("w", std::nullopt)};
     EXPECT_EQ(result.count(CandidateKind::wall), 2u);

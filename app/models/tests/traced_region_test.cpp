@@ -233,6 +233,8 @@ TEST(Pitch, DescribesDegreesWithRunAndSlope) {
 TEST(Pitch, ParsesTypedPitches) {
     const double quarter = std::atan(0.25) * 180 / std::numbers::pi;  // about 14.04
     const std::string big(400, '9');
+    // Too small for a double: it reads as 0, not as no number.
+    const std::string tiny = "0." + std::string(400, '0') + "1";
     struct Case {
         std::string text;
         std::optional<double> degrees;
@@ -243,6 +245,7 @@ TEST(Pitch, ParsesTypedPitches) {
         {"89", std::nullopt},       {"", std::nullopt},   {"  ", std::nullopt},   {"steep", std::nullopt},
         {"86", std::nullopt},       {"85", 85},           {"0", 0},               {"fall 1:-2", std::atan(0.5) * 180 / std::numbers::pi},
         {big + ":" + big, std::nullopt}, {"\u0661\u0662", std::nullopt}, {"1:", std::nullopt},
+        {tiny + ":4", 0},           {tiny + "%", 0},      {"1:" + tiny, std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<double> got = parsePitchDegrees(c.text);
