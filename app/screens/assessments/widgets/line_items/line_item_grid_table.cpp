@@ -5,6 +5,10 @@
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+#include "engine/async/task_scope.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/ui/close_guard.h"
 #include "plugins/clipboard/client/clipboard.h"
 #include "vondi_common/theme/theme_scope.h"
 
@@ -187,14 +191,24 @@ LineItemGridTable::LineItemGridTable(engine::Ref ref, LineItemGridTableSettings 
     buildGrid();
 }
 
-LineItemGridTable::~LineItemGridTable() { *alive_ = false; }
+LineItemGridTable::~LineItemGridTable() {
+    *alive_ = false;
+    alive_.reset();
+    popGuard_ = {};
+    closeGuard_ = {};
+    state_.debounceTimers.clear();
+    // Typed values still go out; their saves run on without the grid.
+    std::vector<std::string> ids;
+    for (const auto& [id, edits] : state_.pendingEdits) ids.push_back(id);
+    for (const std::string& id : ids) engine::unawaited(sendItem(id));
+}
 
 void LineItemGridTable::initState() {
     buildColumns();
     rebuildRows();
 }
 
-void LineItemGridTable::onMount() {}
+void LineItemGridTable::onMount() { installLeaveGuards(); }
 
 void LineItemGridTable::later(std::function<void()> action) {
     if (!action) return;
@@ -316,10 +330,10 @@ void LineItemGridTable::buildGrid() {
     config.onValidationFailed = [this](const DataGridRow&, const std::string&, const std::string& message) {
         BuildContextExtensions::showErrorToast(*this, message);
     };
-    config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) {
-        // Held back until saved, so a list update does not overwrite what was typed.
-        const LineItemTableRowData& data = lineItemRowDataOf(*change.row);
-        if (data.item) state_.pendingEdits[data.item->id][change.field] = change.newValue;
+    config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) { onCellChanged(change); };
+    config.onBeforeCurrentCellChange = [this](std::optional<engine::ui::DataGridCellPosition> from,
+                                              std::optional<engine::ui::DataGridCellPosition> to) {
+        onBeforeCurrentCellChange(from, to);
     };
     config.onCurrentCellChanged = [this](std::optional<engine::ui::DataGridCellPosition> cell) {
         onCurrentCellChanged(cell);
@@ -382,6 +396,7 @@ void LineItemGridTable::setSettings(LineItemGridTableSettings settings) {
     const bool heightChanged = settings.fixedHeight != settings_.fixedHeight ||
                                (settings.fixedHeight && settings.rows.size() != settings_.rows.size());
     settings_ = std::move(settings);
+    rememberNewestItems();
     if (rebuild) {
         buildColumns();
         // The new grid takes the same grid rows: values typed and not yet saved stay on screen.
@@ -550,6 +565,228 @@ std::optional<std::uint32_t> LineItemGridTable::rowColor(const DataGridRow& row)
     if (settings_.selectedIds.contains(id)) return scheme.primaryContainer;
     if (settings_.litIds.contains(id)) return vondi::alphaBlend(twinLitTint(scheme), scheme.surface);
     return scheme.surface;
+}
+
+// --- saving ---
+
+namespace {
+
+const std::set<std::string>& pricingFields() {
+    static const std::set<std::string> fields = {"unit", "quantity", "unitPrice"};
+    return fields;
+}
+
+bool pricedGroup(const vondi::LineItemPtr& item) { return item && !lineItemCostableChildren(*item).empty(); }
+
+vondi::Json jsonOf(const DataGridValue& value) {
+    if (const double* number = std::get_if<double>(&value)) return vondi::Json(*number);
+    if (const std::string* text = std::get_if<std::string>(&value)) return vondi::Json(*text);
+    return vondi::Json();
+}
+
+}  // namespace
+
+double LineItemGridTable::storedMargin(double percent, bool showMarkup) {
+    const double p = percent / 100;
+    return showMarkup ? p / (1 + p) : p;
+}
+
+bool LineItemGridTable::editable() const { return !settings_.readOnly && settings_.onUpdate; }
+
+void LineItemGridTable::onCellChanged(const engine::ui::DataGridCellChange& change) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*change.row);
+    if (!data.item || data.isDependencyHeader || !editable()) return;
+    const std::string& id = data.item->id;
+    DataGridValue value = change.newValue;
+    if (change.field != "name" && change.field != "unit") {
+        const std::optional<double> number = readNumber(change.newValue, change.field != "margin");
+        if (!number) return;
+        value = change.field == "margin" ? storedMargin(*number, settings_.showMarkup) : *number;
+    }
+    // Held back until saved, so a list update does not overwrite what was typed.
+    state_.pendingEdits[id][change.field] = std::move(value);
+    state_.newestItems[id] = data.item;
+    // A new edit takes the place of the retry: the failed values are not sent again.
+    if (state_.failedEdits.erase(id)) ++state_.renderRevision;
+    const bool slow = pricedGroup(data.item) && pricingFields().contains(change.field);
+    state_.debounceTimers[id].start(slow ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(180),
+                                    [this, id] { engine::unawaited(sendItem(id)); });
+}
+
+void LineItemGridTable::onBeforeCurrentCellChange(std::optional<engine::ui::DataGridCellPosition> from,
+                                                  std::optional<engine::ui::DataGridCellPosition> to) {
+    if (!from || !state_.stateManager) return;
+    const auto& rows = state_.stateManager->rows();
+    if (from->row < 0 || from->row >= static_cast<int>(rows.size())) return;
+    const LineItemTableRowData& data = lineItemRowDataOf(*rows[from->row]);
+    if (data.isDependencyHeader || !pricedGroup(data.item)) return;
+    const auto& columns = state_.stateManager->columns();
+    // Still entering the group's pricing.
+    if (to && to->row == from->row && to->column >= 0 && to->column < static_cast<int>(columns.size()) &&
+        pricingFields().contains(columns[to->column].field))
+        return;
+    const std::string id = data.item->id;
+    const auto timer = state_.debounceTimers.find(id);
+    if (timer == state_.debounceTimers.end() || !timer->second.isActive()) return;
+    timer->second.cancel();
+    leaveCellWaits_[id] = afterFrame([this, id] {
+        leaveCellWaits_.erase(id);
+        if (get_mapped()) engine::unawaited(sendItem(id));
+    });
+    if (state_.grid) state_.grid->body().queue_draw();
+}
+
+vondi::LineItemPtr LineItemGridTable::presentItem(const std::string& itemId) const {
+    for (const LineItemTableRowData& row : settings_.rows) {
+        if (!row.isDependencyHeader && row.item && row.item->id == itemId) return row.item;
+    }
+    // Its row has left the grid (a collapsed group, a search): the newest object handed over.
+    const auto newest = state_.newestItems.find(itemId);
+    return newest == state_.newestItems.end() ? nullptr : newest->second;
+}
+
+void LineItemGridTable::rememberNewestItems() {
+    if (state_.newestItems.empty()) return;
+    for (const LineItemTableRowData& row : settings_.rows) {
+        if (!row.item || row.isDependencyHeader) continue;
+        const auto known = state_.newestItems.find(row.item->id);
+        if (known != state_.newestItems.end()) known->second = row.item;
+    }
+}
+
+void LineItemGridTable::forgetEdits(const std::string& itemId) {
+    state_.pendingEdits.erase(itemId);
+    state_.failedEdits.erase(itemId);
+    state_.debounceTimers.erase(itemId);
+    leaveCellWaits_.erase(itemId);
+    if (!state_.inFlightEdits.contains(itemId)) state_.newestItems.erase(itemId);
+}
+
+engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
+    // One save per item: edits that arrive meanwhile go out when it ends.
+    if (const auto saving = state_.inFlightSaves.find(itemId); saving != state_.inFlightSaves.end())
+        return saving->second.future();
+    const vondi::LineItemPtr item = presentItem(itemId);
+    auto onUpdate = settings_.onUpdate;
+    if (!item || !onUpdate) {
+        state_.pendingEdits.erase(itemId);
+        state_.failedEdits.erase(itemId);
+        return engine::makeReadyFuture();
+    }
+    LineItemGridTableState::FieldValues edits;
+    if (auto failed = state_.failedEdits.extract(itemId)) edits = std::move(failed.mapped());
+    if (auto pending = state_.pendingEdits.extract(itemId)) {
+        for (auto& [field, value] : pending.mapped()) edits[field] = std::move(value);
+    }
+    if (auto timer = state_.debounceTimers.find(itemId); timer != state_.debounceTimers.end()) timer->second.cancel();
+    if (edits.empty()) return engine::makeReadyFuture();
+    std::map<std::string, vondi::Json> changes;
+    for (const auto& [field, value] : edits) changes.emplace(field, jsonOf(value));
+
+    const bool shown = alive_ && *alive_;
+    engine::Completer<void> ended;
+    if (shown) {
+        state_.inFlightEdits[itemId] = edits;
+        state_.inFlightSaves[itemId] = ended;
+        ++state_.renderRevision;
+        if (state_.stateManager) state_.stateManager->repaint();
+    }
+    engine::Future<void> save;
+    try {
+        save = onUpdate(item, std::move(changes));
+    } catch (...) {
+        save = engine::makeErrorFuture<void>(std::current_exception());
+    }
+    if (!save.valid()) save = engine::makeReadyFuture();
+    // The save is the owner's: it runs on in the application's scope, which
+    // swallows the failure the owner has already reported.
+    engine::outlivingTheCaller(save);
+    std::weak_ptr<bool> alive = alive_;
+    save.onComplete([this, alive, itemId, save, edits = std::move(edits), ended]() mutable {
+        const bool failed = save.hasError();
+        (void)save.error();
+        save = {};
+        ended.complete();
+        const auto still = alive.lock();
+        if (!still || !*still) return;
+        state_.inFlightEdits.erase(itemId);
+        state_.inFlightSaves.erase(itemId);
+        if (failed) {
+            LineItemGridTableState::FieldValues& retry = state_.failedEdits[itemId];
+            for (auto& [field, value] : edits) retry.emplace(field, std::move(value));
+        }
+        if (!state_.pendingEdits.contains(itemId) && !state_.failedEdits.contains(itemId))
+            state_.newestItems.erase(itemId);
+        if (get_mapped()) synchronizeRows();
+        ++state_.renderRevision;
+        if (state_.stateManager) state_.stateManager->repaint();
+        if (state_.pendingEdits.contains(itemId)) engine::unawaited(sendItem(itemId));
+    });
+    return ended.future();
+}
+
+// --- leaving ---
+
+void LineItemGridTable::installLeaveGuards() {
+    const std::uint64_t pageId = engine::pageIdOf(*this);
+    if (auto router = engine::routerOf(*this); router && pageId) {
+        std::weak_ptr<engine::Router> weak = router;
+        popGuard_ = router->addPopGuard(pageId, [this, weak, pageId] {
+            return allowLeaving([this, weak, pageId] {
+                popGuard_ = {};
+                if (auto r = weak.lock()) r->popPage(pageId);
+            });
+        });
+    }
+    closeGuard_ = engine::ui::addWindowCloseGuard(*this, [this] {
+        return allowLeaving([this] {
+            closeGuard_ = {};
+            if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->close();
+        });
+    });
+}
+
+bool LineItemGridTable::allowLeaving(std::function<void()> leave) {
+    if (state_.allowPop || !editable()) return true;
+    const bool editing = state_.stateManager && state_.stateManager->isEditing();
+    if (!editing && state_.pendingEdits.empty() && state_.inFlightEdits.empty() && state_.failedEdits.empty())
+        return true;
+    // A second request while the run goes on does nothing.
+    if (!state_.popInProgress) engine::unawaited(saveBeforeLeaving(std::move(leave)));
+    return false;
+}
+
+engine::Future<void> LineItemGridTable::nextFrame() {
+    engine::Completer<void> done;
+    leaveFrameWait_ = afterFrame([done] { done.complete(); });
+    if (state_.grid) state_.grid->body().queue_draw();
+    else queue_draw();
+    return done.future();
+}
+
+engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> leave) {
+    if (state_.popInProgress) co_return;
+    state_.popInProgress = true;
+    if (state_.stateManager && state_.stateManager->isEditing()) state_.stateManager->stopEditing(true);
+    co_await nextFrame();
+    for (auto& [id, timer] : state_.debounceTimers) timer.cancel();
+    while (!state_.pendingEdits.empty() || !state_.inFlightSaves.empty()) {
+        std::vector<std::string> pending;
+        for (const auto& [id, edits] : state_.pendingEdits) pending.push_back(id);
+        for (const std::string& id : pending) co_await sendItem(id);
+        std::vector<engine::Future<void>> saving;
+        for (const auto& [id, ended] : state_.inFlightSaves) saving.push_back(ended.future());
+        for (const auto& ended : saving) co_await ended;
+    }
+    state_.popInProgress = false;
+    if (!get_mapped()) co_return;
+    if (!state_.failedEdits.empty()) {
+        BuildContextExtensions::showErrorToast(*this, "Save failed. Retry the line item update.");
+        co_return;
+    }
+    state_.allowPop = true;
+    co_await nextFrame();
+    if (leave) leave();
 }
 
 // --- cells ---
@@ -769,7 +1006,9 @@ void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
         const DataGridRect retry{x, cell.y + (cell.height - 28) / 2, 28, 28};
         paintIcon(paint.cr, "refresh", 18, scheme.error, retry);
         paint.addZone({.name = "line_item_retry_" + id, .rect = retry, .tooltip = "Retry update",
-                       .accessibleLabel = "Retry update"});
+                       .accessibleLabel = "Retry update", .action = [this, id] {
+                           later([this, id] { engine::unawaited(sendItem(id)); });
+                       }});
     }
     if (state_.inFlightEdits.contains(id)) {
         x -= 24;

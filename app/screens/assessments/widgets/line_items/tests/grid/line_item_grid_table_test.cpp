@@ -20,6 +20,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,6 +68,14 @@ protected:
     engine::ui::ToastLayer* toasts = nullptr;
     LineItemGridTable* table = nullptr;
     std::vector<std::string> calls;
+    // Every onUpdate call, held until the test completes or fails it.
+    struct Save {
+        std::string id;
+        std::map<std::string, vondi::Json> changes;
+        engine::Completer<void> done;
+        std::string itemName;
+    };
+    std::vector<Save> saves;
 
     // The estimate: a priced group with two dependencies and two children, then plain items.
     vondi::LineItemPtr group, dep1, dep2, child1, child2, plain, third;
@@ -139,6 +148,10 @@ protected:
         s.onVisibleRowChanged = [this](int row) { calls.push_back("visible " + std::to_string(row)); };
         s.onCitationSelected = [this](const vondi::LineItemCitation& c) { calls.push_back("citation " + c.id); };
         s.onDetails = [this](const vondi::LineItemPtr& line) { calls.push_back("details " + line->id); };
+        s.onUpdate = [this](vondi::LineItemPtr line, std::map<std::string, vondi::Json> changes) {
+            saves.push_back({line->id, std::move(changes), {}, line->name.value_or("")});
+            return saves.back().done.future();
+        };
         return s;
     }
 
