@@ -796,5 +796,273 @@ TEST_F(LineItemGridTableTest, ACallbackThatDestroysTheGridTouchesNothingFreed) {
     EXPECT_FALSE(window);
 }
 
+
+// --- saving ---
+
+// A change map as "field=value" pairs, in key order.
+std::string mapText(const std::map<std::string, vondi::Json>& changes) {
+    std::string out;
+    for (const auto& [field, value] : changes) out += (out.empty() ? "" : " ") + field + "=" + value.dump();
+    return out;
+}
+
+class LineItemGridSavingTest : public LineItemGridTableTest {
+protected:
+    // Types into a cell and leaves it with commit (Tab moves right, Return down).
+    void edit(InputDriver& input, const std::string& row, const std::string& field, const std::string& text,
+              unsigned commit = GDK_KEY_Tab) {
+        input.click(cellPoint(input, row, field));
+        input.key(GDK_KEY_F2);
+        ASSERT_TRUE(grid().stateManager().isEditing()) << row << " " << field;
+        grid().editor().set_text("");
+        input.type(text);
+        input.key(commit);
+        pumpUntilIdle();
+    }
+    void advance(int ms) {
+        clock->advance(std::chrono::milliseconds(ms));
+        pumpUntilIdle();
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const Save& save : saves) out.push_back(save.id + ": " + mapText(save.changes));
+        return out;
+    }
+    using Sent = std::vector<std::string>;
+};
+
+TEST_F(LineItemGridSavingTest, EditsGoOutInOneMapPerItemAfterTheirDebounce) {
+    struct Step {
+        const char* row;
+        const char* field;
+        const char* text;
+        int waitAfter;  // ms advanced after the edit
+    };
+    struct Case {
+        const char* label;
+        bool markup;
+        std::vector<Step> steps;
+        Sent beforeLast;        // sent 1 ms before the last wait ends
+        Sent after;             // sent once it has
+        unsigned finalKey = 0;  // pressed after the steps, instead of the last wait
+    } cases[] = {
+        {"plain: two fields within 180 ms", false,
+         {{"t", "quantity", "3", 100}, {"t", "unitPrice", "4", 180}}, {}, {"t: quantity=3.0 unitPrice=4.0"}},
+        {"priced group waits 2 s over its pricing cells", false,
+         {{"g", "quantity", "5", 500}, {"g", "unit", "m3", 500}, {"g", "unitPrice", "7", 2000}}, {},
+         {"g: quantity=5.0 unit=\"m3\" unitPrice=7.0"}},
+        {"priced group sends on leaving its pricing cells", false,
+         {{"g", "quantity", "5", 500}, {"g", "unit", "m3", 500}, {"g", "unitPrice", "7", 0}}, {},
+         {"g: quantity=5.0 unit=\"m3\" unitPrice=7.0"}, GDK_KEY_Down},
+        {"priced group's name is not pricing", false, {{"g", "name", "Walls", 180}}, {}, {"g: name=\"Walls\""}},
+        {"margin mode", false, {{"t", "margin", "25", 180}}, {}, {"t: margin=0.25"}},
+        {"markup mode", true, {{"t", "margin", "25", 180}}, {}, {"t: margin=0.2"}},
+    };
+    for (const Case& c : cases) {
+        auto s = settings(rows());
+        s.showMarkup = c.markup;
+        show(std::move(s));
+        saves.clear();
+        InputDriver input(*window);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            const bool last = i + 1 == c.steps.size();
+            // The last pricing cell is left by Shift+Tab, onto the unit: still the group's pricing.
+            const bool back = last && std::string(step.field) == "unitPrice";
+            edit(input, step.row, step.field, step.text, back ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab);
+            if (last && !c.finalKey) {
+                advance(step.waitAfter - 1);
+                EXPECT_EQ(sent(), c.beforeLast) << c.label;
+                advance(1);
+            } else if (step.waitAfter) {
+                advance(step.waitAfter);
+                EXPECT_EQ(sent(), Sent{}) << c.label << " step " << i;
+            }
+        }
+        if (c.finalKey) {
+            EXPECT_EQ(sent(), Sent{}) << c.label;
+            // To the next row: the group's pricing is left, and it goes out after the frame.
+            input.key(GDK_KEY_Down);
+            pumpUntil([&] { return !saves.empty(); });
+        }
+        EXPECT_EQ(sent(), c.after) << c.label;
+        for (Save& save : saves) save.done.complete();
+        pumpUntilIdle();
+    }
+}
+
+TEST_F(LineItemGridSavingTest, NothingIsSavedWhereEditsHaveNoWayOut) {
+    auto noUpdate = settings(rows());
+    noUpdate.onUpdate = nullptr;
+    show(std::move(noUpdate));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "9");
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_FALSE(table->state().heldBack("t", "quantity"));
+    // A read-only grid and a dependency header refuse the editor itself.
+    auto readOnly = settings(rows());
+    readOnly.readOnly = true;
+    show(std::move(readOnly));
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_F2);
+    EXPECT_FALSE(grid().stateManager().isEditing());
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(LineItemGridSavingTest, OneSaveAtATimePerItemAndEditsMadeMeanwhileFollow) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"}));
+    EXPECT_TRUE(table->state().inFlightEdits.contains("t"));
+    EXPECT_FALSE(zone("t", "actions", "line_item_progress_t") == std::nullopt);
+    // Another item saves alongside; the same item waits for its save.
+    edit(input, "p", "unit", "kg");
+    edit(input, "t", "unitPrice", "8");
+    advance(500);
+    EXPECT_EQ(sent(), (Sent{"t: quantity=3.0", "p: unit=\"kg\""}));
+    // A list update meanwhile leaves the fields in flight and pending alone.
+    auto updated = rows();
+    third->quantity = 77;
+    third->unitPrice = 66;
+    apply(settings(updated));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(3.0));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "unitPrice"), DataGridValue(8.0));
+    saves[0].done.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(sent(), (Sent{"t: quantity=3.0", "p: unit=\"kg\"", "t: unitPrice=8.0"}));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(77.0));
+    for (Save& save : saves) {
+        if (!save.done.isCompleted()) save.done.complete();
+    }
+    pumpUntilIdle();
+    EXPECT_TRUE(table->state().inFlightEdits.empty());
+    EXPECT_FALSE(zone("t", "actions", "line_item_progress_t"));
+}
+
+TEST_F(LineItemGridSavingTest, FailedSaveOffersRetryThatSendsTheFailedFieldsAgain) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    edit(input, "t", "unit", "m3");
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0 unit=\"m3\""}));
+    saves[0].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    ASSERT_TRUE(zone("t", "actions", "line_item_retry_t"));
+    // The list update does not overwrite failed fields.
+    apply(settings(rows()));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(3.0));
+
+    // Retry sends the failed fields with the pending ones, the ring showing meanwhile.
+    table->state().pendingEdits["t"]["name"] = std::string("Renamed");
+    input.click(centre(input, zone("t", "actions", "line_item_retry_t")->rect));
+    pumpUntilIdle();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(mapText(saves[1].changes), "name=\"Renamed\" quantity=3.0 unit=\"m3\"");
+    EXPECT_TRUE(zone("t", "actions", "line_item_progress_t"));
+    EXPECT_FALSE(zone("t", "actions", "line_item_retry_t"));
+    saves[1].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    ASSERT_TRUE(zone("t", "actions", "line_item_retry_t"));
+
+    // A new edit of another field sends that field alone and ends the retry.
+    edit(input, "t", "unitPrice", "9");
+    EXPECT_FALSE(zone("t", "actions", "line_item_retry_t"));
+    advance(180);
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(mapText(saves[2].changes), "unitPrice=9.0");
+    saves[2].done.complete();
+    pumpUntilIdle();
+}
+
+TEST_F(LineItemGridSavingTest, RowThatLeftIsSavedWithItsNewestItemButADeletedOneIsNot) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "c1", "name", "Renamed child");
+    // The group collapses before the debounce: the child's row goes.
+    auto collapsed = rows();
+    collapsed.erase(collapsed.begin() + 1, collapsed.begin() + 6);
+    auto newer = std::make_shared<vondi::LineItem>(*child1);
+    newer->name = "Newest object";
+    group->childLineItems = {newer, child2};
+    auto s = settings(rows());
+    s.rows[4].item = newer;  // handed over once more before it leaves
+    apply(std::move(s));
+    apply(settings(collapsed));
+    ASSERT_EQ(rowIndex("c1"), -1);
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"c1: name=\"Renamed child\""}));
+    EXPECT_EQ(saves[0].itemName, "Newest object");
+    saves[0].done.complete();
+    pumpUntilIdle();
+}
+
+TEST_F(LineItemGridSavingTest, PendingEditIsSentAfterTheGridIsGoneAndItsEndTouchesNothing) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    edit(input, "p", "quantity", "4");
+    toasts->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    table = nullptr;
+    pumpUntilIdle();
+    ASSERT_EQ(saves.size(), 2u);
+    saves[0].done.complete();
+    saves[1].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    advance(3000);
+    EXPECT_EQ(saves.size(), 2u);
+}
+
+TEST_F(LineItemGridSavingTest, ClosingTheWindowSavesFirstAndStaysOpenWhenTheSaveFails) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(window->get_visible());
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"}));
+    // A second close while the run goes on does nothing more.
+    window->close();
+    pumpUntilIdle();
+    EXPECT_EQ(saves.size(), 1u);
+    saves[0].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    EXPECT_TRUE(window->get_visible());
+    EXPECT_EQ(toastText(), "Save failed. Retry the line item update.");
+    clearToasts();
+
+    // Closing again does not resend the failed values: the toast again.
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return toastText() == "Save failed. Retry the line item update."; }));
+    EXPECT_EQ(saves.size(), 1u);
+    clearToasts();
+    // Retried and saved: the next close goes through.
+    input.click(centre(input, zone("t", "actions", "line_item_retry_t")->rect));
+    ASSERT_TRUE(pumpUntil([&] { return saves.size() == 2; }));
+    saves[1].done.complete();
+    pumpUntilIdle();
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
+}
+
+TEST_F(LineItemGridSavingTest, ClosingWithNothingToSaveOrNoWayToSaveClosesAtOnce) {
+    for (int variant = 0; variant < 3; ++variant) {
+        auto s = settings(rows());
+        if (variant == 1) s.readOnly = true;
+        if (variant == 2) s.onUpdate = nullptr;
+        show(std::move(s));
+        if (variant == 2) table->state().pendingEdits["t"]["quantity"] = 3.0;
+        window->close();
+        pumpUntilIdle();
+        EXPECT_FALSE(window->get_visible()) << variant;
+        window->show_all();
+        pumpUntilIdle();
+    }
+}
+
 }  // namespace
 }  // namespace quillory
