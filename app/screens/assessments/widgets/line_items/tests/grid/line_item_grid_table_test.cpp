@@ -5,6 +5,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/state/container.h"
 #include "engine/ui/toast_layer.h"
 #include "plugins/clipboard/client/clipboard.h"
@@ -1060,6 +1062,66 @@ TEST_F(LineItemGridSavingTest, ClosingWithNothingToSaveOrNoWayToSaveClosesAtOnce
         pumpUntilIdle();
         EXPECT_FALSE(window->get_visible()) << variant;
         window->show_all();
+        pumpUntilIdle();
+    }
+}
+
+
+TEST_F(LineItemGridSavingTest, BackSavesFirstThenTheRouteClosesAndAFailureKeepsIt) {
+    struct Case {
+        const char* label;
+        bool readOnly, withUpdate, fail;
+        bool closesAtOnce;
+    } cases[] = {
+        {"saved", false, true, false, false},
+        {"save fails", false, true, true, false},
+        {"read-only", true, true, false, true},
+        {"no onUpdate", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        saves.clear();
+        auto router = std::make_shared<engine::Router>(engine::RouterConfig{
+            .routes = {engine::Route{.path = "/",
+                                     .builder = [](const engine::PageContext&) -> Gtk::Widget* {
+                                         return Gtk::manage(new Gtk::Label("list"));
+                                     }},
+                       engine::Route{.path = "/grid", .builder = [&](const engine::PageContext& context) -> Gtk::Widget* {
+                                         auto s = settings(rows());
+                                         s.readOnly = c.readOnly;
+                                         if (!c.withUpdate) s.onUpdate = nullptr;
+                                         table = Gtk::manage(new LineItemGridTable(context.ref, std::move(s)));
+                                         return table;
+                                     }}}});
+        toasts->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        window->show_all();
+        engine::unawaited(router->push("/grid"));
+        ASSERT_TRUE(pumpUntil([&] { return table && table->get_mapped(); })) << c.label;
+        pumpUntilIdle();
+        table->state().pendingEdits["t"]["quantity"] = 3.0;
+        const bool popped = router->pop();
+        pumpUntilIdle();
+        if (c.closesAtOnce) {
+            EXPECT_TRUE(popped) << c.label;
+            EXPECT_EQ(router->location(), "/") << c.label;
+            continue;
+        }
+        EXPECT_FALSE(popped) << c.label;
+        ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); })) << c.label;
+        // A second back while the run goes on does nothing.
+        EXPECT_FALSE(router->pop()) << c.label;
+        pumpUntilIdle();
+        ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"})) << c.label;
+        if (c.fail) saves[0].done.completeError(std::runtime_error("offline"));
+        else saves[0].done.complete();
+        if (c.fail) {
+            ASSERT_TRUE(pumpUntil([&] { return toastText() == "Save failed. Retry the line item update."; }));
+            EXPECT_EQ(router->location(), "/grid") << c.label;
+            clearToasts();
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return router->location() == "/"; })) << c.label;
+        }
+        table = nullptr;
+        toasts->setContent(*Gtk::manage(new Gtk::Label("none")));
         pumpUntilIdle();
     }
 }
