@@ -3,13 +3,16 @@
 #include "app/core/build_context_extensions.h"
 #include "app/models/twin_lit_style.h"
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grid_paste.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
 #include "engine/async/task_scope.h"
+#include "engine/embedding/method_channel.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/close_guard.h"
 #include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <glib.h>
@@ -328,8 +331,10 @@ void LineItemGridTable::buildGrid() {
     config.copyText = [](std::string text) { engine::unawaited(clipboard::setText(std::move(text))); };
     config.onLoaded = [this](engine::ui::DataGrid& grid) { onLoaded(grid); };
     config.onValidationFailed = [this](const DataGridRow&, const std::string&, const std::string& message) {
+        if (pasting_ && std::exchange(pasteRefused_, true)) return;
         BuildContextExtensions::showErrorToast(*this, message);
     };
+    config.shortcuts = shortcuts();
     config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) { onCellChanged(change); };
     config.onBeforeCurrentCellChange = [this](std::optional<engine::ui::DataGridCellPosition> from,
                                               std::optional<engine::ui::DataGridCellPosition> to) {
@@ -789,6 +794,212 @@ engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> 
     if (leave) leave();
 }
 
+// --- row menu, keys and paste ---
+
+namespace {
+
+// The error's own message: an ApiError's message, else its text.
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const vondi::ApiError& api) {
+        return api.message();
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+}  // namespace
+
+std::vector<engine::ui::DataGridMenuEntry> LineItemGridTable::rowMenu(const vondi::LineItemPtr& item) {
+    std::vector<engine::ui::DataGridMenuEntry> entries;
+    auto add = [&](const std::string& value, const std::string& label, std::function<void()> action) {
+        // After the menu has closed: the callback may rebuild or drop the grid.
+        entries.push_back({.name = "line_item_menu_" + value, .label = label,
+                           .action = [this, action = std::move(action)] { later(action); }});
+    };
+    const bool writable = !settings_.readOnly;
+    add("details", "Details", [this, item] {
+        if (auto callback = settings_.onDetails) callback(item);
+    });
+    if (settings_.onEdit) add("edit", "Edit", [this, item] {
+            if (auto callback = settings_.onEdit) callback(item);
+        });
+    if (settings_.onInsert && writable) {
+        add("above", "Insert above", [this, item] { insert(item, false, false); });
+        add("below", "Insert below", [this, item] { insert(item, true, false); });
+        add("child", "Add child", [this, item] { insert(item, true, true); });
+    }
+    if (settings_.onMove && writable) {
+        add("move_up", "Move up", [this, item] {
+            if (auto callback = settings_.onMove) callback(item, false);
+        });
+        add("move_down", "Move down", [this, item] {
+            if (auto callback = settings_.onMove) callback(item, true);
+        });
+    }
+    if (settings_.onMoveToParent && writable) add("move_parent", "Move to parent", [this, item] {
+            if (auto callback = settings_.onMoveToParent) callback(item);
+        });
+    if (settings_.onDelete && writable) add("delete", "Delete", [this, item] { deleteItem(item); });
+    return entries;
+}
+
+void LineItemGridTable::insert(const vondi::LineItemPtr& item, bool below, bool child) {
+    auto onInsert = settings_.onInsert;
+    if (!onInsert || !item) return;
+    engine::Future<vondi::LineItemPtr> created;
+    try {
+        created = onInsert(item, below, child);
+    } catch (...) {
+        created = engine::makeErrorFuture<vondi::LineItemPtr>(std::current_exception());
+    }
+    if (!created.valid()) return;
+    engine::outlivingTheCaller(created);
+    std::weak_ptr<bool> alive = alive_;
+    created.onComplete([this, alive, created]() mutable {
+        const std::exception_ptr error = created.error();
+        vondi::LineItemPtr made = error ? nullptr : created.value();
+        created = {};
+        const auto still = alive.lock();
+        if (!still || !*still || !get_mapped()) return;
+        if (error) {
+            BuildContextExtensions::showErrorToast(*this, "Failed to insert line item: " + errorText(error));
+            return;
+        }
+        if (made) focusRowWhenPresent(made->id);
+    });
+}
+
+void LineItemGridTable::deleteItem(const vondi::LineItemPtr& item) {
+    auto onDelete = settings_.onDelete;
+    if (!onDelete || !item) return;
+    // Asked for its deletion: what was typed into it is given up.
+    forgetEdits(item->id);
+    onDelete(item);
+}
+
+vondi::LineItemPtr LineItemGridTable::currentKeyItem() const {
+    if (settings_.readOnly || !state_.stateManager) return nullptr;
+    const auto cell = state_.stateManager->currentCell();
+    const auto& rows = state_.stateManager->rows();
+    if (!cell || cell->row < 0 || cell->row >= static_cast<int>(rows.size())) return nullptr;
+    const LineItemTableRowData& data = lineItemRowDataOf(*rows[cell->row]);
+    return data.isDependencyHeader ? nullptr : data.item;
+}
+
+std::vector<engine::ui::DataGridShortcut> LineItemGridTable::shortcuts() {
+    const auto control = Gdk::CONTROL_MASK;
+    const auto controlShift = Gdk::CONTROL_MASK | Gdk::SHIFT_MASK;
+    auto insertBelow = [this] {
+        vondi::LineItemPtr item = settings_.onInsert ? currentKeyItem() : nullptr;
+        if (!item) return false;
+        insert(item, true, false);
+        return true;
+    };
+    auto remove = [this] {
+        vondi::LineItemPtr item = settings_.onDelete ? currentKeyItem() : nullptr;
+        if (!item) return false;
+        later([this, item] { deleteItem(item); });
+        return true;
+    };
+    auto paste = [this] {
+        pasteFromKeyboard();
+        return true;
+    };
+    // With Shift held most layouts give "plus" for the "=" key; the grid matches the
+    // Meta modifier as Control, and Super is the other Cmd.
+    return {{GDK_KEY_plus, controlShift, insertBelow},
+            {GDK_KEY_equal, controlShift, insertBelow},
+            {GDK_KEY_minus, control, remove},
+            {GDK_KEY_v, control, paste},
+            {GDK_KEY_v, Gdk::SUPER_MASK, paste}};
+}
+
+void LineItemGridTable::pasteFromKeyboard() {
+    if (!editable() || !state_.stateManager) return;
+    const auto cell = state_.stateManager->currentCell();
+    if (!cell || cell->row < 0 || cell->column < 0) return;
+    engine::Future<std::optional<std::string>> read;
+    try {
+        read = clipboard::getText();
+    } catch (...) {
+        read = engine::makeErrorFuture<std::optional<std::string>>(std::current_exception());
+    }
+    std::weak_ptr<bool> alive = alive_;
+    read.onComplete([this, alive, read]() mutable {
+        const std::exception_ptr error = read.error();
+        std::optional<std::string> text = error ? std::nullopt : read.value();
+        read = {};
+        if (error) {
+            std::string code;
+            try {
+                std::rethrow_exception(error);
+            } catch (const engine::PlatformException& platform) {
+                code = platform.code();
+            } catch (const std::exception& other) {
+                code = other.what();
+            } catch (...) {
+            }
+            g_message("Clipboard paste unavailable: %s", code.c_str());
+            return;
+        }
+        const auto still = alive.lock();
+        if (!still || !*still || !text || text->empty()) return;
+        applyPaste(*text);
+    });
+}
+
+void LineItemGridTable::applyPaste(const std::string& text) {
+    if (!editable() || !state_.stateManager) return;
+    engine::ui::DataGridStateManager& manager = *state_.stateManager;
+    const auto cell = manager.currentCell();
+    const auto& rows = manager.rows();
+    if (!cell || cell->row < 0 || cell->row >= static_cast<int>(rows.size())) return;
+    std::vector<std::string> fields;
+    for (const DataGridColumn& column : manager.columns()) fields.push_back(column.field);
+    LineItemGridPastePlan plan = planLineItemGridPaste(text, fields, cell->column,
+                                                       static_cast<int>(rows.size()) - cell->row, settings_.showMarkup);
+    if (!plan.error && !plan.newRows.empty() && !settings_.onPasteRows) plan.error = "Row creation is unavailable here";
+    if (plan.error) {
+        BuildContextExtensions::showErrorToast(*this, "Paste failed: " + *plan.error);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (!plan.existingLines.empty()) {
+        pasting_ = true;
+        pasteRefused_ = false;
+        if (manager.isEditing()) manager.stopEditing(true);
+        manager.pasteBlock(plan.existingLines);
+        if (alive.expired()) return;
+        pasting_ = false;
+    }
+    if (plan.newRows.empty()) return;
+    vondi::LineItemPtr anchor;
+    for (auto row = settings_.rows.rbegin(); row != settings_.rows.rend() && !anchor; ++row) {
+        if (!row->isDependencyHeader) anchor = row->item;
+    }
+    if (!anchor) return;
+    auto onPasteRows = settings_.onPasteRows;
+    engine::Future<void> made;
+    try {
+        made = onPasteRows(anchor, std::move(plan.newRows));
+    } catch (...) {
+        made = engine::makeErrorFuture<void>(std::current_exception());
+    }
+    if (!made.valid()) return;
+    engine::outlivingTheCaller(made);
+    made.onComplete([this, alive, made]() mutable {
+        const std::exception_ptr error = made.error();
+        made = {};
+        const auto still = alive.lock();
+        if (!error || !still || !*still || !get_mapped()) return;
+        BuildContextExtensions::showErrorToast(*this, "Paste failed: " + errorText(error));
+    });
+}
+
 // --- cells ---
 
 void LineItemGridTable::renderPlain(DataGridCellPaint& paint) {
@@ -991,11 +1202,7 @@ void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
     const DataGridRect menu{x, cell.y + (cell.height - 28) / 2, 28, 28};
     paintIcon(paint.cr, "more_vert", 18, scheme.onSurfaceVariant, menu);
     std::vector<engine::ui::DataGridMenuEntry> entries;
-    if (paint.zones) {
-        entries.push_back({.name = "line_item_menu_details", .label = "Details", .action = [this, item = data.item] {
-                               if (auto callback = settings_.onDetails) callback(item);
-                           }});
-    }
+    if (paint.zones) entries = rowMenu(data.item);
     paint.addZone({.name = "line_item_actions_" + id,
                    .rect = menu,
                    .tooltip = "Line item actions",

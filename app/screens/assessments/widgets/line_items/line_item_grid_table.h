@@ -182,6 +182,15 @@ private:
     void rememberNewestItems();
     void forgetEdits(const std::string& itemId);
     engine::Future<void> saveBeforeLeaving(std::function<void()> leave);
+    // The row menu's and the keys' actions.
+    void insert(const vondi::LineItemPtr& item, bool below, bool child);
+    void deleteItem(const vondi::LineItemPtr& item);
+    // The current row's item when it may take an insert or delete by key.
+    vondi::LineItemPtr currentKeyItem() const;
+    std::vector<engine::ui::DataGridShortcut> shortcuts();
+    void pasteFromKeyboard();
+    void applyPaste(const std::string& text);
+    std::vector<engine::ui::DataGridMenuEntry> rowMenu(const vondi::LineItemPtr& item);
     engine::Future<void> nextFrame();
     void installLeaveGuards();
     void later(std::function<void()> action);
@@ -202,6 +211,8 @@ private:
     engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_, leaveFrameWait_;
     engine::Subscription popGuard_, closeGuard_;
     std::unordered_map<std::string, engine::Subscription> leaveCellWaits_;
+    // While the grid's own paste writes cells: the first refusal alone is shown.
+    bool pasting_ = false, pasteRefused_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
