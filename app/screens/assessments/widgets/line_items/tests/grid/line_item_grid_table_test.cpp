@@ -5,6 +5,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
+#include "engine/embedding/method_channel.h"
+#include "vondi_common/api/api_error.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/container.h"
@@ -1124,6 +1126,331 @@ TEST_F(LineItemGridSavingTest, BackSavesFirstThenTheRouteClosesAndAFailureKeepsI
         toasts->setContent(*Gtk::manage(new Gtk::Label("none")));
         pumpUntilIdle();
     }
+}
+
+
+// --- row menu, keys and paste ---
+
+// The clipboard as the test sets it: a text, none, or a platform error.
+class FakeClipboard : public clipboard::ClipboardPlatform {
+public:
+    std::optional<std::string> text;
+    bool fails = false;
+    engine::Future<void> setText(std::string given) override {
+        text = std::move(given);
+        return engine::makeReadyFuture();
+    }
+    engine::Future<std::optional<std::string>> getText() override {
+        if (fails)
+            return engine::makeErrorFuture<std::optional<std::string>>(
+                engine::PlatformException("unavailable", std::nullopt, {}));
+        return engine::makeReadyFuture(text);
+    }
+};
+
+class LineItemGridActionsTest : public LineItemGridSavingTest {
+protected:
+    struct Insert {
+        std::string id;
+        bool below, child;
+        engine::Completer<vondi::LineItemPtr> done;
+    };
+    std::vector<Insert> inserts;
+    struct Pasted {
+        std::string anchor;
+        std::vector<std::map<std::string, std::string>> rows;
+        engine::Completer<void> done;
+    };
+    std::vector<Pasted> pasted;
+    std::shared_ptr<FakeClipboard> clip = std::make_shared<FakeClipboard>();
+
+    void SetUp() override {
+        LineItemGridSavingTest::SetUp();
+        if (IsSkipped()) return;
+        clipboard::ClipboardPlatform::setInstance(clip);
+    }
+    LineItemGridTableSettings full() {
+        auto s = settings(rows());
+        s.onInsert = [this](vondi::LineItemPtr line, bool below, bool child) {
+            inserts.push_back({line->id, below, child, {}});
+            return inserts.back().done.future();
+        };
+        s.onDelete = [this](const vondi::LineItemPtr& line) { calls.push_back("delete " + line->id); };
+        s.onEdit = [this](const vondi::LineItemPtr& line) { calls.push_back("edit " + line->id); };
+        s.onMove = [this](const vondi::LineItemPtr& line, bool down) {
+            calls.push_back("move " + line->id + (down ? " down" : " up"));
+        };
+        s.onMoveToParent = [this](const vondi::LineItemPtr& line) { calls.push_back("parent " + line->id); };
+        s.onPasteRows = [this](vondi::LineItemPtr anchor, std::vector<std::map<std::string, std::string>> list) {
+            pasted.push_back({anchor->id, std::move(list), {}});
+            return pasted.back().done.future();
+        };
+        return s;
+    }
+    std::vector<std::string> menuNames(const std::string& row) {
+        std::vector<std::string> names;
+        const auto actions = zone(row, "actions", "line_item_actions_" + row);
+        for (const auto& entry : actions->menu) names.push_back(entry.name);
+        return names;
+    }
+};
+
+TEST_F(LineItemGridActionsTest, RowMenuOffersWhatTheCallbacksAllowInOrder) {
+    using Names = std::vector<std::string>;
+    const Names all = {"line_item_menu_details", "line_item_menu_edit",      "line_item_menu_above",
+                       "line_item_menu_below",   "line_item_menu_child",     "line_item_menu_move_up",
+                       "line_item_menu_move_down", "line_item_menu_move_parent", "line_item_menu_delete"};
+    struct Case {
+        const char* label;
+        bool readOnly;
+        bool strip;  // no callbacks beyond onDetails
+        Names names;
+    } cases[] = {
+        {"all", false, false, all},
+        {"read-only", true, false, {"line_item_menu_details", "line_item_menu_edit"}},
+        {"details only", false, true, {"line_item_menu_details"}},
+    };
+    for (const Case& c : cases) {
+        auto s = c.strip ? settings(rows()) : full();
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        EXPECT_EQ(menuNames("t"), c.names) << c.label;
+    }
+    show(full());
+    // Each entry reaches its callback with its arguments.
+    const std::vector<std::string> expected = {"details t", "edit t",    "", "", "",
+                                               "move t up", "move t down", "parent t", "delete t"};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        calls.clear();
+        const auto actions = zone("t", "actions", "line_item_actions_t");
+        for (const auto& entry : actions->menu) {
+            if (entry.name == all[i]) entry.action();
+        }
+        pumpUntilIdle();
+        if (!expected[i].empty()) EXPECT_EQ(calls, (std::vector<std::string>{expected[i]})) << all[i];
+    }
+    ASSERT_EQ(inserts.size(), 3u);
+    EXPECT_EQ((std::vector<bool>{inserts[0].below, inserts[0].child, inserts[1].below, inserts[1].child,
+                                 inserts[2].below, inserts[2].child}),
+              (std::vector<bool>{false, false, true, false, true, true}));
+    for (Insert& insert : inserts) insert.done.complete(nullptr);
+    pumpUntilIdle();
+    // The menu itself, opened and chosen by pointer.
+    InputDriver input(*window);
+    input.click(centre(input, zone("t", "actions", "line_item_actions_t")->rect));
+    Gtk::Widget* move = testing_support::findByName(grid(), "line_item_menu_move_down");
+    ASSERT_TRUE(move);
+    ASSERT_TRUE(pumpUntil([&] { return move->get_mapped(); }));
+    calls.clear();
+    testing_support::tap(*move);
+    pumpUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"move t down"}));
+}
+
+TEST_F(LineItemGridActionsTest, InsertFocusesTheNewRowOrSaysWhyItFailed) {
+    show(full());
+    InputDriver input(*window);
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_TRUE(inserts[0].below);
+    EXPECT_FALSE(inserts[0].child);
+    inserts[0].done.complete(priced("n1", 1, 1));
+    pumpUntilIdle();
+    EXPECT_FALSE(grid().stateManager().isEditing());
+    // The new row arrives one synchronisation later.
+    auto withNew = full();
+    withNew.rows.push_back(rowOf(priced("n1", 1, 1)));
+    apply(std::move(withNew));
+    ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("n1"), 0}));
+    grid().stateManager().stopEditing(false);
+
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_equal, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 2u);
+    inserts[1].done.completeError(vondi::ApiError("Parent is locked"));
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "Failed to insert line item: Parent is locked");
+    clearToasts();
+
+    // Gone before the reply: nothing.
+    input.key(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 3u);
+    toasts->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    table = nullptr;
+    pumpUntilIdle();
+    inserts[2].done.completeError(std::runtime_error("late"));
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "");
+}
+
+TEST_F(LineItemGridActionsTest, InsertAndDeleteKeysActOnlyWhereAllowedAndRepeat) {
+    struct Case {
+        const char* label;
+        const char* row;
+        bool readOnly, withCallbacks;
+        std::size_t inserts;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"item, held keys repeat", "t", false, true, 2, {"delete t", "delete t"}},
+        {"dependency header", "g:dependencies", false, true, 0, {}},
+        {"read-only", "t", true, true, 0, {}},
+        {"no callbacks", "t", false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto s = c.withCallbacks ? full() : settings(rows());
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        inserts.clear();
+        calls.clear();
+        InputDriver input(*window);
+        input.click(cellPoint(input, c.row, "quantity"));
+        pumpUntilIdle();
+        calls.clear();
+        // GTK repeats a held key as further presses without a release.
+        input.keyPress(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyPress(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyRelease(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyPress(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.keyPress(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.keyRelease(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.releaseKeys();
+        pumpUntilIdle();
+        EXPECT_EQ(inserts.size(), c.inserts) << c.label;
+        EXPECT_EQ(calls, c.calls) << c.label;
+        for (Insert& insert : inserts) insert.done.complete(nullptr);
+        pumpUntilIdle();
+    }
+    // Other keys keep their meaning.
+    show(full());
+    InputDriver input(*window);
+    input.click(cellPoint(input, "p", "quantity"));
+    input.key(GDK_KEY_Down);
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("t"), column("quantity")}));
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("t"), column("unit")}));
+}
+
+TEST_F(LineItemGridActionsTest, DeletedItemGivesUpItsPendingEdit) {
+    show(full());
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "9", GDK_KEY_ISO_Left_Tab);
+    input.key(GDK_KEY_minus, Gdk::CONTROL_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(calls.back(), "delete t");
+    // The list drops the row.
+    auto s = full();
+    s.rows.pop_back();
+    apply(std::move(s));
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(LineItemGridActionsTest, PasteFillsRowsDownwardsAndTheRestBecomeNewItems) {
+    using Maps = std::vector<std::map<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        const char* field;  // the current cell, on row "t"
+        const char* text;
+        bool markup = false;
+        Maps newRows = {};
+        std::string tEdits = "";  // t's pending edits afterwards
+        std::string toast = "";
+        bool noPasteRows = false;
+        bool pasteFails = false;
+    } cases[] = {
+        {"three lines", "name", "A\t2\nB\t3\tm\nC", false, {{{"name", "B"}, {"quantity", "3"}, {"unit", "m"}}, {{"name", "C"}}},
+         "name=\"A\" quantity=2.0"},
+        {"a bad new row changes nothing", "name", "A\nB\t1\tm\t4\t\t\t-5", false, {}, "",
+         "Paste failed: Negative cost: -5"},
+        {"trailing break", "name", "X\nY\n", false, {{{"name", "Y"}}}, "name=\"X\""},
+        {"tabs skipped, spaces a default item", "name", "X\n\t\t\n   \n", false, {{}}, "name=\"X\""},
+        {"thousands", "quantity", "5\n1,250", false, {{{"quantity", "1250"}}}, "quantity=5.0"},
+        {"margin out of range", "margin", "10\n150", false, {}, "", "Paste failed: Invalid margin: 150"},
+        {"markup", "margin", "10\n25", true, {{{"margin", "0.2"}}}, "margin=0.09090909090909091"},
+        {"not a number", "unitPrice", "1\nabc", false, {}, "", "Paste failed: Invalid unitPrice value: abc"},
+        {"CRLF", "name", "A\r\nB\r\n", false, {{{"name", "B"}}}, "name=\"A\""},
+        {"beyond the last column", "cost", "1\n2\t3\t4", false, {{{"cost", "2"}}}, "cost=1.0"},
+        {"sources skipped", "unitPrice", "1\n2\t9\t30", false, {{{"margin", "0.3"}, {"unitPrice", "2"}}},
+         "unitPrice=1.0"},
+        {"no row creation", "name", "A\nB", false, {}, "", "Paste failed: Row creation is unavailable here", true},
+        {"creation fails", "name", "A\nB", false, {{{"name", "B"}}}, "name=\"A\"", "Paste failed: Anchor is gone",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        auto s = full();
+        s.showMarkup = c.markup;
+        if (c.noPasteRows) s.onPasteRows = nullptr;
+        show(std::move(s));
+        pasted.clear();
+        clip->text = c.text;
+        InputDriver input(*window);
+        input.click(cellPoint(input, "t", c.field));
+        input.key(GDK_KEY_v, Gdk::CONTROL_MASK);
+        pumpUntilIdle();
+        if (c.newRows.empty()) {
+            EXPECT_TRUE(pasted.empty()) << c.label;
+        } else {
+            ASSERT_EQ(pasted.size(), 1u) << c.label;
+            EXPECT_EQ(pasted[0].anchor, "t") << c.label;
+            EXPECT_EQ(pasted[0].rows, c.newRows) << c.label;
+            if (c.pasteFails) pasted[0].done.completeError(vondi::ApiError("Anchor is gone"));
+            else pasted[0].done.complete();
+            pumpUntilIdle();
+        }
+        const auto edits = table->state().pendingEdits.find("t");
+        std::map<std::string, vondi::Json> json;
+        if (edits != table->state().pendingEdits.end()) {
+            for (const auto& [field, value] : edits->second) {
+                if (const double* number = std::get_if<double>(&value)) json[field] = vondi::Json(*number);
+                else json[field] = vondi::Json(std::get<std::string>(value));
+            }
+        }
+        EXPECT_EQ(mapText(json), c.tEdits) << c.label;
+        EXPECT_EQ(toastText(), c.toast) << c.label;
+        clearToasts();
+    }
+}
+
+TEST_F(LineItemGridActionsTest, PasteDoesNothingWithoutTextCellOrWayToWrite) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> text;
+        bool fails, readOnly, noCell, meta;
+    } cases[] = {
+        {"empty clipboard", "", false, false, false, false},
+        {"no text", std::nullopt, false, false, false, false},
+        {"clipboard error", "A\nB", true, false, false, false},
+        {"read-only", "A\nB", false, true, false, false},
+        {"no current cell", "A\nB", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        auto s = full();
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        pasted.clear();
+        clip->text = c.text;
+        clip->fails = c.fails;
+        InputDriver input(*window);
+        if (!c.noCell) input.click(cellPoint(input, "t", "name"));
+        else grid().body().grab_focus();
+        input.key(GDK_KEY_v, Gdk::CONTROL_MASK);
+        pumpUntilIdle();
+        EXPECT_TRUE(pasted.empty()) << c.label;
+        EXPECT_FALSE(table->state().pendingEdits.contains("t")) << c.label;
+        EXPECT_EQ(toastText(), "") << c.label;
+    }
+    clip->fails = false;
+    // Cmd+V (Super) pastes as Ctrl+V does, and a block into existing rows shows the first refusal alone.
+    show(full());
+    clip->text = "-1\n-2";
+    InputDriver input(*window);
+    input.click(cellPoint(input, "p", "cost"));
+    input.key(GDK_KEY_v, Gdk::SUPER_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "Cost cannot be negative");
+    EXPECT_EQ(testing_support::findAllByName(*window, "toast-text").size(), 1u);
 }
 
 }  // namespace
