@@ -13,6 +13,7 @@
 #include "engine/ui/close_guard.h"
 #include "plugins/clipboard/client/clipboard.h"
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/utils/preferences.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <glib.h>
@@ -197,6 +198,8 @@ LineItemGridTable::LineItemGridTable(engine::Ref ref, LineItemGridTableSettings 
 LineItemGridTable::~LineItemGridTable() {
     *alive_ = false;
     alive_.reset();
+    widthListener_ = {};
+    widthSaveTimer_.cancel();
     popGuard_ = {};
     closeGuard_ = {};
     state_.debounceTimers.clear();
@@ -209,6 +212,7 @@ LineItemGridTable::~LineItemGridTable() {
 void LineItemGridTable::initState() {
     buildColumns();
     rebuildRows();
+    loadColumnWidths();
 }
 
 void LineItemGridTable::onMount() { installLeaveGuards(); }
@@ -301,6 +305,7 @@ void LineItemGridTable::buildGrid() {
     if (state_.grid) {
         scrollListener_ = {};
         changeListener_ = {};
+        widthListener_ = {};
         engine::ui::DataGrid* old = state_.grid;
         state_.grid = nullptr;
         state_.stateManager = nullptr;
@@ -370,12 +375,15 @@ void LineItemGridTable::buildGrid() {
 void LineItemGridTable::onLoaded(engine::ui::DataGrid& grid) {
     scrollListener_ = {};
     changeListener_ = {};
+    widthListener_ = {};
     state_.stateManager = &grid.stateManager();
     ++state_.loadCount;
     scrollListener_ = grid.stateManager().addScrollListener([this](double offset) {
         if (!state_.stateManager || state_.stateManager->scrollPositionCount() != 1) return;
         if (auto callback = settings_.onVisibleRowChanged) callback(static_cast<int>(std::floor(offset / kRowHeight)));
     });
+    widthListener_ = grid.stateManager().addListener([this] { captureColumnWidths(); });
+    applyColumnWidths();
     runFocusStep();
 }
 
@@ -792,6 +800,85 @@ engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> 
     state_.allowPop = true;
     co_await nextFrame();
     if (leave) leave();
+}
+
+// --- column widths ---
+
+std::map<std::string, double> LineItemGridTable::readColumnWidths(std::string_view text,
+                                                                  const std::vector<DataGridColumn>& columns) {
+    std::map<std::string, double> widths;
+    try {
+        const vondi::Json stored = vondi::Json::parse(text);
+        if (!stored.is_object()) return {};
+        for (const DataGridColumn& column : columns) {
+            const auto found = stored.find(column.field);
+            if (found == stored.end()) continue;
+            if (!found->is_number()) return {};
+            const double width = found->get<double>();
+            // A damaged value must not push the other columns out of reach.
+            if (!std::isfinite(width) || width < column.minWidth || width > kMaxColumnWidth) continue;
+            widths[column.field] = width;
+        }
+    } catch (...) {
+        return {};
+    }
+    return widths;
+}
+
+void LineItemGridTable::loadColumnWidths() {
+    engine::Future<std::optional<std::string>> read;
+    try {
+        read = vondi::Preferences::instance()->getString(kColumnWidthsKey);
+    } catch (...) {
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    read.onComplete([this, alive, read]() mutable {
+        const std::exception_ptr error = read.error();
+        std::optional<std::string> text = error ? std::nullopt : read.value();
+        read = {};
+        const auto still = alive.lock();
+        if (!still || !*still || !text) return;
+        for (auto& [field, width] : readColumnWidths(*text, state_.columns)) state_.columnWidths[field] = width;
+        applyColumnWidths();
+    });
+}
+
+void LineItemGridTable::applyColumnWidths() {
+    engine::ui::DataGrid* grid = state_.grid;
+    const bool loaded = grid && grid->loaded() && state_.stateManager;
+    const std::vector<DataGridColumn>& columns = loaded ? state_.stateManager->columns() : state_.columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto width = state_.columnWidths.find(columns[i].field);
+        if (width == state_.columnWidths.end() || width->second == columns[i].width) continue;
+        const double target = width->second;
+        if (loaded) {
+            state_.stateManager->resizeColumn(static_cast<int>(i), target - columns[i].width);
+        } else {
+            state_.columns[i].width = target;
+            if (grid) grid->setColumnWidth(static_cast<int>(i), target);
+        }
+    }
+}
+
+void LineItemGridTable::captureColumnWidths() {
+    if (!state_.stateManager) return;
+    bool changed = false;
+    for (const DataGridColumn& column : state_.stateManager->columns()) {
+        double& remembered = state_.columnWidths.try_emplace(column.field, -1).first->second;
+        if (remembered == column.width) continue;
+        remembered = column.width;
+        changed = true;
+    }
+    if (!changed) return;
+    widthSaveTimer_.start(std::chrono::milliseconds(300), [this] {
+        vondi::Json widths = vondi::Json::object();
+        for (const auto& [field, width] : state_.columnWidths) widths[field] = width;
+        try {
+            engine::outlivingTheCaller(vondi::Preferences::instance()->setString(kColumnWidthsKey, widths.dump()));
+        } catch (...) {
+        }
+    });
 }
 
 // --- row menu, keys and paste ---

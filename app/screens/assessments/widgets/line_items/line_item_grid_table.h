@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -157,6 +158,13 @@ public:
     static double normalised(double value);
     // The display margin: m × 100, or in markup m ÷ (1 − m) × 100 (0 when 1 − m ≤ 0).
     static double displayMargin(std::optional<double> margin, bool showMarkup);
+    // The remembered widths in a stored preference text: a JSON object of field
+    // key → width, each kept when finite, at least the column's minimum and at
+    // most kMaxColumnWidth; anything unreadable gives none at all.
+    static std::map<std::string, double> readColumnWidths(std::string_view text,
+                                                          const std::vector<engine::ui::DataGridColumn>& columns);
+    static constexpr double kMaxColumnWidth = 4000;
+    static constexpr const char* kColumnWidthsKey = "line_item_table_column_widths_v1";
     // The stored margin fraction for a typed percentage: p ÷ 100, or in markup p′ ÷ (1 + p′).
     static double storedMargin(double percent, bool showMarkup);
 
@@ -193,6 +201,9 @@ private:
     std::vector<engine::ui::DataGridMenuEntry> rowMenu(const vondi::LineItemPtr& item);
     engine::Future<void> nextFrame();
     void installLeaveGuards();
+    void loadColumnWidths();
+    void applyColumnWidths();
+    void captureColumnWidths();
     void later(std::function<void()> action);
     engine::ui::DataGridRowPtr makeGridRow(const LineItemTableRowData& row, const std::string& gridId);
     std::vector<std::string> gridIdsFor(const std::vector<LineItemTableRowData>& rows);
@@ -209,7 +220,8 @@ private:
     Gtk::Box gridHolder_{Gtk::ORIENTATION_VERTICAL};
     // Apart, so that a settings change waiting for its frame never cancels a pending focus.
     engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_, leaveFrameWait_;
-    engine::Subscription popGuard_, closeGuard_;
+    engine::Subscription popGuard_, closeGuard_, widthListener_;
+    engine::Timer widthSaveTimer_;
     std::unordered_map<std::string, engine::Subscription> leaveCellWaits_;
     // While the grid's own paste writes cells: the first refusal alone is shown.
     bool pasting_ = false, pasteRefused_ = false;

@@ -7,6 +7,7 @@
 #include "engine/async/clock.h"
 #include "engine/embedding/method_channel.h"
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/utils/preferences.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/container.h"
@@ -72,6 +73,7 @@ protected:
     engine::ui::ToastLayer* toasts = nullptr;
     LineItemGridTable* table = nullptr;
     std::vector<std::string> calls;
+    std::shared_ptr<vondi::Preferences> preferences = vondi::Preferences::inMemory();
     // Every onUpdate call, held until the test completes or fails it.
     struct Save {
         std::string id;
@@ -86,6 +88,7 @@ protected:
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        vondi::Preferences::setInstance(preferences);
         container = std::make_shared<engine::ProviderContainer>();
         scope = std::make_unique<engine::ListenerScope>(*container);
         window = std::make_unique<Gtk::Window>();
@@ -117,6 +120,7 @@ protected:
         scope.reset();
         container->dispose();
         pumpUntilIdle();
+        vondi::Preferences::setInstance(nullptr);
     }
 
     std::vector<LineItemTableRowData> rows() {
@@ -1451,6 +1455,61 @@ TEST_F(LineItemGridActionsTest, PasteDoesNothingWithoutTextCellOrWayToWrite) {
     pumpUntilIdle();
     EXPECT_EQ(toastText(), "Cost cannot be negative");
     EXPECT_EQ(testing_support::findAllByName(*window, "toast-text").size(), 1u);
+}
+
+
+// --- column widths ---
+
+TEST_F(LineItemGridTableTest, RememberedWidthsApplyWhenSaneAndOtherwiseDefaultsQuietly) {
+    struct Case {
+        const char* label;
+        std::string stored;
+        double name, unit;
+    } cases[] = {
+        {"below the minimum ignored, a sane one applied", R"({"name":50,"unit":240})", 360, 240},
+        {"bad JSON", "{\"name\":", 360, 110},
+        {"a list", "[400,240]", 360, 110},
+        {"a text value", R"({"name":"wide","unit":240})", 360, 110},
+        {"above the maximum", R"({"name":5000,"unit":240})", 360, 240},
+    };
+    for (const Case& c : cases) {
+        testing_support::runUntilComplete(preferences->setString(LineItemGridTable::kColumnWidthsKey, c.stored));
+        show(settings(rows()));
+        pumpUntilIdle();
+        EXPECT_EQ(grid().columns()[column("name")].width, c.name) << c.label;
+        EXPECT_EQ(grid().columns()[column("unit")].width, c.unit) << c.label;
+        EXPECT_EQ(toastText(), "") << c.label;
+    }
+}
+
+TEST_F(LineItemGridTableTest, ResizingWritesAllWidthsOnce300msAfterTheLastChange) {
+    show(settings(rows()));
+    clock->advance(std::chrono::seconds(1));
+    pumpUntilIdle();
+    testing_support::runUntilComplete(preferences->remove(LineItemGridTable::kColumnWidthsKey));
+    auto stored = [&] {
+        return testing_support::runUntilComplete(preferences->getString(LineItemGridTable::kColumnWidthsKey));
+    };
+    grid().stateManager().resizeColumn(column("name"), 20);
+    clock->advance(std::chrono::milliseconds(200));
+    pumpUntilIdle();
+    grid().stateManager().resizeColumn(column("name"), 20);
+    clock->advance(std::chrono::milliseconds(299));
+    pumpUntilIdle();
+    EXPECT_FALSE(stored());
+    clock->advance(std::chrono::milliseconds(1));
+    pumpUntilIdle();
+    ASSERT_TRUE(stored());
+    const vondi::Json widths = vondi::Json::parse(*stored());
+    EXPECT_EQ(widths.size(), 8u);
+    EXPECT_EQ(widths["name"].get<double>(), 400);
+    EXPECT_EQ(widths["cost"].get<double>(), 130);
+
+    // The new grid of a markup switch keeps them.
+    auto markup = settings(rows());
+    markup.showMarkup = true;
+    apply(std::move(markup));
+    EXPECT_EQ(grid().columns()[column("name")].width, 400);
 }
 
 }  // namespace
