@@ -3,7 +3,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/models/twin_lit_style.h"
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
-#include "app/screens/assessments/widgets/line_items/line_item_grid_paste.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grid_texts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
 #include "engine/async/task_scope.h"
@@ -804,27 +804,6 @@ engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> 
 
 // --- column widths ---
 
-std::map<std::string, double> LineItemGridTable::readColumnWidths(std::string_view text,
-                                                                  const std::vector<DataGridColumn>& columns) {
-    std::map<std::string, double> widths;
-    try {
-        const vondi::Json stored = vondi::Json::parse(text);
-        if (!stored.is_object()) return {};
-        for (const DataGridColumn& column : columns) {
-            const auto found = stored.find(column.field);
-            if (found == stored.end()) continue;
-            if (!found->is_number()) return {};
-            const double width = found->get<double>();
-            // A damaged value must not push the other columns out of reach.
-            if (!std::isfinite(width) || width < column.minWidth || width > kMaxColumnWidth) continue;
-            widths[column.field] = width;
-        }
-    } catch (...) {
-        return {};
-    }
-    return widths;
-}
-
 void LineItemGridTable::loadColumnWidths() {
     engine::Future<std::optional<std::string>> read;
     try {
@@ -839,7 +818,7 @@ void LineItemGridTable::loadColumnWidths() {
         read = {};
         const auto still = alive.lock();
         if (!still || !*still || !text) return;
-        for (auto& [field, width] : readColumnWidths(*text, state_.columns)) state_.columnWidths[field] = width;
+        for (auto& [field, width] : readLineItemColumnWidths(*text, state_.columns)) state_.columnWidths[field] = width;
         applyColumnWidths();
     });
 }

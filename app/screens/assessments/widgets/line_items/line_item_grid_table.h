@@ -20,7 +20,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -158,12 +157,6 @@ public:
     static double normalised(double value);
     // The display margin: m × 100, or in markup m ÷ (1 − m) × 100 (0 when 1 − m ≤ 0).
     static double displayMargin(std::optional<double> margin, bool showMarkup);
-    // The remembered widths in a stored preference text: a JSON object of field
-    // key → width, each kept when finite, at least the column's minimum and at
-    // most kMaxColumnWidth; anything unreadable gives none at all.
-    static std::map<std::string, double> readColumnWidths(std::string_view text,
-                                                          const std::vector<engine::ui::DataGridColumn>& columns);
-    static constexpr double kMaxColumnWidth = 4000;
     static constexpr const char* kColumnWidthsKey = "line_item_table_column_widths_v1";
     // The stored margin fraction for a typed percentage: p ÷ 100, or in markup p′ ÷ (1 + p′).
     static double storedMargin(double percent, bool showMarkup);

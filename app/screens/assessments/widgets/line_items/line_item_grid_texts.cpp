@@ -1,6 +1,7 @@
-#include "app/screens/assessments/widgets/line_items/line_item_grid_paste.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grid_texts.h"
 
 #include "engine/ui/data_grid/data_grid_cells.h"
+#include "vondi_common/utils/json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,27 @@ LineItemGridPastePlan planLineItemGridPaste(std::string_view text, const std::ve
     lines.resize(onExisting);
     plan.existingLines = std::move(lines);
     return plan;
+}
+
+std::map<std::string, double> readLineItemColumnWidths(std::string_view text,
+                                                       const std::vector<engine::ui::DataGridColumn>& columns) {
+    std::map<std::string, double> widths;
+    try {
+        const vondi::Json stored = vondi::Json::parse(text);
+        if (!stored.is_object()) return {};
+        for (const engine::ui::DataGridColumn& column : columns) {
+            const auto found = stored.find(column.field);
+            if (found == stored.end()) continue;
+            if (!found->is_number()) return {};
+            const double width = found->get<double>();
+            // A damaged value must not push the other columns out of reach.
+            if (!std::isfinite(width) || width < column.minWidth || width > kLineItemMaxColumnWidth) continue;
+            widths[column.field] = width;
+        }
+    } catch (...) {
+        return {};
+    }
+    return widths;
 }
 
 }  // namespace quillory

@@ -1,7 +1,10 @@
 #pragma once
 
-// Reading a block of clipboard text for the line-item grid: which lines land
-// on existing rows and the field maps of the new items the rest become.
+// The texts the line-item grid reads: a block of clipboard text (which lines
+// land on existing rows, and the field maps of the new items the rest become)
+// and its remembered column widths.
+
+#include "engine/ui/data_grid/data_grid_cells.h"
 
 #include <map>
 #include <optional>
@@ -28,5 +31,13 @@ std::vector<std::vector<std::string>> splitLineItemGridPaste(std::string_view te
 // grid rows from the current one to the end.
 LineItemGridPastePlan planLineItemGridPaste(std::string_view text, const std::vector<std::string>& columns,
                                             int currentColumn, int rowsFromCurrent, bool showMarkup);
+
+inline constexpr double kLineItemMaxColumnWidth = 4000;
+
+// The remembered widths in a stored preference text: a JSON object of field
+// key → width, each kept when finite, at least the column's minimum and at most
+// kLineItemMaxColumnWidth; anything unreadable gives none at all.
+std::map<std::string, double> readLineItemColumnWidths(std::string_view text,
+                                                       const std::vector<engine::ui::DataGridColumn>& columns);
 
 }  // namespace quillory
