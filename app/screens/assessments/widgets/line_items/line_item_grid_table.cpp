@@ -82,6 +82,8 @@ std::optional<std::string> marginValidator(bool showMarkup, const DataGridValue&
     const std::optional<double> number = readNumber(value, false);
     if (!number || !std::isfinite(*number) || *number < 0) return "Enter a valid percentage";
     if (!showMarkup && *number >= 100) return "Margin must be below 100%";
+    // A markup so large that its margin would round to the whole price.
+    if (showMarkup && *number / 100 / (1 + *number / 100) >= 1) return "Enter a valid percentage";
     return std::nullopt;
 }
 
@@ -643,7 +645,6 @@ void LineItemGridTable::onBeforeCurrentCellChange(std::optional<engine::ui::Data
     if (timer == state_.debounceTimers.end() || !timer->second.isActive()) return;
     timer->second.cancel();
     leaveCellWaits_[id] = afterFrame([this, id] {
-        leaveCellWaits_.erase(id);
         if (get_mapped()) engine::unawaited(sendItem(id));
     });
     if (state_.grid) state_.grid->body().queue_draw();

@@ -53,6 +53,8 @@ std::optional<std::string> readNewRowValue(const std::string& field, const std::
         if (value < 0 || (!showMarkup && value >= 100)) return "Invalid margin: " + cell;
         const double p = value / 100;
         value = showMarkup ? p / (1 + p) : p;
+        // A markup so large that its margin rounds to the whole price.
+        if (value >= 1) return "Invalid margin: " + cell;
     } else if ((field == "cost" || field == "unitPrice") && value < 0) {
         return "Negative " + field + ": " + cell;
     }
@@ -78,6 +80,7 @@ LineItemGridPastePlan planLineItemGridPaste(std::string_view text, const std::ve
             std::string value;
             if (auto refusal = readNewRowValue(field, cell, showMarkup, value)) {
                 plan.error = std::move(refusal);
+                plan.newRows.clear();
                 return plan;
             }
             fields[field] = std::move(value);
