@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
         [&] { shot("grid_retry"); },
         [&] {
             auto& grid = *table->grid();
-            const std::string id = quillory::lineItemRowDataOf(*grid.stateManager().rows()[5]).item->id;
-            for (const auto& zone : grid.zonesOf(5, "actions")) {
+            const std::string id = quillory::lineItemRowDataOf(*grid.stateManager().rows()[4]).item->id;
+            for (const auto& zone : grid.zonesOf(4, "actions")) {
                 if (zone.name != "line_item_actions_" + id) continue;
                 testing_support::InputDriver input(window);
                 input.click(input.at(grid.body(), zone.rect.x + zone.rect.width / 2, zone.rect.y + zone.rect.height / 2));
@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         },
         [&] { shot("grid_paste_refused"); },
         [&] {
+            toasts.dismissCurrent();
             const std::string id = quillory::lineItemRowDataOf(*table->grid()->stateManager().rows()[6]).item->id;
             table->state().pendingEdits[id]["quantity"] = 3.0;
             table->allowLeaving([] {});
