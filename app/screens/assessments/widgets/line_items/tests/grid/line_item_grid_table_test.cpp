@@ -346,6 +346,8 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "margin", false, "100", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", false, "99.99999", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", true, "100", 100, ""},
+        // A markup whose margin would round to the whole price.
+        {"t", "margin", true, "88888888888888888888", std::nullopt, "Enter a valid percentage"},
         {"t", "unit", false, "  ", std::nullopt, "Unit is required"},
     };
     bool markup = false;
@@ -1373,6 +1375,8 @@ TEST_F(LineItemGridActionsTest, PasteFillsRowsDownwardsAndTheRestBecomeNewItems)
         {"thousands", "quantity", "5\n1,250", false, {{{"quantity", "1250"}}}, "quantity=5.0"},
         {"margin out of range", "margin", "10\n150", false, {}, "", "Paste failed: Invalid margin: 150"},
         {"markup", "margin", "10\n25", true, {{{"margin", "0.2"}}}, "margin=0.09090909090909091"},
+        {"markup rounding to a whole margin", "margin", "10\n88888888888888888888", true, {}, "",
+         "Paste failed: Invalid margin: 88888888888888888888"},
         {"not a number", "unitPrice", "1\nabc", false, {}, "", "Paste failed: Invalid unitPrice value: abc"},
         {"CRLF", "name", "A\r\nB\r\n", false, {{{"name", "B"}}}, "name=\"A\""},
         {"beyond the last column", "cost", "1\n2\t3\t4", false, {{{"cost", "2"}}}, "cost=1.0"},
