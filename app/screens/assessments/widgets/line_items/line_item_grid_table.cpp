@@ -793,7 +793,8 @@ engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> 
         for (const auto& ended : saving) co_await ended;
     }
     state_.popInProgress = false;
-    if (!get_mapped()) co_return;
+    // Only reached while the grid exists; a hidden grid (a background page when the
+    // window closes) still lets the close go on or says why it cannot.
     if (!state_.failedEdits.empty()) {
         BuildContextExtensions::showErrorToast(*this, "Save failed. Retry the line item update.");
         co_return;
