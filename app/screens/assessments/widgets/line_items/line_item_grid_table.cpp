@@ -771,6 +771,8 @@ bool LineItemGridTable::allowLeaving(std::function<void()> leave) {
 }
 
 engine::Future<void> LineItemGridTable::nextFrame() {
+    // A hidden grid paints no frame to wait for.
+    if (!get_mapped()) return engine::makeReadyFuture();
     engine::Completer<void> done;
     leaveFrameWait_ = afterFrame([done] { done.complete(); });
     if (state_.grid) state_.grid->body().queue_draw();

@@ -1135,6 +1135,28 @@ TEST_F(LineItemGridSavingTest, BackSavesFirstThenTheRouteClosesAndAFailureKeepsI
 }
 
 
+
+TEST_F(LineItemGridSavingTest, HiddenGridSavesAndLetsTheWindowClose) {
+    // The grid's page with another page in front of it.
+    auto* stack = Gtk::manage(new Gtk::Stack());
+    table = Gtk::manage(new LineItemGridTable(scope->ref(), settings(rows())));
+    auto* front = Gtk::manage(new Gtk::Label("front"));
+    stack->add(*table, "grid");
+    stack->add(*front, "front");
+    toasts->setContent(*stack);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return table->get_mapped(); }));
+    table->state().pendingEdits["t"]["quantity"] = 3.0;
+    stack->set_visible_child(*front);
+    pumpUntilIdle();
+    ASSERT_FALSE(table->get_mapped());
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(window->get_visible());
+    saves[0].done.complete();
+    EXPECT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
+}
+
 // --- row menu, keys and paste ---
 
 // The clipboard as the test sets it: a text, none, or a platform error.
