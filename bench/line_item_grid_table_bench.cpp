@@ -7,12 +7,18 @@
 //   its paint: worst frame under 16 ms (the "worst_ms" counter);
 // - from 10,000 row data to the first frame: under 100 ms;
 // - synchronising a list with one changed item: under 5 ms; a reordered list: under 20 ms;
-// - hit-testing the zone under the pointer: under 0.1 ms.
+// - hit-testing the zone under the pointer: under 0.1 ms;
+// - parsing and checking a pasted block of 1,000 lines of 8 cells: under 10 ms;
+// - from a debounce firing to onUpdate called, the host handing over the
+//   10,000 rows with the item changed, and the next frame painted with the
+//   progress ring: under 16 ms;
+// - holding Down over 100 rows, a frame per step: worst frame under 16 ms.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/line_item_grid_table_bench
 
 #include "app/screens/assessments/widgets/line_items/demo/line_item_grid_table_sample.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grid_texts.h"
 #include "engine/state/container.h"
 
 #include <benchmark/benchmark.h>
@@ -221,6 +227,86 @@ void BM_HitTestZoneUnderPointer(benchmark::State& state) {
     }
 }
 
+void BM_PastePlanThousandLines(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        text += "Item " + std::to_string(i) + "\t1,250.5\tm2\t" + std::to_string(i % 90) +
+                ".25\t\t25\t" + std::to_string(i) + "\t\n";
+    }
+    const std::vector<std::string> columns = {"name", "quantity", "unit", "unitPrice",
+                                              "sources", "margin", "cost", "actions"};
+    for (auto _ : state) {
+        auto plan = quillory::planLineItemGridPaste(text, columns, 0, 0, true);
+        if (plan.error || plan.newRows.size() != 1000) state.SkipWithError("the block was refused");
+        benchmark::DoNotOptimize(plan);
+    }
+}
+
+void BM_DebounceToSavedFrame(benchmark::State& state) {
+    LineItemGridTableSettings settings = sampleSettings();
+    Shown* shownPtr = nullptr;
+    // The host applies the change to its copy of the list and hands the rows over at once.
+    settings.onUpdate = [&shownPtr](vondi::LineItemPtr item, std::map<std::string, vondi::Json> changes) {
+        LineItemGridTableSettings next = shownPtr->table->settings();
+        for (auto& row : next.rows) {
+            if (row.isDependencyHeader || !row.item || row.item->id != item->id) continue;
+            auto changed = std::make_shared<vondi::LineItem>(*row.item);
+            changed->quantity = changes["quantity"].get<double>();
+            row.item = changed;
+            break;
+        }
+        shownPtr->table->setSettings(std::move(next));
+        shownPtr->table->synchronizeRows();
+        return engine::makeReadyFuture();
+    };
+    Shown shown(std::move(settings));
+    shownPtr = &shown;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+    cairo_t* cr = cairo_create(surface);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto& row = shown.table->settings().rows[3 + (n % 10)];
+        const std::string id = row.item->id;
+        shown.table->state().pendingEdits[id]["quantity"] = 2.0 + n++;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(shown.table->sendItem(id));
+        shown.grid().paintTo(cr, 1280, 720);
+        cairo_surface_flush(surface);
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void BM_HoldDownOverHundredRows(benchmark::State& state) {
+    Shown shown(sampleSettings());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+    cairo_t* cr = cairo_create(surface);
+    auto& manager = shown.grid().stateManager();
+    double worst = 0;
+    for (auto _ : state) {
+        manager.setCurrentCell(0, 1);
+        double total = 0;
+        for (int step = 1; step <= 100; ++step) {
+            const auto start = std::chrono::steady_clock::now();
+            manager.setCurrentCell(step, 1);
+            shown.grid().paintTo(cr, 1280, 720);
+            cairo_surface_flush(surface);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        state.SetIterationTime(total / 1000 / 100);
+        drain();
+    }
+    state.counters["worst_ms"] = worst;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 BENCHMARK(BM_FrameAfterOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAfterOnePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAtTheEnd)->Unit(benchmark::kMillisecond);
@@ -229,6 +315,9 @@ BENCHMARK(BM_RowDataToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)
 BENCHMARK(BM_SynchroniseOneChangedItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SynchroniseReorderedList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTestZoneUnderPointer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PastePlanThousandLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebounceToSavedFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoldDownOverHundredRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

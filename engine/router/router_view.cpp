@@ -254,18 +254,29 @@ std::shared_ptr<Router> routerOf(const Gtk::Widget& widget) {
     return nullptr;
 }
 
-bool popSelf(const Gtk::Widget& insidePage, std::any result) {
+namespace {
+// The innermost routed page holding insidePage, with its navigator.
+std::pair<const detail::NavigatorWidget*, std::uint64_t> routedPageOf(const Gtk::Widget& insidePage) {
     const Gtk::Widget* child = &insidePage;
     for (const Gtk::Widget* parent = child->get_parent(); parent; child = parent, parent = parent->get_parent()) {
         auto* navigator = dynamic_cast<const detail::NavigatorWidget*>(parent);
         if (!navigator) continue;
         auto id = navigator->pageIdOf(*child);
         if (!id) continue;  // a shell's frame: the page is further in
-        auto router = routerOf(*navigator);
-        return router && router->popPage(id, std::move(result));
+        return {navigator, id};
     }
-    return false;
+    return {nullptr, 0};
 }
+}  // namespace
+
+bool popSelf(const Gtk::Widget& insidePage, std::any result) {
+    auto [navigator, id] = routedPageOf(insidePage);
+    if (!navigator) return false;
+    auto router = routerOf(*navigator);
+    return router && router->popPage(id, std::move(result));
+}
+
+std::uint64_t pageIdOf(const Gtk::Widget& insidePage) { return routedPageOf(insidePage).second; }
 
 void setPageErrorBuilder(std::function<Gtk::Widget*(const std::string& message)> builder) {
     pageErrorBuilder() = std::move(builder);

@@ -67,4 +67,7 @@ std::shared_ptr<Router> routerOf(const Gtk::Widget& widget);
 // navigator; false (and nothing else) once that page has left the stack.
 bool popSelf(const Gtk::Widget& insidePage, std::any result = {});
 
+// The id of the routed page that holds insidePage (for its pop guards), or 0 when it is in none.
+std::uint64_t pageIdOf(const Gtk::Widget& insidePage);
+
 }  // namespace engine

@@ -3,9 +3,17 @@
 #include "app/core/build_context_extensions.h"
 #include "app/models/twin_lit_style.h"
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
+#include "app/screens/assessments/widgets/line_items/line_item_grid_texts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill.h"
+#include "engine/async/task_scope.h"
+#include "engine/embedding/method_channel.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
+#include "engine/ui/close_guard.h"
 #include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/api/api_error.h"
+#include "vondi_common/utils/preferences.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <glib.h>
@@ -74,6 +82,8 @@ std::optional<std::string> marginValidator(bool showMarkup, const DataGridValue&
     const std::optional<double> number = readNumber(value, false);
     if (!number || !std::isfinite(*number) || *number < 0) return "Enter a valid percentage";
     if (!showMarkup && *number >= 100) return "Margin must be below 100%";
+    // A markup so large that its margin would round to the whole price.
+    if (showMarkup && *number / 100 / (1 + *number / 100) >= 1) return "Enter a valid percentage";
     return std::nullopt;
 }
 
@@ -187,14 +197,27 @@ LineItemGridTable::LineItemGridTable(engine::Ref ref, LineItemGridTableSettings 
     buildGrid();
 }
 
-LineItemGridTable::~LineItemGridTable() { *alive_ = false; }
+LineItemGridTable::~LineItemGridTable() {
+    *alive_ = false;
+    alive_.reset();
+    widthListener_ = {};
+    widthSaveTimer_.cancel();
+    popGuard_ = {};
+    closeGuard_ = {};
+    state_.debounceTimers.clear();
+    // Typed values still go out; their saves run on without the grid.
+    std::vector<std::string> ids;
+    for (const auto& [id, edits] : state_.pendingEdits) ids.push_back(id);
+    for (const std::string& id : ids) engine::unawaited(sendItem(id));
+}
 
 void LineItemGridTable::initState() {
     buildColumns();
     rebuildRows();
+    loadColumnWidths();
 }
 
-void LineItemGridTable::onMount() {}
+void LineItemGridTable::onMount() { installLeaveGuards(); }
 
 void LineItemGridTable::later(std::function<void()> action) {
     if (!action) return;
@@ -284,6 +307,7 @@ void LineItemGridTable::buildGrid() {
     if (state_.grid) {
         scrollListener_ = {};
         changeListener_ = {};
+        widthListener_ = {};
         engine::ui::DataGrid* old = state_.grid;
         state_.grid = nullptr;
         state_.stateManager = nullptr;
@@ -314,12 +338,14 @@ void LineItemGridTable::buildGrid() {
     config.copyText = [](std::string text) { engine::unawaited(clipboard::setText(std::move(text))); };
     config.onLoaded = [this](engine::ui::DataGrid& grid) { onLoaded(grid); };
     config.onValidationFailed = [this](const DataGridRow&, const std::string&, const std::string& message) {
+        if (pasting_ && std::exchange(pasteRefused_, true)) return;
         BuildContextExtensions::showErrorToast(*this, message);
     };
-    config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) {
-        // Held back until saved, so a list update does not overwrite what was typed.
-        const LineItemTableRowData& data = lineItemRowDataOf(*change.row);
-        if (data.item) state_.pendingEdits[data.item->id][change.field] = change.newValue;
+    config.shortcuts = shortcuts();
+    config.onCellChanged = [this](const engine::ui::DataGridCellChange& change) { onCellChanged(change); };
+    config.onBeforeCurrentCellChange = [this](std::optional<engine::ui::DataGridCellPosition> from,
+                                              std::optional<engine::ui::DataGridCellPosition> to) {
+        onBeforeCurrentCellChange(from, to);
     };
     config.onCurrentCellChanged = [this](std::optional<engine::ui::DataGridCellPosition> cell) {
         onCurrentCellChanged(cell);
@@ -351,12 +377,15 @@ void LineItemGridTable::buildGrid() {
 void LineItemGridTable::onLoaded(engine::ui::DataGrid& grid) {
     scrollListener_ = {};
     changeListener_ = {};
+    widthListener_ = {};
     state_.stateManager = &grid.stateManager();
     ++state_.loadCount;
     scrollListener_ = grid.stateManager().addScrollListener([this](double offset) {
         if (!state_.stateManager || state_.stateManager->scrollPositionCount() != 1) return;
         if (auto callback = settings_.onVisibleRowChanged) callback(static_cast<int>(std::floor(offset / kRowHeight)));
     });
+    widthListener_ = grid.stateManager().addListener([this] { captureColumnWidths(); });
+    applyColumnWidths();
     runFocusStep();
 }
 
@@ -382,6 +411,7 @@ void LineItemGridTable::setSettings(LineItemGridTableSettings settings) {
     const bool heightChanged = settings.fixedHeight != settings_.fixedHeight ||
                                (settings.fixedHeight && settings.rows.size() != settings_.rows.size());
     settings_ = std::move(settings);
+    rememberNewestItems();
     if (rebuild) {
         buildColumns();
         // The new grid takes the same grid rows: values typed and not yet saved stay on screen.
@@ -550,6 +580,494 @@ std::optional<std::uint32_t> LineItemGridTable::rowColor(const DataGridRow& row)
     if (settings_.selectedIds.contains(id)) return scheme.primaryContainer;
     if (settings_.litIds.contains(id)) return vondi::alphaBlend(twinLitTint(scheme), scheme.surface);
     return scheme.surface;
+}
+
+// --- saving ---
+
+namespace {
+
+const std::set<std::string>& pricingFields() {
+    static const std::set<std::string> fields = {"unit", "quantity", "unitPrice"};
+    return fields;
+}
+
+bool pricedGroup(const vondi::LineItemPtr& item) { return item && !lineItemCostableChildren(*item).empty(); }
+
+vondi::Json jsonOf(const DataGridValue& value) {
+    if (const double* number = std::get_if<double>(&value)) return vondi::Json(*number);
+    if (const std::string* text = std::get_if<std::string>(&value)) return vondi::Json(*text);
+    return vondi::Json();
+}
+
+}  // namespace
+
+double LineItemGridTable::storedMargin(double percent, bool showMarkup) {
+    const double p = percent / 100;
+    return showMarkup ? p / (1 + p) : p;
+}
+
+bool LineItemGridTable::editable() const { return !settings_.readOnly && settings_.onUpdate; }
+
+void LineItemGridTable::onCellChanged(const engine::ui::DataGridCellChange& change) {
+    const LineItemTableRowData& data = lineItemRowDataOf(*change.row);
+    if (!data.item || data.isDependencyHeader || !editable()) return;
+    const std::string& id = data.item->id;
+    DataGridValue value = change.newValue;
+    if (change.field != "name" && change.field != "unit") {
+        const std::optional<double> number = readNumber(change.newValue, change.field != "margin");
+        if (!number) return;
+        value = change.field == "margin" ? storedMargin(*number, settings_.showMarkup) : *number;
+    }
+    // Held back until saved, so a list update does not overwrite what was typed.
+    state_.pendingEdits[id][change.field] = std::move(value);
+    state_.newestItems[id] = data.item;
+    // A new edit takes the place of the retry: the failed values are not sent again.
+    if (state_.failedEdits.erase(id)) ++state_.renderRevision;
+    const bool slow = pricedGroup(data.item) && pricingFields().contains(change.field);
+    state_.debounceTimers[id].start(slow ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(180),
+                                    [this, id] { engine::unawaited(sendItem(id)); });
+}
+
+void LineItemGridTable::onBeforeCurrentCellChange(std::optional<engine::ui::DataGridCellPosition> from,
+                                                  std::optional<engine::ui::DataGridCellPosition> to) {
+    if (!from || !state_.stateManager) return;
+    const auto& rows = state_.stateManager->rows();
+    if (from->row < 0 || from->row >= static_cast<int>(rows.size())) return;
+    const LineItemTableRowData& data = lineItemRowDataOf(*rows[from->row]);
+    if (data.isDependencyHeader || !pricedGroup(data.item)) return;
+    const auto& columns = state_.stateManager->columns();
+    // Still entering the group's pricing.
+    if (to && to->row == from->row && to->column >= 0 && to->column < static_cast<int>(columns.size()) &&
+        pricingFields().contains(columns[to->column].field))
+        return;
+    const std::string id = data.item->id;
+    const auto timer = state_.debounceTimers.find(id);
+    if (timer == state_.debounceTimers.end() || !timer->second.isActive()) return;
+    timer->second.cancel();
+    leaveCellWaits_[id] = afterFrame([this, id] {
+        if (get_mapped()) engine::unawaited(sendItem(id));
+    });
+    if (state_.grid) state_.grid->body().queue_draw();
+}
+
+vondi::LineItemPtr LineItemGridTable::presentItem(const std::string& itemId) const {
+    for (const LineItemTableRowData& row : settings_.rows) {
+        if (!row.isDependencyHeader && row.item && row.item->id == itemId) return row.item;
+    }
+    // Its row has left the grid (a collapsed group, a search): the newest object handed over.
+    const auto newest = state_.newestItems.find(itemId);
+    return newest == state_.newestItems.end() ? nullptr : newest->second;
+}
+
+void LineItemGridTable::rememberNewestItems() {
+    if (state_.newestItems.empty()) return;
+    for (const LineItemTableRowData& row : settings_.rows) {
+        if (!row.item || row.isDependencyHeader) continue;
+        const auto known = state_.newestItems.find(row.item->id);
+        if (known != state_.newestItems.end()) known->second = row.item;
+    }
+}
+
+void LineItemGridTable::forgetEdits(const std::string& itemId) {
+    state_.pendingEdits.erase(itemId);
+    state_.failedEdits.erase(itemId);
+    state_.debounceTimers.erase(itemId);
+    leaveCellWaits_.erase(itemId);
+    if (!state_.inFlightEdits.contains(itemId)) state_.newestItems.erase(itemId);
+}
+
+engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
+    // One save per item: edits that arrive meanwhile go out when it ends.
+    if (const auto saving = state_.inFlightSaves.find(itemId); saving != state_.inFlightSaves.end())
+        return saving->second.future();
+    const vondi::LineItemPtr item = presentItem(itemId);
+    auto onUpdate = settings_.onUpdate;
+    if (!item || !onUpdate) {
+        state_.pendingEdits.erase(itemId);
+        state_.failedEdits.erase(itemId);
+        return engine::makeReadyFuture();
+    }
+    LineItemGridTableState::FieldValues edits;
+    if (auto failed = state_.failedEdits.extract(itemId)) edits = std::move(failed.mapped());
+    if (auto pending = state_.pendingEdits.extract(itemId)) {
+        for (auto& [field, value] : pending.mapped()) edits[field] = std::move(value);
+    }
+    if (auto timer = state_.debounceTimers.find(itemId); timer != state_.debounceTimers.end()) timer->second.cancel();
+    if (edits.empty()) return engine::makeReadyFuture();
+    std::map<std::string, vondi::Json> changes;
+    for (const auto& [field, value] : edits) changes.emplace(field, jsonOf(value));
+
+    const bool shown = alive_ && *alive_;
+    engine::Completer<void> ended;
+    if (shown) {
+        state_.inFlightEdits[itemId] = edits;
+        state_.inFlightSaves[itemId] = ended;
+        ++state_.renderRevision;
+        if (state_.stateManager) state_.stateManager->repaint();
+    }
+    engine::Future<void> save;
+    try {
+        save = onUpdate(item, std::move(changes));
+    } catch (...) {
+        save = engine::makeErrorFuture<void>(std::current_exception());
+    }
+    if (!save.valid()) save = engine::makeReadyFuture();
+    // The save is the owner's: it runs on in the application's scope, which
+    // swallows the failure the owner has already reported.
+    engine::outlivingTheCaller(save);
+    std::weak_ptr<bool> alive = alive_;
+    save.onComplete([this, alive, itemId, save, edits = std::move(edits), ended]() mutable {
+        const bool failed = save.hasError();
+        (void)save.error();
+        save = {};
+        ended.complete();
+        const auto still = alive.lock();
+        if (!still || !*still) return;
+        state_.inFlightEdits.erase(itemId);
+        state_.inFlightSaves.erase(itemId);
+        if (failed) {
+            LineItemGridTableState::FieldValues& retry = state_.failedEdits[itemId];
+            for (auto& [field, value] : edits) retry.emplace(field, std::move(value));
+        }
+        if (!state_.pendingEdits.contains(itemId) && !state_.failedEdits.contains(itemId))
+            state_.newestItems.erase(itemId);
+        if (get_mapped()) synchronizeRows();
+        ++state_.renderRevision;
+        if (state_.stateManager) state_.stateManager->repaint();
+        if (state_.pendingEdits.contains(itemId)) engine::unawaited(sendItem(itemId));
+    });
+    return ended.future();
+}
+
+// --- leaving ---
+
+void LineItemGridTable::installLeaveGuards() {
+    const std::uint64_t pageId = engine::pageIdOf(*this);
+    if (auto router = engine::routerOf(*this); router && pageId) {
+        std::weak_ptr<engine::Router> weak = router;
+        popGuard_ = router->addPopGuard(pageId, [this, weak, pageId] {
+            return allowLeaving([this, weak, pageId] {
+                popGuard_ = {};
+                if (auto r = weak.lock()) r->popPage(pageId);
+            });
+        });
+    }
+    closeGuard_ = engine::ui::addWindowCloseGuard(*this, [this] {
+        return allowLeaving([this] {
+            closeGuard_ = {};
+            if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->close();
+        });
+    });
+}
+
+bool LineItemGridTable::allowLeaving(std::function<void()> leave) {
+    if (state_.allowPop || !editable()) return true;
+    const bool editing = state_.stateManager && state_.stateManager->isEditing();
+    if (!editing && state_.pendingEdits.empty() && state_.inFlightEdits.empty() && state_.failedEdits.empty())
+        return true;
+    // A second request while the run goes on does nothing.
+    if (!state_.popInProgress) engine::unawaited(saveBeforeLeaving(std::move(leave)));
+    return false;
+}
+
+engine::Future<void> LineItemGridTable::nextFrame() {
+    // A hidden grid paints no frame to wait for.
+    if (!get_mapped()) return engine::makeReadyFuture();
+    engine::Completer<void> done;
+    leaveFrameWait_ = afterFrame([done] { done.complete(); });
+    if (state_.grid) state_.grid->body().queue_draw();
+    else queue_draw();
+    return done.future();
+}
+
+engine::Future<void> LineItemGridTable::saveBeforeLeaving(std::function<void()> leave) {
+    if (state_.popInProgress) co_return;
+    state_.popInProgress = true;
+    if (state_.stateManager && state_.stateManager->isEditing()) state_.stateManager->stopEditing(true);
+    co_await nextFrame();
+    for (auto& [id, timer] : state_.debounceTimers) timer.cancel();
+    while (!state_.pendingEdits.empty() || !state_.inFlightSaves.empty()) {
+        std::vector<std::string> pending;
+        for (const auto& [id, edits] : state_.pendingEdits) pending.push_back(id);
+        for (const std::string& id : pending) co_await sendItem(id);
+        std::vector<engine::Future<void>> saving;
+        for (const auto& [id, ended] : state_.inFlightSaves) saving.push_back(ended.future());
+        for (const auto& ended : saving) co_await ended;
+    }
+    state_.popInProgress = false;
+    // Only reached while the grid exists; a hidden grid (a background page when the
+    // window closes) still lets the close go on or says why it cannot.
+    if (!state_.failedEdits.empty()) {
+        BuildContextExtensions::showErrorToast(*this, "Save failed. Retry the line item update.");
+        co_return;
+    }
+    state_.allowPop = true;
+    co_await nextFrame();
+    if (leave) leave();
+}
+
+// --- column widths ---
+
+void LineItemGridTable::loadColumnWidths() {
+    engine::Future<std::optional<std::string>> read;
+    try {
+        read = vondi::Preferences::instance()->getString(kColumnWidthsKey);
+    } catch (...) {
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    read.onComplete([this, alive, read]() mutable {
+        const std::exception_ptr error = read.error();
+        std::optional<std::string> text = error ? std::nullopt : read.value();
+        read = {};
+        const auto still = alive.lock();
+        if (!still || !*still || !text) return;
+        for (auto& [field, width] : readLineItemColumnWidths(*text, state_.columns)) state_.columnWidths[field] = width;
+        applyColumnWidths();
+    });
+}
+
+void LineItemGridTable::applyColumnWidths() {
+    engine::ui::DataGrid* grid = state_.grid;
+    const bool loaded = grid && grid->loaded() && state_.stateManager;
+    const std::vector<DataGridColumn>& columns = loaded ? state_.stateManager->columns() : state_.columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto width = state_.columnWidths.find(columns[i].field);
+        if (width == state_.columnWidths.end() || width->second == columns[i].width) continue;
+        const double target = width->second;
+        if (loaded) {
+            state_.stateManager->resizeColumn(static_cast<int>(i), target - columns[i].width);
+        } else {
+            state_.columns[i].width = target;
+            if (grid) grid->setColumnWidth(static_cast<int>(i), target);
+        }
+    }
+}
+
+void LineItemGridTable::captureColumnWidths() {
+    if (!state_.stateManager) return;
+    bool changed = false;
+    for (const DataGridColumn& column : state_.stateManager->columns()) {
+        double& remembered = state_.columnWidths.try_emplace(column.field, -1).first->second;
+        if (remembered == column.width) continue;
+        remembered = column.width;
+        changed = true;
+    }
+    if (!changed) return;
+    widthSaveTimer_.start(std::chrono::milliseconds(300), [this] {
+        vondi::Json widths = vondi::Json::object();
+        for (const auto& [field, width] : state_.columnWidths) widths[field] = width;
+        try {
+            engine::outlivingTheCaller(vondi::Preferences::instance()->setString(kColumnWidthsKey, widths.dump()));
+        } catch (...) {
+        }
+    });
+}
+
+// --- row menu, keys and paste ---
+
+namespace {
+
+// The error's own message: an ApiError's message, else its text.
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const vondi::ApiError& api) {
+        return api.message();
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+}  // namespace
+
+std::vector<engine::ui::DataGridMenuEntry> LineItemGridTable::rowMenu(const vondi::LineItemPtr& item) {
+    std::vector<engine::ui::DataGridMenuEntry> entries;
+    auto add = [&](const std::string& value, const std::string& label, std::function<void()> action) {
+        // After the menu has closed: the callback may rebuild or drop the grid.
+        entries.push_back({.name = "line_item_menu_" + value, .label = label,
+                           .action = [this, action = std::move(action)] { later(action); }});
+    };
+    const bool writable = !settings_.readOnly;
+    add("details", "Details", [this, item] {
+        if (auto callback = settings_.onDetails) callback(item);
+    });
+    if (settings_.onEdit) add("edit", "Edit", [this, item] {
+            if (auto callback = settings_.onEdit) callback(item);
+        });
+    if (settings_.onInsert && writable) {
+        add("above", "Insert above", [this, item] { insert(item, false, false); });
+        add("below", "Insert below", [this, item] { insert(item, true, false); });
+        add("child", "Add child", [this, item] { insert(item, true, true); });
+    }
+    if (settings_.onMove && writable) {
+        add("move_up", "Move up", [this, item] {
+            if (auto callback = settings_.onMove) callback(item, false);
+        });
+        add("move_down", "Move down", [this, item] {
+            if (auto callback = settings_.onMove) callback(item, true);
+        });
+    }
+    if (settings_.onMoveToParent && writable) add("move_parent", "Move to parent", [this, item] {
+            if (auto callback = settings_.onMoveToParent) callback(item);
+        });
+    if (settings_.onDelete && writable) add("delete", "Delete", [this, item] { deleteItem(item); });
+    return entries;
+}
+
+void LineItemGridTable::insert(const vondi::LineItemPtr& item, bool below, bool child) {
+    auto onInsert = settings_.onInsert;
+    if (!onInsert || !item) return;
+    engine::Future<vondi::LineItemPtr> created;
+    try {
+        created = onInsert(item, below, child);
+    } catch (...) {
+        created = engine::makeErrorFuture<vondi::LineItemPtr>(std::current_exception());
+    }
+    if (!created.valid()) return;
+    engine::outlivingTheCaller(created);
+    std::weak_ptr<bool> alive = alive_;
+    created.onComplete([this, alive, created]() mutable {
+        const std::exception_ptr error = created.error();
+        vondi::LineItemPtr made = error ? nullptr : created.value();
+        created = {};
+        const auto still = alive.lock();
+        if (!still || !*still || !get_mapped()) return;
+        if (error) {
+            BuildContextExtensions::showErrorToast(*this, "Failed to insert line item: " + errorText(error));
+            return;
+        }
+        if (made) focusRowWhenPresent(made->id);
+    });
+}
+
+void LineItemGridTable::deleteItem(const vondi::LineItemPtr& item) {
+    auto onDelete = settings_.onDelete;
+    if (!onDelete || !item) return;
+    // Asked for its deletion: what was typed into it is given up.
+    forgetEdits(item->id);
+    onDelete(item);
+}
+
+vondi::LineItemPtr LineItemGridTable::currentKeyItem() const {
+    if (settings_.readOnly || !state_.stateManager) return nullptr;
+    const auto cell = state_.stateManager->currentCell();
+    const auto& rows = state_.stateManager->rows();
+    if (!cell || cell->row < 0 || cell->row >= static_cast<int>(rows.size())) return nullptr;
+    const LineItemTableRowData& data = lineItemRowDataOf(*rows[cell->row]);
+    return data.isDependencyHeader ? nullptr : data.item;
+}
+
+std::vector<engine::ui::DataGridShortcut> LineItemGridTable::shortcuts() {
+    const auto control = Gdk::CONTROL_MASK;
+    const auto controlShift = Gdk::CONTROL_MASK | Gdk::SHIFT_MASK;
+    auto insertBelow = [this] {
+        vondi::LineItemPtr item = settings_.onInsert ? currentKeyItem() : nullptr;
+        if (!item) return false;
+        insert(item, true, false);
+        return true;
+    };
+    auto remove = [this] {
+        vondi::LineItemPtr item = settings_.onDelete ? currentKeyItem() : nullptr;
+        if (!item) return false;
+        later([this, item] { deleteItem(item); });
+        return true;
+    };
+    auto paste = [this] {
+        pasteFromKeyboard();
+        return true;
+    };
+    // With Shift held most layouts give "plus" for the "=" key; the grid matches the
+    // Meta modifier as Control, and Super is the other Cmd.
+    return {{GDK_KEY_plus, controlShift, insertBelow},
+            {GDK_KEY_equal, controlShift, insertBelow},
+            {GDK_KEY_minus, control, remove},
+            {GDK_KEY_v, control, paste},
+            {GDK_KEY_v, Gdk::SUPER_MASK, paste}};
+}
+
+void LineItemGridTable::pasteFromKeyboard() {
+    if (!editable() || !state_.stateManager) return;
+    const auto cell = state_.stateManager->currentCell();
+    if (!cell || cell->row < 0 || cell->column < 0) return;
+    engine::Future<std::optional<std::string>> read;
+    try {
+        read = clipboard::getText();
+    } catch (...) {
+        read = engine::makeErrorFuture<std::optional<std::string>>(std::current_exception());
+    }
+    std::weak_ptr<bool> alive = alive_;
+    read.onComplete([this, alive, read]() mutable {
+        const std::exception_ptr error = read.error();
+        std::optional<std::string> text = error ? std::nullopt : read.value();
+        read = {};
+        if (error) {
+            std::string code;
+            try {
+                std::rethrow_exception(error);
+            } catch (const engine::PlatformException& platform) {
+                code = platform.code();
+            } catch (const std::exception& other) {
+                code = other.what();
+            } catch (...) {
+            }
+            g_message("Clipboard paste unavailable: %s", code.c_str());
+            return;
+        }
+        const auto still = alive.lock();
+        if (!still || !*still || !text || text->empty()) return;
+        applyPaste(*text);
+    });
+}
+
+void LineItemGridTable::applyPaste(const std::string& text) {
+    if (!editable() || !state_.stateManager) return;
+    engine::ui::DataGridStateManager& manager = *state_.stateManager;
+    const auto cell = manager.currentCell();
+    const auto& rows = manager.rows();
+    if (!cell || cell->row < 0 || cell->row >= static_cast<int>(rows.size())) return;
+    std::vector<std::string> fields;
+    for (const DataGridColumn& column : manager.columns()) fields.push_back(column.field);
+    LineItemGridPastePlan plan = planLineItemGridPaste(text, fields, cell->column,
+                                                       static_cast<int>(rows.size()) - cell->row, settings_.showMarkup);
+    if (!plan.error && !plan.newRows.empty() && !settings_.onPasteRows) plan.error = "Row creation is unavailable here";
+    if (plan.error) {
+        BuildContextExtensions::showErrorToast(*this, "Paste failed: " + *plan.error);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (!plan.existingLines.empty()) {
+        pasting_ = true;
+        pasteRefused_ = false;
+        if (manager.isEditing()) manager.stopEditing(true);
+        manager.pasteBlock(plan.existingLines);
+        if (alive.expired()) return;
+        pasting_ = false;
+    }
+    if (plan.newRows.empty()) return;
+    vondi::LineItemPtr anchor;
+    for (auto row = settings_.rows.rbegin(); row != settings_.rows.rend() && !anchor; ++row) {
+        if (!row->isDependencyHeader) anchor = row->item;
+    }
+    if (!anchor) return;
+    auto onPasteRows = settings_.onPasteRows;
+    engine::Future<void> made;
+    try {
+        made = onPasteRows(anchor, std::move(plan.newRows));
+    } catch (...) {
+        made = engine::makeErrorFuture<void>(std::current_exception());
+    }
+    if (!made.valid()) return;
+    engine::outlivingTheCaller(made);
+    made.onComplete([this, alive, made]() mutable {
+        const std::exception_ptr error = made.error();
+        made = {};
+        const auto still = alive.lock();
+        if (!error || !still || !*still || !get_mapped()) return;
+        BuildContextExtensions::showErrorToast(*this, "Paste failed: " + errorText(error));
+    });
 }
 
 // --- cells ---
@@ -754,11 +1272,7 @@ void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
     const DataGridRect menu{x, cell.y + (cell.height - 28) / 2, 28, 28};
     paintIcon(paint.cr, "more_vert", 18, scheme.onSurfaceVariant, menu);
     std::vector<engine::ui::DataGridMenuEntry> entries;
-    if (paint.zones) {
-        entries.push_back({.name = "line_item_menu_details", .label = "Details", .action = [this, item = data.item] {
-                               if (auto callback = settings_.onDetails) callback(item);
-                           }});
-    }
+    if (paint.zones) entries = rowMenu(data.item);
     paint.addZone({.name = "line_item_actions_" + id,
                    .rect = menu,
                    .tooltip = "Line item actions",
@@ -769,7 +1283,9 @@ void LineItemGridTable::renderActions(DataGridCellPaint& paint) {
         const DataGridRect retry{x, cell.y + (cell.height - 28) / 2, 28, 28};
         paintIcon(paint.cr, "refresh", 18, scheme.error, retry);
         paint.addZone({.name = "line_item_retry_" + id, .rect = retry, .tooltip = "Retry update",
-                       .accessibleLabel = "Retry update"});
+                       .accessibleLabel = "Retry update", .action = [this, id] {
+                           later([this, id] { engine::unawaited(sendItem(id)); });
+                       }});
     }
     if (state_.inFlightEdits.contains(id)) {
         x -= 24;

@@ -7,6 +7,7 @@
 
 #include "engine/async/future.h"
 #include "engine/async/subscription.h"
+#include "engine/async/timer.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/line_item.h"
@@ -102,7 +103,18 @@ public:
     std::optional<std::string> pendingFocusRowId;
     // Fields typed but not yet saved, being saved, or whose save failed, by item id.
     std::unordered_map<std::string, FieldValues> pendingEdits, inFlightEdits, failedEdits;
+    // The one running timer per item that sends its pending edits.
+    std::unordered_map<std::string, engine::Timer> debounceTimers;
+    // Completes when the item's save in flight has ended, whatever its outcome.
+    std::unordered_map<std::string, engine::Completer<void>> inFlightSaves;
+    // The newest item object handed over for each item with edits, so that a
+    // row that left the grid (collapsed, filtered) is still saved.
+    std::unordered_map<std::string, vondi::LineItemPtr> newestItems;
     std::map<std::string, double> columnWidths;
+    // Set once everything is saved, so that the route or window may close.
+    bool allowPop = false;
+    // A save-before-leaving run is under way.
+    bool popInProgress = false;
 
     bool heldBack(const std::string& itemId, const std::string& field) const;
 };
@@ -127,6 +139,13 @@ public:
     void synchronizeRows();
     // Focuses and opens the name cell of this row once it is in the grid.
     void focusRowWhenPresent(const std::string& rowId);
+    // Sends the item's failed and pending edits through onUpdate, unless a save
+    // of it is in flight (that save's end sends them); completes when the save ends.
+    engine::Future<void> sendItem(const std::string& itemId);
+    // What the route's pop guard and the window's close guard ask: true when
+    // nothing is left to save; otherwise starts the save-before-leaving run,
+    // which calls leave once everything is saved.
+    bool allowLeaving(std::function<void()> leave);
 
     LineItemGridTableState& state() { return state_; }
     engine::ui::DataGrid* grid() { return state_.grid; }
@@ -138,6 +157,9 @@ public:
     static double normalised(double value);
     // The display margin: m × 100, or in markup m ÷ (1 − m) × 100 (0 when 1 − m ≤ 0).
     static double displayMargin(std::optional<double> margin, bool showMarkup);
+    static constexpr const char* kColumnWidthsKey = "line_item_table_column_widths_v1";
+    // The stored margin fraction for a typed percentage: p ÷ 100, or in markup p′ ÷ (1 + p′).
+    static double storedMargin(double percent, bool showMarkup);
 
 private:
     void onMount() override;
@@ -153,6 +175,28 @@ private:
     void refreshRow(engine::ui::DataGridRow& row, const LineItemTableRowData& data);
     void onLoaded(engine::ui::DataGrid& grid);
     void onCurrentCellChanged(std::optional<engine::ui::DataGridCellPosition> cell);
+    void onCellChanged(const engine::ui::DataGridCellChange& change);
+    void onBeforeCurrentCellChange(std::optional<engine::ui::DataGridCellPosition> from,
+                                   std::optional<engine::ui::DataGridCellPosition> to);
+    bool editable() const;
+    vondi::LineItemPtr presentItem(const std::string& itemId) const;
+    void rememberNewestItems();
+    void forgetEdits(const std::string& itemId);
+    engine::Future<void> saveBeforeLeaving(std::function<void()> leave);
+    // The row menu's and the keys' actions.
+    void insert(const vondi::LineItemPtr& item, bool below, bool child);
+    void deleteItem(const vondi::LineItemPtr& item);
+    // The current row's item when it may take an insert or delete by key.
+    vondi::LineItemPtr currentKeyItem() const;
+    std::vector<engine::ui::DataGridShortcut> shortcuts();
+    void pasteFromKeyboard();
+    void applyPaste(const std::string& text);
+    std::vector<engine::ui::DataGridMenuEntry> rowMenu(const vondi::LineItemPtr& item);
+    engine::Future<void> nextFrame();
+    void installLeaveGuards();
+    void loadColumnWidths();
+    void applyColumnWidths();
+    void captureColumnWidths();
     void later(std::function<void()> action);
     engine::ui::DataGridRowPtr makeGridRow(const LineItemTableRowData& row, const std::string& gridId);
     std::vector<std::string> gridIdsFor(const std::vector<LineItemTableRowData>& rows);
@@ -168,7 +212,12 @@ private:
     LineItemGridTableState state_;
     Gtk::Box gridHolder_{Gtk::ORIENTATION_VERTICAL};
     // Apart, so that a settings change waiting for its frame never cancels a pending focus.
-    engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_;
+    engine::Subscription scrollListener_, changeListener_, frameWait_, focusWait_, leaveFrameWait_;
+    engine::Subscription popGuard_, closeGuard_, widthListener_;
+    engine::Timer widthSaveTimer_;
+    std::unordered_map<std::string, engine::Subscription> leaveCellWaits_;
+    // While the grid's own paste writes cells: the first refusal alone is shown.
+    bool pasting_ = false, pasteRefused_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,11 @@
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/async/clock.h"
+#include "engine/embedding/method_channel.h"
+#include "vondi_common/api/api_error.h"
+#include "vondi_common/utils/preferences.h"
+#include "engine/router/router.h"
+#include "engine/router/router_view.h"
 #include "engine/state/container.h"
 #include "engine/ui/toast_layer.h"
 #include "plugins/clipboard/client/clipboard.h"
@@ -20,6 +25,7 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,12 +73,22 @@ protected:
     engine::ui::ToastLayer* toasts = nullptr;
     LineItemGridTable* table = nullptr;
     std::vector<std::string> calls;
+    std::shared_ptr<vondi::Preferences> preferences = vondi::Preferences::inMemory();
+    // Every onUpdate call, held until the test completes or fails it.
+    struct Save {
+        std::string id;
+        std::map<std::string, vondi::Json> changes;
+        engine::Completer<void> done;
+        std::string itemName;
+    };
+    std::vector<Save> saves;
 
     // The estimate: a priced group with two dependencies and two children, then plain items.
     vondi::LineItemPtr group, dep1, dep2, child1, child2, plain, third;
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        vondi::Preferences::setInstance(preferences);
         container = std::make_shared<engine::ProviderContainer>();
         scope = std::make_unique<engine::ListenerScope>(*container);
         window = std::make_unique<Gtk::Window>();
@@ -104,6 +120,7 @@ protected:
         scope.reset();
         container->dispose();
         pumpUntilIdle();
+        vondi::Preferences::setInstance(nullptr);
     }
 
     std::vector<LineItemTableRowData> rows() {
@@ -139,6 +156,10 @@ protected:
         s.onVisibleRowChanged = [this](int row) { calls.push_back("visible " + std::to_string(row)); };
         s.onCitationSelected = [this](const vondi::LineItemCitation& c) { calls.push_back("citation " + c.id); };
         s.onDetails = [this](const vondi::LineItemPtr& line) { calls.push_back("details " + line->id); };
+        s.onUpdate = [this](vondi::LineItemPtr line, std::map<std::string, vondi::Json> changes) {
+            saves.push_back({line->id, std::move(changes), {}, line->name.value_or("")});
+            return saves.back().done.future();
+        };
         return s;
     }
 
@@ -325,6 +346,8 @@ TEST_F(LineItemGridTableTest, ValidatorsRefuseWithAToastAndKeepTheOldValue) {
         {"t", "margin", false, "100", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", false, "99.99999", std::nullopt, "Margin must be below 100%"},
         {"t", "margin", true, "100", 100, ""},
+        // A markup whose margin would round to the whole price.
+        {"t", "margin", true, "88888888888888888888", std::nullopt, "Enter a valid percentage"},
         {"t", "unit", false, "  ", std::nullopt, "Unit is required"},
     };
     bool markup = false;
@@ -781,6 +804,738 @@ TEST_F(LineItemGridTableTest, ACallbackThatDestroysTheGridTouchesNothingFreed) {
     pumpUntilIdle();
     EXPECT_EQ(calls, (std::vector<std::string>{"destroying"}));
     EXPECT_FALSE(window);
+}
+
+
+// --- saving ---
+
+// A change map as "field=value" pairs, in key order.
+std::string mapText(const std::map<std::string, vondi::Json>& changes) {
+    std::string out;
+    for (const auto& [field, value] : changes) out += (out.empty() ? "" : " ") + field + "=" + value.dump();
+    return out;
+}
+
+class LineItemGridSavingTest : public LineItemGridTableTest {
+protected:
+    // Types into a cell and leaves it with commit (Tab moves right, Return down).
+    void edit(InputDriver& input, const std::string& row, const std::string& field, const std::string& text,
+              unsigned commit = GDK_KEY_Tab) {
+        input.click(cellPoint(input, row, field));
+        input.key(GDK_KEY_F2);
+        ASSERT_TRUE(grid().stateManager().isEditing()) << row << " " << field;
+        grid().editor().set_text("");
+        input.type(text);
+        input.key(commit);
+        pumpUntilIdle();
+    }
+    void advance(int ms) {
+        clock->advance(std::chrono::milliseconds(ms));
+        pumpUntilIdle();
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const Save& save : saves) out.push_back(save.id + ": " + mapText(save.changes));
+        return out;
+    }
+    using Sent = std::vector<std::string>;
+};
+
+TEST_F(LineItemGridSavingTest, EditsGoOutInOneMapPerItemAfterTheirDebounce) {
+    struct Step {
+        const char* row;
+        const char* field;
+        const char* text;
+        int waitAfter;  // ms advanced after the edit
+    };
+    struct Case {
+        const char* label;
+        bool markup;
+        std::vector<Step> steps;
+        Sent beforeLast;        // sent 1 ms before the last wait ends
+        Sent after;             // sent once it has
+        unsigned finalKey = 0;  // pressed after the steps, instead of the last wait
+    } cases[] = {
+        {"plain: two fields within 180 ms", false,
+         {{"t", "quantity", "3", 100}, {"t", "unitPrice", "4", 180}}, {}, {"t: quantity=3.0 unitPrice=4.0"}},
+        {"priced group waits 2 s over its pricing cells", false,
+         {{"g", "quantity", "5", 500}, {"g", "unit", "m3", 500}, {"g", "unitPrice", "7", 2000}}, {},
+         {"g: quantity=5.0 unit=\"m3\" unitPrice=7.0"}},
+        {"priced group sends on leaving its pricing cells", false,
+         {{"g", "quantity", "5", 500}, {"g", "unit", "m3", 500}, {"g", "unitPrice", "7", 0}}, {},
+         {"g: quantity=5.0 unit=\"m3\" unitPrice=7.0"}, GDK_KEY_Down},
+        {"priced group's name is not pricing", false, {{"g", "name", "Walls", 180}}, {}, {"g: name=\"Walls\""}},
+        {"margin mode", false, {{"t", "margin", "25", 180}}, {}, {"t: margin=0.25"}},
+        {"markup mode", true, {{"t", "margin", "25", 180}}, {}, {"t: margin=0.2"}},
+    };
+    for (const Case& c : cases) {
+        auto s = settings(rows());
+        s.showMarkup = c.markup;
+        show(std::move(s));
+        saves.clear();
+        InputDriver input(*window);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            const bool last = i + 1 == c.steps.size();
+            // The last pricing cell is left by Shift+Tab, onto the unit: still the group's pricing.
+            const bool back = last && std::string(step.field) == "unitPrice";
+            edit(input, step.row, step.field, step.text, back ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab);
+            if (last && !c.finalKey) {
+                advance(step.waitAfter - 1);
+                EXPECT_EQ(sent(), c.beforeLast) << c.label;
+                advance(1);
+            } else if (step.waitAfter) {
+                advance(step.waitAfter);
+                EXPECT_EQ(sent(), Sent{}) << c.label << " step " << i;
+            }
+        }
+        if (c.finalKey) {
+            EXPECT_EQ(sent(), Sent{}) << c.label;
+            // To the next row: the group's pricing is left, and it goes out after the frame.
+            input.key(GDK_KEY_Down);
+            pumpUntil([&] { return !saves.empty(); });
+        }
+        EXPECT_EQ(sent(), c.after) << c.label;
+        for (Save& save : saves) save.done.complete();
+        pumpUntilIdle();
+    }
+}
+
+TEST_F(LineItemGridSavingTest, NothingIsSavedWhereEditsHaveNoWayOut) {
+    auto noUpdate = settings(rows());
+    noUpdate.onUpdate = nullptr;
+    show(std::move(noUpdate));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "9");
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_FALSE(table->state().heldBack("t", "quantity"));
+    // A read-only grid and a dependency header refuse the editor itself.
+    auto readOnly = settings(rows());
+    readOnly.readOnly = true;
+    show(std::move(readOnly));
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_F2);
+    EXPECT_FALSE(grid().stateManager().isEditing());
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(LineItemGridSavingTest, OneSaveAtATimePerItemAndEditsMadeMeanwhileFollow) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"}));
+    EXPECT_TRUE(table->state().inFlightEdits.contains("t"));
+    EXPECT_FALSE(zone("t", "actions", "line_item_progress_t") == std::nullopt);
+    // Another item saves alongside; the same item waits for its save.
+    edit(input, "p", "unit", "kg");
+    edit(input, "t", "unitPrice", "8");
+    advance(500);
+    EXPECT_EQ(sent(), (Sent{"t: quantity=3.0", "p: unit=\"kg\""}));
+    // A list update meanwhile leaves the fields in flight and pending alone.
+    auto updated = rows();
+    third->quantity = 77;
+    third->unitPrice = 66;
+    apply(settings(updated));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(3.0));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "unitPrice"), DataGridValue(8.0));
+    saves[0].done.complete();
+    pumpUntilIdle();
+    EXPECT_EQ(sent(), (Sent{"t: quantity=3.0", "p: unit=\"kg\"", "t: unitPrice=8.0"}));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(77.0));
+    for (Save& save : saves) {
+        if (!save.done.isCompleted()) save.done.complete();
+    }
+    pumpUntilIdle();
+    EXPECT_TRUE(table->state().inFlightEdits.empty());
+    EXPECT_FALSE(zone("t", "actions", "line_item_progress_t"));
+}
+
+TEST_F(LineItemGridSavingTest, FailedSaveOffersRetryThatSendsTheFailedFieldsAgain) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    edit(input, "t", "unit", "m3");
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0 unit=\"m3\""}));
+    saves[0].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    ASSERT_TRUE(zone("t", "actions", "line_item_retry_t"));
+    // The list update does not overwrite failed fields.
+    apply(settings(rows()));
+    EXPECT_EQ(grid().cellValue(rowIndex("t"), "quantity"), DataGridValue(3.0));
+
+    // Retry sends the failed fields with the pending ones, the ring showing meanwhile.
+    table->state().pendingEdits["t"]["name"] = std::string("Renamed");
+    input.click(centre(input, zone("t", "actions", "line_item_retry_t")->rect));
+    pumpUntilIdle();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(mapText(saves[1].changes), "name=\"Renamed\" quantity=3.0 unit=\"m3\"");
+    EXPECT_TRUE(zone("t", "actions", "line_item_progress_t"));
+    EXPECT_FALSE(zone("t", "actions", "line_item_retry_t"));
+    saves[1].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    ASSERT_TRUE(zone("t", "actions", "line_item_retry_t"));
+
+    // A new edit of another field sends that field alone and ends the retry.
+    edit(input, "t", "unitPrice", "9");
+    EXPECT_FALSE(zone("t", "actions", "line_item_retry_t"));
+    advance(180);
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(mapText(saves[2].changes), "unitPrice=9.0");
+    saves[2].done.complete();
+    pumpUntilIdle();
+}
+
+TEST_F(LineItemGridSavingTest, RowThatLeftIsSavedWithItsNewestItemButADeletedOneIsNot) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "c1", "name", "Renamed child");
+    // The group collapses before the debounce: the child's row goes.
+    auto collapsed = rows();
+    collapsed.erase(collapsed.begin() + 1, collapsed.begin() + 6);
+    auto newer = std::make_shared<vondi::LineItem>(*child1);
+    newer->name = "Newest object";
+    group->childLineItems = {newer, child2};
+    auto s = settings(rows());
+    s.rows[4].item = newer;  // handed over once more before it leaves
+    apply(std::move(s));
+    apply(settings(collapsed));
+    ASSERT_EQ(rowIndex("c1"), -1);
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"c1: name=\"Renamed child\""}));
+    EXPECT_EQ(saves[0].itemName, "Newest object");
+    saves[0].done.complete();
+    pumpUntilIdle();
+}
+
+TEST_F(LineItemGridSavingTest, PendingEditIsSentAfterTheGridIsGoneAndItsEndTouchesNothing) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    edit(input, "p", "quantity", "4");
+    toasts->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    table = nullptr;
+    pumpUntilIdle();
+    ASSERT_EQ(saves.size(), 2u);
+    saves[0].done.complete();
+    saves[1].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    advance(3000);
+    EXPECT_EQ(saves.size(), 2u);
+}
+
+TEST_F(LineItemGridSavingTest, ClosingTheWindowSavesFirstAndStaysOpenWhenTheSaveFails) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(window->get_visible());
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"}));
+    // A second close while the run goes on does nothing more.
+    window->close();
+    pumpUntilIdle();
+    EXPECT_EQ(saves.size(), 1u);
+    saves[0].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    EXPECT_TRUE(window->get_visible());
+    EXPECT_EQ(toastText(), "Save failed. Retry the line item update.");
+    clearToasts();
+
+    // Closing again does not resend the failed values: the toast again.
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return toastText() == "Save failed. Retry the line item update."; }));
+    EXPECT_EQ(saves.size(), 1u);
+    clearToasts();
+    // Retried and saved: the next close goes through.
+    input.click(centre(input, zone("t", "actions", "line_item_retry_t")->rect));
+    ASSERT_TRUE(pumpUntil([&] { return saves.size() == 2; }));
+    saves[1].done.complete();
+    pumpUntilIdle();
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
+}
+
+TEST_F(LineItemGridSavingTest, ClosingWithNothingToSaveOrNoWayToSaveClosesAtOnce) {
+    for (int variant = 0; variant < 3; ++variant) {
+        auto s = settings(rows());
+        if (variant == 1) s.readOnly = true;
+        if (variant == 2) s.onUpdate = nullptr;
+        show(std::move(s));
+        if (variant == 2) table->state().pendingEdits["t"]["quantity"] = 3.0;
+        window->close();
+        pumpUntilIdle();
+        EXPECT_FALSE(window->get_visible()) << variant;
+        window->show_all();
+        pumpUntilIdle();
+    }
+}
+
+
+TEST_F(LineItemGridSavingTest, BackSavesFirstThenTheRouteClosesAndAFailureKeepsIt) {
+    struct Case {
+        const char* label;
+        bool readOnly, withUpdate, fail;
+        bool closesAtOnce;
+    } cases[] = {
+        {"saved", false, true, false, false},
+        {"save fails", false, true, true, false},
+        {"read-only", true, true, false, true},
+        {"no onUpdate", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        saves.clear();
+        auto router = std::make_shared<engine::Router>(engine::RouterConfig{
+            .routes = {engine::Route{.path = "/",
+                                     .builder = [](const engine::PageContext&) -> Gtk::Widget* {
+                                         return Gtk::manage(new Gtk::Label("list"));
+                                     }},
+                       engine::Route{.path = "/grid", .builder = [&](const engine::PageContext& context) -> Gtk::Widget* {
+                                         auto s = settings(rows());
+                                         s.readOnly = c.readOnly;
+                                         if (!c.withUpdate) s.onUpdate = nullptr;
+                                         table = Gtk::manage(new LineItemGridTable(context.ref, std::move(s)));
+                                         return table;
+                                     }}}});
+        toasts->setContent(*Gtk::manage(new engine::RouterView(router, scope->ref())));
+        window->show_all();
+        engine::unawaited(router->push("/grid"));
+        ASSERT_TRUE(pumpUntil([&] { return table && table->get_mapped(); })) << c.label;
+        pumpUntilIdle();
+        table->state().pendingEdits["t"]["quantity"] = 3.0;
+        const bool popped = router->pop();
+        pumpUntilIdle();
+        if (c.closesAtOnce) {
+            EXPECT_TRUE(popped) << c.label;
+            EXPECT_EQ(router->location(), "/") << c.label;
+            continue;
+        }
+        EXPECT_FALSE(popped) << c.label;
+        ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); })) << c.label;
+        // A second back while the run goes on does nothing.
+        EXPECT_FALSE(router->pop()) << c.label;
+        pumpUntilIdle();
+        ASSERT_EQ(sent(), (Sent{"t: quantity=3.0"})) << c.label;
+        if (c.fail) saves[0].done.completeError(std::runtime_error("offline"));
+        else saves[0].done.complete();
+        if (c.fail) {
+            ASSERT_TRUE(pumpUntil([&] { return toastText() == "Save failed. Retry the line item update."; }));
+            EXPECT_EQ(router->location(), "/grid") << c.label;
+            clearToasts();
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return router->location() == "/"; })) << c.label;
+        }
+        table = nullptr;
+        toasts->setContent(*Gtk::manage(new Gtk::Label("none")));
+        pumpUntilIdle();
+    }
+}
+
+
+
+TEST_F(LineItemGridSavingTest, HiddenGridSavesAndLetsTheWindowClose) {
+    // The grid's page with another page in front of it.
+    auto* stack = Gtk::manage(new Gtk::Stack());
+    table = Gtk::manage(new LineItemGridTable(scope->ref(), settings(rows())));
+    auto* front = Gtk::manage(new Gtk::Label("front"));
+    stack->add(*table, "grid");
+    stack->add(*front, "front");
+    toasts->setContent(*stack);
+    window->show_all();
+    ASSERT_TRUE(pumpUntil([&] { return table->get_mapped(); }));
+    table->state().pendingEdits["t"]["quantity"] = 3.0;
+    stack->set_visible_child(*front);
+    pumpUntilIdle();
+    ASSERT_FALSE(table->get_mapped());
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return !saves.empty(); }));
+    EXPECT_TRUE(window->get_visible());
+    saves[0].done.complete();
+    EXPECT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
+}
+
+// --- row menu, keys and paste ---
+
+// The clipboard as the test sets it: a text, none, or a platform error.
+class FakeClipboard : public clipboard::ClipboardPlatform {
+public:
+    std::optional<std::string> text;
+    bool fails = false;
+    engine::Future<void> setText(std::string given) override {
+        text = std::move(given);
+        return engine::makeReadyFuture();
+    }
+    engine::Future<std::optional<std::string>> getText() override {
+        if (fails)
+            return engine::makeErrorFuture<std::optional<std::string>>(
+                engine::PlatformException("unavailable", std::nullopt, {}));
+        return engine::makeReadyFuture(text);
+    }
+};
+
+class LineItemGridActionsTest : public LineItemGridSavingTest {
+protected:
+    struct Insert {
+        std::string id;
+        bool below, child;
+        engine::Completer<vondi::LineItemPtr> done;
+    };
+    std::vector<Insert> inserts;
+    struct Pasted {
+        std::string anchor;
+        std::vector<std::map<std::string, std::string>> rows;
+        engine::Completer<void> done;
+    };
+    std::vector<Pasted> pasted;
+    std::shared_ptr<FakeClipboard> clip = std::make_shared<FakeClipboard>();
+
+    void SetUp() override {
+        LineItemGridSavingTest::SetUp();
+        if (IsSkipped()) return;
+        clipboard::ClipboardPlatform::setInstance(clip);
+    }
+    LineItemGridTableSettings full() {
+        auto s = settings(rows());
+        s.onInsert = [this](vondi::LineItemPtr line, bool below, bool child) {
+            inserts.push_back({line->id, below, child, {}});
+            return inserts.back().done.future();
+        };
+        s.onDelete = [this](const vondi::LineItemPtr& line) { calls.push_back("delete " + line->id); };
+        s.onEdit = [this](const vondi::LineItemPtr& line) { calls.push_back("edit " + line->id); };
+        s.onMove = [this](const vondi::LineItemPtr& line, bool down) {
+            calls.push_back("move " + line->id + (down ? " down" : " up"));
+        };
+        s.onMoveToParent = [this](const vondi::LineItemPtr& line) { calls.push_back("parent " + line->id); };
+        s.onPasteRows = [this](vondi::LineItemPtr anchor, std::vector<std::map<std::string, std::string>> list) {
+            pasted.push_back({anchor->id, std::move(list), {}});
+            return pasted.back().done.future();
+        };
+        return s;
+    }
+    std::vector<std::string> menuNames(const std::string& row) {
+        std::vector<std::string> names;
+        const auto actions = zone(row, "actions", "line_item_actions_" + row);
+        for (const auto& entry : actions->menu) names.push_back(entry.name);
+        return names;
+    }
+};
+
+TEST_F(LineItemGridActionsTest, RowMenuOffersWhatTheCallbacksAllowInOrder) {
+    using Names = std::vector<std::string>;
+    const Names all = {"line_item_menu_details", "line_item_menu_edit",      "line_item_menu_above",
+                       "line_item_menu_below",   "line_item_menu_child",     "line_item_menu_move_up",
+                       "line_item_menu_move_down", "line_item_menu_move_parent", "line_item_menu_delete"};
+    struct Case {
+        const char* label;
+        bool readOnly;
+        bool strip;  // no callbacks beyond onDetails
+        Names names;
+    } cases[] = {
+        {"all", false, false, all},
+        {"read-only", true, false, {"line_item_menu_details", "line_item_menu_edit"}},
+        {"details only", false, true, {"line_item_menu_details"}},
+    };
+    for (const Case& c : cases) {
+        auto s = c.strip ? settings(rows()) : full();
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        EXPECT_EQ(menuNames("t"), c.names) << c.label;
+    }
+    show(full());
+    // Each entry reaches its callback with its arguments.
+    const std::vector<std::string> expected = {"details t", "edit t",    "", "", "",
+                                               "move t up", "move t down", "parent t", "delete t"};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        calls.clear();
+        const auto actions = zone("t", "actions", "line_item_actions_t");
+        for (const auto& entry : actions->menu) {
+            if (entry.name == all[i]) entry.action();
+        }
+        pumpUntilIdle();
+        if (!expected[i].empty()) EXPECT_EQ(calls, (std::vector<std::string>{expected[i]})) << all[i];
+    }
+    ASSERT_EQ(inserts.size(), 3u);
+    EXPECT_EQ((std::vector<bool>{inserts[0].below, inserts[0].child, inserts[1].below, inserts[1].child,
+                                 inserts[2].below, inserts[2].child}),
+              (std::vector<bool>{false, false, true, false, true, true}));
+    for (Insert& insert : inserts) insert.done.complete(nullptr);
+    pumpUntilIdle();
+    // The menu itself, opened and chosen by pointer.
+    InputDriver input(*window);
+    input.click(centre(input, zone("t", "actions", "line_item_actions_t")->rect));
+    Gtk::Widget* move = testing_support::findByName(grid(), "line_item_menu_move_down");
+    ASSERT_TRUE(move);
+    ASSERT_TRUE(pumpUntil([&] { return move->get_mapped(); }));
+    calls.clear();
+    testing_support::tap(*move);
+    pumpUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"move t down"}));
+}
+
+TEST_F(LineItemGridActionsTest, InsertFocusesTheNewRowOrSaysWhyItFailed) {
+    show(full());
+    InputDriver input(*window);
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_TRUE(inserts[0].below);
+    EXPECT_FALSE(inserts[0].child);
+    inserts[0].done.complete(priced("n1", 1, 1));
+    pumpUntilIdle();
+    EXPECT_FALSE(grid().stateManager().isEditing());
+    // The new row arrives one synchronisation later.
+    auto withNew = full();
+    withNew.rows.push_back(rowOf(priced("n1", 1, 1)));
+    apply(std::move(withNew));
+    ASSERT_TRUE(pumpUntil([&] { return grid().stateManager().isEditing(); }));
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("n1"), 0}));
+    grid().stateManager().stopEditing(false);
+
+    input.click(cellPoint(input, "t", "quantity"));
+    input.key(GDK_KEY_equal, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 2u);
+    inserts[1].done.completeError(vondi::ApiError("Parent is locked"));
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "Failed to insert line item: Parent is locked");
+    clearToasts();
+
+    // Gone before the reply: nothing.
+    input.key(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+    ASSERT_EQ(inserts.size(), 3u);
+    toasts->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    table = nullptr;
+    pumpUntilIdle();
+    inserts[2].done.completeError(std::runtime_error("late"));
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "");
+}
+
+TEST_F(LineItemGridActionsTest, InsertAndDeleteKeysActOnlyWhereAllowedAndRepeat) {
+    struct Case {
+        const char* label;
+        const char* row;
+        bool readOnly, withCallbacks;
+        std::size_t inserts;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"item, held keys repeat", "t", false, true, 2, {"delete t", "delete t"}},
+        {"dependency header", "g:dependencies", false, true, 0, {}},
+        {"read-only", "t", true, true, 0, {}},
+        {"no callbacks", "t", false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto s = c.withCallbacks ? full() : settings(rows());
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        inserts.clear();
+        calls.clear();
+        InputDriver input(*window);
+        input.click(cellPoint(input, c.row, "quantity"));
+        pumpUntilIdle();
+        calls.clear();
+        // GTK repeats a held key as further presses without a release.
+        input.keyPress(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyPress(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyRelease(GDK_KEY_plus, Gdk::CONTROL_MASK | Gdk::SHIFT_MASK);
+        input.keyPress(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.keyPress(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.keyRelease(GDK_KEY_minus, Gdk::CONTROL_MASK);
+        input.releaseKeys();
+        pumpUntilIdle();
+        EXPECT_EQ(inserts.size(), c.inserts) << c.label;
+        EXPECT_EQ(calls, c.calls) << c.label;
+        for (Insert& insert : inserts) insert.done.complete(nullptr);
+        pumpUntilIdle();
+    }
+    // Other keys keep their meaning.
+    show(full());
+    InputDriver input(*window);
+    input.click(cellPoint(input, "p", "quantity"));
+    input.key(GDK_KEY_Down);
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("t"), column("quantity")}));
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(grid().stateManager().currentCell(), (DataGridCellPosition{rowIndex("t"), column("unit")}));
+}
+
+TEST_F(LineItemGridActionsTest, DeletedItemGivesUpItsPendingEdit) {
+    show(full());
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "9", GDK_KEY_ISO_Left_Tab);
+    input.key(GDK_KEY_minus, Gdk::CONTROL_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(calls.back(), "delete t");
+    // The list drops the row.
+    auto s = full();
+    s.rows.pop_back();
+    apply(std::move(s));
+    advance(3000);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(LineItemGridActionsTest, PasteFillsRowsDownwardsAndTheRestBecomeNewItems) {
+    using Maps = std::vector<std::map<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        const char* field;  // the current cell, on row "t"
+        const char* text;
+        bool markup = false;
+        Maps newRows = {};
+        std::string tEdits = "";  // t's pending edits afterwards
+        std::string toast = "";
+        bool noPasteRows = false;
+        bool pasteFails = false;
+    } cases[] = {
+        {"three lines", "name", "A\t2\nB\t3\tm\nC", false, {{{"name", "B"}, {"quantity", "3"}, {"unit", "m"}}, {{"name", "C"}}},
+         "name=\"A\" quantity=2.0"},
+        {"a bad new row changes nothing", "name", "A\nB\t1\tm\t4\t\t\t-5", false, {}, "",
+         "Paste failed: Negative cost: -5"},
+        {"trailing break", "name", "X\nY\n", false, {{{"name", "Y"}}}, "name=\"X\""},
+        {"tabs skipped, spaces a default item", "name", "X\n\t\t\n   \n", false, {{}}, "name=\"X\""},
+        {"thousands", "quantity", "5\n1,250", false, {{{"quantity", "1250"}}}, "quantity=5.0"},
+        {"margin out of range", "margin", "10\n150", false, {}, "", "Paste failed: Invalid margin: 150"},
+        {"markup", "margin", "10\n25", true, {{{"margin", "0.2"}}}, "margin=0.09090909090909091"},
+        {"markup rounding to a whole margin", "margin", "10\n88888888888888888888", true, {}, "",
+         "Paste failed: Invalid margin: 88888888888888888888"},
+        {"not a number", "unitPrice", "1\nabc", false, {}, "", "Paste failed: Invalid unitPrice value: abc"},
+        {"CRLF", "name", "A\r\nB\r\n", false, {{{"name", "B"}}}, "name=\"A\""},
+        {"beyond the last column", "cost", "1\n2\t3\t4", false, {{{"cost", "2"}}}, "cost=1.0"},
+        {"sources skipped", "unitPrice", "1\n2\t9\t30", false, {{{"margin", "0.3"}, {"unitPrice", "2"}}},
+         "unitPrice=1.0"},
+        {"no row creation", "name", "A\nB", false, {}, "", "Paste failed: Row creation is unavailable here", true},
+        {"creation fails", "name", "A\nB", false, {{{"name", "B"}}}, "name=\"A\"", "Paste failed: Anchor is gone",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        auto s = full();
+        s.showMarkup = c.markup;
+        if (c.noPasteRows) s.onPasteRows = nullptr;
+        show(std::move(s));
+        pasted.clear();
+        clip->text = c.text;
+        InputDriver input(*window);
+        input.click(cellPoint(input, "t", c.field));
+        input.key(GDK_KEY_v, Gdk::CONTROL_MASK);
+        pumpUntilIdle();
+        if (c.newRows.empty()) {
+            EXPECT_TRUE(pasted.empty()) << c.label;
+        } else {
+            ASSERT_EQ(pasted.size(), 1u) << c.label;
+            EXPECT_EQ(pasted[0].anchor, "t") << c.label;
+            EXPECT_EQ(pasted[0].rows, c.newRows) << c.label;
+            if (c.pasteFails) pasted[0].done.completeError(vondi::ApiError("Anchor is gone"));
+            else pasted[0].done.complete();
+            pumpUntilIdle();
+        }
+        const auto edits = table->state().pendingEdits.find("t");
+        std::map<std::string, vondi::Json> json;
+        if (edits != table->state().pendingEdits.end()) {
+            for (const auto& [field, value] : edits->second) {
+                if (const double* number = std::get_if<double>(&value)) json[field] = vondi::Json(*number);
+                else json[field] = vondi::Json(std::get<std::string>(value));
+            }
+        }
+        EXPECT_EQ(mapText(json), c.tEdits) << c.label;
+        EXPECT_EQ(toastText(), c.toast) << c.label;
+        clearToasts();
+    }
+}
+
+TEST_F(LineItemGridActionsTest, PasteDoesNothingWithoutTextCellOrWayToWrite) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> text;
+        bool fails, readOnly, noCell, meta;
+    } cases[] = {
+        {"empty clipboard", "", false, false, false, false},
+        {"no text", std::nullopt, false, false, false, false},
+        {"clipboard error", "A\nB", true, false, false, false},
+        {"read-only", "A\nB", false, true, false, false},
+        {"no current cell", "A\nB", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        auto s = full();
+        s.readOnly = c.readOnly;
+        show(std::move(s));
+        pasted.clear();
+        clip->text = c.text;
+        clip->fails = c.fails;
+        InputDriver input(*window);
+        if (!c.noCell) input.click(cellPoint(input, "t", "name"));
+        else grid().body().grab_focus();
+        input.key(GDK_KEY_v, Gdk::CONTROL_MASK);
+        pumpUntilIdle();
+        EXPECT_TRUE(pasted.empty()) << c.label;
+        EXPECT_FALSE(table->state().pendingEdits.contains("t")) << c.label;
+        EXPECT_EQ(toastText(), "") << c.label;
+    }
+    clip->fails = false;
+    // Cmd+V (Super) pastes as Ctrl+V does, and a block into existing rows shows the first refusal alone.
+    show(full());
+    clip->text = "-1\n-2";
+    InputDriver input(*window);
+    input.click(cellPoint(input, "p", "cost"));
+    input.key(GDK_KEY_v, Gdk::SUPER_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(toastText(), "Cost cannot be negative");
+    EXPECT_EQ(testing_support::findAllByName(*window, "toast-text").size(), 1u);
+}
+
+
+// --- column widths ---
+
+TEST_F(LineItemGridTableTest, RememberedWidthsApplyWhenSaneAndOtherwiseDefaultsQuietly) {
+    struct Case {
+        const char* label;
+        std::string stored;
+        double name, unit;
+    } cases[] = {
+        {"below the minimum ignored, a sane one applied", R"({"name":50,"unit":240})", 360, 240},
+        {"bad JSON", "{\"name\":", 360, 110},
+        {"a list", "[400,240]", 360, 110},
+        {"a text value", R"({"name":"wide","unit":240})", 360, 110},
+        {"above the maximum", R"({"name":5000,"unit":240})", 360, 240},
+    };
+    for (const Case& c : cases) {
+        testing_support::runUntilComplete(preferences->setString(LineItemGridTable::kColumnWidthsKey, c.stored));
+        show(settings(rows()));
+        pumpUntilIdle();
+        EXPECT_EQ(grid().columns()[column("name")].width, c.name) << c.label;
+        EXPECT_EQ(grid().columns()[column("unit")].width, c.unit) << c.label;
+        EXPECT_EQ(toastText(), "") << c.label;
+    }
+}
+
+TEST_F(LineItemGridTableTest, ResizingWritesAllWidthsOnce300msAfterTheLastChange) {
+    show(settings(rows()));
+    clock->advance(std::chrono::seconds(1));
+    pumpUntilIdle();
+    testing_support::runUntilComplete(preferences->remove(LineItemGridTable::kColumnWidthsKey));
+    auto stored = [&] {
+        return testing_support::runUntilComplete(preferences->getString(LineItemGridTable::kColumnWidthsKey));
+    };
+    grid().stateManager().resizeColumn(column("name"), 20);
+    clock->advance(std::chrono::milliseconds(200));
+    pumpUntilIdle();
+    grid().stateManager().resizeColumn(column("name"), 20);
+    clock->advance(std::chrono::milliseconds(299));
+    pumpUntilIdle();
+    EXPECT_FALSE(stored());
+    clock->advance(std::chrono::milliseconds(1));
+    pumpUntilIdle();
+    ASSERT_TRUE(stored());
+    const vondi::Json widths = vondi::Json::parse(*stored());
+    EXPECT_EQ(widths.size(), 8u);
+    EXPECT_EQ(widths["name"].get<double>(), 400);
+    EXPECT_EQ(widths["cost"].get<double>(), 130);
+
+    // The new grid of a markup switch keeps them.
+    auto markup = settings(rows());
+    markup.showMarkup = true;
+    apply(std::move(markup));
+    EXPECT_EQ(grid().columns()[column("name")].width, 400);
 }
 
 }  // namespace
