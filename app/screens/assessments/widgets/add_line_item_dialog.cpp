@@ -304,7 +304,9 @@ bool AddLineItemDialog::validate() {
 }
 
 void AddLineItemDialog::submit() {
-    if (!validate()) return;
+    // A press that reaches the dialog while it goes adds nothing more.
+    if (closed_ || !validate()) return;
+    closed_ = true;
     auto item = std::make_shared<LineItem>(
         std::to_string(engine::Clock::current().wallNowMicros() / 1000));
     item->name = name_->get_text().raw();

@@ -68,6 +68,7 @@ private:
     AddLineItemDialogInputs inputs_;
     std::function<void()> close_;
     bool narrow_ = false;
+    bool closed_ = false;
     std::string symbol_ = "$";
     int typeIndex_ = 1;
     std::string selectedUnit_;
