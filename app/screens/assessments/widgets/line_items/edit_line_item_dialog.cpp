@@ -112,6 +112,7 @@ EditLineItemDialog::EditLineItemDialog(engine::Ref ref, EditLineItemDialogInputs
 
 EditLineItemDialog::~EditLineItemDialog() = default;
 
+// Fixed at opening: an item of an agile type can be given its own type back.
 std::vector<LineItemType> EditLineItemDialog::typeOptions() const {
     std::vector<LineItemType> options = dialog_parts::estimatingTypes();
     if (!selectedType_.isEstimating()) options.push_back(selectedType_);
@@ -153,9 +154,9 @@ void EditLineItemDialog::build() {
 
     auto type = dialog_parts::labelledCombo("edit_item_type", "Line Item Type", errors_);
     type_ = type.combo;
-    const auto options = typeOptions();
-    for (LineItemType option : options) type_->append(std::string(option.label()));
-    type_->set_active(static_cast<int>(std::find(options.begin(), options.end(), selectedType_) - options.begin()));
+    types_ = typeOptions();
+    for (LineItemType option : types_) type_->append(std::string(option.label()));
+    type_->set_active(static_cast<int>(std::find(types_.begin(), types_.end(), selectedType_) - types_.begin()));
     type_->signal_changed().connect([this] { onTypeChosen(); });
     form->pack_start(*type.box, false, false);
 
@@ -272,8 +273,7 @@ void EditLineItemDialog::onMount() {
 
 void EditLineItemDialog::onTypeChosen() {
     const int row = type_->get_active_row_number();
-    const auto options = typeOptions();
-    if (row >= 0 && static_cast<std::size_t>(row) < options.size()) selectedType_ = options[static_cast<std::size_t>(row)];
+    if (row >= 0 && static_cast<std::size_t>(row) < types_.size()) selectedType_ = types_[static_cast<std::size_t>(row)];
     if (priceLabel_) priceLabel_->set_text(selectedType_ == LineItemType::LABOUR ? "Hourly Rate" : "Unit Price");
 }
 

@@ -84,6 +84,7 @@ private:
     vondi::LineItemType selectedType_ = vondi::LineItemType::MATERIAL;
     std::optional<vondi::CostCode> costCode_;
     std::optional<vondi::CostCode> ownCostCode_;
+    std::vector<vondi::LineItemType> types_;
     std::vector<vondi::CostCode> offeredCodes_;  // in drop-down order after "Unassigned"
     std::string shownTotal_;
     bool saving_ = false;
