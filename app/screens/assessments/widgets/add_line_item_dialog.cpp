@@ -149,12 +149,12 @@ void AddLineItemDialog::build() {
     // The preview panel.
     auto* preview = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     preview->set_name("add_item_preview");
-    preview->get_style_context()->add_class("line-item-dialog-preview");
+    dialog_parts::tintPanel(*preview);
     auto* costRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     costRow->pack_start(*Gtk::manage(new Gtk::Label("New item cost")), false, false);
     newCost_ = Gtk::manage(new Gtk::Label());
     newCost_->set_name("add_item_new_cost");
-    newCost_->get_style_context()->add_class("line-item-dialog-emphasis");
+    dialog_parts::emphasize(*newCost_, true);
     costRow->pack_end(*newCost_, false, false);
     preview->pack_start(*costRow, false, false);
     if (inputs_.parentLineItem) {
@@ -187,7 +187,7 @@ void AddLineItemDialog::build() {
         current_ = column("Current", "add_item_parent_current");
         after_ = column("After", "add_item_parent_after");
         change_ = column("Change", "add_item_parent_change");
-        after_->get_style_context()->add_class("line-item-dialog-emphasis");
+        dialog_parts::emphasize(*after_, true);
         preview->pack_start(*columns, false, false);
     }
     form->pack_start(*preview, false, false);
@@ -266,12 +266,7 @@ void AddLineItemDialog::refreshPreview() {
     current_->set_text(formatCost(current));
     after_->set_text(formatCost(after));
     change_->set_text((change > 0 ? "+" : "") + formatCost(change));
-    auto style = change_->get_style_context();
-    if (change != 0) {
-        style->add_class("line-item-dialog-emphasis");
-    } else {
-        style->remove_class("line-item-dialog-emphasis");
-    }
+    dialog_parts::emphasize(*change_, change != 0);
 }
 
 bool AddLineItemDialog::validate() {

@@ -147,6 +147,19 @@ RewriteField rewriteArea(const std::string& name, const std::string& label, int 
     return out;
 }
 
+void emphasize(Gtk::Label& label, bool emphasised) {
+    const auto& scheme = vondi::appThemeOf(label).colorScheme;
+    setLabelStyle(label, 14, emphasised ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
+                  emphasised ? scheme.primary : scheme.onSurface);
+}
+
+void tintPanel(Gtk::Widget& panel) {
+    const auto& scheme = vondi::appThemeOf(panel).colorScheme;
+    vondi::setOwnStylesheet(panel, "line-item-dialog-preview",
+                            "* { background-color: alpha(" + vondi::cssColor(scheme.primary) +
+                                ", 0.08); border-radius: 12px; padding: 12px; }");
+}
+
 std::string viewText(Gtk::TextView& view) { return view.get_buffer()->get_text().raw(); }
 
 void showError(ErrorLabels& errors, const std::string& name, const std::optional<std::string>& message) {

@@ -58,6 +58,11 @@ RewriteField rewriteArea(const std::string& name, const std::string& label, int 
 // The whole text of a text view.
 std::string viewText(Gtk::TextView& view);
 
+// Money in the primary colour and bold when emphasised, else plain.
+void emphasize(Gtk::Label& label, bool emphasised);
+// The tinted panel of a cost preview.
+void tintPanel(Gtk::Widget& panel);
+
 // Shows message under the field named name, or hides the line for none.
 void showError(ErrorLabels& errors, const std::string& name, const std::optional<std::string>& message);
 // A progress circle in place of the sparkle while its own rewrite runs; disabled while any does.
