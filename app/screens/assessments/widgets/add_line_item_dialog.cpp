@@ -4,7 +4,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_dialog_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_margin_markup.h"
 #include "engine/async/clock.h"
-#include "vondi_common/ai/rewrite_service.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/units.h"
@@ -336,21 +335,9 @@ engine::Future<void> AddLineItemDialog::rewrite(bool name) {
     if (rewritingName_ || rewritingDescription_) co_return;
     (name ? rewritingName_ : rewritingDescription_) = true;
     refreshBusy();
-    std::optional<std::string> result;
-    try {
-        vondi::RewriteService service(ref());
-        result = co_await service.rewriteText(text, [](const std::string&) {});
-    } catch (...) {
-        result.reset();
-    }
+    auto result = co_await dialog_parts::rewriteText(ref(), text, std::nullopt);
     // Only reached while the dialog is open: its task scope ends with it.
-    if (result) {
-        if (name) {
-            name_->set_text(*result);
-        } else {
-            description_->get_buffer()->set_text(*result);
-        }
-    }
+    if (result) dialog_parts::replaceText(name ? name_ : nullptr, name ? nullptr : description_, *result);
     (name ? rewritingName_ : rewritingDescription_) = false;
     refreshBusy();
 }

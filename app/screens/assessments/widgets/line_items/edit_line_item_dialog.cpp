@@ -6,7 +6,6 @@
 #include "app/screens/assessments/widgets/line_items/line_item_quantity_input.h"
 #include "app/screens/assessments/widgets/line_items/line_item_unit_autocomplete_field.h"
 #include "engine/async/uncaught.h"
-#include "vondi_common/ai/rewrite_service.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/annotation_geometry.h"
@@ -450,21 +449,10 @@ engine::Future<void> EditLineItemDialog::rewrite(bool name) {
     }
     (name ? rewritingName_ : rewritingDescription_) = true;
     refreshBusy();
-    std::optional<std::string> result;
-    try {
-        auto service = co_await vondi::RewriteService::withWidgetRef(ref());
-        result = co_await service.rewriteText(text, [](const std::string&) {});
-    } catch (...) {
-        vondi::logError(std::string(name ? "Error rewriting line item name: " : "Error rewriting line item description: ") +
-                        errorText(std::current_exception()));
-    }
-    if (result) {
-        if (name) {
-            name_->set_text(*result);
-        } else {
-            description_->get_buffer()->set_text(*result);
-        }
-    }
+    auto result = co_await dialog_parts::rewriteText(
+        ref(), text, name ? "Error rewriting line item name: " : "Error rewriting line item description: ");
+    // Only reached while the dialog is open: its task scope ends with it.
+    if (result) dialog_parts::replaceText(name ? name_ : nullptr, name ? nullptr : description_, *result);
     (name ? rewritingName_ : rewritingDescription_) = false;
     refreshBusy();
 }

@@ -2,7 +2,10 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
+#include "engine/async/uncaught.h"
 #include "engine/ui/overlay_layer.h"
+#include "vondi_common/ai/rewrite_service.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -158,6 +161,23 @@ void tintPanel(Gtk::Widget& panel) {
     vondi::setOwnStylesheet(panel, "line-item-dialog-preview",
                             "* { background-color: alpha(" + vondi::cssColor(scheme.primary) +
                                 ", 0.08); border-radius: 12px; padding: 12px; }");
+}
+
+engine::Future<std::optional<std::string>> rewriteText(engine::Ref ref, std::string text,
+                                                       std::optional<std::string> failureLog) {
+    std::optional<std::string> result;
+    try {
+        auto service = co_await vondi::RewriteService::withWidgetRef(std::move(ref));
+        result = co_await service.rewriteText(std::move(text), [](const std::string&) {});
+    } catch (...) {
+        if (failureLog) vondi::logError(*failureLog + engine::describeException(std::current_exception()));
+    }
+    co_return result;
+}
+
+void replaceText(Gtk::Entry* entry, Gtk::TextView* view, const std::string& text) {
+    if (entry) entry->set_text(text);
+    if (view) view->get_buffer()->set_text(text);
 }
 
 std::string viewText(Gtk::TextView& view) { return view.get_buffer()->get_text().raw(); }

@@ -4,6 +4,8 @@
 // fields with an error line, the AI rewrite button, the two dialog frames
 // (full screen below 768 px, a 600 px card from there) and their opening.
 
+#include "engine/async/future.h"
+#include "engine/state/ref.h"
 #include "vondi_common/models/line_item_type.h"
 
 #include <functional>
@@ -62,6 +64,13 @@ std::string viewText(Gtk::TextView& view);
 void emphasize(Gtk::Label& label, bool emphasised);
 // The tinted panel of a cost preview.
 void tintPanel(Gtk::Widget& panel);
+
+// The AI rewrite of text, or none when it failed; a failure is logged as
+// failureLog followed by the error when failureLog is given, else dropped.
+engine::Future<std::optional<std::string>> rewriteText(engine::Ref ref, std::string text,
+                                                       std::optional<std::string> failureLog);
+// Puts text into whichever of the two the field has.
+void replaceText(Gtk::Entry* entry, Gtk::TextView* view, const std::string& text);
 
 // Shows message under the field named name, or hides the line for none.
 void showError(ErrorLabels& errors, const std::string& name, const std::optional<std::string>& message);
