@@ -129,6 +129,12 @@ TEST_F(AddDialogTest, ValidatesOnlyOnAddItemWithTheFieldsMessages) {
     open();
     setEntry("add_item_quantity", "");
     EXPECT_EQ(errorOf("add_item_quantity"), "") << "nothing is checked before Add Item";
+    // The description's done key submits, and so checks.
+    named<Gtk::TextView>("add_item_description").grab_focus();
+    testing_support::InputDriver::of(named<Gtk::TextView>("add_item_description")).key(GDK_KEY_Return);
+    settleUi();
+    EXPECT_EQ(errorOf("add_item_quantity"), "Required");
+    EXPECT_EQ(viewText("add_item_description"), "");
     const struct {
         const char* field;
         const char* value;
