@@ -29,6 +29,8 @@ struct LayoutKeyHash {
     }
 };
 
+constexpr std::size_t kSizeCapacity = 1 << 18;
+
 double channelOf(std::uint32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0; }
 
 }  // namespace
@@ -43,6 +45,9 @@ struct LabelLayoutCache::Impl {
     std::size_t capacity;
     PangoContext* context = nullptr;
     std::unordered_map<LayoutKey, Entry, LayoutKeyHash> entries;
+    // Sizes outlive their layouts: a crowded page measures far more labels
+    // than it keeps layouts for, and a size is a few bytes.
+    std::unordered_map<LayoutKey, CanvasSize, LayoutKeyHash> sizes;
     // Most recently used first.
     std::list<LayoutKey> ages;
     std::size_t made = 0;
@@ -67,8 +72,17 @@ struct LabelLayoutCache::Impl {
         g_object_unref(context);
     }
 
-    Entry& find(std::string_view text, double fontSize, int weight) {
+    CanvasSize measure(std::string_view text, double fontSize, int weight) {
         LayoutKey key{validUtf8Text(text), fontSize, weight};
+        if (auto it = sizes.find(key); it != sizes.end()) return it->second;
+        return find(std::move(key)).size;
+    }
+
+    Entry& find(std::string_view text, double fontSize, int weight) {
+        return find(LayoutKey{validUtf8Text(text), fontSize, weight});
+    }
+
+    Entry& find(LayoutKey key) {
         auto it = entries.find(key);
         if (it != entries.end()) {
             ages.splice(ages.begin(), ages, it->second.age);
@@ -82,8 +96,8 @@ struct LabelLayoutCache::Impl {
         }
         PangoLayout* layout = pango_layout_new(context);
         PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_absolute_size(font, fontSize * PANGO_SCALE);
-        pango_font_description_set_weight(font, static_cast<PangoWeight>(weight));
+        pango_font_description_set_absolute_size(font, key.fontSize * PANGO_SCALE);
+        pango_font_description_set_weight(font, static_cast<PangoWeight>(key.weight));
         pango_layout_set_font_description(layout, font);
         pango_font_description_free(font);
         pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -92,10 +106,12 @@ struct LabelLayoutCache::Impl {
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         ++made;
+        if (sizes.size() >= kSizeCapacity) sizes.clear();
+        const CanvasSize size{static_cast<double>(logical.width) / PANGO_SCALE,
+                              static_cast<double>(logical.height) / PANGO_SCALE};
+        sizes.emplace(key, size);
         ages.push_front(key);
-        Entry entry{layout,
-                    {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE},
-                    ages.begin()};
+        Entry entry{layout, size, ages.begin()};
         return entries.emplace(std::move(key), entry).first->second;
     }
 };
@@ -109,7 +125,7 @@ LabelLayoutCache& LabelLayoutCache::shared() {
 }
 
 CanvasSize LabelLayoutCache::measure(std::string_view text, double fontSize, int weight) {
-    return impl_->find(text, fontSize, weight).size;
+    return impl_->measure(text, fontSize, weight);
 }
 
 void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y) {
@@ -123,6 +139,7 @@ void LabelLayoutCache::clear() {
     for (auto& [key, entry] : impl_->entries) g_object_unref(entry.layout);
     impl_->entries.clear();
     impl_->ages.clear();
+    impl_->sizes.clear();
 }
 
 std::size_t LabelLayoutCache::size() const { return impl_->entries.size(); }
