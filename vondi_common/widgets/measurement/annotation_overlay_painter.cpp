@@ -91,7 +91,10 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     const bool encloses = freeform && outline::freeformEncloses(mark, points);
     std::optional<CanvasPath> drawnPath;
     if (freeform && type != "text") drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
-    std::optional<outline::FillRegion> region = outline::regionPath(mark, points, page);
+    // An enclosing outline drawn from curves or pieces is its own region: not built twice.
+    std::optional<outline::FillRegion> region;
+    if (drawnPath && encloses && points.size() > 2) region = outline::FillRegion{*drawnPath};
+    else region = outline::regionPath(mark, points, page);
     // Shapes wholly outside the visible area are not drawn; their labels still
     // take part in the crowding pass, so the labels in view stay as they were.
     bool shapesShown = true;

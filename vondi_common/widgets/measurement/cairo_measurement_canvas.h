@@ -23,7 +23,11 @@ public:
     // The cache of the UI thread's painters.
     static LabelLayoutCache& shared();
 
+    // Plain Latin texts are shaped directly on the label font, other texts
+    // through a Pango layout; both give the layout's size.
     CanvasSize measure(std::string_view text, double fontSize, int weight);
+    // The size from a fresh Pango layout, whatever the text: for checks.
+    CanvasSize measureByLayout(std::string_view text, double fontSize, int weight);
     // The text's top-left corner at (x, y) in the context's current colour.
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // How many layouts were made since construction.
