@@ -333,10 +333,14 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
                      clip, {}, {}};
     const bool focusing = filters.focusedAnnotationIds && !filters.focusedAnnotationIds->empty();
     // Frame members' texts look at the whole page: worked out once for all marks.
+    // Only frame members' labels use them.
     std::vector<std::optional<std::string>> pageTexts;
-    if (labelDetail != MeasurementLabelDetail::none) {
+    const bool hasFrameMembers = std::any_of(data.annotations.begin(), data.annotations.end(), [](const AnnotationPtr& m) {
+        return m && annotation_outline::metadataText(m->metadata, "type") == "frameMember";
+    });
+    if (labelDetail != MeasurementLabelDetail::none && hasFrameMembers) {
         try {
-            pageTexts = annotationMeasurementTexts(data, unitSystem);
+            pageTexts = annotationMeasurementTexts(data, unitSystem, true);
         } catch (const std::exception&) {
             pageTexts.clear();
         }
