@@ -45,7 +45,10 @@ struct OverlayPass {
     const std::optional<std::string>& unitSystem;
     std::optional<CanvasRect> clip;
     // Labels outside it still take their place in the crowding pass.
-    const CanvasRect* paintedWithin() const { return clip ? &*clip : nullptr; }
+    const CanvasRect* paintedWithin() const {
+        if (!clip || !std::isfinite(clip->left + clip->top + clip->right + clip->bottom)) return nullptr;
+        return &*clip;
+    }
     std::vector<std::function<void()>> labels;
     LabelOccupiedList occupied;
 };

@@ -519,6 +519,11 @@ TEST(OverlayPainter, CullingKeepsWhatIsDrawnInView) {
             }
         }
     }
+    // A clip that is not a number culls nothing.
+    RecordingCanvas whole, unknown;
+    paint(whole, page, MeasurementLabelDetail::full, &highlighted);
+    paint(unknown, page, MeasurementLabelDetail::full, &highlighted, {.clip = CanvasRect{NAN, 0, 1000, 500}});
+    EXPECT_EQ(unknown.ops().size(), whole.ops().size());
 }
 
 TEST(OverlayPainter, MarksFarOutsideTheClipDrawNothing) {
