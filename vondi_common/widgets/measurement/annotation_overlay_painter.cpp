@@ -69,6 +69,15 @@ std::vector<MarkPoint> fractionPoints(const Annotation& mark) {
     return mark.toAbsoluteCoordinates({1, 1});
 }
 
+// Curves, arcs and holes can reach beyond the mark's points.
+bool drawsBeyondPoints(const Annotation& mark) {
+    if (!mark.metadata.is_object()) return false;
+    for (const char* key : {"curves", "pieces", "holes"}) {
+        if (mark.metadata.findMember(key)) return true;
+    }
+    return false;
+}
+
 // `pageText`: the mark's measurement text when already worked out for the page.
 void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted, bool cadDerived, bool dimmed,
                      const std::optional<std::string>* pageText) {
@@ -86,6 +95,14 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     double width = mark.paint.strokeWidth;
     if (!(width > 0)) width = 3;
     if (highlighted) width += 1.5;
+    // The halo, soft edges at 2.2 times the width, round caps and antialiasing.
+    const double reach = 1.1 * width + 4 + 1;
+    // Without labels, a mark drawn only from its points is culled before any path is built.
+    if (pass.clip && !labelsOn && !drawsBeyondPoints(mark)) {
+        CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+        for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
+        if (!mayTouch(bounds, reach, *pass.clip)) return;
+    }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
                               .cap = CanvasLineCap::round};
@@ -106,8 +123,6 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
         if (region) outline::extendBounds(bounds, region->path);
         if (drawnPath) outline::extendBounds(bounds, *drawnPath);
-        // The halo, soft edges at 2.2 times the width, round caps and antialiasing.
-        const double reach = 1.1 * width + 4 + 1;
         shapesShown = mayTouch(bounds, reach, *pass.clip);
         if (!shapesShown && !labelsOn) return;
     }

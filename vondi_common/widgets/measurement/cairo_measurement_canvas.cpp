@@ -322,8 +322,20 @@ void CairoMeasurementCanvas::fillPath(const CanvasPath& path, std::uint32_t colo
     cairo_fill(cr_);
 }
 
-void CairoMeasurementCanvas::strokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+void CairoMeasurementCanvas::strokePath(const CanvasPath& path, const CanvasStroke& paint) {
     setPath(path);
+    stroke(paint);
+}
+
+void CairoMeasurementCanvas::fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& paint) {
+    setPath(path);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    setColor(color);
+    cairo_fill_preserve(cr_);
+    stroke(paint);
+}
+
+void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
     setColor(stroke.color);
     cairo_set_line_width(cr_, stroke.width);
     cairo_set_line_cap(cr_, stroke.cap == CanvasLineCap::round    ? CAIRO_LINE_CAP_ROUND

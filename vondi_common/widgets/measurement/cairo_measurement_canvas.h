@@ -53,12 +53,15 @@ public:
     void scale(double sx, double sy) override;
     void fillPath(const CanvasPath& path, std::uint32_t color, CanvasFillRule rule = CanvasFillRule::nonZero) override;
     void strokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
+    void fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& stroke) override;
     CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
     void drawText(std::string_view text, const CanvasTextStyle& style, const CanvasRect& box) override;
 
 private:
     void setPath(const CanvasPath& path);
     void setColor(std::uint32_t color);
+    // Strokes the current path.
+    void stroke(const CanvasStroke& stroke);
 
     cairo_t* cr_;
     LabelLayoutCache& layouts_;

@@ -217,11 +217,10 @@ void MeasurementLabelRenderer::drawStacked(MeasurementCanvas& canvas, const std:
 void OverlayLabelChip::paint(MeasurementCanvas& canvas, const CanvasRect& rect, std::uint32_t color) {
     CanvasPath path;
     path.addRoundedRect(rect, kChipRadius);
-    canvas.fillPath(path, color);
     CanvasStroke outline;
     outline.color = withOpacity(textColorFor(color), kChipOutlineAlpha);
     outline.width = 1.0;
-    canvas.strokePath(path, outline);
+    canvas.fillAndStrokePath(path, color, outline);
 }
 
 std::uint32_t OverlayLabelChip::textColorFor(std::uint32_t color) {

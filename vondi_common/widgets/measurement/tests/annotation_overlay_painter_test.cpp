@@ -410,12 +410,20 @@ TEST(OverlayPainter, HostileGeometryDrawsNothingAndEnds) {
 
 // A crowded page: named rectangles, triangles and lines on a tight grid, so
 // labels step aside and edge labels drop. The first rectangle lies just left
-// of the clip used below, its long name reaching into it.
+// of the clip used below, its long name reaching into it; the arc's points lie
+// right of it, its bulge inside.
 AnnotationOverlayData crowdedPage() {
     std::vector<AnnotationPtr> marks;
     auto first = rectangle("far-left", {0.25, 0.5, 0.28, 0.56});
     first->label = "A long name that reaches well into view";
     marks.push_back(first);
+    marks.push_back(freeform("arc", {{0.72, 0.5}, {0.72, 0.6}},
+                             Json::object({{"pieces", Json::array({Json::object({{"kind", "arc"},
+                                                                                 {"start", Json::array({0.72, 0.5})},
+                                                                                 {"end", Json::array({0.72, 0.6})},
+                                                                                 {"centre", Json::array({0.72, 0.55})},
+                                                                                 {"sweep_degrees", -180}})})}}),
+                             false));
     for (int row = 0; row < 10; ++row) {
         for (int col = 0; col < 20; ++col) {
             const double x = 0.01 + col * 0.05, y = 0.02 + row * 0.1;
