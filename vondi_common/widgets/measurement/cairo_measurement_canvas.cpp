@@ -32,7 +32,7 @@ struct LayoutKeyHash {
     }
 };
 
-constexpr std::size_t kSizeCapacity = 1 << 18;
+constexpr std::size_t kSizeCapacity = 1 << 17;
 constexpr double kProbeSize = 14;
 
 // Whether every code point is one the label font draws left to right

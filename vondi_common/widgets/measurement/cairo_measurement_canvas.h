@@ -15,7 +15,7 @@ namespace vondi {
 
 class LabelLayoutCache {
 public:
-    explicit LabelLayoutCache(std::size_t capacity = 32768);
+    explicit LabelLayoutCache(std::size_t capacity = 8192);
     ~LabelLayoutCache();
     LabelLayoutCache(const LabelLayoutCache&) = delete;
     LabelLayoutCache& operator=(const LabelLayoutCache&) = delete;
