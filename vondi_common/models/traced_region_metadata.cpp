@@ -40,6 +40,8 @@ std::string textForm(const Json& value) {
 // A number, or the value's text form parsed as one; none when it is not a number.
 std::optional<double> numberOrParsedText(const Json& value) {
     if (value.is_number()) return value.get<double>();
+    // Absent is common: not worth a failed parse.
+    if (value.is_null()) return std::nullopt;
     Json holder = Json::object();
     holder["v"] = textForm(value);
     try {

@@ -232,6 +232,34 @@ std::optional<CanvasPath> drawnOutlinePath(const Annotation& mark, const std::ve
     return piecesPath(mark, points, page, closed);
 }
 
+void extendBounds(CanvasRect& bounds, CanvasPoint p) {
+    bounds.left = std::min(bounds.left, p.x);
+    bounds.right = std::max(bounds.right, p.x);
+    bounds.top = std::min(bounds.top, p.y);
+    bounds.bottom = std::max(bounds.bottom, p.y);
+}
+
+void extendBounds(CanvasRect& bounds, const CanvasPath& path) {
+    for (const CanvasPath::Op& op : path.ops()) {
+        const double* v = op.v;
+        switch (op.verb) {
+            case CanvasPath::Verb::moveTo:
+            case CanvasPath::Verb::lineTo: extendBounds(bounds, {v[0], v[1]}); break;
+            case CanvasPath::Verb::curveTo:
+                for (int i = 0; i < 6; i += 2) extendBounds(bounds, {v[i], v[i + 1]});
+                break;
+            case CanvasPath::Verb::arc:
+            case CanvasPath::Verb::arcNegative: {
+                const double r = std::fabs(v[2]);
+                extendBounds(bounds, {v[0] - r, v[1] - r});
+                extendBounds(bounds, {v[0] + r, v[1] + r});
+                break;
+            }
+            case CanvasPath::Verb::close: break;
+        }
+    }
+}
+
 std::optional<FillRegion> regionPath(const Annotation& mark, const std::vector<CanvasPoint>& points,
                                      const CanvasRect& page) {
     if (auto curve = curveOutlinePath(mark, page)) return FillRegion{std::move(*curve)};

@@ -34,6 +34,11 @@ bool allFinite(const std::vector<CanvasPoint>& points);
 // coordinates never overflow. Values that are not finite are kept.
 CanvasPoint clampToPage(CanvasPoint p, const CanvasRect& page);
 
+// Grows the box over the point, or over every point the path can reach: a
+// curve stays inside its control points, an arc inside its circle.
+void extendBounds(CanvasRect& bounds, CanvasPoint p);
+void extendBounds(CanvasRect& bounds, const CanvasPath& path);
+
 // The rectangle, and the oval inscribed in it, spanned by two corners.
 CanvasPath rectanglePath(CanvasPoint a, CanvasPoint b);
 CanvasPath ovalPath(CanvasPoint a, CanvasPoint b);

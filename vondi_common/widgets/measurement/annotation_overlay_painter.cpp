@@ -9,6 +9,7 @@
 #include "vondi_common/widgets/measurement/measurement_label_renderer.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -43,6 +44,11 @@ struct OverlayPass {
     MeasurementLabelDetail detail;
     const std::optional<std::string>& unitSystem;
     std::optional<CanvasRect> clip;
+    // Labels outside it still take their place in the crowding pass.
+    const CanvasRect* paintedWithin() const {
+        if (!clip || !std::isfinite(clip->left + clip->top + clip->right + clip->bottom)) return nullptr;
+        return &*clip;
+    }
     std::vector<std::function<void()>> labels;
     LabelOccupiedList occupied;
 };
@@ -50,10 +56,26 @@ struct OverlayPass {
 CanvasPoint midpoint(CanvasPoint a, CanvasPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 double length(CanvasPoint a, CanvasPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+// Whether ink reaching `reach` beyond the box can touch the clip. Not a
+// number anywhere counts as touching.
+bool mayTouch(const CanvasRect& bounds, double reach, const CanvasRect& clip) {
+    return !(bounds.right + reach < clip.left || bounds.left - reach > clip.right ||
+             bounds.bottom + reach < clip.top || bounds.top - reach > clip.bottom);
+}
+
 // The mark's points in page fractions (at size 1 × 1).
 std::vector<MarkPoint> fractionPoints(const Annotation& mark) {
     if (const auto* freeform = dynamic_cast<const FreeformAnnotation*>(&mark)) return freeform->points;
     return mark.toAbsoluteCoordinates({1, 1});
+}
+
+// Curves, arcs and holes can reach beyond the mark's points.
+bool drawsBeyondPoints(const Annotation& mark) {
+    if (!mark.metadata.is_object()) return false;
+    for (const char* key : {"curves", "pieces", "holes"}) {
+        if (mark.metadata.findMember(key)) return true;
+    }
+    return false;
 }
 
 // `pageText`: the mark's measurement text when already worked out for the page.
@@ -72,18 +94,44 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
 
     double width = mark.paint.strokeWidth;
     if (!(width > 0)) width = 3;
-    if (highlighted) {
-        width += 1.5;
-        const CanvasStroke halo{
-            .color = outline::withAlpha(pass.highlightColor, 0.45), .width = width + 4, .cap = CanvasLineCap::round};
-        outline::drawAnnotationPath(pass.canvas, mark, points, halo, page);
+    if (highlighted) width += 1.5;
+    // The halo, soft edges at 2.2 times the width, round caps and antialiasing.
+    const double reach = 1.1 * width + 4 + 1;
+    // Without labels, a mark drawn only from its points is culled before any path is built.
+    if (pass.clip && !labelsOn && !drawsBeyondPoints(mark)) {
+        CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+        for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
+        if (!mayTouch(bounds, reach, *pass.clip)) return;
     }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
                               .cap = CanvasLineCap::round};
-    if (auto region = outline::regionPath(mark, points, page)) {
-        pass.canvas.fillPath(region->path, outline::withAlpha(stroke.color, 0.18), region->rule);
+    const bool freeform = dynamic_cast<const FreeformAnnotation*>(&mark) != nullptr;
+    const std::string type = outline::metadataText(mark.metadata, "type");
+    const bool encloses = freeform && outline::freeformEncloses(mark, points);
+    std::optional<CanvasPath> drawnPath;
+    if (freeform && type != "text") drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
+    // An enclosing outline drawn from curves or pieces is its own region: not built twice.
+    std::optional<outline::FillRegion> region;
+    if (drawnPath && encloses && points.size() > 2) region = outline::FillRegion{*drawnPath};
+    else region = outline::regionPath(mark, points, page);
+    // Shapes wholly outside the visible area are not drawn; their labels still
+    // take part in the crowding pass, so the labels in view stay as they were.
+    bool shapesShown = true;
+    if (pass.clip) {
+        CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+        for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
+        if (region) outline::extendBounds(bounds, region->path);
+        if (drawnPath) outline::extendBounds(bounds, *drawnPath);
+        shapesShown = mayTouch(bounds, reach, *pass.clip);
+        if (!shapesShown && !labelsOn) return;
     }
+    if (highlighted && shapesShown) {
+        const CanvasStroke halo{
+            .color = outline::withAlpha(pass.highlightColor, 0.45), .width = width + 4, .cap = CanvasLineCap::round};
+        outline::drawAnnotationPath(pass.canvas, mark, points, halo, page);
+    }
+    if (region && shapesShown) pass.canvas.fillPath(region->path, outline::withAlpha(stroke.color, 0.18), region->rule);
 
     const AnnotationOverlayData& data = pass.data;
     const std::optional<std::string>& unitSystem = pass.unitSystem;
@@ -101,7 +149,6 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     const bool hasSaved = !mark.measurements.empty();
     const std::optional<MarkPoint> labelOffset =
         readOrNothing([&] { return annotationLabelOffset(mark.metadata); });
-    const std::string type = outline::metadataText(mark.metadata, "type");
 
     auto toMM = [&](double pixels) -> std::optional<double> {
         if (!hasScale) return std::nullopt;
@@ -127,6 +174,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     };
     auto drawLabel = [&](std::string text, CanvasPoint anchor, MeasurementLabelOptions options = {}) {
         options.occupied = &pass.occupied;
+        options.paintedWithin = pass.paintedWithin();
         pass.labels.push_back([&pass, text = std::move(text), anchor, options] {
             MeasurementLabelRenderer::drawLabel(pass.canvas, text, anchor, pass.areaColor, pass.lengthColor, options);
         });
@@ -140,7 +188,8 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         std::vector<MeasurementLabelChip> chips{{std::move(*slope), slopeFigureColor(pass.areaColor)},
                                                 {std::move(text), pass.areaColor}};
         pass.labels.push_back([&pass, chips = std::move(chips), anchor] {
-            MeasurementLabelRenderer::drawStacked(pass.canvas, chips, anchor, pass.lengthColor, pass.occupied);
+            MeasurementLabelRenderer::drawStacked(pass.canvas, chips, anchor, pass.lengthColor, pass.occupied,
+                                                  pass.paintedWithin());
         });
     };
     auto drawAreaQuantity = [&](double areaMM2, CanvasPoint anchor) {
@@ -158,13 +207,15 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         if (points.size() < 2) return;
         const CanvasPoint p0 = points[0], p1 = points[1];
         if (type == "boundary") {
-            outline::drawDashedLine(pass.canvas, p0, p1, stroke, pass.clip);
+            if (shapesShown) outline::drawDashedLine(pass.canvas, p0, p1, stroke, pass.clip);
             return;
         }
-        CanvasPath line;
-        line.moveTo(p0.x, p0.y);
-        line.lineTo(p1.x, p1.y);
-        pass.canvas.strokePath(line, stroke);
+        if (shapesShown) {
+            CanvasPath line;
+            line.moveTo(p0.x, p0.y);
+            line.lineTo(p1.x, p1.y);
+            pass.canvas.strokePath(line, stroke);
+        }
         const double l = length(p0, p1);
         if (!labelsOn || !(l >= kMinLabelledLength)) return;
         const std::optional<double> mm = toMM(l);
@@ -180,7 +231,7 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     }
     if (dynamic_cast<const RectangleAnnotation*>(&mark)) {
         if (points.size() < 4) return;
-        pass.canvas.strokePath(outline::rectanglePath(points[0], points[3]), stroke);
+        if (shapesShown) pass.canvas.strokePath(outline::rectanglePath(points[0], points[3]), stroke);
         const double left = std::min(points[0].x, points[3].x), right = std::max(points[0].x, points[3].x);
         const double top = std::min(points[0].y, points[3].y), bottom = std::max(points[0].y, points[3].y);
         const double w = right - left, h = bottom - top;
@@ -202,19 +253,19 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         return;
     }
     if (dynamic_cast<const OvalAnnotation*>(&mark)) {
-        if (points.size() >= 4) pass.canvas.strokePath(outline::ovalPath(points[0], points[3]), stroke);
+        if (points.size() >= 4 && shapesShown) pass.canvas.strokePath(outline::ovalPath(points[0], points[3]), stroke);
         return;
     }
-    if (!dynamic_cast<const FreeformAnnotation*>(&mark)) return;
+    if (!freeform) return;
 
     if (type == "text" && mark.label) {
         if (labelsOn) outline::drawTextAnnotation(pass.canvas, *mark.label, points[0], mark.paint.color);
         return;
     }
-    const bool encloses = outline::freeformEncloses(mark, points);
-    std::optional<CanvasPath> path = outline::drawnOutlinePath(mark, points, page, encloses);
-    pass.canvas.strokePath(path ? *path : outline::freeformPath(points, encloses), stroke);
-    outline::drawSoftEdges(pass.canvas, mark, points, stroke, pass.clip);
+    if (shapesShown) {
+        pass.canvas.strokePath(drawnPath ? *drawnPath : outline::freeformPath(points, encloses), stroke);
+        outline::drawSoftEdges(pass.canvas, mark, points, stroke, pass.clip);
+    }
     if (!labelsOn) return;
 
     std::vector<MarkPoint> screen;
@@ -300,10 +351,14 @@ void AnnotationOverlayPainter::paint(MeasurementCanvas& canvas, const CanvasRect
                      clip, {}, {}};
     const bool focusing = filters.focusedAnnotationIds && !filters.focusedAnnotationIds->empty();
     // Frame members' texts look at the whole page: worked out once for all marks.
+    // Only frame members' labels use them.
     std::vector<std::optional<std::string>> pageTexts;
-    if (labelDetail != MeasurementLabelDetail::none) {
+    const bool hasFrameMembers = std::any_of(data.annotations.begin(), data.annotations.end(), [](const AnnotationPtr& m) {
+        return m && annotation_outline::metadataText(m->metadata, "type") == "frameMember";
+    });
+    if (labelDetail != MeasurementLabelDetail::none && hasFrameMembers) {
         try {
-            pageTexts = annotationMeasurementTexts(data, unitSystem);
+            pageTexts = annotationMeasurementTexts(data, unitSystem, true);
         } catch (const std::exception&) {
             pageTexts.clear();
         }

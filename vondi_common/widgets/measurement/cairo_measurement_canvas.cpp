@@ -3,11 +3,14 @@
 #include "vondi_common/widgets/measurement/measurement_label_renderer.h"
 
 #include <cairo.h>
+#include <hb.h>
 #include <functional>
 #include <list>
+#include <optional>
 #include <pango/pangocairo.h>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vondi {
 
@@ -29,6 +32,28 @@ struct LayoutKeyHash {
     }
 };
 
+constexpr std::size_t kSizeCapacity = 1 << 17;
+constexpr double kProbeSize = 14;
+
+// Whether every code point is one the label font draws left to right
+// without help from another font: Latin letters, digits and the usual
+// punctuation and unit signs.
+bool plainLatin(std::string_view text, hb_font_t* font, bool& hasLetter) {
+    hasLetter = false;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        const gunichar c = g_utf8_get_char(at);
+        at = g_utf8_next_char(at);
+        const bool allowed = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x180) || (c >= 0x2010 && c < 0x2028) ||
+                             (c >= 0x2030 && c < 0x205F) || (c >= 0x2070 && c < 0x20A0);
+        hb_codepoint_t glyph;
+        if (!allowed || !hb_font_get_nominal_glyph(font, c, &glyph)) return false;
+        if (g_unichar_isalpha(c)) hasLetter = true;
+    }
+    return true;
+}
+
 double channelOf(std::uint32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0; }
 
 }  // namespace
@@ -40,9 +65,25 @@ struct LabelLayoutCache::Impl {
         std::list<LayoutKey>::iterator age;
     };
 
+    // The label font of one weight, shaped directly: Pango would match the
+    // font again through fontconfig for every new size, and shrunk labels
+    // come in many sizes.
+    struct DirectFont {
+        int weight;
+        hb_face_t* face;
+        hb_font_t* font;
+        int scale = 0;
+    };
+
     std::size_t capacity;
     PangoContext* context = nullptr;
+    std::vector<DirectFont> directFonts;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_language_t language = hb_language_from_string(pango_language_to_string(pango_language_get_default()), -1);
     std::unordered_map<LayoutKey, Entry, LayoutKeyHash> entries;
+    // Sizes outlive their layouts: a crowded page measures far more labels
+    // than it keeps layouts for, and a size is a few bytes.
+    std::unordered_map<LayoutKey, CanvasSize, LayoutKeyHash> sizes;
     // Most recently used first.
     std::list<LayoutKey> ages;
     std::size_t made = 0;
@@ -63,12 +104,135 @@ struct LabelLayoutCache::Impl {
     }
 
     ~Impl() {
+        for (DirectFont& direct : directFonts) {
+            if (direct.font) hb_font_destroy(direct.font);
+            if (direct.face) hb_face_destroy(direct.face);
+        }
+        hb_buffer_destroy(buffer);
         for (auto& [key, entry] : entries) g_object_unref(entry.layout);
         g_object_unref(context);
     }
 
-    Entry& find(std::string_view text, double fontSize, int weight) {
+    CanvasSize measure(std::string_view text, double fontSize, int weight) {
         LayoutKey key{validUtf8Text(text), fontSize, weight};
+        if (auto it = sizes.find(key); it != sizes.end()) return it->second;
+        if (std::optional<CanvasSize> size = measureDirect(key)) {
+            if (sizes.size() >= kSizeCapacity) sizes.clear();
+            sizes.emplace(std::move(key), *size);
+            return *size;
+        }
+        return find(std::move(key)).size;
+    }
+
+    PangoFontDescription* describe(double fontSize, int weight) {
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_absolute_size(font, fontSize * PANGO_SCALE);
+        pango_font_description_set_weight(font, static_cast<PangoWeight>(weight));
+        return font;
+    }
+
+    // The label font of the weight, or none when it cannot be shaped directly.
+    DirectFont* directFont(int weight) {
+        for (DirectFont& direct : directFonts) {
+            if (direct.weight == weight) return direct.font ? &direct : nullptr;
+        }
+        DirectFont direct{weight, nullptr, nullptr};
+        PangoFontDescription* description = describe(kProbeSize, weight);
+        PangoFont* loaded = pango_context_load_font(context, description);
+        pango_font_description_free(description);
+        if (loaded) {
+            if (hb_font_t* pangoFont = pango_font_get_hb_font(loaded)) {
+                direct.face = hb_face_reference(hb_font_get_face(pangoFont));
+                direct.font = hb_font_create(direct.face);
+            }
+            g_object_unref(loaded);
+        }
+        directFonts.push_back(direct);
+        DirectFont& kept = directFonts.back();
+        if (!kept.font) return nullptr;
+        // Trust the direct sizes only where they agree with Pango's own on
+        // texts that kern, at whole and fractional sizes.
+        for (double size : {kProbeSize, 13.0, 11.37, 9.99}) {
+            for (const char* probe : {"AV To 0123456789", "Wall \xC2\xB7 12.5 m\xC2\xB2", "Lj ffi 7\xE2\x80\xB2 4\xE2\x80\xB3"}) {
+                const LayoutKey key{probe, size, weight};
+                const std::optional<CanvasSize> direct = measureDirect(key, kept);
+                if (!direct || !(*direct == laidOutSize(key))) {
+                    hb_font_destroy(kept.font);
+                    kept.font = nullptr;
+                    return nullptr;
+                }
+            }
+        }
+        return &kept;
+    }
+
+    std::optional<CanvasSize> measureDirect(const LayoutKey& key) {
+        DirectFont* direct = directFont(key.weight);
+        if (!direct) return std::nullopt;
+        return measureDirect(key, *direct);
+    }
+
+    // The size Pango gives a single-line layout of the text: whole-pixel
+    // glyph advances and the font's ascent plus descent.
+    std::optional<CanvasSize> measureDirect(const LayoutKey& key, DirectFont& direct) {
+        // Pango keeps a size in whole Pango units, and scales its font by it.
+        const double units = key.fontSize * PANGO_SCALE;
+        if (!(units >= 1 && units < 1e6)) return std::nullopt;
+        const int scale = static_cast<int>(units);
+        if (scale != direct.scale) {
+            hb_font_set_scale(direct.font, scale, scale);
+            direct.scale = scale;
+        }
+        bool hasLetter = false;
+        if (!plainLatin(key.text, direct.font, hasLetter)) return std::nullopt;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, key.text.data(), static_cast<int>(key.text.size()), 0,
+                           static_cast<int>(key.text.size()));
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, hasLetter ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
+        hb_buffer_set_language(buffer, language);
+        hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+        hb_shape(direct.font, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        long width = 0;
+        for (unsigned i = 0; i < count; ++i) width += PANGO_UNITS_ROUND(positions[i].x_advance);
+        hb_font_extents_t extents;
+        hb_font_get_h_extents(direct.font, &extents);
+        const long height = static_cast<long>(extents.ascender) - static_cast<long>(extents.descender);
+        return CanvasSize{static_cast<double>(width) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE};
+    }
+
+    // The size of a layout made for the text and dropped again.
+    CanvasSize laidOutSize(const LayoutKey& key) {
+        PangoLayout* layout = newLayout(key);
+        const CanvasSize size = extentsOf(layout);
+        g_object_unref(layout);
+        return size;
+    }
+
+    PangoLayout* newLayout(const LayoutKey& key) {
+        PangoLayout* layout = pango_layout_new(context);
+        PangoFontDescription* font = describe(key.fontSize, key.weight);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        // Plain text: a label holding "<b>" or "&" shows as typed.
+        pango_layout_set_text(layout, key.text.data(), static_cast<int>(key.text.size()));
+        return layout;
+    }
+
+    static CanvasSize extentsOf(PangoLayout* layout) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+    }
+
+    Entry& find(std::string_view text, double fontSize, int weight) {
+        return find(LayoutKey{validUtf8Text(text), fontSize, weight});
+    }
+
+    Entry& find(LayoutKey key) {
         auto it = entries.find(key);
         if (it != entries.end()) {
             ages.splice(ages.begin(), ages, it->second.age);
@@ -80,22 +244,13 @@ struct LabelLayoutCache::Impl {
             entries.erase(oldest);
             ages.pop_back();
         }
-        PangoLayout* layout = pango_layout_new(context);
-        PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_absolute_size(font, fontSize * PANGO_SCALE);
-        pango_font_description_set_weight(font, static_cast<PangoWeight>(weight));
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        // Plain text: a label holding "<b>" or "&" shows as typed.
-        pango_layout_set_text(layout, key.text.data(), static_cast<int>(key.text.size()));
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
+        PangoLayout* layout = newLayout(key);
+        const CanvasSize size = extentsOf(layout);
         ++made;
+        if (sizes.size() >= kSizeCapacity) sizes.clear();
+        sizes.emplace(key, size);
         ages.push_front(key);
-        Entry entry{layout,
-                    {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE},
-                    ages.begin()};
+        Entry entry{layout, size, ages.begin()};
         return entries.emplace(std::move(key), entry).first->second;
     }
 };
@@ -109,7 +264,11 @@ LabelLayoutCache& LabelLayoutCache::shared() {
 }
 
 CanvasSize LabelLayoutCache::measure(std::string_view text, double fontSize, int weight) {
-    return impl_->find(text, fontSize, weight).size;
+    return impl_->measure(text, fontSize, weight);
+}
+
+CanvasSize LabelLayoutCache::measureByLayout(std::string_view text, double fontSize, int weight) {
+    return impl_->laidOutSize({validUtf8Text(text), fontSize, weight});
 }
 
 void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y) {
@@ -123,6 +282,7 @@ void LabelLayoutCache::clear() {
     for (auto& [key, entry] : impl_->entries) g_object_unref(entry.layout);
     impl_->entries.clear();
     impl_->ages.clear();
+    impl_->sizes.clear();
 }
 
 std::size_t LabelLayoutCache::size() const { return impl_->entries.size(); }
@@ -162,8 +322,20 @@ void CairoMeasurementCanvas::fillPath(const CanvasPath& path, std::uint32_t colo
     cairo_fill(cr_);
 }
 
-void CairoMeasurementCanvas::strokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+void CairoMeasurementCanvas::strokePath(const CanvasPath& path, const CanvasStroke& paint) {
     setPath(path);
+    stroke(paint);
+}
+
+void CairoMeasurementCanvas::fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& paint) {
+    setPath(path);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    setColor(color);
+    cairo_fill_preserve(cr_);
+    stroke(paint);
+}
+
+void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
     setColor(stroke.color);
     cairo_set_line_width(cr_, stroke.width);
     cairo_set_line_cap(cr_, stroke.cap == CanvasLineCap::round    ? CAIRO_LINE_CAP_ROUND

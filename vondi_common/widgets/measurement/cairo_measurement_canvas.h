@@ -23,7 +23,11 @@ public:
     // The cache of the UI thread's painters.
     static LabelLayoutCache& shared();
 
+    // Plain Latin texts are shaped directly on the label font, other texts
+    // through a Pango layout; both give the layout's size.
     CanvasSize measure(std::string_view text, double fontSize, int weight);
+    // The size from a fresh Pango layout, whatever the text: for checks.
+    CanvasSize measureByLayout(std::string_view text, double fontSize, int weight);
     // The text's top-left corner at (x, y) in the context's current colour.
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // How many layouts were made since construction.
@@ -49,12 +53,15 @@ public:
     void scale(double sx, double sy) override;
     void fillPath(const CanvasPath& path, std::uint32_t color, CanvasFillRule rule = CanvasFillRule::nonZero) override;
     void strokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
+    void fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& stroke) override;
     CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
     void drawText(std::string_view text, const CanvasTextStyle& style, const CanvasRect& box) override;
 
 private:
     void setPath(const CanvasPath& path);
     void setColor(std::uint32_t color);
+    // Strokes the current path.
+    void stroke(const CanvasStroke& stroke);
 
     cairo_t* cr_;
     LabelLayoutCache& layouts_;

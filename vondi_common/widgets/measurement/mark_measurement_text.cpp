@@ -457,7 +457,8 @@ std::optional<std::string> annotationMeasurementText(const Annotation& mark, con
 }
 
 std::vector<std::optional<std::string>> annotationMeasurementTexts(const AnnotationOverlayData& data,
-                                                                   const std::optional<std::string>& unitSystem) {
+                                                                   const std::optional<std::string>& unitSystem,
+                                                                   bool frameMembersOnly) {
     // One pass over the page: frame members, which need the whole page's
     // runs and carriers, wait until every mark is in the index.
     PageMarks page(data);
@@ -469,7 +470,7 @@ std::vector<std::optional<std::string>> annotationMeasurementTexts(const Annotat
         const std::string_view kind = markKind(*mark);
         page.add(i, *mark, kind);
         if (kind == "frameMember") frameMembers.emplace_back(i, kind);
-        else texts[i] = measurementText(*mark, kind, page, unitSystem);
+        else if (!frameMembersOnly) texts[i] = measurementText(*mark, kind, page, unitSystem);
     }
     for (const auto& [i, kind] : frameMembers) texts[i] = measurementText(*data.annotations[i], kind, page, unitSystem);
     return texts;

@@ -22,9 +22,11 @@ std::optional<std::string> annotationMeasurementText(const Annotation& mark, con
                                                      const std::optional<std::string>& unitSystem);
 // The text of every mark of data.annotations, in order: the same texts as
 // annotationMeasurementText, with the page's frame runs and saved figures
-// looked up once for the whole page.
+// looked up once for the whole page. `frameMembersOnly` leaves every other
+// mark's text none.
 std::vector<std::optional<std::string>> annotationMeasurementTexts(const AnnotationOverlayData& data,
-                                                                   const std::optional<std::string>& unitSystem);
+                                                                   const std::optional<std::string>& unitSystem,
+                                                                   bool frameMembersOnly = false);
 std::optional<std::string> annotationGroupMeasurementText(const std::vector<AnnotationPtr>& marks,
                                                           const AnnotationOverlayData& data,
                                                           const std::optional<std::string>& unitSystem);

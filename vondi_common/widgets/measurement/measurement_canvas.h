@@ -110,6 +110,11 @@ public:
     virtual void fillPath(const CanvasPath& path, std::uint32_t color,
                           CanvasFillRule rule = CanvasFillRule::nonZero) = 0;
     virtual void strokePath(const CanvasPath& path, const CanvasStroke& stroke) = 0;
+    // The path filled (non-zero), then outlined; a surface may set the path once for both.
+    virtual void fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& stroke) {
+        fillPath(path, color);
+        strokePath(path, stroke);
+    }
 
     // The laid-out size of one line of valid UTF-8 text: the line's width and height.
     virtual CanvasSize measureText(std::string_view text, double fontSize, int weight) = 0;

@@ -30,6 +30,8 @@ constexpr double kChipPadY = 3;
 constexpr double kCollisionMargin = 2;
 constexpr double kChipRadius = 4;
 constexpr double kChipOutlineAlpha = 0.45;
+// The chip's outline and antialiasing beyond its box.
+constexpr double kChipInkReach = 2;
 
 double linearChannel(int channel) {
     const double c = channel / 255.0;
@@ -146,6 +148,8 @@ std::optional<CanvasRect> MeasurementLabelRenderer::drawLabel(MeasurementCanvas&
     if (options.maxWidth && *options.maxWidth > 0 && *options.maxWidth < w) {
         const double shrunk = startSize * *options.maxWidth / w;
         fontSize = std::isfinite(shrunk) ? std::clamp(shrunk, kSmallestFontSize, startSize) : startSize;
+        // A label too small to keep is not measured again.
+        if (options.dropIfCrowded && fontSize < kCrowdedFontSize) return std::nullopt;
         laid = canvas.measureText(shown, fontSize, kLabelWeight);
         w = laid.width + 2 * kChipPadX;
     }
@@ -163,6 +167,10 @@ std::optional<CanvasRect> MeasurementLabelRenderer::drawLabel(MeasurementCanvas&
         }
     }
 
+    if (options.paintedWithin && !box.inflated(kChipInkReach).overlaps(*options.paintedWithin)) {
+        if (options.occupied) options.occupied->append(box);
+        return box;
+    }
     canvas.save();
     const CanvasPoint middle = box.center();
     canvas.translate(middle.x, middle.y);
@@ -191,12 +199,13 @@ CanvasRect MeasurementLabelRenderer::steppedClear(const CanvasRect& box, const L
 
 void MeasurementLabelRenderer::drawStacked(MeasurementCanvas& canvas, const std::vector<MeasurementLabelChip>& labels,
                                            CanvasPoint center, std::uint32_t lengthColor,
-                                           LabelOccupiedList& occupied) {
+                                           LabelOccupiedList& occupied, const CanvasRect* paintedWithin) {
     CanvasPoint next = center;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         MeasurementLabelOptions options;
         options.isArea = true;
         options.occupied = i == 0 ? &occupied : nullptr;
+        options.paintedWithin = paintedWithin;
         const std::optional<CanvasRect> box =
             drawLabel(canvas, labels[i].text, next, labels[i].color, lengthColor, options);
         if (!box) return;
@@ -208,11 +217,10 @@ void MeasurementLabelRenderer::drawStacked(MeasurementCanvas& canvas, const std:
 void OverlayLabelChip::paint(MeasurementCanvas& canvas, const CanvasRect& rect, std::uint32_t color) {
     CanvasPath path;
     path.addRoundedRect(rect, kChipRadius);
-    canvas.fillPath(path, color);
     CanvasStroke outline;
     outline.color = withOpacity(textColorFor(color), kChipOutlineAlpha);
     outline.width = 1.0;
-    canvas.strokePath(path, outline);
+    canvas.fillAndStrokePath(path, color, outline);
 }
 
 std::uint32_t OverlayLabelChip::textColorFor(std::uint32_t color) {

@@ -53,6 +53,9 @@ struct MeasurementLabelOptions {
     std::optional<double> maxWidth;
     LabelOccupiedList* occupied = nullptr;
     bool dropIfCrowded = false;
+    // When set, a label whose box lies wholly outside it takes its place
+    // among the occupied boxes but is not painted.
+    const CanvasRect* paintedWithin = nullptr;
 };
 
 class MeasurementLabelRenderer {
@@ -63,7 +66,8 @@ public:
                                                const MeasurementLabelOptions& options = {});
     // A column of area chips from `center` down, each touching the one above.
     static void drawStacked(MeasurementCanvas& canvas, const std::vector<MeasurementLabelChip>& labels,
-                            CanvasPoint center, std::uint32_t lengthColor, LabelOccupiedList& occupied);
+                            CanvasPoint center, std::uint32_t lengthColor, LabelOccupiedList& occupied,
+                            const CanvasRect* paintedWithin = nullptr);
 
 private:
     // The box moved to the first nearby free spot, or unmoved when none is free.

@@ -3,10 +3,13 @@
 #include "testing/recording_canvas.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/widgets/measurement/annotation_outline_paths.h"
 #include "vondi_common/widgets/measurement/annotation_overlay_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <memory>
@@ -403,6 +406,146 @@ TEST(OverlayPainter, HostileGeometryDrawsNothingAndEnds) {
     // The huge line is dashed only across the visible page; the infinite one not at all.
     ASSERT_EQ(canvas.strokes().size(), 1u);
     EXPECT_LT(canvas.strokes()[0].path.ops().size(), 2u * 1100 / 12 + 4);
+}
+
+// A crowded page: named rectangles, triangles and lines on a tight grid, so
+// labels step aside and edge labels drop. The first rectangle lies just left
+// of the clip used below, its long name reaching into it; the arc's points lie
+// right of it, its bulge inside.
+AnnotationOverlayData crowdedPage() {
+    std::vector<AnnotationPtr> marks;
+    auto first = rectangle("far-left", {0.25, 0.5, 0.28, 0.56});
+    first->label = "A long name that reaches well into view";
+    marks.push_back(first);
+    marks.push_back(freeform("arc", {{0.72, 0.5}, {0.72, 0.6}},
+                             Json::object({{"pieces", Json::array({Json::object({{"kind", "arc"},
+                                                                                 {"start", Json::array({0.72, 0.5})},
+                                                                                 {"end", Json::array({0.72, 0.6})},
+                                                                                 {"centre", Json::array({0.72, 0.55})},
+                                                                                 {"sweep_degrees", -180}})})}}),
+                             false));
+    for (int row = 0; row < 10; ++row) {
+        for (int col = 0; col < 20; ++col) {
+            const double x = 0.01 + col * 0.05, y = 0.02 + row * 0.1;
+            const std::string id = std::to_string(row) + "-" + std::to_string(col);
+            switch ((row + col) % 3) {
+                case 0: {
+                    auto mark = rectangle("r" + id, {x, y, x + 0.03 + 0.002 * col, y + 0.05});
+                    if (col % 2) mark->label = "Room " + id;
+                    marks.push_back(mark);
+                    break;
+                }
+                case 1:
+                    marks.push_back(freeform("p" + id, {{x, y}, {x + 0.04, y + 0.01}, {x + 0.02, y + 0.07}},
+                                             Json::object({{"type", "polygon"}})));
+                    break;
+                default:
+                    marks.push_back(std::make_shared<LinearAnnotation>(
+                        "l" + id, AnnotationPaint{kMarkColor, 2}, MarkPoint{x, y}, MarkPoint{x + 0.045, y + 0.06},
+                        AnnotationType::line));
+            }
+        }
+    }
+    return scaledPage(std::move(marks));
+}
+
+// Every drawing call whose ink can reach the rectangle on the device, written
+// out in full and in order.
+std::vector<std::string> drawnWithin(const RecordingCanvas& canvas, const CanvasRect& area) {
+    std::vector<std::string> out;
+    auto describe = [](const CanvasPath& path, const RecordingCanvas::Transform& t) {
+        std::string text;
+        char buf[64];
+        for (const CanvasPath::Op& op : path.ops()) {
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(op.verb));
+            text += buf;
+            for (double v : op.v) {
+                std::snprintf(buf, sizeof buf, " %.9g", v);
+                text += buf;
+            }
+            text += ";";
+        }
+        std::snprintf(buf, sizeof buf, " @%.9g,%.9g,%.9g,%.9g,%.9g,%.9g", t.xx, t.yx, t.xy, t.yy, t.x0, t.y0);
+        return text + buf;
+    };
+    auto reaches = [&](const CanvasPath& path, const RecordingCanvas::Transform& t, double ink) {
+        if (path.empty()) return false;
+        CanvasRect bounds{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        annotation_outline::extendBounds(bounds, path);
+        return t.applyToRect(bounds).inflated(ink).overlaps(area);
+    };
+    for (const RecordingCanvas::Op& op : canvas.ops()) {
+        char head[64];
+        switch (op.kind) {
+            case RecordingCanvas::Kind::fill: {
+                const auto& fill = canvas.fills()[op.index];
+                if (!reaches(fill.path, fill.transform, 1)) continue;
+                std::snprintf(head, sizeof head, "fill %08x %d ", fill.color, static_cast<int>(fill.rule));
+                out.push_back(head + describe(fill.path, fill.transform));
+                break;
+            }
+            case RecordingCanvas::Kind::stroke: {
+                const auto& stroke = canvas.strokes()[op.index];
+                if (!reaches(stroke.path, stroke.transform, stroke.stroke.width)) continue;
+                std::snprintf(head, sizeof head, "stroke %08x %.9g ", stroke.stroke.color, stroke.stroke.width);
+                out.push_back(head + describe(stroke.path, stroke.transform));
+                break;
+            }
+            case RecordingCanvas::Kind::text: {
+                const auto& run = canvas.textRuns()[op.index];
+                if (!run.deviceBox().inflated(1).overlaps(area)) continue;
+                CanvasPath box;
+                box.addRect(run.box);
+                out.push_back("text " + run.text + " " + std::to_string(run.style.fontSize) + " " +
+                              describe(box, run.transform));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(OverlayPainter, CullingKeepsWhatIsDrawnInView) {
+    const AnnotationOverlayData page = crowdedPage();
+    AnnotationIdSet highlighted{"r2-3", "p0-1"};
+    const CanvasRect clip{300, 150, 700, 350};
+    for (double zoom : {1.0, 4.0}) {
+        for (MeasurementLabelDetail detail :
+             {MeasurementLabelDetail::none, MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+            RecordingCanvas whole, culled;
+            paint(whole, page, detail, &highlighted, {}, zoom);
+            paint(culled, page, detail, &highlighted, {.clip = clip}, zoom);
+            const std::vector<std::string> expected = drawnWithin(whole, clip);
+            EXPECT_EQ(drawnWithin(culled, clip), expected) << zoom << " " << static_cast<int>(detail);
+            EXPECT_LT(culled.ops().size(), whole.ops().size() / 2) << zoom << " " << static_cast<int>(detail);
+            if (detail != MeasurementLabelDetail::none) {
+                // The culled rectangle's label still shows where it reaches into view.
+                const auto runs = culled.textRuns();
+                EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const auto& run) {
+                    return run.text.starts_with("A long name");
+                })) << zoom;
+            }
+        }
+    }
+    // A clip that is not a number culls nothing.
+    RecordingCanvas whole, unknown;
+    paint(whole, page, MeasurementLabelDetail::full, &highlighted);
+    paint(unknown, page, MeasurementLabelDetail::full, &highlighted, {.clip = CanvasRect{NAN, 0, 1000, 500}});
+    EXPECT_EQ(unknown.ops().size(), whole.ops().size());
+}
+
+TEST(OverlayPainter, MarksFarOutsideTheClipDrawNothing) {
+    const AnnotationOverlayData page = crowdedPage();
+    AnnotationIdSet highlighted{"r2-3"};
+    for (MeasurementLabelDetail detail :
+         {MeasurementLabelDetail::none, MeasurementLabelDetail::quantity, MeasurementLabelDetail::full}) {
+        for (const CanvasRect& clip : {CanvasRect{3000, 0, 4000, 500}, CanvasRect{0, -900, 1000, -400}}) {
+            RecordingCanvas canvas;
+            paint(canvas, page, detail, &highlighted, {.clip = clip});
+            EXPECT_TRUE(canvas.ops().empty()) << static_cast<int>(detail) << " " << clip.left;
+            EXPECT_EQ(canvas.saveDepth(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -226,6 +226,29 @@ TEST(LabelRenderer, IndexedPlacementEqualsTheLinearScan) {
     EXPECT_FALSE(occupied.overlapsAny({std::nan(""), 0, 1, 1}));
 }
 
+// The shortcut for plain Latin texts must give Pango's own sizes exactly,
+// kerned pairs and ligatures included, at the fractional sizes shrunk labels
+// take; other scripts go through Pango and agree trivially.
+TEST(LabelRenderer, DirectMeasureMatchesPangoLayout) {
+    LabelLayoutCache layouts;
+    const char* texts[] = {"12.5 m\xC2\xB2", "Room 3-4: 1,234.56 m\xC2\xB2 \xC2\xB7 CAD \xC2\xB7 preview",
+                           "AV To Wa Yo", "7\xE2\x80\xB2 4\xE2\x80\xB3 \xC2\xB7 sheet", "office fit-out \xE2\x80\x94 ffl",
+                           "  padded  ", "", "<b>&amp;", "Caf\xC3\xA9 \xC3\x86sir \xC4\x8C" "esk\xC3\xBD", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",
+                           "\xE4\xB8\xAD\xE6\x96\x87 m", "x\xCC\x81"};
+    for (const char* text : texts) {
+        for (double size : {14.0, 13.0, 12.3456, 10.01, 8.0}) {
+            for (int weight : {800, 400}) {
+                EXPECT_EQ(layouts.measure(text, size, weight), layouts.measureByLayout(text, size, weight))
+                    << text << " " << size << " " << weight;
+            }
+        }
+    }
+    // The shortcut is taken: a new plain text at a new size makes no layout.
+    const std::size_t made = layouts.layoutsMade();
+    layouts.measure("Wall 7: 3,204.5 mm", 11.111, 800);
+    EXPECT_EQ(layouts.layoutsMade(), made);
+}
+
 // On cairo: the chip's fill and outline land where the box says, and the
 // text is laid out once per text, size and weight.
 TEST(LabelRenderer, CairoPixelsAndLayoutReuse) {
