@@ -221,15 +221,10 @@ TEST_F(MainRoadTest, ANewAssessmentFromTheDashboardOpensAndThenListsFirst) {
     EXPECT_TRUE(
         testing_support::pumpUntil([&] { return find("dashboard_column") && !find("dashboard-stats-spinner"); }));
 
+    // The first click counts: the bar keeps its actions while the shell settles.
     ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_button"); }));
-    // The app bar may build its actions anew once more as the shell settles, closing a menu opened before.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_button"); }));
-        testing_support::tap(*find("new_menu_button"));
-        opened = testing_support::pumpUntil([&] { return mapped("new_menu_new_assessment"); }, std::chrono::seconds(3));
-    }
-    ASSERT_TRUE(opened);
+    testing_support::tap(*find("new_menu_button"));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("new_menu_new_assessment"); }));
     testing_support::tap(*find("new_menu_new_assessment"));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return mapped("assessment_creation_submit"); }));
     auto* name = dynamic_cast<Gtk::Entry*>(find("assessment_name"));

@@ -11,12 +11,15 @@
 #include <gtkmm/widget.h>
 
 #include <map>
+#include <utility>
 
 namespace vondi {
 
 namespace {
 
 const engine::ui::ScopeKey<AppThemeData> appThemeKey("appTheme");
+
+const AppThemeData* themeForNewWidgets = nullptr;
 
 const AppThemeData& fallbackTheme() {
     static const AppThemeData theme = AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
@@ -53,8 +56,13 @@ void provideAppTheme(Gtk::Widget& root, const AppThemeData& theme) {
 
 const AppThemeData& appThemeOf(const Gtk::Widget& widget) {
     if (const auto* theme = engine::ui::lookupScoped(widget, appThemeKey)) return *theme;
-    return fallbackTheme();
+    return themeForNewWidgets ? *themeForNewWidgets : fallbackTheme();
 }
+
+AppThemeForNewWidgets::AppThemeForNewWidgets(const AppThemeData& theme)
+    : theme_(theme), previous_(std::exchange(themeForNewWidgets, &theme_)) {}
+
+AppThemeForNewWidgets::~AppThemeForNewWidgets() { themeForNewWidgets = previous_; }
 
 engine::Subscription listenAppTheme(const Gtk::Widget& widget, std::function<void(const AppThemeData&)> callback) {
     return engine::ui::listenScoped(widget, appThemeKey, std::move(callback));

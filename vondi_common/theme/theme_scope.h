@@ -22,9 +22,25 @@ class AppDecorations;
 // (by value) from the theme root provided before.
 void provideAppTheme(Gtk::Widget& root, const AppThemeData& theme);
 
-// The nearest provided theme at or above widget; without one, the default
-// theme (no seed, light, cupertino, factor 1).
+// The nearest provided theme at or above widget; without one, that of the
+// innermost AppThemeForNewWidgets, else the default theme (no seed, light,
+// cupertino, factor 1).
 const AppThemeData& appThemeOf(const Gtk::Widget& widget);
+
+// While one lives, widgets outside every provided theme (made, not yet
+// packed) read theme instead of the default: a view makes its children in
+// the theme of the window it is in. The innermost one counts.
+class AppThemeForNewWidgets {
+public:
+    explicit AppThemeForNewWidgets(const AppThemeData& theme);
+    ~AppThemeForNewWidgets();
+    AppThemeForNewWidgets(const AppThemeForNewWidgets&) = delete;
+    AppThemeForNewWidgets& operator=(const AppThemeForNewWidgets&) = delete;
+
+private:
+    AppThemeData theme_;
+    const AppThemeData* previous_;
+};
 
 // Calls back with the nearest provider's new theme; nothing when none is provided.
 engine::Subscription listenAppTheme(const Gtk::Widget& widget, std::function<void(const AppThemeData&)> callback);

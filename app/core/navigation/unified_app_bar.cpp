@@ -54,9 +54,13 @@ public:
 
     void setArgs(UnifiedAppBarArgs args) {
         const bool locationChanged = args.location != args_.location;
+        const bool backChanged = args.showBackButton != args_.showBackButton;
         args_ = std::move(args);
         if (locationChanged && mounted_) listenToPageActions();
-        scheduleRebuild();
+        // The row's buttons read the callbacks when pressed; the same route
+        // again keeps the row, and any menu opened from it. A module's bar
+        // follows the query as well, which the path does not show.
+        if (locationChanged || backChanged || isOvrinLocation(locationPath(args_.location))) scheduleRebuild();
     }
 
 protected:

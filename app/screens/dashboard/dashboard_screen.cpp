@@ -518,6 +518,8 @@ Gtk::Widget* DashboardScreen::collection(const DashboardPageSlice& slice, int wi
 }
 
 Gtk::Widget* DashboardScreen::card(const AssessmentPtr& assessment, vondi::EntityCardLayout layout) {
+    // Made before it is packed: in the screen's theme, so it need not be made again once shown.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(*this));
     AssessmentCardOptions options;
     options.assessment = assessment;
     options.layout = layout;

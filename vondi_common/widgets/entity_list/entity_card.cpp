@@ -156,6 +156,9 @@ EntityCard::EntityCard(EntityCardOptions options)
         description_->set_name("entity-card-description");
         description_->set_use_markup(false);
         description_->set_xalign(0);
+        // Wrapping, or GTK asks room for one line while two are drawn, over the pills below.
+        description_->set_line_wrap(true);
+        description_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         description_->set_ellipsize(Pango::ELLIPSIZE_END);
         description_->set_lines(2);
         styleLabel(*description_, 12, 400, scheme.onSurfaceVariant);

@@ -130,6 +130,21 @@ TEST_F(AppBarTest, PublishedActionsAllOnWideWindowsAndOnlyTheFirstOnNarrowOnes) 
     EXPECT_EQ(actionNames(), std::vector<std::string>{"export"});
 }
 
+TEST_F(AppBarTest, TheSameRouteHandedAgainKeepsTheBarsWidgets) {
+    show("/reports");
+    publishActions("/reports");
+    Gtk::Widget* share = &named("share");
+    // The shell hands the arguments on every route notice, the same ones too:
+    // a menu opened from an action must survive that.
+    setUnifiedAppBarArgs(*appBar, UnifiedAppBarArgs{.showBackButton = showsBack("/reports"), .location = "/reports"});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(&named("share"), share);
+
+    setUnifiedAppBarArgs(*appBar, UnifiedAppBarArgs{.showBackButton = showsBack("/records/r1"), .location = "/records/r1"});
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(actionNames().empty());
+}
+
 TEST_F(AppBarTest, ActionWithItsOwnViewIsShownUnchanged) {
     show("/reports");
     read(pageActionsProvider("/reports").notifier())->update([](const auto&) {

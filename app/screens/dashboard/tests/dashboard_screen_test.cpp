@@ -13,6 +13,9 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/session/session_container.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/entity_list/entity_card.h"
 #include "vondi_common/widgets/entity_list/entity_list_state.h"
 
 using namespace quillory;
@@ -76,7 +79,9 @@ protected:
     DashboardScreen* screen = nullptr;
     std::optional<engine::ListenerHandle> actionsKept;
 
+    std::optional<vondi::AppThemeData> theme;
     Gtk::Widget* dashboardPage() override {
+        if (theme && window) vondi::provideAppTheme(*window, *theme);
         screen = Gtk::manage(new DashboardScreen(scope->ref()));
         return screen;
     }
@@ -517,6 +522,29 @@ TEST_F(DashboardTest, CardsFollowTheViewModeByWindowWidth) {
     pumpUntilIdle();
     EXPECT_EQ(find("entity_collection_grid"), nullptr);
     EXPECT_NE(find("entity_collection_list"), nullptr);
+}
+
+TEST_F(DashboardTest, CardsTakeTheWindowsThemeAndFollowItsChanges) {
+    const vondi::AppThemeData light = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1);
+    const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, std::nullopt, true, 1);
+    ASSERT_NE(light.colorScheme.surface, dark.colorScheme.surface);
+    // Whether the first card's frame is drawn on the theme's surface.
+    auto framedOn = [&](const vondi::AppThemeData& expected) {
+        const std::string on = "-" + vondi::colorClass("on", expected.colorScheme.surface);
+        auto* frame = testing_support::findByName(named("assessment_card_a-0"), "entity-card-frame");
+        if (!frame) return false;
+        for (const auto& cls : frame->get_style_context()->list_classes()) {
+            const std::string name = cls;
+            if (name.size() > on.size() && name.compare(name.size() - on.size(), on.size(), on) == 0) return true;
+        }
+        return false;
+    };
+    own = Reply::json(200, many(2));
+    theme = dark;
+    show();
+    EXPECT_TRUE(framedOn(dark));
+    vondi::provideAppTheme(*window, light);
+    EXPECT_TRUE(pumpUntil([&] { return framedOn(light); }));
 }
 
 TEST_F(DashboardTest, TheWikiBannerOpensTheWikiOnlyWhenTheLauncherAccepts) {

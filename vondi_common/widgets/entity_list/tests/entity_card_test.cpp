@@ -7,6 +7,8 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -21,7 +23,8 @@ protected:
     }
 
     // The card's form once laid out at width.
-    EntityCardForm formAt(EntityCardLayout layout, int width) {
+    EntityCardForm formAt(EntityCardLayout layout, int width,
+                          std::string description = "  Two floors, one roof.  ") {
         window = std::make_unique<Gtk::Window>();
         auto* holder = Gtk::manage(new Gtk::Fixed());
         vondi::EntityCardOptions options{
@@ -29,7 +32,7 @@ protected:
             .gridKey = "card_grid",
             .title = "A rather long record title that ellipsizes",
             .layout = layout,
-            .description = std::string("  Two floors, one roof.  "),
+            .description = description,
             .pills = {Gtk::manage(new vondi::EntityCardPill("Tender", 0xFF3F51B5))},
             .status = Gtk::manage(new vondi::EntityCardPill("Draft", 0xFF6B7280)),
             .timestamp = vondi::DateTime::parse("2026-03-03T10:00:00"),
@@ -75,6 +78,24 @@ TEST_F(EntityCardTest, FormFollowsTheWidthAtEachLayoutsBreakpoint) {
         EXPECT_EQ(description->get_text(), "Two floors, one roof.");
         auto* timestamp = dynamic_cast<Gtk::Label*>(testing_support::findByName(*card, "entity-card-timestamp"));
         EXPECT_EQ(timestamp->get_text(), "Updated 3 Mar 2026");
+        window.reset();
+        testing_support::pumpUntilIdle();
+    }
+}
+
+TEST_F(EntityCardTest, ALongDescriptionTakesTheRoomOfItsTwoLinesAboveThePills) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "Water came in through the roof. ";
+    for (auto [layout, width] : {std::pair{EntityCardLayout::grid, 400}, std::pair{EntityCardLayout::list, 800}}) {
+        SCOPED_TRACE(width);
+        formAt(layout, width, text);
+        auto* description = dynamic_cast<Gtk::Label*>(testing_support::findByName(*card, "entity-card-description"));
+        ASSERT_NE(description, nullptr);
+        int laidWidth = 0, laidHeight = 0;
+        description->get_layout()->get_pixel_size(laidWidth, laidHeight);
+        EXPECT_EQ(description->get_layout()->get_line_count(), 2);
+        // Drawn within what it was given, so nothing below is drawn over.
+        EXPECT_LE(laidHeight, description->get_allocated_height());
         window.reset();
         testing_support::pumpUntilIdle();
     }
