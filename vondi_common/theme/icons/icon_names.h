@@ -44,6 +44,13 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "checklist",
     "download",
     "mic",
+    // The agent chat panel.
+    "chat",
+    "cloud_off",
+    "history",
+    "minimize",
+    "quickreply",
+    "vertical_split",
 };
 
 }  // namespace vondi
