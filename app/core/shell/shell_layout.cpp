@@ -387,7 +387,6 @@ private:
                                           .mode = context->mode,
                                           .embedded = false,
                                           .hidden = !context->visible,
-                                          .agentDisplayName = "Oxa",
                                           .identityKey = "shell_chat_panel"};
         if (chatPanel_) {
             vondi::setFloatingChatPanelArgs(*chatPanel_, std::move(args));
