@@ -153,6 +153,12 @@ void FloatingChatPanel::buildFrame() {
         onCardMotion(event->x_root - ox, event->y_root - oy);
         return false;
     });
+    // The header's "Clear chat" follows the window's width, not the panel's area.
+    signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (isMobile() == wasMobile_) return;
+        wasMobile_ = !wasMobile_;
+        mobileHook_ = afterFrame([this] { refresh(); });
+    });
     card_.signal_realize().connect([this] { setCursor(card_, "default"); });
     header_.signal_realize().connect([this] { setCursor(header_, "grab"); });
     grip_.signal_realize().connect([this] { setCursor(grip_, "col-resize"); });

@@ -131,6 +131,8 @@ private:
     ChatPanelSize lastScreenSize_;
     std::optional<ChatPanelOffset> minimizedIconPosition_;
     bool bubbleDragged_ = false;
+    bool wasMobile_ = false;
+    engine::Subscription mobileHook_;
     engine::Subscription connectHook_;
     engine::Subscription authHook_;
     engine::Subscription placeHook_;
