@@ -2,6 +2,7 @@
 // bubble, embedded), its header, and moving, resizing and docking it.
 
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/navigation/layer_popups.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/theme/app_theme.h"
@@ -477,9 +478,15 @@ engine::Future<void> FloatingChatPanel::clearChatMessages() {
     const std::int64_t generation = composerGeneration_;
     const auto serverId = read(goAgentSessionIdProvider(key));
     const std::weak_ptr<bool> alive = alive_;
-    const bool confirmed = co_await showOverlayConfirmation(
-        *this, OverlayConfirmation{"Clear chat?", "This will remove the current chat history. This action cannot be undone.",
-                                   "delete_sweep", "Clear"});
+    engine::Future<bool> question = [this] {
+        // The panel's own question does not hide the panel as a popup route would.
+        UnreportedLayerPopups ownEntry;
+        return showOverlayConfirmation(
+            *this, OverlayConfirmation{"Clear chat?",
+                                       "This will remove the current chat history. This action cannot be undone.",
+                                       "delete_sweep", "Clear"});
+    }();
+    const bool confirmed = co_await question;
     if (!confirmed || !alive.lock()) co_return;
     if (generation != composerGeneration_ || key != args_.sessionKey) co_return;
     if (read(goAgentSessionIdProvider(key)) != serverId || isProcessing()) co_return;
