@@ -75,7 +75,9 @@ void iconButton(Gtk::Button& button, const char* name, std::string_view glyph, c
     button.set_name(name);
     button.set_relief(Gtk::RELIEF_NONE);
     button.get_style_context()->add_class("image-button");
-    button.add(*icon(glyph, 18));
+    Gtk::Widget* image = icon(glyph, 18);
+    image->show();
+    button.add(*image);
     button.set_tooltip_text(tooltip);
     button.set_valign(Gtk::ALIGN_CENTER);
 }

@@ -432,7 +432,7 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     auto context = container->read(vondi::globalChatContextProvider.notifier());
     auto panel = container->read(vondi::floatingChatPanelControllerProvider.notifier());
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
     settleFrames();
     ASSERT_NE(find("shell_chat_panel"), nullptr);
     const int full = widthOf("shell_body_area");
@@ -468,19 +468,19 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_FALSE(find("floating_chat_panel_card")->is_visible());
     EXPECT_EQ(widthOf("update_notice_shell_body"), full);
 
-    // Narrow windows host no panel; a screen drawing its own gets none either.
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    // Narrow windows host no panel; a context the global overlay draws gets none either.
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
     resize(767);
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     resize(1280);
     EXPECT_NE(find("shell_chat_panel"), nullptr);
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::document, "s1", true);
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::document, "s1");
     settleFrames();
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     EXPECT_EQ(widthOf("update_notice_shell_body"), widthOf("shell_body_area"));
 
     // Docked wide, the panel's strip gives way when the window narrows instead of holding it wide.
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
     // The new panel re-anchors after its first frame; the drag comes after that.
     settleFrames();
     panel->updateDockedWidth(-2000, full);
