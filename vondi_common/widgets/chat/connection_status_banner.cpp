@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_roles.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -23,6 +24,8 @@ void ConnectionStatusBanner::set(SseConnectionStatus status, std::optional<std::
     auto style = get_style_context();
     style->remove_class("chat-banner-progress");
     style->remove_class("chat-banner-error");
+    style->remove_class(themeRoleClass(ThemeRole::errorContainer));
+    style->remove_class(themeRoleClass(ThemeRole::surfaceContainerHigh));
     if (status == SseConnectionStatus::connected) {
         hide();
         return;
@@ -31,6 +34,7 @@ void ConnectionStatusBanner::set(SseConnectionStatus status, std::optional<std::
     set_border_width(6);
     if (status == SseConnectionStatus::disconnected) {
         style->add_class("chat-banner-error");
+        style->add_class(themeRoleClass(ThemeRole::errorContainer));
         Gtk::Widget* icon = Glib::wrap(materialIcon("cloud_off", 14));
         icon->get_style_context()->add_class("chat-banner-error-icon");
         pack_start(*Gtk::manage(icon), false, false);
@@ -49,6 +53,7 @@ void ConnectionStatusBanner::set(SseConnectionStatus status, std::optional<std::
         pack_start(*reconnect, false, false);
     } else {
         style->add_class("chat-banner-progress");
+        style->add_class(themeRoleClass(ThemeRole::surfaceContainerHigh));
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_size_request(14, 14);
         spinner->start();

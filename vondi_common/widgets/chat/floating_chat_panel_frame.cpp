@@ -15,6 +15,7 @@
 #include "vondi_common/widgets/daily_oxa.h"
 
 #include <gdkmm/cursor.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
 #include <cmath>
@@ -144,6 +145,17 @@ void FloatingChatPanel::buildFrame() {
     glyph->set_halign(Gtk::ALIGN_CENTER);
     glyph->set_valign(Gtk::ALIGN_CENTER);
     glyph->get_style_context()->add_class("chat-bubble-icon");
+    // The glyph takes the on-primary colour of the theme in force when the bubble is realised.
+    auto glyphColour = Gtk::CssProvider::create();
+    glyph->get_style_context()->add_provider(glyphColour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    bubble_.signal_realize().connect([this, glyphColour] {
+        const Argb c = appThemeOf(bubble_).colorScheme.onPrimary;
+        try {
+            glyphColour->load_from_data("* { color: rgb(" + std::to_string((c >> 16) & 0xFF) + "," +
+                                        std::to_string((c >> 8) & 0xFF) + "," + std::to_string(c & 0xFF) + "); }");
+        } catch (const Glib::Error&) {
+        }
+    });
     bubble_.add(*glyph);
     glyph->show();
     bubble_.set_no_show_all(true);
