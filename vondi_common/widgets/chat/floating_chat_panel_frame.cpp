@@ -6,6 +6,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -31,19 +32,6 @@ constexpr int kHeaderHeight = 40;
 constexpr int kGripStripWidth = 6;
 // Below this a press on the bubble is a tap, not a drag.
 constexpr double kTapSlop = 4;
-
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Argb c, double alpha = 1.0) {
-    cr->set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, alpha);
-}
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
 
 // The pointer's position on the screen for the gesture's current event, in logical pixels.
 ChatPanelOffset rootPointer(const Glib::RefPtr<Gtk::GestureDrag>& gesture) {
@@ -135,8 +123,8 @@ void FloatingChatPanel::buildFrame() {
             const ColorScheme& s = appThemeOf(bubble_).colorScheme;
             const double w = bubble_.get_allocated_width();
             const double h = bubble_.get_allocated_height();
-            roundedRect(cr, 0, 0, w, h, 16);
-            setSource(cr, s.primary);
+            roundedRectPath(cr->cobj(), {0, 0, w, h}, 16);
+            setSourceArgb(cr->cobj(), s.primary);
             cr->fill();
             return false;
         },
@@ -478,11 +466,11 @@ void FloatingChatPanel::onBubbleTap() {
 void FloatingChatPanel::drawGrip(const Cairo::RefPtr<Cairo::Context>& cr) {
     const ColorScheme& s = appThemeOf(grip_).colorScheme;
     const double h = grip_.get_allocated_height();
-    setSource(cr, s.primary, 0.3);
+    setSourceArgb(cr->cobj(), s.primary, 0.3);
     cr->rectangle(0, 0, 1, h);
     cr->fill();
-    setSource(cr, s.outline);
-    roundedRect(cr, (kGripStripWidth - 2) / 2.0, (h - 32) / 2.0, 2, 32, 1);
+    setSourceArgb(cr->cobj(), s.outline);
+    roundedRectPath(cr->cobj(), {(kGripStripWidth - 2) / 2.0, (h - 32) / 2.0, 2, 32}, 1);
     cr->fill();
 }
 
