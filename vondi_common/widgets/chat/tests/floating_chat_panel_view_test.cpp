@@ -4,6 +4,8 @@
 
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 
+#include "engine/ui/lifecycle.h"
+
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
@@ -416,6 +418,25 @@ TEST_F(ChatPanelTest, SpeechChoiceComesFromTheStoreAndIsRememberedForTheRun) {
     Preferences::setInstance(Preferences::inMemory());
     auto* later = addPanel({.sessionKey = ""});
     EXPECT_TRUE(later->useSpeechInput());
+}
+
+TEST_F(ChatPanelTest, ResumingRevivesOnlyAStreamSilentForMoreThanFifteenSeconds) {
+    addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    const std::string id = agent.sessionIds().front();
+    frames();
+    const std::size_t streams = agent.requestsFor(id, "/stream").size();
+    auto resume = [] {
+        engine::ui::appLifecycle().set(engine::ui::AppLifecycleState::inactive);
+        engine::ui::appLifecycle().set(engine::ui::AppLifecycleState::resumed);
+    };
+    clock->advance(engine::seconds(15));
+    resume();
+    frames();
+    EXPECT_EQ(agent.requestsFor(id, "/stream").size(), streams);
+    clock->advance(engine::milliseconds(1));
+    resume();
+    EXPECT_TRUE(waitFor([&] { return agent.requestsFor(id, "/stream").size() > streams; }));
 }
 
 }  // namespace
