@@ -51,6 +51,8 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "minimize",
     "quickreply",
     "vertical_split",
+    "visibility",
+    "arrow_back",
 };
 
 }  // namespace vondi

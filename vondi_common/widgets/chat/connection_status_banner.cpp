@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 
+#include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_roles.h"
 
@@ -64,6 +65,36 @@ void ConnectionStatusBanner::set(SseConnectionStatus status, std::optional<std::
     }
     show_all_children();
     show();
+}
+
+ChatReadonlyBanner::ChatReadonlyBanner(const PeerSession& colleague, std::shared_ptr<ChatPeerSessionsSource> source)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), source_(std::move(source)) {
+    set_name("chat_readonly_banner");
+    get_style_context()->add_class(themeRoleClass(ThemeRole::surfaceContainerHigh));
+    set_border_width(8);
+    pack_start(*Gtk::manage(Glib::wrap(materialIcon("visibility", 14))), false, false);
+    auto* text = Gtk::make_managed<Gtk::Label>("Viewing " + colleague.displayName() + "'s session (read-only)");
+    text->set_name("chat_readonly_banner_label");
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_xalign(0);
+    text->get_style_context()->add_class(themeRoleClass(ThemeRole::onSurfaceVariant));
+    auto attributes = Pango::AttrList();
+    auto italic = Pango::Attribute::create_attr_style(Pango::STYLE_ITALIC);
+    attributes.insert(italic);
+    text->set_attributes(attributes);
+    pack_start(*text, true, true);
+    auto* back = Gtk::make_managed<Gtk::Button>();
+    back->set_name("chat_readonly_back_button");
+    back->set_relief(Gtk::RELIEF_NONE);
+    auto* backRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    backRow->pack_start(*Gtk::manage(Glib::wrap(materialIcon("arrow_back", 14))), false, false);
+    backRow->pack_start(*Gtk::make_managed<Gtk::Label>("Back"), false, false);
+    back->add(*backRow);
+    back->signal_clicked().connect([this] {
+        if (source_) source_->selectPeer(std::nullopt);
+    });
+    pack_start(*back, false, false);
+    show_all_children();
 }
 
 ChatErrorMessage::ChatErrorMessage(const std::string& error) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {

@@ -4,10 +4,12 @@
 // the tinted box of a failed turn.
 
 #include "vondi_common/models/chat/agent_enums.h"
+#include "vondi_common/models/chat/agent_rest_records.h"
 
 #include <gtkmm/box.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,18 @@ public:
 
 private:
     std::function<void()> onReconnect_;
+};
+
+class ChatPeerSessionsSource;
+
+// In place of the composer while a colleague's session is viewed: "Back"
+// selects no colleague session, which returns to the user's own.
+class ChatReadonlyBanner : public Gtk::Box {
+public:
+    ChatReadonlyBanner(const PeerSession& colleague, std::shared_ptr<ChatPeerSessionsSource> source);
+
+private:
+    std::shared_ptr<ChatPeerSessionsSource> source_;
 };
 
 class ChatErrorMessage : public Gtk::Box {
