@@ -464,6 +464,9 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
                                kReset, cssColor(tt.background), radiusCss(tt.radius), paddingCss(tt.padding)));
         sheet.rule("tooltip label", textCss(tt.text));
     }
+    // The agent chat panel's card: a border and the raised card's shadow.
+    sheet.rule(".floating-chat-panel", fmt::format("border: 1px solid {}; border-radius: 12px; box-shadow: {}; ",
+                                                   cssColor(s.outlineVariant), elevationCss(8, t.shadow)));
 
     roleRules(sheet, s);
     return defines + sheet.take();

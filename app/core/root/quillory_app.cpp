@@ -24,6 +24,7 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/widgets/chat/global_chat_overlay.h"
 #include "vondi_common/widgets/user_currency_scope.h"
 
 #include <gtkmm/box.h>
@@ -117,8 +118,10 @@ private:
                 }
                 routed->set_name("routed_content");
                 routed->show();
-                // The chat overlay passes the page through until the agent chat lands.
-                auto* currency = Gtk::make_managed<vondi::UserCurrencyScope>(pages, *routed);
+                // Inside the dialog layer, so the panel's own dialogs sit above it.
+                auto* chat = Gtk::make_managed<vondi::GlobalChatOverlay>(pages, *routed);
+                chat->show();
+                auto* currency = Gtk::make_managed<vondi::UserCurrencyScope>(pages, *chat);
                 currency->show();
                 return currency;
             },

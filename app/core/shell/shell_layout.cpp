@@ -372,8 +372,8 @@ private:
     void buildChatPanel() {
         const auto& context = read(vondi::globalChatContextProvider);
         const vondi::FloatingChatPanelState& panel = read(vondi::floatingChatPanelControllerProvider);
-        // The published flag says the screen draws the chat itself; otherwise the shell hosts it.
-        const bool shellHosted = wide_ && context && !context->hostRendered;
+        // Only contexts published as shell-hosted; the global overlay draws the others.
+        const bool shellHosted = wide_ && context && context->hostRendered;
         const bool docked = shellHosted && context->visible && panel.isDocked && !panel.isMinimized;
         dockStrip_->setWidth(docked ? static_cast<int>(panel.dockedWidth) : 0);
         dockStrip_->set_visible(docked);
@@ -387,7 +387,6 @@ private:
                                           .mode = context->mode,
                                           .embedded = false,
                                           .hidden = !context->visible,
-                                          .agentDisplayName = "Oxa",
                                           .identityKey = "shell_chat_panel"};
         if (chatPanel_) {
             vondi::setFloatingChatPanelArgs(*chatPanel_, std::move(args));

@@ -28,6 +28,9 @@
 //   review (signed in, the tender's estimate in review mode's host in a window
 //   of its own, review mode switched on; the clicks and the shot are in that
 //   window, e.g. QUILLORY_FAKES_CLICK=review_next,review_group_li-te-doors)
+//   chat (signed in, an assessment chat published by a small host: the global
+//   panel over the dashboard; below 768 px the host's embedded tab in its own
+//   window; QUILLORY_FAKES_CHAT=disconnected drops the stream for the banner)
 // QUILLORY_FAKES_LAST_SEEN=0.9.0 stores the version last greeted, so an older
 // one brings What's New on the dashboard.
 // QUILLORY_FAKES_USER=second signs in as bo@example.test, who has no
@@ -83,6 +86,9 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "vondi_common/widgets/chat/global_chat_host.h"
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -520,6 +526,50 @@ Gtk::Window* showReview(int width, int height) {
     return window;
 }
 
+// The chat scene's host: an assessment chat published as a host screen does.
+// Narrow windows show the panel embedded in a tab-sized window of their own,
+// as a host does below 768 px; QUILLORY_FAKES_CHAT=disconnected stops the
+// stream once connected, so the banner offers the reconnect.
+class SceneChatAdapter final : public vondi::ChatDomainAdapter {
+public:
+    std::string sessionKey() const override { return "assessment:asm-damage"; }
+    vondi::ChatSessionParams sessionParams() const override { return {.assessmentUid = "asm-damage"}; }
+};
+
+Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
+    auto& container = engine::requireGlobalProviderContainer();
+    // Lives as long as the program, as the windows do.
+    auto* scope = new engine::ListenerScope(container);
+    auto adapter = std::make_shared<SceneChatAdapter>();
+    auto* host = new vondi::GlobalChatHost(scope->ref(), [] { return true; });
+    const bool narrow = width < 768;
+    host->syncGlobalChat(adapter, narrow);
+    Gtk::Window* tab = nullptr;
+    if (narrow) {
+        tab = new Gtk::Window();
+        tab->set_default_size(width, 720);
+        tab->set_title("Chat");
+        tab->add(*vondi::makeFloatingChatPanel(
+            scope->ref(), {.sessionKey = adapter->sessionKey(), .adapter = adapter, .bounds = {double(width), 720},
+                           .embedded = true, .identityKey = "assessment_chat_tab_panel"}));
+        tab->show_all();
+    }
+    auto state = [&container, key = adapter->sessionKey()]() -> const vondi::GoAgentSessionState& {
+        return container.read(vondi::goAgentSessionControllerProvider(key));
+    };
+    testing_support::pumpUntil([&] { return state().isConnected; });
+    if (!agent.sessionIds().empty()) {
+        const std::string id = agent.sessionIds().front();
+        agent.appendMessage(id, vondi::Json::object({{"role", "user"}, {"content", "Which rooms need new flooring?"}}));
+        agent.appendMessage(id, vondi::Json::object({{"role", "assistant"},
+                                                     {"content", "The kitchen and the hallway: both show water damage."}}));
+    }
+    if (env("QUILLORY_FAKES_CHAT", "") == "disconnected") {
+        container.read(vondi::goAgentSessionControllerProvider(adapter->sessionKey()).notifier())->disconnect();
+    }
+    return tab;
+}
+
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
     // In-process, so the program's own directory is not the bundle's.
@@ -650,6 +700,12 @@ int main(int argc, char** argv) {
         }
         if (scene == "not-found") router()->go("/nope");
         if (scene == "drawing") showDrawing(storage, settings.testBucket, width, height, window);
+        if (scene == "chat") {
+            if (Gtk::Window* tab = showChat(agent, width)) {
+                clickRoot = tab;
+                shotWindow = tab;
+            }
+        }
         if (scene == "review") {
             Gtk::Window* review = showReview(width, height);
             clickRoot = review;

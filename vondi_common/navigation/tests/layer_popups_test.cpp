@@ -38,3 +38,29 @@ TEST(LayerPopups, HasOpenPopupIsTrueExactlyWhileADialogOrPopoverIsOpen) {
     }
     EXPECT_FALSE(observer->hasOpenPopup().value());
 }
+
+TEST(LayerPopups, DialogsOpenedUnreportedNeverRaiseTheFlagNorLowerAnotherOnes) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    auto observer = std::make_shared<PopupRouteObserver>();
+    auto reporting = reportLayerPopups(observer);
+    Gtk::Window window;
+    engine::ui::OverlayLayer layer;
+    Gtk::Button content("content");
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+
+    engine::Future<std::optional<bool>> own = [&] {
+        UnreportedLayerPopups quiet;
+        return engine::ui::showDialog<bool>(content, {.title = "Own", .buttons = {{"Ok", "own-ok", true}}});
+    }();
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    // Another view's dialog over it counts; closing the unreported one leaves that flag raised.
+    auto other = engine::ui::showDialog<bool>(content, {.title = "Other", .buttons = {{"Ok", "other-ok", true}}});
+    EXPECT_TRUE(observer->hasOpenPopup().value());
+    testing_support::click(window, "other-ok");
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    testing_support::click(window, "own-ok");
+    EXPECT_FALSE(observer->hasOpenPopup().value());
+    EXPECT_EQ(testing_support::runUntilComplete(own), std::optional<bool>(true));
+}

@@ -52,6 +52,15 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "open_in_new",
     "refresh",
     "search_off",
+    // The agent chat panel.
+    "chat",
+    "cloud_off",
+    "history",
+    "minimize",
+    "quickreply",
+    "vertical_split",
+    "visibility",
+    "arrow_back",
 };
 
 }  // namespace vondi

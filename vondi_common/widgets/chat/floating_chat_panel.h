@@ -1,13 +1,16 @@
 #pragma once
 
-// The agent chat panel as a host places it: a floating window, a bubble when
-// minimised, or a column docked to the right edge of its bounds. Until the
-// chat panel itself lands this draws a plain card with the agent's name.
+// The agent chat panel: one view showing one agent session on behalf of a
+// screen's chat adapter. It floats, docks to the right edge of its area,
+// shrinks to a bubble, or sits embedded in a host's tab. Hosts make it with
+// makeFloatingChatPanel and hand it new arguments with setFloatingChatPanelArgs.
 
+#include "engine/state/providers.h"
 #include "vondi_common/providers/chat/global_chat_context.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Gtk {
@@ -25,14 +28,13 @@ class ChatDomainAdapter;
 struct FloatingChatPanelArgs {
     std::string sessionKey;
     std::shared_ptr<ChatDomainAdapter> adapter;
-    // The area the panel floats or docks in.
+    // The area the panel floats or docks in (the host tab's size when embedded).
     ChatPanelSize bounds;
     ChatPanelMode mode = ChatPanelMode::primary;
-    // Embedded: the host lays the panel out itself; otherwise it places itself inside the bounds.
+    // A tab of a host screen: no drag, resize, dock, bubble or "Clear chat".
     bool embedded = false;
     // Stays mounted and keeps its session, drawing nothing.
     bool hidden = false;
-    std::string agentDisplayName = "Oxa";
     // The widget's name.
     std::string identityKey;
 
@@ -43,15 +45,38 @@ struct FloatingChatPanelArgs {
 // inside is "floating_chat_panel_card" (its width request is the panel's width).
 Gtk::Widget* makeFloatingChatPanel(const engine::Ref& ref, FloatingChatPanelArgs args);
 
-// Hands new arguments to a panel made by makeFloatingChatPanel, which places
-// itself again; does nothing for any other widget.
+// Hands new arguments to a panel made by makeFloatingChatPanel; does nothing
+// for any other widget.
 void setFloatingChatPanelArgs(Gtk::Widget& panel, FloatingChatPanelArgs args);
 
-// Where the panel's card goes inside the bounds for a panel state.
+// True while a user is signed in with a non-blank access token.
+extern const engine::Provider<bool> authenticatedChatSessionProvider;
+
+// The speech-input choice every panel of the run starts from (none until known).
+std::optional<bool> rememberedUseSpeechInput();
+void setRememberedUseSpeechInputForTesting(std::optional<bool> value);
+
+// Where the docked column or the bubble goes inside the bounds.
 struct ChatPanelPlacement {
     ChatPanelOffset position;
     ChatPanelSize size;
 };
 ChatPanelPlacement placeFloatingChatPanel(const FloatingChatPanelState& state, ChatPanelSize bounds);
+
+// --- resizing the floating card ---
+
+enum class ChatResizeHandle { topLeft, topRight, bottomLeft, bottomRight, top, bottom, left, right };
+
+// The handle under a pointer at `local` inside a card of `card` size, if any.
+std::optional<ChatResizeHandle> resizeHandleAt(ChatPanelOffset local, ChatPanelSize card);
+
+struct ChatPanelFrame {
+    ChatPanelOffset position;
+    ChatPanelSize size;
+    friend bool operator==(const ChatPanelFrame&, const ChatPanelFrame&) = default;
+};
+// The frame a resize asks for (before the controller's clamps): the size held at
+// 400 x 300 at least, the position following the pointer alone.
+ChatPanelFrame resizedFrame(ChatResizeHandle handle, ChatPanelFrame start, ChatPanelOffset delta);
 
 }  // namespace vondi

@@ -28,6 +28,7 @@
 #include "vondi_common/theme/appearance/app_chrome_scope.h"
 #include "vondi_common/utils/json.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,8 @@ protected:
             .overrides = {vondi::authControllerProvider.overrideWith(
                               [] { return std::make_shared<ScriptedAuthController>(); }),
                           vondi::httpClientProvider.overrideWithValue(client),
+                          // The scripted user holds no access token; the chat panel draws for a token holder.
+                          vondi::authenticatedChatSessionProvider.overrideWithValue(true),
                           installedVersionSourceProvider.overrideWithValue(std::make_shared<InstalledAt>("1.3.0"))}});
         scope = std::make_unique<engine::ListenerScope>(*container);
         engine::ui::appLifecycle().set(engine::ui::AppLifecycleState::resumed);
@@ -429,7 +432,7 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     auto context = container->read(vondi::globalChatContextProvider.notifier());
     auto panel = container->read(vondi::floatingChatPanelControllerProvider.notifier());
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
     settleFrames();
     ASSERT_NE(find("shell_chat_panel"), nullptr);
     const int full = widthOf("shell_body_area");
@@ -465,19 +468,21 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_FALSE(find("floating_chat_panel_card")->is_visible());
     EXPECT_EQ(widthOf("update_notice_shell_body"), full);
 
-    // Narrow windows host no panel; a screen drawing its own gets none either.
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    // Narrow windows host no panel; a context the global overlay draws gets none either.
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
     resize(767);
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     resize(1280);
     EXPECT_NE(find("shell_chat_panel"), nullptr);
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::document, "s1", true);
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::document, "s1");
     settleFrames();
     EXPECT_EQ(find("shell_chat_panel"), nullptr);
     EXPECT_EQ(widthOf("update_notice_shell_body"), widthOf("shell_body_area"));
 
     // Docked wide, the panel's strip gives way when the window narrows instead of holding it wide.
-    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1");
+    context->show(std::make_shared<PlainAdapter>(), vondi::ChatPanelMode::primary, "s1", true);
+    // The new panel re-anchors after its first frame; the drag comes after that.
+    settleFrames();
     panel->updateDockedWidth(-2000, full);
     settleFrames();
     const int wide = static_cast<int>(container->read(vondi::floatingChatPanelControllerProvider).dockedWidth);
@@ -488,7 +493,9 @@ TEST_F(ShellTest, DockedChatPanelNarrowsTheBodyByItsDockedWidth) {
     EXPECT_LT(widthOf("shell_body_area"), full);
     EXPECT_EQ(widthOf("update_notice_shell_body") + widthOf("shell_chat_dock_strip"), widthOf("shell_body_area"));
     resize(1280);
-    EXPECT_EQ(widthOf("update_notice_shell_body"), full - wide);
+    // A new window size re-anchors the panel, which sets the docked width for that size again.
+    const int reanchored = static_cast<int>(container->read(vondi::floatingChatPanelControllerProvider).dockedWidth);
+    EXPECT_EQ(widthOf("update_notice_shell_body"), full - reanchored);
 }
 
 TEST_F(ShellTest, NewNotificationsToastRefreshEveryTenMinutesStreamOnce) {

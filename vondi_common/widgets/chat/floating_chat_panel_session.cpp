@@ -1,0 +1,184 @@
+// The chat panel's part of the agent session's lifecycle: starting it for a
+// signed-in user, stopping it when the last panel showing the key goes, and
+// following sign-in changes, app resume and the manual reconnect.
+
+#include "engine/async/clock.h"
+#include "engine/state/async_value.h"
+#include "vondi_common/api/api_error.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/providers/chat/chat_adapter_registry.h"
+#include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_view.h"
+
+#include <glibmm/main.h>
+
+#include <exception>
+#include <utility>
+
+namespace vondi {
+
+namespace {
+
+constexpr engine::Duration kConnectThrottle = engine::seconds(10);
+
+// Stops the key's session if the book took charge of it. Works from values
+// only, so it also runs after the panel is gone; a container already disposed
+// (an environment switch replaced it) is skipped.
+void stopChatSession(const engine::Ref& container, ChatPanelSessionBook& book, const std::string& key) {
+    if (key.empty() || !book.ownedSessionKeys.contains(key)) return;
+    try {
+        container.read(goAgentSessionControllerProvider(key).notifier())->disconnect();
+    } catch (const engine::StateError&) {
+    }
+    if (!book.connectingSessionKeys.contains(key)) book.ownedSessionKeys.erase(key);
+}
+
+std::string sessionIdOf(const GoAgentSessionState& state) { return state.session ? state.session->sessionId : ""; }
+
+}  // namespace
+
+const GoAgentSessionState& FloatingChatPanel::sessionState() const {
+    return read(goAgentSessionControllerProvider(args_.sessionKey));
+}
+
+std::shared_ptr<GoAgentSessionController> FloatingChatPanel::sessionController() const {
+    return read(goAgentSessionControllerProvider(args_.sessionKey).notifier());
+}
+
+bool FloatingChatPanel::signedIn() const { return read(authenticatedChatSessionProvider); }
+
+void FloatingChatPanel::notify(ChatNotifyLevel level, const std::string& message) {
+    if (args_.adapter) args_.adapter->notify(*this, level, message);
+}
+
+void FloatingChatPanel::scheduleAuthenticationSync(bool signedIn) {
+    std::weak_ptr<bool> alive = alive_;
+    authHook_ = afterFrame([this, alive, signedIn] {
+        if (alive.lock()) syncAuthentication(signedIn);
+    });
+}
+
+void FloatingChatPanel::syncAuthentication(bool signedIn) {
+    const std::string key = args_.sessionKey;
+    if (key.empty()) return;
+    if (signedIn) {
+        book_->ownedSessionKeys.insert(key);
+        if (!isConnected()) spawn(connectToGoAgent());
+        return;
+    }
+    lastConnectAttemptAt_.reset();
+    stopChatSession(containerRef(), *book_, key);
+    // What one user typed or staged never reaches the next one on this key.
+    resetForNewKey();
+    refresh();
+}
+
+engine::Future<bool> FloatingChatPanel::connectToGoAgent() {
+    const std::string key = args_.sessionKey;
+    if (key.empty() || !signedIn()) co_return false;
+    const engine::Duration now = engine::Clock::current().monotonicNow();
+    if (lastConnectAttemptAt_ && now - *lastConnectAttemptAt_ < kConnectThrottle) co_return isConnected();
+    lastConnectAttemptAt_ = now;
+    std::shared_ptr<ChatPanelSessionBook> book = book_;
+    book->ownedSessionKeys.insert(key);
+    book->connectingSessionKeys.insert(key);
+    const std::weak_ptr<bool> alive = alive_;
+    const engine::Ref container = containerRef();
+    auto controller = sessionController();
+
+    std::exception_ptr failure;
+    bool authRequired = false;
+    try {
+        co_await controller->initSession();
+    } catch (const AuthRequiredException&) {
+        authRequired = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logError("_connectToGoAgent: Connection failed: " + errorText(failure));
+
+    book->connectingSessionKeys.erase(key);
+    // Only the panel may be gone here: check before touching it.
+    const bool stillShown = alive.lock() && args_.sessionKey == key && signedIn();
+    if (!stillShown) {
+        stopChatSession(container, *book, key);
+        co_return false;
+    }
+    if (failure || authRequired) co_return false;
+    co_return isConnected();
+}
+
+void FloatingChatPanel::disconnectGoAgentSession(const std::string& key) {
+    stopChatSession(containerRef(), *book_, key);
+}
+
+void FloatingChatPanel::disconnectGoAgentSessionAfterBuild(const std::string& key) {
+    if (key.empty()) return;
+    // Values only: the panel may be gone when this runs.
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<ChatAdapterRegistry> registry = adapterRegistry_;
+    std::shared_ptr<ChatPanelSessionBook> book = book_;
+    engine::Ref container = containerRef();
+    FloatingChatPanel* self = this;
+    Glib::signal_idle().connect_once([alive, registry, book, container, key, self] {
+        if (alive.lock() && self->args_.sessionKey == key) return;
+        auto owners = registry.lock();
+        if (owners && owners->hasOwnerRegistration(key)) return;
+        try {
+            stopChatSession(container, *book, key);
+        } catch (...) {
+            logError("Stopping the chat session failed: " + errorText(std::current_exception()));
+        }
+    });
+}
+
+void FloatingChatPanel::onAppResumed() {
+    if (args_.sessionKey.empty()) return;
+    spawn(sessionController()->reconnectStreamIfStale());
+}
+
+engine::Future<void> FloatingChatPanel::reconnect() {
+    if (args_.sessionKey.empty() || isConnected() || isProcessing()) co_return;
+    logInfo("Manually reconnecting to agent...");
+    const std::weak_ptr<bool> alive = alive_;
+    auto controller = sessionController();
+    std::exception_ptr failure;
+    try {
+        co_await controller->reconnect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    const std::string message = "Failed to reconnect: " + errorText(failure);
+    logError(message);
+    if (alive.lock()) notify(ChatNotifyLevel::error, message);
+}
+
+void FloatingChatPanel::listenToSession() {
+    sessionListener_.close();
+    if (args_.sessionKey.empty()) return;
+    sessionListener_ = listen(goAgentSessionControllerProvider(args_.sessionKey),
+                              [this](const GoAgentSessionState* previous, const GoAgentSessionState& next) {
+                                  onSessionStateChanged(previous, next);
+                              });
+}
+
+void FloatingChatPanel::onSessionStateChanged(const GoAgentSessionState* previous, const GoAgentSessionState& next) {
+    if (isCompactingManually_ && next.agentStatus != AgentStatus::compacting) {
+        const bool wasCompacting = previous && previous->agentStatus == AgentStatus::compacting;
+        const bool runtimeMoved = !previous || previous->runtimeStatus != next.runtimeStatus;
+        const auto r = next.runtimeStatus;
+        const bool settled = r != SessionRuntimeStatus::running && r != SessionRuntimeStatus::queued &&
+                             r != SessionRuntimeStatus::waiting && r != SessionRuntimeStatus::unknown;
+        if (wasCompacting || (runtimeMoved && settled)) isCompactingManually_ = false;
+    }
+    const bool frameChanged = !previous || previous->isConnected != next.isConnected ||
+                              previous->workerConnected != next.workerConnected ||
+                              previous->isProcessing() != next.isProcessing() ||
+                              previous->connectionStatus != next.connectionStatus ||
+                              previous->autoAnswer != next.autoAnswer || sessionIdOf(*previous) != sessionIdOf(next);
+    if (frameChanged) refresh();
+}
+
+}  // namespace vondi

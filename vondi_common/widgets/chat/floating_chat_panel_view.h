@@ -1,0 +1,168 @@
+#pragma once
+
+// The chat panel's state class, shared by its source files (lifecycle and
+// fields, session connection, frame and geometry). Hosts use floating_chat_panel.h.
+
+#include "engine/async/future.h"
+#include "engine/async/subscription.h"
+#include "engine/ui/view.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/models/chat/go_agent_session_state.h"
+#include "vondi_common/widgets/chat/connection_status_banner.h"
+#include "vondi_common/widgets/chat/floating_chat_panel.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/label.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vondi {
+
+class ChatAdapterRegistry;
+class GoAgentSessionController;
+
+// What the panel took charge of. Shared with the stop scheduled after the
+// panel is gone, which keeps only values.
+struct ChatPanelSessionBook {
+    std::set<std::string> ownedSessionKeys;
+    std::set<std::string> connectingSessionKeys;
+};
+
+class FloatingChatPanel : public engine::ui::View<Gtk::Fixed> {
+public:
+    FloatingChatPanel(const engine::Ref& ref, FloatingChatPanelArgs args);
+    ~FloatingChatPanel() override;
+
+    void setArgs(FloatingChatPanelArgs args);
+    const FloatingChatPanelArgs& args() const { return args_; }
+
+    // The composer's state as far as it lands here; the composer fills it in.
+    const std::string& composerText() const { return composerText_; }
+    void setComposerText(std::string text) { composerText_ = std::move(text); }
+    const std::vector<ChatAttachment>& attachments() const { return attachments_; }
+    void stageAttachment(ChatAttachment attachment) { attachments_.push_back(std::move(attachment)); }
+    std::int64_t composerGeneration() const { return composerGeneration_; }
+    bool useSpeechInput() const { return useSpeechInput_; }
+
+    // Session connection.
+    engine::Future<bool> connectToGoAgent();
+    engine::Future<void> reconnect();
+    engine::Future<void> clearChatMessages();
+    void onAppResumed();
+
+private:
+    void onMount() override;
+
+    // --- session connection ---
+    void scheduleAuthenticationSync(bool signedIn);
+    void syncAuthentication(bool signedIn);
+    void disconnectGoAgentSession(const std::string& key);
+    void disconnectGoAgentSessionAfterBuild(const std::string& key);
+    void loadRememberedSpeechInput();
+    void resetForNewKey();
+    void listenToSession();
+    void onSessionStateChanged(const GoAgentSessionState* previous, const GoAgentSessionState& next);
+    const GoAgentSessionState& sessionState() const;
+    std::shared_ptr<GoAgentSessionController> sessionController() const;
+    bool signedIn() const;
+    bool isConnected() const { return sessionState().isConnected; }
+    bool isProcessing() const { return sessionState().isProcessing(); }
+    void notify(ChatNotifyLevel level, const std::string& message);
+
+    // --- frame ---
+    void buildFrame();
+    void buildHeaderRow(Gtk::Box& row, bool floating);
+    void refresh();
+    void refreshHeader(const GoAgentSessionState& state);
+    void placeFloating(const FloatingChatPanelState& geometry);
+    void placeDocked(const FloatingChatPanelState& geometry);
+    void placeBubble();
+    void placeEmbedded();
+    bool isMobile() const;
+    ChatPanelSize windowSize() const;
+    ChatPanelOffset bubblePosition() const;
+    FloatingChatPanelController& geometryController() const;
+    void setCursor(Gtk::Widget& widget, const char* name);
+    void onCardMotion(double x, double y);
+    void onHeaderDragBegin(double x, double y);
+    void onDragUpdate(Glib::RefPtr<Gtk::GestureDrag> gesture);
+    void onDragEnd();
+    void onCardDragBegin(Glib::RefPtr<Gtk::GestureDrag> gesture);
+    void onBubbleTap();
+    void drawGrip(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    FloatingChatPanelArgs args_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<ChatPanelSessionBook> book_ = std::make_shared<ChatPanelSessionBook>();
+    std::shared_ptr<ChatAdapterRegistry> adapterRegistry_;
+    std::int64_t adapterRegistrationId_ = 0;
+    engine::Subscription lifecycle_;
+    engine::ListenerHandle sessionListener_;
+    std::optional<engine::Duration> lastConnectAttemptAt_;
+
+    std::string composerText_;
+    std::vector<ChatAttachment> attachments_;
+    std::vector<std::string> unsentDrafts_;
+    bool isAddingAttachments_ = false;
+    std::int64_t composerGeneration_ = 0;
+    bool useSpeechInput_ = false;
+    bool showCompletedTasks_ = false;
+    bool showUnsuccessfulTasks_ = false;
+    bool showFinishedSubagents_ = false;
+    std::optional<std::string> selectedSubagentSessionId_;
+    bool isCompactingManually_ = false;
+
+    bool isDragging_ = false;
+    ChatPanelOffset dragStartPointer_;
+    ChatPanelOffset dragStartPosition_;
+    std::optional<ChatResizeHandle> activeResizeHandle_;
+    ChatPanelSize resizeStartSize_;
+    ChatPanelOffset resizeStartPosition_;
+    ChatPanelSize lastScreenSize_;
+    std::optional<ChatPanelOffset> minimizedIconPosition_;
+    bool bubbleDragged_ = false;
+    bool wasMobile_ = false;
+    engine::Subscription mobileHook_;
+    engine::Subscription connectHook_;
+    engine::Subscription authHook_;
+    engine::Subscription placeHook_;
+    engine::Subscription anchorHook_;
+
+    // Widgets.
+    Gtk::EventBox card_;
+    Gtk::Box cardRow_{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::DrawingArea grip_;
+    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::EventBox header_;
+    Gtk::Box headerRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Widget* leadingIcon_ = nullptr;
+    Gtk::Label title_;
+    Gtk::Button autoAnswer_;
+    Gtk::Button history_;
+    Gtk::Button clear_;
+    Gtk::Button dock_;
+    Gtk::Button minimize_;
+    Gtk::Box conversation_{Gtk::ORIENTATION_VERTICAL};
+    ConnectionStatusBanner banner_;
+    Gtk::Box messagesArea_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box composer_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::EventBox bubble_;
+    Gtk::DrawingArea bubbleFace_;
+    Glib::RefPtr<Gtk::GestureDrag> headerDrag_;
+    Glib::RefPtr<Gtk::GestureDrag> cardDrag_;
+    Glib::RefPtr<Gtk::GestureDrag> gripDrag_;
+    Glib::RefPtr<Gtk::GestureDrag> bubbleDrag_;
+    double gripLastOffset_ = 0;
+};
+
+}  // namespace vondi
