@@ -477,6 +477,19 @@ TEST_F(LineItemCardTest, HighlightUsesThePrimaryColourWhileThePreferencesLoad) {
     EXPECT_EQ(pixel(0, card->get_allocated_height() / 2), kPreferredAccent);
 }
 
+TEST_F(LineItemCardTest, ASwitchOfThemeRepaintsTheSurfaceAndRebuildsTheRows) {
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1);
+    ASSERT_NE(dark.colorScheme.primaryContainer, theme.colorScheme.primaryContainer);
+    show(inputs(), 700);
+    const vondi::BoxDecoration light = card->surface();
+    vondi::provideAppTheme(*column, dark);
+    pumpUntilIdle();
+    EXPECT_NE(card->surface(), light);
+    EXPECT_EQ(card->surface(), LineItemsComponents::depthSurface(*card, 0));
+    EXPECT_EQ(pill("line_item_rate_chip").pillSpec().fill, vondi::withOpacity(dark.colorScheme.primaryContainer, 0.3));
+}
+
 // ---- Checkbox and toggle ----
 
 TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
