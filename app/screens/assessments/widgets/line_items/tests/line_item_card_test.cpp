@@ -569,6 +569,22 @@ TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
     EXPECT_FALSE(menuNames().empty());
 }
 
+TEST_F(LineItemCardTest, APressDraggedOffTheCardIsNoTap) {
+    int taps = 0;
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] { ++taps; };
+    show(std::move(in), 700);
+    auto input = testing_support::InputDriver::of(*card);
+    const testing_support::WindowPoint name = input.at(*shown("line_item_card_name"));
+    const testing_support::WindowPoint below{name.x, static_cast<double>(card->get_allocated_height() + 40)};
+    input.drag(name, below);
+    EXPECT_EQ(taps, 0);
+    input.drag(below, name);
+    EXPECT_EQ(taps, 0) << "a press that began elsewhere";
+    input.click(name);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(LineItemCardTest, MenuOffersTheEntriesItsFlagsAndActionsAllowAndEachRunsOnceAfterClosing) {
     struct Case {
         bool showEdit, hasEdit, hasChild, showDelete, hasDelete;
