@@ -300,13 +300,17 @@ void LineItemCard::onMount() {
                refreshSurface();
                // The classic location badge is drawn in the accent too.
                const auto& config = inputs_.config;
-               if (previous != preferredAccent_ && !config.usesUnifiedLayout() && config.showLocation) {
-                   hosted_.detach();
-                   dropLayouts();
-                   relayout();
-               }
+               if (previous != preferredAccent_ && !config.usesUnifiedLayout() && config.showLocation) rebuild();
            },
            {.fireImmediately = true});
+    themeChanged_ = vondi::listenAppTheme(*this, [this](const AppThemeData&) { rebuild(); });
+}
+
+void LineItemCard::rebuild() {
+    hosted_.detach();
+    dropLayouts();
+    refreshSurface();
+    relayout();
 }
 
 void LineItemCard::setInputs(LineItemCardInputs inputs) {

@@ -66,10 +66,13 @@ private:
 
     void onMount() override;
     void refreshSurface();
+    // Colours are taken when the rows are built: a new look builds them again.
+    void rebuild();
 
     LineItemCardInputs inputs_;
     LineItemHostWidgets hosted_;
     std::optional<vondi::Argb> preferredAccent_;
+    engine::Subscription themeChanged_;
 };
 
 }  // namespace quillory

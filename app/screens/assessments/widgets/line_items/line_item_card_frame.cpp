@@ -119,9 +119,25 @@ bool LineItemCardFrame::pressed(GdkEventButton* event) {
 
 bool LineItemCardFrame::released(GdkEventButton* event) {
     if (event->button != 1 || !std::exchange(pressedHere_, false)) return false;
+    // The pointer is held from the press: a release off the row is a press taken back.
+    if (!releasedOverActiveRow(*event)) return true;
     // The action may rebuild or remove this row: nothing of it is touched afterwards.
     if (auto onTap = onTap_) onTap();
     return true;
+}
+
+bool LineItemCardFrame::releasedOverActiveRow(const GdkEventButton& event) const {
+    auto it = built_.find(active_);
+    if (it == built_.end()) return false;
+    Gtk::EventBox& tap = *it->second.tap;
+    const Glib::RefPtr<const Gdk::Window> window = tap.get_window();
+    if (!window) return false;
+    int originX = 0, originY = 0;
+    window->get_origin(originX, originY);
+    const Gtk::Allocation area = tap.get_allocation();
+    const double x = event.x_root - originX - area.get_x();
+    const double y = event.y_root - originY - area.get_y();
+    return x >= 0 && y >= 0 && x < area.get_width() && y < area.get_height();
 }
 
 Gtk::SizeRequestMode LineItemCardFrame::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }

@@ -72,6 +72,7 @@ private:
     void dropFocus();
     bool pressed(GdkEventButton* event);
     bool released(GdkEventButton* event);
+    bool releasedOverActiveRow(const GdkEventButton& event) const;
 
     std::map<int, Built> built_;
     int active_ = -1;

@@ -233,6 +233,16 @@ void LineItemGroupHeader::setInputs(LineItemGroupHeaderInputs inputs) {
     relayout();
 }
 
+void LineItemGroupHeader::onMount() {
+    // Colours are taken when the rows are built: a new look builds them again.
+    themeChanged_ = vondi::listenAppTheme(*this, [this](const AppThemeData&) {
+        hosted_.detach();
+        toggles_.clear();
+        dropLayouts();
+        relayout();
+    });
+}
+
 void LineItemGroupHeader::adopt(LineItemGroupHeaderInputs inputs) {
     inputs_ = std::move(inputs);
     if (!inputs_.lineItem) inputs_.lineItem = std::make_shared<vondi::LineItem>();

@@ -59,11 +59,13 @@ protected:
 private:
     class Builder;
 
+    void onMount() override;
     void adopt(LineItemGroupHeaderInputs inputs);
 
     LineItemGroupHeaderInputs inputs_;
     LineItemHostWidgets hosted_;
     std::vector<LineItemChevronToggle*> toggles_;
+    engine::Subscription themeChanged_;
 };
 
 }  // namespace quillory

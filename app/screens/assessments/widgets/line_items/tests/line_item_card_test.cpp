@@ -477,6 +477,19 @@ TEST_F(LineItemCardTest, HighlightUsesThePrimaryColourWhileThePreferencesLoad) {
     EXPECT_EQ(pixel(0, card->get_allocated_height() / 2), kPreferredAccent);
 }
 
+TEST_F(LineItemCardTest, ASwitchOfThemeRepaintsTheSurfaceAndRebuildsTheRows) {
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1);
+    ASSERT_NE(dark.colorScheme.primaryContainer, theme.colorScheme.primaryContainer);
+    show(inputs(), 700);
+    const vondi::BoxDecoration light = card->surface();
+    vondi::provideAppTheme(*column, dark);
+    pumpUntilIdle();
+    EXPECT_NE(card->surface(), light);
+    EXPECT_EQ(card->surface(), LineItemsComponents::depthSurface(*card, 0));
+    EXPECT_EQ(pill("line_item_rate_chip").pillSpec().fill, vondi::withOpacity(dark.colorScheme.primaryContainer, 0.3));
+}
+
 // ---- Checkbox and toggle ----
 
 TEST_F(LineItemCardTest, CheckboxShowsItsInputsAndReportsTheWantedValue) {
@@ -554,6 +567,22 @@ TEST_F(LineItemCardTest, TheWholeCardIsOneTapTargetButItsControlsAreNot) {
     testing_support::tap(*shown("line_item_actions"));
     EXPECT_EQ(taps, 2);
     EXPECT_FALSE(menuNames().empty());
+}
+
+TEST_F(LineItemCardTest, APressDraggedOffTheCardIsNoTap) {
+    int taps = 0;
+    LineItemCardInputs in = inputs();
+    in.onTap = [&] { ++taps; };
+    show(std::move(in), 700);
+    auto input = testing_support::InputDriver::of(*card);
+    const testing_support::WindowPoint name = input.at(*shown("line_item_card_name"));
+    const testing_support::WindowPoint below{name.x, static_cast<double>(card->get_allocated_height() + 40)};
+    input.drag(name, below);
+    EXPECT_EQ(taps, 0);
+    input.drag(below, name);
+    EXPECT_EQ(taps, 0) << "a press that began elsewhere";
+    input.click(name);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(LineItemCardTest, MenuOffersTheEntriesItsFlagsAndActionsAllowAndEachRunsOnceAfterClosing) {

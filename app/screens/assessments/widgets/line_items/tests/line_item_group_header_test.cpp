@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/line_item_pill_widget.h"
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/line_items/tests/line_item_fixtures.h"
 #include "engine/state/container.h"
 #include "testing/loop.h"
@@ -288,6 +289,22 @@ TEST_F(LineItemGroupHeaderTest, ChevronTurnsToTheSettledStateWithItsTooltip) {
 
     testing_support::tap(*shown("line_item_group_name"));
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(LineItemGroupHeaderTest, ASwitchOfThemeRepaintsTheSurfaceAndRebuildsTheRows) {
+    const vondi::AppThemeData dark =
+        vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::material, 1);
+    auto line = group("g1", {leaf("a", "MATERIAL", 10)});
+    line->quantity = 2;
+    show(inputs(line), 700);
+    const vondi::BoxDecoration light = header->surface();
+    vondi::provideAppTheme(*header->get_parent(), dark);
+    pumpUntilIdle();
+    EXPECT_NE(header->surface(), light);
+    EXPECT_EQ(header->surface(), LineItemsComponents::depthSurface(*header, 0));
+    auto* quantity = dynamic_cast<LineItemPill*>(shown("line_item_group_quantity_chip"));
+    ASSERT_NE(quantity, nullptr);
+    EXPECT_EQ(quantity->pillSpec().runs.at(0).color, dark.colorScheme.tertiary);
 }
 
 }  // namespace
