@@ -673,7 +673,9 @@ void LineItemGridTable::forgetEdits(const std::string& itemId) {
     state_.failedEdits.erase(itemId);
     state_.debounceTimers.erase(itemId);
     leaveCellWaits_.erase(itemId);
-    if (!state_.inFlightEdits.contains(itemId)) state_.newestItems.erase(itemId);
+    // A save in flight runs on, but its failure leaves nothing to retry.
+    if (state_.inFlightEdits.contains(itemId)) deletedWhileSaving_.insert(itemId);
+    else state_.newestItems.erase(itemId);
 }
 
 engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
@@ -753,10 +755,11 @@ engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
         state_.inFlightEdits.erase(itemId);
         state_.inFlightSaves.erase(itemId);
         saveWork_.erase(itemId);
-        if (failed) {
+        if (failed && !deletedWhileSaving_.erase(itemId)) {
             LineItemGridTableState::FieldValues& retry = state_.failedEdits[itemId];
             for (auto& [field, value] : edits) retry.emplace(field, std::move(value));
         }
+        deletedWhileSaving_.erase(itemId);
         if (!state_.pendingEdits.contains(itemId) && !state_.failedEdits.contains(itemId))
             state_.newestItems.erase(itemId);
         if (get_mapped()) synchronizeRows();

@@ -1393,6 +1393,22 @@ TEST_F(LineItemGridActionsTest, DeletedItemGivesUpItsPendingEdit) {
     apply(std::move(s));
     advance(3000);
     EXPECT_TRUE(saves.empty());
+
+    // Deleted while its save is in flight: that save's failure leaves nothing to retry.
+    edit(input, "p", "quantity", "4", GDK_KEY_ISO_Left_Tab);
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"p: quantity=4.0"}));
+    input.key(GDK_KEY_minus, Gdk::CONTROL_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(calls.back(), "delete p");
+    s = full();
+    s.rows.erase(s.rows.end() - 2, s.rows.end());
+    apply(std::move(s));
+    saves[0].done.completeError(std::runtime_error("not found"));
+    pumpUntilIdle();
+    EXPECT_TRUE(table->state().failedEdits.empty());
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
 }
 
 TEST_F(LineItemGridActionsTest, PasteFillsRowsDownwardsAndTheRestBecomeNewItems) {
