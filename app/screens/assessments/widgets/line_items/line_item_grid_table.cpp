@@ -673,15 +673,44 @@ void LineItemGridTable::forgetEdits(const std::string& itemId) {
     state_.failedEdits.erase(itemId);
     state_.debounceTimers.erase(itemId);
     leaveCellWaits_.erase(itemId);
-    if (!state_.inFlightEdits.contains(itemId)) state_.newestItems.erase(itemId);
+    // A save in flight runs on, but its failure leaves nothing to retry.
+    if (state_.inFlightEdits.contains(itemId)) deletedWhileSaving_.insert(itemId);
+    else state_.newestItems.erase(itemId);
 }
 
 engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
-    // One save per item: edits that arrive meanwhile go out when it ends.
-    if (const auto saving = state_.inFlightSaves.find(itemId); saving != state_.inFlightSaves.end())
-        return saving->second.future();
     const vondi::LineItemPtr item = presentItem(itemId);
     auto onUpdate = settings_.onUpdate;
+    const bool shown = alive_ && *alive_;
+    // One save per item: edits that arrive meanwhile go out when it ends.
+    if (const auto saving = state_.inFlightSaves.find(itemId); saving != state_.inFlightSaves.end()) {
+        engine::Future<void> ended = saving->second.future();
+        auto pending = state_.pendingEdits.extract(itemId);
+        // The grid is going: its end of that save no longer runs, so the edits
+        // made meanwhile follow a save that went through from here, touching
+        // nothing of the grid. After a failure (or an owner that dropped its
+        // save) they are given up with the failed values.
+        const auto work = saveWork_.find(itemId);
+        if (!shown && pending && item && onUpdate && work != saveWork_.end()) {
+            std::map<std::string, vondi::Json> changes;
+            for (const auto& [field, value] : pending.mapped()) changes.emplace(field, jsonOf(value));
+            work->second.onComplete([save = work->second, item, onUpdate, changes = std::move(changes)]() mutable {
+                const bool saved = !save.hasError();
+                save = {};
+                if (!saved) return;
+                engine::Future<void> next;
+                try {
+                    next = onUpdate(item, std::move(changes));
+                } catch (...) {
+                    next = engine::makeErrorFuture<void>(std::current_exception());
+                }
+                if (next.valid()) engine::outlivingTheCaller(next);
+            });
+        } else if (pending) {
+            state_.pendingEdits.insert(std::move(pending));
+        }
+        return ended;
+    }
     if (!item || !onUpdate) {
         state_.pendingEdits.erase(itemId);
         state_.failedEdits.erase(itemId);
@@ -697,7 +726,6 @@ engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
     std::map<std::string, vondi::Json> changes;
     for (const auto& [field, value] : edits) changes.emplace(field, jsonOf(value));
 
-    const bool shown = alive_ && *alive_;
     engine::Completer<void> ended;
     if (shown) {
         state_.inFlightEdits[itemId] = edits;
@@ -715,6 +743,7 @@ engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
     // The save is the owner's: it runs on in the application's scope, which
     // swallows the failure the owner has already reported.
     engine::outlivingTheCaller(save);
+    if (shown) saveWork_[itemId] = save;
     std::weak_ptr<bool> alive = alive_;
     save.onComplete([this, alive, itemId, save, edits = std::move(edits), ended]() mutable {
         const bool failed = save.hasError();
@@ -725,10 +754,12 @@ engine::Future<void> LineItemGridTable::sendItem(const std::string& itemId) {
         if (!still || !*still) return;
         state_.inFlightEdits.erase(itemId);
         state_.inFlightSaves.erase(itemId);
-        if (failed) {
+        saveWork_.erase(itemId);
+        if (failed && !deletedWhileSaving_.erase(itemId)) {
             LineItemGridTableState::FieldValues& retry = state_.failedEdits[itemId];
             for (auto& [field, value] : edits) retry.emplace(field, std::move(value));
         }
+        deletedWhileSaving_.erase(itemId);
         if (!state_.pendingEdits.contains(itemId) && !state_.failedEdits.contains(itemId))
             state_.newestItems.erase(itemId);
         if (get_mapped()) synchronizeRows();
@@ -831,9 +862,11 @@ void LineItemGridTable::applyColumnWidths() {
     engine::ui::DataGrid* grid = state_.grid;
     const bool loaded = grid && grid->loaded() && state_.stateManager;
     const std::vector<DataGridColumn>& columns = loaded ? state_.stateManager->columns() : state_.columns;
+    // Each resize is captured at once, which would overwrite the widths still to apply.
+    const std::map<std::string, double> targets = state_.columnWidths;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const auto width = state_.columnWidths.find(columns[i].field);
-        if (width == state_.columnWidths.end() || width->second == columns[i].width) continue;
+        const auto width = targets.find(columns[i].field);
+        if (width == targets.end() || width->second == columns[i].width) continue;
         const double target = width->second;
         if (loaded) {
             state_.stateManager->resizeColumn(static_cast<int>(i), target - columns[i].width);

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillory {
@@ -216,6 +217,10 @@ private:
     engine::Subscription popGuard_, closeGuard_, widthListener_;
     engine::Timer widthSaveTimer_;
     std::unordered_map<std::string, engine::Subscription> leaveCellWaits_;
+    // The owner's save in flight per item, for the edits that follow it once the grid has gone.
+    std::unordered_map<std::string, engine::Future<void>> saveWork_;
+    // Items deleted through the grid while their save was in flight.
+    std::unordered_set<std::string> deletedWhileSaving_;
     // While the grid's own paste writes cells: the first refusal alone is shown.
     bool pasting_ = false, pasteRefused_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1027,6 +1027,26 @@ TEST_F(LineItemGridSavingTest, PendingEditIsSentAfterTheGridIsGoneAndItsEndTouch
     EXPECT_EQ(saves.size(), 2u);
 }
 
+TEST_F(LineItemGridSavingTest, EditMadeDuringASaveIsSentWhenTheGridGoesBeforeThatSaveEnds) {
+    show(settings(rows()));
+    InputDriver input(*window);
+    edit(input, "t", "quantity", "3");
+    advance(180);
+    ASSERT_EQ(saves.size(), 1u);
+    edit(input, "t", "unitPrice", "8");
+    toasts->setContent(*Gtk::manage(new Gtk::Label("elsewhere")));
+    table = nullptr;
+    pumpUntilIdle();
+    EXPECT_EQ(saves.size(), 1u);
+    saves[0].done.complete();
+    pumpUntilIdle();
+    ASSERT_EQ(sent(), (Sent{"t: quantity=3.0", "t: unitPrice=8.0"}));
+    saves[1].done.completeError(std::runtime_error("offline"));
+    pumpUntilIdle();
+    advance(3000);
+    EXPECT_EQ(saves.size(), 2u);
+}
+
 TEST_F(LineItemGridSavingTest, ClosingTheWindowSavesFirstAndStaysOpenWhenTheSaveFails) {
     show(settings(rows()));
     InputDriver input(*window);
@@ -1373,6 +1393,22 @@ TEST_F(LineItemGridActionsTest, DeletedItemGivesUpItsPendingEdit) {
     apply(std::move(s));
     advance(3000);
     EXPECT_TRUE(saves.empty());
+
+    // Deleted while its save is in flight: that save's failure leaves nothing to retry.
+    edit(input, "p", "quantity", "4", GDK_KEY_ISO_Left_Tab);
+    advance(180);
+    ASSERT_EQ(sent(), (Sent{"p: quantity=4.0"}));
+    input.key(GDK_KEY_minus, Gdk::CONTROL_MASK);
+    pumpUntilIdle();
+    EXPECT_EQ(calls.back(), "delete p");
+    s = full();
+    s.rows.erase(s.rows.end() - 2, s.rows.end());
+    apply(std::move(s));
+    saves[0].done.completeError(std::runtime_error("not found"));
+    pumpUntilIdle();
+    EXPECT_TRUE(table->state().failedEdits.empty());
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return !window->get_visible(); }));
 }
 
 TEST_F(LineItemGridActionsTest, PasteFillsRowsDownwardsAndTheRestBecomeNewItems) {
@@ -1493,6 +1529,7 @@ TEST_F(LineItemGridTableTest, RememberedWidthsApplyWhenSaneAndOtherwiseDefaultsQ
         double name, unit;
     } cases[] = {
         {"below the minimum ignored, a sane one applied", R"({"name":50,"unit":240})", 360, 240},
+        {"several applied together", R"({"name":400,"unit":240})", 400, 240},
         {"bad JSON", "{\"name\":", 360, 110},
         {"a list", "[400,240]", 360, 110},
         {"a text value", R"({"name":"wide","unit":240})", 360, 110},
@@ -1505,6 +1542,11 @@ TEST_F(LineItemGridTableTest, RememberedWidthsApplyWhenSaneAndOtherwiseDefaultsQ
         EXPECT_EQ(grid().columns()[column("name")].width, c.name) << c.label;
         EXPECT_EQ(grid().columns()[column("unit")].width, c.unit) << c.label;
         EXPECT_EQ(toastText(), "") << c.label;
+        // Applying them leaves the stored widths as they were.
+        clock->advance(std::chrono::seconds(1));
+        pumpUntilIdle();
+        const auto stored = testing_support::runUntilComplete(preferences->getString(LineItemGridTable::kColumnWidthsKey));
+        if (c.unit == 240 && stored) EXPECT_EQ(vondi::Json::parse(*stored)["unit"].get<double>(), 240) << c.label;
     }
 }
 
