@@ -39,7 +39,6 @@ namespace {
 using testing_support::Reply;
 using vondi::Json;
 
-
 class DemoScreen : public engine::ui::View<Gtk::Box> {
 public:
     explicit DemoScreen(engine::Ref ref) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12) {

@@ -32,11 +32,6 @@ using namespace quillory;
 using testing_support::Reply;
 using vondi::Json;
 
-namespace {
-
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
     auto app = Gtk::Application::create("app.quillory.dashboardmenusdemo", Gio::APPLICATION_NON_UNIQUE);

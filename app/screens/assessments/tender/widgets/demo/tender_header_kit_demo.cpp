@@ -41,7 +41,6 @@ using namespace quillory;
 using testing_support::Reply;
 using vondi::Json;
 
-
 class DemoScreen : public engine::ui::View<Gtk::Box> {
 public:
     explicit DemoScreen(engine::Ref ref) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0) { set_name("demo-screen"); }
