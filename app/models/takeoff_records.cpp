@@ -4,6 +4,11 @@
 #include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -115,6 +120,30 @@ TakeoffDerivedQuantity TakeoffDerivedQuantity::fromJson(const Json& json) {
     return out;
 }
 
+std::string TakeoffDerivedQuantity::provenance() const {
+    std::string out;
+    auto add = [&out](std::string_view prefix, const std::string& text) {
+        if (text.empty()) return;
+        if (!out.empty()) out += '\n';
+        out.append(prefix).append(text);
+    };
+    add("", formula);
+    add("", clause);
+    add("", contextFact);
+    add("", basis);
+    add("Gap: ", gap);
+    return out;
+}
+
+std::string TakeoffScheduleMark::takeoffKey() const {
+    const std::string name = vondi::lowerCaseForMatching(vondi::trimWhitespace(takeoff));
+    if (name.empty()) return {};
+    std::string key = std::to_string(page);
+    key.push_back('\0');
+    key += name;
+    return key;
+}
+
 TakeoffRing TakeoffScheduleMark::ring_(const Json* value, std::string_view key) {
     TakeoffRing out;
     if (!value || value->is_null()) return out;
@@ -171,6 +200,81 @@ TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) {
     out.marks = readObjectList(json, "marks", TakeoffScheduleMark::fromJson);
     out.totals = readObjectList(json, "totals", TakeoffScheduleTotal::fromJson);
     return out;
+}
+
+std::vector<std::vector<const TakeoffScheduleMark*>> TakeoffScheduleLayer::takeoffs() const {
+    std::vector<std::vector<const TakeoffScheduleMark*>> groups;
+    std::unordered_map<std::string, std::size_t> groupOfKey;
+    groupOfKey.reserve(marks.size());
+    for (const TakeoffScheduleMark& mark : marks) {
+        std::string key = mark.takeoffKey();
+        if (key.empty()) {
+            groups.push_back({&mark});
+            continue;
+        }
+        const auto [at, fresh] = groupOfKey.try_emplace(std::move(key), groups.size());
+        if (fresh) groups.emplace_back();
+        groups[at->second].push_back(&mark);
+    }
+    return groups;
+}
+
+const TakeoffScheduleMark* TakeoffSchedule::markById(std::string_view id) const {
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (mark.id == id) return &mark;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given) const {
+    std::unordered_set<std::string_view> ids;
+    std::unordered_set<std::string_view> keys;
+    for (const TakeoffScheduleMark* mark : given) {
+        ids.insert(mark->id);
+        if (!mark->pieceKey().empty()) keys.insert(mark->pieceKey());
+    }
+    if (keys.empty()) return given;
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            const std::string& key = mark.pieceKey();
+            if (!key.empty() && keys.contains(key) && !ids.contains(mark.id)) given.push_back(&mark);
+        }
+    }
+    return given;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::samePiece(const TakeoffScheduleMark& mark) const {
+    return widened_({&mark});
+}
+
+std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id) const {
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (mark.id != id) continue;
+            for (const TakeoffScheduleMark* piece : widened_({&mark})) {
+                for (const std::string& lineItemId : piece->lineItemIds) {
+                    if (seen.insert(lineItemId).second) out.push_back(lineItemId);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
+    std::vector<const TakeoffScheduleMark*> feeding;
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
+                feeding.push_back(&mark);
+            }
+        }
+    }
+    return widened_(std::move(feeding));
 }
 
 TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {
