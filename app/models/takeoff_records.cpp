@@ -236,10 +236,14 @@ std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<co
         if (!mark->pieceKey().empty()) keys.insert(mark->pieceKey());
     }
     if (keys.empty()) return given;
+    // One piece (the common case) is a plain comparison, not a hash per mark.
+    const std::optional<std::string_view> only =
+        keys.size() == 1 ? std::optional<std::string_view>(*keys.begin()) : std::nullopt;
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             const std::string& key = mark.pieceKey();
-            if (!key.empty() && keys.contains(key) && !ids.contains(mark.id)) given.push_back(&mark);
+            if (key.empty() || (only ? key != *only : !keys.contains(key))) continue;
+            if (!ids.contains(mark.id)) given.push_back(&mark);
         }
     }
     return given;
