@@ -7,6 +7,8 @@
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,29 @@ using vondi::requireObject;
 using vondi::requiredText;
 
 namespace {
+
+// A 1024-bit sketch of a set of piece keys, by length and last eight bytes:
+// most marks of other pieces are turned away before their key is hashed.
+class PieceKeySketch {
+public:
+    void add(std::string_view key) {
+        const std::size_t at = slot(key);
+        bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+    }
+    bool mayHold(std::string_view key) const { return holdsSlot(slot(key)); }
+    bool holdsSlot(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
+
+    static std::size_t slot(std::string_view key) {
+        std::uint64_t tail = 0;
+        const std::size_t n = std::min<std::size_t>(key.size(), sizeof tail);
+        std::memcpy(&tail, key.data() + key.size() - n, n);
+        return static_cast<std::size_t>(((tail ^ key.size()) * 0x9E3779B97F4A7C15ull) >> 54);
+    }
+
+private:
+
+    std::array<std::uint64_t, 16> bits_{};
+};
 
 }  // namespace
 
@@ -228,22 +253,36 @@ const TakeoffScheduleMark* TakeoffSchedule::markById(std::string_view id) const 
     return nullptr;
 }
 
-std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given) const {
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given,
+                                                                   const std::vector<PieceRef_>* pieces) const {
     std::unordered_set<std::string_view> ids;
     std::unordered_set<std::string_view> keys;
+    PieceKeySketch sketch;
     for (const TakeoffScheduleMark* mark : given) {
         ids.insert(mark->id);
-        if (!mark->pieceKey().empty()) keys.insert(mark->pieceKey());
+        if (mark->pieceKey().empty()) continue;
+        keys.insert(mark->pieceKey());
+        sketch.add(mark->pieceKey());
     }
     if (keys.empty()) return given;
-    // One piece (the common case) is a plain comparison, not a hash per mark.
+    auto visit = [&](const TakeoffScheduleMark& mark) {
+        if (keys.contains(mark.pieceKey()) && !ids.contains(mark.id)) given.push_back(&mark);
+    };
+    if (pieces) {
+        // The slots were taken in the caller's pass: most marks are turned
+        // away here without touching them again.
+        for (const PieceRef_& piece : *pieces) {
+            if (sketch.holdsSlot(piece.slot)) visit(*piece.mark);
+        }
+        return given;
+    }
+    // One piece (the common case) is a plain comparison per mark.
     const std::optional<std::string_view> only =
         keys.size() == 1 ? std::optional<std::string_view>(*keys.begin()) : std::nullopt;
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             const std::string& key = mark.pieceKey();
-            if (key.empty() || (only ? key != *only : !keys.contains(key))) continue;
-            if (!ids.contains(mark.id)) given.push_back(&mark);
+            if (only ? key == *only : !key.empty() && sketch.mayHold(key)) visit(mark);
         }
     }
     return given;
@@ -271,14 +310,19 @@ std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
     std::vector<const TakeoffScheduleMark*> feeding;
+    std::vector<PieceRef_> pieces;
+    std::size_t count = 0;
+    for (const TakeoffScheduleLayer& layer : layers) count += layer.marks.size();
+    pieces.reserve(count);
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
                 feeding.push_back(&mark);
             }
+            if (!mark.pieceKey().empty()) pieces.push_back({&mark, PieceKeySketch::slot(mark.pieceKey())});
         }
     }
-    return widened_(std::move(feeding));
+    return widened_(std::move(feeding), &pieces);
 }
 
 TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {

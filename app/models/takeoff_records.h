@@ -7,6 +7,7 @@
 #include "vondi_common/models/annotation_geometry.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -252,9 +253,16 @@ struct TakeoffSchedule {
     bool operator==(const TakeoffSchedule&) const = default;
 
 private:
+    // A mark of some piece with the sketch slot of its key.
+    struct PieceRef_ {
+        const TakeoffScheduleMark* mark;
+        std::size_t slot;
+    };
     // The given marks as given (twice stays twice), then every other mark
-    // whose id is not among theirs and whose piece key is.
-    std::vector<const TakeoffScheduleMark*> widened_(std::vector<const TakeoffScheduleMark*> given) const;
+    // whose id is not among theirs and whose piece key is: the marks of
+    // pieces (in all-marks order) when given, else all marks.
+    std::vector<const TakeoffScheduleMark*> widened_(std::vector<const TakeoffScheduleMark*> given,
+                                                     const std::vector<PieceRef_>* pieces = nullptr) const;
 };
 
 struct TakeoffType {

@@ -350,6 +350,10 @@ TakeoffSchedule pieces() {
         TakeoffScheduleLayer{.name = "Linings",
                              .marks = {mark("u2", "U", "c2", {"li2", "li1"}), mark("c2", "", "C", {}),
                                        mark("x", "", "U", {"li5"})}},
+        TakeoffScheduleLayer{.name = "Long keys",
+                             .marks = {mark("p1", "piece-long-key-1", "", {"li8"}), mark("p2", "", "C", {"li8"}),
+                                       mark("p3", "piece-long-key-1", "", {}), mark("p4", "ey-1", "", {}),
+                                       mark("p5", "xpiece-long-key-1", "", {})}},
     };
     return out;
 }
@@ -366,7 +370,7 @@ TEST(TakeoffScheduleQueries, WidenToWholePieces) {
         {"one uid, different component ids", [&] { return idsOf(schedule.samePiece(*schedule.markById("u2"))); },
          {"u2", "u1", "x"}},
         {"a component id alone when no uid", [&] { return idsOf(schedule.samePiece(*schedule.markById("c1"))); },
-         {"c1", "c2"}},
+         {"c1", "c2", "p2"}},
         {"a uid and a component id of one text are one key",
          [&] { return idsOf(schedule.samePiece(*schedule.markById("x"))); }, {"x", "u1", "u2"}},
         {"no piece never widens", [&] { return idsOf(schedule.samePiece(*schedule.markById("n1"))); }, {"n1"}},
@@ -377,6 +381,8 @@ TEST(TakeoffScheduleQueries, WidenToWholePieces) {
          {"u1", "u2", "x"}},
         {"marks of an item fed by marks of no piece", [&] { return idsOf(schedule.marksForLineItem("li3")); },
          {"n1", "n2"}},
+        {"marks of an item fed by two pieces", [&] { return idsOf(schedule.marksForLineItem("li8")); },
+         {"p1", "p2", "c1", "c2", "p3"}},
         {"marks of an unfed item", [&] { return idsOf(schedule.marksForLineItem("li9")); }, {}},
     };
     for (const Row& row : rows) EXPECT_EQ(row.got(), row.expected) << row.name;
