@@ -12,10 +12,7 @@ namespace quillory {
 namespace {
 
 engine::Future<std::vector<ReviewItem>> loadReviewItems(engine::Ref& ref, std::string assessmentId) {
-    ref.watch(measurementVersionProvider);
-    ref.watch(lineItemsVersionProvider);
-    engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = ref.watch(vondi::httpClientProvider.future());
-    std::shared_ptr<vondi::HttpClientWrapper> http = co_await client;
+    std::shared_ptr<vondi::HttpClientWrapper> http = co_await watchMarkListSources(ref);
     co_return co_await ReviewItemsApi(http).list(std::move(assessmentId));
 }
 

@@ -109,6 +109,12 @@ protected:
     void watch(const P& provider) {
         keep.push_back(container->listen(provider, [](const auto&) {}));
     }
+    void expectSnoozedAWeekFromNow() {
+        const auto stored = settle(prefs->getString("calibration_onboarding_snoozed_until"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(vondi::DateTime::parse(*stored).microsecondsSinceEpoch(),
+                  vondi::DateTime::now().add(std::chrono::seconds(604800)).microsecondsSinceEpoch());
+    }
     std::vector<std::string> errorMessages() const {
         std::vector<std::string> out;
         for (const Json& record : records("error")) out.push_back(record.value("message", std::string()));
@@ -151,10 +157,7 @@ TEST_F(Calibration, SnoozeReadsTheStoredTimeAndTheSnoozeStoresAWeek) {
     engine::ListenerScope scope{*container};
     snoozeCalibrationOnboardingCard(scope.ref());
     EXPECT_TRUE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
-    const auto stored = settle(prefs->getString("calibration_onboarding_snoozed_until"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(vondi::DateTime::parse(*stored).microsecondsSinceEpoch(),
-              vondi::DateTime::now().add(std::chrono::seconds(604800)).microsecondsSinceEpoch());
+    expectSnoozedAWeekFromNow();
 }
 
 TEST_F(Calibration, ASecondSnoozeEndsAWeekAfterItAndAFailedStoreKeepsTheCard) {
@@ -165,10 +168,7 @@ TEST_F(Calibration, ASecondSnoozeEndsAWeekAfterItAndAFailedStoreKeepsTheCard) {
     clock->advance(std::chrono::hours(30));
     snoozeCalibrationOnboardingCard(scope.ref());
     EXPECT_TRUE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
-    const auto stored = settle(prefs->getString("calibration_onboarding_snoozed_until"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(vondi::DateTime::parse(*stored).microsecondsSinceEpoch(),
-              vondi::DateTime::now().add(std::chrono::seconds(604800)).microsecondsSinceEpoch());
+    expectSnoozedAWeekFromNow();
 
     settle(prefs->remove("calibration_onboarding_snoozed_until"));
     EXPECT_FALSE(settle(container->refresh(calibrationOnboardingSnoozedProvider.future())));
