@@ -42,6 +42,36 @@ std::size_t grouped(const quillory::TakeoffScheduleLayer& layer) {
     return count;
 }
 
+// The marks feeding the line item, then the other marks of their pieces, by
+// the plain quadratic walk.
+std::vector<const quillory::TakeoffScheduleMark*> widenedByHand(const quillory::TakeoffSchedule& schedule,
+                                                                const std::string& lineItemId) {
+    std::vector<const quillory::TakeoffScheduleMark*> out;
+    for (const auto& layer : schedule.layers) {
+        for (const auto& m : layer.marks) {
+            for (const auto& id : m.lineItemIds) {
+                if (id == lineItemId) {
+                    out.push_back(&m);
+                    break;
+                }
+            }
+        }
+    }
+    const std::size_t given = out.size();
+    for (const auto& layer : schedule.layers) {
+        for (const auto& m : layer.marks) {
+            bool sameKey = false;
+            bool sameId = false;
+            for (std::size_t i = 0; i < given; ++i) {
+                sameKey = sameKey || (!m.pieceKey().empty() && out[i]->pieceKey() == m.pieceKey());
+                sameId = sameId || out[i]->id == m.id;
+            }
+            if (sameKey && !sameId) out.push_back(&m);
+        }
+    }
+    return out;
+}
+
 // Every query on every mark and line item of the schedule.
 void queries(const quillory::TakeoffSchedule& schedule) {
     for (const auto& layer : schedule.layers) {
@@ -64,7 +94,9 @@ void queries(const quillory::TakeoffSchedule& schedule) {
                 }
             }
             for (const auto& lineItemId : mark.lineItemIds) {
-                if (schedule.marksForLineItem(lineItemId).empty()) fail("marksForLineItem misses a feeding mark");
+                if (schedule.marksForLineItem(lineItemId) != widenedByHand(schedule, lineItemId)) {
+                    fail("marksForLineItem differs from the plain walk");
+                }
             }
             (void)mark.hasRivalOutline();
             for (const auto& derived : mark.derived) (void)derived.provenance();
