@@ -4,6 +4,10 @@
 // Goal: decoding under 50 ms on one core. BM_DecodeTakeoffScheduleText starts
 // from the reply's body text (parse and read), BM_DecodeTakeoffSchedule from
 // the parsed value (the readers alone).
+// The queries: marksForLineItem and lineItemIdsForMark within 2x of one pass
+// comparing every mark's lineItemIds (BM_PassOverLineItemIds); takeoffs of
+// one 10,000-mark layer within 2x of one pass computing the keys
+// (BM_TakeoffKeysPass).
 
 #include "app/models/takeoff_records.h"
 
@@ -151,6 +155,81 @@ void BM_ParseTakeoffScheduleOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseTakeoffScheduleOnly)->Unit(benchmark::kMillisecond);
+
+const quillory::TakeoffSchedule& decoded() {
+    static const quillory::TakeoffSchedule read = quillory::TakeoffSchedule::fromJson(schedule());
+    return read;
+}
+
+// The yardstick of both line-item queries: every mark's lineItemIds looked at once.
+void BM_PassOverLineItemIds(benchmark::State& state) {
+    const auto& read = decoded();
+    const std::string wanted = "li-5";
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const auto& layer : read.layers) {
+            for (const auto& m : layer.marks) {
+                for (const auto& id : m.lineItemIds) hits += id == wanted;
+            }
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_PassOverLineItemIds)->Unit(benchmark::kMicrosecond);
+
+void BM_MarksForLineItem(benchmark::State& state) {
+    const auto& read = decoded();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto marks = read.marksForLineItem("li-5");
+        found = marks.size();
+        benchmark::DoNotOptimize(marks.data());
+    }
+    if (found == 0) state.SkipWithError("no marks feed the line item");
+    state.counters["marks"] = static_cast<double>(found);
+}
+BENCHMARK(BM_MarksForLineItem)->Unit(benchmark::kMicrosecond);
+
+void BM_LineItemIdsForMark(benchmark::State& state) {
+    const auto& read = decoded();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto ids = read.lineItemIdsForMark("m-5005");
+        found = ids.size();
+        benchmark::DoNotOptimize(ids.data());
+    }
+    if (found == 0) state.SkipWithError("the mark feeds nothing");
+    state.counters["ids"] = static_cast<double>(found);
+}
+BENCHMARK(BM_LineItemIdsForMark)->Unit(benchmark::kMicrosecond);
+
+quillory::TakeoffScheduleLayer wholeLayer() {
+    quillory::TakeoffScheduleLayer layer;
+    for (const auto& l : decoded().layers) layer.marks.insert(layer.marks.end(), l.marks.begin(), l.marks.end());
+    return layer;
+}
+
+void BM_TakeoffKeysPass(benchmark::State& state) {
+    const auto layer = wholeLayer();
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (const auto& m : layer.marks) length += m.takeoffKey().size();
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(BM_TakeoffKeysPass)->Unit(benchmark::kMicrosecond);
+
+void BM_Takeoffs(benchmark::State& state) {
+    const auto layer = wholeLayer();
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        const auto takeoffs = layer.takeoffs();
+        groups = takeoffs.size();
+        benchmark::DoNotOptimize(takeoffs.data());
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_Takeoffs)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -23,9 +23,92 @@ void read(const char* name, const Json& json) {
     guarded(name, [&] { (void)R::fromJson(json); });
 }
 
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+std::size_t grouped(const quillory::TakeoffScheduleLayer& layer) {
+    std::size_t count = 0;
+    for (const auto& group : layer.takeoffs()) {
+        if (group.empty()) fail("an empty take-off group");
+        for (const auto* mark : group) {
+            if (mark->takeoffKey() != group.front()->takeoffKey()) fail("a take-off group of two keys");
+        }
+        if (group.front()->takeoffKey().empty() && group.size() != 1) fail("unnamed marks grouped together");
+        count += group.size();
+    }
+    if (count != layer.marks.size()) fail("take-off groups lose or repeat marks");
+    return count;
+}
+
+// The marks feeding the line item, then the other marks of their pieces, by
+// the plain quadratic walk.
+std::vector<const quillory::TakeoffScheduleMark*> widenedByHand(const quillory::TakeoffSchedule& schedule,
+                                                                const std::string& lineItemId) {
+    std::vector<const quillory::TakeoffScheduleMark*> out;
+    for (const auto& layer : schedule.layers) {
+        for (const auto& m : layer.marks) {
+            for (const auto& id : m.lineItemIds) {
+                if (id == lineItemId) {
+                    out.push_back(&m);
+                    break;
+                }
+            }
+        }
+    }
+    const std::size_t given = out.size();
+    for (const auto& layer : schedule.layers) {
+        for (const auto& m : layer.marks) {
+            bool sameKey = false;
+            bool sameId = false;
+            for (std::size_t i = 0; i < given; ++i) {
+                sameKey = sameKey || (!m.pieceKey().empty() && out[i]->pieceKey() == m.pieceKey());
+                sameId = sameId || out[i]->id == m.id;
+            }
+            if (sameKey && !sameId) out.push_back(&m);
+        }
+    }
+    return out;
+}
+
+// Every query on every mark and line item of the schedule.
+void queries(const quillory::TakeoffSchedule& schedule) {
+    for (const auto& layer : schedule.layers) {
+        (void)grouped(layer);
+        for (const auto& mark : layer.marks) {
+            const auto* found = schedule.markById(mark.id);
+            if (!found || found->id != mark.id) fail("markById misses a mark");
+            const auto piece = schedule.samePiece(mark);
+            if (piece.empty() || piece.front() != &mark) fail("samePiece does not start with the mark");
+            if (mark.pieceKey().empty() && piece.size() != 1) fail("a mark of no piece widened");
+            for (const auto* other : piece) {
+                if (other != &mark && (other->pieceKey() != mark.pieceKey() || other->id == mark.id)) {
+                    fail("samePiece added a stranger");
+                }
+            }
+            const auto items = schedule.lineItemIdsForMark(mark.id);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (items[i] == items[j]) fail("lineItemIdsForMark repeats an id");
+                }
+            }
+            for (const auto& lineItemId : mark.lineItemIds) {
+                if (schedule.marksForLineItem(lineItemId) != widenedByHand(schedule, lineItemId)) {
+                    fail("marksForLineItem differs from the plain walk");
+                }
+            }
+            (void)mark.hasRivalOutline();
+            for (const auto& derived : mark.derived) (void)derived.provenance();
+        }
+    }
+    (void)schedule.lineItemIdsForMark("");
+    (void)schedule.marksForLineItem("");
+}
+
 void records(const Json& json) {
-    read<quillory::TakeoffSchedule>("TakeoffSchedule", json);
-    read<quillory::TakeoffScheduleLayer>("TakeoffScheduleLayer", json);
+    guarded("TakeoffSchedule", [&] { queries(quillory::TakeoffSchedule::fromJson(json)); });
+    guarded("TakeoffScheduleLayer", [&] { (void)grouped(quillory::TakeoffScheduleLayer::fromJson(json)); });
     read<quillory::TakeoffScheduleTotal>("TakeoffScheduleTotal", json);
     read<quillory::TakeoffScheduleMark>("TakeoffScheduleMark", json);
     read<quillory::TakeoffComponentFacts>("TakeoffComponentFacts", json);
@@ -35,7 +118,7 @@ void records(const Json& json) {
     read<quillory::TakeoffComponentNature>("TakeoffComponentNature", json);
     read<quillory::TakeoffComponentFrame>("TakeoffComponentFrame", json);
     read<quillory::TakeoffRepeat>("TakeoffRepeat", json);
-    read<quillory::TakeoffDerivedQuantity>("TakeoffDerivedQuantity", json);
+    guarded("TakeoffDerivedQuantity", [&] { (void)quillory::TakeoffDerivedQuantity::fromJson(json).provenance(); });
 
     guarded("PageFrame", [&] {
         for (const auto& run : quillory::PageFrame::fromJson(json).runs) (void)run.title();

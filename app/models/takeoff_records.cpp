@@ -4,6 +4,13 @@
 #include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -15,6 +22,29 @@ using vondi::requireObject;
 using vondi::requiredText;
 
 namespace {
+
+// A 1024-bit sketch of a set of piece keys, by length and last eight bytes:
+// most marks of other pieces are turned away before their key is hashed.
+class PieceKeySketch {
+public:
+    void add(std::string_view key) {
+        const std::size_t at = slot(key);
+        bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+    }
+    bool mayHold(std::string_view key) const { return holdsSlot(slot(key)); }
+    bool holdsSlot(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
+
+    static std::size_t slot(std::string_view key) {
+        std::uint64_t tail = 0;
+        const std::size_t n = std::min<std::size_t>(key.size(), sizeof tail);
+        std::memcpy(&tail, key.data() + key.size() - n, n);
+        return static_cast<std::size_t>(((tail ^ key.size()) * 0x9E3779B97F4A7C15ull) >> 54);
+    }
+
+private:
+
+    std::array<std::uint64_t, 16> bits_{};
+};
 
 }  // namespace
 
@@ -115,6 +145,30 @@ TakeoffDerivedQuantity TakeoffDerivedQuantity::fromJson(const Json& json) {
     return out;
 }
 
+std::string TakeoffDerivedQuantity::provenance() const {
+    std::string out;
+    auto add = [&out](std::string_view prefix, const std::string& text) {
+        if (text.empty()) return;
+        if (!out.empty()) out += '\n';
+        out.append(prefix).append(text);
+    };
+    add("", formula);
+    add("", clause);
+    add("", contextFact);
+    add("", basis);
+    add("Gap: ", gap);
+    return out;
+}
+
+std::string TakeoffScheduleMark::takeoffKey() const {
+    const std::string name = vondi::lowerCaseForMatching(vondi::trimWhitespace(takeoff));
+    if (name.empty()) return {};
+    std::string key = std::to_string(page);
+    key.push_back('\0');
+    key += name;
+    return key;
+}
+
 TakeoffRing TakeoffScheduleMark::ring_(const Json* value, std::string_view key) {
     TakeoffRing out;
     if (!value || value->is_null()) return out;
@@ -171,6 +225,104 @@ TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) {
     out.marks = readObjectList(json, "marks", TakeoffScheduleMark::fromJson);
     out.totals = readObjectList(json, "totals", TakeoffScheduleTotal::fromJson);
     return out;
+}
+
+std::vector<std::vector<const TakeoffScheduleMark*>> TakeoffScheduleLayer::takeoffs() const {
+    std::vector<std::vector<const TakeoffScheduleMark*>> groups;
+    std::unordered_map<std::string, std::size_t> groupOfKey;
+    groupOfKey.reserve(marks.size());
+    for (const TakeoffScheduleMark& mark : marks) {
+        std::string key = mark.takeoffKey();
+        if (key.empty()) {
+            groups.push_back({&mark});
+            continue;
+        }
+        const auto [at, fresh] = groupOfKey.try_emplace(std::move(key), groups.size());
+        if (fresh) groups.emplace_back();
+        groups[at->second].push_back(&mark);
+    }
+    return groups;
+}
+
+const TakeoffScheduleMark* TakeoffSchedule::markById(std::string_view id) const {
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (mark.id == id) return &mark;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given,
+                                                                   const std::vector<PieceRef_>* pieces) const {
+    std::unordered_set<std::string_view> ids;
+    std::unordered_set<std::string_view> keys;
+    PieceKeySketch sketch;
+    for (const TakeoffScheduleMark* mark : given) {
+        ids.insert(mark->id);
+        if (mark->pieceKey().empty()) continue;
+        keys.insert(mark->pieceKey());
+        sketch.add(mark->pieceKey());
+    }
+    if (keys.empty()) return given;
+    auto visit = [&](const TakeoffScheduleMark& mark) {
+        if (keys.contains(mark.pieceKey()) && !ids.contains(mark.id)) given.push_back(&mark);
+    };
+    if (pieces) {
+        // The slots were taken in the caller's pass: most marks are turned
+        // away here without touching them again.
+        for (const PieceRef_& piece : *pieces) {
+            if (sketch.holdsSlot(piece.slot)) visit(*piece.mark);
+        }
+        return given;
+    }
+    // One piece (the common case) is a plain comparison per mark.
+    const std::optional<std::string_view> only =
+        keys.size() == 1 ? std::optional<std::string_view>(*keys.begin()) : std::nullopt;
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            const std::string& key = mark.pieceKey();
+            if (only ? key == *only : !key.empty() && sketch.mayHold(key)) visit(mark);
+        }
+    }
+    return given;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::samePiece(const TakeoffScheduleMark& mark) const {
+    return widened_({&mark});
+}
+
+std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id) const {
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (mark.id != id) continue;
+            for (const TakeoffScheduleMark* piece : widened_({&mark})) {
+                for (const std::string& lineItemId : piece->lineItemIds) {
+                    if (seen.insert(lineItemId).second) out.push_back(lineItemId);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
+    std::vector<const TakeoffScheduleMark*> feeding;
+    std::vector<PieceRef_> pieces;
+    std::size_t count = 0;
+    for (const TakeoffScheduleLayer& layer : layers) count += layer.marks.size();
+    pieces.reserve(count);
+    for (const TakeoffScheduleLayer& layer : layers) {
+        for (const TakeoffScheduleMark& mark : layer.marks) {
+            if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
+                feeding.push_back(&mark);
+            }
+            if (!mark.pieceKey().empty()) pieces.push_back({&mark, PieceKeySketch::slot(mark.pieceKey())});
+        }
+    }
+    return widened_(std::move(feeding), &pieces);
 }
 
 TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {

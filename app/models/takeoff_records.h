@@ -7,6 +7,7 @@
 #include "vondi_common/models/annotation_geometry.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -141,6 +142,9 @@ struct TakeoffDerivedQuantity {
     std::string formula;
 
     static TakeoffDerivedQuantity fromJson(const vondi::Json& json);
+    // Where the quantity comes from, one line each: the non-empty formula,
+    // clause, context fact and basis, then "Gap: " + gap; "" when all are empty.
+    std::string provenance() const;
 
     bool operator==(const TakeoffDerivedQuantity&) const = default;
 };
@@ -176,6 +180,15 @@ struct TakeoffScheduleMark {
 
     static TakeoffScheduleMark fromJson(const vondi::Json& json);
 
+    // The component piece the mark belongs to: componentUID, else
+    // componentId; empty for a mark of no piece.
+    const std::string& pieceKey() const { return componentUID.empty() ? componentId : componentUID; }
+    // Page, U+0000 and the trimmed, lower-cased take-off name; "" when the
+    // name is blank. The NUL is part of the key: keep it a whole std::string.
+    std::string takeoffKey() const;
+    // The drawing shows an outline of its own for the mark.
+    bool hasRivalOutline() const { return !drawingRing.empty(); }
+
     bool operator==(const TakeoffScheduleMark&) const = default;
 
 private:
@@ -203,6 +216,9 @@ struct TakeoffScheduleLayer {
     std::vector<TakeoffScheduleTotal> totals;
 
     static TakeoffScheduleLayer fromJson(const vondi::Json& json);
+    // The marks grouped by take-off key, groups in the order they started; a
+    // mark with an empty key is a group of its own. Pointers into marks.
+    std::vector<std::vector<const TakeoffScheduleMark*>> takeoffs() const;
 
     bool operator==(const TakeoffScheduleLayer&) const = default;
 };
@@ -220,7 +236,33 @@ struct TakeoffSchedule {
     bool isEmpty() const { return marks == 0; }
     static TakeoffSchedule fromJson(const vondi::Json& json);
 
+    // The queries walk all marks: layer by layer, each layer's marks in order.
+    // Marks come back as pointers into this schedule (or to the mark given),
+    // valid while both live unchanged.
+
+    // The first mark with the id, or null.
+    const TakeoffScheduleMark* markById(std::string_view id) const;
+    // The mark, then every other piece of its component.
+    std::vector<const TakeoffScheduleMark*> samePiece(const TakeoffScheduleMark& mark) const;
+    // The line items fed by every mark with the id and the other pieces of
+    // its component, each once, in first-seen order.
+    std::vector<std::string> lineItemIdsForMark(std::string_view id) const;
+    // The marks that feed the line item, then the other pieces of their components.
+    std::vector<const TakeoffScheduleMark*> marksForLineItem(std::string_view lineItemId) const;
+
     bool operator==(const TakeoffSchedule&) const = default;
+
+private:
+    // A mark of some piece with the sketch slot of its key.
+    struct PieceRef_ {
+        const TakeoffScheduleMark* mark;
+        std::size_t slot;
+    };
+    // The given marks as given (twice stays twice), then every other mark
+    // whose id is not among theirs and whose piece key is: the marks of
+    // pieces (in all-marks order) when given, else all marks.
+    std::vector<const TakeoffScheduleMark*> widened_(std::vector<const TakeoffScheduleMark*> given,
+                                                     const std::vector<PieceRef_>* pieces = nullptr) const;
 };
 
 struct TakeoffType {

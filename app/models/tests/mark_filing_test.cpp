@@ -222,6 +222,9 @@ TEST(MarkFiling, IsCompleteWhenTheModesTargetsAreSet) {
     onlyItsTarget.mode = MarkFilingMode::intoItem;
     onlyItsTarget.lineItemId = "li";
     EXPECT_TRUE(onlyItsTarget.isComplete()) << "other modes' targets are not needed";
+    MarkFiling blankName = filing(MarkFilingMode::newItem);
+    blankName.name = " ";
+    EXPECT_TRUE(blankName.isComplete()) << "a blank text is not trimmed away";
 }
 
 TEST(MarkFiling, TellsTheAgentWhatToFile) {

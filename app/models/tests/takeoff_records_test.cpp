@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quillory;
 using namespace quillory::model_testing;
 using vondi::Json;
@@ -319,3 +321,122 @@ TEST(FiledComponent, RequiresItsIdsAndChecksTheOtherKeys) {
         {R"({"key":"k1","componentId":"c1","name":"Wall","annotationId":7})", typeError},
     });
 }
+
+namespace {
+
+TakeoffScheduleMark mark(std::string id, std::string uid, std::string componentId, std::vector<std::string> items) {
+    TakeoffScheduleMark out;
+    out.id = std::move(id);
+    out.componentUID = std::move(uid);
+    out.componentId = std::move(componentId);
+    out.lineItemIds = std::move(items);
+    return out;
+}
+
+std::vector<std::string> idsOf(const std::vector<const TakeoffScheduleMark*>& marks) {
+    std::vector<std::string> out;
+    for (const TakeoffScheduleMark* m : marks) out.push_back(m->id);
+    return out;
+}
+
+// Two layers: pieces of one component across layers, a piece told by its
+// component id alone, and marks of no piece.
+TakeoffSchedule pieces() {
+    TakeoffSchedule out;
+    out.layers = {
+        TakeoffScheduleLayer{.name = "Walls",
+                             .marks = {mark("u1", "U", "c1", {"li1"}), mark("n1", "", "", {"li3"}),
+                                       mark("c1", "", "C", {"li4"}), mark("n2", "", "", {"li3"})}},
+        TakeoffScheduleLayer{.name = "Linings",
+                             .marks = {mark("u2", "U", "c2", {"li2", "li1"}), mark("c2", "", "C", {}),
+                                       mark("x", "", "U", {"li5"})}},
+        TakeoffScheduleLayer{.name = "Long keys",
+                             .marks = {mark("p1", "piece-long-key-1", "", {"li8"}), mark("p2", "", "C", {"li8"}),
+                                       mark("p3", "piece-long-key-1", "", {}), mark("p4", "ey-1", "", {}),
+                                       mark("p5", "xpiece-long-key-1", "", {})}},
+    };
+    return out;
+}
+
+TEST(TakeoffScheduleQueries, WidenToWholePieces) {
+    const TakeoffSchedule schedule = pieces();
+    using Ids = std::vector<std::string>;
+    struct Row {
+        const char* name;
+        std::function<Ids()> got;
+        Ids expected;
+    };
+    const std::vector<Row> rows = {
+        {"one uid, different component ids", [&] { return idsOf(schedule.samePiece(*schedule.markById("u2"))); },
+         {"u2", "u1", "x"}},
+        {"a component id alone when no uid", [&] { return idsOf(schedule.samePiece(*schedule.markById("c1"))); },
+         {"c1", "c2", "p2"}},
+        {"a uid and a component id of one text are one key",
+         [&] { return idsOf(schedule.samePiece(*schedule.markById("x"))); }, {"x", "u1", "u2"}},
+        {"no piece never widens", [&] { return idsOf(schedule.samePiece(*schedule.markById("n1"))); }, {"n1"}},
+        {"items of a mark, its own first", [&] { return schedule.lineItemIdsForMark("u1"); }, {"li1", "li2", "li5"}},
+        {"items of a partner, each once", [&] { return schedule.lineItemIdsForMark("u2"); }, {"li2", "li1", "li5"}},
+        {"items of an unknown mark", [&] { return schedule.lineItemIdsForMark("nope"); }, {}},
+        {"marks of an item, widened together", [&] { return idsOf(schedule.marksForLineItem("li1")); },
+         {"u1", "u2", "x"}},
+        {"marks of an item fed by marks of no piece", [&] { return idsOf(schedule.marksForLineItem("li3")); },
+         {"n1", "n2"}},
+        {"marks of an item fed by two pieces", [&] { return idsOf(schedule.marksForLineItem("li8")); },
+         {"p1", "p2", "c1", "c2", "p3"}},
+        {"marks of an unfed item", [&] { return idsOf(schedule.marksForLineItem("li9")); }, {}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.got(), row.expected) << row.name;
+
+    EXPECT_EQ(schedule.markById("nope"), nullptr);
+    TakeoffSchedule twice = schedule;
+    twice.layers[0].marks.push_back(mark("u1", "U", "c9", {"li6"}));
+    EXPECT_EQ(twice.markById("u1"), &twice.layers[0].marks[0]) << "the first mark with the id";
+    EXPECT_EQ(twice.lineItemIdsForMark("u1"), (Ids{"li1", "li2", "li5", "li6"}));
+    EXPECT_EQ(idsOf(twice.marksForLineItem("li1")), (Ids{"u1", "u2", "x"}))
+        << "a partner sharing a given id is not added again";
+}
+
+TEST(TakeoffScheduleQueries, GroupsALayerIntoTakeoffsByPageAndName) {
+    auto named = [](std::string id, std::int64_t page, std::string takeoff) {
+        TakeoffScheduleMark out;
+        out.id = std::move(id);
+        out.page = page;
+        out.takeoff = std::move(takeoff);
+        return out;
+    };
+    const TakeoffScheduleLayer layer{
+        .marks = {named("a", 2, "Wall A"), named("b", 2, "wall a "), named("c", 2, "Wall B"), named("d", 2, ""),
+                  named("e", 3, "Wall A"), named("f", 2, " \t"), named("g", 2, "WALL B")}};
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : layer.takeoffs()) groups.push_back(idsOf(group));
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"a", "b"}, {"c", "g"}, {"d"}, {"e"}, {"f"}}));
+
+    EXPECT_EQ(named("a", 2, " Wall A ").takeoffKey(), std::string("2\0wall a", 8));
+    EXPECT_EQ(named("a", -1, "ÉTAGE").takeoffKey(), std::string("-1\0étage", 9));
+    EXPECT_EQ(named("a", 2, "  ").takeoffKey(), "");
+    // Keys that agree up to the NUL must stay apart.
+    EXPECT_NE(named("a", 1, "2").takeoffKey(), named("b", 12, "").takeoffKey());
+    const TakeoffScheduleLayer split{.marks = {named("a", 1, "x"), named("b", 1, "y")}};
+    EXPECT_EQ(split.takeoffs().size(), 2u);
+
+    TakeoffScheduleMark outlined;
+    EXPECT_FALSE(outlined.hasRivalOutline());
+    outlined.drawingRing = kTriangle;
+    EXPECT_TRUE(outlined.hasRivalOutline());
+}
+
+TEST(TakeoffDerivedQuantity, ProvenanceJoinsWhatIsGiven) {
+    const struct {
+        TakeoffDerivedQuantity quantity;
+        std::string expected;
+    } rows[] = {
+        {{}, ""},
+        {{.gap = "x"}, "Gap: x"},
+        {{.clause = "C1", .contextFact = "fact", .basis = "drawn", .gap = "no height", .formula = "L x H"},
+         "L x H\nC1\nfact\ndrawn\nGap: no height"},
+        {{.clause = "C1", .basis = "drawn"}, "C1\ndrawn"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.quantity.provenance(), row.expected);
+}
+
+}  // namespace

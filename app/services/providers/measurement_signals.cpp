@@ -1,5 +1,6 @@
 #include "app/services/providers/measurement_signals.h"
 
+#include "app/services/providers/change_signals.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/providers/http_client_provider.h"
@@ -13,6 +14,12 @@ void notifyMeasurementsChanged(const engine::Ref& ref) {
 }
 
 void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef) { notifyMeasurementsChanged(viewRef); }
+
+engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> watchMarkListSources(engine::Ref& ref) {
+    ref.watch(measurementVersionProvider);
+    ref.watch(lineItemsVersionProvider);
+    return ref.watch(vondi::httpClientProvider.future());
+}
 
 const engine::StateProviderFamily<std::optional<PdfShownShapes>, std::string> pdfShownShapesRequestProvider =
     engine::stateProviderFamily<std::string, std::optional<PdfShownShapes>>(

@@ -17,6 +17,7 @@
 
 namespace vondi {
 class FreeformAnnotation;
+class HttpClientWrapper;
 }
 
 namespace quillory {
@@ -28,6 +29,11 @@ extern const engine::CounterProvider measurementVersionProvider;
 // holds a provider reference, and from a view (its containerRef()).
 void notifyMeasurementsChanged(const engine::Ref& ref);
 void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef);
+
+// For lists that change with marks and line items: watches the measurement
+// and line-item counters (a raise of either builds the caller again) and the
+// shared HTTP client, whose future it returns.
+engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> watchMarkListSources(engine::Ref& ref);
 
 // One shape the agent asked to show, in page fractions.
 struct PdfShownShape {

@@ -29,16 +29,16 @@ void TakeoffOverlayVisibilityNotifier::toggleLayer(const std::string& layerName)
     setState(state().copyWith({.hiddenLayers = std::move(hidden)}));
 }
 
-void TakeoffOverlayVisibilityNotifier::toggleOverlayIds(const std::set<std::string>& ids, bool hide) {
-    std::set<std::string> hidden = state().hiddenOverlayIds.items();
-    std::set<std::string> shown = state().shownOverlayIds.items();
-    std::set<std::string>& from = hide ? shown : hidden;
-    std::set<std::string>& to = hide ? hidden : shown;
+void TakeoffOverlayVisibilityNotifier::toggleOverlayIds(const std::set<std::string>& ids, bool hidden) {
+    std::set<std::string> hiddenIds = state().hiddenOverlayIds.items();
+    std::set<std::string> shownIds = state().shownOverlayIds.items();
+    std::set<std::string>& from = hidden ? hiddenIds : shownIds;
+    std::set<std::string>& to = hidden ? shownIds : hiddenIds;
     for (const std::string& id : ids) {
         from.erase(id);
         to.insert(id);
     }
-    setState(state().copyWith({.hiddenOverlayIds = std::move(hidden), .shownOverlayIds = std::move(shown)}));
+    setState(state().copyWith({.hiddenOverlayIds = std::move(hiddenIds), .shownOverlayIds = std::move(shownIds)}));
 }
 
 void TakeoffOverlayVisibilityNotifier::showOnlyLayer(const std::string& layerName,
@@ -49,9 +49,9 @@ void TakeoffOverlayVisibilityNotifier::showOnlyLayer(const std::string& layerNam
     setState(state().copyWith({.hiddenLayers = std::move(hidden)}));
 }
 
-void TakeoffOverlayVisibilityNotifier::setAllVisible(bool hideGiven, const std::set<std::string>& hiddenIds) {
+void TakeoffOverlayVisibilityNotifier::setAllVisible(bool visible, const std::set<std::string>& pageMarkIds) {
     setState(state().copyWith({.hiddenLayers = OverlayIdSet(),
-                               .hiddenOverlayIds = hideGiven ? OverlayIdSet(hiddenIds) : OverlayIdSet(),
+                               .hiddenOverlayIds = visible ? OverlayIdSet() : OverlayIdSet(pageMarkIds),
                                .shownOverlayIds = OverlayIdSet(),
                                .focusedOverlayIds = OverlayIdSet()}));
 }

@@ -32,14 +32,15 @@ public:
     // The mark becomes the compared one, or stops being it.
     void toggleCompared(const std::string& markId);
     void toggleLayer(const std::string& layerName);
-    // hide: the ids move from the shown marks to the hidden ones; otherwise back.
-    void toggleOverlayIds(const std::set<std::string>& ids, bool hide);
+    // Flips the marks from what the caller saw: hidden (they are hidden now)
+    // moves the ids from the hidden marks to the shown ones; otherwise back.
+    void toggleOverlayIds(const std::set<std::string>& ids, bool hidden);
     // Hides every listed layer but this one (the layers already hidden stay
     // hidden) and shows this one.
     void showOnlyLayer(const std::string& layerName, const std::vector<std::string>& allLayers);
     // Shows every layer and drops the shown and focused marks; the hidden
-    // marks become hiddenIds when hideGiven, else none.
-    void setAllVisible(bool hideGiven = false, const std::set<std::string>& hiddenIds = {});
+    // marks become none when visible, else the page's marks given.
+    void setAllVisible(bool visible, const std::set<std::string>& pageMarkIds);
     // full, quantity, none, full again.
     void cycleLabelDetail();
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 using namespace quillory;
@@ -108,6 +109,12 @@ protected:
     void watch(const P& provider) {
         keep.push_back(container->listen(provider, [](const auto&) {}));
     }
+    void expectSnoozedAWeekFromNow() {
+        const auto stored = settle(prefs->getString("calibration_onboarding_snoozed_until"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(vondi::DateTime::parse(*stored).microsecondsSinceEpoch(),
+                  vondi::DateTime::now().add(std::chrono::seconds(604800)).microsecondsSinceEpoch());
+    }
     std::vector<std::string> errorMessages() const {
         std::vector<std::string> out;
         for (const Json& record : records("error")) out.push_back(record.value("message", std::string()));
@@ -150,10 +157,34 @@ TEST_F(Calibration, SnoozeReadsTheStoredTimeAndTheSnoozeStoresAWeek) {
     engine::ListenerScope scope{*container};
     snoozeCalibrationOnboardingCard(scope.ref());
     EXPECT_TRUE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
-    const auto stored = settle(prefs->getString("calibration_onboarding_snoozed_until"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(vondi::DateTime::parse(*stored).microsecondsSinceEpoch(),
-              vondi::DateTime::now().add(std::chrono::seconds(604800)).microsecondsSinceEpoch());
+    expectSnoozedAWeekFromNow();
+}
+
+TEST_F(Calibration, ASecondSnoozeEndsAWeekAfterItAndAFailedStoreKeepsTheCard) {
+    watch(calibrationOnboardingSnoozedProvider);
+    engine::ListenerScope scope{*container};
+    snoozeCalibrationOnboardingCard(scope.ref());
+    EXPECT_TRUE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
+    clock->advance(std::chrono::hours(30));
+    snoozeCalibrationOnboardingCard(scope.ref());
+    EXPECT_TRUE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
+    expectSnoozedAWeekFromNow();
+
+    settle(prefs->remove("calibration_onboarding_snoozed_until"));
+    EXPECT_FALSE(settle(container->refresh(calibrationOnboardingSnoozedProvider.future())));
+    // A directory where the store's file should be: the write fails, and so
+    // would the read of a refetch, so the card's state stays as it was.
+    const auto dir = std::filesystem::temp_directory_path() / ("snooze-store-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    vondi::Preferences::setInstance(std::make_shared<vondi::Preferences>(dir));
+    snoozeCalibrationOnboardingCard(scope.ref());
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(settle(container->read(calibrationOnboardingSnoozedProvider.future())));
+    const auto errors = errorMessages();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(errors.back().starts_with("snoozeCalibrationOnboardingCard: failed to persist snooze: ")) << errors.back();
+    vondi::Preferences::setInstance(prefs);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Calibration, BoardMemoriesAndTheReport) {

@@ -2,6 +2,8 @@
 // operations and the copy that tells a cleared compared mark from one left out.
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 
+#include "testing/loop.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,16 +57,20 @@ TEST(TakeoffOverlayVisibility, OperationsTable) {
         {"layer hides", {}, {[](auto& n) { n.toggleLayer("L"); }}, TakeoffOverlayVisibility{.hiddenLayers = {"L"}}},
         {"layer shows again", TakeoffOverlayVisibility{.hiddenLayers = {"L", "M"}},
          {[](auto& n) { n.toggleLayer("L"); }}, TakeoffOverlayVisibility{.hiddenLayers = {"M"}}},
-        {"ids shown", hiddenA, {[](auto& n) { n.toggleOverlayIds({"a"}, false); }},
+        {"hidden ids shown", hiddenA, {[](auto& n) { n.toggleOverlayIds({"a"}, true); }},
          TakeoffOverlayVisibility{.hiddenOverlayIds = {"b"}, .shownOverlayIds = {"a", "c"}}},
-        {"ids hidden", hiddenA, {[](auto& n) { n.toggleOverlayIds({"c", "d"}, true); }},
+        {"shown ids hidden", hiddenA, {[](auto& n) { n.toggleOverlayIds({"c", "d"}, false); }},
          TakeoffOverlayVisibility{.hiddenOverlayIds = {"a", "b", "c", "d"}}},
-        {"only one layer keeps hidden ones", TakeoffOverlayVisibility{.hiddenLayers = {"Old", "B"}},
+        {"an id in neither set seen hidden is shown", {}, {[](auto& n) { n.toggleOverlayIds({"x"}, true); }},
+         TakeoffOverlayVisibility{.shownOverlayIds = {"x"}}},
+        {"only a hidden layer: shown, others listed hidden, unlisted kept", TakeoffOverlayVisibility{.hiddenLayers = {"Old", "B"}},
          {[](auto& n) { n.showOnlyLayer("B", {"A", "B", "C"}); }},
          TakeoffOverlayVisibility{.hiddenLayers = {"A", "C", "Old"}}},
-        {"all visible", busy(), {[](auto& n) { n.setAllVisible(); }},
+        {"all visible", busy(), {[](auto& n) { n.setAllVisible(true, {"x", "y"}); }},
          TakeoffOverlayVisibility{.comparedMarkId = "m", .labelDetail = MeasurementLabelDetail::quantity}},
-        {"all visible hiding given", busy(), {[](auto& n) { n.setAllVisible(true, {"x", "y"}); }},
+        {"all hidden with no marks still clears", busy(), {[](auto& n) { n.setAllVisible(false, {}); }},
+         TakeoffOverlayVisibility{.comparedMarkId = "m", .labelDetail = MeasurementLabelDetail::quantity}},
+        {"all hidden hides the page's marks", busy(), {[](auto& n) { n.setAllVisible(false, {"x", "y"}); }},
          TakeoffOverlayVisibility{.hiddenOverlayIds = {"x", "y"},
                                   .comparedMarkId = "m",
                                   .labelDetail = MeasurementLabelDetail::quantity}},
@@ -99,6 +105,19 @@ TEST(TakeoffOverlayVisibility, CopyWithTellsAClearedComparedMarkFromOneLeftOut) 
     EXPECT_EQ(cleared.hiddenLayers, start.hiddenLayers);
     EXPECT_EQ(start.copyWith({.comparedMarkId = std::optional<std::string>("k")}).comparedMarkId,
               std::optional<std::string>("k"));
+}
+
+TEST(TakeoffOverlayVisibility, AScopeKeepsItsStateWhenUnwatched) {
+    engine::ProviderContainer container;
+    const auto member = takeoffOverlayVisibilityProvider(TakeoffOverlayScope{"a1", "f1"});
+    {
+        auto watching = container.listen(member, [](const auto&) {});
+        container.read(member.notifier())->toggleLayer("L");
+        watching.close();
+    }
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(container.exists(member));
+    EXPECT_EQ(container.read(member).hiddenLayers, Ids{"L"});
 }
 
 TEST(TakeoffOverlayVisibility, EqualScopesAreOneMemberAndOthersApart) {
