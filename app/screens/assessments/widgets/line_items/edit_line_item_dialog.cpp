@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_margin_markup.h"
 #include "app/screens/assessments/widgets/line_items/line_item_quantity_input.h"
 #include "app/screens/assessments/widgets/line_items/line_item_unit_autocomplete_field.h"
+#include "engine/async/task_scope.h"
 #include "engine/async/uncaught.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -54,6 +55,21 @@ std::string errorMessage(const std::exception_ptr& error) {
         return e.message();
     } catch (...) {
         return errorText(error);
+    }
+}
+
+// The host's save runs to its end even when the dialog closes while it runs
+// (Escape, a barrier tap, the page going): cutting it short could leave an
+// update half applied. Its failure is logged either way, then passed on.
+engine::Future<void> saveOutlivingTheDialog(std::function<engine::Future<void>()> start, std::string changes) {
+    try {
+        co_await start();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        vondi::logError("Error updating line item: " + errorText(failure));
+        vondi::logError("Updates that failed: " + changes);
+        vondi::logError("Stack trace: " + engine::detail::stackTextForCurrentException());
+        std::rethrow_exception(failure);
     }
 }
 
@@ -420,21 +436,18 @@ engine::Future<void> EditLineItemDialog::save() {
     saving_ = true;
     refreshBusy();
     std::exception_ptr failure;
-    std::string trace;
     try {
-        co_await inputs_.onSave(inputs_.lineItem, changes);
+        co_await engine::outlivingTheCaller(saveOutlivingTheDialog(
+            [onSave = inputs_.onSave, item = inputs_.lineItem, changes] { return onSave(item, changes); },
+            changes.dump()));
     } catch (...) {
         failure = std::current_exception();
-        trace = engine::detail::stackTextForCurrentException();
     }
     // Reached only while the dialog is open: its task scope ends with it.
     if (!failure) {
         close_();
         co_return;
     }
-    vondi::logError("Error updating line item: " + errorText(failure));
-    vondi::logError("Updates that failed: " + changes.dump());
-    vondi::logError("Stack trace: " + trace);
     saving_ = false;
     refreshBusy();
     fail("Error updating line item: " + errorMessage(failure));

@@ -338,6 +338,43 @@ TEST_F(EditDialogTest, SavingDisablesTheFormAndAFailureReEnablesIt) {
     }
 }
 
+// Escape or a barrier tap can close the dialog while its save runs: the
+// host's save still runs to its end, once, and a failure is still logged.
+TEST_F(EditDialogTest, ASaveOutlivesTheDialogClosedWhileItRuns) {
+    for (const bool fails : {false, true}) {
+        engine::Completer<void> server;
+        int finished = 0;
+        openWindow();
+        EditLineItemDialogInputs inputs;
+        inputs.lineItem = item("li1", completeItem());
+        inputs.onSave = [&](LineItemPtr, Json changes) -> engine::Future<void> {
+            saved.push_back(changes.dump());
+            co_await server.future();
+            ++finished;
+        };
+        EditLineItemDialog::show(*content, screenRef(), std::move(inputs));
+        ASSERT_TRUE(pumpUntil([&] { return named<Gtk::ComboBoxText>("edit_item_cost_code").get_visible(); }));
+        setEntry("edit_item_name", "Renamed");
+        press("edit_item_confirm");
+        ASSERT_EQ(saved.size(), 1u);
+        layer->closeTop();
+        settleUi();
+        ASSERT_FALSE(isOpen());
+        if (fails) {
+            server.completeError(std::make_exception_ptr(vondi::ApiError("Forbidden")));
+            ASSERT_TRUE(pumpUntil([&] { return loggedStartingWith(R"(Updates that failed: {"name":"Renamed"})"); }));
+            EXPECT_TRUE(loggedStartingWith("Stack trace: "));
+            EXPECT_EQ(finished, 0);
+        } else {
+            server.complete();
+            ASSERT_TRUE(pumpUntil([&] { return finished == 1; }));
+        }
+        EXPECT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(toastTexts().empty());
+        reset();
+    }
+}
+
 TEST_F(EditDialogTest, ARewriteFailureIsLoggedAndChangesNothing) {
     backend.on("POST", "/go-api/ai/rewrite", Reply::empty(500));
     open(completeItem());
