@@ -129,7 +129,8 @@ void AddLineItemDialog::build() {
     discount_->set_text("0");
     form->pack_start(*row6, false, false);
 
-    auto descriptionRow = dialog_parts::rewriteArea("add_item_description", "Description", 3, errors_);
+    auto descriptionRow =
+        dialog_parts::rewriteArea("add_item_description", "Description", "Enter detailed description...", 3, errors_);
     description_ = descriptionRow.view;
     rewriteDescription_ = descriptionRow.rewrite;
     rewriteDescription_->signal_clicked().connect([this] { spawn(rewrite(false)); });

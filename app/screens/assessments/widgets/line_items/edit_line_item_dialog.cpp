@@ -149,7 +149,7 @@ void EditLineItemDialog::build() {
     rewriteName_->signal_clicked().connect([this] { spawn(rewrite(true)); });
     form->pack_start(*nameRow.box, false, false);
 
-    auto descriptionRow = dialog_parts::rewriteArea("edit_item_description", "Description", 2, errors_);
+    auto descriptionRow = dialog_parts::rewriteArea("edit_item_description", "Description", "", 2, errors_);
     description_ = descriptionRow.view;
     rewriteDescription_ = descriptionRow.rewrite;
     description_->get_buffer()->set_text(resolveDescription(item));

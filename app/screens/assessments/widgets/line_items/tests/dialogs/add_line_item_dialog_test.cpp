@@ -45,6 +45,11 @@ TEST_F(AddDialogTest, OpensWithDefaultsInTheScopesCurrency) {
         EXPECT_EQ(text("add_item_new_cost"), std::string(symbol) + "0.00");
         EXPECT_EQ(text("add_item_unit_price_prefix"), std::string(symbol) + " ");
         EXPECT_FALSE(exists("add_item_parent_current"));
+        EXPECT_EQ(named<Gtk::Entry>("add_item_name").get_placeholder_text(), "Enter item name");
+        EXPECT_EQ(text("add_item_description_hint"), "Enter detailed description...");
+        EXPECT_TRUE(named<Gtk::Label>("add_item_description_hint").get_visible());
+        setView("add_item_description", "x");
+        EXPECT_FALSE(named<Gtk::Label>("add_item_description_hint").get_visible());
         window.reset();
         settleUi();
     }
