@@ -234,7 +234,8 @@ void EditLineItemDialog::build() {
     margin_ = margin.entry;
     markup_ = markup.entry;
     const double storedMargin = item.margin.value_or(0);
-    margin_->set_text(defaultDecimal(storedMargin * 100));
+    shownMargin_ = defaultDecimal(storedMargin * 100);
+    margin_->set_text(shownMargin_);
     markup_->set_text(twoDecimalPercent(1 - storedMargin > 0 ? storedMargin / (1 - storedMargin) * 100 : 0));
     row9->pack_start(*margin.box, true, true);
     row9->pack_start(*markup.box, true, true);
@@ -257,7 +258,8 @@ void EditLineItemDialog::build() {
 
     auto discount = dialog_parts::labelledEntry("edit_item_discount", "Discount", "", "%", errors_);
     discount_ = discount.entry;
-    discount_->set_text(defaultDecimal(item.discount.value_or(0) * 100));
+    shownDiscount_ = defaultDecimal(item.discount.value_or(0) * 100);
+    discount_->set_text(shownDiscount_);
     if (group_) discount.box->set_tooltip_text("A group's discount is derived from its child items.");
     form->pack_start(*discount.box, false, false);
 
@@ -413,7 +415,9 @@ engine::Future<void> EditLineItemDialog::save() {
             fail("Margin must be below 100%");
             co_return;
         }
-        if (t != item.margin.value_or(0)) changes["margin"] = t;
+        // A percent text can miss its fraction by a last digit (0.007 shows as
+        // 0.7000000000000001): the text as opened is no change.
+        if (t != item.margin.value_or(0) && marginText != shownMargin_) changes["margin"] = t;
     }
 
     if (group_ && changes.contains("margin") &&
@@ -423,9 +427,10 @@ engine::Future<void> EditLineItemDialog::save() {
     }
 
     if (!group_) {
-        if (auto discount = reads(trimmedText(discount_->get_text()))) {
+        const std::string discountText = trimmedText(discount_->get_text());
+        if (auto discount = reads(discountText)) {
             const double d = *discount / 100;
-            if (d != item.discount.value_or(0)) changes["discount"] = d;
+            if (d != item.discount.value_or(0) && discountText != shownDiscount_) changes["discount"] = d;
         }
     }
 

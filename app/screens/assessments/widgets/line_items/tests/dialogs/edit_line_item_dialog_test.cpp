@@ -193,6 +193,23 @@ TEST_F(EditDialogTest, GroupRules) {
     EXPECT_EQ(saved, std::vector<std::string>{R"({"quantity":0.0})"});
 }
 
+// 0.007 opens as 0.7000000000000001, whose hundredth is not 0.007 again: the
+// text as opened is no change, so a group's price edit is not refused for it.
+TEST_F(EditDialogTest, AMarginOrDiscountLeftAsOpenedIsNoChange) {
+    const Json child = Json::object({{"id", "c1"}, {"lineItemType", "MATERIAL"}, {"cost", 20}});
+    open(with(completeItem(), Json::object({{"margin", 0.007}, {"childLineItems", Json::array({child})}})));
+    setEntry("edit_item_unit_price", "12");
+    press("edit_item_confirm");
+    EXPECT_TRUE(toastTexts().empty());
+    EXPECT_EQ(saved, std::vector<std::string>{R"({"unitPrice":12.0})"});
+    reset();
+
+    open(with(completeItem(), Json::object({{"margin", 0.007}, {"discount", 0.007}})));
+    press("edit_item_confirm");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(isOpen());
+}
+
 TEST_F(EditDialogTest, OffersTheCompanysCostCodesAndSendsTheChoice) {
     const Json own = costCodeJson("cc9", "900", "MATERIALS", "Retired <b>code</b>");
     open(with(completeItem(), Json::object({{"costCode", own}})));
