@@ -11,8 +11,8 @@
 
 #include <gtkmm.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quillory {
 
@@ -129,7 +129,8 @@ void AddLineItemDialog::build() {
     discount_->set_text("0");
     form->pack_start(*row6, false, false);
 
-    auto descriptionRow = dialog_parts::rewriteArea("add_item_description", "Description", 3, errors_);
+    auto descriptionRow =
+        dialog_parts::rewriteArea("add_item_description", "Description", "Enter detailed description...", 3, errors_);
     description_ = descriptionRow.view;
     rewriteDescription_ = descriptionRow.rewrite;
     rewriteDescription_->signal_clicked().connect([this] { spawn(rewrite(false)); });
@@ -248,9 +249,11 @@ double AddLineItemDialog::parentCostAfterAdd() const {
 }
 
 std::string AddLineItemDialog::formatCost(double value) const {
-    char digits[64];
-    std::snprintf(digits, sizeof digits, "%.2f", std::fabs(value));
-    const bool negative = value < 0 && std::string(digits) != "0.00";
+    // to_chars: a point whatever the process locale, and room for any finite double.
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2).ptr;
+    const std::string digits(buffer, end);
+    const bool negative = value < 0 && digits != "0.00";
     return (negative ? "-" : "") + symbol_ + digits;
 }
 

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/line_items/line_item_margin_markup.h"
 #include "app/screens/assessments/widgets/line_items/line_item_quantity_input.h"
 #include "app/screens/assessments/widgets/line_items/line_item_unit_autocomplete_field.h"
+#include "engine/async/task_scope.h"
 #include "engine/async/uncaught.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -54,6 +55,21 @@ std::string errorMessage(const std::exception_ptr& error) {
         return e.message();
     } catch (...) {
         return errorText(error);
+    }
+}
+
+// The host's save runs to its end even when the dialog closes while it runs
+// (Escape, a barrier tap, the page going): cutting it short could leave an
+// update half applied. Its failure is logged either way, then passed on.
+engine::Future<void> saveOutlivingTheDialog(std::function<engine::Future<void>()> start, std::string changes) {
+    try {
+        co_await start();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        vondi::logError("Error updating line item: " + errorText(failure));
+        vondi::logError("Updates that failed: " + changes);
+        vondi::logError("Stack trace: " + engine::detail::stackTextForCurrentException());
+        std::rethrow_exception(failure);
     }
 }
 
@@ -133,7 +149,7 @@ void EditLineItemDialog::build() {
     rewriteName_->signal_clicked().connect([this] { spawn(rewrite(true)); });
     form->pack_start(*nameRow.box, false, false);
 
-    auto descriptionRow = dialog_parts::rewriteArea("edit_item_description", "Description", 2, errors_);
+    auto descriptionRow = dialog_parts::rewriteArea("edit_item_description", "Description", "", 2, errors_);
     description_ = descriptionRow.view;
     rewriteDescription_ = descriptionRow.rewrite;
     description_->get_buffer()->set_text(resolveDescription(item));
@@ -218,7 +234,8 @@ void EditLineItemDialog::build() {
     margin_ = margin.entry;
     markup_ = markup.entry;
     const double storedMargin = item.margin.value_or(0);
-    margin_->set_text(defaultDecimal(storedMargin * 100));
+    shownMargin_ = defaultDecimal(storedMargin * 100);
+    margin_->set_text(shownMargin_);
     markup_->set_text(twoDecimalPercent(1 - storedMargin > 0 ? storedMargin / (1 - storedMargin) * 100 : 0));
     row9->pack_start(*margin.box, true, true);
     row9->pack_start(*markup.box, true, true);
@@ -241,7 +258,8 @@ void EditLineItemDialog::build() {
 
     auto discount = dialog_parts::labelledEntry("edit_item_discount", "Discount", "", "%", errors_);
     discount_ = discount.entry;
-    discount_->set_text(defaultDecimal(item.discount.value_or(0) * 100));
+    shownDiscount_ = defaultDecimal(item.discount.value_or(0) * 100);
+    discount_->set_text(shownDiscount_);
     if (group_) discount.box->set_tooltip_text("A group's discount is derived from its child items.");
     form->pack_start(*discount.box, false, false);
 
@@ -397,7 +415,9 @@ engine::Future<void> EditLineItemDialog::save() {
             fail("Margin must be below 100%");
             co_return;
         }
-        if (t != item.margin.value_or(0)) changes["margin"] = t;
+        // A percent text can miss its fraction by a last digit (0.007 shows as
+        // 0.7000000000000001): the text as opened is no change.
+        if (t != item.margin.value_or(0) && marginText != shownMargin_) changes["margin"] = t;
     }
 
     if (group_ && changes.contains("margin") &&
@@ -407,9 +427,10 @@ engine::Future<void> EditLineItemDialog::save() {
     }
 
     if (!group_) {
-        if (auto discount = reads(trimmedText(discount_->get_text()))) {
+        const std::string discountText = trimmedText(discount_->get_text());
+        if (auto discount = reads(discountText)) {
             const double d = *discount / 100;
-            if (d != item.discount.value_or(0)) changes["discount"] = d;
+            if (d != item.discount.value_or(0) && discountText != shownDiscount_) changes["discount"] = d;
         }
     }
 
@@ -420,21 +441,18 @@ engine::Future<void> EditLineItemDialog::save() {
     saving_ = true;
     refreshBusy();
     std::exception_ptr failure;
-    std::string trace;
     try {
-        co_await inputs_.onSave(inputs_.lineItem, changes);
+        co_await engine::outlivingTheCaller(saveOutlivingTheDialog(
+            [onSave = inputs_.onSave, item = inputs_.lineItem, changes] { return onSave(item, changes); },
+            changes.dump()));
     } catch (...) {
         failure = std::current_exception();
-        trace = engine::detail::stackTextForCurrentException();
     }
     // Reached only while the dialog is open: its task scope ends with it.
     if (!failure) {
         close_();
         co_return;
     }
-    vondi::logError("Error updating line item: " + errorText(failure));
-    vondi::logError("Updates that failed: " + changes.dump());
-    vondi::logError("Stack trace: " + trace);
     saving_ = false;
     refreshBusy();
     fail("Error updating line item: " + errorMessage(failure));

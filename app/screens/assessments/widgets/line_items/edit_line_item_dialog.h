@@ -87,6 +87,8 @@ private:
     std::vector<vondi::LineItemType> types_;
     std::vector<vondi::CostCode> offeredCodes_;  // in drop-down order after "Unassigned"
     std::string shownTotal_;
+    std::string shownMargin_;
+    std::string shownDiscount_;
     bool saving_ = false;
     bool rewritingName_ = false;
     bool rewritingDescription_ = false;

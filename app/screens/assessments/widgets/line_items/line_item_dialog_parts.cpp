@@ -122,7 +122,8 @@ RewriteField rewriteRow(const std::string& name, const std::string& label, const
     return out;
 }
 
-RewriteField rewriteArea(const std::string& name, const std::string& label, int lines, ErrorLabels& errors) {
+RewriteField rewriteArea(const std::string& name, const std::string& label, const std::string& hint, int lines,
+                         ErrorLabels& errors) {
     RewriteField out;
     out.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     out.box->pack_start(*caption(name, label), false, false);
@@ -142,7 +143,28 @@ RewriteField rewriteArea(const std::string& name, const std::string& label, int 
     scroller->set_max_content_height(lineHeight * (lines + 1) + 12);
     scroller->set_propagate_natural_height(true);
     scroller->add(*out.view);
-    line->pack_start(*scroller, true, true);
+    Gtk::Widget* field = scroller;
+    if (!hint.empty()) {
+        // A text view has no placeholder of its own: a dim label over it, gone once there is text.
+        auto* overlay = Gtk::manage(new Gtk::Overlay());
+        overlay->add(*scroller);
+        auto* placeholder = Gtk::manage(new Gtk::Label(hint));
+        placeholder->set_name(name + "_hint");
+        placeholder->set_halign(Gtk::ALIGN_START);
+        placeholder->set_valign(Gtk::ALIGN_START);
+        placeholder->set_margin_start(8);
+        placeholder->set_margin_top(8);
+        placeholder->set_no_show_all(true);
+        placeholder->get_style_context()->add_class("dim-label");
+        placeholder->show();
+        overlay->add_overlay(*placeholder);
+        overlay->set_overlay_pass_through(*placeholder, true);
+        auto buffer = out.view->get_buffer();
+        buffer->signal_changed().connect(
+            [raw = buffer.get(), placeholder] { placeholder->set_visible(raw->get_char_count() == 0); });
+        field = overlay;
+    }
+    line->pack_start(*field, true, true);
     out.rewrite = rewriteButton(name);
     line->pack_start(*out.rewrite, false, false);
     out.box->pack_start(*line, false, false);

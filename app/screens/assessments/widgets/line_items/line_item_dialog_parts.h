@@ -55,7 +55,9 @@ struct RewriteField {
 };
 RewriteField rewriteRow(const std::string& name, const std::string& label, const std::string& hint,
                         ErrorLabels& errors);
-RewriteField rewriteArea(const std::string& name, const std::string& label, int lines, ErrorLabels& errors);
+// hint, when given, shows (named name + "_hint") while the text is empty.
+RewriteField rewriteArea(const std::string& name, const std::string& label, const std::string& hint, int lines,
+                         ErrorLabels& errors);
 
 // The whole text of a text view.
 std::string viewText(Gtk::TextView& view);

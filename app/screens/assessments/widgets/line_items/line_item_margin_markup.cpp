@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/line_items/line_item_quantity_input.h"
 #include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/text.h"
 
 #include <gtkmm/entry.h>
 
@@ -20,7 +21,20 @@ std::string twoDecimalPercent(double value) {
     return text;
 }
 
-std::optional<double> readDecimalField(std::string_view text) { return LineItemQuantityInput::parse(text); }
+std::optional<double> readDecimalField(std::string_view text) {
+    // A point with no digits on one side (".5", "5.") is still the number typed so far.
+    std::string number(vondi::trimWhitespace(text));
+    const std::size_t point = number.find('.');
+    if (point != std::string::npos) {
+        const std::size_t digitsFrom = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+        const bool before = point > digitsFrom;
+        const bool after = point + 1 < number.size() && number[point + 1] >= '0' && number[point + 1] <= '9';
+        if (!before && !after) return std::nullopt;
+        if (!after) number.insert(point + 1, "0");
+        if (!before) number.insert(point, "0");
+    }
+    return LineItemQuantityInput::parse(number);
+}
 
 std::optional<double> markupForMargin(double marginPercent) {
     const double m = marginPercent / 100;

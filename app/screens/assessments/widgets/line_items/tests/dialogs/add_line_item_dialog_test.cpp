@@ -2,6 +2,7 @@
 // link, the cost preview and parent impact, validation, submit and rewrites.
 
 #include "app/screens/assessments/widgets/add_line_item_dialog.h"
+#include "app/screens/assessments/widgets/line_items/line_item_margin_markup.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 
 #include <optional>
@@ -45,6 +46,11 @@ TEST_F(AddDialogTest, OpensWithDefaultsInTheScopesCurrency) {
         EXPECT_EQ(text("add_item_new_cost"), std::string(symbol) + "0.00");
         EXPECT_EQ(text("add_item_unit_price_prefix"), std::string(symbol) + " ");
         EXPECT_FALSE(exists("add_item_parent_current"));
+        EXPECT_EQ(named<Gtk::Entry>("add_item_name").get_placeholder_text(), "Enter item name");
+        EXPECT_EQ(text("add_item_description_hint"), "Enter detailed description...");
+        EXPECT_TRUE(named<Gtk::Label>("add_item_description_hint").get_visible());
+        setView("add_item_description", "x");
+        EXPECT_FALSE(named<Gtk::Label>("add_item_description_hint").get_visible());
         window.reset();
         settleUi();
     }
@@ -105,6 +111,18 @@ TEST_F(AddDialogTest, NumberFieldsKeepTheLeadingDecimalAndThePreviewFollows) {
     setEntry("add_item_margin", "25");
     EXPECT_EQ(text("add_item_new_cost"), "$36.00");
     EXPECT_EQ(decimalInputPrefix("1e5"), "1");
+    // What the filter lets through reads as the number it plainly is, a point at either end included.
+    setEntry("add_item_margin", "0");
+    setEntry("add_item_discount", "0");
+    setEntry("add_item_unit_price", ".5");
+    setEntry("add_item_quantity", "4.");
+    EXPECT_EQ(text("add_item_new_cost"), "$2.00");
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } reads[] = {{".5", 0.5}, {"5.", 5.0}, {" -.25 ", -0.25}, {"+.5", 0.5}, {".", std::nullopt},
+                 {"", std::nullopt}, {"-.", std::nullopt}, {"..5", std::nullopt}, {"1.5", 1.5}, {"1e3", 1000.0}};
+    for (const auto& r : reads) EXPECT_EQ(readDecimalField(r.text), r.value) << "'" << r.text << "'";
 }
 
 TEST_F(AddDialogTest, TypeChoiceSetsThePriceLabelAndDefaultUnit) {

@@ -193,6 +193,23 @@ TEST_F(EditDialogTest, GroupRules) {
     EXPECT_EQ(saved, std::vector<std::string>{R"({"quantity":0.0})"});
 }
 
+// 0.007 opens as 0.7000000000000001, whose hundredth is not 0.007 again: the
+// text as opened is no change, so a group's price edit is not refused for it.
+TEST_F(EditDialogTest, AMarginOrDiscountLeftAsOpenedIsNoChange) {
+    const Json child = Json::object({{"id", "c1"}, {"lineItemType", "MATERIAL"}, {"cost", 20}});
+    open(with(completeItem(), Json::object({{"margin", 0.007}, {"childLineItems", Json::array({child})}})));
+    setEntry("edit_item_unit_price", "12");
+    press("edit_item_confirm");
+    EXPECT_TRUE(toastTexts().empty());
+    EXPECT_EQ(saved, std::vector<std::string>{R"({"unitPrice":12.0})"});
+    reset();
+
+    open(with(completeItem(), Json::object({{"margin", 0.007}, {"discount", 0.007}})));
+    press("edit_item_confirm");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(isOpen());
+}
+
 TEST_F(EditDialogTest, OffersTheCompanysCostCodesAndSendsTheChoice) {
     const Json own = costCodeJson("cc9", "900", "MATERIALS", "Retired <b>code</b>");
     open(with(completeItem(), Json::object({{"costCode", own}})));
@@ -334,6 +351,43 @@ TEST_F(EditDialogTest, SavingDisablesTheFormAndAFailureReEnablesIt) {
         EXPECT_TRUE(loggedStartingWith("Error updating line item: "));
         EXPECT_TRUE(loggedStartingWith(R"(Updates that failed: {"name":"Renamed"})"));
         EXPECT_TRUE(loggedStartingWith("Stack trace: "));
+        reset();
+    }
+}
+
+// Escape or a barrier tap can close the dialog while its save runs: the
+// host's save still runs to its end, once, and a failure is still logged.
+TEST_F(EditDialogTest, ASaveOutlivesTheDialogClosedWhileItRuns) {
+    for (const bool fails : {false, true}) {
+        engine::Completer<void> server;
+        int finished = 0;
+        openWindow();
+        EditLineItemDialogInputs inputs;
+        inputs.lineItem = item("li1", completeItem());
+        inputs.onSave = [&](LineItemPtr, Json changes) -> engine::Future<void> {
+            saved.push_back(changes.dump());
+            co_await server.future();
+            ++finished;
+        };
+        EditLineItemDialog::show(*content, screenRef(), std::move(inputs));
+        ASSERT_TRUE(pumpUntil([&] { return named<Gtk::ComboBoxText>("edit_item_cost_code").get_visible(); }));
+        setEntry("edit_item_name", "Renamed");
+        press("edit_item_confirm");
+        ASSERT_EQ(saved.size(), 1u);
+        layer->closeTop();
+        settleUi();
+        ASSERT_FALSE(isOpen());
+        if (fails) {
+            server.completeError(std::make_exception_ptr(vondi::ApiError("Forbidden")));
+            ASSERT_TRUE(pumpUntil([&] { return loggedStartingWith(R"(Updates that failed: {"name":"Renamed"})"); }));
+            EXPECT_TRUE(loggedStartingWith("Stack trace: "));
+            EXPECT_EQ(finished, 0);
+        } else {
+            server.complete();
+            ASSERT_TRUE(pumpUntil([&] { return finished == 1; }));
+        }
+        EXPECT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(toastTexts().empty());
         reset();
     }
 }
