@@ -354,6 +354,19 @@ TEST_F(ChatPanelTest, KeyChangeDuringAHeldConnectStopsTheOldSessionWhenItEnds) {
     EXPECT_TRUE(session("new").isConnected);
 }
 
+TEST_F(ChatPanelTest, PanelGoneDuringAHeldConnectLeavesTheKeyFreeToConnectAgain) {
+    agent.addFault({.route = testing_support::AgentRoute::createSession, .kind = testing_support::AgentFault::Kind::hold});
+    auto* first = addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return creates() == 1; }));
+    delete first;
+    frames();
+    EXPECT_TRUE(agent.releaseHeld());
+    frames();
+    EXPECT_FALSE(session("s1").isConnected);
+    addPanel({.sessionKey = "s1"});
+    EXPECT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+}
+
 TEST_F(ChatPanelTest, ManualReconnectFailureIsShownAsAnErrorNotice) {
     auto adapter = std::make_shared<TestAdapter>("s1");
     auto* panel = addPanel({.sessionKey = "s1", .adapter = adapter});
