@@ -86,11 +86,12 @@ engine::Future<bool> FloatingChatPanel::connectToGoAgent() {
     // The start and its final stop run to the end even if the panel goes
     // meanwhile: cut short, the controller would wait for that start forever.
     co_return co_await engine::outlivingTheCaller(
-        finishChatPanelConnect(sessionController(), book_, containerRef(), alive_, this, key));
+        finishChatPanelConnect(sessionController(), book_, adapterRegistry_, containerRef(), alive_, this, key));
 }
 
 engine::Future<bool> FloatingChatPanel::finishChatPanelConnect(std::shared_ptr<GoAgentSessionController> controller,
                                                                std::shared_ptr<ChatPanelSessionBook> book,
+                                                               std::weak_ptr<ChatAdapterRegistry> registry,
                                                                engine::Ref container, std::weak_ptr<bool> alive,
                                                                FloatingChatPanel* self, std::string key) {
     std::exception_ptr failure;
@@ -107,9 +108,16 @@ engine::Future<bool> FloatingChatPanel::finishChatPanelConnect(std::shared_ptr<G
     book->connectingSessionKeys.erase(key);
     // Only the panel may be gone here: check before touching it.
     const std::shared_ptr<bool> live = alive.lock();
-    const bool stillShown = live && *live && self->args_.sessionKey == key && self->signedIn();
+    const bool shownHere = live && *live && self->args_.sessionKey == key;
+    const bool stillShown = shownHere && self->signedIn();
     if (!stillShown) {
         try {
+            // Another panel still showing the key for a signed-in user keeps its session.
+            auto owners = registry.lock();
+            if (!shownHere && owners && owners->hasOwnerRegistration(key) &&
+                container.read(authenticatedChatSessionProvider)) {
+                co_return false;
+            }
             stopChatSession(container, *book, key);
         } catch (...) {
             logError("Stopping the chat session failed: " + errorText(std::current_exception()));

@@ -66,6 +66,7 @@ private:
     // --- session connection ---
     static engine::Future<bool> finishChatPanelConnect(std::shared_ptr<GoAgentSessionController> controller,
                                                        std::shared_ptr<ChatPanelSessionBook> book,
+                                                       std::weak_ptr<ChatAdapterRegistry> registry,
                                                        engine::Ref container, std::weak_ptr<bool> alive,
                                                        FloatingChatPanel* self, std::string key);
     void scheduleAuthenticationSync(bool signedIn);
