@@ -119,6 +119,8 @@ engine::Future<bool> FloatingChatPanel::finishChatPanelConnect(std::shared_ptr<G
                 co_return false;
             }
             stopChatSession(container, *book, key);
+        } catch (const engine::StateError&) {
+            // The container went (an environment switch): nothing left to stop.
         } catch (...) {
             logError("Stopping the chat session failed: " + errorText(std::current_exception()));
         }
