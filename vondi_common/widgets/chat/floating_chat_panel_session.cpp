@@ -3,6 +3,7 @@
 // following sign-in changes, app resume and the manual reconnect.
 
 #include "engine/async/clock.h"
+#include "engine/async/task_scope.h"
 #include "engine/state/async_value.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -80,13 +81,19 @@ engine::Future<bool> FloatingChatPanel::connectToGoAgent() {
     const engine::Duration now = engine::Clock::current().monotonicNow();
     if (lastConnectAttemptAt_ && now - *lastConnectAttemptAt_ < kConnectThrottle) co_return isConnected();
     lastConnectAttemptAt_ = now;
-    std::shared_ptr<ChatPanelSessionBook> book = book_;
-    book->ownedSessionKeys.insert(key);
-    book->connectingSessionKeys.insert(key);
-    const std::weak_ptr<bool> alive = alive_;
-    const engine::Ref container = containerRef();
-    auto controller = sessionController();
+    book_->ownedSessionKeys.insert(key);
+    book_->connectingSessionKeys.insert(key);
+    // The start and its final stop run to the end even if the panel goes
+    // meanwhile: cut short, the controller would wait for that start forever.
+    co_return co_await engine::outlivingTheCaller(
+        finishChatPanelConnect(sessionController(), book_, adapterRegistry_, containerRef(), alive_, this, key));
+}
 
+engine::Future<bool> FloatingChatPanel::finishChatPanelConnect(std::shared_ptr<GoAgentSessionController> controller,
+                                                               std::shared_ptr<ChatPanelSessionBook> book,
+                                                               std::weak_ptr<ChatAdapterRegistry> registry,
+                                                               engine::Ref container, std::weak_ptr<bool> alive,
+                                                               FloatingChatPanel* self, std::string key) {
     std::exception_ptr failure;
     bool authRequired = false;
     try {
@@ -100,13 +107,27 @@ engine::Future<bool> FloatingChatPanel::connectToGoAgent() {
 
     book->connectingSessionKeys.erase(key);
     // Only the panel may be gone here: check before touching it.
-    const bool stillShown = alive.lock() && args_.sessionKey == key && signedIn();
+    const std::shared_ptr<bool> live = alive.lock();
+    const bool shownHere = live && *live && self->args_.sessionKey == key;
+    const bool stillShown = shownHere && self->signedIn();
     if (!stillShown) {
-        stopChatSession(container, *book, key);
+        try {
+            // Another panel still showing the key for a signed-in user keeps its session.
+            auto owners = registry.lock();
+            if (!shownHere && owners && owners->hasOwnerRegistration(key) &&
+                container.read(authenticatedChatSessionProvider)) {
+                co_return false;
+            }
+            stopChatSession(container, *book, key);
+        } catch (const engine::StateError&) {
+            // The container went (an environment switch): nothing left to stop.
+        } catch (...) {
+            logError("Stopping the chat session failed: " + errorText(std::current_exception()));
+        }
         co_return false;
     }
     if (failure || authRequired) co_return false;
-    co_return isConnected();
+    co_return self->isConnected();
 }
 
 void FloatingChatPanel::disconnectGoAgentSession(const std::string& key) {

@@ -64,6 +64,11 @@ private:
     void onMount() override;
 
     // --- session connection ---
+    static engine::Future<bool> finishChatPanelConnect(std::shared_ptr<GoAgentSessionController> controller,
+                                                       std::shared_ptr<ChatPanelSessionBook> book,
+                                                       std::weak_ptr<ChatAdapterRegistry> registry,
+                                                       engine::Ref container, std::weak_ptr<bool> alive,
+                                                       FloatingChatPanel* self, std::string key);
     void scheduleAuthenticationSync(bool signedIn);
     void syncAuthentication(bool signedIn);
     void disconnectGoAgentSession(const std::string& key);

@@ -354,6 +354,35 @@ TEST_F(ChatPanelTest, KeyChangeDuringAHeldConnectStopsTheOldSessionWhenItEnds) {
     EXPECT_TRUE(session("new").isConnected);
 }
 
+TEST_F(ChatPanelTest, PanelGoneDuringAHeldConnect) {
+    // Alone: the connect still ends, stops the session, and the key connects again later.
+    agent.addFault({.route = testing_support::AgentRoute::createSession, .kind = testing_support::AgentFault::Kind::hold});
+    auto* first = addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return creates() == 1; }));
+    delete first;
+    frames();
+    EXPECT_TRUE(agent.releaseHeld());
+    frames();
+    EXPECT_FALSE(session("s1").isConnected);
+    auto* again = addPanel({.sessionKey = "s1"});
+    EXPECT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    delete again;
+    ASSERT_TRUE(waitFor([&] { return !session("s1").isConnected; }));
+
+    // Beside another panel on the key: the session that panel shows stays.
+    agent.addFault({.route = testing_support::AgentRoute::createSession, .kind = testing_support::AgentFault::Kind::hold});
+    const std::size_t before = creates();
+    auto* global = addPanel({.sessionKey = "s2", .identityKey = "global_chat_panel"});
+    addPanel({.sessionKey = "s2", .embedded = true, .identityKey = "embedded_chat_panel"});
+    ASSERT_TRUE(waitFor([&] { return creates() == before + 1; }));
+    delete global;
+    frames();
+    EXPECT_TRUE(agent.releaseHeld());
+    ASSERT_TRUE(waitFor([&] { return session("s2").isConnected; }));
+    frames();
+    EXPECT_TRUE(session("s2").isConnected);
+}
+
 TEST_F(ChatPanelTest, ManualReconnectFailureIsShownAsAnErrorNotice) {
     auto adapter = std::make_shared<TestAdapter>("s1");
     auto* panel = addPanel({.sessionKey = "s1", .adapter = adapter});
