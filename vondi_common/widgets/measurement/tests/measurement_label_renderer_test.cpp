@@ -288,3 +288,32 @@ TEST(LabelRenderer, CairoPixelsAndLayoutReuse) {
 
 }  // namespace
 }  // namespace vondi
+
+// Every character of the Latin, punctuation and unit-sign blocks, alone and
+// between kerning letters: whatever the shortcut accepts must measure as Pango.
+TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
+    vondi::LabelLayoutCache layouts;
+    const std::pair<unsigned, unsigned> blocks[] = {
+        {0x20, 0x7F}, {0xA0, 0x180}, {0x2010, 0x2030}, {0x2030, 0x2060}, {0x2070, 0x20A0}};
+    for (auto [from, to] : blocks) {
+        for (unsigned c = from; c < to; ++c) {
+            std::string one;
+            if (c < 0x80) {
+                one = {char(c)};
+            } else if (c < 0x800) {
+                one = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            } else {
+                one = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            }
+            for (const std::string& text : {one, "AV" + one + "To 1"}) {
+                for (double size : {13.0, 11.37}) {
+                    for (int weight : {800, 400}) {
+                        EXPECT_EQ(layouts.measure(text, size, weight), layouts.measureByLayout(text, size, weight))
+                            << "U+" << std::hex << c << std::dec << " in \"" << text << "\" at " << size << " weight "
+                            << weight;
+                    }
+                }
+            }
+        }
+    }
+}
