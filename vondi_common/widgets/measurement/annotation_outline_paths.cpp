@@ -357,6 +357,7 @@ void drawSoftEdges(MeasurementCanvas& canvas, const Annotation& mark, const std:
     soft.color = withAlpha(paint.color, 0.55);
     soft.width = 2.2 * paint.width;
     soft.cap = CanvasLineCap::round;
+    soft.join = CanvasLineJoin::round;
     soft.dash.clear();
     for (std::size_t i = 0; i < n; ++i) {
         if (fits[i] == "ink") continue;

@@ -105,7 +105,8 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
-                              .cap = CanvasLineCap::round};
+                              .cap = CanvasLineCap::round,
+                              .join = CanvasLineJoin::round};
     const bool freeform = dynamic_cast<const FreeformAnnotation*>(&mark) != nullptr;
     const std::string type = outline::metadataText(mark.metadata, "type");
     const bool encloses = freeform && outline::freeformEncloses(mark, points);
@@ -127,8 +128,10 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         if (!shapesShown && !labelsOn) return;
     }
     if (highlighted && shapesShown) {
-        const CanvasStroke halo{
-            .color = outline::withAlpha(pass.highlightColor, 0.45), .width = width + 4, .cap = CanvasLineCap::round};
+        const CanvasStroke halo{.color = outline::withAlpha(pass.highlightColor, 0.45),
+                                .width = width + 4,
+                                .cap = CanvasLineCap::round,
+                                .join = CanvasLineJoin::round};
         outline::drawAnnotationPath(pass.canvas, mark, points, halo, page);
     }
     if (region && shapesShown) pass.canvas.fillPath(region->path, outline::withAlpha(stroke.color, 0.18), region->rule);

@@ -342,6 +342,9 @@ void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
     cairo_set_line_cap(cr_, stroke.cap == CanvasLineCap::round    ? CAIRO_LINE_CAP_ROUND
                             : stroke.cap == CanvasLineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                                   : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, stroke.join == CanvasLineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                             : stroke.join == CanvasLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                    : CAIRO_LINE_JOIN_MITER);
     cairo_set_dash(cr_, stroke.dash.data(), static_cast<int>(stroke.dash.size()), stroke.dashOffset);
     cairo_stroke(cr_);
     cairo_set_dash(cr_, nullptr, 0, 0);

@@ -85,6 +85,7 @@ TEST(OverlayPainter, StrokeWidthsAndHalo) {
             EXPECT_DOUBLE_EQ(canvas.strokes()[i].stroke.width, c.strokes[i].first) << c.what;
             EXPECT_EQ(canvas.strokes()[i].stroke.color, c.strokes[i].second) << c.what;
             EXPECT_EQ(canvas.strokes()[i].stroke.cap, CanvasLineCap::round) << c.what;
+            EXPECT_EQ(canvas.strokes()[i].stroke.join, CanvasLineJoin::round) << c.what;
         }
         ASSERT_EQ(canvas.fills().size(), 1u) << c.what;
         EXPECT_EQ(canvas.fills()[0].color, 0x2EE11D48u) << c.what;

@@ -286,13 +286,10 @@ TEST(LabelRenderer, CairoPixelsAndLayoutReuse) {
     cairo_surface_destroy(surface);
 }
 
-}  // namespace
-}  // namespace vondi
-
 // Every character of the Latin, punctuation and unit-sign blocks, alone and
 // between kerning letters: whatever the shortcut accepts must measure as Pango.
 TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
-    vondi::LabelLayoutCache layouts;
+    LabelLayoutCache layouts;
     const std::pair<unsigned, unsigned> blocks[] = {
         {0x20, 0x7F}, {0xA0, 0x180}, {0x2010, 0x2030}, {0x2030, 0x2060}, {0x2070, 0x20A0}};
     for (auto [from, to] : blocks) {
@@ -317,3 +314,33 @@ TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
         }
     }
 }
+
+// A sharp corner: a mitred join reaches far past the vertex, a round one by
+// half the width.
+TEST(LabelRenderer, CairoStrokeJoins) {
+    for (const auto& [join, reachesPast] : {std::pair{CanvasLineJoin::miter, true}, {CanvasLineJoin::round, false}}) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 80);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        LabelLayoutCache layouts;
+        CairoMeasurementCanvas canvas(cr, layouts);
+        CanvasPath corner;
+        corner.moveTo(20, 20);
+        corner.lineTo(100, 40);
+        corner.lineTo(20, 60);
+        canvas.strokePath(corner, {.color = 0xFF000000u, .width = 10, .cap = CanvasLineCap::round, .join = join});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
+        };
+        EXPECT_EQ(pixel(98, 40), 0xFF000000u);
+        EXPECT_EQ(pixel(112, 40) != 0xFFFFFFFFu, reachesPast) << static_cast<int>(join);
+        cairo_surface_destroy(surface);
+    }
+}
+
+}  // namespace
+}  // namespace vondi
