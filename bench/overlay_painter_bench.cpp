@@ -99,7 +99,7 @@ void BM_RawCairo(benchmark::State& state) {
         for (const MarkPoint& q : mark->toAbsoluteCoordinates({work.width(), work.height()})) points.push_back({q.x, q.y});
         if (points.size() < 2) continue;
         Shape shape{annotation_outline::regionPath(*mark, points, work), {},
-                    {.color = mark->paint.color, .width = 2, .cap = CanvasLineCap::round}};
+                    {.color = mark->paint.color, .width = 2, .cap = CanvasLineCap::round, .join = CanvasLineJoin::round}};
         if (auto drawn = annotation_outline::drawnOutlinePath(*mark, points, work, true)) shape.outline = *drawn;
         else if (dynamic_cast<const RectangleAnnotation*>(mark.get()))
             shape.outline = annotation_outline::rectanglePath(points[0], points[3]);

@@ -216,8 +216,12 @@ std::optional<CanvasPath> piecesPath(const Annotation& mark, const std::vector<C
         const double radius = distance(start, centre);
         if (!finite(centre) || !finite(start) || !(radius > 0) || !std::isfinite(radius)) return std::nullopt;
         const double from = std::atan2(start.y - centre.y, start.x - centre.x);
-        const double sweep = piece.sweepDegrees * std::numbers::pi / 180;
+        double sweep = piece.sweepDegrees * std::numbers::pi / 180;
         if (!std::isfinite(sweep)) return std::nullopt;
+        // Turns past the first retrace the same circle, and cairo would trace
+        // every one of them: a stored sweep of 1e12 degrees never finishes.
+        constexpr double kTurn = 2 * std::numbers::pi;
+        if (std::abs(sweep) > 2 * kTurn) sweep = std::copysign(kTurn + std::fmod(std::abs(sweep), kTurn), sweep);
         // The arc verbs join the current point with a line, not a jump.
         path.arc(centre.x, centre.y, radius, from, from + sweep, sweep < 0);
     }
@@ -357,6 +361,7 @@ void drawSoftEdges(MeasurementCanvas& canvas, const Annotation& mark, const std:
     soft.color = withAlpha(paint.color, 0.55);
     soft.width = 2.2 * paint.width;
     soft.cap = CanvasLineCap::round;
+    soft.join = CanvasLineJoin::round;
     soft.dash.clear();
     for (std::size_t i = 0; i < n; ++i) {
         if (fits[i] == "ink") continue;

@@ -105,15 +105,18 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
-                              .cap = CanvasLineCap::round};
+                              .cap = CanvasLineCap::round,
+                              .join = CanvasLineJoin::round};
     const bool freeform = dynamic_cast<const FreeformAnnotation*>(&mark) != nullptr;
     const std::string type = outline::metadataText(mark.metadata, "type");
     const bool encloses = freeform && outline::freeformEncloses(mark, points);
+    // A text mark's stored outline still carries its halo, and one without a
+    // label is stroked along it.
     std::optional<CanvasPath> drawnPath;
-    if (freeform && type != "text") drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
+    if (freeform) drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
     // An enclosing outline drawn from curves or pieces is its own region: not built twice.
     std::optional<outline::FillRegion> region;
-    if (drawnPath && encloses && points.size() > 2) region = outline::FillRegion{*drawnPath};
+    if (drawnPath && encloses && points.size() > 2 && type != "text") region = outline::FillRegion{*drawnPath};
     else region = outline::regionPath(mark, points, page);
     // Shapes wholly outside the visible area are not drawn; their labels still
     // take part in the crowding pass, so the labels in view stay as they were.
@@ -127,8 +130,10 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
         if (!shapesShown && !labelsOn) return;
     }
     if (highlighted && shapesShown) {
-        const CanvasStroke halo{
-            .color = outline::withAlpha(pass.highlightColor, 0.45), .width = width + 4, .cap = CanvasLineCap::round};
+        const CanvasStroke halo{.color = outline::withAlpha(pass.highlightColor, 0.45),
+                                .width = width + 4,
+                                .cap = CanvasLineCap::round,
+                                .join = CanvasLineJoin::round};
         outline::drawAnnotationPath(pass.canvas, mark, points, halo, page);
     }
     if (region && shapesShown) pass.canvas.fillPath(region->path, outline::withAlpha(stroke.color, 0.18), region->rule);

@@ -37,7 +37,8 @@ constexpr double kProbeSize = 14;
 
 // Whether every code point is one the label font draws left to right
 // without help from another font: Latin letters, digits and the usual
-// punctuation and unit signs.
+// punctuation and unit signs. The hyphenation point U+2027 is left to
+// Pango, which sizes it apart from the font's own advance.
 bool plainLatin(std::string_view text, hb_font_t* font, bool& hasLetter) {
     hasLetter = false;
     const char* at = text.data();
@@ -45,7 +46,7 @@ bool plainLatin(std::string_view text, hb_font_t* font, bool& hasLetter) {
     while (at < end) {
         const gunichar c = g_utf8_get_char(at);
         at = g_utf8_next_char(at);
-        const bool allowed = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x180) || (c >= 0x2010 && c < 0x2028) ||
+        const bool allowed = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x180) || (c >= 0x2010 && c < 0x2027) ||
                              (c >= 0x2030 && c < 0x205F) || (c >= 0x2070 && c < 0x20A0);
         hb_codepoint_t glyph;
         if (!allowed || !hb_font_get_nominal_glyph(font, c, &glyph)) return false;
@@ -341,6 +342,9 @@ void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
     cairo_set_line_cap(cr_, stroke.cap == CanvasLineCap::round    ? CAIRO_LINE_CAP_ROUND
                             : stroke.cap == CanvasLineCap::square ? CAIRO_LINE_CAP_SQUARE
                                                                   : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, stroke.join == CanvasLineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                             : stroke.join == CanvasLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                    : CAIRO_LINE_JOIN_MITER);
     cairo_set_dash(cr_, stroke.dash.data(), static_cast<int>(stroke.dash.size()), stroke.dashOffset);
     cairo_stroke(cr_);
     cairo_set_dash(cr_, nullptr, 0, 0);

@@ -78,6 +78,7 @@ private:
 
 enum class CanvasFillRule : std::uint8_t { nonZero, evenOdd };
 enum class CanvasLineCap : std::uint8_t { butt, round, square };
+enum class CanvasLineJoin : std::uint8_t { miter, round, bevel };
 
 struct CanvasStroke {
     std::uint32_t color = 0xFF000000u;
@@ -86,6 +87,7 @@ struct CanvasStroke {
     // On and off lengths; empty draws solid.
     std::vector<double> dash;
     double dashOffset = 0;
+    CanvasLineJoin join = CanvasLineJoin::miter;
     bool operator==(const CanvasStroke&) const = default;
 };
 

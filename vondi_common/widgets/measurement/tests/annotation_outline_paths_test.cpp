@@ -143,6 +143,20 @@ TEST(MarkOutlines, ArcPiecesTurnWithTheirSweep) {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
+    // Stored sweeps of many turns draw one turn and end where they would.
+    for (double degrees : {810.0, -810.0, 1e12, -1e300}) {
+        auto mark = freeform(Json::object({{"pieces", Json::array({arcPiece(0.1, 0.2, 0.3, 0.2, 0.2, 0.2, degrees)})}}));
+        const auto path = outline::piecesPath(*mark, {{100, 100}, {300, 100}}, kPage, false);
+        ASSERT_TRUE(path) << degrees;
+        const CanvasPath::Op& arc = path->ops()[1];
+        const double span = arc.v[4] - arc.v[3], turn = 2 * std::numbers::pi;
+        EXPECT_EQ(arc.verb, degrees > 0 ? Verb::arc : Verb::arcNegative) << degrees;
+        EXPECT_GE(std::abs(span), turn) << degrees;
+        EXPECT_LE(std::abs(span), 2 * turn) << degrees;
+        if (std::abs(degrees) < 1e6) {
+            EXPECT_NEAR(std::remainder(span - degrees * std::numbers::pi / 180, turn), 0, 1e-9) << degrees;
+        }
+    }
 }
 
 Json op(const char* kind, double x, double y) { return Json::object({{"kind", kind}, {"x", x}, {"y", y}}); }

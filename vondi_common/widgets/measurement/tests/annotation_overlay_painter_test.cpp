@@ -85,6 +85,7 @@ TEST(OverlayPainter, StrokeWidthsAndHalo) {
             EXPECT_DOUBLE_EQ(canvas.strokes()[i].stroke.width, c.strokes[i].first) << c.what;
             EXPECT_EQ(canvas.strokes()[i].stroke.color, c.strokes[i].second) << c.what;
             EXPECT_EQ(canvas.strokes()[i].stroke.cap, CanvasLineCap::round) << c.what;
+            EXPECT_EQ(canvas.strokes()[i].stroke.join, CanvasLineJoin::round) << c.what;
         }
         ASSERT_EQ(canvas.fills().size(), 1u) << c.what;
         EXPECT_EQ(canvas.fills()[0].color, 0x2EE11D48u) << c.what;
@@ -406,6 +407,43 @@ TEST(OverlayPainter, HostileGeometryDrawsNothingAndEnds) {
     // The huge line is dashed only across the visible page; the infinite one not at all.
     ASSERT_EQ(canvas.strokes().size(), 1u);
     EXPECT_LT(canvas.strokes()[0].path.ops().size(), 2u * 1100 / 12 + 4);
+}
+
+// A text mark whose stored pieces bulge left of its points, around (720, 275).
+TEST(OverlayPainter, TextMarksFollowTheirStoredOutline) {
+    auto textMark = [](std::optional<std::string> label) {
+        auto mark = freeform("t", {{0.72, 0.5}, {0.72, 0.6}},
+                             Json::object({{"type", "text"},
+                                           {"pieces", Json::array({Json::object({{"kind", "arc"},
+                                                                                 {"start", Json::array({0.72, 0.5})},
+                                                                                 {"end", Json::array({0.72, 0.6})},
+                                                                                 {"centre", Json::array({0.72, 0.55})},
+                                                                                 {"sweep_degrees", -180}})})}}),
+                             false);
+        mark->label = std::move(label);
+        return mark;
+    };
+    auto hasArc = [](const CanvasPath& path) {
+        return std::any_of(path.ops().begin(), path.ops().end(),
+                           [](const CanvasPath::Op& op) { return op.verb == CanvasPath::Verb::arcNegative; });
+    };
+    {
+        // Without a label it is drawn like any freeform mark, along its pieces.
+        RecordingCanvas canvas;
+        paint(canvas, scaledPage({textMark(std::nullopt)}), MeasurementLabelDetail::none);
+        ASSERT_EQ(canvas.strokes().size(), 1u);
+        EXPECT_TRUE(hasArc(canvas.strokes()[0].path));
+        EXPECT_TRUE(canvas.fills().empty());
+    }
+    {
+        // With one, its halo follows the pieces, also where only the bulge is in view.
+        const AnnotationIdSet highlighted{"t"};
+        RecordingCanvas canvas;
+        paint(canvas, scaledPage({textMark("Note")}), MeasurementLabelDetail::none, &highlighted,
+              {.clip = CanvasRect{0, 0, 700, 500}});
+        ASSERT_EQ(canvas.strokes().size(), 1u);
+        EXPECT_TRUE(hasArc(canvas.strokes()[0].path));
+    }
 }
 
 // A crowded page: named rectangles, triangles and lines on a tight grid, so

@@ -286,5 +286,61 @@ TEST(LabelRenderer, CairoPixelsAndLayoutReuse) {
     cairo_surface_destroy(surface);
 }
 
+// Every character of the Latin, punctuation and unit-sign blocks, alone and
+// between kerning letters: whatever the shortcut accepts must measure as Pango.
+TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
+    LabelLayoutCache layouts;
+    const std::pair<unsigned, unsigned> blocks[] = {
+        {0x20, 0x7F}, {0xA0, 0x180}, {0x2010, 0x2030}, {0x2030, 0x2060}, {0x2070, 0x20A0}};
+    for (auto [from, to] : blocks) {
+        for (unsigned c = from; c < to; ++c) {
+            std::string one;
+            if (c < 0x80) {
+                one = {char(c)};
+            } else if (c < 0x800) {
+                one = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            } else {
+                one = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            }
+            for (const std::string& text : {one, "AV" + one + "To 1"}) {
+                for (double size : {13.0, 11.37}) {
+                    for (int weight : {800, 400}) {
+                        EXPECT_EQ(layouts.measure(text, size, weight), layouts.measureByLayout(text, size, weight))
+                            << "U+" << std::hex << c << std::dec << " in \"" << text << "\" at " << size << " weight "
+                            << weight;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A sharp corner: a mitred join reaches far past the vertex, a round one by
+// half the width.
+TEST(LabelRenderer, CairoStrokeJoins) {
+    for (const auto& [join, reachesPast] : {std::pair{CanvasLineJoin::miter, true}, {CanvasLineJoin::round, false}}) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 80);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        LabelLayoutCache layouts;
+        CairoMeasurementCanvas canvas(cr, layouts);
+        CanvasPath corner;
+        corner.moveTo(20, 20);
+        corner.lineTo(100, 40);
+        corner.lineTo(20, 60);
+        canvas.strokePath(corner, {.color = 0xFF000000u, .width = 10, .cap = CanvasLineCap::round, .join = join});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
+        };
+        EXPECT_EQ(pixel(98, 40), 0xFF000000u);
+        EXPECT_EQ(pixel(112, 40) != 0xFFFFFFFFu, reachesPast) << static_cast<int>(join);
+        cairo_surface_destroy(surface);
+    }
+}
+
 }  // namespace
 }  // namespace vondi
