@@ -33,6 +33,12 @@ struct LayoutKeyHash {
 };
 
 constexpr std::size_t kSizeCapacity = 1 << 17;
+
+// A size that is no number never equals itself, so its entry could never be
+// found again, nor evicted: such a size is laid out as 0.
+LayoutKey layoutKey(std::string_view text, double fontSize, int weight) {
+    return {validUtf8Text(text), std::isfinite(fontSize) ? fontSize : 0.0, weight};
+}
 constexpr double kProbeSize = 14;
 
 // Whether every code point is one the label font draws left to right
@@ -115,7 +121,7 @@ struct LabelLayoutCache::Impl {
     }
 
     CanvasSize measure(std::string_view text, double fontSize, int weight) {
-        LayoutKey key{validUtf8Text(text), fontSize, weight};
+        LayoutKey key = layoutKey(text, fontSize, weight);
         if (auto it = sizes.find(key); it != sizes.end()) return it->second;
         if (std::optional<CanvasSize> size = measureDirect(key)) {
             if (sizes.size() >= kSizeCapacity) sizes.clear();
@@ -230,7 +236,7 @@ struct LabelLayoutCache::Impl {
     }
 
     Entry& find(std::string_view text, double fontSize, int weight) {
-        return find(LayoutKey{validUtf8Text(text), fontSize, weight});
+        return find(layoutKey(text, fontSize, weight));
     }
 
     Entry& find(LayoutKey key) {
@@ -269,7 +275,7 @@ CanvasSize LabelLayoutCache::measure(std::string_view text, double fontSize, int
 }
 
 CanvasSize LabelLayoutCache::measureByLayout(std::string_view text, double fontSize, int weight) {
-    return impl_->laidOutSize({validUtf8Text(text), fontSize, weight});
+    return impl_->laidOutSize(layoutKey(text, fontSize, weight));
 }
 
 void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y) {

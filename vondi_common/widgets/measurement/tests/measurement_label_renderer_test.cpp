@@ -233,7 +233,7 @@ TEST(LabelRenderer, DirectMeasureMatchesPangoLayout) {
     LabelLayoutCache layouts;
     const char* texts[] = {"12.5 m\xC2\xB2", "Room 3-4: 1,234.56 m\xC2\xB2 \xC2\xB7 CAD \xC2\xB7 preview",
                            "AV To Wa Yo", "7\xE2\x80\xB2 4\xE2\x80\xB3 \xC2\xB7 sheet", "office fit-out \xE2\x80\x94 ffl",
-                           "  padded  ", "", "<b>&amp;", "Caf\xC3\xA9 \xC3\x86sir \xC4\x8C" "esk\xC3\xBD", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",
+                           "  padded  ", "", "<b>&amp;", ("Caf\xC3\xA9 \xC3\x86sir \xC4\x8C" "esk\xC3\xBD"), "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",
                            "\xE4\xB8\xAD\xE6\x96\x87 m", "x\xCC\x81"};
     for (const char* text : texts) {
         for (double size : {14.0, 13.0, 12.3456, 10.01, 8.0}) {
@@ -344,3 +344,18 @@ TEST(LabelRenderer, CairoStrokeJoins) {
 
 }  // namespace
 }  // namespace vondi
+
+// A size that is no number must not leave an entry that can never be found or evicted.
+TEST(LabelRenderer, ASizeThatIsNoNumberKeepsTheCacheWhole) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(surface);
+    vondi::LabelLayoutCache layouts(2);
+    for (int i = 0; i < 4; ++i) {
+        layouts.measure("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", std::nan(""), 800);
+        layouts.draw(cr, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D " + std::to_string(i), std::nan(""), 800, 0, 0);
+        layouts.draw(cr, "other " + std::to_string(i), 12, 800, 0, 0);
+    }
+    EXPECT_LE(layouts.size(), 2u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
