@@ -313,12 +313,12 @@ Gtk::Label* lineItemCostLabel(const Gtk::Widget& context, const std::string& nam
 }
 
 LineItemPill* lineItemChip(const std::string& name, const std::string& text, Argb textColor, Argb fill) {
-    PillSpec spec;
-    spec.fill = fill;
-    spec.border = vondi::withOpacity(textColor, 0.4);
-    spec.radius = 8;
-    spec.runs = {{text, textColor, 600, 11}};
-    auto* chip = Gtk::manage(new LineItemPill(std::move(spec), name));
+    PillSpec pill;
+    pill.fill = fill;
+    pill.border = vondi::withOpacity(textColor, 0.4);
+    pill.radius = 8;
+    pill.runs = {{text, textColor, 600, 11}};
+    auto* chip = Gtk::manage(new LineItemPill(std::move(pill), name));
     chip->set_valign(Gtk::ALIGN_CENTER);
     chip->setAccessible(text);
     return chip;

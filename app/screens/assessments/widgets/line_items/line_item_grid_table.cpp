@@ -90,13 +90,13 @@ std::optional<std::string> marginValidator(bool showMarkup, const DataGridValue&
 // An icon glyph centred in a square, drawn through the shared pill painter.
 void paintIcon(cairo_t* cr, const std::string& icon, double size, vondi::Argb color, const DataGridRect& box) {
     if (!cr) return;
-    PillSpec spec;
-    spec.icon = icon;
-    spec.iconSize = size;
-    spec.iconColor = color;
-    spec.square = std::min(box.width, box.height);
-    spec.paddingX = spec.paddingY = 0;
-    paintPill(cr, spec, box.x + (box.width - *spec.square) / 2, box.y + (box.height - *spec.square) / 2);
+    PillSpec pill;
+    pill.icon = icon;
+    pill.iconSize = size;
+    pill.iconColor = color;
+    pill.square = std::min(box.width, box.height);
+    pill.paddingX = pill.paddingY = 0;
+    paintPill(cr, pill, box.x + (box.width - *pill.square) / 2, box.y + (box.height - *pill.square) / 2);
 }
 
 bool hasChildrenOrDependencies(const vondi::LineItem& item) {
@@ -1218,16 +1218,16 @@ void LineItemGridTable::renderQuantity(DataGridCellPaint& paint) {
         const vondi::LineItemLastChange& change = *data.item->lastChange;
         if (!change.seen && change.before && change.after && *change.before != *change.after) {
             const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;
-            PillSpec spec;
-            spec.fill = vondi::withOpacity(scheme.tertiaryContainer, 0.5);
-            spec.radius = 4;
-            spec.paddingX = 4;
-            spec.fontSize = 11;
-            spec.runs = {{engine::ui::formatDataGridNumber(kQuantityPattern, *change.before) + " → " +
+            PillSpec pill;
+            pill.fill = vondi::withOpacity(scheme.tertiaryContainer, 0.5);
+            pill.radius = 4;
+            pill.paddingX = 4;
+            pill.fontSize = 11;
+            pill.runs = {{engine::ui::formatDataGridNumber(kQuantityPattern, *change.before) + " → " +
                               engine::ui::formatDataGridNumber(kQuantityPattern, *change.after),
                           scheme.tertiary, 700}};
             // Scaled down, never cut, when the cell is narrower than the badge.
-            const PillSize size = measurePill(spec);
+            const PillSize size = measurePill(pill);
             const double scale = std::min(1.0, (cell.width - 8) / std::max(1.0, size.width));
             const DataGridRect badge{cell.x + cell.width - 4 - size.width * scale,
                                      cell.y + (cell.height - size.height * scale) / 2, size.width * scale,
@@ -1236,17 +1236,17 @@ void LineItemGridTable::renderQuantity(DataGridCellPaint& paint) {
                 cairo_save(cr);
                 cairo_translate(cr, badge.x, badge.y);
                 cairo_scale(cr, scale, scale);
-                paintPill(cr, spec, 0, 0);
+                paintPill(cr, pill, 0, 0);
                 cairo_restore(cr);
             }
             if (paint.paintedText) {
                 if (!paint.paintedText->empty()) paint.paintedText->push_back(' ');
-                paint.paintedText->append(spec.text());
+                paint.paintedText->append(pill.text());
             }
             paint.addZone({.name = "line_item_changed_" + data.item->id,
                            .rect = badge,
                            .tooltip = "Changed since you looked",
-                           .accessibleLabel = spec.text() + ", changed since you looked"});
+                           .accessibleLabel = pill.text() + ", changed since you looked"});
             return;
         }
     }

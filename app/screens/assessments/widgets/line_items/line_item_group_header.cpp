@@ -159,9 +159,9 @@ private:
         title->set_hexpand(false);
         lineItemPack(*line, title);
         if (!group_.childLineItems.empty()) {
-            PillSpec spec = tintedPill(accent_, 0.12, std::nullopt);
-            spec.runs = {{std::to_string(group_.childLineItems.size()), accent_, 600, 10}};
-            auto* count = Gtk::manage(new LineItemPill(std::move(spec), "line_item_group_child_count"));
+            PillSpec pill = tintedPill(accent_, 0.12, std::nullopt);
+            pill.runs = {{std::to_string(group_.childLineItems.size()), accent_, 600, 10}};
+            auto* count = Gtk::manage(new LineItemPill(std::move(pill), "line_item_group_child_count"));
             count->set_valign(Gtk::ALIGN_CENTER);
             lineItemPack(*line, count);
         }

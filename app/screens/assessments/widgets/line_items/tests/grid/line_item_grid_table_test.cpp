@@ -108,7 +108,7 @@ protected:
         plain->margin = 0.2;
         plain->citations = {vondi::LineItemCitation("cit1"), vondi::LineItemCitation("cit2")};
         plain->citations[0].label = "Drawing A-101";
-        plain->citations[1].fileName = "spec.pdf";
+        plain->citations[1].fileName = "pill.pdf";
         plain->citations[1].pageNumber = 4;
         third = priced("t", 2.123456, 3);
     }
@@ -523,7 +523,7 @@ TEST_F(LineItemGridTableTest, SourcesMenuListsCitationsAndPicksOne) {
     ASSERT_TRUE(menu);
     ASSERT_TRUE(pumpUntil([&] { return menu->get_mapped(); }));
     EXPECT_TRUE(testing_support::findLabelByText(*menu, "Drawing A-101"));
-    EXPECT_TRUE(testing_support::findLabelByText(*menu, "spec.pdf p.4"));
+    EXPECT_TRUE(testing_support::findLabelByText(*menu, "pill.pdf p.4"));
     calls.clear();
     testing_support::tap(*testing_support::findByName(*menu, "line_item_citation_1"));
     pumpUntilIdle();
