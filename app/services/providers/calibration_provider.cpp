@@ -14,6 +14,7 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
@@ -32,9 +33,8 @@ constexpr const char* reportName = "CALIBRATION_REPORT";
 constexpr std::array<std::string_view, 4> notRules = {"QUILLORY", "memory-fingerprints", "rate-calibration",
                                                       reportName};
 
-bool blank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
+// Unicode spaces too: a report of no-break spaces is still empty.
+bool blank(const std::string& text) { return vondi::trimWhitespace(text).empty(); }
 
 engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) {
     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = ref.watch(vondi::httpClientProvider.future());

@@ -209,9 +209,14 @@ TEST_F(Calibration, BoardMemoriesAndTheReport) {
 
 TEST_F(Calibration, ABlankReportIsNoReport) {
     signInAnn();
-    boardReply = Reply::json(200, Json{{"memories", Json::array({Json{{"name", "CALIBRATION_REPORT"},
-                                                                      {"content", " \n\t "}}})}});
-    EXPECT_EQ(settle(container->read(calibrationReportProvider.future())), std::nullopt);
+    // ASCII white space, then the no-break and ideographic spaces and a line separator.
+    for (const char* blank : {" \n\t ", "\u00a0 \u3000\u2028"}) {
+        SCOPED_TRACE(blank);
+        boardReply = Reply::json(200, Json{{"memories", Json::array({Json{{"name", "CALIBRATION_REPORT"},
+                                                                          {"content", blank}}})}});
+        container->invalidate(calibrationBoardMemoriesProvider);
+        EXPECT_EQ(settle(container->read(calibrationReportProvider.future())), std::nullopt);
+    }
 }
 
 TEST_F(Calibration, FailingBoardMemoriesAreLoggedAndPassedOn) {
