@@ -1,5 +1,6 @@
 #include "app/services/providers/calibration_provider.h"
 
+#include "app/services/api/api_reply.h"
 #include "app/services/api/file_process_service.h"
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/change_signals.h"
@@ -55,13 +56,9 @@ engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) 
             throw std::runtime_error("Failed to fetch calibration board memories: " +
                                      std::to_string(reply.statusCode) + " " + reply.body);
         }
-        const vondi::Json body = vondi::Json::parse(reply.body);
-        auto list = body.is_object() ? body.find("memories") : body.end();
-        if (body.is_object() && list != body.end() && list->is_array()) {
-            for (const vondi::Json& item : *list) {
-                if (item.is_object()) memories.push_back(vondi::Memory::fromJson(item));
-            }
-        }
+        // A reply of another shape fails rather than read as no memories.
+        forEachEnvelopeObject(reply, "memories", ListStyle::lenient,
+                              [&](const vondi::Json& item) { memories.push_back(vondi::Memory::fromJson(item)); });
     } catch (...) {
         failure = std::current_exception();
     }

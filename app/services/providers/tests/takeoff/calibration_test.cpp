@@ -231,6 +231,24 @@ TEST_F(Calibration, FailingBoardMemoriesAreLoggedAndPassedOn) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(Calibration, BoardMemoriesOfTheWrongShapeFailInsteadOfReadingAsNone) {
+    signInAnn();
+    for (const char* body : {"[]", R"({"memories": "x"})"}) {
+        SCOPED_TRACE(body);
+        boardReply = Reply::json(200, Json::parse(body));
+        container->invalidate(calibrationBoardMemoriesProvider);
+        auto logged = [this] {
+            const auto errors = errorMessages();
+            return std::count_if(errors.begin(), errors.end(), [](const std::string& message) {
+                return message.starts_with("calibrationBoardMemories: error fetching board memories: ");
+            });
+        };
+        const auto before = logged();
+        (void)failureOf(container->read(calibrationBoardMemoriesProvider.future()));
+        EXPECT_EQ(logged(), before + 1);
+    }
+}
+
 TEST_F(Calibration, RateCountAsksForOneProductAndFollowsTheCounter) {
     EXPECT_EQ(settle(container->read(calibrationRateCountProvider.future())), 0);
     EXPECT_EQ(productFetches, 0);
