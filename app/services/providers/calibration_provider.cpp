@@ -1,5 +1,6 @@
 #include "app/services/providers/calibration_provider.h"
 
+#include "app/services/api/api_reply.h"
 #include "app/services/api/file_process_service.h"
 #include "app/services/providers/assessment_files_providers.h"
 #include "app/services/providers/change_signals.h"
@@ -14,6 +15,7 @@
 #include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/preferences.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
@@ -32,9 +34,8 @@ constexpr const char* reportName = "CALIBRATION_REPORT";
 constexpr std::array<std::string_view, 4> notRules = {"QUILLORY", "memory-fingerprints", "rate-calibration",
                                                       reportName};
 
-bool blank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
+// Unicode spaces too: a report of no-break spaces is still empty.
+bool blank(const std::string& text) { return vondi::trimWhitespace(text).empty(); }
 
 engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) {
     engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> client = ref.watch(vondi::httpClientProvider.future());
@@ -55,13 +56,9 @@ engine::Future<std::vector<vondi::Memory>> fetchBoardMemories(engine::Ref& ref) 
             throw std::runtime_error("Failed to fetch calibration board memories: " +
                                      std::to_string(reply.statusCode) + " " + reply.body);
         }
-        const vondi::Json body = vondi::Json::parse(reply.body);
-        auto list = body.is_object() ? body.find("memories") : body.end();
-        if (body.is_object() && list != body.end() && list->is_array()) {
-            for (const vondi::Json& item : *list) {
-                if (item.is_object()) memories.push_back(vondi::Memory::fromJson(item));
-            }
-        }
+        // A reply of another shape fails rather than read as no memories.
+        forEachEnvelopeObject(reply, "memories", ListStyle::lenient,
+                              [&](const vondi::Json& item) { memories.push_back(vondi::Memory::fromJson(item)); });
     } catch (...) {
         failure = std::current_exception();
     }

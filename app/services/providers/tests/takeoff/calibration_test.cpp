@@ -209,9 +209,14 @@ TEST_F(Calibration, BoardMemoriesAndTheReport) {
 
 TEST_F(Calibration, ABlankReportIsNoReport) {
     signInAnn();
-    boardReply = Reply::json(200, Json{{"memories", Json::array({Json{{"name", "CALIBRATION_REPORT"},
-                                                                      {"content", " \n\t "}}})}});
-    EXPECT_EQ(settle(container->read(calibrationReportProvider.future())), std::nullopt);
+    // ASCII white space, then the no-break and ideographic spaces and a line separator.
+    for (const char* blank : {" \n\t ", "\u00a0 \u3000\u2028"}) {
+        SCOPED_TRACE(blank);
+        boardReply = Reply::json(200, Json{{"memories", Json::array({Json{{"name", "CALIBRATION_REPORT"},
+                                                                          {"content", blank}}})}});
+        container->invalidate(calibrationBoardMemoriesProvider);
+        EXPECT_EQ(settle(container->read(calibrationReportProvider.future())), std::nullopt);
+    }
 }
 
 TEST_F(Calibration, FailingBoardMemoriesAreLoggedAndPassedOn) {
@@ -224,6 +229,24 @@ TEST_F(Calibration, FailingBoardMemoriesAreLoggedAndPassedOn) {
         logged = logged || message.starts_with("calibrationBoardMemories: error fetching board memories: ");
     }
     EXPECT_TRUE(logged);
+}
+
+TEST_F(Calibration, BoardMemoriesOfTheWrongShapeFailInsteadOfReadingAsNone) {
+    signInAnn();
+    for (const char* body : {"[]", R"({"memories": "x"})"}) {
+        SCOPED_TRACE(body);
+        boardReply = Reply::json(200, Json::parse(body));
+        container->invalidate(calibrationBoardMemoriesProvider);
+        auto logged = [this] {
+            const auto errors = errorMessages();
+            return std::count_if(errors.begin(), errors.end(), [](const std::string& message) {
+                return message.starts_with("calibrationBoardMemories: error fetching board memories: ");
+            });
+        };
+        const auto before = logged();
+        (void)failureOf(container->read(calibrationBoardMemoriesProvider.future()));
+        EXPECT_EQ(logged(), before + 1);
+    }
 }
 
 TEST_F(Calibration, RateCountAsksForOneProductAndFollowsTheCounter) {
