@@ -11,6 +11,7 @@
 #include "app/widgets/shared/components/details_mode_toggle.h"
 #include "app/widgets/shared/components/inline_property_section.h"
 #include "engine/async/task_scope.h"
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
@@ -699,6 +700,10 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     property.bathrooms = integerOfText(texts.bathrooms);
     auto notifier = read(propertiesProvider.notifier());
     vondi::PropertyPtr created = co_await engine::outlivingTheCaller(notifier->addProperty(std::move(property)));
+    // Without it the assessment would be made with none of the property typed in.
+    if (!created) {
+        throw vondi::ApiError("Property creation failed - no property returned", std::string("PROPERTY_CREATION_ERROR"));
+    }
     createdProperty_ = created;
     createdPropertyFrom_ = std::move(madeFrom);
     co_return created;
