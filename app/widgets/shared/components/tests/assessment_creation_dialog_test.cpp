@@ -219,6 +219,14 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     EXPECT_EQ(banner(), "") << "a tax change clears the banner";
     tap(named("details_mode_toggle"));
     testing_support::pumpUntilIdle();
+    // A typed day that is no day is not swapped silently for the one shown before.
+    for (const char* day : {"30/11/2026", "2/30/2026", ""}) {
+        setText("assessment_date_inspected", day);
+        press();
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(banner(), "Date inspected must be a date written as M/D/YYYY") << day;
+    }
+    EXPECT_TRUE(creates().empty());
     setText("assessment_date_inspected", "11/30/2026");
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
