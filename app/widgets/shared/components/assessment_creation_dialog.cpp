@@ -11,6 +11,7 @@
 #include "app/widgets/shared/components/details_mode_toggle.h"
 #include "app/widgets/shared/components/inline_property_section.h"
 #include "engine/async/task_scope.h"
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/address.h"
 #include "vondi_common/models/assessment.h"
@@ -63,19 +64,19 @@ std::string dateText(const vondi::DateTime& date) {
 }
 
 // The day typed as "M/D/YYYY" at the time of day of shown; shown itself while
-// the text is what it showed or no such day.
-vondi::DateTime typedDate(const std::string& text, const vondi::DateTime& shown) {
+// the text is what it showed; none when the text is no such day.
+std::optional<vondi::DateTime> typedDate(const std::string& text, const vondi::DateTime& shown) {
     if (text == dateText(shown)) return shown;
     int month = 0;
     int day = 0;
     int year = 0;
     char end = 0;
-    if (std::sscanf(text.c_str(), " %d/%d/%d %c", &month, &day, &year, &end) != 3) return shown;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return shown;
+    if (std::sscanf(text.c_str(), " %4d/%2d/%4d %c", &month, &day, &year, &end) != 3) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) return std::nullopt;
     const vondi::DateTime local = shown.toLocal();
     const vondi::DateTime typed = vondi::DateTime::local(year, month, day, local.hour(), local.minute(), local.second());
     // 31/2 rolls over into March: no such day.
-    if (typed.month() != month || typed.day() != day) return shown;
+    if (typed.month() != month || typed.day() != day) return std::nullopt;
     return typed;
 }
 
@@ -640,7 +641,7 @@ AssessmentFormValues AssessmentCreationDialog::formValues() const {
     AssessmentFormValues values;
     values.name = textOf(name_);
     values.type = selectedType_;
-    values.dateInspected = typedDate(textOf(dateText_), dateInspected_);
+    values.dateInspected = typedDate(textOf(dateText_), dateInspected_).value_or(dateInspected_);
     values.description = description_->get_buffer()->get_text();
     values.weather = textOf(weather_);
     values.taxName = textOf(taxName_);
@@ -657,6 +658,13 @@ bool AssessmentCreationDialog::taxRateInvalid() {
         return true;
     }
     return false;
+}
+
+bool AssessmentCreationDialog::dateInvalid() {
+    // Sending the day shown before would drop what was typed without a word.
+    if (typedDate(textOf(dateText_), dateInspected_)) return false;
+    setError("Date inspected must be a date written as M/D/YYYY");
+    return true;
 }
 
 bool AssessmentCreationDialog::clientInvalid() {
@@ -699,13 +707,17 @@ engine::Future<vondi::PropertyPtr> AssessmentCreationDialog::propertyForCreate()
     property.bathrooms = integerOfText(texts.bathrooms);
     auto notifier = read(propertiesProvider.notifier());
     vondi::PropertyPtr created = co_await engine::outlivingTheCaller(notifier->addProperty(std::move(property)));
+    // Without it the assessment would be made with none of the property typed in.
+    if (!created) {
+        throw vondi::ApiError("Property creation failed - no property returned", std::string("PROPERTY_CREATION_ERROR"));
+    }
     createdProperty_ = created;
     createdPropertyFrom_ = std::move(madeFrom);
     co_return created;
 }
 
 engine::Future<void> AssessmentCreationDialog::createAssessment() {
-    if (clientInvalid() || taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid() || dateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     AssessmentPtr created;
@@ -800,7 +812,7 @@ engine::Future<void> AssessmentCreationDialog::shareCreatedAssessment(Assessment
 }
 
 engine::Future<void> AssessmentCreationDialog::saveAssessmentEdits() {
-    if (clientInvalid() || taxRateInvalid()) co_return;
+    if (clientInvalid() || taxRateInvalid() || dateInvalid()) co_return;
     submitting_ = true;
     setError(std::nullopt);
     const auto& editing = options_.editingAssessment;

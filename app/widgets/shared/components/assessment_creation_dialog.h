@@ -110,6 +110,8 @@ private:
     bool open() const { return !closed_; }
     // True, with the reason in the banner, when the tax rate text is no rate.
     bool taxRateInvalid();
+    // True, with the reason in the banner, when the date text is no day.
+    bool dateInvalid();
     // True, with the message under the field, when a client name is typed but not picked.
     bool clientInvalid();
     AssessmentFormValues formValues() const;

@@ -219,6 +219,14 @@ TEST_F(AssessmentDialogTest, CreateFillsTheFallbackDefaultsAndSendsTheBody) {
     EXPECT_EQ(banner(), "") << "a tax change clears the banner";
     tap(named("details_mode_toggle"));
     testing_support::pumpUntilIdle();
+    // A typed day that is no day is not swapped silently for the one shown before.
+    for (const char* day : {"30/11/2026", "2/30/2026", ""}) {
+        setText("assessment_date_inspected", day);
+        press();
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(banner(), "Date inspected must be a date written as M/D/YYYY") << day;
+    }
+    EXPECT_TRUE(creates().empty());
     setText("assessment_date_inspected", "11/30/2026");
     press();
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
@@ -268,6 +276,22 @@ TEST_F(AssessmentDialogTest, AFailedCreateKeepsTheFormAndARetryReusesTheNewPrope
     EXPECT_TRUE(pumpUntil([&] { return closed(); }));
     EXPECT_EQ(requests("POST", "/go-api/properties").size(), 2u);
     EXPECT_EQ(Json::parse(creates()[2].body)["property"], Json::object({{"id", "prop-2"}}));
+}
+
+TEST_F(AssessmentDialogTest, APropertyReplyWithoutThePropertyStopsTheCreation) {
+    // The filled-in property would otherwise be dropped from the new assessment without a word.
+    backend.on("POST", "/go-api/properties", Reply::json(200, Json::object({{"id", "role-p"}})));
+    open(AssessmentCreationContext::standalone());
+    tap(named("details_mode_toggle"));
+    testing_support::pumpUntilIdle();
+    setText("property_name_entry", "Unit 4");
+    press();
+    EXPECT_TRUE(pumpUntil([&] { return !banner().empty(); }));
+    EXPECT_EQ(banner().rfind("Failed to create assessment: ", 0), 0u) << banner();
+    EXPECT_TRUE(creates().empty());
+    EXPECT_EQ(submitLabel(), "Create Assessment");
+    EXPECT_EQ(entryText("property_name_entry"), "Unit 4");
+    EXPECT_FALSE(closed());
 }
 
 TEST_F(AssessmentDialogTest, WithDetailsClosedNoPropertyIsMadeAndAFailedReloadStillCloses) {
@@ -338,6 +362,9 @@ TEST_F(AssessmentDialogTest, CancelAfterAFollowUpFailureClosesWithNoneAndClosing
     press();
     EXPECT_TRUE(pumpUntil([&] { return creates().size() == 2; }));
     EXPECT_EQ(submitLabel(), "Creating...");
+    press();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(creates().size(), 2u) << "a second press while creating sends nothing";
     EXPECT_FALSE(named("assessment_creation_cancel").get_sensitive());
     EXPECT_TRUE(named("assessment_creation_close").get_sensitive());
     tap(named("assessment_creation_close"));
