@@ -1,0 +1,42 @@
+#pragma once
+
+// The common frame of the guided pane's cards, and which stage the pane
+// shows for the step the user picked on the stepper.
+
+#include "app/screens/assessments/tender/assessment_lifecycle_stage.h"
+
+#include <gtkmm/box.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vondi {
+class DocThemeFollow;
+}
+
+namespace quillory {
+
+// None and unknown steps show the stage itself; a running stage seen from
+// "Assess" shows what was ready before the run.
+AssessmentLifecycleStage guidedDisplayedStage(AssessmentLifecycleStage stage, std::optional<int> selectedStep,
+                                              bool isBasicAssessment);
+
+struct GuidedCardShellOptions {
+    std::string eyebrow;
+    std::string title;
+    std::string subtitle;
+    Gtk::Widget* trailing = nullptr;  // managed; optional
+    Gtk::Widget* body = nullptr;      // managed
+};
+
+class GuidedCardShell : public Gtk::Box {
+public:
+    explicit GuidedCardShell(GuidedCardShellOptions options);
+    ~GuidedCardShell() override;
+
+private:
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
+};
+
+}  // namespace quillory
