@@ -133,22 +133,14 @@ GuidedCreateCard::GuidedCreateCard(GuidedCreateCardOptions options) : Gtk::Box(G
         descriptions.push_back(description);
     }
 
-    body_ = Gtk::manage(new Gtk::Grid());
-    body_->set_name("guided_create_body");
-    body_->set_column_homogeneous(true);
-    uploadColumn_ = upload;
-    startingPack_ = pack;
-    arrange(true);
-    body_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-        const bool wide = allocation.get_width() >= kSideBySideWidth;
-        if (sideBySide_ != wide) Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &GuidedCreateCard::arrange), wide));
-    });
+    auto* body = Gtk::manage(new GuidedSplitBody(*upload, *pack));
+    body->set_name("guided_create_body");
 
     pack_start(*Gtk::manage(new GuidedCardShell(
                    {"ASSESSMENT CREATED", "Start with the documents that define the work",
                     "No assessment has run. Add drawings, specifications, schedules, quotes or site information. "
                     "Quillory will show what is usable before it estimates anything.",
-                    chip, body_})),
+                    chip, body})),
                true, true);
     follows_.push_back(std::make_unique<vondi::DocThemeFollow>(
         *this, [=](const vondi::AppThemeData& theme) {
@@ -170,28 +162,5 @@ GuidedCreateCard::GuidedCreateCard(GuidedCreateCardOptions options) : Gtk::Box(G
 }
 
 GuidedCreateCard::~GuidedCreateCard() = default;
-
-void GuidedCreateCard::arrange(bool sideBySide) {
-    if (sideBySide_ == sideBySide) return;
-    sideBySide_ = sideBySide;
-    // Held across the move, so leaving the grid does not destroy them.
-    std::vector<Gtk::Widget*> held;
-    for (auto* child : {uploadColumn_, startingPack_})
-        if (child->get_parent()) {
-            child->reference();
-            held.push_back(child);
-            body_->remove(*child);
-        }
-    body_->set_column_spacing(sideBySide ? 24 : 0);
-    body_->set_row_spacing(sideBySide ? 0 : 16);
-    if (sideBySide) {
-        body_->attach(*uploadColumn_, 0, 0, 2, 1);
-        body_->attach(*startingPack_, 2, 0, 1, 1);
-    } else {
-        body_->attach(*uploadColumn_, 0, 0, 3, 1);
-        body_->attach(*startingPack_, 0, 1, 3, 1);
-    }
-    for (auto* child : held) child->unreference();
-}
 
 }  // namespace quillory

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace Gtk {
-class Grid;
-}
 namespace vondi {
 class DocThemeFollow;
 }
@@ -36,15 +33,8 @@ public:
 
     // "1 input", else "<n> inputs" (0 too).
     static std::string inputsChipText(int inputCount);
-    // From this body width the upload column and the starting pack sit side by side.
-    static constexpr int kSideBySideWidth = 880;
 
 private:
-    void arrange(bool sideBySide);
-    Gtk::Grid* body_ = nullptr;
-    Gtk::Widget* uploadColumn_ = nullptr;
-    Gtk::Widget* startingPack_ = nullptr;
-    std::optional<bool> sideBySide_;
     std::vector<std::unique_ptr<vondi::DocThemeFollow>> follows_;
 };
 

@@ -21,6 +21,41 @@ AssessmentLifecycleStage guidedDisplayedStage(AssessmentLifecycleStage stage, st
     }
 }
 
+GuidedSplitBody::GuidedSplitBody(Gtk::Widget& primary, Gtk::Widget& secondary)
+    : primary_(primary), secondary_(secondary) {
+    set_column_homogeneous(true);
+    // Unbounded until the first allocation: side by side.
+    arrange(true);
+    signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        const bool wide = allocation.get_width() >= kSideBySideWidth;
+        if (sideBySide_ != wide)
+            Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &GuidedSplitBody::arrange), wide));
+    });
+}
+
+void GuidedSplitBody::arrange(bool sideBySide) {
+    if (sideBySide_ == sideBySide) return;
+    sideBySide_ = sideBySide;
+    // Held across the move, so leaving the grid does not destroy them.
+    std::vector<Gtk::Widget*> held;
+    for (auto* child : {&primary_, &secondary_})
+        if (child->get_parent()) {
+            child->reference();
+            held.push_back(child);
+            remove(*child);
+        }
+    set_column_spacing(sideBySide ? 24 : 0);
+    set_row_spacing(sideBySide ? 0 : 16);
+    if (sideBySide) {
+        attach(primary_, 0, 0, 2, 1);
+        attach(secondary_, 2, 0, 1, 1);
+    } else {
+        attach(primary_, 0, 0, 3, 1);
+        attach(secondary_, 0, 1, 3, 1);
+    }
+    for (auto* child : held) child->unreference();
+}
+
 GuidedCardShell::GuidedCardShell(GuidedCardShellOptions options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("guided_card_shell");
     auto* card = Gtk::manage(new vondi::CardSurface());

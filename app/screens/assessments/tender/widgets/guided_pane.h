@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/assessment_lifecycle_stage.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/grid.h>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,21 @@ struct GuidedCardShellOptions {
     std::string subtitle;
     Gtk::Widget* trailing = nullptr;  // managed; optional
     Gtk::Widget* body = nullptr;      // managed
+};
+
+// A card body of two parts: side by side (two thirds, one third, 24 apart)
+// from 880 of its own width, else stacked 16 apart.
+class GuidedSplitBody : public Gtk::Grid {
+public:
+    static constexpr int kSideBySideWidth = 880;
+    GuidedSplitBody(Gtk::Widget& primary, Gtk::Widget& secondary);
+    bool sideBySide() const { return sideBySide_.value_or(true); }
+
+private:
+    void arrange(bool sideBySide);
+    Gtk::Widget& primary_;
+    Gtk::Widget& secondary_;
+    std::optional<bool> sideBySide_;
 };
 
 class GuidedCardShell : public Gtk::Box {
