@@ -1,0 +1,55 @@
+#include "vondi_common/widgets/files/file_upload_surface.h"
+
+#include <gtkmm.h>
+
+namespace vondi {
+
+FileUploadSurface::FileUploadSurface(FileUploadSurfaceOptions options) : options_(std::move(options)) {
+    set_name("file_upload_surface");
+    set_visible_window(false);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    set_sensitive(options_.enabled);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, options_.compact ? 2 : 6));
+    column->set_margin_top(options_.compact ? 8 : 24);
+    column->set_margin_bottom(options_.compact ? 8 : 24);
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    title_ = Gtk::manage(new Gtk::Label(options_.title));
+    title_->set_name("file_upload_title");
+    column->pack_start(*title_, false, false);
+    if (!options_.compact) {
+        auto* subtitle = Gtk::manage(new Gtk::Label(options_.subtitle));
+        subtitle->set_name("file_upload_subtitle");
+        subtitle->set_line_wrap(true);
+        column->pack_start(*subtitle, false, false);
+        if (options_.hint) {
+            auto* hint = Gtk::manage(new Gtk::Label(*options_.hint));
+            hint->set_name("file_upload_hint");
+            hint->set_line_wrap(true);
+            column->pack_start(*hint, false, false);
+        }
+    }
+    add(*column);
+    show_all();
+}
+
+void FileUploadSurface::setDragHovering(bool hovering) {
+    hovering_ = hovering && acceptsDrops();
+    title_->set_text(hovering_ ? "Drop files here" : options_.title);
+}
+
+bool FileUploadSurface::dropFiles(const std::vector<std::string>& paths) {
+    setDragHovering(false);
+    if (!acceptsDrops() || paths.empty()) return false;
+    options_.onFilesDropped(paths);
+    return true;
+}
+
+bool FileUploadSurface::on_button_release_event(GdkEventButton* event) {
+    if (event->button != 1 || !options_.enabled || !options_.onTap) return false;
+    auto onTap = options_.onTap;
+    onTap();
+    return true;
+}
+
+}  // namespace vondi
