@@ -63,8 +63,24 @@ const std::unordered_map<std::string_view, MeasurementUnitDimension>& unitTable(
     return table;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Valid UTF-8, lower-cased; blanks and the dropped characters removed.
 std::string foldUnit(std::string_view text, bool dropPunctuation) {
+    // Most units are plain ASCII: no need for GLib's copies.
+    if (isAscii(text)) {
+        std::string out;
+        out.reserve(text.size());
+        for (const char c : text) {
+            if (c == '\0') break;
+            if (std::isspace(static_cast<unsigned char>(c))) continue;
+            if (dropPunctuation && (c == '-' || c == '_' || c == '/' || c == '.' || c == '^')) continue;
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+    }
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     gchar* lower = g_utf8_strdown(valid, -1);
     g_free(valid);
@@ -84,9 +100,14 @@ std::string foldUnit(std::string_view text, bool dropPunctuation) {
 }
 
 std::string trimmed(std::string_view text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
+    std::string out;
+    if (isAscii(text)) {
+        out.assign(text);
+    } else {
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        out = valid;
+        g_free(valid);
+    }
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     while (!out.empty() && blank(static_cast<unsigned char>(out.back()))) out.pop_back();
     std::size_t start = 0;
