@@ -1,0 +1,158 @@
+#include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
+
+#include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
+#include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
+#include "app/screens/assessments/tender/widgets/pane_kit.h"
+#include "app/services/api/assessment_measurements_api.h"
+
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+
+namespace quillory {
+
+namespace {
+
+Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
+    // Plain text: labels and units come from the server.
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    return label;
+}
+
+Gtk::Button* actionButton(const std::string& text, const std::string& name, std::function<void()> onPressed) {
+    auto* button = Gtk::manage(new Gtk::Button(text));
+    button->set_name(name);
+    button->signal_clicked().connect([onPressed = std::move(onPressed)] {
+        if (onPressed) onPressed();
+    });
+    return button;
+}
+
+Gtk::Widget* totalTile(const std::string& caption, const std::vector<std::string>& lines, Gtk::Widget* more) {
+    auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    tile->set_name("measurement_total_" + caption);
+    tile->get_style_context()->add_class("frame");
+    auto* head = plainLabel(caption, "measurement_total_caption");
+    head->get_style_context()->add_class("dim-label");
+    tile->pack_start(*head, false, false);
+    for (const auto& line : lines) {
+        auto* figure = plainLabel(line, "measurement_total_line");
+        auto attributes = Pango::AttrList();
+        auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+        attributes.insert(weight);
+        auto features = Pango::Attribute::create_attr_font_features("tnum");
+        attributes.insert(features);
+        figure->set_attributes(attributes);
+        tile->pack_start(*figure, false, false);
+    }
+    if (more) tile->pack_start(*more, false, false);
+    return tile;
+}
+
+}  // namespace
+
+Gtk::Widget* measurementEmptyState() {
+    return Gtk::manage(new PaneMessage({.title = "Nothing measured yet",
+                                        .detail = "Measure on a drawing and the figures gather here by layer.",
+                                        .tone = PaneTone::neutral}));
+}
+
+Gtk::Widget* measurementNothingOnThisPage(int elsewhereCount, std::function<void()> onShowAllPages) {
+    return Gtk::manage(new PaneMessage(
+        {.title = "Nothing is measured on this page",
+         .detail = elsewhereText(elsewhereCount),
+         .action = actionButton("Show all pages", "measurement_show_all_pages", std::move(onShowAllPages)),
+         .tone = PaneTone::neutral}));
+}
+
+Gtk::Widget* measurementErrorState(std::function<void()> onRetry) {
+    return Gtk::manage(new PaneMessage({.title = "Could not load measurements",
+                                        .action = actionButton("Try again", "measurement_retry", std::move(onRetry)),
+                                        .tone = PaneTone::danger}));
+}
+
+MeasurementLinkCountButton::MeasurementLinkCountButton(const std::string& measurementId, int linkCount,
+                                                       int stagedCount, bool linksOpen,
+                                                       std::function<void()> onPressed)
+    : onPressed_(std::move(onPressed)) {
+    set_name("measurement_expand_" + measurementId);
+    set_label(linkCountText(linkCount, stagedCount));
+    set_tooltip_text(linkCountTooltip(linkCount));
+    set_size_request(-1, 36);
+    auto style = get_style_context();
+    style->add_class(stagedCount >= 1 ? "measurement_links_staged"
+                                      : (linksOpen ? "measurement_links_open" : "measurement_links_closed"));
+    signal_clicked().connect([this] {
+        if (onPressed_) onPressed_();
+    });
+}
+
+MeasurementLinkCountButton::~MeasurementLinkCountButton() = default;
+
+MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {
+    set_name("measurement_totals");
+    const auto totals = measurementTotals(measurements);
+    if (totals.empty()) return;
+    auto* tiles = Gtk::manage(new Gtk::FlowBox());
+    tiles->set_selection_mode(Gtk::SELECTION_NONE);
+    tiles->set_column_spacing(8);
+    tiles->set_row_spacing(8);
+    bool any = false;
+    if (totals.area != 0) {
+        tiles->add(*totalTile("AREAS", {formatQuantity(totals.area) + " m2"}, nullptr));
+        any = true;
+    }
+    if (totals.length != 0) {
+        tiles->add(*totalTile("LENGTHS", {formatQuantity(totals.length) + " m"}, nullptr));
+        any = true;
+    }
+    if (!totals.counts.empty()) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < totals.counts.size() && i < 3; ++i) lines.push_back(countTotalLine(totals.counts[i]));
+        Gtk::Widget* more = nullptr;
+        if (totals.counts.size() > 3) {
+            std::string tooltip;
+            for (std::size_t i = 3; i < totals.counts.size(); ++i) {
+                if (!tooltip.empty()) tooltip += '\n';
+                tooltip += countTotalLine(totals.counts[i]);
+            }
+            auto* label = plainLabel("+" + std::to_string(totals.counts.size() - 3) + " more",
+                                     "measurement_totals_more_counts");
+            label->set_tooltip_text(tooltip);
+            auto* button = Gtk::manage(new Gtk::Button());
+            button->set_name("measurement_count_breakdown");
+            button->set_relief(Gtk::RELIEF_NONE);
+            button->add(*label);
+            // The dialog lists a copy taken now, so it stays still while shown.
+            button->signal_clicked().connect([button, counts = sortedCountTotals(totals.counts)] {
+                auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+                for (const auto& count : counts) {
+                    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+                    row->pack_start(*plainLabel(count.label, "measurement_count_kind"), true, true);
+                    row->pack_end(*plainLabel(formatQuantity(count.total), "measurement_count_total"), false, false);
+                    list->pack_start(*row, false, false);
+                }
+                (void)PaneDialog::show(*button, {.title = "Counts by kind", .body = list, .maxWidth = 520,
+                                                 .scrollBody = true});
+            });
+            more = button;
+        }
+        tiles->add(*totalTile("COUNT", lines, more));
+        any = true;
+    }
+    if (any) pack_start(*tiles, false, false);
+    if (const auto line = totals.untotalledLine()) {
+        auto* untotalled = plainLabel(*line, "measurement_totals_untotalled");
+        untotalled->get_style_context()->add_class("dim-label");
+        pack_start(*untotalled, false, false);
+    }
+    show_all_children();
+}
+
+MeasurementTotalsFooter::~MeasurementTotalsFooter() = default;
+
+}  // namespace quillory

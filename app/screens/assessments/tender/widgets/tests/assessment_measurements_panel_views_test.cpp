@@ -1,0 +1,132 @@
+// The measurements panel's pane messages, link count button and totals footer.
+#include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
+#include "app/services/api/assessment_measurements_api.h"
+#include "tender_kit_fixture.h"
+
+#include <gtkmm/label.h>
+
+namespace assessment_views_testing {
+namespace {
+
+using namespace quillory;
+
+AssessmentMeasurementListItem measured(double value, std::string unit, std::string label = "x") {
+    AssessmentMeasurementListItem m;
+    m.value = value;
+    m.hasValue = true;
+    m.unit = std::move(unit);
+    m.label = std::move(label);
+    return m;
+}
+
+class MeasurementPanelViewsTest : public TenderKitTest {
+protected:
+    std::vector<std::string> labelsUnder(Gtk::Widget& root, const std::string& name) {
+        std::vector<std::string> out;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_name() == name)
+                out.push_back(label->get_text());
+            if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+                for (auto* child : container->get_children()) walk(*child);
+        };
+        walk(root);
+        return out;
+    }
+};
+
+TEST_F(MeasurementPanelViewsTest, PaneMessagesAndTheirActions) {
+    start(800, 600);
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
+        useTheme(brightness);
+        auto* empty = place(measurementEmptyState());
+        EXPECT_EQ(text("pane_message_title"), "Nothing measured yet");
+        EXPECT_EQ(text("pane_message_detail"), "Measure on a drawing and the figures gather here by layer.");
+        drop(empty);
+
+        int shown = 0;
+        auto* elsewhere = place(measurementNothingOnThisPage(1, [&] { ++shown; }));
+        EXPECT_EQ(text("pane_message_title"), "Nothing is measured on this page");
+        EXPECT_EQ(text("pane_message_detail"), "1 measurement is on other pages.");
+        testing_support::click(*elsewhere, "measurement_show_all_pages");
+        EXPECT_EQ(shown, 1);
+        drop(elsewhere);
+
+        int retried = 0;
+        auto* failed = place(measurementErrorState([&] { ++retried; }));
+        EXPECT_EQ(text("pane_message_title"), "Could not load measurements");
+        EXPECT_EQ(find("pane_message_detail"), nullptr);
+        testing_support::click(*failed, "measurement_retry");
+        EXPECT_EQ(retried, 1);
+        drop(failed);
+    }
+}
+
+TEST_F(MeasurementPanelViewsTest, LinkCountButtonTextsStatesAndPress) {
+    start(800, 600);
+    struct Case {
+        int links, staged;
+        bool open;
+        std::string text, tooltip, state;
+    };
+    const std::vector<Case> cases = {
+        {2, 0, false, "Feeds 2 line items", "Feeds 2 line items", "measurement_links_closed"},
+        {1, 1, true, "Feeds 1+1 line items", "Feeds 1 line item", "measurement_links_staged"},
+        {0, 1, false, "Feeds 0+1 line item", "Feeds 0 line items", "measurement_links_staged"},
+        {1, 0, true, "Feeds 1 line item", "Feeds 1 line item", "measurement_links_open"},
+    };
+    for (const auto& c : cases) {
+        int pressed = 0;
+        auto* button = place(Gtk::manage(new MeasurementLinkCountButton("m1", c.links, c.staged, c.open,
+                                                                        [&] { ++pressed; })));
+        settle();
+        EXPECT_EQ(button->get_name(), "measurement_expand_m1");
+        EXPECT_EQ(button->get_label(), c.text);
+        EXPECT_EQ(button->get_tooltip_text(), c.tooltip);
+        EXPECT_TRUE(button->get_style_context()->has_class(c.state)) << c.text;
+        testing_support::tap(*button);
+        settle();
+        EXPECT_EQ(pressed, 1) << c.text;
+        drop(button);
+    }
+}
+
+TEST_F(MeasurementPanelViewsTest, TotalsFooter) {
+    start(800, 600);
+    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(
+        {measured(1500, "mm"), measured(2, "m"), measured(10, "sqft"), measured(1, "m2"),
+         measured(3, "each", "Downlight"), measured(4, "nr", " "), measured(2, "nr", "Downlight"),
+         measured(1, "m3"), measured(1, "kg"), measured(1, "bags")})));
+    layout();
+    EXPECT_EQ(labelsUnder(*find("measurement_total_LENGTHS"), "measurement_total_line"),
+              (std::vector<std::string>{"3.50 m"}));
+    EXPECT_EQ(labelsUnder(*find("measurement_total_AREAS"), "measurement_total_line"),
+              (std::vector<std::string>{"1.93 m2"}));
+    EXPECT_EQ(labelsUnder(*find("measurement_total_COUNT"), "measurement_total_line"),
+              (std::vector<std::string>{"Downlight 5", "each 4"}));
+    EXPECT_EQ(text("measurement_totals_untotalled"), "3 rows in other units (m3, kg, bags) not totalled");
+    EXPECT_EQ(find("measurement_count_breakdown"), nullptr);
+    drop(footer);
+
+    footer = place(Gtk::manage(new MeasurementTotalsFooter(
+        {measured(1, "ea", "wall"), measured(1, "ea", "Basin"), measured(1, "ea", "<b> & co"),
+         measured(1, "ea", "Zed"), measured(2, "ea", "door")})));
+    layout();
+    EXPECT_EQ(labelsUnder(*find("measurement_total_COUNT"), "measurement_total_line"),
+              (std::vector<std::string>{"wall 1", "Basin 1", "<b> & co 1"}));
+    EXPECT_EQ(text("measurement_totals_more_counts"), "+2 more");
+    auto* more = dynamic_cast<Gtk::Label*>(find("measurement_totals_more_counts"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->get_tooltip_text(), "Zed 1\ndoor 2");
+    drop(footer);
+
+    AssessmentMeasurementListItem placeholder = measured(0, "m");
+    placeholder.status = "to_measure";
+    footer = place(Gtk::manage(new MeasurementTotalsFooter({placeholder})));
+    layout();
+    EXPECT_EQ(footer->get_name(), "measurement_totals");
+    EXPECT_TRUE(footer->get_children().empty());
+    drop(footer);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
