@@ -92,6 +92,80 @@ MeasurementLinkCountButton::MeasurementLinkCountButton(const std::string& measur
 
 MeasurementLinkCountButton::~MeasurementLinkCountButton() = default;
 
+MeasurementQuantityReading::MeasurementQuantityReading(std::optional<double> quantity,
+                                                       const std::optional<std::string>& unit,
+                                                       const std::optional<QuantityDrift>& drift,
+                                                       const std::optional<std::string>& mismatch, int toMeasureCount,
+                                                       bool emphasised)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    set_name("measurement_quantity_reading");
+    if (mismatch) {
+        auto* warning = plainLabel("⚠", "measurement_reading_warning");
+        warning->get_style_context()->add_class("error");
+        pack_start(*warning, false, false);
+        pack_start(*plainLabel(quantityWithUnit(quantity, unit), "measurement_reading_priced"), false, false);
+        set_tooltip_text(*mismatch);
+    } else if (drift) {
+        grows_ = driftGrows(*drift);
+        emphasised_ = emphasised;
+        auto* priced = plainLabel(formatQuantity(drift->quantity), "measurement_reading_priced");
+        auto attributes = Pango::AttrList();
+        auto strike = Pango::Attribute::create_attr_strikethrough(true);
+        attributes.insert(strike);
+        priced->set_attributes(attributes);
+        priced->get_style_context()->add_class("dim-label");
+        pack_start(*priced, false, false);
+        auto* arrow = plainLabel("→", "measurement_reading_arrow");
+        auto* figure = plainLabel(quantityWithUnit(drift->measured, drift->unit), "measurement_reading_measured");
+        pack_start(*arrow, false, false);
+        pack_start(*figure, false, false);
+        tinted_ = {arrow, figure};
+        if (const auto percent = driftPercentText(*drift)) {
+            auto* change = plainLabel(*percent, "measurement_reading_percent");
+            pack_start(*change, false, false);
+            tinted_.push_back(change);
+        }
+        paint();
+        signal_style_updated().connect([this] { paint(); });
+        signal_hierarchy_changed().connect([this](Gtk::Widget*) { paint(); });
+    } else {
+        std::string text = quantityWithUnit(quantity, unit);
+        if (toMeasureCount > 0) {
+            text += " · to measure";
+            set_tooltip_text(toMeasureTooltip(toMeasureCount));
+        }
+        auto* priced = plainLabel(text, "measurement_reading_priced");
+        priced->get_style_context()->add_class("dim-label");
+        pack_start(*priced, false, false);
+    }
+    show_all_children();
+}
+
+MeasurementQuantityReading::~MeasurementQuantityReading() = default;
+
+void MeasurementQuantityReading::paint() {
+    // A growing quantity keeps its fixed green; a shrinking one takes the theme's error colour.
+    const std::uint32_t colour = grows_ ? 0xFF2E7D32u : paneToneColor(*this, PaneTone::danger);
+    if (driftColour_ == colour) return;
+    driftColour_ = colour;
+    for (auto* widget : tinted_) {
+        auto* label = static_cast<Gtk::Label*>(widget);
+        auto attributes = Pango::AttrList();
+        auto foreground = Pango::Attribute::create_attr_foreground(
+            static_cast<guint16>(((colour >> 16) & 0xFF) * 257), static_cast<guint16>(((colour >> 8) & 0xFF) * 257),
+            static_cast<guint16>((colour & 0xFF) * 257));
+        attributes.insert(foreground);
+        if (label->get_name() == "measurement_reading_measured") {
+            auto weight = Pango::Attribute::create_attr_weight(
+                emphasised_ ? Pango::WEIGHT_BOLD : Pango::WEIGHT_SEMIBOLD);
+            attributes.insert(weight);
+            auto features = Pango::Attribute::create_attr_font_features("tnum");
+            attributes.insert(features);
+        }
+        label->set_attributes(attributes);
+    }
+}
+
 MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {
     set_name("measurement_totals");

@@ -7,13 +7,16 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quillory {
 
 struct AssessmentMeasurementListItem;
+struct QuantityDrift;
 
 // Managed pane messages shown instead of the list.
 Gtk::Widget* measurementEmptyState();
@@ -29,6 +32,27 @@ public:
 
 private:
     std::function<void()> onPressed_;
+};
+
+// A line item's priced quantity against what was measured: the mismatch with
+// its reason, the drift from priced to measured, or the priced figure alone.
+class MeasurementQuantityReading : public Gtk::Box {
+public:
+    MeasurementQuantityReading(std::optional<double> quantity, const std::optional<std::string>& unit,
+                               const std::optional<QuantityDrift>& drift, const std::optional<std::string>& mismatch,
+                               int toMeasureCount, bool emphasised);
+    ~MeasurementQuantityReading() override;
+
+    // The colour of the drift's measured figure (0xAARRGGBB); none for the other forms.
+    std::optional<std::uint32_t> driftColour() const { return driftColour_; }
+
+private:
+    void paint();
+
+    std::optional<std::uint32_t> driftColour_;
+    bool grows_ = false;
+    bool emphasised_ = false;
+    std::vector<Gtk::Widget*> tinted_;
 };
 
 // Area, length and count tiles over the listed measurements, and the line of

@@ -1,6 +1,8 @@
 // The measurements panel's pane messages, link count button and totals footer.
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
+#include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "tender_kit_fixture.h"
 
 #include <gtkmm/label.h>
@@ -126,6 +128,58 @@ TEST_F(MeasurementPanelViewsTest, TotalsFooter) {
     EXPECT_EQ(footer->get_name(), "measurement_totals");
     EXPECT_TRUE(footer->get_children().empty());
     drop(footer);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
+    start(800, 600);
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
+        useTheme(brightness);
+        const auto error = quillory::paneToneColor(*screen, quillory::PaneTone::danger);
+        struct Case {
+            std::optional<double> quantity;
+            double measured;
+            std::uint32_t colour;
+            std::optional<std::string> percent;
+        };
+        const std::vector<Case> cases = {
+            {10, 12.5, 0xFF2E7D32u, "(+25.0%)"},
+            {10, 8, error, "(-20.0%)"},
+            {0, 3, 0xFF2E7D32u, std::nullopt},
+            {std::nullopt, 3, 0xFF2E7D32u, std::nullopt},
+        };
+        for (const auto& c : cases) {
+            auto* reading = place(Gtk::manage(new MeasurementQuantityReading(
+                c.quantity, "m", QuantityDrift{c.quantity, c.measured, "m"}, std::nullopt, 0, true)));
+            settle();
+            EXPECT_EQ(text("measurement_reading_priced"), formatQuantity(c.quantity));
+            EXPECT_EQ(text("measurement_reading_measured"), formatQuantity(c.measured) + " m");
+            EXPECT_EQ(reading->driftColour(), c.colour) << c.measured;
+            if (c.percent) EXPECT_EQ(text("measurement_reading_percent"), *c.percent);
+            else EXPECT_EQ(find("measurement_reading_percent"), nullptr);
+            EXPECT_FALSE(reading->get_has_tooltip());
+            drop(reading);
+        }
+    }
+
+    auto* mismatch = place(Gtk::manage(new MeasurementQuantityReading(
+        4.0, " m2 ", std::nullopt, "Priced per \"Bags\", a unit the take-off cannot convert.", 0, false)));
+    settle();
+    EXPECT_EQ(mismatch->get_tooltip_text(), "Priced per \"Bags\", a unit the take-off cannot convert.");
+    EXPECT_NE(find("measurement_reading_warning"), nullptr);
+    EXPECT_EQ(mismatch->driftColour(), std::nullopt);
+    drop(mismatch);
+
+    auto* planned = place(Gtk::manage(new MeasurementQuantityReading(std::nullopt, "m", std::nullopt, std::nullopt, 1, false)));
+    settle();
+    EXPECT_EQ(text("measurement_reading_priced"), "— m · to measure");
+    EXPECT_EQ(planned->get_tooltip_text(), "1 planned row is still to measure.");
+    drop(planned);
 }
 
 }  // namespace
