@@ -5,6 +5,8 @@
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/services/api/assessment_measurements_api.h"
 
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
@@ -73,6 +75,34 @@ Gtk::Widget* measurementErrorState(std::function<void()> onRetry) {
                                         .action = actionButton("Try again", "measurement_retry", std::move(onRetry)),
                                         .tone = PaneTone::danger}));
 }
+
+MeasurementPageSelector::MeasurementPageSelector(const std::string& value, const std::vector<std::string>& pages,
+                                                 const std::map<std::string, std::string>& fileNames,
+                                                 std::function<void(const std::string&)> onChanged)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), onChanged_(std::move(onChanged)) {
+    set_name("measurement_page_selector_box");
+    get_style_context()->add_class("frame");
+    pack_start(*plainLabel("🗎", "measurement_page_selector_icon"), false, false);
+    dropDown_ = Gtk::manage(new Gtk::ComboBoxText());
+    dropDown_->set_name("measurement_page_selector");
+    for (auto* cell : dropDown_->get_cells())
+        if (auto* text = dynamic_cast<Gtk::CellRendererText*>(cell)) {
+            text->property_ellipsize() = Pango::ELLIPSIZE_END;
+            text->property_single_paragraph_mode() = true;
+        }
+    dropDown_->append("all", "All pages");
+    for (const auto& key : pages) dropDown_->append(key, measurementPageLabel(key, fileNames));
+    dropDown_->set_active_id(value);
+    dropDown_->signal_changed().connect([this] {
+        const auto id = dropDown_->get_active_id();
+        if (id.empty() || !onChanged_) return;
+        onChanged_(id);
+    });
+    pack_start(*dropDown_, true, true);
+    show_all_children();
+}
+
+MeasurementPageSelector::~MeasurementPageSelector() = default;
 
 MeasurementLinkCountButton::MeasurementLinkCountButton(const std::string& measurementId, int linkCount,
                                                        int stagedCount, bool linksOpen,

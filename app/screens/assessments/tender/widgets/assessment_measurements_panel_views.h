@@ -9,9 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Gtk {
+class ComboBoxText;
+}
 
 namespace quillory {
 
@@ -22,6 +27,21 @@ struct QuantityDrift;
 Gtk::Widget* measurementEmptyState();
 Gtk::Widget* measurementNothingOnThisPage(int elsewhereCount, std::function<void()> onShowAllPages);
 Gtk::Widget* measurementErrorState(std::function<void()> onRetry);
+
+// "All pages", then one entry per page key; onChanged hears the picked key.
+class MeasurementPageSelector : public Gtk::Box {
+public:
+    MeasurementPageSelector(const std::string& value, const std::vector<std::string>& pages,
+                            const std::map<std::string, std::string>& fileNames,
+                            std::function<void(const std::string&)> onChanged);
+    ~MeasurementPageSelector() override;
+
+    Gtk::ComboBoxText& dropDown() { return *dropDown_; }
+
+private:
+    Gtk::ComboBoxText* dropDown_ = nullptr;
+    std::function<void(const std::string&)> onChanged_;
+};
 
 // "Feeds 2 line items": opens and closes a row's links section.
 class MeasurementLinkCountButton : public Gtk::Button {

@@ -97,6 +97,14 @@ std::string elsewhereText(int elsewhereCount) {
                        elsewhereCount == 1 ? "measurement is" : "measurements are");
 }
 
+std::string measurementPageLabel(const std::string& pageKey, const std::map<std::string, std::string>& fileNames) {
+    const auto hash = pageKey.rfind('#');
+    const std::string file = hash == std::string::npos ? pageKey : pageKey.substr(0, hash);
+    const std::string page = hash == std::string::npos ? std::string() : pageKey.substr(hash + 1);
+    const auto found = fileNames.find(file);
+    return (found == fileNames.end() ? std::string("Drawing") : found->second) + " · p" + page;
+}
+
 MeasurementTotals measurementTotals(const std::vector<AssessmentMeasurementListItem>& measurements) {
     MeasurementTotals out;
     for (const auto& m : measurements) {

@@ -3,6 +3,7 @@
 // The texts and sums the measurements panel's views show, computed without
 // widgets so that the views only lay them out.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ std::string toMeasureTooltip(int count);
 std::optional<std::string> skipScopeNote(int backingCount);
 // "1 measurement is on other pages."
 std::string elsewhereText(int elsewhereCount);
+
+// "Plan A · p3" for the page key "file#3" ("Drawing" for a file not in fileNames).
+std::string measurementPageLabel(const std::string& pageKey, const std::map<std::string, std::string>& fileNames);
 
 struct CountTotal {
     std::string label;

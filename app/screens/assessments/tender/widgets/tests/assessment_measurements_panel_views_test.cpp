@@ -184,3 +184,35 @@ TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(MeasurementPanelViewsTest, PageSelectorEntriesChoiceAndPicks) {
+    start(800, 600);
+    std::vector<std::string> picked;
+    auto* selector = place(Gtk::manage(new MeasurementPageSelector(
+        "f1#3", {"f1#3", "gone#3", "f2#10"}, {{"f1", "Plan A"}, {"f2", "Sections <b>"}},
+        [&](const std::string& key) { picked.push_back(key); })));
+    settle();
+    auto& dropDown = selector->dropDown();
+    EXPECT_EQ(dropDown.get_name(), "measurement_page_selector");
+    EXPECT_EQ(dropDown.get_active_text(), "Plan A · p3");
+    std::vector<std::string> texts;
+    auto model = dropDown.get_model();
+    for (const auto& row : model->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"All pages", "Plan A · p3", "Drawing · p3", "Sections <b> · p10"}));
+    EXPECT_TRUE(picked.empty()) << "showing the current key is no pick";
+    dropDown.set_active_id("f2#10");
+    dropDown.set_active(-1);
+    dropDown.set_active_id("all");
+    EXPECT_EQ(picked, (std::vector<std::string>{"f2#10", "all"}));
+    drop(selector);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing

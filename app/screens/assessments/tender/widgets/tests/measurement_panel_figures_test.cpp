@@ -122,3 +122,11 @@ TEST(MeasurementPanelFigures, Totals) {
     for (const auto& c : sorted) names.push_back(c.label);
     EXPECT_EQ(names, (std::vector<std::string>{"apron", "Basin", "door", "wall", "Zed"}));
 }
+
+TEST(MeasurementPanelFigures, PageLabel) {
+    const std::map<std::string, std::string> names = {{"f1", "Plan A"}, {"a#b", "Odd"}};
+    EXPECT_EQ(measurementPageLabel("f1#3", names), "Plan A · p3");
+    EXPECT_EQ(measurementPageLabel("gone#3", names), "Drawing · p3");
+    EXPECT_EQ(measurementPageLabel("a#b#7", names), "Odd · p7");
+    EXPECT_EQ(measurementPageLabel("#0", names), "Drawing · p0");
+}
