@@ -4,10 +4,14 @@
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "vondi_common/widgets/takeoff/measurement_swatch.h"
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/label.h>
 
 namespace quillory {
@@ -75,6 +79,73 @@ Gtk::Widget* measurementErrorState(std::function<void()> onRetry) {
                                         .action = actionButton("Try again", "measurement_retry", std::move(onRetry)),
                                         .tone = PaneTone::danger}));
 }
+
+std::string layerVisibilityTooltip(LayerVisibility visibility) {
+    switch (visibility) {
+        case LayerVisibility::shown: return "Hide this layer on the drawing";
+        case LayerVisibility::partlyHidden: return "Hidden on some drawings — tap to hide it on all of them";
+        case LayerVisibility::hidden: return "Show this layer on the drawing";
+    }
+    return {};
+}
+
+MeasurementLayerHeader::MeasurementLayerHeader(MeasurementLayerHeaderOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), options_(std::move(options)) {
+    const auto& name = options_.name;
+    set_name("measurement_layer_" + name);
+    auto* strip = Gtk::manage(new Gtk::Button());
+    strip->set_name("measurement_layer_toggle_" + name);
+    strip->set_relief(Gtk::RELIEF_NONE);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    content->pack_start(*plainLabel(options_.collapsed ? "▸" : "▾", "measurement_layer_chevron"), false, false);
+    content->pack_start(*Gtk::manage(new vondi::MeasurementSwatch(
+                            options_.colour ? std::optional<std::string>(vondi::MeasurementSwatch::hexOf(*options_.colour))
+                                            : std::nullopt,
+                            std::nullopt, 10)),
+                        false, false);
+    auto* title = plainLabel(name, "measurement_layer_name");
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    if (options_.visibility == LayerVisibility::hidden) title->get_style_context()->add_class("dim-label");
+    content->pack_start(*title, true, true);
+    content->pack_start(*Gtk::manage(new TonePill(options_.summary, PaneTone::neutral)), false, false);
+    strip->add(*content);
+    strip->signal_clicked().connect([this] {
+        if (options_.onToggle) options_.onToggle();
+    });
+    pack_start(*strip, true, true);
+
+    auto* visible = actionButton(options_.visibility == LayerVisibility::hidden ? "◌" : "◉",
+                                 "measurement_layer_visible_" + name, [this] {
+                                     if (options_.onToggleVisibility) options_.onToggleVisibility();
+                                 });
+    visible->set_relief(Gtk::RELIEF_NONE);
+    visible->set_tooltip_text(layerVisibilityTooltip(options_.visibility));
+    if (options_.visibility != LayerVisibility::shown) visible->get_style_context()->add_class("dim-label");
+    pack_start(*visible, false, false);
+
+    menu_ = Gtk::manage(new Gtk::Menu());
+    const auto entry = [this](const std::string& text, const std::string& key, const std::function<void()>& run) {
+        auto* item = Gtk::manage(new Gtk::MenuItem(text));
+        item->set_name(key);
+        item->signal_activate().connect([run] { run(); });
+        menu_->append(*item);
+    };
+    if (options_.onRename) entry("Rename layer", "measurement_layer_rename", options_.onRename);
+    if (options_.onRecolour) entry("Change colour", "measurement_layer_recolour", options_.onRecolour);
+    entry("Show only this layer", "measurement_layer_show_only", [this] {
+        if (options_.onShowOnly) options_.onShowOnly();
+    });
+    menu_->show_all();
+    auto* menuButton = Gtk::manage(new Gtk::MenuButton());
+    menuButton->set_name("measurement_layer_menu_" + name);
+    menuButton->set_tooltip_text("Layer options");
+    menuButton->set_relief(Gtk::RELIEF_NONE);
+    menuButton->set_popup(*menu_);
+    pack_start(*menuButton, false, false);
+    show_all_children();
+}
+
+MeasurementLayerHeader::~MeasurementLayerHeader() = default;
 
 MeasurementPageSelector::MeasurementPageSelector(const std::string& value, const std::vector<std::string>& pages,
                                                  const std::map<std::string, std::string>& fileNames,

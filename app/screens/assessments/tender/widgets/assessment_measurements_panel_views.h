@@ -16,6 +16,7 @@
 
 namespace Gtk {
 class ComboBoxText;
+class Menu;
 }
 
 namespace quillory {
@@ -27,6 +28,37 @@ struct QuantityDrift;
 Gtk::Widget* measurementEmptyState();
 Gtk::Widget* measurementNothingOnThisPage(int elsewhereCount, std::function<void()> onShowAllPages);
 Gtk::Widget* measurementErrorState(std::function<void()> onRetry);
+
+enum class LayerVisibility { shown, partlyHidden, hidden };
+enum class LayerAction { rename, recolour, showOnly };
+
+struct MeasurementLayerHeaderOptions {
+    std::string name;
+    std::string summary;
+    // 0xAARRGGBB; none when no measurement of the section has a colour.
+    std::optional<std::uint32_t> colour;
+    bool collapsed = false;
+    LayerVisibility visibility = LayerVisibility::shown;
+    std::function<void()> onToggle;
+    std::function<void()> onToggleVisibility;
+    std::function<void()> onShowOnly;
+    // None for the "Unlayered" section.
+    std::function<void()> onRename{};
+    std::function<void()> onRecolour{};
+};
+
+// A layer section's header strip: chevron, swatch, name, summary, visibility and menu.
+class MeasurementLayerHeader : public Gtk::Box {
+public:
+    explicit MeasurementLayerHeader(MeasurementLayerHeaderOptions options);
+    ~MeasurementLayerHeader() override;
+
+    Gtk::Menu& menu() { return *menu_; }
+
+private:
+    MeasurementLayerHeaderOptions options_;
+    Gtk::Menu* menu_ = nullptr;
+};
 
 // "All pages", then one entry per page key; onChanged hears the picked key.
 class MeasurementPageSelector : public Gtk::Box {

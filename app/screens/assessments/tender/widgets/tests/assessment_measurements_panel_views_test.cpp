@@ -6,6 +6,8 @@
 #include "tender_kit_fixture.h"
 
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 namespace assessment_views_testing {
 namespace {
@@ -212,6 +214,56 @@ TEST_F(MeasurementPanelViewsTest, PageSelectorEntriesChoiceAndPicks) {
     dropDown.set_active_id("all");
     EXPECT_EQ(picked, (std::vector<std::string>{"f2#10", "all"}));
     drop(selector);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+std::vector<std::string> menuTexts(Gtk::Menu& menu) {
+    std::vector<std::string> out;
+    for (auto* child : menu.get_children())
+        if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) out.push_back(item->get_label());
+    return out;
+}
+
+TEST_F(MeasurementPanelViewsTest, LayerHeaderTooltipsMenuAndCallbacks) {
+    start(800, 600);
+    const std::vector<std::pair<LayerVisibility, std::string>> tooltips = {
+        {LayerVisibility::shown, "Hide this layer on the drawing"},
+        {LayerVisibility::partlyHidden, "Hidden on some drawings — tap to hide it on all of them"},
+        {LayerVisibility::hidden, "Show this layer on the drawing"},
+    };
+    for (const auto& [visibility, tooltip] : tooltips) {
+        int toggled = 0, visible = 0, only = 0, renamed = 0, recoloured = 0;
+        auto* header = place(Gtk::manage(new MeasurementLayerHeader(
+            {.name = "Walls <b>", .summary = "2 · 3.50 m", .colour = 0xFF2E7D32u, .visibility = visibility,
+             .onToggle = [&] { ++toggled; }, .onToggleVisibility = [&] { ++visible; }, .onShowOnly = [&] { ++only; },
+             .onRename = [&] { ++renamed; }, .onRecolour = [&] { ++recoloured; }})));
+        settle();
+        EXPECT_EQ(text("measurement_layer_name"), "Walls <b>");
+        EXPECT_NE(testing_support::findLabelByText(*header, "2 · 3.50 m"), nullptr);
+        auto* eye = find("measurement_layer_visible_Walls <b>");
+        ASSERT_NE(eye, nullptr);
+        EXPECT_EQ(eye->get_tooltip_text(), tooltip);
+        EXPECT_EQ(find("measurement_layer_menu_Walls <b>")->get_tooltip_text(), "Layer options");
+        EXPECT_EQ(menuTexts(header->menu()),
+                  (std::vector<std::string>{"Rename layer", "Change colour", "Show only this layer"}));
+        testing_support::click(*header, "measurement_layer_toggle_Walls <b>");
+        testing_support::click(*header, "measurement_layer_visible_Walls <b>");
+        for (auto* child : header->menu().get_children()) dynamic_cast<Gtk::MenuItem*>(child)->activate();
+        settle();
+        EXPECT_EQ(std::vector<int>({toggled, visible, renamed, recoloured, only}), std::vector<int>({1, 1, 1, 1, 1}));
+        drop(header);
+    }
+
+    auto* unlayered = place(Gtk::manage(new MeasurementLayerHeader(
+        {.name = "Unlayered", .summary = "3", .onToggle = [] {}, .onToggleVisibility = [] {}, .onShowOnly = [] {}})));
+    settle();
+    EXPECT_EQ(menuTexts(unlayered->menu()), (std::vector<std::string>{"Show only this layer"}));
+    drop(unlayered);
 }
 
 }  // namespace
