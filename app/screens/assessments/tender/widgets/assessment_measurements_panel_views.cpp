@@ -4,11 +4,16 @@
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "vondi_common/models/line_item.h"
 #include "vondi_common/widgets/takeoff/measurement_swatch.h"
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
@@ -265,6 +270,137 @@ void MeasurementQuantityReading::paint() {
         }
         label->set_attributes(attributes);
     }
+}
+
+MeasurementRow::MeasurementRow(MeasurementRowOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), options_(std::move(options)) {
+    const auto& m = *options_.measurement;
+    set_name(options_.lit ? "measurement_lit_row" : "measurement_" + m.id);
+    auto style = get_style_context();
+    if (options_.lit) style->add_class("measurement_lit");
+    if (options_.focused) style->add_class("measurement_focused");
+    if (options_.ghosted) set_opacity(0.45);
+
+    auto* events = Gtk::manage(new Gtk::EventBox());
+    events->set_name("measurement_row_" + m.id);
+    auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    if (options_.selecting) {
+        auto* box = Gtk::manage(new Gtk::CheckButton());
+        box->set_name("measurement_select_" + m.id);
+        box->set_active(options_.selected);
+        box->signal_toggled().connect([this, box] {
+            if (options_.onSelect) options_.onSelect(box->get_active());
+        });
+        top->pack_start(*box, false, false);
+    }
+    top->pack_start(*Gtk::manage(new vondi::MeasurementSwatch(
+                        m.color() ? std::optional<std::string>(vondi::MeasurementSwatch::hexOf(*m.color()))
+                                  : std::nullopt,
+                        m.origin, 10)),
+                    false, false);
+    auto* names = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* label = plainLabel(m.label, "measurement_label_" + m.id);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    names->pack_start(*label, false, false);
+    if (const auto origin = measurementOriginLine(m.origin)) {
+        auto* line = plainLabel(*origin, "measurement_origin_" + m.id);
+        line->get_style_context()->add_class("dim-label");
+        names->pack_start(*line, false, false);
+    }
+    top->pack_start(*names, true, true);
+    if (m.disputed) {
+        auto* warning = plainLabel("⚠", "measurement_disputed_" + m.id);
+        warning->get_style_context()->add_class("error");
+        warning->set_tooltip_text(m.disputeReason.value_or("Needs review"));
+        top->pack_start(*warning, false, false);
+    }
+    auto* figure = plainLabel(m.isPlaceholder() ? "to measure" : quantityWithUnit(m.value, m.unit),
+                              "measurement_figure_" + m.id);
+    auto attributes = Pango::AttrList();
+    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
+    attributes.insert(weight);
+    auto features = Pango::Attribute::create_attr_font_features("tnum");
+    attributes.insert(features);
+    figure->set_attributes(attributes);
+    top->pack_start(*figure, false, false);
+    events->add(*top);
+    pack_start(*events, false, false);
+
+    press_ = Gtk::GestureMultiPress::create(*events);
+    press_->signal_released().connect([this](int, double, double) { tapped(); });
+    longPress_ = Gtk::GestureLongPress::create(*events);
+    longPress_->signal_pressed().connect([this](double, double) {
+        press_->reset();
+        longPressed();
+    });
+
+    auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    second->set_halign(Gtk::ALIGN_END);
+    if (m.origin == "mark" && options_.onOpenSource)
+        second->pack_start(*actionButton("Show on drawing", "measurement_show_on_drawing_" + m.id,
+                                         options_.onOpenSource),
+                           false, false);
+    second->pack_start(*Gtk::manage(new MeasurementLinkCountButton(m.id, static_cast<int>(options_.linked.size()),
+                                                                   options_.stagedCount, options_.linksOpen,
+                                                                   [this] {
+                                                                       if (options_.onToggleLinks) options_.onToggleLinks();
+                                                                   })),
+                       false, false);
+    pack_start(*second, false, false);
+    for (const auto& link : options_.linked)
+        if (link.drift && !link.unitMismatch()) pack_start(*driftLine(link), false, false);
+    show_all_children();
+}
+
+MeasurementRow::~MeasurementRow() = default;
+
+void MeasurementRow::tapped() {
+    if (options_.selecting) {
+        if (options_.onSelect) options_.onSelect(!options_.selected);
+    } else if (options_.onToggleLinks) {
+        options_.onToggleLinks();
+    }
+}
+
+void MeasurementRow::longPressed() {
+    if (options_.onSelect) options_.onSelect(!options_.selected);
+}
+
+Gtk::Widget* MeasurementRow::driftLine(const MeasurementLinkedLineItem& link) {
+    const auto& item = *link.item;
+    const std::string& measurementId = options_.measurement->id;
+    const bool locked = item.isLocked.value_or(false);
+    const bool skipped = options_.skipped.contains(item.id);
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    line->set_name("measurement_drift_" + measurementId + "_" + item.id);
+    line->set_margin_start(16);
+    auto* name = plainLabel(item.name.value_or(item.id), "measurement_drift_name");
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    line->pack_start(*name, true, true);
+    auto* reading = Gtk::manage(new MeasurementQuantityReading(item.quantity, item.unit, link.drift,
+                                                               link.unitMismatchReason, link.toMeasureCount,
+                                                               !locked && !skipped));
+    if (locked || skipped) reading->set_opacity(0.45);
+    line->pack_start(*reading, false, false);
+    if (locked) {
+        auto* lock = plainLabel("🔒", "measurement_locked_" + item.id);
+        lock->set_tooltip_text("Locked: the quantity stays as priced.");
+        line->pack_start(*lock, false, false);
+        return line;
+    }
+    const auto owner = options_.skipOwners.find(item.id);
+    if (owner == options_.skipOwners.end() || owner->second.measurementId != measurementId) return line;
+    if (const auto note = skipScopeNote(owner->second.backingCount))
+        line->pack_start(*plainLabel(*note, "measurement_skip_scope_" + item.id), false, false);
+    auto* skip = actionButton(skipped ? "↺" : "⊘", "measurement_skip_" + measurementId + "_" + item.id,
+                              [this, id = item.id, skipped] {
+                                  if (options_.onSkip) options_.onSkip(id, !skipped);
+                              });
+    skip->set_relief(Gtk::RELIEF_NONE);
+    skip->set_tooltip_text(skipped ? "Include in the update" : "Leave out of the update");
+    if (skipped) skip->get_style_context()->add_class("measurement_skip_on");
+    line->pack_start(*skip, false, false);
+    return line;
 }
 
 MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements)

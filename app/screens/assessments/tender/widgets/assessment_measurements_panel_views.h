@@ -10,12 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Gtk {
 class ComboBoxText;
+class GestureLongPress;
+class GestureMultiPress;
 class Menu;
 }
 
@@ -23,6 +27,14 @@ namespace quillory {
 
 struct AssessmentMeasurementListItem;
 struct QuantityDrift;
+struct MeasurementLinkedLineItem;
+
+// For one drifted line item: the row that offers its skip switch, and how many
+// measurements back it.
+struct SkipOwner {
+    std::string measurementId;
+    int backingCount = 0;
+};
 
 // Managed pane messages shown instead of the list.
 Gtk::Widget* measurementEmptyState();
@@ -105,6 +117,44 @@ private:
     bool grows_ = false;
     bool emphasised_ = false;
     std::vector<Gtk::Widget*> tinted_;
+};
+
+struct MeasurementRowOptions {
+    const AssessmentMeasurementListItem* measurement = nullptr;
+    bool lit = false;
+    bool ghosted = false;
+    bool focused = false;
+    std::vector<MeasurementLinkedLineItem> linked;
+    std::map<std::string, SkipOwner> skipOwners;
+    std::set<std::string> skipped;
+    int stagedCount = 0;
+    bool linksOpen = false;
+    bool selecting = false;
+    bool selected = false;
+    std::function<void(bool)> onSelect;
+    std::function<void()> onOpenSource{};
+    std::function<void()> onToggleLinks;
+    std::function<void(const std::string&, bool)> onSkip;
+};
+
+// One measurement: label, origin, figure, its link count and one drift line
+// per drifted line item. A tap selects while selecting, else opens the links;
+// a long press starts a selection.
+class MeasurementRow : public Gtk::Box {
+public:
+    explicit MeasurementRow(MeasurementRowOptions options);
+    ~MeasurementRow() override;
+
+    // What a tap and a long press on the row do.
+    void tapped();
+    void longPressed();
+
+private:
+    Gtk::Widget* driftLine(const MeasurementLinkedLineItem& link);
+
+    MeasurementRowOptions options_;
+    Glib::RefPtr<Gtk::GestureMultiPress> press_;
+    Glib::RefPtr<Gtk::GestureLongPress> longPress_;
 };
 
 // Area, length and count tiles over the listed measurements, and the line of

@@ -5,6 +5,9 @@
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "tender_kit_fixture.h"
 
+#include "vondi_common/models/line_item.h"
+
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -264,6 +267,135 @@ TEST_F(MeasurementPanelViewsTest, LayerHeaderTooltipsMenuAndCallbacks) {
     settle();
     EXPECT_EQ(menuTexts(unlayered->menu()), (std::vector<std::string>{"Show only this layer"}));
     drop(unlayered);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+vondi::LineItemPtr lineItemNamed(std::string id, std::optional<std::string> name, std::optional<double> quantity,
+                                 bool locked = false) {
+    auto item = std::make_shared<vondi::LineItem>(std::move(id));
+    item->name = std::move(name);
+    item->quantity = quantity;
+    item->unit = "m";
+    item->isLocked = locked;
+    return item;
+}
+
+MeasurementLinkedLineItem drifted(vondi::LineItemPtr item, double measured) {
+    MeasurementLinkedLineItem link;
+    link.drift = QuantityDrift{item->quantity, measured, "m"};
+    link.item = std::move(item);
+    return link;
+}
+
+TEST_F(MeasurementPanelViewsTest, RowLinesOriginsAndStates) {
+    start(900, 700);
+    struct Origin {
+        std::optional<std::string> origin;
+        std::optional<std::string> line;
+    };
+    for (const auto& c : std::vector<Origin>{{"read", "From schedule"}, {"stated", "Stated"}, {"derived", "Derived"},
+                                            {"missing", "Drawing mark deleted"}, {"mark", std::nullopt},
+                                            {std::nullopt, std::nullopt}}) {
+        auto m = measured(2.5, "m", "<b> & co");
+        m.id = "m1";
+        m.origin = c.origin;
+        m.disputed = true;
+        auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m, .onOpenSource = [] {}})));
+        settle();
+        EXPECT_EQ(text("measurement_label_m1"), "<b> & co");
+        EXPECT_EQ(text("measurement_figure_m1"), "2.50 m");
+        EXPECT_EQ(find("measurement_origin_m1") ? std::optional<std::string>(text("measurement_origin_m1"))
+                                                : std::nullopt,
+                  c.line);
+        EXPECT_EQ(find("measurement_show_on_drawing_m1") != nullptr, c.origin == "mark");
+        EXPECT_EQ(find("measurement_disputed_m1")->get_tooltip_text(), "Needs review");
+        drop(row);
+    }
+
+    auto m = measured(0, "m");
+    m.id = "m2";
+    m.hasValue = false;
+    auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m, .lit = true, .ghosted = true})));
+    settle();
+    EXPECT_EQ(text("measurement_figure_m2"), "to measure");
+    EXPECT_EQ(row->get_name(), "measurement_lit_row");
+    EXPECT_NEAR(row->get_opacity(), 0.45, 0.01);
+    EXPECT_EQ(find("measurement_show_on_drawing_m2"), nullptr);
+    drop(row);
+}
+
+TEST_F(MeasurementPanelViewsTest, RowDriftLinesSkipAndLock) {
+    start(900, 700);
+    auto m = measured(12.5, "m");
+    m.id = "m1";
+    std::vector<std::pair<std::string, bool>> skips;
+    MeasurementLinkedLineItem matched;
+    matched.item = lineItemNamed("ok", "Agreed", 12.5);
+    MeasurementLinkedLineItem mismatched = drifted(lineItemNamed("bad", "Bad", 1), 12.5);
+    mismatched.drift.reset();
+    mismatched.unitMismatchReason = "why";
+    auto* row = place(Gtk::manage(new MeasurementRow(
+        {.measurement = &m,
+         .linked = {drifted(lineItemNamed("a", "Skirting", 10), 12.5), drifted(lineItemNamed("b", std::nullopt, 10), 8),
+                    drifted(lineItemNamed("c", "Locked", 10, true), 12.5), matched, mismatched},
+         .skipOwners = {{"a", {"m1", 3}}, {"b", {"other", 1}}, {"c", {"m1", 2}}},
+         .skipped = {"b"},
+         .onSkip = [&](const std::string& id, bool skip) { skips.emplace_back(id, skip); }})));
+    settle();
+    EXPECT_NE(find("measurement_drift_m1_a"), nullptr);
+    EXPECT_NE(find("measurement_drift_m1_b"), nullptr);
+    EXPECT_NE(find("measurement_drift_m1_c"), nullptr);
+    EXPECT_EQ(find("measurement_drift_m1_ok"), nullptr);
+    EXPECT_EQ(find("measurement_drift_m1_bad"), nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*row, "b"), nullptr) << "a nameless item shows its id";
+    EXPECT_EQ(text("measurement_skip_scope_a"), "(applies to all 3 marks)");
+    EXPECT_EQ(find("measurement_skip_m1_b"), nullptr) << "only the owner row offers the switch";
+    EXPECT_EQ(find("measurement_skip_m1_c"), nullptr);
+    EXPECT_EQ(find("measurement_locked_c")->get_tooltip_text(), "Locked: the quantity stays as priced.");
+    auto* skip = find("measurement_skip_m1_a");
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->get_tooltip_text(), "Leave out of the update");
+    testing_support::click(*row, "measurement_skip_m1_a");
+    EXPECT_EQ(skips, (std::vector<std::pair<std::string, bool>>{{"a", true}}));
+    drop(row);
+}
+
+TEST_F(MeasurementPanelViewsTest, RowTapsLongPressAndCheckbox) {
+    start(900, 700);
+    auto m = measured(1, "m");
+    m.id = "m1";
+    for (const bool selecting : {false, true}) {
+        std::vector<bool> selects;
+        int toggles = 0;
+        auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m,
+                                                          .selecting = selecting,
+                                                          .selected = true,
+                                                          .onSelect = [&](bool on) { selects.push_back(on); },
+                                                          .onToggleLinks = [&] { ++toggles; }})));
+        layout();
+        testing_support::tap(*find("measurement_label_m1"));
+        settle();
+        EXPECT_EQ(toggles, selecting ? 0 : 1);
+        EXPECT_EQ(selects, selecting ? std::vector<bool>{false} : std::vector<bool>{});
+        row->longPressed();
+        EXPECT_EQ(selects.back(), false);
+        testing_support::click(*row, "measurement_expand_m1");
+        EXPECT_EQ(toggles, selecting ? 1 : 2);
+        if (selecting) {
+            selects.clear();
+            auto* box = dynamic_cast<Gtk::CheckButton*>(find("measurement_select_m1"));
+            ASSERT_NE(box, nullptr);
+            testing_support::tap(*box);
+            settle();
+            EXPECT_EQ(selects, std::vector<bool>{false});
+        }
+        drop(row);
+    }
 }
 
 }  // namespace
