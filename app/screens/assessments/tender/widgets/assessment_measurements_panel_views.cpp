@@ -33,6 +33,16 @@ Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
     return label;
 }
 
+// Figures in the given weight with tabular digits, so columns of them line up.
+void setFigureStyle(Gtk::Label& label, Pango::Weight weight) {
+    auto attributes = Pango::AttrList();
+    auto bold = Pango::Attribute::create_attr_weight(weight);
+    attributes.insert(bold);
+    auto features = Pango::Attribute::create_attr_font_features("tnum");
+    attributes.insert(features);
+    label.set_attributes(attributes);
+}
+
 Gtk::Button* actionButton(const std::string& text, const std::string& name, std::function<void()> onPressed) {
     auto* button = Gtk::manage(new Gtk::Button(text));
     button->set_name(name);
@@ -51,12 +61,7 @@ Gtk::Widget* totalTile(const std::string& caption, const std::vector<std::string
     tile->pack_start(*head, false, false);
     for (const auto& line : lines) {
         auto* figure = plainLabel(line, "measurement_total_line");
-        auto attributes = Pango::AttrList();
-        auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
-        attributes.insert(weight);
-        auto features = Pango::Attribute::create_attr_font_features("tnum");
-        attributes.insert(features);
-        figure->set_attributes(attributes);
+        setFigureStyle(*figure, Pango::WEIGHT_BOLD);
         tile->pack_start(*figure, false, false);
     }
     if (more) tile->pack_start(*more, false, false);
@@ -316,12 +321,7 @@ MeasurementRow::MeasurementRow(MeasurementRowOptions options)
     }
     auto* figure = plainLabel(m.isPlaceholder() ? "to measure" : quantityWithUnit(m.value, m.unit),
                               "measurement_figure_" + m.id);
-    auto attributes = Pango::AttrList();
-    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
-    attributes.insert(weight);
-    auto features = Pango::Attribute::create_attr_font_features("tnum");
-    attributes.insert(features);
-    figure->set_attributes(attributes);
+    setFigureStyle(*figure, Pango::WEIGHT_SEMIBOLD);
     top->pack_start(*figure, false, false);
     events->add(*top);
     pack_start(*events, false, false);

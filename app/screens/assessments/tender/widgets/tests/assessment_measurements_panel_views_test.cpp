@@ -3,6 +3,7 @@
 #include "app/services/api/assessment_measurements_api.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
+#include "measurement_records_fixture.h"
 #include "tender_kit_fixture.h"
 
 #include "vondi_common/models/line_item.h"
@@ -17,14 +18,7 @@ namespace {
 
 using namespace quillory;
 
-AssessmentMeasurementListItem measured(double value, std::string unit, std::string label = "x") {
-    AssessmentMeasurementListItem m;
-    m.value = value;
-    m.hasValue = true;
-    m.unit = std::move(unit);
-    m.label = std::move(label);
-    return m;
-}
+using measurement_records_testing::measured;
 
 class MeasurementPanelViewsTest : public TenderKitTest {
 protected:

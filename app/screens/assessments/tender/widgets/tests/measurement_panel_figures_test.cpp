@@ -3,20 +3,15 @@
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "app/services/api/assessment_measurements_api.h"
 
+#include "measurement_records_fixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillory;
 
 namespace {
 
-AssessmentMeasurementListItem measured(double value, std::string unit, std::string label = "x") {
-    AssessmentMeasurementListItem m;
-    m.value = value;
-    m.hasValue = true;
-    m.unit = std::move(unit);
-    m.label = std::move(label);
-    return m;
-}
+using measurement_records_testing::measured;
 
 AssessmentMeasurementListItem placeholder(std::string unit) {
     auto m = measured(0, std::move(unit));
