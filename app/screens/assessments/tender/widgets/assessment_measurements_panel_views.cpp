@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
 
+#include "app/models/measurement_batch.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
@@ -401,6 +402,94 @@ Gtk::Widget* MeasurementRow::driftLine(const MeasurementLinkedLineItem& link) {
     if (skipped) skip->get_style_context()->add_class("measurement_skip_on");
     line->pack_start(*skip, false, false);
     return line;
+}
+
+MeasurementLinksSection::MeasurementLinksSection(MeasurementLinksSectionOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), options_(std::move(options)) {
+    set_name("measurement_links_" + options_.measurementId);
+    set_margin_start(16);
+    std::vector<const MeasurementBatchChange*> pending;
+    for (const auto& change : options_.stagedChanges)
+        if (change.kind == MeasurementBatchChangeKind::link) pending.push_back(&change);
+    if (options_.linked.empty() && pending.empty())
+        pack_start(*plainLabel("This measurement feeds no line items yet.", "measurement_links_none"), false, false);
+    for (const auto& link : options_.linked) pack_start(*linkedTile(link), false, false);
+    for (const auto* change : pending) pack_start(*pendingTile(*change), false, false);
+    auto* link = actionButton("🔗 Link line item", "measurement_link_" + options_.measurementId, [this] {
+        if (options_.onLinkLineItem) options_.onLinkLineItem();
+    });
+    link->set_relief(Gtk::RELIEF_NONE);
+    link->set_halign(Gtk::ALIGN_START);
+    pack_start(*link, false, false);
+    show_all_children();
+}
+
+MeasurementLinksSection::~MeasurementLinksSection() = default;
+
+Gtk::Widget* MeasurementLinksSection::stagedChip(const std::string& label, const std::string& key,
+                                                 const std::string& styleClass) {
+    auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+    chip->set_name("measurement_staged_chip");
+    chip->get_style_context()->add_class("frame");
+    chip->get_style_context()->add_class(styleClass);
+    chip->pack_start(*plainLabel(label, "measurement_staged_chip_label"), false, false);
+    auto* withdraw = actionButton("✕", "measurement_withdraw_" + key, [this, key] {
+        if (options_.onWithdraw) options_.onWithdraw(key);
+    });
+    withdraw->set_relief(Gtk::RELIEF_NONE);
+    withdraw->set_tooltip_text("Withdraw");
+    chip->pack_start(*withdraw, false, false);
+    return chip;
+}
+
+Gtk::Widget* MeasurementLinksSection::linkedTile(const MeasurementLinkedLineItem& link) {
+    const auto& item = *link.item;
+    auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    tile->set_name("measurement_tile_" + options_.measurementId + "_" + item.id);
+    auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    auto* name = actionButton(item.name.value_or(item.id), "measurement_tile_name_" + item.id, [this, id = item.id] {
+        if (options_.onOpenLineItem) options_.onOpenLineItem(id);
+    });
+    name->set_relief(Gtk::RELIEF_NONE);
+    head->pack_start(*name, true, true);
+    const MeasurementBatchChange* unlink = nullptr;
+    for (const auto& change : options_.stagedChanges)
+        if (change.kind == MeasurementBatchChangeKind::unlink && change.lineItemId == item.id) unlink = &change;
+    if (unlink) {
+        head->pack_start(*stagedChip("Unlinks on update", unlink->key(), "measurement_chip_error"), false, false);
+    } else {
+        auto* button = actionButton("⛓", "measurement_unlink_" + options_.measurementId + "_" + item.id,
+                                    [this, link] {
+                                        if (options_.onUnlink) options_.onUnlink(link);
+                                    });
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text("Unlink from this measurement");
+        head->pack_start(*button, false, false);
+    }
+    tile->pack_start(*head, false, false);
+    auto* reading = Gtk::manage(new MeasurementQuantityReading(item.quantity, item.unit, link.drift,
+                                                               link.unitMismatchReason, link.toMeasureCount, false));
+    reading->set_halign(Gtk::ALIGN_END);
+    tile->pack_start(*reading, false, false);
+    for (const auto& row : link.materialRows) {
+        auto* line = plainLabel("▪ " + row->name.value_or(row->id) + "  " + quantityWithUnit(row->quantity, row->unit),
+                                "measurement_material_" + row->id);
+        line->set_margin_start(16);
+        tile->pack_start(*line, false, false);
+    }
+    return tile;
+}
+
+Gtk::Widget* MeasurementLinksSection::pendingTile(const MeasurementBatchChange& change) {
+    const auto key = change.key();
+    auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    tile->set_name("measurement_pending_" + key);
+    tile->pack_start(*plainLabel("🔗", "measurement_pending_icon"), false, false);
+    auto* name = plainLabel(change.lineItemName, "measurement_pending_name");
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    tile->pack_start(*name, true, true);
+    tile->pack_start(*stagedChip("Links on update", key, "measurement_chip_staged"), false, false);
+    return tile;
 }
 
 MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements)

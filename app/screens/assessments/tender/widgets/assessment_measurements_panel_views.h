@@ -28,6 +28,8 @@ namespace quillory {
 struct AssessmentMeasurementListItem;
 struct QuantityDrift;
 struct MeasurementLinkedLineItem;
+struct MeasurementBatchChange;
+enum class MeasurementBatchChangeKind;
 
 // For one drifted line item: the row that offers its skip switch, and how many
 // measurements back it.
@@ -155,6 +157,32 @@ private:
     MeasurementRowOptions options_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;
     Glib::RefPtr<Gtk::GestureLongPress> longPress_;
+};
+
+struct MeasurementLinksSectionOptions {
+    std::string measurementId;
+    std::vector<MeasurementLinkedLineItem> linked;
+    // The staged link and unlink changes of this measurement.
+    std::vector<MeasurementBatchChange> stagedChanges;
+    std::function<void(const MeasurementLinkedLineItem&)> onUnlink;
+    std::function<void(const std::string&)> onWithdraw;
+    std::function<void()> onLinkLineItem;
+    std::function<void(const std::string&)> onOpenLineItem;
+};
+
+// Under an open row: a tile per linked line item (an unlink, or the staged
+// unlink's chip), a tile per staged link, and "Link line item".
+class MeasurementLinksSection : public Gtk::Box {
+public:
+    explicit MeasurementLinksSection(MeasurementLinksSectionOptions options);
+    ~MeasurementLinksSection() override;
+
+private:
+    Gtk::Widget* linkedTile(const MeasurementLinkedLineItem& link);
+    Gtk::Widget* pendingTile(const MeasurementBatchChange& change);
+    Gtk::Widget* stagedChip(const std::string& label, const std::string& key, const std::string& styleClass);
+
+    MeasurementLinksSectionOptions options_;
 };
 
 // Area, length and count tiles over the listed measurements, and the line of

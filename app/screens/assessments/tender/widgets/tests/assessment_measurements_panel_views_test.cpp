@@ -1,5 +1,6 @@
 // The measurements panel's pane messages, link count button and totals footer.
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
+#include "app/models/measurement_batch.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
@@ -389,6 +390,69 @@ TEST_F(MeasurementPanelViewsTest, RowTapsLongPressAndCheckbox) {
             EXPECT_EQ(selects, std::vector<bool>{false});
         }
         drop(row);
+    }
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
+    start(900, 700);
+    auto* none = place(Gtk::manage(new MeasurementLinksSection({.measurementId = "m1"})));
+    settle();
+    EXPECT_EQ(text("measurement_links_none"), "This measurement feeds no line items yet.");
+    drop(none);
+
+    auto item = lineItemNamed("li", "Skirting", 10);
+    auto material = lineItemNamed("mat", "Timber", 2.5);
+    material->unit = " lm ";
+    auto bare = lineItemNamed("bare", std::nullopt, std::nullopt);
+    bare->unit.reset();
+    MeasurementLinkedLineItem link = drifted(item, 12.5);
+    link.materialRows = {material, bare};
+    MeasurementBatchChange unlink{.kind = MeasurementBatchChangeKind::unlink, .measurementId = "m1", .lineItemId = "li"};
+    MeasurementBatchChange pending{
+        .kind = MeasurementBatchChangeKind::link, .measurementId = "m1", .lineItemId = "new", .lineItemName = "Paint"};
+    for (const bool staged : {false, true}) {
+        std::vector<std::string> unlinked, withdrawn, opened;
+        int linking = 0;
+        std::vector<MeasurementBatchChange> changes = {pending};
+        if (staged) changes.push_back(unlink);
+        auto* section = place(Gtk::manage(new MeasurementLinksSection(
+            {.measurementId = "m1",
+             .linked = {link},
+             .stagedChanges = changes,
+             .onUnlink = [&](const MeasurementLinkedLineItem& l) { unlinked.push_back(l.item->id); },
+             .onWithdraw = [&](const std::string& key) { withdrawn.push_back(key); },
+             .onLinkLineItem = [&] { ++linking; },
+             .onOpenLineItem = [&](const std::string& id) { opened.push_back(id); }})));
+        settle();
+        EXPECT_EQ(find("measurement_links_none"), nullptr);
+        EXPECT_EQ(text("measurement_material_mat"), "▪ Timber  2.50  lm");
+        EXPECT_EQ(text("measurement_material_bare"), "▪ bare  —");
+        EXPECT_EQ(text("measurement_pending_name"), "Paint");
+        ASSERT_NE(find("measurement_pending_link:m1:new"), nullptr);
+        EXPECT_NE(testing_support::findLabelByText(*section, "Links on update"), nullptr);
+        EXPECT_EQ(find("measurement_unlink_m1_li") == nullptr, staged);
+        EXPECT_EQ(testing_support::findLabelByText(*section, "Unlinks on update") != nullptr, staged);
+        if (staged) {
+            testing_support::click(*section, "measurement_withdraw_unlink:m1:li");
+        } else {
+            EXPECT_EQ(find("measurement_unlink_m1_li")->get_tooltip_text(), "Unlink from this measurement");
+            testing_support::click(*section, "measurement_unlink_m1_li");
+        }
+        testing_support::click(*section, "measurement_withdraw_link:m1:new");
+        testing_support::click(*section, "measurement_link_m1");
+        testing_support::click(*section, "measurement_tile_name_li");
+        EXPECT_EQ(unlinked, staged ? std::vector<std::string>{} : std::vector<std::string>{"li"});
+        EXPECT_EQ(withdrawn, staged ? (std::vector<std::string>{"unlink:m1:li", "link:m1:new"})
+                                    : std::vector<std::string>{"link:m1:new"});
+        EXPECT_EQ(linking, 1);
+        EXPECT_EQ(opened, std::vector<std::string>{"li"});
+        drop(section);
     }
 }
 
