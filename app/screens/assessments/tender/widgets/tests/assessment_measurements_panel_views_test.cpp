@@ -458,3 +458,23 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(MeasurementPanelViewsTest, CountBreakdownDialogListsEveryKindSorted) {
+    start(1000, 700);
+    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(
+        {measured(1, "ea", "wall"), measured(1, "ea", "Basin"), measured(1, "ea", "apron"), measured(1, "ea", "Zed"),
+         measured(2.5, "ea", "door")})));
+    layout();
+    testing_support::click(*footer, "measurement_count_breakdown");
+    layout();
+    EXPECT_NE(testing_support::findLabelByText(*window, "Counts by kind"), nullptr);
+    EXPECT_EQ(labelsUnder(*window, "measurement_count_kind"),
+              (std::vector<std::string>{"apron", "Basin", "door", "wall", "Zed"}));
+    EXPECT_EQ(labelsUnder(*window, "measurement_count_total"), (std::vector<std::string>{"1", "1", "2.50", "1", "1"}));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
