@@ -85,6 +85,21 @@ TEST_F(EditTextDialogTest, RewriteSendsTheTrimmedTextAndReplacesTheField) {
     EXPECT_EQ(text("edit_text_rewrite_label"), "Rewrite by AI");
 }
 
+// A dismissal (Escape or a tap outside) still closes while a rewrite runs; the late answer is dropped.
+TEST_F(EditTextDialogTest, ADismissalMidRewriteDropsTheLateAnswer) {
+    backend.on("POST", "/go-api/ai/rewrite", Reply::never());
+    open("Edit Description", "Draft");
+    press("edit_text_rewrite");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    layer->closeTop();
+    settleUi();
+    EXPECT_FALSE(isOpen());
+    backend.releasePending(Reply::json(200, Json::object({{"rewrittenText", "Late"}})));
+    settleUi();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(exists("edit_text_field"));
+}
+
 TEST_F(EditTextDialogTest, BlankTextIsNotSentAndFailuresLeaveTheText) {
     open("Edit Description", "   ");
     press("edit_text_rewrite");
