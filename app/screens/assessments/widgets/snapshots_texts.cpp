@@ -3,7 +3,6 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 
-#include <algorithm>
 
 namespace quillory::snapshots {
 
@@ -14,11 +13,11 @@ int pageCount(std::int64_t total, int pageSize) {
 
 bool showsPaging(std::int64_t total, int pageSize) { return total > pageSize; }
 
-std::string countText(std::int64_t total, int page, bool loading, int pageSize) {
+std::string countText(std::int64_t total, int page, std::size_t rowsOnPage, bool loading, int pageSize) {
     if (loading) return "Loading...";
     if (!showsPaging(total, pageSize)) return std::to_string(total) + (total == 1 ? " snapshot" : " snapshots");
     const std::int64_t first = static_cast<std::int64_t>(page) * pageSize + 1;
-    const std::int64_t last = std::min<std::int64_t>(first + pageSize - 1, total);
+    const std::int64_t last = first - 1 + static_cast<std::int64_t>(rowsOnPage);
     return std::to_string(first) + "\u2013" + std::to_string(last) + " of " + std::to_string(total) + " snapshots";
 }
 

@@ -17,7 +17,7 @@ int pageCount(std::int64_t total, int pageSize = kPageSize);
 // Whether the paging row shows at all.
 bool showsPaging(std::int64_t total, int pageSize = kPageSize);
 // "Loading...", "1 snapshot", "10 snapshots", or "1–10 of 11 snapshots" once there are pages.
-std::string countText(std::int64_t total, int page, bool loading, int pageSize = kPageSize);
+std::string countText(std::int64_t total, int page, std::size_t rowsOnPage, bool loading, int pageSize = kPageSize);
 // "Page 1 of 2"; page counts from 0.
 std::string pageText(int page, std::int64_t total, int pageSize = kPageSize);
 // The page shown after deleting one of rowsOnPage rows of page: the page before when it empties.

@@ -11,22 +11,23 @@ TEST(SnapshotTexts, CountAndPaging) {
     const struct {
         std::int64_t total;
         int page;
+        std::size_t rows;
         bool loading;
         const char* count;
         bool paging;
         const char* pageLine;
     } cases[] = {
-        {5, 0, true, "Loading...", false, "Page 1 of 1"},
-        {0, 0, false, "0 snapshots", false, "Page 1 of 1"},
-        {1, 0, false, "1 snapshot", false, "Page 1 of 1"},
-        {10, 0, false, "10 snapshots", false, "Page 1 of 1"},
-        {11, 0, false, "1\u201310 of 11 snapshots", true, "Page 1 of 2"},
-        {11, 1, false, "11\u201311 of 11 snapshots", true, "Page 2 of 2"},
-        {25, 2, false, "21\u201325 of 25 snapshots", true, "Page 3 of 3"},
+        {5, 0, 5, true, "Loading...", false, "Page 1 of 1"},
+        {0, 0, 0, false, "0 snapshots", false, "Page 1 of 1"},
+        {1, 0, 1, false, "1 snapshot", false, "Page 1 of 1"},
+        {10, 0, 10, false, "10 snapshots", false, "Page 1 of 1"},
+        {11, 0, 10, false, "1\u201310 of 11 snapshots", true, "Page 1 of 2"},
+        {11, 1, 1, false, "11\u201311 of 11 snapshots", true, "Page 2 of 2"},
+        {25, 2, 5, false, "21\u201325 of 25 snapshots", true, "Page 3 of 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(countText(c.total, c.page, c.loading), c.count);
+        EXPECT_EQ(countText(c.total, c.page, c.rows, c.loading), c.count);
         EXPECT_EQ(showsPaging(c.total), c.paging);
         EXPECT_EQ(pageText(c.page, c.total), c.pageLine);
     }
