@@ -1,0 +1,173 @@
+#include "app/screens/assessments/widgets/snapshots_dialog.h"
+
+#include "app/core/build_context_extensions.h"
+#include "app/screens/assessments/widgets/line_items/line_item_dialog_parts.h"
+#include "app/screens/assessments/widgets/snapshots_texts.h"
+#include "app/services/providers/snapshot_controller.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/project_management/api/assessments_api.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <gtkmm.h>
+
+#include <exception>
+#include <utility>
+
+namespace quillory {
+
+SnapshotsDialog::SnapshotsDialog(engine::Ref ref, SnapshotsDialogInputs inputs, std::function<void()> close,
+                                 bool narrow)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 12), inputs_(std::move(inputs)), close_(std::move(close)) {
+    set_name("snapshots_dialog");
+    if (!narrow) set_size_request(500, -1);
+    auto* title = Gtk::manage(new Gtk::Label("Snapshots"));
+    title->set_name("snapshots_title");
+    title->set_xalign(0);
+    pack_start(*title, false, false);
+    count_ = Gtk::manage(new Gtk::Label());
+    count_->set_name("snapshots_count");
+    count_->set_xalign(0);
+    pack_start(*count_, false, false);
+
+    create_ = Gtk::manage(new Gtk::Button());
+    create_->set_name("snapshots_create");
+    auto* createBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    createSpinner_ = Gtk::manage(new Gtk::Spinner());
+    createSpinner_->set_name("snapshots_create_spinner");
+    createSpinner_->set_size_request(16, 16);
+    createSpinner_->set_no_show_all(true);
+    createLabel_ = Gtk::manage(new Gtk::Label("Create Snapshot"));
+    createLabel_->set_no_show_all(true);
+    createBox->pack_start(*createSpinner_, false, false);
+    createBox->pack_start(*createLabel_, false, false);
+    create_->add(*createBox);
+    create_->signal_clicked().connect([this] { spawn(createSnapshot()); });
+    pack_start(*create_, false, false);
+
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(narrow ? 10000 : 380);
+    list_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    list_->set_name("snapshots_list");
+    scroller->add(*list_);
+    pack_start(*scroller, true, true);
+
+    empty_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    empty_->set_name("snapshots_empty");
+    empty_->set_no_show_all(true);
+    auto* emptyTitle = Gtk::manage(new Gtk::Label("No snapshots yet"));
+    auto* emptyText = Gtk::manage(new Gtk::Label("Create a snapshot to save the current state of this assessment."));
+    emptyText->set_line_wrap(true);
+    empty_->pack_start(*emptyTitle, false, false);
+    empty_->pack_start(*emptyText, false, false);
+    emptyTitle->show();
+    emptyText->show();
+    pack_start(*empty_, false, false);
+
+    paging_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    paging_->set_name("snapshots_paging");
+    paging_->set_halign(Gtk::ALIGN_CENTER);
+    paging_->set_no_show_all(true);
+    previous_ = Gtk::manage(new Gtk::Button());
+    previous_->set_name("snapshots_previous");
+    previous_->set_image_from_icon_name("go-previous-symbolic");
+    next_ = Gtk::manage(new Gtk::Button());
+    next_->set_name("snapshots_next");
+    next_->set_image_from_icon_name("go-next-symbolic");
+    pageLabel_ = Gtk::manage(new Gtk::Label());
+    pageLabel_->set_name("snapshots_page");
+    paging_->pack_start(*previous_, false, false);
+    paging_->pack_start(*pageLabel_, false, false);
+    paging_->pack_start(*next_, false, false);
+    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{previous_, pageLabel_, next_}) w->show_all();
+    previous_->signal_clicked().connect([this] { spawn(loadPage(currentPage_ - 1)); });
+    next_->signal_clicked().connect([this] { spawn(loadPage(currentPage_ + 1)); });
+    pack_start(*paging_, false, false);
+
+    if (!narrow) {
+        auto* footer = Gtk::manage(new Gtk::Button("Close"));
+        footer->set_name("snapshots_close");
+        footer->set_halign(Gtk::ALIGN_END);
+        footer->signal_clicked().connect([this] { close_(); });
+        pack_start(*footer, false, false);
+    }
+    refresh();
+}
+
+void SnapshotsDialog::show(Gtk::Widget& context, engine::Ref ref, SnapshotsDialogInputs inputs) {
+    dialog_parts::openDialog(context, "snapshots", [&](std::function<void()> close, bool narrow) -> Gtk::Widget* {
+        return Gtk::manage(new SnapshotsDialog(std::move(ref), std::move(inputs), std::move(close), narrow));
+    });
+}
+
+void SnapshotsDialog::onMount() { spawn(loadPage(0)); }
+
+engine::Future<void> SnapshotsDialog::loadPage(int page) {
+    loading_ = true;
+    refresh();
+    try {
+        auto http = co_await ref().read(vondi::httpClientProvider.future());
+        auto result = co_await vondi::AssessmentsApi(http).listSnapshots(
+            inputs_.assessment->id, static_cast<std::int64_t>(page) * snapshots::kPageSize, snapshots::kPageSize);
+        // Only reached while the dialog is open: its task scope ends with it.
+        snapshots_ = std::move(result.snapshots);
+        totalCount_ = result.totalCount;
+        currentPage_ = page;
+    } catch (...) {
+        // The previous page stays; nothing is shown.
+    }
+    loading_ = false;
+    refresh();
+}
+
+engine::Future<void> SnapshotsDialog::createSnapshot() {
+    if (creating_) co_return;
+    creating_ = true;
+    refresh();
+    try {
+        auto controller = ref().read(snapshotControllerProvider.notifier());
+        co_await controller->createSnapshot(inputs_.assessment->id);
+        if (inputs_.onSnapshotCreated) inputs_.onSnapshotCreated();
+        co_await loadPage(0);
+        BuildContextExtensions::showSuccessToast(*this, "Snapshot created");
+    } catch (...) {
+        BuildContextExtensions::showErrorToast(*this,
+                                               "Failed to create snapshot: " + vondi::errorText(std::current_exception()));
+    }
+    creating_ = false;
+    refresh();
+}
+
+void SnapshotsDialog::refresh() {
+    count_->set_text(snapshots::countText(totalCount_, currentPage_, snapshots_.size(), loading_));
+    create_->set_sensitive(!creating_);
+    createSpinner_->set_visible(creating_);
+    if (creating_) createSpinner_->start(); else createSpinner_->stop();
+    createLabel_->set_visible(!creating_);
+
+    for (Gtk::Widget* child : list_->get_children()) list_->remove(*child), delete child;
+    for (const auto& snapshot : snapshots_) {
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        row->set_name("snapshot_row");
+        auto* name = Gtk::manage(new Gtk::Label(snapshots::displayName(snapshot->name)));
+        name->set_name("snapshot_name");
+        name->set_xalign(0);
+        auto* date = Gtk::manage(new Gtk::Label(snapshots::dateText(snapshot->createdAt)));
+        date->set_name("snapshot_date");
+        date->set_xalign(0);
+        row->pack_start(*name, false, false);
+        row->pack_start(*date, false, false);
+        list_->pack_start(*row, false, false);
+        row->show_all();
+    }
+    empty_->set_visible(!loading_ && totalCount_ == 0);
+    const bool paged = snapshots::showsPaging(totalCount_);
+    paging_->set_visible(paged);
+    pageLabel_->set_text(snapshots::pageText(currentPage_, totalCount_));
+    previous_->set_sensitive(currentPage_ >= 1);
+    next_->set_sensitive(currentPage_ < snapshots::pageCount(totalCount_) - 1);
+}
+
+}  // namespace quillory
