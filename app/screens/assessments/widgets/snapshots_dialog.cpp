@@ -7,7 +7,9 @@
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/project_management/api/assessments_api.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <gtkmm.h>
 
@@ -140,6 +142,32 @@ engine::Future<void> SnapshotsDialog::createSnapshot() {
     refresh();
 }
 
+engine::Future<void> SnapshotsDialog::deleteSnapshot(vondi::AssessmentPtr snapshot) {
+    if (busySnapshotId_) co_return;
+    const bool yes = co_await vondi::showOverlayConfirmation(
+        *this, {.title = "Delete Snapshot", .message = snapshots::deleteQuestion(snapshot->name), .icon = "delete",
+                .confirmLabel = "Delete"});
+    if (!yes || busySnapshotId_) co_return;
+    busySnapshotId_ = snapshot->id;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        auto http = co_await ref().read(vondi::httpClientProvider.future());
+        co_await vondi::AssessmentsApi(http).deleteSnapshot(inputs_.assessment->id, snapshot->id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busySnapshotId_.reset();
+    if (failure) {
+        vondi::logError("Failed to delete snapshot " + snapshot->id + ": " + vondi::errorText(failure));
+        refresh();
+        BuildContextExtensions::showErrorToast(*this, "Failed to delete snapshot: " + vondi::errorText(failure));
+        co_return;
+    }
+    co_await loadPage(snapshots::pageAfterDelete(currentPage_, snapshots_.size()));
+    BuildContextExtensions::showSuccessToast(*this, "Snapshot deleted");
+}
+
 void SnapshotsDialog::refresh() {
     count_->set_text(snapshots::countText(totalCount_, currentPage_, snapshots_.size(), loading_));
     create_->set_sensitive(!creating_);
@@ -157,8 +185,23 @@ void SnapshotsDialog::refresh() {
         auto* date = Gtk::manage(new Gtk::Label(snapshots::dateText(snapshot->createdAt)));
         date->set_name("snapshot_date");
         date->set_xalign(0);
-        row->pack_start(*name, false, false);
-        row->pack_start(*date, false, false);
+        auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        texts->pack_start(*name, false, false);
+        texts->pack_start(*date, false, false);
+        row->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
+        row->pack_start(*texts, true, true);
+        const bool busy = busySnapshotId_ == snapshot->id;
+        if (busy) {
+            auto* spinner = Gtk::manage(new Gtk::Spinner());
+            spinner->set_name("snapshot_busy");
+            spinner->start();
+            row->pack_start(*spinner, false, false);
+        }
+        auto* remove = Gtk::manage(new Gtk::Button("Delete"));
+        remove->set_name("snapshot_delete");
+        remove->set_sensitive(!busySnapshotId_);
+        remove->signal_clicked().connect([this, snapshot] { spawn(deleteSnapshot(snapshot)); });
+        row->pack_start(*remove, false, false);
         list_->pack_start(*row, false, false);
         row->show_all();
     }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Gtk {
@@ -37,12 +39,14 @@ public:
 private:
     void onMount() override;
     engine::Future<void> createSnapshot();
+    engine::Future<void> deleteSnapshot(vondi::AssessmentPtr snapshot);
     void refresh();
 
     SnapshotsDialogInputs inputs_;
     std::function<void()> close_;
     bool creating_ = false;
     bool loading_ = true;
+    std::optional<std::string> busySnapshotId_;
     std::vector<vondi::AssessmentPtr> snapshots_;
     std::int64_t totalCount_ = 0;
     int currentPage_ = 0;

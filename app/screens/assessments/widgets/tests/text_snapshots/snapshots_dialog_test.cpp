@@ -118,5 +118,41 @@ TEST_F(SnapshotsDialogTest, CreateRunsTheCallbackReloadsAndReports) {
     EXPECT_TRUE(loggedStartingWith("User-visible error: Failed to create snapshot: ApiError: Snapshot creation returned no UID"));
 }
 
+TEST_F(SnapshotsDialogTest, DeletingTheOnlyRowOfPageTwoGoesBackAPage) {
+    backend.onSequence("GET", "/go-api/assessments/a1/snapshots",
+                       {Reply::json(200, page(0, 10, 11)), Reply::json(200, page(10, 1, 11)),
+                        Reply::json(200, page(0, 10, 10))});
+    backend.on("DELETE", "/go-api/assessments/a1/snapshots/s10", Reply::never());
+    open();
+    press("snapshots_next");
+    ASSERT_TRUE(pumpUntil([&] { return text("snapshots_page") == "Page 2 of 2"; }));
+    press("snapshot_delete");
+    EXPECT_EQ(text("overlay_confirmation_message").find("Delete \"Snap 10\"?"), 0u);
+    press("overlay_confirmation_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    EXPECT_TRUE(exists("snapshot_busy"));
+    EXPECT_FALSE(sensitive("snapshot_delete"));
+    backend.releasePending(Reply::empty(204));
+    ASSERT_TRUE(pumpUntil([&] { return queries().size() == 3 && text("snapshots_count") == "10 snapshots"; }));
+    EXPECT_EQ(queries().back(), "first=10&offset=0");
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"Snapshot deleted"});
+}
+
+TEST_F(SnapshotsDialogTest, ACancelledOrFailedDeleteKeepsTheRow) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
+    backend.on("DELETE", "/go-api/assessments/a1/snapshots/s0", Reply::json(403, Json::object({{"error", "No"}})));
+    open();
+    press("snapshot_delete");
+    press("overlay_confirmation_cancel");
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/go-api/assessments/a1/snapshots/s0").empty());
+    press("snapshot_delete");
+    press("overlay_confirmation_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return loggedStartingWith("Failed to delete snapshot s0: "); }));
+    EXPECT_TRUE(loggedStartingWith("User-visible error: Failed to delete snapshot: "));
+    EXPECT_EQ(text("snapshot_name"), "Snap 0");
+    EXPECT_TRUE(sensitive("snapshot_delete"));
+    EXPECT_EQ(queries().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quillory::dialog_testing
