@@ -168,6 +168,33 @@ engine::Future<void> SnapshotsDialog::deleteSnapshot(vondi::AssessmentPtr snapsh
     BuildContextExtensions::showSuccessToast(*this, "Snapshot deleted");
 }
 
+engine::Future<void> SnapshotsDialog::restoreFromSnapshot(vondi::AssessmentPtr snapshot) {
+    if (restoring_) co_return;
+    const bool yes = co_await vondi::showOverlayConfirmation(
+        *this, {.title = "Restore from Snapshot",
+                .message = "Restore assessment to this snapshot? A backup of the current state will be created "
+                           "automatically.",
+                .icon = "restore",
+                .confirmLabel = "Restore"});
+    if (!yes || restoring_) co_return;
+    restoring_ = true;
+    refresh();
+    try {
+        auto controller = ref().read(snapshotControllerProvider.notifier());
+        co_await controller->restoreFromSnapshot(inputs_.assessment->id, snapshot->id);
+    } catch (...) {
+        restoring_ = false;
+        refresh();
+        BuildContextExtensions::showErrorToast(*this, "Failed to restore: " + vondi::errorText(std::current_exception()));
+        co_return;
+    }
+    if (inputs_.onRestored) inputs_.onRestored();
+    // The toast is shown before closing: the dialog and its coroutine end with the close.
+    auto close = close_;
+    BuildContextExtensions::showSuccessToast(*this, "Assessment restored from snapshot");
+    close();
+}
+
 void SnapshotsDialog::refresh() {
     count_->set_text(snapshots::countText(totalCount_, currentPage_, snapshots_.size(), loading_));
     create_->set_sensitive(!creating_);
@@ -197,6 +224,11 @@ void SnapshotsDialog::refresh() {
             spinner->start();
             row->pack_start(*spinner, false, false);
         }
+        auto* restore = Gtk::manage(new Gtk::Button("Restore"));
+        restore->set_name("snapshot_restore");
+        restore->set_sensitive(!busySnapshotId_ && !restoring_);
+        restore->signal_clicked().connect([this, snapshot] { spawn(restoreFromSnapshot(snapshot)); });
+        row->pack_start(*restore, false, false);
         auto* remove = Gtk::manage(new Gtk::Button("Delete"));
         remove->set_name("snapshot_delete");
         remove->set_sensitive(!busySnapshotId_);

@@ -40,11 +40,13 @@ private:
     void onMount() override;
     engine::Future<void> createSnapshot();
     engine::Future<void> deleteSnapshot(vondi::AssessmentPtr snapshot);
+    engine::Future<void> restoreFromSnapshot(vondi::AssessmentPtr snapshot);
     void refresh();
 
     SnapshotsDialogInputs inputs_;
     std::function<void()> close_;
     bool creating_ = false;
+    bool restoring_ = false;
     bool loading_ = true;
     std::optional<std::string> busySnapshotId_;
     std::vector<vondi::AssessmentPtr> snapshots_;

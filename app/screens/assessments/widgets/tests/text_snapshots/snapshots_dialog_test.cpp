@@ -24,13 +24,14 @@ Json page(int from, int count, std::optional<int> total) {
 class SnapshotsDialogTest : public DialogTest {
 protected:
     int created = 0;
+    int restored = 0;
 
     void open(const std::string& id = "a1") {
         openWindow();
         auto assessment = std::make_shared<vondi::Assessment>();
         assessment->id = id;
         SnapshotsDialog::show(*content, screenRef(),
-                              {.assessment = assessment, .onSnapshotCreated = [this] { ++created; }, .onRestored = [] {}});
+                              {.assessment = assessment, .onSnapshotCreated = [this] { ++created; }, .onRestored = [this] { ++restored; }});
         ASSERT_TRUE(pumpUntil([&] { return exists("snapshots_count") && text("snapshots_count") != "Loading..."; }));
     }
     bool visible(const std::string& name) { return named<Gtk::Widget>(name).get_visible(); }
@@ -152,6 +153,45 @@ TEST_F(SnapshotsDialogTest, ACancelledOrFailedDeleteKeepsTheRow) {
     EXPECT_EQ(text("snapshot_name"), "Snap 0");
     EXPECT_TRUE(sensitive("snapshot_delete"));
     EXPECT_EQ(queries().size(), 1u);
+}
+
+TEST_F(SnapshotsDialogTest, RestoreClosesOnSuccessAndStaysOpenOnFailure) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 2, 2)));
+    backend.onSequence("POST", "/go-api/assessments/a1/restore/s0",
+                       {Reply::json(200, Json::object({{"data", Json::object()}})), Reply::never()});
+    open();
+    press("snapshot_restore");
+    EXPECT_EQ(text("overlay_confirmation_title"), "Restore from Snapshot");
+    press("overlay_confirmation_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return loggedStartingWith("User-visible error: Failed to restore: "); }));
+    EXPECT_EQ(restored, 0);
+    ASSERT_TRUE(exists("snapshots_dialog"));
+    EXPECT_TRUE(sensitive("snapshot_restore"));
+
+    press("snapshot_restore");
+    press("overlay_confirmation_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    for (auto* w : findAllByName(*window, "snapshot_restore")) EXPECT_FALSE(w->get_sensitive());
+    backend.releasePending(Reply::json(200, Json::object({{"data", Json::object({{"backupSnapshotUID", "b1"}})}})));
+    ASSERT_TRUE(pumpUntil([&] { return !exists("snapshots_dialog"); }));
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(loggedStartingWith("User-visible error: Failed to restore: ApiError: Restore returned no backup UID"));
+}
+
+// Closed while a delete is held: the late reply changes and shows nothing.
+TEST_F(SnapshotsDialogTest, AReplyAfterCloseTouchesNothing) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
+    backend.on("DELETE", "/go-api/assessments/a1/snapshots/s0", Reply::never());
+    open();
+    press("snapshot_delete");
+    press("overlay_confirmation_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    press("snapshots_close");
+    EXPECT_FALSE(exists("snapshots_dialog"));
+    backend.releasePending(Reply::empty(204));
+    settleUi();
+    EXPECT_EQ(queries().size(), 1u);
+    EXPECT_TRUE(toastTexts().empty());
 }
 
 }  // namespace
