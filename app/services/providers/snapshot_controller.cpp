@@ -47,51 +47,41 @@ void SnapshotController::finish(bool SnapshotState::*flag, std::optional<std::st
 }
 
 engine::Future<std::string> SnapshotController::createSnapshot(std::string assessmentId) {
-    auto self = shared_from_this();
-    begin(&SnapshotState::isCreating);
-    std::exception_ptr failure;
-    std::string snapshotId;
-    try {
-        std::shared_ptr<vondi::HttpClientWrapper> http = co_await ref().read(vondi::httpClientProvider.future());
-        auto reply = co_await http->post(vondi::apiUrl({"assessments", assessmentId, "snapshot"}),
-                                         {.operationName = "createAssessmentSnapshot"});
-        auto id = replyDataText(reply, "snapshotUID");
-        if (!id) throw vondi::ApiError("Snapshot creation returned no UID", "SNAPSHOT_CREATION_ERROR");
-        snapshotId = std::move(*id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        vondi::CentralizedErrorHandler::instance().handleException(failure, "SnapshotController.createSnapshot");
-        finish(&SnapshotState::isCreating, vondi::errorText(failure));
-        std::rethrow_exception(failure);
-    }
-    finish(&SnapshotState::isCreating, std::nullopt);
-    co_return snapshotId;
+    return postForId(vondi::apiUrl({"assessments", assessmentId, "snapshot"}), "createAssessmentSnapshot",
+                     &SnapshotState::isCreating,
+                     {"snapshotUID", "Snapshot creation returned no UID", "SNAPSHOT_CREATION_ERROR"},
+                     "SnapshotController.createSnapshot");
 }
 
 engine::Future<std::string> SnapshotController::restoreFromSnapshot(std::string assessmentId, std::string snapshotId) {
+    return postForId(vondi::apiUrl({"assessments", assessmentId, "restore", snapshotId}), "restoreAssessmentSnapshot",
+                     &SnapshotState::isRestoring, {"backupSnapshotUID", "Restore returned no backup UID", "RESTORE_ERROR"},
+                     "SnapshotController.restoreFromSnapshot");
+}
+
+engine::Future<std::string> SnapshotController::postForId(std::string url, std::string operationName,
+                                                          bool SnapshotState::*flag, ReplyId expected,
+                                                          std::string context) {
     auto self = shared_from_this();
-    begin(&SnapshotState::isRestoring);
+    begin(flag);
     std::exception_ptr failure;
-    std::string backupId;
+    std::string id;
     try {
         std::shared_ptr<vondi::HttpClientWrapper> http = co_await ref().read(vondi::httpClientProvider.future());
-        auto reply = co_await http->post(vondi::apiUrl({"assessments", assessmentId, "restore", snapshotId}),
-                                         {.operationName = "restoreAssessmentSnapshot"});
-        auto id = replyDataText(reply, "backupSnapshotUID");
-        if (!id) throw vondi::ApiError("Restore returned no backup UID", "RESTORE_ERROR");
-        backupId = std::move(*id);
+        auto reply = co_await http->post(url, {.operationName = operationName});
+        auto found = replyDataText(reply, expected.key);
+        if (!found) throw vondi::ApiError(expected.missingMessage, expected.missingCode);
+        id = std::move(*found);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        vondi::CentralizedErrorHandler::instance().handleException(failure, "SnapshotController.restoreFromSnapshot");
-        finish(&SnapshotState::isRestoring, vondi::errorText(failure));
+        vondi::CentralizedErrorHandler::instance().handleException(failure, context);
+        finish(flag, vondi::errorText(failure));
         std::rethrow_exception(failure);
     }
-    finish(&SnapshotState::isRestoring, std::nullopt);
-    co_return backupId;
+    finish(flag, std::nullopt);
+    co_return id;
 }
 
 }  // namespace quillory

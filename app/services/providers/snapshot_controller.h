@@ -29,6 +29,14 @@ protected:
     SnapshotState build() override { return {}; }
 
 private:
+    // Where the reply holds the id, and the failure when it does not.
+    struct ReplyId {
+        std::string key;
+        std::string missingMessage;
+        std::string missingCode;
+    };
+    engine::Future<std::string> postForId(std::string url, std::string operationName, bool SnapshotState::*flag,
+                                          ReplyId expected, std::string context);
     void begin(bool SnapshotState::*flag);
     void finish(bool SnapshotState::*flag, std::optional<std::string> error);
 };
