@@ -1,6 +1,8 @@
 #include "app/screens/assessments/widgets/snapshots_dialog.h"
 
 #include "app/core/build_context_extensions.h"
+#include "app/core/routing/route_extras.h"
+#include "engine/router/router_view.h"
 #include "app/screens/assessments/widgets/line_items/line_item_dialog_parts.h"
 #include "app/screens/assessments/widgets/snapshots_texts.h"
 #include "app/services/providers/snapshot_controller.h"
@@ -195,6 +197,17 @@ engine::Future<void> SnapshotsDialog::restoreFromSnapshot(vondi::AssessmentPtr s
     close();
 }
 
+void SnapshotsDialog::openSnapshot(vondi::AssessmentPtr snapshot) {
+    auto router = engine::routerOf(*this);
+    const std::string location = snapshots::route(snapshot->id, snapshot->category, inputs_.assessment->category);
+    auto close = close_;
+    // The dialog is gone once closed: nothing of it is used after.
+    close();
+    if (!router) return;
+    RouteExtraMap extra{{"assessment", std::any(snapshot)}, {"isSnapshot", std::any(true)}};
+    engine::unawaited(router->push(location, std::any(std::move(extra))));
+}
+
 void SnapshotsDialog::refresh() {
     count_->set_text(snapshots::countText(totalCount_, currentPage_, snapshots_.size(), loading_));
     create_->set_sensitive(!creating_);
@@ -216,7 +229,12 @@ void SnapshotsDialog::refresh() {
         texts->pack_start(*name, false, false);
         texts->pack_start(*date, false, false);
         row->set_orientation(Gtk::ORIENTATION_HORIZONTAL);
-        row->pack_start(*texts, true, true);
+        auto* open = Gtk::manage(new Gtk::Button());
+        open->set_name("snapshot_open");
+        open->set_relief(Gtk::RELIEF_NONE);
+        open->add(*texts);
+        open->signal_clicked().connect([this, snapshot] { openSnapshot(snapshot); });
+        row->pack_start(*open, true, true);
         const bool busy = busySnapshotId_ == snapshot->id;
         if (busy) {
             auto* spinner = Gtk::manage(new Gtk::Spinner());

@@ -41,6 +41,8 @@ private:
     engine::Future<void> createSnapshot();
     engine::Future<void> deleteSnapshot(vondi::AssessmentPtr snapshot);
     engine::Future<void> restoreFromSnapshot(vondi::AssessmentPtr snapshot);
+    // Takes its own handle: closing destroys the row that held the snapshot.
+    void openSnapshot(vondi::AssessmentPtr snapshot);
     void refresh();
 
     SnapshotsDialogInputs inputs_;

@@ -178,6 +178,13 @@ TEST_F(SnapshotsDialogTest, RestoreClosesOnSuccessAndStaysOpenOnFailure) {
     EXPECT_TRUE(loggedStartingWith("User-visible error: Failed to restore: ApiError: Restore returned no backup UID"));
 }
 
+TEST_F(SnapshotsDialogTest, ATapOnARowClosesTheDialog) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
+    open();
+    press("snapshot_open");
+    EXPECT_FALSE(exists("snapshots_dialog"));
+}
+
 // Closed while a delete is held: the late reply changes and shows nothing.
 TEST_F(SnapshotsDialogTest, AReplyAfterCloseTouchesNothing) {
     backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
