@@ -11,6 +11,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
 #include <gtkmm.h>
@@ -208,6 +209,69 @@ void SnapshotsDialog::openSnapshot(vondi::AssessmentPtr snapshot) {
     engine::unawaited(router->push(location, std::any(std::move(extra))));
 }
 
+namespace {
+
+// The rename form: the name prefilled and focused; "Save" or Enter answers with the text.
+Gtk::Widget* renameForm(const std::string& current, const std::function<void(std::optional<std::string>)>& complete) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    box->set_name("rename_snapshot");
+    auto* title = Gtk::manage(new Gtk::Label("Rename Snapshot"));
+    title->set_xalign(0);
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    entry->set_name("rename_snapshot_name");
+    entry->set_text(current);
+    entry->set_activates_default(false);
+    auto* buttons = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
+    buttons->set_layout(Gtk::BUTTONBOX_END);
+    buttons->set_spacing(8);
+    auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
+    cancel->set_name("rename_snapshot_cancel");
+    auto* save = Gtk::manage(new Gtk::Button("Save"));
+    save->set_name("rename_snapshot_save");
+    buttons->pack_start(*cancel, false, false);
+    buttons->pack_start(*save, false, false);
+    box->pack_start(*title, false, false);
+    box->pack_start(*entry, false, false);
+    box->pack_start(*buttons, false, false);
+    cancel->signal_clicked().connect([complete] { complete(std::nullopt); });
+    save->signal_clicked().connect([complete, entry] { complete(std::string(entry->get_text())); });
+    entry->signal_activate().connect([complete, entry] { complete(std::string(entry->get_text())); });
+    entry->signal_map().connect([entry] { entry->grab_focus(); });
+    return box;
+}
+
+}  // namespace
+
+engine::Future<void> SnapshotsDialog::renameSnapshot(vondi::AssessmentPtr snapshot) {
+    if (busySnapshotId_) co_return;
+    const std::string current = snapshot->name.value_or("");
+    auto answer = co_await vondi::showOverlayDialog<std::string>(
+        *this, [&](std::function<void(std::optional<std::string>)> complete) { return renameForm(current, complete); });
+    if (!answer) co_return;
+    const std::string name(vondi::trimWhitespace(*answer));
+    if (name.empty() || name == vondi::trimWhitespace(current) || busySnapshotId_) co_return;
+    busySnapshotId_ = snapshot->id;
+    refresh();
+    std::exception_ptr failure;
+    vondi::AssessmentPtr updated;
+    try {
+        auto http = co_await ref().read(vondi::httpClientProvider.future());
+        updated = co_await vondi::AssessmentsApi(http).update(snapshot->id, vondi::Json::object({{"name", name}}));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busySnapshotId_.reset();
+    if (failure) {
+        vondi::logError("Failed to rename snapshot " + snapshot->id + ": " + vondi::errorText(failure));
+        refresh();
+        BuildContextExtensions::showErrorToast(*this, "Failed to rename snapshot: " + vondi::errorText(failure));
+        co_return;
+    }
+    snapshot->name = updated && updated->name ? *updated->name : name;
+    refresh();
+    BuildContextExtensions::showSuccessToast(*this, "Snapshot renamed");
+}
+
 void SnapshotsDialog::refresh() {
     count_->set_text(snapshots::countText(totalCount_, currentPage_, snapshots_.size(), loading_));
     create_->set_sensitive(!creating_);
@@ -242,6 +306,11 @@ void SnapshotsDialog::refresh() {
             spinner->start();
             row->pack_start(*spinner, false, false);
         }
+        auto* rename = Gtk::manage(new Gtk::Button("Rename"));
+        rename->set_name("snapshot_rename");
+        rename->set_sensitive(!busySnapshotId_);
+        rename->signal_clicked().connect([this, snapshot] { spawn(renameSnapshot(snapshot)); });
+        row->pack_start(*rename, false, false);
         auto* restore = Gtk::manage(new Gtk::Button("Restore"));
         restore->set_name("snapshot_restore");
         restore->set_sensitive(!busySnapshotId_ && !restoring_);

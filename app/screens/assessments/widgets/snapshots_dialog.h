@@ -40,6 +40,7 @@ private:
     void onMount() override;
     engine::Future<void> createSnapshot();
     engine::Future<void> deleteSnapshot(vondi::AssessmentPtr snapshot);
+    engine::Future<void> renameSnapshot(vondi::AssessmentPtr snapshot);
     engine::Future<void> restoreFromSnapshot(vondi::AssessmentPtr snapshot);
     // Takes its own handle: closing destroys the row that held the snapshot.
     void openSnapshot(vondi::AssessmentPtr snapshot);

@@ -185,6 +185,26 @@ TEST_F(SnapshotsDialogTest, ATapOnARowClosesTheDialog) {
     EXPECT_FALSE(exists("snapshots_dialog"));
 }
 
+TEST_F(SnapshotsDialogTest, RenameSendsOnlyANewTrimmedName) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
+    backend.onSequence("PATCH", "/go-api/assessments/s0",
+                       {Reply::json(200, Json::object({{"id", "s0"}})), Reply::json(500, Json::object())});
+    open();
+    for (const char* unchanged : {"  Snap 0 ", "   "}) {
+        press("snapshot_rename");
+        EXPECT_EQ(entryText("rename_snapshot_name"), "Snap 0");
+        setEntry("rename_snapshot_name", unchanged);
+        press("rename_snapshot_save");
+        EXPECT_TRUE(backend.requestsTo("PATCH", "/go-api/assessments/s0").empty()) << unchanged;
+    }
+    press("snapshot_rename");
+    setEntry("rename_snapshot_name", " Roof done ");
+    named<Gtk::Entry>("rename_snapshot_name").activate();
+    ASSERT_TRUE(pumpUntil([&] { return text("snapshot_name") == "Roof done"; }));
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/assessments/s0").at(0).body, R"({"name":"Roof done"})");
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"Snapshot renamed"});
+}
+
 // Closed while a delete is held: the late reply changes and shows nothing.
 TEST_F(SnapshotsDialogTest, AReplyAfterCloseTouchesNothing) {
     backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
