@@ -91,10 +91,11 @@ engine::Future<void> AssessmentsApi::del(std::string assessmentId) {
     co_await http->del(apiUrl({"assessments", assessmentId}), {.operationName = "deleteAssessment"});
 }
 
-engine::Future<AssessmentSnapshotPage> AssessmentsApi::listSnapshots(std::string assessmentId, std::int64_t offset) {
+engine::Future<AssessmentSnapshotPage> AssessmentsApi::listSnapshots(std::string assessmentId, std::int64_t offset,
+                                                                     int pageSize) {
     auto http = http_;
     auto url = apiUrl({"assessments", assessmentId, "snapshots"},
-                      {{"first", std::to_string(snapshotPageSize)}, {"offset", std::to_string(offset)}});
+                      {{"first", std::to_string(pageSize)}, {"offset", std::to_string(offset)}});
     auto reply = co_await http->get(url, {.operationName = "listAssessmentSnapshots"});
     co_return decodeSnapshotPage(reply);
 }

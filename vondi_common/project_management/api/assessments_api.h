@@ -38,7 +38,8 @@ public:
     engine::Future<UserRolePtr> create(Json body);
     engine::Future<AssessmentPtr> update(std::string assessmentId, Json fields);
     engine::Future<void> del(std::string assessmentId);
-    engine::Future<AssessmentSnapshotPage> listSnapshots(std::string assessmentId, std::int64_t offset);
+    engine::Future<AssessmentSnapshotPage> listSnapshots(std::string assessmentId, std::int64_t offset,
+                                                         int pageSize = snapshotPageSize);
     engine::Future<void> deleteSnapshot(std::string assessmentId, std::string snapshotId);
     engine::Future<UserRolePtr> addUserRole(std::string assessmentId, Role role, std::string userId);
     engine::Future<UserRolePtr> updateUserRole(std::string assessmentId, Role role, std::string userRoleId);

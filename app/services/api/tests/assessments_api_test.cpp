@@ -90,6 +90,17 @@ TEST_F(AssessmentsClient, EveryOperationOnTheWire) {
              EXPECT_EQ(page.totalCount, 41);
          },
          .callWithEmptyId = [](const Http& http) { return ignoreValue(AssessmentsApi(http).listSnapshots("", 0)); }},
+        {.operation = "listSnapshotsPageSize",
+         .method = "GET",
+         .path = base + "/snapshots",
+         .query = {{"first", "10"}, {"offset", "10"}},
+         .label = "listAssessmentSnapshots",
+         .reply = Reply::json(200, {{"snapshots", Json::array()}, {"totalCount", 11.0}}),
+         .call = [](const Http& http) -> engine::Future<void> {
+             auto page = co_await AssessmentsApi(http).listSnapshots(kNastyId, 10, 10);
+             EXPECT_EQ(page.totalCount, 11);
+         },
+         .callWithEmptyId = [](const Http& http) { return ignoreValue(AssessmentsApi(http).listSnapshots("", 0, 10)); }},
         {.operation = "deleteSnapshot",
          .method = "DELETE",
          .path = base + "/snapshots/" + nastySegment("s-"),
