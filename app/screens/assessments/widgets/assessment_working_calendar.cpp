@@ -4,8 +4,10 @@
 #include "vondi_common/widgets/cards/app_card.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 
 namespace quillory {
@@ -141,6 +143,66 @@ void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& ca
         list->pack_start(*row, Gtk::PACK_SHRINK);
     }
     content_.pack_start(*list, Gtk::PACK_SHRINK);
+}
+
+AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref, std::string assessmentId,
+                                                                 std::string linkedProjectId, bool compact)
+    : View(std::move(ref)),
+      assessmentId_(std::move(assessmentId)),
+      linkedProjectId_(std::move(linkedProjectId)),
+      compact_(compact) {
+    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
+    set_relief(Gtk::RELIEF_NONE);
+    auto* icon = Gtk::manage(new Gtk::Overlay());
+    auto* image = Gtk::manage(new Gtk::Image());
+    image->set_from_icon_name("x-office-calendar-symbolic", Gtk::ICON_SIZE_BUTTON);
+    image->set_pixel_size(17);
+    icon->add(*image);
+    auto* dot = Gtk::manage(new Gtk::Box());
+    dot->set_name("working-calendar-dot");
+    dot->set_size_request(8, 8);
+    dot->set_halign(Gtk::ALIGN_END);
+    dot->set_valign(Gtk::ALIGN_START);
+    dot->set_no_show_all(true);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("box { background-color: @theme_selected_bg_color; border-radius: 4px; }");
+    dot->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    icon->add_overlay(*dot);
+    dot_ = dot;
+    row_.pack_start(*icon, Gtk::PACK_SHRINK);
+    if (!compact_) {
+        label_ = plainLabel("Working calendar", "working-calendar-button-label");
+        label_->set_line_wrap(false);
+        row_.pack_start(*label_, Gtk::PACK_SHRINK);
+    }
+    add(row_);
+    showCalendar(nullptr);
+}
+
+void AssessmentWorkingCalendarButton::onMount() {
+    listen(assessmentWorkingCalendarProvider(assessmentId_),
+           [this](const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
+               const bool loaded = calendar.hasValue() && !calendar.hasError();
+               showCalendar(loaded ? &calendar.value() : nullptr);
+           },
+           {.fireImmediately = true});
+    signal_clicked().connect([this] {
+        if (onOpenSettings) onOpenSettings(assessmentId_, linkedProjectId_);
+    });
+}
+
+void AssessmentWorkingCalendarButton::showCalendar(const AssessmentWorkingCalendar* calendar) {
+    const bool attention = calendar && calendar->holidayStatus != HolidayStatus::ok;
+    std::string label = "Working calendar";
+    std::string tooltip = "Working calendar";
+    if (calendar) {
+        label = calendar->country.empty() ? "No location" : workingCalendarPlaceLabel(*calendar);
+        tooltip += ": " + workingCalendarJurisdictionLabel(*calendar);
+        if (attention) tooltip += "\n" + workingCalendarStatusNote(calendar->holidayStatus);
+    }
+    if (label_) label_->set_text(label);
+    set_tooltip_text(tooltip);
+    dot_->set_visible(attention);
 }
 
 }  // namespace quillory

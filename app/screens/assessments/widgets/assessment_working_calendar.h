@@ -7,6 +7,7 @@
 #include "engine/ui/view.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 
 #include <functional>
 #include <string>
@@ -39,6 +40,30 @@ private:
 
     std::string assessmentId_;
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
+};
+
+// The workspace header's control: the place, a tooltip with the status note and
+// a dot while the holiday list needs attention; icon-only when compact.
+class AssessmentWorkingCalendarButton : public engine::ui::View<Gtk::Button> {
+public:
+    AssessmentWorkingCalendarButton(engine::Ref ref, std::string assessmentId, std::string linkedProjectId,
+                                    bool compact);
+
+    // Called with the assessment id and the linked project id on a press.
+    std::function<void(const std::string&, const std::string&)> onOpenSettings;
+
+protected:
+    void onMount() override;
+
+private:
+    void showCalendar(const AssessmentWorkingCalendar* calendar);
+
+    std::string assessmentId_;
+    std::string linkedProjectId_;
+    bool compact_;
+    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Widget* dot_ = nullptr;
+    Gtk::Label* label_ = nullptr;
 };
 
 }  // namespace quillory

@@ -59,6 +59,8 @@ protected:
     std::unique_ptr<engine::ListenerScope> root;
     std::unique_ptr<Gtk::Window> window;
     quillory::AssessmentWorkingCalendarCard* card = nullptr;
+    quillory::AssessmentWorkingCalendarButton* button = nullptr;
+    quillory::AssessmentWorkingCalendarButton* compact = nullptr;
     Reply reply = Reply::json(200, Json::object());
 
     void SetUp() override {
@@ -81,7 +83,7 @@ protected:
         vondi::Config::resetForTesting();
     }
 
-    void start() {
+    void start(bool withButtons = false) {
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("t")); };
         std::vector<engine::Override> overrides{
             vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))};
@@ -93,6 +95,12 @@ protected:
         auto* host = Gtk::manage(new Host(root->ref()));
         card = Gtk::manage(new quillory::AssessmentWorkingCalendarCard(root->ref(), "a/1"));
         host->pack_start(*card, Gtk::PACK_SHRINK);
+        if (withButtons) {
+            button = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(root->ref(), "a/1", "p1", false));
+            compact = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(root->ref(), "a/1", "p1", true));
+            host->pack_start(*button, Gtk::PACK_SHRINK);
+            host->pack_start(*compact, Gtk::PACK_SHRINK);
+        }
         window->add(*host);
         window->show_all();
         testing_support::pumpUntilIdle();
@@ -190,6 +198,51 @@ TEST_F(CalendarCardTest, StatusNoteByHolidayStatus) {
         })) << status << " shows " << text("working-calendar-status-note");
         EXPECT_EQ(text("working-calendar-jurisdiction"), "No location set");
     }
+}
+
+struct ButtonCase {
+    std::string what;
+    Reply reply;
+    std::string label, tooltip;
+    bool dot;
+};
+
+TEST_F(CalendarCardTest, ButtonLabelTooltipAndDotByCalendar) {
+    const std::string stale = "Public holidays may be out of date; the provider could not be reached.";
+    const std::vector<ButtonCase> cases = {
+        {"failed", Reply::json(500, Json::object()), "Working calendar", "Working calendar", false},
+        {"no country", Reply::json(200, Json::object({{"holidayStatus", "ok"}})), "No location",
+         "Working calendar: No location set", false},
+        {"place", Reply::json(200, Json::object({{"country", "NZ"}, {"subdivision", "AUK"}, {"timezone", "Pacific/Auckland"}, {"holidayStatus", "ok"}})),
+         "NZ / AUK", "Working calendar: NZ / AUK \u00b7 Pacific/Auckland", false},
+        {"stale", Reply::json(200, Json::object({{"country", "NZ"}, {"holidayStatus", "stale"}})), "NZ",
+         "Working calendar: NZ\n" + stale, true},
+    };
+    bool started = false;
+    for (const auto& c : cases) {
+        reply = c.reply;
+        if (!started) {
+            start(true);
+            EXPECT_EQ(button->get_tooltip_text(), "Working calendar") << "loading";
+            EXPECT_FALSE(testing_support::findByName(*button, "working-calendar-dot")->get_visible());
+            started = true;
+        } else {
+            container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
+        }
+        // The card beside them shows when the failure has arrived.
+        if (c.what == "failed") ASSERT_TRUE(waitFor("working-calendar-load-error"));
+        for (auto* b : {button, compact}) {
+            EXPECT_TRUE(until([&] { return b->get_tooltip_text() == c.tooltip; })) << c.what << ": " << b->get_tooltip_text();
+            EXPECT_EQ(testing_support::findByName(*b, "working-calendar-dot")->get_visible(), c.dot) << c.what;
+        }
+        EXPECT_EQ(static_cast<Gtk::Label*>(testing_support::findByName(*button, "working-calendar-button-label"))->get_text(), c.label)
+            << c.what;
+        EXPECT_EQ(testing_support::findByName(*compact, "working-calendar-button-label"), nullptr);
+    }
+    std::vector<std::string> opened;
+    compact->onOpenSettings = [&](const std::string& a, const std::string& p) { opened = {a, p}; };
+    testing_support::tap(*compact);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a/1", "p1"}));
 }
 
 }  // namespace
