@@ -1,0 +1,125 @@
+#include "app/screens/assessments/widgets/assessment_team_tab.h"
+#include "engine/async/clock.h"
+#include "engine/state/scopes.h"
+#include "engine/state/state.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/assessment.h"
+#include "vondi_common/providers/http_client_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testing_support::FakeBackend;
+using testing_support::Reply;
+using vondi::Json;
+
+Json teamRole(const std::string& id, const std::string& user, const std::string& role) {
+    return Json::object({{"id", id}, {"role", role}, {"user", Json::object({{"id", user}})}});
+}
+
+struct TeamCase {
+    std::string what;
+    std::function<engine::Future<void>(quillory::AssessmentTeamOperations&)> run;
+    std::string method, path;
+    Reply reply;
+    std::string body;                // the request's JSON, "" for none
+    std::vector<std::string> after;  // role id:role, in order
+};
+
+class TeamOperationsTest : public ::testing::Test {
+protected:
+    engine::ScopedVirtualClock clock;
+    FakeBackend backend;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> root;
+    vondi::AssessmentPtr assessment;
+
+    void SetUp() override {
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("t")); };
+        std::vector<engine::Override> overrides{
+            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))};
+        container = std::make_shared<engine::ProviderContainer>(
+            engine::ProviderContainerOptions{.overrides = std::move(overrides)});
+        container->setUserScope("u1");
+        root = std::make_unique<engine::ListenerScope>(*container);
+        fresh();
+    }
+    void fresh() {
+        assessment = vondi::Assessment::fromJson(Json::object(
+            {{"id", "a1"},
+             {"userRoles", Json::array({teamRole("r1", "u1", "OWNER"), teamRole("r2", "u2", "VIEWER"),
+                                        teamRole("r3", "u3", "EDITOR"), teamRole("r2", "u2", "VIEWER")})}}));
+    }
+    void TearDown() override {
+        root.reset();
+        container->dispose();
+        container.reset();
+        testing_support::pumpUntilIdle();
+        vondi::Config::resetForTesting();
+    }
+    std::vector<std::string> roles() const {
+        std::vector<std::string> out;
+        for (const auto& r : assessment->userRoles) out.push_back(r->id + ":" + std::string(r->role->wireText()));
+        return out;
+    }
+    void settle(const engine::Future<void>& done) {
+        for (int i = 0; i < 200 && !done.isDone(); ++i) {
+            testing_support::pumpUntil([&] { return done.isDone(); }, std::chrono::milliseconds(20));
+            if (!done.isDone()) clock->advance(std::chrono::seconds(1));
+        }
+    }
+};
+
+TEST_F(TeamOperationsTest, EachOperationSendsItsRequestAndReplacesTheList) {
+    const std::vector<TeamCase> cases = {
+        {"add", [](auto& ops) { return ops.addUser(vondi::Role::editor, "u4"); }, "POST", "/go-api/assessments/a1/user-roles",
+         Reply::json(200, teamRole("r3", "u4", "EDITOR")), R"({"user":{"id":"u4"},"role":"EDITOR"})",
+         {"r1:OWNER", "r2:VIEWER", "r2:VIEWER", "r3:EDITOR"}},
+        {"change", [](auto& ops) { return ops.changeRole(vondi::Role::editor, "r2"); }, "PATCH",
+         "/go-api/assessments/a1/user-roles/r2", Reply::json(200, teamRole("r2", "u2", "EDITOR")), R"({"role":"EDITOR"})",
+         {"r1:OWNER", "r2:EDITOR", "r3:EDITOR"}},
+        {"remove", [](auto& ops) { return ops.removeUser("r2"); }, "DELETE", "/go-api/assessments/a1/user-roles/r2",
+         Reply::empty(204), "", {"r1:OWNER", "r3:EDITOR"}},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        backend.on(c.method, c.path, c.reply);
+        quillory::AssessmentTeamOperations ops(root->ref(), assessment);
+        auto done = c.run(ops);
+        settle(done);
+        ASSERT_TRUE(done.isDone() && !done.hasError()) << c.what;
+        const auto sent = backend.requestsTo(c.method, c.path);
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        if (!c.body.empty()) EXPECT_EQ(Json::parse(sent[0].body), Json::parse(c.body)) << c.what;
+        EXPECT_EQ(roles(), c.after) << c.what;
+    }
+}
+
+TEST_F(TeamOperationsTest, AccessGrantedAppendsWithoutARequest) {
+    quillory::AssessmentTeamOperations ops(root->ref(), assessment);
+    ops.accessGranted(vondi::UserRole::fromJson(teamRole("r2", "u2", "ADMIN")));
+    EXPECT_EQ(roles(), (std::vector<std::string>{"r1:OWNER", "r3:EDITOR", "r2:ADMIN"}));
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(TeamOperationsTest, AFailedCallThrowsAndKeepsTheListObject) {
+    backend.on("DELETE", "/go-api/assessments/a1/user-roles/r2", Reply::json(500, Json::object({{"message", "nope"}})));
+    quillory::AssessmentTeamOperations ops(root->ref(), assessment);
+    const auto* list = assessment->userRoles.data();
+    const auto before = roles();
+    EXPECT_NE(testing_support::settledFailureText(*clock, ops.removeUser("r2")).find("nope"), std::string::npos);
+    EXPECT_EQ(roles(), before);
+    EXPECT_EQ(assessment->userRoles.data(), list);
+}
+
+}  // namespace
