@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/linked_project_tab.h"
 
 #include "engine/router/location.h"
+#include "vondi_common/utils/text.h"
 
 namespace quillory {
 
@@ -26,6 +27,23 @@ std::string linkedProjectSettingsLocation(std::string_view projectId) {
 
 std::string linkedProjectIssueLocation(std::string_view projectId, std::string_view issueId) {
     return linkedProjectLocation(projectId) + "/issues/" + engine::encodeComponent(issueId);
+}
+
+std::optional<ProgrammeBannerTexts> programmeBannerTexts(ProjectProgrammeDisplayPhase phase,
+                                                         const std::optional<std::string>& errorMessage,
+                                                         bool canGenerate) {
+    if (phase == ProjectProgrammeDisplayPhase::ready) return std::nullopt;
+    if (phase == ProjectProgrammeDisplayPhase::generating) {
+        return ProgrammeBannerTexts{"Generating project programme",
+                                    "The agent is working from this assessment into the linked project. The "
+                                    "workspace remains available.",
+                                    false};
+    }
+    std::string text(vondi::trimWhitespace(errorMessage.value_or("")));
+    if (text.empty()) text = "The linked project is retained. Retry safely to reconcile the remaining programme work.";
+    return ProgrammeBannerTexts{phase == ProjectProgrammeDisplayPhase::failed ? "Programme generation failed"
+                                                                              : "Programme generation incomplete",
+                                std::move(text), canGenerate};
 }
 
 }  // namespace quillory

@@ -3,6 +3,8 @@
 // The linked project tab's pure half: which workspace section it opens and the
 // module locations it pushes.
 
+#include "app/services/providers/project_programme_generation.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +34,15 @@ private:
 std::string linkedProjectLocation(std::string_view projectId);
 std::string linkedProjectSettingsLocation(std::string_view projectId);
 std::string linkedProjectIssueLocation(std::string_view projectId, std::string_view issueId);
+
+// What the programme status banner says for a phase; ready shows none.
+struct ProgrammeBannerTexts {
+    std::string title;
+    std::string text;
+    bool retry = false;
+};
+std::optional<ProgrammeBannerTexts> programmeBannerTexts(ProjectProgrammeDisplayPhase phase,
+                                                         const std::optional<std::string>& errorMessage,
+                                                         bool canGenerate);
 
 }  // namespace quillory

@@ -40,4 +40,32 @@ TEST(LinkedProjectSection, LocationsKeepEachIdOneSegment) {
     EXPECT_EQ(quillory::linkedProjectIssueLocation("p1", "i/2"), "/ovrin/projects/p1/issues/i%2F2");
 }
 
+TEST(LinkedProjectSection, BannerTextsByPhase) {
+    using Phase = quillory::ProjectProgrammeDisplayPhase;
+    const std::string retained = "The linked project is retained. Retry safely to reconcile the remaining programme work.";
+    struct Case {
+        Phase phase;
+        std::optional<std::string> error;
+        bool canGenerate;
+        std::string title, text;
+        bool retry;
+    };
+    const std::vector<Case> cases = {
+        {Phase::generating, "boom", true, "Generating project programme",
+         "The agent is working from this assessment into the linked project. The workspace remains available.", false},
+        {Phase::failed, "  \t ", true, "Programme generation failed", retained, true},
+        {Phase::failed, std::nullopt, false, "Programme generation failed", retained, false},
+        {Phase::failed, "  Agent <b>stopped</b>\n", true, "Programme generation failed", "Agent <b>stopped</b>", true},
+        {Phase::incomplete, "", true, "Programme generation incomplete", retained, true},
+    };
+    for (const auto& c : cases) {
+        const auto banner = quillory::programmeBannerTexts(c.phase, c.error, c.canGenerate);
+        ASSERT_TRUE(banner.has_value()) << c.title;
+        EXPECT_EQ(banner->title, c.title);
+        EXPECT_EQ(banner->text, c.text) << c.title;
+        EXPECT_EQ(banner->retry, c.retry) << c.title << " " << c.canGenerate;
+    }
+    EXPECT_FALSE(quillory::programmeBannerTexts(Phase::ready, "x", true).has_value());
+}
+
 }  // namespace
