@@ -1,4 +1,5 @@
 #include "app/screens/assessments/widgets/assessment_team_tab.h"
+#include "app/services/providers/assessment_list_providers.h"
 #include "engine/async/clock.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -32,6 +33,21 @@ struct TeamCase {
     std::vector<std::string> after;  // role id:role, in order
 };
 
+// Counts its builds: each invalidation while listened to builds it again.
+class CountingAssessments : public quillory::AssessmentController {
+public:
+    explicit CountingAssessments(int& builds) : builds_(builds) {}
+
+protected:
+    engine::Future<vondi::AssessmentState> build() override {
+        ++builds_;
+        co_return vondi::AssessmentState{};
+    }
+
+private:
+    int& builds_;
+};
+
 class TeamOperationsTest : public ::testing::Test {
 protected:
     engine::ScopedVirtualClock clock;
@@ -39,6 +55,8 @@ protected:
     std::shared_ptr<engine::ProviderContainer> container;
     std::unique_ptr<engine::ListenerScope> root;
     vondi::AssessmentPtr assessment;
+    int builds = 0;
+    std::vector<engine::Subscription> keep;
 
     void SetUp() override {
         vondi::Config::resetForTesting();
@@ -47,10 +65,14 @@ protected:
         vondi::Config::setDeploymentSettings(settings);
         auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("t")); };
         std::vector<engine::Override> overrides{
-            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))};
+            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+            quillory::assessmentControllerProvider.overrideWith(
+                [this] { return std::make_shared<CountingAssessments>(builds); })};
         container = std::make_shared<engine::ProviderContainer>(
             engine::ProviderContainerOptions{.overrides = std::move(overrides)});
         container->setUserScope("u1");
+        keep.push_back(container->listen(quillory::assessmentControllerProvider, [](const auto&) {}));
+        testing_support::pumpUntilIdle();
         root = std::make_unique<engine::ListenerScope>(*container);
         fresh();
     }
@@ -61,6 +83,7 @@ protected:
                                         teamRole("r3", "u3", "EDITOR"), teamRole("r2", "u2", "VIEWER")})}}));
     }
     void TearDown() override {
+        keep.clear();
         root.reset();
         container->dispose();
         container.reset();
@@ -95,6 +118,7 @@ TEST_F(TeamOperationsTest, EachOperationSendsItsRequestAndReplacesTheList) {
         fresh();
         backend.on(c.method, c.path, c.reply);
         quillory::AssessmentTeamOperations ops(root->ref(), assessment);
+        const int buildsBefore = builds;
         auto done = c.run(ops);
         settle(done);
         ASSERT_TRUE(done.isDone() && !done.hasError()) << c.what;
@@ -102,6 +126,8 @@ TEST_F(TeamOperationsTest, EachOperationSendsItsRequestAndReplacesTheList) {
         ASSERT_EQ(sent.size(), 1u) << c.what;
         if (!c.body.empty()) EXPECT_EQ(Json::parse(sent[0].body), Json::parse(c.body)) << c.what;
         EXPECT_EQ(roles(), c.after) << c.what;
+        testing_support::pumpUntil([&] { return builds > buildsBefore; });
+        EXPECT_EQ(builds, buildsBefore + 1) << c.what << " invalidates the assessments once";
     }
 }
 
@@ -110,6 +136,7 @@ TEST_F(TeamOperationsTest, AccessGrantedAppendsWithoutARequest) {
     ops.accessGranted(vondi::UserRole::fromJson(teamRole("r2", "u2", "ADMIN")));
     EXPECT_EQ(roles(), (std::vector<std::string>{"r1:OWNER", "r3:EDITOR", "r2:ADMIN"}));
     EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return builds == 2; }));
 }
 
 TEST_F(TeamOperationsTest, AFailedCallThrowsAndKeepsTheListObject) {
@@ -120,6 +147,8 @@ TEST_F(TeamOperationsTest, AFailedCallThrowsAndKeepsTheListObject) {
     EXPECT_NE(testing_support::settledFailureText(*clock, ops.removeUser("r2")).find("nope"), std::string::npos);
     EXPECT_EQ(roles(), before);
     EXPECT_EQ(assessment->userRoles.data(), list);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(builds, 1);
 }
 
 }  // namespace
