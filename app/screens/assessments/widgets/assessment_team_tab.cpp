@@ -10,6 +10,15 @@
 
 namespace quillory {
 
+AssessmentTeamPanelSettings assessmentTeamPanelSettings(const std::string& assessmentId, bool mayManage) {
+    AssessmentTeamPanelSettings settings;
+    settings.mayManage = mayManage;
+    settings.subtitle = mayManage ? "Manage users and their access levels for this assessment."
+                                  : "View team members. Only owners and admins can manage users.";
+    settings.inviteEntityId = assessmentId;
+    return settings;
+}
+
 AssessmentTeamOperations::AssessmentTeamOperations(engine::Ref ref, vondi::AssessmentPtr assessment)
     : ref_(std::move(ref)), assessment_(std::move(assessment)) {}
 

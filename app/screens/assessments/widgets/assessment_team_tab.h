@@ -7,11 +7,31 @@
 #include "engine/async/future.h"
 #include "engine/state/ref.h"
 #include "vondi_common/models/model_fwd.h"
+#include "vondi_common/models/share_invite.h"
 #include "vondi_common/models/user_role.h"
 
 #include <string>
 
 namespace quillory {
+
+// What the team panel is given for an assessment.
+struct AssessmentTeamPanelSettings {
+    std::string title = "Team Members";
+    std::string subtitle;
+    std::string emptyText = "No team members yet";
+    std::string addPeopleHint = "Add people by name or email";
+    std::string alreadyMemberText = "This user is already part of the assessment";
+    std::string removeTitle = "Remove User";
+    // The panel puts the person's name, or "this user", in place of {name}.
+    std::string removeText = "Are you sure you want to remove {name} from this assessment?";
+    bool mayManage = false;
+    vondi::ShareInviteEntityType inviteEntityType = vondi::ShareInviteEntityType::assessment;
+    std::string inviteEntityId;
+    std::string inviteLabel = "this assessment";
+};
+
+// mayManage: the signed-in user holds an owner or admin role on the assessment.
+AssessmentTeamPanelSettings assessmentTeamPanelSettings(const std::string& assessmentId, bool mayManage);
 
 class AssessmentTeamOperations {
 public:

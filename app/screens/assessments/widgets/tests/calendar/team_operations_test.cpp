@@ -151,4 +151,22 @@ TEST_F(TeamOperationsTest, AFailedCallThrowsAndKeepsTheListObject) {
     EXPECT_EQ(builds, 1);
 }
 
+TEST(TeamPanelSettings, TextsAndSubtitleByPermission) {
+    for (bool manage : {true, false}) {
+        const auto settings = quillory::assessmentTeamPanelSettings("a1", manage);
+        EXPECT_EQ(settings.title, "Team Members");
+        EXPECT_EQ(settings.subtitle, manage ? "Manage users and their access levels for this assessment."
+                                            : "View team members. Only owners and admins can manage users.");
+        EXPECT_EQ(settings.mayManage, manage);
+        EXPECT_EQ(settings.emptyText, "No team members yet");
+        EXPECT_EQ(settings.addPeopleHint, "Add people by name or email");
+        EXPECT_EQ(settings.alreadyMemberText, "This user is already part of the assessment");
+        EXPECT_EQ(settings.removeTitle, "Remove User");
+        EXPECT_EQ(settings.removeText, "Are you sure you want to remove {name} from this assessment?");
+        EXPECT_EQ(settings.inviteEntityType, vondi::ShareInviteEntityType::assessment);
+        EXPECT_EQ(settings.inviteEntityId, "a1");
+        EXPECT_EQ(settings.inviteLabel, "this assessment");
+    }
+}
+
 }  // namespace
