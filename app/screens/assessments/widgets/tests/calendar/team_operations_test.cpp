@@ -1,14 +1,7 @@
 #include "app/screens/assessments/widgets/assessment_team_tab.h"
 #include "app/services/providers/assessment_list_providers.h"
-#include "engine/async/clock.h"
-#include "engine/state/scopes.h"
-#include "engine/state/state.h"
-#include "testing/fake_backend.h"
-#include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
+#include "project_views_fixture.h"
 #include "vondi_common/models/assessment.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +9,6 @@
 
 namespace {
 
-using testing_support::FakeBackend;
 using testing_support::Reply;
 using vondi::Json;
 
@@ -48,12 +40,8 @@ private:
     int& builds_;
 };
 
-class TeamOperationsTest : public ::testing::Test {
+class TeamOperationsTest : public project_views_testing::ProjectViewsTest {
 protected:
-    engine::ScopedVirtualClock clock;
-    FakeBackend backend;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
     vondi::AssessmentPtr assessment;
     int builds = 0;
     std::vector<engine::Subscription> keep;
@@ -84,23 +72,14 @@ protected:
     }
     void TearDown() override {
         keep.clear();
-        root.reset();
-        container->dispose();
-        container.reset();
-        testing_support::pumpUntilIdle();
-        vondi::Config::resetForTesting();
+        ProjectViewsTest::TearDown();
     }
     std::vector<std::string> roles() const {
         std::vector<std::string> out;
         for (const auto& r : assessment->userRoles) out.push_back(r->id + ":" + std::string(r->role->wireText()));
         return out;
     }
-    void settle(const engine::Future<void>& done) {
-        for (int i = 0; i < 200 && !done.isDone(); ++i) {
-            testing_support::pumpUntil([&] { return done.isDone(); }, std::chrono::milliseconds(20));
-            if (!done.isDone()) clock->advance(std::chrono::seconds(1));
-        }
-    }
+    void settle(const engine::Future<void>& done) { until([&] { return done.isDone(); }); }
 };
 
 TEST_F(TeamOperationsTest, EachOperationSendsItsRequestAndReplacesTheList) {

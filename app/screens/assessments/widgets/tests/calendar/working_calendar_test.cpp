@@ -1,13 +1,6 @@
 #include "app/screens/assessments/widgets/assessment_working_calendar.h"
-#include "engine/async/clock.h"
-#include "engine/state/scopes.h"
-#include "engine/state/state.h"
-#include "testing/fake_backend.h"
-#include "testing/loop.h"
+#include "project_views_fixture.h"
 #include "testing/widgets.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -16,7 +9,6 @@ namespace {
 
 using quillory::AssessmentWorkingCalendar;
 using quillory::HolidayStatus;
-using testing_support::FakeBackend;
 using testing_support::Reply;
 using vondi::Json;
 
@@ -51,12 +43,8 @@ Json holiday(const std::string& date, const std::string& name) {
     return Json::object({{"date", date}, {"name", name}});
 }
 
-class CalendarCardTest : public ::testing::Test {
+class CalendarCardTest : public project_views_testing::ProjectViewsTest {
 protected:
-    engine::ScopedVirtualClock clock;
-    FakeBackend backend;
-    std::shared_ptr<engine::ProviderContainer> container;
-    std::unique_ptr<engine::ListenerScope> root;
     std::unique_ptr<Gtk::Window> window;
     quillory::AssessmentWorkingCalendarCard* card = nullptr;
     quillory::AssessmentWorkingCalendarButton* button = nullptr;
@@ -65,10 +53,7 @@ protected:
 
     void SetUp() override {
         if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
+        ProjectViewsTest::SetUp();
         backend.on("GET", "/go-api/assessments/:id/working-calendar",
                    [this](const testing_support::LoggedRequest&) { return reply; });
         clock->advance(std::chrono::hours(12));
@@ -76,21 +61,11 @@ protected:
     void TearDown() override {
         window.reset();
         testing_support::pumpUntilIdle();
-        root.reset();
-        if (container) container->dispose();
-        container.reset();
-        testing_support::pumpUntilIdle();
-        vondi::Config::resetForTesting();
+        ProjectViewsTest::TearDown();
     }
 
     void start(bool withButtons = false) {
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("t")); };
-        std::vector<engine::Override> overrides{
-            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token))};
-        container = std::make_shared<engine::ProviderContainer>(
-            engine::ProviderContainerOptions{.overrides = std::move(overrides)});
-        container->setUserScope("u1");
-        root = std::make_unique<engine::ListenerScope>(*container);
+        makeContainer();
         window = std::make_unique<Gtk::Window>();
         auto* host = Gtk::manage(new Host(root->ref()));
         card = Gtk::manage(new quillory::AssessmentWorkingCalendarCard(root->ref(), "a/1"));
@@ -109,14 +84,6 @@ protected:
     std::string text(const std::string& name) {
         auto* label = dynamic_cast<Gtk::Label*>(find(name));
         return label ? std::string(label->get_text()) : "<none>";
-    }
-    // Retries of failed requests wait on the virtual clock.
-    bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 200; ++i) {
-            if (testing_support::pumpUntil(done, std::chrono::milliseconds(20))) return true;
-            clock->advance(std::chrono::seconds(1));
-        }
-        return done();
     }
     bool waitFor(const std::string& name) {
         return until([&] { return find(name) != nullptr; });
