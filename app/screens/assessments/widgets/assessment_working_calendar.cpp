@@ -65,7 +65,10 @@ void AssessmentWorkingCalendarCard::onMount() {
 }
 
 void AssessmentWorkingCalendarCard::show(const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
-    for (auto* child : content_.get_children()) delete child;
+    // Retry's own click leads here: its button goes once its handler has returned.
+    for (auto* child : content_.get_children()) {
+        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
+    }
     if (calendar.isLoading() && !calendar.isRefreshing()) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("working-calendar-spinner");
