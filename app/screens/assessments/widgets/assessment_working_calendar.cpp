@@ -1,0 +1,211 @@
+#include "app/screens/assessments/widgets/assessment_working_calendar.h"
+
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/widgets/cards/app_card.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+
+namespace quillory {
+
+std::string workingCalendarPlaceLabel(const AssessmentWorkingCalendar& calendar) {
+    if (calendar.subdivision.empty()) return calendar.country;
+    return calendar.country + " / " + calendar.subdivision;
+}
+
+std::string workingCalendarJurisdictionLabel(const AssessmentWorkingCalendar& calendar) {
+    if (calendar.country.empty()) return "No location set";
+    const std::string place = workingCalendarPlaceLabel(calendar);
+    if (calendar.timezone.empty()) return place;
+    return place + " \u00b7 " + calendar.timezone;
+}
+
+std::string workingCalendarStatusNote(HolidayStatus status) {
+    switch (status) {
+        case HolidayStatus::ok: return {};
+        case HolidayStatus::stale: return "Public holidays may be out of date; the provider could not be reached.";
+        case HolidayStatus::unavailable: return "Public holidays are unavailable for this location.";
+        case HolidayStatus::notConfigured: return "Set a country to count public holidays as non-working days.";
+    }
+    return {};
+}
+
+namespace {
+
+// Holiday names and server texts are never markup.
+Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    return label;
+}
+
+}  // namespace
+
+AssessmentWorkingCalendarCard::AssessmentWorkingCalendarCard(engine::Ref ref, std::string assessmentId)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), assessmentId_(std::move(assessmentId)) {
+    set_name("working-calendar-card");
+    auto* card = Gtk::manage(new vondi::AppCard(
+        content_, {.padding = vondi::EdgeInsets::all(16), .clip = vondi::CardClip::antiAlias}));
+    pack_start(*card, Gtk::PACK_SHRINK);
+    content_.set_name("working-calendar-content");
+}
+
+void AssessmentWorkingCalendarCard::onMount() {
+    listen(assessmentWorkingCalendarProvider(assessmentId_),
+           [this](const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) { show(calendar); },
+           {.fireImmediately = true});
+}
+
+void AssessmentWorkingCalendarCard::show(const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
+    // Retry's own click leads here: its button goes once its handler has returned.
+    for (auto* child : content_.get_children()) {
+        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
+    }
+    if (calendar.isLoading() && !calendar.isRefreshing()) {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("working-calendar-spinner");
+        spinner->set_halign(Gtk::ALIGN_CENTER);
+        spinner->start();
+        content_.pack_start(*spinner, Gtk::PACK_SHRINK);
+    } else if (calendar.hasError() || !calendar.hasValue()) {
+        showLoadError();
+    } else {
+        showBody(calendar.value());
+    }
+    content_.show_all();
+}
+
+void AssessmentWorkingCalendarCard::showLoadError() {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_name("working-calendar-load-error");
+    row->pack_start(*plainLabel("Could not load the working calendar.", "working-calendar-error-text"), Gtk::PACK_EXPAND_WIDGET);
+    auto* retry = Gtk::manage(new Gtk::Button("Retry"));
+    retry->set_name("working-calendar-retry");
+    retry->set_relief(Gtk::RELIEF_NONE);
+    retry->signal_clicked().connect([this] { ref().invalidate(assessmentWorkingCalendarProvider(assessmentId_)); });
+    row->pack_start(*retry, Gtk::PACK_SHRINK);
+    content_.pack_start(*row, Gtk::PACK_SHRINK);
+}
+
+void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& calendar) {
+    content_.set_halign(Gtk::ALIGN_FILL);
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header->pack_start(*Gtk::manage(new Gtk::Image("x-office-calendar-symbolic", Gtk::ICON_SIZE_MENU)), Gtk::PACK_SHRINK);
+    auto* title = plainLabel("Working calendar", "working-calendar-title");
+    title->get_style_context()->add_class("title-small");
+    header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+    const bool linked = !calendar.linkedProjectId.empty();
+    if (linked) {
+        auto* open = Gtk::manage(new Gtk::Button("Open calendar settings"));
+        open->set_name("working-calendar-open-settings");
+        open->set_relief(Gtk::RELIEF_NONE);
+        open->signal_clicked().connect([this, projectId = calendar.linkedProjectId] {
+            if (onOpenSettings) onOpenSettings(assessmentId_, projectId);
+        });
+        header->pack_start(*open, Gtk::PACK_SHRINK);
+    }
+    content_.pack_start(*header, Gtk::PACK_SHRINK);
+
+    auto* jurisdiction = plainLabel(workingCalendarJurisdictionLabel(calendar), "working-calendar-jurisdiction");
+    jurisdiction->set_margin_top(8);
+    content_.pack_start(*jurisdiction, Gtk::PACK_SHRINK);
+
+    if (calendar.holidayStatus != HolidayStatus::ok) {
+        auto* note = plainLabel(workingCalendarStatusNote(calendar.holidayStatus), "working-calendar-status-note");
+        note->set_margin_top(4);
+        note->get_style_context()->add_class("dim-label");
+        content_.pack_start(*note, Gtk::PACK_SHRINK);
+    }
+    if (linked) return;
+    const auto upcoming = calendar.upcomingHolidays(vondi::DateTime::now());
+    if (upcoming.empty()) return;
+    auto* heading = plainLabel("Upcoming public holidays", "working-calendar-holidays-title");
+    heading->set_margin_top(12);
+    content_.pack_start(*heading, Gtk::PACK_SHRINK);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    list->set_name("working-calendar-holidays");
+    list->set_margin_top(4);
+    for (std::size_t i = 0; i < upcoming.size() && i < kMaxHolidays; ++i) {
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+        row->set_name("working-calendar-holiday");
+        row->set_margin_top(2);
+        row->set_margin_bottom(2);
+        auto* date = plainLabel(upcoming[i].date, "working-calendar-holiday-date");
+        date->set_size_request(96, -1);
+        date->set_line_wrap(false);
+        row->pack_start(*date, Gtk::PACK_SHRINK);
+        row->pack_start(*plainLabel(upcoming[i].name, "working-calendar-holiday-name"), Gtk::PACK_EXPAND_WIDGET);
+        list->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    content_.pack_start(*list, Gtk::PACK_SHRINK);
+}
+
+AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref, std::string assessmentId,
+                                                                 std::string linkedProjectId, bool compact)
+    : View(std::move(ref)),
+      assessmentId_(std::move(assessmentId)),
+      linkedProjectId_(std::move(linkedProjectId)),
+      compact_(compact) {
+    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
+    set_relief(Gtk::RELIEF_NONE);
+    auto* icon = Gtk::manage(new Gtk::Overlay());
+    auto* image = Gtk::manage(new Gtk::Image());
+    image->set_from_icon_name("x-office-calendar-symbolic", Gtk::ICON_SIZE_BUTTON);
+    image->set_pixel_size(17);
+    icon->add(*image);
+    auto* dot = Gtk::manage(new Gtk::Box());
+    dot->set_name("working-calendar-dot");
+    dot->set_size_request(8, 8);
+    dot->set_halign(Gtk::ALIGN_END);
+    dot->set_valign(Gtk::ALIGN_START);
+    dot->set_no_show_all(true);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("box { background-color: @theme_selected_bg_color; border-radius: 4px; }");
+    dot->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    icon->add_overlay(*dot);
+    dot_ = dot;
+    row_.pack_start(*icon, Gtk::PACK_SHRINK);
+    if (!compact_) {
+        label_ = plainLabel("Working calendar", "working-calendar-button-label");
+        label_->set_line_wrap(false);
+        row_.pack_start(*label_, Gtk::PACK_SHRINK);
+    }
+    add(row_);
+    showCalendar(nullptr);
+}
+
+void AssessmentWorkingCalendarButton::onMount() {
+    listen(assessmentWorkingCalendarProvider(assessmentId_),
+           [this](const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
+               const bool loaded = calendar.hasValue() && !calendar.hasError();
+               showCalendar(loaded ? &calendar.value() : nullptr);
+           },
+           {.fireImmediately = true});
+    signal_clicked().connect([this] {
+        if (onOpenSettings) onOpenSettings(assessmentId_, linkedProjectId_);
+    });
+}
+
+void AssessmentWorkingCalendarButton::showCalendar(const AssessmentWorkingCalendar* calendar) {
+    const bool attention = calendar && calendar->holidayStatus != HolidayStatus::ok;
+    std::string label = "Working calendar";
+    std::string tooltip = "Working calendar";
+    if (calendar) {
+        label = calendar->country.empty() ? "No location" : workingCalendarPlaceLabel(*calendar);
+        tooltip += ": " + workingCalendarJurisdictionLabel(*calendar);
+        if (attention) tooltip += "\n" + workingCalendarStatusNote(calendar->holidayStatus);
+    }
+    if (label_) label_->set_text(label);
+    set_tooltip_text(tooltip);
+    dot_->set_visible(attention);
+}
+
+}  // namespace quillory

@@ -1,0 +1,215 @@
+#include "app/screens/assessments/widgets/assessment_working_calendar.h"
+#include "project_views_fixture.h"
+#include "testing/widgets.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+namespace {
+
+using quillory::AssessmentWorkingCalendar;
+using quillory::HolidayStatus;
+using testing_support::Reply;
+using vondi::Json;
+
+TEST(WorkingCalendarLabels, JurisdictionByWhatIsSet) {
+    struct Case {
+        std::string country, subdivision, timezone, jurisdiction, place;
+    };
+    const std::vector<Case> cases = {
+        {"", "AUK", "Pacific/Auckland", "No location set", ""},
+        {"NZ", "AUK", "Pacific/Auckland", "NZ / AUK \u00b7 Pacific/Auckland", "NZ / AUK"},
+        {"NZ", "", "Pacific/Auckland", "NZ \u00b7 Pacific/Auckland", "NZ"},
+        {"NZ", "AUK", "", "NZ / AUK", "NZ / AUK"},
+        {"NZ", "", "", "NZ", "NZ"},
+    };
+    for (const auto& c : cases) {
+        AssessmentWorkingCalendar calendar;
+        calendar.country = c.country;
+        calendar.subdivision = c.subdivision;
+        calendar.timezone = c.timezone;
+        EXPECT_EQ(quillory::workingCalendarJurisdictionLabel(calendar), c.jurisdiction) << c.country << c.subdivision;
+        if (!c.country.empty()) EXPECT_EQ(quillory::workingCalendarPlaceLabel(calendar), c.place);
+    }
+}
+
+class Host : public engine::ui::View<Gtk::Box> {
+public:
+    explicit Host(engine::Ref ref) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL) {}
+    using View::ref;
+};
+
+Json holiday(const std::string& date, const std::string& name) {
+    return Json::object({{"date", date}, {"name", name}});
+}
+
+class CalendarCardTest : public project_views_testing::ProjectViewsTest {
+protected:
+    std::unique_ptr<Gtk::Window> window;
+    quillory::AssessmentWorkingCalendarCard* card = nullptr;
+    quillory::AssessmentWorkingCalendarButton* button = nullptr;
+    quillory::AssessmentWorkingCalendarButton* compact = nullptr;
+    Reply reply = Reply::json(200, Json::object());
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        ProjectViewsTest::SetUp();
+        backend.on("GET", "/go-api/assessments/:id/working-calendar",
+                   [this](const testing_support::LoggedRequest&) { return reply; });
+        clock->advance(std::chrono::hours(12));
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        ProjectViewsTest::TearDown();
+    }
+
+    void start(bool withButtons = false) {
+        makeContainer();
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::manage(new Host(root->ref()));
+        card = Gtk::manage(new quillory::AssessmentWorkingCalendarCard(root->ref(), "a/1"));
+        host->pack_start(*card, Gtk::PACK_SHRINK);
+        if (withButtons) {
+            button = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(root->ref(), "a/1", "p1", false));
+            compact = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(root->ref(), "a/1", "p1", true));
+            host->pack_start(*button, Gtk::PACK_SHRINK);
+            host->pack_start(*compact, Gtk::PACK_SHRINK);
+        }
+        window->add(*host);
+        window->show_all();
+        testing_support::pumpUntilIdle();
+    }
+    Gtk::Widget* find(const std::string& name) { return testing_support::findByName(*window, name); }
+    std::string text(const std::string& name) {
+        auto* label = dynamic_cast<Gtk::Label*>(find(name));
+        return label ? std::string(label->get_text()) : "<none>";
+    }
+    bool waitFor(const std::string& name) {
+        return until([&] { return find(name) != nullptr; });
+    }
+    std::vector<std::string> holidays() {
+        std::vector<std::string> out;
+        for (auto* row : testing_support::findAllByName(*window, "working-calendar-holiday")) {
+            out.push_back(std::string(static_cast<Gtk::Label*>(testing_support::findByName(*row, "working-calendar-holiday-date"))->get_text()) +
+                          " " +
+                          static_cast<Gtk::Label*>(testing_support::findByName(*row, "working-calendar-holiday-name"))->get_text());
+        }
+        return out;
+    }
+};
+
+TEST_F(CalendarCardTest, SpinnerThenFailureThenRetryLoadsAgain) {
+    reply = Reply::never();
+    start();
+    EXPECT_NE(find("working-calendar-spinner"), nullptr);
+    reply = Reply::json(500, Json::object({{"error", "boom"}}));
+    container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
+    ASSERT_TRUE(waitFor("working-calendar-load-error"));
+    EXPECT_EQ(text("working-calendar-error-text"), "Could not load the working calendar.");
+    EXPECT_EQ(static_cast<Gtk::Button*>(find("working-calendar-retry"))->get_label(), "Retry");
+
+    const auto before = backend.requestsTo("GET", "/go-api/assessments/a%2F1/working-calendar").size();
+    reply = Reply::json(200, Json::object({{"country", "NZ"}, {"holidayStatus", "ok"}}));
+    testing_support::tap(*find("working-calendar-retry"));
+    ASSERT_TRUE(waitFor("working-calendar-jurisdiction"));
+    EXPECT_EQ(text("working-calendar-jurisdiction"), "NZ");
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a%2F1/working-calendar").size(), before + 1);
+}
+
+TEST_F(CalendarCardTest, HolidayListFromTodayEarliestFiveAndNoneWhenLinked) {
+    Json list = Json::array({holiday("2026-01-09", "Ninth"), holiday("2025-12-31", "Yesterday"),
+                             holiday("2026-01-01", "Today <b>x</b>"), holiday("2026-01-05", "Fifth"),
+                             holiday("2026-01-02", "Second"), holiday("2026-01-08", "Eighth"),
+                             holiday("2026-01-04", "Fourth"), holiday("2026-01-03", "Third")});
+    reply = Reply::json(200, Json::object({{"country", "NZ"}, {"holidayStatus", "ok"}, {"publicHolidays", list}}));
+    start();
+    ASSERT_TRUE(waitFor("working-calendar-jurisdiction"));
+    EXPECT_EQ(text("working-calendar-holidays-title"), "Upcoming public holidays");
+    EXPECT_EQ(holidays(), (std::vector<std::string>{"2026-01-01 Today <b>x</b>", "2026-01-02 Second", "2026-01-03 Third",
+                                                    "2026-01-04 Fourth", "2026-01-05 Fifth"}));
+    EXPECT_EQ(find("working-calendar-open-settings"), nullptr);
+    EXPECT_EQ(find("working-calendar-status-note"), nullptr);
+
+    reply = Reply::json(200, Json::object({{"country", "NZ"}, {"linkedProjectId", "p1"}, {"holidayStatus", "ok"},
+                                           {"publicHolidays", list}}));
+    std::vector<std::string> opened;
+    card->onOpenSettings = [&](const std::string& a, const std::string& p) { opened = {a, p}; };
+    container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
+    ASSERT_TRUE(waitFor("working-calendar-open-settings"));
+    EXPECT_EQ(static_cast<Gtk::Button*>(find("working-calendar-open-settings"))->get_label(), "Open calendar settings");
+    EXPECT_TRUE(holidays().empty());
+    EXPECT_EQ(find("working-calendar-holidays-title"), nullptr);
+    testing_support::tap(*find("working-calendar-open-settings"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"a/1", "p1"}));
+}
+
+TEST_F(CalendarCardTest, StatusNoteByHolidayStatus) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ok", "<none>"},
+        {"stale", "Public holidays may be out of date; the provider could not be reached."},
+        {"unavailable", "Public holidays are unavailable for this location."},
+        {"", "Set a country to count public holidays as non-working days."},
+    };
+    bool started = false;
+    for (const auto& [status, note] : cases) {
+        reply = Reply::json(200, Json::object({{"country", ""}, {"holidayStatus", status}}));
+        if (!started) {
+            start();
+            started = true;
+        } else {
+            container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
+        }
+        ASSERT_TRUE(until([&] {
+            return find("working-calendar-jurisdiction") && !card->get_children().empty() && text("working-calendar-status-note") == note;
+        })) << status << " shows " << text("working-calendar-status-note");
+        EXPECT_EQ(text("working-calendar-jurisdiction"), "No location set");
+    }
+}
+
+struct ButtonCase {
+    std::string what;
+    Reply reply;
+    std::string label, tooltip;
+    bool dot;
+};
+
+TEST_F(CalendarCardTest, ButtonLabelTooltipAndDotByCalendar) {
+    const std::string stale = "Public holidays may be out of date; the provider could not be reached.";
+    const std::vector<ButtonCase> cases = {
+        {"failed", Reply::json(500, Json::object()), "Working calendar", "Working calendar", false},
+        {"no country", Reply::json(200, Json::object({{"holidayStatus", "ok"}})), "No location",
+         "Working calendar: No location set", false},
+        {"place", Reply::json(200, Json::object({{"country", "NZ"}, {"subdivision", "AUK"}, {"timezone", "Pacific/Auckland"}, {"holidayStatus", "ok"}})),
+         "NZ / AUK", "Working calendar: NZ / AUK \u00b7 Pacific/Auckland", false},
+        {"stale", Reply::json(200, Json::object({{"country", "NZ"}, {"holidayStatus", "stale"}})), "NZ",
+         "Working calendar: NZ\n" + stale, true},
+    };
+    bool started = false;
+    for (const auto& c : cases) {
+        reply = c.reply;
+        if (!started) {
+            start(true);
+            EXPECT_EQ(button->get_tooltip_text(), "Working calendar") << "loading";
+            EXPECT_FALSE(testing_support::findByName(*button, "working-calendar-dot")->get_visible());
+            started = true;
+        } else {
+            container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
+        }
+        // The card beside them shows when the failure has arrived.
+        if (c.what == "failed") ASSERT_TRUE(waitFor("working-calendar-load-error"));
+        for (auto* b : {button, compact}) {
+            EXPECT_TRUE(until([&] { return b->get_tooltip_text() == c.tooltip; })) << c.what << ": " << b->get_tooltip_text();
+            EXPECT_EQ(testing_support::findByName(*b, "working-calendar-dot")->get_visible(), c.dot) << c.what;
+        }
+        EXPECT_EQ(static_cast<Gtk::Label*>(testing_support::findByName(*button, "working-calendar-button-label"))->get_text(), c.label)
+            << c.what;
+        EXPECT_EQ(testing_support::findByName(*compact, "working-calendar-button-label"), nullptr);
+    }
+    std::vector<std::string> opened;
+    compact->onOpenSettings = [&](const std::string& a, const std::string& p) { opened = {a, p}; };
+    testing_support::tap(*compact);
+    EXPECT_EQ(opened, (std::vector<std::string>{"a/1", "p1"}));
+}
+
+}  // namespace
