@@ -2,20 +2,13 @@
 
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/utils/text.h"
 
 #include <string_view>
 
 namespace quillory {
 
 namespace {
-
-std::string_view trimmedView(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<std::string> userTaxName(const vondi::User* user) {
     if (user == nullptr || !user->taxName) return std::nullopt;
@@ -25,7 +18,7 @@ std::optional<std::string> userTaxName(const vondi::User* user) {
 }  // namespace
 
 bool usesScopeOfWorksLineItems(const std::optional<std::string>& renderTemplate) {
-    return renderTemplate && trimmedView(*renderTemplate) == "scope-of-works";
+    return renderTemplate && vondi::trimWhitespace(*renderTemplate) == "scope-of-works";
 }
 
 vondi::ReportLineItemDisplayOptions constrainReportLineItemOptions(const vondi::ReportLineItemDisplayOptions& options,
