@@ -48,6 +48,12 @@ ReportRenderPayload ReportRenderPayload::fromJson(const vondi::Json& json) {
     return {renderPayloadRules().checkReport(checkedObject(json, "HTML render payload"))};
 }
 
+bool ReportRenderPayload::programmeStale() const {
+    if (!json.is_object()) return false;
+    const auto found = json.find("programmeStale");
+    return found != json.end() && found->is_boolean() && found->get<bool>();
+}
+
 ReportTemplateHtmlRenderPayload ReportTemplateHtmlRenderPayload::fromJson(const vondi::Json& json) {
     return {renderPayloadRules().checkTemplate(checkedObject(json, "Report template HTML render payload"))};
 }

@@ -22,6 +22,8 @@ struct SummaryHtmlRenderPayload {
 struct ReportRenderPayload {
     vondi::Json json;
     static ReportRenderPayload fromJson(const vondi::Json& json);
+    // Only the JSON value true counts; the text "true" does not.
+    bool programmeStale() const;
 };
 
 struct ReportTemplateHtmlRenderPayload {
