@@ -17,7 +17,7 @@ struct StartingPackItem {
 };
 constexpr StartingPackItem kStartingPack[] = {
     {"Drawings", "Current revision and drawing register."},
-    {"Specification or scope", "What is included, excluded and selected."},
+    {"Scope and inclusions", "What is included, excluded and selected."},
     {"Rates or quotes", "Optional now; they improve price confidence later."},
 };
 

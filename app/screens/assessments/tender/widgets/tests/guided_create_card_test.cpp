@@ -45,7 +45,7 @@ TEST_F(GuidedCreateCardTest, ShowsItsTextsAndCountsInputs) {
     EXPECT_EQ(text("file_upload_title"), "Upload files");
     EXPECT_EQ(text("file_upload_subtitle"), "Drag and drop files here, or click to browse");
     EXPECT_EQ(text("file_upload_hint"), "Max file size: 50MB. Multiple files allowed.");
-    for (const char* pack : {"Useful starting pack", "Drawings", "Specification or scope", "Rates or quotes",
+    for (const char* pack : {"Useful starting pack", "Drawings", "Scope and inclusions", "Rates or quotes",
                              "Optional now; they improve price confidence later."})
         EXPECT_NE(testing_support::findLabelByText(*card, pack), nullptr) << pack;
 
