@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/async/uncaught.h"
+#include "testing/display_connect.h"
 #include "testing/view_leak_check.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     setenv("NO_AT_BRIDGE", "1", /*overwrite=*/1);
     ::testing::InitGoogleTest(&argc, argv);
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
-        gtk_init_check(&argc, &argv);
+        if (!testing_support::initGtkOnSharedDisplay(&argc, &argv)) return 1;
         // Wrapping widgets that GTK created itself needs gtkmm's type table.
         Gtk::Main::init_gtkmm_internals();
         // Input lands where the test found a widget: no popover, revealer or

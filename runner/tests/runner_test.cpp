@@ -163,7 +163,19 @@ protected:
     std::string nextReportPath() { return tmp_.path("report-" + std::to_string(++runs_)); }
 
     // Starts the program and waits for it to end (the stand-in closes the window).
-    Outcome run(Start start) {
+    // A display shared by many test programs now and then resets a new connection:
+    // a start that could not reach it is made again.
+    Outcome run(const Start& start) {
+        Outcome result;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            result = runOnce(start);
+            if (result.err.find("cannot open display") == std::string::npos) break;
+            g_usleep(200'000);
+        }
+        return result;
+    }
+
+    Outcome runOnce(Start start) {
         std::string reportPath = nextReportPath();
         g_auto(GStrv) env = environment(start, reportPath);
         auto args = argv(start);

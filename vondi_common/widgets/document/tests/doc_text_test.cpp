@@ -250,6 +250,9 @@ TEST_F(DocWidgetTest, TextsAreSelectableOnlyInsideTheSelectionArea) {
     EXPECT_FALSE(outside->label().get_selectable());
     ASSERT_TRUE(inside->label().get_selectable());
 
+    // Another test program's window taking the focus would clear the selection before
+    // the menu reads it.
+    testing_support::DisplayFocusChangesIgnored focusKept;
     inside->label().select_region(0, -1);
     auto driver = InputDriver::of(*inside);
     driver.click(driver.at(inside->label(), 4, 4), 3);

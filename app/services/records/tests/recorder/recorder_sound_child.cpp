@@ -8,6 +8,7 @@
 #include "plugins/audio_recorder/audio_recorder_plugin.h"
 #include "plugins/sonvelle/client/sonvelle.h"
 #include "plugins/sonvelle/sonvelle_plugin.h"
+#include "testing/display_connect.h"
 #include "testing/loop.h"
 #include "testing/plugin_host.h"
 #include "vondi_common/speech/speech_recognition_service.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: recorder_sound_child SUPPORT_FOLDER PREFERENCES_FILE\n");
         return 2;
     }
-    gtk_init(&argc, &argv);
+    if (!testing_support::initGtkOnSharedDisplay(&argc, &argv)) return 2;
     const std::filesystem::path support = argv[1];
     auto prefs = std::make_shared<vondi::Preferences>(argv[2]);
 
