@@ -100,6 +100,10 @@ void WebViewPlatform::setInstance(std::shared_ptr<WebViewPlatform> platform) {
     currentPlatform() = std::move(platform);
 }
 
+engine::Future<void> WebViewPlatform::loadUrl(int64_t, std::string) {
+    throw std::logic_error("this web view platform loads no addresses");
+}
+
 void setPlatformViewHost(FlView* host) { defaultHost() = host; }
 
 struct MethodChannelWebView::State {
@@ -139,6 +143,11 @@ engine::Future<void> MethodChannelWebView::loadHtml(int64_t viewId, std::string 
     Value args = Value::map({{"viewId", viewId}, {"html", std::move(html)}});
     if (baseUrl) args.set("baseUrl", *baseUrl);
     return ignoreReply(state_->channel.invokeMethod("loadHtml", args));
+}
+
+engine::Future<void> MethodChannelWebView::loadUrl(int64_t viewId, std::string url) {
+    return ignoreReply(
+        state_->channel.invokeMethod("loadUrl", Value::map({{"viewId", viewId}, {"url", std::move(url)}})));
 }
 
 engine::Future<std::optional<std::string>> MethodChannelWebView::evaluateJavascript(int64_t viewId,

@@ -81,6 +81,8 @@ public:
     // baseUrl none: about:blank.
     virtual engine::Future<void> loadHtml(int64_t viewId, std::string html,
                                           std::optional<std::string> baseUrl = std::nullopt) = 0;
+    // http, https, about and data addresses only. The default has no loader and throws std::logic_error.
+    virtual engine::Future<void> loadUrl(int64_t viewId, std::string url);
     // The result as text (a string as it is, other values as JSON); none for undefined and null.
     virtual engine::Future<std::optional<std::string>> evaluateJavascript(int64_t viewId, std::string script) = 0;
     virtual engine::Future<void> decideNavigation(int64_t viewId, int64_t requestId, bool allow) = 0;
@@ -104,6 +106,7 @@ public:
     engine::Future<int64_t> create(WebViewCreateOptions options) override;
     engine::Future<void> loadHtml(int64_t viewId, std::string html,
                                   std::optional<std::string> baseUrl = std::nullopt) override;
+    engine::Future<void> loadUrl(int64_t viewId, std::string url) override;
     engine::Future<std::optional<std::string>> evaluateJavascript(int64_t viewId, std::string script) override;
     engine::Future<void> decideNavigation(int64_t viewId, int64_t requestId, bool allow) override;
     engine::Future<void> configure(int64_t viewId, WebViewSettings settings) override;
