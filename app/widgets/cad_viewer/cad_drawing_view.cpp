@@ -9,7 +9,7 @@
 namespace quillory {
 
 CadDrawingView::CadDrawingView(engine::Ref ref, std::string pageUrl, CadDrawingInputs inputs)
-    : ViewerPageView(std::move(ref), std::move(pageUrl), kCadViewerEventHandler, "cad_drawing_view"),
+    : ViewerPageView(std::move(ref), std::move(pageUrl), kCadViewerEventHandler, "cad_drawing_view", "CadDrawingView"),
       bridge_(std::make_unique<CadViewerBridge>(std::move(inputs),
                                                 [this](engine::Future<void> call) { spawn(call); })) {}
 

@@ -14,8 +14,8 @@ std::optional<std::string> anchorIdentity(const std::optional<vondi::SourceAncho
 }
 
 bool isCadAnchor(const std::optional<vondi::SourceAnchor>& anchor) {
-    return anchor && anchor->kind &&
-           (*anchor->kind == vondi::SourceAnchorKind::cadQuery || *anchor->kind == vondi::SourceAnchorKind::cadEntitySet);
+    using Kind = vondi::SourceAnchorKind;
+    return anchor && anchor->kind && (*anchor->kind == Kind::cadQuery || *anchor->kind == Kind::cadEntitySet);
 }
 
 }  // namespace
@@ -51,10 +51,9 @@ std::string CadViewerBridge::locatorScript(const std::optional<vondi::SourceAnch
 }
 
 engine::Future<void> CadViewerBridge::evaluate(std::string script) {
-    const vondi::Json* authorization = inputs_.drawing.is_object() ? inputs_.drawing.findMember("authorization") : nullptr;
-    const bool done = co_await driveViewer(page_, std::move(script), "CadDrawingView",
-                                           authorization && authorization->is_string() ? authorization->get<std::string>()
-                                                                                       : std::string());
+    const vondi::Json* found = inputs_.drawing.is_object() ? inputs_.drawing.findMember("authorization") : nullptr;
+    std::string authorization = found && found->is_string() ? found->get<std::string>() : std::string();
+    const bool done = co_await driveViewer(page_, std::move(script), "CadDrawingView", std::move(authorization));
     if (!done && inputs_.onError) inputs_.onError(kCadDrawingOpenFailed);
 }
 
@@ -75,7 +74,9 @@ void CadViewerBridge::update(CadDrawingInputs next) {
         return;
     }
     if (anchorIdentity(inputs_.sourceAnchor) != previousAnchor) spawn_(focusSourceAnchor());
-    if (inputs_.sheet != knownSheet_) spawn_(evaluate("window.cadViewer.setSheet(" + std::to_string(inputs_.sheet) + ")"));
+    if (inputs_.sheet != knownSheet_) {
+        spawn_(evaluate("window.cadViewer.setSheet(" + std::to_string(inputs_.sheet) + ")"));
+    }
 }
 
 void CadViewerBridge::pageShowsSheet(int64_t sheet) {

@@ -12,11 +12,13 @@
 
 namespace quillory {
 
-ViewerPageView::ViewerPageView(engine::Ref ref, std::string pageUrl, std::string handlerName, const char* name)
+ViewerPageView::ViewerPageView(engine::Ref ref, std::string pageUrl, std::string handlerName, const char* widgetName,
+                               const char* logName)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
       pageUrl_(std::move(pageUrl)),
-      handlerName_(std::move(handlerName)) {
-    set_name(name);
+      handlerName_(std::move(handlerName)),
+      logName_(logName) {
+    set_name(widgetName);
     set_hexpand(true);
     set_vexpand(true);
     // The web view arrives later; the surface watches the slot it goes into from the start.
@@ -42,21 +44,8 @@ void ViewerPageView::release() {
     if (std::exchange(released_, true)) return;
     events_.cancel();
     gate_.dispose();
-    if (auto creating = std::exchange(creating_, {}); creating.valid() && !viewId_ && platform_) {
-        creating.onComplete([creating, platform = platform_] {
-            if (creating.hasError()) {
-                creating.ignoreError();
-            } else {
-                engine::unawaited(platform->dispose(creating.value()));
-            }
-        });
-    }
-    if (!viewId_ || !platform_) return;
-    const int64_t id = *std::exchange(viewId_, std::nullopt);
-    if (GtkWidget* web = platform_->widget(id); web && slot_ && gtk_widget_get_parent(web) == GTK_WIDGET(slot_->gobj())) {
-        gtk_container_remove(GTK_CONTAINER(slot_->gobj()), web);
-    }
-    engine::unawaited(platform_->dispose(id));
+    web_view::handBackWebView(platform_, std::exchange(viewId_, std::nullopt), std::exchange(creating_, {}),
+                              slot_ ? GTK_WIDGET(slot_->gobj()) : nullptr);
 }
 
 void ViewerPageView::onMount() { spawn(createWebView()); }
@@ -82,7 +71,7 @@ engine::Future<void> ViewerPageView::createWebView() {
         pageCreated(std::make_shared<WebViewScriptEvaluator>(platform_, *viewId_));
         co_await platform_->loadUrl(*viewId_, pageUrl_);
     } catch (const std::exception& e) {
-        vondi::logWarning(std::string(get_name()) + ": the viewer page could not be loaded: " + e.what());
+        vondi::logWarning(std::string(logName_) + ": the viewer page could not be loaded: " + e.what());
     }
 }
 

@@ -38,8 +38,9 @@ public:
     std::optional<int64_t> webViewId() const { return viewId_; }
 
 protected:
-    // handlerName is the page's one message handler; name names this widget.
-    ViewerPageView(engine::Ref ref, std::string pageUrl, std::string handlerName, const char* name);
+    // handlerName is the page's one message handler; widgetName names this widget, logName its log lines.
+    ViewerPageView(engine::Ref ref, std::string pageUrl, std::string handlerName, const char* widgetName,
+                   const char* logName);
 
     virtual void pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) = 0;
     virtual void pageLoaded() = 0;
@@ -55,6 +56,7 @@ private:
 
     std::string pageUrl_;
     std::string handlerName_;
+    const char* logName_;
     vondi::ViewerFrameGate gate_;
     Gtk::Box* slot_ = nullptr;
     vondi::HtmlFramePointerSurface* surface_ = nullptr;

@@ -7,7 +7,7 @@
 namespace quillory {
 
 TwinModelView::TwinModelView(engine::Ref ref, std::string pageUrl, TwinModelInputs inputs)
-    : ViewerPageView(std::move(ref), std::move(pageUrl), kTwinViewerEventHandler, "twin_model_view"),
+    : ViewerPageView(std::move(ref), std::move(pageUrl), kTwinViewerEventHandler, "twin_model_view", "TwinModelView"),
       bridge_(std::make_unique<TwinViewerBridge>(std::move(inputs),
                                                  [this](engine::Future<void> call) { spawn(call); })) {}
 

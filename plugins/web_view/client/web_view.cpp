@@ -106,6 +106,26 @@ engine::Future<void> WebViewPlatform::loadUrl(int64_t, std::string) {
 
 void setPlatformViewHost(FlView* host) { defaultHost() = host; }
 
+void handBackWebView(const std::shared_ptr<WebViewPlatform>& platform, std::optional<int64_t> viewId,
+                     engine::Future<int64_t> creating, GtkWidget* parent) {
+    if (!platform) return;
+    if (!viewId) {
+        if (!creating.valid()) return;
+        creating.onComplete([creating, platform] {
+            if (creating.hasError()) {
+                creating.ignoreError();
+            } else {
+                engine::unawaited(platform->dispose(creating.value()));
+            }
+        });
+        return;
+    }
+    if (GtkWidget* web = platform->widget(*viewId); web && parent && gtk_widget_get_parent(web) == parent) {
+        gtk_container_remove(GTK_CONTAINER(parent), web);
+    }
+    engine::unawaited(platform->dispose(*viewId));
+}
+
 struct MethodChannelWebView::State {
     State(FlBinaryMessenger* messenger, FlView* host)
         : channel(kChannelName, messenger), eventChannel(kEventChannelName, messenger), host(host) {}

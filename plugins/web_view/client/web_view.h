@@ -122,4 +122,10 @@ private:
 // The engine view whose platform views the default client shows (the application's entry sets it).
 void setPlatformViewHost(FlView* host);
 
+// Gives a host's web view back to the plug-in, which owns it: the one made
+// (taken out of parent first, so it is not destroyed with the host), or else
+// the one that creating, still unanswered, makes.
+void handBackWebView(const std::shared_ptr<WebViewPlatform>& platform, std::optional<int64_t> viewId,
+                     engine::Future<int64_t> creating, GtkWidget* parent);
+
 }  // namespace web_view

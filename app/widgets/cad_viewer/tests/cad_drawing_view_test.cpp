@@ -89,6 +89,20 @@ TEST_F(CadDrawingViewTest, LoadsItsPageWithItsHandlerAndOpensOnceLoaded) {
     EXPECT_EQ(errors_, std::vector<std::string>{"The drawing could not be opened."});
 }
 
+TEST_F(CadDrawingViewTest, NothingMoreIsSentOnceTheViewIsGone) {
+    web_->hold = true;
+    show();
+    ASSERT_EQ(web_->scripts[id_].size(), 1u);
+    window_->remove();
+    view_ = nullptr;
+    pumpUntilIdle();
+    web_->held.at(0).complete(std::nullopt);
+    pumpUntilIdle();
+    // The anchor would have been focused next.
+    EXPECT_EQ(web_->scripts[id_].size(), 1u);
+    EXPECT_EQ(web_->disposed, std::vector<int64_t>{id_});
+}
+
 TEST_F(CadDrawingViewTest, ASheetMessageIsReadAsData) {
     show();
     const struct {

@@ -51,25 +51,11 @@ protected:
                 .onError = [this](const std::string& m) { errors.push_back(m); },
                 .sourceAnchor = std::move(a)};
     }
-    // A bridge with its page, opened as after loading.
-    CadViewerBridge& opened(CadDrawingInputs first) {
-        bridge.emplace(std::move(first), tasks.spawner());
-        bridge->attach(page);
-        bridge->pageLoaded();
-        testing_support::pumpUntilIdle();
-        return *bridge;
-    }
-    // The scripts sent by what step does.
-    std::vector<std::string> sent(const std::function<void()>& step) {
-        const size_t from = page->scripts.size();
-        step();
-        testing_support::pumpUntilIdle();
-        return {page->scripts.begin() + static_cast<long>(from), page->scripts.end()};
-    }
+    CadViewerBridge& opened(CadDrawingInputs first) { return harness.opened(std::move(first)); }
+    std::vector<std::string> sent(const std::function<void()>& step) { return harness.sent(step); }
 
-    viewer_testing::BridgeTasks tasks;
-    std::shared_ptr<RecordingEvaluator> page = std::make_shared<RecordingEvaluator>();
-    std::optional<CadViewerBridge> bridge;
+    viewer_testing::BridgeHarness<CadViewerBridge, CadDrawingInputs> harness;
+    std::shared_ptr<RecordingEvaluator>& page = harness.page;
     std::vector<int64_t> sheetsHeard;
     std::vector<std::string> errors;
 };
@@ -144,18 +130,18 @@ TEST_F(CadViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
 }
 
 TEST_F(CadViewerBridgeTest, CallsBeforeThePageControllerAreDroppedAndTheOpenCarriesTheInputsOfThen) {
-    bridge.emplace(inputs(), tasks.spawner());
-    bridge->update(inputs(drawing(1, "Roof"), 2));
-    bridge->update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage)));
+    CadViewerBridge& bridge = harness.make(inputs());
+    bridge.update(inputs(drawing(1, "Roof"), 2));
+    bridge.update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage)));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
 
-    bridge->attach(page);
-    bridge->pageLoaded();
+    bridge.attach(page);
+    bridge.pageLoaded();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(page->scripts, (std::vector<std::string>{openCall(drawing(1, "Roof")), kClear}));
     // A known sheet is forgotten on every open, so the requested one is sent next.
-    EXPECT_EQ(sent([&] { bridge->update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage))); }),
+    EXPECT_EQ(sent([&] { bridge.update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage))); }),
               std::vector<std::string>{"window.cadViewer.setSheet(3)"});
 }
 
@@ -174,7 +160,8 @@ TEST_F(CadViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterCa
 
     page->failWith.reset();
     const size_t logged = log.messages().size();
-    EXPECT_EQ(sent([&] { cad.update(inputs(drawing(), 2)); }), std::vector<std::string>{"window.cadViewer.setSheet(2)"});
+    EXPECT_EQ(sent([&] { cad.update(inputs(drawing(), 2)); }),
+              std::vector<std::string>{"window.cadViewer.setSheet(2)"});
     EXPECT_EQ(errors.size(), 2u);
     EXPECT_EQ(log.messages().size(), logged);
 }

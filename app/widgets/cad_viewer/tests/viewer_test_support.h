@@ -13,6 +13,7 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,12 +37,33 @@ public:
     std::optional<std::string> failWith;
 };
 
-// A scope standing in for the view's task scope.
-struct BridgeTasks {
-    engine::TaskScope scope;
-    auto spawner() {
-        return [this](engine::Future<void> call) { scope.spawn(call); };
+// A bridge with a recording page, its calls spawned in a scope standing in for the view's.
+template <typename Bridge, typename Inputs>
+struct BridgeHarness {
+    Bridge& make(Inputs inputs) {
+        bridge.emplace(std::move(inputs), [this](engine::Future<void> call) { scope.spawn(call); });
+        return *bridge;
     }
+    // Made with its page and opened, as after the page has loaded.
+    Bridge& opened(Inputs inputs) {
+        make(std::move(inputs));
+        bridge->attach(page);
+        bridge->pageLoaded();
+        testing_support::pumpUntilIdle();
+        return *bridge;
+    }
+    // The scripts that step sends.
+    std::vector<std::string> sent(const std::function<void()>& step) {
+        const size_t from = page->scripts.size();
+        step();
+        testing_support::pumpUntilIdle();
+        return {page->scripts.begin() + static_cast<long>(from), page->scripts.end()};
+    }
+
+    std::optional<Bridge> bridge;
+    // Ends before the bridge its calls use.
+    engine::TaskScope scope;
+    std::shared_ptr<RecordingEvaluator> page = std::make_shared<RecordingEvaluator>();
 };
 
 class FakeWebView : public web_view::WebViewPlatform {
@@ -61,7 +83,11 @@ public:
     engine::Future<std::optional<std::string>> evaluateJavascript(int64_t id, std::string script) override {
         scripts[id].push_back(script);
         if (failWith) throw std::runtime_error(*failWith);
-        co_return std::nullopt;
+        if (hold) {
+            held.emplace_back();
+            return held.back().future();
+        }
+        return answered();
     }
     engine::Future<void> decideNavigation(int64_t, int64_t, bool) override { co_return; }
     engine::Future<void> configure(int64_t, web_view::WebViewSettings) override { co_return; }
@@ -94,8 +120,12 @@ public:
     std::vector<int64_t> disposed;
     std::map<int64_t, std::unique_ptr<Gtk::DrawingArea>> widgets;
     std::optional<std::string> failWith;
+    // Evaluations wait for the test to answer them.
+    bool hold = false;
+    std::vector<engine::Completer<std::optional<std::string>>> held;
 
 private:
+    static engine::Future<std::optional<std::string>> answered() { co_return std::nullopt; }
     engine::StreamController<web_view::WebViewEvent> controller_;
 };
 

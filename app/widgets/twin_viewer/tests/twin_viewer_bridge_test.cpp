@@ -28,23 +28,11 @@ protected:
                     errors.push_back(m + (nothingBuilt ? " (nothing built)" : ""));
                 }};
     }
-    TwinViewerBridge& opened(TwinModelInputs first) {
-        bridge.emplace(std::move(first), tasks.spawner());
-        bridge->attach(page);
-        bridge->pageLoaded();
-        testing_support::pumpUntilIdle();
-        return *bridge;
-    }
-    std::vector<std::string> sent(const std::function<void()>& step) {
-        const size_t from = page->scripts.size();
-        step();
-        testing_support::pumpUntilIdle();
-        return {page->scripts.begin() + static_cast<long>(from), page->scripts.end()};
-    }
+    TwinViewerBridge& opened(TwinModelInputs first) { return harness.opened(std::move(first)); }
+    std::vector<std::string> sent(const std::function<void()>& step) { return harness.sent(step); }
 
-    viewer_testing::BridgeTasks tasks;
-    std::shared_ptr<RecordingEvaluator> page = std::make_shared<RecordingEvaluator>();
-    std::optional<TwinViewerBridge> bridge;
+    viewer_testing::BridgeHarness<TwinViewerBridge, TwinModelInputs> harness;
+    std::shared_ptr<RecordingEvaluator>& page = harness.page;
     std::vector<std::string> errors;
 };
 
@@ -104,7 +92,9 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
          },
          {R"(window.twinViewer.selectByLineItem("li1"))"}},
         {"an unchanged line item", [](TwinModelInputs&) {}, {}},
-        {"both deselected", [](TwinModelInputs& i) { i.selectedLineItemId.reset(); }, {"window.twinViewer.clearSelection()"}},
+        {"both deselected",
+         [](TwinModelInputs& i) { i.selectedLineItemId.reset(); },
+         {"window.twinViewer.clearSelection()"}},
         {"still nothing selected", [](TwinModelInputs&) {}, {}},
         {"reload, mode and selection in one change, in that order",
          [](TwinModelInputs& i) {
@@ -112,7 +102,8 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
              i.mode = TwinViewMode::model;
              i.selectedGuid = "g2";
          },
-         {"window.twinViewer.reload()", R"(window.twinViewer.setMode("3d"))", R"(window.twinViewer.selectByGuid("g2"))"}},
+         {"window.twinViewer.reload()", R"(window.twinViewer.setMode("3d"))",
+          R"(window.twinViewer.selectByGuid("g2"))"}},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(sent([&] { twin.update(change(s.edit)); }), s.expected) << s.name;
@@ -120,7 +111,8 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_EQ(twin.shownGuid(), "g2");
 
     // What the model is reopens it, carrying the rest as it is now.
-    const auto reopened = sent([&] { twin.update(change([](TwinModelInputs& i) { i.authorization = "Bearer new"; })); });
+    const auto reopened =
+        sent([&] { twin.update(change([](TwinModelInputs& i) { i.authorization = "Bearer new"; })); });
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(reopened[0], "window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")");
     EXPECT_NE(reopened[0].find(R"("layer":"storey:1","mode":"3d","selectedGuid":"g2")"), std::string::npos);
@@ -129,19 +121,20 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
 }
 
 TEST_F(TwinViewerBridgeTest, CallsBeforeThePageControllerAreDropped) {
-    bridge.emplace(inputs(), tasks.spawner());
+    TwinViewerBridge& bridge = harness.make(inputs());
     TwinModelInputs in = inputs();
     in.mode = TwinViewMode::plan;
     in.selectedLineItemId = "li9";
-    bridge->update(in);
+    bridge.update(in);
     in.reloadToken = 3;
-    bridge->update(in);
+    bridge.update(in);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
-    bridge->attach(page);
-    bridge->pageLoaded();
+    bridge.attach(page);
+    bridge.pageLoaded();
     testing_support::pumpUntilIdle();
-    EXPECT_EQ(page->scripts, std::vector<std::string>{"window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")"});
+    EXPECT_EQ(page->scripts,
+              std::vector<std::string>{"window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")"});
 }
 
 TEST_F(TwinViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterCallsStillGo) {

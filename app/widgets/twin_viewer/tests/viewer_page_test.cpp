@@ -86,7 +86,8 @@ TEST_F(ViewerPageTest, TheCadPageIsOpenedAfterLoadAndFollowsTheSheet) {
                                   .onSheetChanged = [&](int64_t sheet) { heard.push_back(sheet); }};
     auto* view = Gtk::manage(new quillory::CadDrawingView(scope_->ref(), pageUrl(), in));
     const int64_t id = show(view);
-    EXPECT_EQ(calls(id, 2).dump(), R"([["open",{"name":"Plan","initialSheet":2,"authorization":"Bearer t"}],["clearLocator"]])");
+    EXPECT_EQ(calls(id, 2).dump(),
+              R"([["open",{"name":"Plan","initialSheet":2,"authorization":"Bearer t"}],["clearLocator"]])");
 
     eval(id, "window.webkit.messageHandlers.cadViewerEvent.postMessage({type: 'cad-viewer-sheet', page: 3.9}); 1");
     EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
