@@ -100,7 +100,31 @@ void WebViewPlatform::setInstance(std::shared_ptr<WebViewPlatform> platform) {
     currentPlatform() = std::move(platform);
 }
 
+engine::Future<void> WebViewPlatform::loadUrl(int64_t, std::string) {
+    throw std::logic_error("this web view platform loads no addresses");
+}
+
 void setPlatformViewHost(FlView* host) { defaultHost() = host; }
+
+void handBackWebView(const std::shared_ptr<WebViewPlatform>& platform, std::optional<int64_t> viewId,
+                     engine::Future<int64_t> creating, GtkWidget* parent) {
+    if (!platform) return;
+    if (!viewId) {
+        if (!creating.valid()) return;
+        creating.onComplete([creating, platform] {
+            if (creating.hasError()) {
+                creating.ignoreError();
+            } else {
+                engine::unawaited(platform->dispose(creating.value()));
+            }
+        });
+        return;
+    }
+    if (GtkWidget* web = platform->widget(*viewId); web && parent && gtk_widget_get_parent(web) == parent) {
+        gtk_container_remove(GTK_CONTAINER(parent), web);
+    }
+    engine::unawaited(platform->dispose(*viewId));
+}
 
 struct MethodChannelWebView::State {
     State(FlBinaryMessenger* messenger, FlView* host)
@@ -139,6 +163,11 @@ engine::Future<void> MethodChannelWebView::loadHtml(int64_t viewId, std::string 
     Value args = Value::map({{"viewId", viewId}, {"html", std::move(html)}});
     if (baseUrl) args.set("baseUrl", *baseUrl);
     return ignoreReply(state_->channel.invokeMethod("loadHtml", args));
+}
+
+engine::Future<void> MethodChannelWebView::loadUrl(int64_t viewId, std::string url) {
+    return ignoreReply(
+        state_->channel.invokeMethod("loadUrl", Value::map({{"viewId", viewId}, {"url", std::move(url)}})));
 }
 
 engine::Future<std::optional<std::string>> MethodChannelWebView::evaluateJavascript(int64_t viewId,

@@ -81,6 +81,8 @@ public:
     // baseUrl none: about:blank.
     virtual engine::Future<void> loadHtml(int64_t viewId, std::string html,
                                           std::optional<std::string> baseUrl = std::nullopt) = 0;
+    // http, https, about and data addresses only. The default has no loader and throws std::logic_error.
+    virtual engine::Future<void> loadUrl(int64_t viewId, std::string url);
     // The result as text (a string as it is, other values as JSON); none for undefined and null.
     virtual engine::Future<std::optional<std::string>> evaluateJavascript(int64_t viewId, std::string script) = 0;
     virtual engine::Future<void> decideNavigation(int64_t viewId, int64_t requestId, bool allow) = 0;
@@ -104,6 +106,7 @@ public:
     engine::Future<int64_t> create(WebViewCreateOptions options) override;
     engine::Future<void> loadHtml(int64_t viewId, std::string html,
                                   std::optional<std::string> baseUrl = std::nullopt) override;
+    engine::Future<void> loadUrl(int64_t viewId, std::string url) override;
     engine::Future<std::optional<std::string>> evaluateJavascript(int64_t viewId, std::string script) override;
     engine::Future<void> decideNavigation(int64_t viewId, int64_t requestId, bool allow) override;
     engine::Future<void> configure(int64_t viewId, WebViewSettings settings) override;
@@ -118,5 +121,11 @@ private:
 
 // The engine view whose platform views the default client shows (the application's entry sets it).
 void setPlatformViewHost(FlView* host);
+
+// Gives a host's web view back to the plug-in, which owns it: the one made
+// (taken out of parent first, so it is not destroyed with the host), or else
+// the one that creating, still unanswered, makes.
+void handBackWebView(const std::shared_ptr<WebViewPlatform>& platform, std::optional<int64_t> viewId,
+                     engine::Future<int64_t> creating, GtkWidget* parent);
 
 }  // namespace web_view

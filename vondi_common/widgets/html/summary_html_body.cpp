@@ -73,22 +73,8 @@ EngineRenderedSummary::~EngineRenderedSummary() { release(); }
 
 void EngineRenderedSummary::release() {
     events_.cancel();
-    if (auto creating = std::exchange(creating_, {}); creating.valid() && !viewId_ && platform_) {
-        creating.onComplete([creating, platform = platform_] {
-            if (creating.hasError()) {
-                creating.ignoreError();
-            } else {
-                engine::unawaited(platform->dispose(creating.value()));
-            }
-        });
-    }
-    if (!viewId_ || !platform_) return;
-    const int64_t id = *std::exchange(viewId_, std::nullopt);
-    // The plug-in owns the web view: hand it back rather than destroy it with this box.
-    if (GtkWidget* web = platform_->widget(id); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
-        gtk_container_remove(GTK_CONTAINER(gobj()), web);
-    }
-    engine::unawaited(platform_->dispose(id));
+    web_view::handBackWebView(platform_, std::exchange(viewId_, std::nullopt), std::exchange(creating_, {}),
+                              GTK_WIDGET(gobj()));
 }
 
 void EngineRenderedSummary::onMount() { spawn(createWebView()); }

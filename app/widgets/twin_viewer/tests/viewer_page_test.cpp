@@ -1,0 +1,120 @@
+// Both viewer views on the real web view plug-in, driving a tiny page of our
+// own whose viewer objects record every call.
+#include "app/widgets/cad_viewer/cad_drawing_view.h"
+#include "app/widgets/twin_viewer/twin_model_view.h"
+#include "engine/state/scopes.h"
+#include "engine/state/state.h"
+#include "testing/fake_backend.h"
+#include "vondi_common/widgets/html/tests/summary_test_support.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using summary_testing::SummaryWebViewTest;
+using testing_support::pumpUntil;
+using vondi::Json;
+using Type = web_view::WebViewEvent::Type;
+
+constexpr const char* kRecordingPage = R"(<!doctype html><html><body><script>
+window.calls = [];
+function record(name) {
+  return function () { window.calls.push([name].concat(Array.prototype.slice.call(arguments))); };
+}
+window.cadViewer = {open: record('open'), setSheet: record('setSheet'), clearLocator: record('clearLocator')};
+window.twinViewer = {open: record('open'), reload: record('reload'), setMode: record('setMode'),
+                     selectByGuid: record('selectByGuid'), selectByLineItem: record('selectByLineItem'),
+                     clearSelection: record('clearSelection')};
+</script></body></html>)";
+
+class ViewerPageTest : public SummaryWebViewTest {
+protected:
+    void SetUp() override {
+        SummaryWebViewTest::SetUp();
+        if (IsSkipped()) return;
+        backend_.on("GET", "/viewer/index.html",
+                    testing_support::Reply::text(200, kRecordingPage, "text/html; charset=utf-8"));
+        container_ = std::make_shared<engine::ProviderContainer>();
+        scope_ = std::make_unique<engine::ListenerScope>(*container_);
+    }
+    void TearDown() override {
+        if (view_) gtk_widget_destroy(GTK_WIDGET(view_->gobj()));
+        view_ = nullptr;
+        testing_support::pumpUntilIdle();
+        scope_.reset();
+        SummaryWebViewTest::TearDown();
+    }
+
+    std::string pageUrl() const { return backend_.baseUrl() + "/viewer/index.html"; }
+
+    // Shows view and waits until its page holds count calls; gives the page's web view id.
+    int64_t show(quillory::ViewerPageView* view) {
+        view_ = view;
+        gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view_->gobj()), TRUE, TRUE, 0);
+        view_->show();
+        EXPECT_TRUE(pumpUntil([&] { return view_->webViewId().has_value(); }));
+        const int64_t id = *view_->webViewId();
+        EXPECT_TRUE(waitFor(is(id, Type::loadFinished)));
+        return id;
+    }
+
+    // The page's calls so far, once there are at least count.
+    Json calls(int64_t id, size_t count) {
+        Json all;
+        pumpUntil(
+            [&] {
+                all = Json::parse(eval(id, "JSON.stringify(window.calls)"));
+                return all.size() >= count;
+            },
+            summary_testing::kLoadLimit);
+        return all;
+    }
+
+    testing_support::FakeBackend backend_;
+    std::shared_ptr<engine::ProviderContainer> container_;
+    std::unique_ptr<engine::ListenerScope> scope_;
+    quillory::ViewerPageView* view_ = nullptr;
+};
+
+TEST_F(ViewerPageTest, TheCadPageIsOpenedAfterLoadAndFollowsTheSheet) {
+    std::vector<int64_t> heard;
+    const Json drawing = Json::object({{"name", "Plan"}, {"initialSheet", 2}, {"authorization", "Bearer t"}});
+    quillory::CadDrawingInputs in{.drawing = drawing,
+                                  .sheet = 2,
+                                  .onSheetChanged = [&](int64_t sheet) { heard.push_back(sheet); }};
+    auto* view = Gtk::manage(new quillory::CadDrawingView(scope_->ref(), pageUrl(), in));
+    const int64_t id = show(view);
+    EXPECT_EQ(calls(id, 2).dump(),
+              R"([["open",{"name":"Plan","initialSheet":2,"authorization":"Bearer t"}],["clearLocator"]])");
+
+    eval(id, "window.webkit.messageHandlers.cadViewerEvent.postMessage({type: 'cad-viewer-sheet', page: 3.9}); 1");
+    EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<int64_t>{3});
+    in.sheet = 1;
+    view->update(in);
+    EXPECT_EQ(calls(id, 3).at(2).dump(), R"(["setSheet",1])");
+}
+
+TEST_F(ViewerPageTest, TheModelPageIsOpenedAfterLoadAndTheCallsReadBackInOrder) {
+    quillory::TwinModelInputs in{.modelUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin",
+                                 .manifestUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin/manifest",
+                                 .authorization = "Bearer t",
+                                 .selectedGuid = "g1"};
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), pageUrl(), in));
+    const int64_t id = show(view);
+    const Json opened = calls(id, 1);
+    EXPECT_EQ(opened.at(0).dump(), R"(["open",)" + quillory::TwinViewerBridge::config(in).dump() + "]");
+    EXPECT_EQ(eval(id, "typeof window.webkit.messageHandlers.twinViewerEvent"), "object");
+
+    in.reloadToken = 1;
+    in.mode = quillory::TwinViewMode::plan;
+    in.selectedGuid.reset();
+    in.selectedLineItemId = "li1";
+    view->update(in);
+    EXPECT_EQ(calls(id, 4).dump(),
+              "[" + opened.at(0).dump() + R"(,["reload"],["setMode","2d"],["selectByLineItem","li1"]])");
+}
+
+}  // namespace
