@@ -200,11 +200,16 @@ TEST_F(SnapshotsDialogTest, PagesByTenAndAFailedLoadKeepsThePage) {
 
 TEST_F(SnapshotsDialogTest, RowsShowNameOrFallbackAndTheActionsMenu) {
     backend.on("GET", "/go-api/assessments/a1/snapshots",
-               Reply::json(200, Json::object({{"snapshots", Json::array({Json::object({{"id", "s0"}})})}})));
+               Reply::json(200, Json::object({{"snapshots", Json::array({Json::object({{"id", "s0"}}),
+                                                                         Json::object({{"id", "s1"},
+                                                                                       {"name", "<b>Roof</b> & co"}})})}})));
     open();
     loaded();
     EXPECT_EQ(text("snapshot_name"), "Snapshot");
     EXPECT_EQ(text("snapshot_date"), "Unknown date");
+    // Names are plain text.
+    EXPECT_EQ(static_cast<Gtk::Label*>(findAllByName(*window, "snapshot_name").at(1))->get_label(), "<b>Roof</b> & co");
+    EXPECT_EQ(text("snapshots_count"), "2 snapshots");
     EXPECT_EQ(named("snapshot_actions").get_tooltip_text(), "Snapshot actions");
     openActions();
     std::vector<std::string> labels;
