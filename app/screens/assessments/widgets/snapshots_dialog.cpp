@@ -341,7 +341,10 @@ void SnapshotsDialog::get_preferred_height_for_width_vfunc(int width, int& minim
     capHeight(minimum, natural);
 }
 
-void SnapshotsDialog::onMount() { spawn(loadPage(0)); }
+void SnapshotsDialog::onMount() {
+    // The first page loads once the dialog has been drawn.
+    firstFrame_ = afterFrame([this] { spawn(loadPage(0)); });
+}
 
 engine::Future<void> SnapshotsDialog::loadPage(int page) {
     loading_ = true;

@@ -474,8 +474,9 @@ TEST_F(SnapshotsDialogTest, ADialogFromTheTabletWidthAndAPageBelowIt) {
         ASSERT_TRUE(pumpUntil([&] { return dialog.get_allocated_height() > 1; }));
         // Ten rows are taller than the dialog may be: the list scrolls inside it.
         if (width >= 768) {
+            EXPECT_TRUE(pumpUntil([&] { return dialog.get_allocated_height() == 600; }))
+                << dialog.get_allocated_height();
             EXPECT_EQ(dialog.get_allocated_width(), 500);
-            EXPECT_EQ(dialog.get_allocated_height(), 600);
             EXPECT_TRUE(exists("snapshots_close"));
             layer->closeTop();
             settleUi();
