@@ -291,12 +291,17 @@ engine::Future<void> SnapshotsDialog::show(Gtk::Widget& context, engine::Ref ref
     if (!layer) co_return;
     const bool narrow = BuildContextExtensions::isMobile(context);
     auto close = std::make_shared<EntryClose<bool>>();
-    auto* dialog = Gtk::manage(new SnapshotsDialog(
-        std::move(ref), std::move(inputs),
-        [close] {
-            if (*close) (*close)(std::nullopt);
-        },
-        narrow, engine::routerOf(context)));
+    SnapshotsDialog* dialog = nullptr;
+    {
+        // Built before it is packed: it takes its colours from the opener's theme.
+        const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(context));
+        dialog = Gtk::manage(new SnapshotsDialog(
+            std::move(ref), std::move(inputs),
+            [close] {
+                if (*close) (*close)(std::nullopt);
+            },
+            narrow, engine::routerOf(context)));
+    }
     Gtk::Widget* content = dialog;
     engine::ui::OverlayEntryOptions options{.name = "snapshots_overlay"};
     if (narrow) {

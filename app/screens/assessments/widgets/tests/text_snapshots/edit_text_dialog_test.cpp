@@ -3,6 +3,8 @@
 
 #include "app/screens/assessments/widgets/edit_text_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -73,6 +75,21 @@ TEST_F(EditTextDialogTest, TheFieldStartsAtFifteenLinesAndGrows) {
     for (int i = 0; i < 25; ++i) longer += "line " + std::to_string(i) + "\n";
     setView("edit_text_field", longer);
     EXPECT_TRUE(pumpUntil([&] { return field.get_allocated_height() > start; }));
+}
+
+// Built before it is packed, the dialog still takes the opener's theme.
+TEST_F(EditTextDialogTest, TheDialogTakesTheOpenersTheme) {
+    openWindow("$", 1280);
+    const vondi::AppThemeData dark = vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark,
+                                                            vondi::AppStyle::material, 1.0);
+    vondi::provideAppTheme(*toasts, dark);
+    EditTextDialog::show(*content, screenRef(), {.title = "Edit Description", .initialText = "x", .onSave = {}});
+    settleUi();
+    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(named<Gtk::Label>("edit_text_title").gobj()));
+    auto* colour = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->color.red >> 8, vondi::redOf(dark.colorScheme.onSurface));
+    pango_attr_iterator_destroy(it);
 }
 
 TEST_F(EditTextDialogTest, SavePassesTheTextUntrimmedOnceThenCloses) {

@@ -8,6 +8,7 @@
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
 namespace quillory::dialog_testing {
@@ -505,6 +506,22 @@ TEST_F(SnapshotsDialogTest, ADialogFromTheTabletWidthAndAPageBelowIt) {
     auto assessment = std::make_shared<vondi::Assessment>();
     assessment->id = "a1";
     EXPECT_TRUE(SnapshotsDialog::show(*plain, screenRef(), {.assessment = assessment}).isDone());
+}
+
+// Built before it is packed, the dialog still takes the opener's theme.
+TEST_F(SnapshotsDialogTest, TheDialogTakesTheOpenersTheme) {
+    backend.on("GET", "/go-api/assessments/a1/snapshots", Reply::json(200, page(0, 1, 1)));
+    Gtk::Widget& context = host(1280);
+    const vondi::AppThemeData dark = vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark,
+                                                            vondi::AppStyle::material, 1.0);
+    vondi::provideAppTheme(*toasts, dark);
+    auto assessment = std::make_shared<vondi::Assessment>();
+    assessment->id = "a1";
+    shown = SnapshotsDialog::show(context, screenRef(), {.assessment = assessment});
+    loaded();
+    for (const char* name : {"snapshots_title", "snapshot_name"}) {
+        EXPECT_EQ(labelColour(named<Gtk::Label>(name)), dark.colorScheme.onSurface & 0xFFFFFFu) << name;
+    }
 }
 
 // Closed while an action's reply is held: the late reply changes and shows nothing.
