@@ -3,6 +3,7 @@
 
 #include "app/screens/assessments/widgets/edit_text_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/screens/assessments/widgets/tests/text_snapshots/label_colour.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
@@ -85,11 +86,7 @@ TEST_F(EditTextDialogTest, TheDialogTakesTheOpenersTheme) {
     vondi::provideAppTheme(*toasts, dark);
     EditTextDialog::show(*content, screenRef(), {.title = "Edit Description", .initialText = "x", .onSave = {}});
     settleUi();
-    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(named<Gtk::Label>("edit_text_title").gobj()));
-    auto* colour = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND));
-    ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(colour->color.red >> 8, vondi::redOf(dark.colorScheme.onSurface));
-    pango_attr_iterator_destroy(it);
+    EXPECT_EQ(labelColour(named<Gtk::Label>("edit_text_title")), dark.colorScheme.onSurface & 0xFFFFFFu);
 }
 
 TEST_F(EditTextDialogTest, SavePassesTheTextUntrimmedOnceThenCloses) {

@@ -5,6 +5,7 @@
 #include "app/core/routing/route_extras.h"
 #include "app/screens/assessments/widgets/snapshots_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/screens/assessments/widgets/tests/text_snapshots/label_colour.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "vondi_common/models/assessment.h"
@@ -28,17 +29,6 @@ Json page(int from, int count, std::optional<int> total) {
 }
 
 Json data(const char* key, const char* value) { return Json::object({{"data", Json::object({{key, value}})}}); }
-
-// The foreground colour a label's attributes give it, as 0xRRGGBB.
-std::uint32_t labelColour(Gtk::Label& label) {
-    std::uint32_t colour = 0;
-    PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
-    if (auto* attr = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND))) {
-        colour = (attr->color.red >> 8) << 16 | (attr->color.green >> 8) << 8 | (attr->color.blue >> 8);
-    }
-    pango_attr_iterator_destroy(it);
-    return colour;
-}
 
 class SnapshotsDialogTest : public DialogTest {
 protected:
