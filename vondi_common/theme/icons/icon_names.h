@@ -61,6 +61,15 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "vertical_split",
     "visibility",
     "arrow_back",
+    // The snapshots and text edit dialogs.
+    "photo_camera",
+    "more_vert",
+    "chevron_left",
+    "chevron_right",
+    "restore",
+    "delete",
+    "description",
+    "notes",
 };
 
 }  // namespace vondi

@@ -488,29 +488,6 @@ TEST_F(RunTest, OpenersAnswerNoneWhenTappedOutside) {
     EXPECT_FALSE(settle(closed).has_value());
 }
 
-TEST_F(RunTest, SnapshotsArePageOrDialogByWidth) {
-    for (int width : {700, 1024}) {
-        SCOPED_TRACE(width);
-        TearDown();
-        SetUp();
-        start(width, 700);
-        auto shown = quillory::SnapshotsDialog::show(*screen, nullptr, [] {}, [] {});
-        settle();
-        ASSERT_NE(find("SnapshotsDialog"), nullptr);
-        EXPECT_EQ(find("SnapshotsDialog-page") != nullptr, width == 700);
-        if (width == 700) {
-            // Covers the whole window; a tap beside the content does not close it.
-            EXPECT_TRUE(pumpUntil([&] {
-                return find("SnapshotsDialog")->get_allocated_width() == overlay->get_allocated_width();
-            }));
-        }
-        EXPECT_FALSE(shown.isDone());
-        tap("SnapshotsDialog-close");
-        settle(shown);
-        EXPECT_EQ(find("SnapshotsDialog"), nullptr);
-    }
-}
-
 // ---- the programme generation watch ----
 
 class ScriptedProjectLink : public quillory::ProjectLinkGateway {
@@ -700,14 +677,6 @@ TEST_F(RunTest, EscapeDismissesAsATapOutsideDoes) {
     settle();
     keys.key(GDK_KEY_Escape);
     EXPECT_FALSE(settle(programme).has_value());
-
-    auto page = quillory::SnapshotsDialog::show(*screen, nullptr, [] {}, [] {});
-    settle();
-    keys.key(GDK_KEY_Escape);
-    settle();
-    EXPECT_FALSE(page.isDone());
-    tap("SnapshotsDialog-close");
-    settle(page);
 }
 
 // Without a dialog layer every opener answers at once, whatever the width.
@@ -722,7 +691,6 @@ TEST_F(RunTest, OpenersWithoutADialogLayerAnswerAtOnce) {
         bare.show_all();
         ASSERT_TRUE(pumpUntil([&] { return plain->get_allocated_width() == width; }));
         EXPECT_EQ(settle(quillory::RunDetectionPromptDialog::show(*plain)), std::nullopt);
-        settle(quillory::SnapshotsDialog::show(*plain, nullptr, [] {}, [] {}));
         EXPECT_FALSE(settle(quillory::showProjectProgrammeDialog(*plain, "12 Harbour St")).has_value());
         settle(quillory::showRunErrorDialog(*plain, "down"));
     }

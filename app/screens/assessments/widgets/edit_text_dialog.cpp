@@ -49,8 +49,15 @@ EditTextDialog::EditTextDialog(engine::Ref ref, EditTextDialogInputs inputs, std
     if (narrow) framed->set_margin_start(16), framed->set_margin_end(16), framed->set_margin_top(16);
 
     const bool description = inputs_.title.find("Description") != std::string::npos;
-    auto actions = dialog_parts::frame(*this, "edit_text", inputs_.title, description ? "description" : "notes",
-                                       *framed, "Save Changes", "", narrow);
+    const char* glyph = description ? "description" : "notes";
+    auto actions = dialog_parts::frame(*this, "edit_text", inputs_.title, glyph, *framed, "Save Changes", "", narrow);
+    // The title row leads the frame, its icon just before the title: named by its glyph.
+    if (auto* head = dynamic_cast<Gtk::Box*>(get_children().front())) {
+        auto parts = head->get_children();
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            if (parts[i]->get_name() == "edit_text_title") parts[i - 1]->set_name(std::string("edit_text_icon_") + glyph);
+        }
+    }
     closeButton_ = actions.close;
     cancel_ = actions.cancel;
     save_ = actions.confirm;

@@ -170,27 +170,6 @@ engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgramme
     return openStandIn<ProjectProgrammeDialogResult>(context, "ProjectProgrammeDialog", {});
 }
 
-engine::Future<void> SnapshotsDialog::show(Gtk::Widget& context, vondi::AssessmentPtr, std::function<void()>,
-                                           std::function<void()>) {
-    if (!BuildContextExtensions::isMobile(context)) {
-        co_await openStandIn<bool>(context, "SnapshotsDialog", {});
-        co_return;
-    }
-    // The whole window, as a page of its own: only its own "Close" leaves it.
-    const StandIn page = standIn(context, "SnapshotsDialog");
-    page.card->set_name("SnapshotsDialog-page");
-    page.card->set_size_request(-1, -1);
-    engine::ui::OverlayEntryOptions options{.name = "SnapshotsDialog", .barrierDismissible = false};
-    auto done = openEntryDialog<bool>(context, *page.card, std::move(options), [page](EntryClose<bool> close) {
-        page.close->signal_clicked().connect([close] { close(std::nullopt); });
-    });
-    if (auto* holder = page.card->get_parent()) {
-        holder->set_halign(Gtk::ALIGN_FILL);
-        holder->set_valign(Gtk::ALIGN_FILL);
-    }
-    co_await done;
-}
-
 bool watchLinkedProjectGenerationActive(const engine::Ref& ref, const std::string& assessmentId) {
     const ProjectProgrammeGenerationState generation =
         ref.watch(projectProgrammeGenerationControllerProvider(assessmentId));

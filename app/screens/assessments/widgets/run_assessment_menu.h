@@ -50,11 +50,7 @@ struct ReportGenerationOptionsDialog {
                                                                        vondi::AssessmentPtr assessment);
 };
 
-struct SnapshotsDialog {
-    // A full page on narrow screens, else a modal dialog; completes when closed.
-    static engine::Future<void> show(Gtk::Widget& context, vondi::AssessmentPtr assessment,
-                                     std::function<void()> onRestored, std::function<void()> onSnapshotCreated);
-};
+// The snapshots opener is SnapshotsDialog::show (snapshots_dialog.h).
 
 // Modal, dismissed by a tap outside: none.
 engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgrammeDialog(

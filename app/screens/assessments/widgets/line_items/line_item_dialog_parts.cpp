@@ -303,6 +303,8 @@ void openDialog(Gtk::Widget& context, const std::string& name,
     if (!layer) return;
     auto id = std::make_shared<std::uint64_t>(0);
     const bool narrow = narrowFor(context);
+    // Built before it is packed: it takes its colours from the opener's theme.
+    const vondi::AppThemeForNewWidgets inTheme(vondi::appThemeOf(context));
     Gtk::Widget* dialog = build([layer, id] { layer->closeEntry(*id); }, narrow);
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     card->pack_start(*dialog, true, true);

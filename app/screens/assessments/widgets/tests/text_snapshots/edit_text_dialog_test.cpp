@@ -3,6 +3,9 @@
 
 #include "app/screens/assessments/widgets/edit_text_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/screens/assessments/widgets/tests/text_snapshots/label_colour.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -40,6 +43,52 @@ TEST_F(EditTextDialogTest, NarrowScreensGetTheFullScreenFormWithItsCloseButton) 
     }
 }
 
+// "Description" picks the first glyph, matched exactly; every other title the second.
+TEST_F(EditTextDialogTest, TheTitleIconFollowsTheWordDescription) {
+    const struct {
+        const char* title;
+        const char* icon;
+    } cases[] = {
+        {"Edit Description", "edit_text_icon_description"},
+        {"Edit Exclusions", "edit_text_icon_notes"},
+        {"Edit Explanation", "edit_text_icon_notes"},
+        {"Edit description", "edit_text_icon_notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        open(c.title, "x");
+        EXPECT_TRUE(exists(c.icon));
+        window.reset();
+        settleUi();
+    }
+}
+
+// At least fifteen lines high, and taller with a longer text.
+TEST_F(EditTextDialogTest, TheFieldStartsAtFifteenLinesAndGrows) {
+    open("Edit Description", "one line");
+    auto& field = named<Gtk::TextView>("edit_text_field");
+    ASSERT_TRUE(pumpUntil([&] { return field.get_allocated_height() > 1; }));
+    const int start = field.get_allocated_height();
+    Gdk::Rectangle line;
+    field.get_iter_location(field.get_buffer()->begin(), line);
+    EXPECT_GE(start, 15 * line.get_height());
+    std::string longer;
+    for (int i = 0; i < 25; ++i) longer += "line " + std::to_string(i) + "\n";
+    setView("edit_text_field", longer);
+    EXPECT_TRUE(pumpUntil([&] { return field.get_allocated_height() > start; }));
+}
+
+// Built before it is packed, the dialog still takes the opener's theme.
+TEST_F(EditTextDialogTest, TheDialogTakesTheOpenersTheme) {
+    openWindow("$", 1280);
+    const vondi::AppThemeData dark = vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark,
+                                                            vondi::AppStyle::material, 1.0);
+    vondi::provideAppTheme(*toasts, dark);
+    EditTextDialog::show(*content, screenRef(), {.title = "Edit Description", .initialText = "x", .onSave = {}});
+    settleUi();
+    EXPECT_EQ(labelColour(named<Gtk::Label>("edit_text_title")), dark.colorScheme.onSurface & 0xFFFFFFu);
+}
+
 TEST_F(EditTextDialogTest, SavePassesTheTextUntrimmedOnceThenCloses) {
     for (const std::string initial : {"   ", "Unchanged"}) {
         SCOPED_TRACE(initial);
@@ -54,13 +103,21 @@ TEST_F(EditTextDialogTest, SavePassesTheTextUntrimmedOnceThenCloses) {
     }
 }
 
-TEST_F(EditTextDialogTest, CancelAndCloseDoNotSave) {
-    for (const char* button : {"edit_text_cancel", "edit_text_close"}) {
-        SCOPED_TRACE(button);
-        open("Edit Description", "", 600);
+TEST_F(EditTextDialogTest, CancelCloseATapOutsideAndEscapeDoNotSave) {
+    for (const char* way : {"edit_text_cancel", "edit_text_close", "edit_text-scrim", "Escape"}) {
+        SCOPED_TRACE(way);
+        const std::string how = way;
+        open("Edit Description", "", how == "edit_text_close" ? 600 : 1280);
         EXPECT_TRUE(named<Gtk::Label>("edit_text_hint").get_visible());
         EXPECT_EQ(text("edit_text_hint"), "Enter text...");
-        press(button);
+        if (how == "Escape") {
+            testing_support::InputDriver::of(named("edit_text_field")).key(GDK_KEY_Escape);
+        } else if (how == "edit_text-scrim") {
+            testing_support::tap(named(how));
+        } else {
+            press(how);
+        }
+        settleUi();
         EXPECT_FALSE(isOpen());
         EXPECT_TRUE(saved.empty());
         window.reset();
