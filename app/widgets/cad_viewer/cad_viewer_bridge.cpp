@@ -27,7 +27,10 @@ CadViewerBridge::~CadViewerBridge() = default;
 
 void CadViewerBridge::attach(std::shared_ptr<ViewerScriptEvaluator> page) { page_ = std::move(page); }
 
-void CadViewerBridge::pageLoaded() { spawn_(openDrawing()); }
+void CadViewerBridge::pageLoaded() {
+    loaded_ = true;
+    spawn_(openDrawing());
+}
 
 std::string CadViewerBridge::drawingKey(const vondi::Json& drawing) {
     if (!drawing.is_object()) return drawing.dump();
@@ -53,7 +56,7 @@ std::string CadViewerBridge::locatorScript(const std::optional<vondi::SourceAnch
 engine::Future<void> CadViewerBridge::evaluate(std::string script) {
     const vondi::Json* found = inputs_.drawing.is_object() ? inputs_.drawing.findMember("authorization") : nullptr;
     std::string authorization = found && found->is_string() ? found->get<std::string>() : std::string();
-    const bool done = co_await driveViewer(page_, std::move(script), "CadDrawingView", std::move(authorization));
+    const bool done = co_await driveViewer(loaded_ ? page_ : nullptr, std::move(script), "CadDrawingView", std::move(authorization));
     if (!done && inputs_.onError) inputs_.onError(kCadDrawingOpenFailed);
 }
 

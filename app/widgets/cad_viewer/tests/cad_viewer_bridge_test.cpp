@@ -129,14 +129,15 @@ TEST_F(CadViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CadViewerBridgeTest, CallsBeforeThePageControllerAreDroppedAndTheOpenCarriesTheInputsOfThen) {
+TEST_F(CadViewerBridgeTest, CallsBeforeThePageHasLoadedAreDroppedAndTheOpenCarriesTheInputsOfThen) {
     CadViewerBridge& bridge = harness.make(inputs());
     bridge.update(inputs(drawing(1, "Roof"), 2));
+    // A page still loading has no viewer to call yet.
+    bridge.attach(page);
     bridge.update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage)));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
 
-    bridge.attach(page);
     bridge.pageLoaded();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(page->scripts, (std::vector<std::string>{openCall(drawing(1, "Roof")), kClear}));

@@ -120,17 +120,18 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(TwinViewerBridgeTest, CallsBeforeThePageControllerAreDropped) {
+TEST_F(TwinViewerBridgeTest, CallsBeforeThePageHasLoadedAreDropped) {
     TwinViewerBridge& bridge = harness.make(inputs());
     TwinModelInputs in = inputs();
     in.mode = TwinViewMode::plan;
     in.selectedLineItemId = "li9";
     bridge.update(in);
+    // A page still loading has no viewer to call yet.
+    bridge.attach(page);
     in.reloadToken = 3;
     bridge.update(in);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
-    bridge.attach(page);
     bridge.pageLoaded();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(page->scripts,
