@@ -53,7 +53,8 @@ std::string TwinViewerBridge::configKey(const TwinModelInputs& inputs) { return 
 
 engine::Future<void> TwinViewerBridge::evaluate(std::string script) {
     const bool done = co_await driveViewer(loaded_ ? page_ : nullptr, std::move(script), "TwinModelView", inputs_.authorization);
-    if (!done && inputs_.onError) inputs_.onError(kTwinModelShowFailed, false);
+    // A copy: the handler may give the view new inputs, and so new handlers.
+    if (auto onError = inputs_.onError; !done && onError) onError(kTwinModelShowFailed, false);
 }
 
 engine::Future<void> TwinViewerBridge::openModel() {

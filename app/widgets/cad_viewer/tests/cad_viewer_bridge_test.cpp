@@ -167,6 +167,31 @@ TEST_F(CadViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterCa
     EXPECT_EQ(log.messages().size(), logged);
 }
 
+TEST_F(CadViewerBridgeTest, AHandlerMayGiveTheViewNewInputs) {
+    using viewer_testing::HandlerState;
+    auto& cad = opened(inputs());
+    // Each handler rebuilds the view with new handlers, then looks at what it captured.
+    std::vector<bool> aliveAfter;
+    const auto rebuilding = [&](CadDrawingInputs next) {
+        next.onSheetChanged = [&, state = HandlerState()](int64_t) {
+            cad.update(inputs(drawing(), 2));
+            aliveAfter.push_back(HandlerState::alive(&state));
+        };
+        next.onError = [&, state = HandlerState()](const std::string&) {
+            cad.update(inputs(drawing(), 2));
+            aliveAfter.push_back(HandlerState::alive(&state));
+        };
+        return next;
+    };
+    cad.update(rebuilding(inputs()));
+    cad.pageShowsSheet(2);
+    cad.update(rebuilding(inputs()));
+    page->failWith = "boom";
+    cad.update(rebuilding(inputs(drawing(), 3)));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(aliveAfter, (std::vector<bool>{true, true}));
+}
+
 TEST(CadDrawingKey, LeavesOutOnlyTheFirstSheet) {
     EXPECT_EQ(CadViewerBridge::drawingKey(drawing(1)), CadViewerBridge::drawingKey(drawing(7)));
     EXPECT_EQ(CadViewerBridge::drawingKey(drawing(1)).find("initialSheet"), std::string::npos);

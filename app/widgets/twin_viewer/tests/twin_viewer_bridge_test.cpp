@@ -154,4 +154,21 @@ TEST_F(TwinViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterC
     EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(TwinViewerBridgeTest, TheErrorHandlerMayGiveTheViewNewInputs) {
+    using viewer_testing::HandlerState;
+    auto& twin = opened(inputs());
+    std::vector<bool> aliveAfter;
+    TwinModelInputs in = inputs();
+    in.onError = [&, state = HandlerState()](const std::string&, bool) {
+        twin.update(inputs());
+        aliveAfter.push_back(HandlerState::alive(&state));
+    };
+    twin.update(in);
+    page->failWith = "boom";
+    in.reloadToken = 1;
+    twin.update(in);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(aliveAfter, std::vector<bool>{true});
+}
+
 }  // namespace
