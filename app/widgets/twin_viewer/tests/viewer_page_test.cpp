@@ -117,10 +117,6 @@ TEST_F(ViewerPageTest, TheModelPageIsOpenedAfterLoadAndTheCallsReadBackInOrder) 
               "[" + opened.at(0).dump() + R"(,["reload"],["setMode","2d"],["selectByLineItem","li1"]])");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ViewerPageTest, InputsChangedWhileThePageLoadsReachItOnlyThroughTheOpen) {
     backend_.on("GET", "/slow/index.html", testing_support::Reply::never());
     std::vector<std::string> errors;
