@@ -27,7 +27,10 @@ CadViewerBridge::~CadViewerBridge() = default;
 
 void CadViewerBridge::attach(std::shared_ptr<ViewerScriptEvaluator> page) { page_ = std::move(page); }
 
-void CadViewerBridge::pageLoaded() { spawn_(openDrawing()); }
+void CadViewerBridge::pageLoaded() {
+    loaded_ = true;
+    spawn_(openDrawing());
+}
 
 std::string CadViewerBridge::drawingKey(const vondi::Json& drawing) {
     if (!drawing.is_object()) return drawing.dump();
@@ -53,8 +56,9 @@ std::string CadViewerBridge::locatorScript(const std::optional<vondi::SourceAnch
 engine::Future<void> CadViewerBridge::evaluate(std::string script) {
     const vondi::Json* found = inputs_.drawing.is_object() ? inputs_.drawing.findMember("authorization") : nullptr;
     std::string authorization = found && found->is_string() ? found->get<std::string>() : std::string();
-    const bool done = co_await driveViewer(page_, std::move(script), "CadDrawingView", std::move(authorization));
-    if (!done && inputs_.onError) inputs_.onError(kCadDrawingOpenFailed);
+    const bool done = co_await driveViewer(loaded_ ? page_ : nullptr, std::move(script), "CadDrawingView", std::move(authorization));
+    // A copy: the handler may give the view new inputs, and so new handlers.
+    if (auto onError = inputs_.onError; !done && onError) onError(kCadDrawingOpenFailed);
 }
 
 engine::Future<void> CadViewerBridge::openDrawing() {
@@ -82,7 +86,7 @@ void CadViewerBridge::update(CadDrawingInputs next) {
 void CadViewerBridge::pageShowsSheet(int64_t sheet) {
     if (knownSheet_ == sheet) return;
     knownSheet_ = sheet;
-    if (inputs_.onSheetChanged) inputs_.onSheetChanged(sheet);
+    if (auto onSheetChanged = inputs_.onSheetChanged) onSheetChanged(sheet);
 }
 
 }  // namespace quillory

@@ -37,7 +37,9 @@ public:
     CadViewerBridge(CadDrawingInputs inputs, std::function<void(engine::Future<void>)> spawn);
     ~CadViewerBridge();
 
-    // The page controller, once the web view exists; calls before it are dropped.
+    // The page controller, once the web view exists. Calls before the page has
+    // loaded are dropped: the page has no viewer yet, and the open on load
+    // carries the inputs as they are then.
     void attach(std::shared_ptr<ViewerScriptEvaluator> page);
     // The page has finished loading: open the drawing as the inputs are now.
     void pageLoaded();
@@ -61,6 +63,7 @@ private:
     CadDrawingInputs inputs_;
     std::function<void(engine::Future<void>)> spawn_;
     std::shared_ptr<ViewerScriptEvaluator> page_;
+    bool loaded_ = false;
     std::optional<int64_t> knownSheet_;
     std::optional<std::string> drawingKey_;
 };

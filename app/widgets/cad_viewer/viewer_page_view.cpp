@@ -38,7 +38,12 @@ ViewerPageView::ViewerPageView(engine::Ref ref, std::string pageUrl, std::string
                      this);
 }
 
-ViewerPageView::~ViewerPageView() { release(); }
+ViewerPageView::~ViewerPageView() {
+    release();
+    // Deleted by its C++ owner, the widget is still there and its destroy
+    // signal comes after this, so it must not reach this object.
+    if (GtkWidget* widget = GTK_WIDGET(gobj())) g_signal_handlers_disconnect_by_data(widget, this);
+}
 
 void ViewerPageView::release() {
     if (std::exchange(released_, true)) return;

@@ -32,7 +32,10 @@ TwinViewerBridge::~TwinViewerBridge() = default;
 
 void TwinViewerBridge::attach(std::shared_ptr<ViewerScriptEvaluator> page) { page_ = std::move(page); }
 
-void TwinViewerBridge::pageLoaded() { spawn_(openModel()); }
+void TwinViewerBridge::pageLoaded() {
+    loaded_ = true;
+    spawn_(openModel());
+}
 
 vondi::Json TwinViewerBridge::config(const TwinModelInputs& inputs) {
     vondi::Json json = identity(inputs);
@@ -49,8 +52,9 @@ vondi::Json TwinViewerBridge::config(const TwinModelInputs& inputs) {
 std::string TwinViewerBridge::configKey(const TwinModelInputs& inputs) { return identity(inputs).dump(); }
 
 engine::Future<void> TwinViewerBridge::evaluate(std::string script) {
-    const bool done = co_await driveViewer(page_, std::move(script), "TwinModelView", inputs_.authorization);
-    if (!done && inputs_.onError) inputs_.onError(kTwinModelShowFailed, false);
+    const bool done = co_await driveViewer(loaded_ ? page_ : nullptr, std::move(script), "TwinModelView", inputs_.authorization);
+    // A copy: the handler may give the view new inputs, and so new handlers.
+    if (auto onError = inputs_.onError; !done && onError) onError(kTwinModelShowFailed, false);
 }
 
 engine::Future<void> TwinViewerBridge::openModel() {

@@ -50,7 +50,9 @@ public:
     TwinViewerBridge(TwinModelInputs inputs, std::function<void(engine::Future<void>)> spawn);
     ~TwinViewerBridge();
 
-    // The page controller, once the web view exists; calls before it are dropped.
+    // The page controller, once the web view exists. Calls before the page has
+    // loaded are dropped: the page has no viewer yet, and the open on load
+    // carries the inputs as they are then.
     void attach(std::shared_ptr<ViewerScriptEvaluator> page);
     // The page has finished loading: open the model as the inputs are now.
     void pageLoaded();
@@ -72,6 +74,7 @@ private:
     TwinModelInputs inputs_;
     std::function<void(engine::Future<void>)> spawn_;
     std::shared_ptr<ViewerScriptEvaluator> page_;
+    bool loaded_ = false;
     std::optional<std::string> configKey_;
     std::optional<std::string> shownGuid_;
 };

@@ -129,14 +129,15 @@ TEST_F(CadViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CadViewerBridgeTest, CallsBeforeThePageControllerAreDroppedAndTheOpenCarriesTheInputsOfThen) {
+TEST_F(CadViewerBridgeTest, CallsBeforeThePageHasLoadedAreDroppedAndTheOpenCarriesTheInputsOfThen) {
     CadViewerBridge& bridge = harness.make(inputs());
     bridge.update(inputs(drawing(1, "Roof"), 2));
+    // A page still loading has no viewer to call yet.
+    bridge.attach(page);
     bridge.update(inputs(drawing(1, "Roof"), 3, anchor("k1", SourceAnchorKind::pdfPage)));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
 
-    bridge.attach(page);
     bridge.pageLoaded();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(page->scripts, (std::vector<std::string>{openCall(drawing(1, "Roof")), kClear}));
@@ -164,6 +165,31 @@ TEST_F(CadViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterCa
               std::vector<std::string>{"window.cadViewer.setSheet(2)"});
     EXPECT_EQ(errors.size(), 2u);
     EXPECT_EQ(log.messages().size(), logged);
+}
+
+TEST_F(CadViewerBridgeTest, AHandlerMayGiveTheViewNewInputs) {
+    using viewer_testing::HandlerState;
+    auto& cad = opened(inputs());
+    // Each handler rebuilds the view with new handlers, then looks at what it captured.
+    std::vector<bool> aliveAfter;
+    const auto rebuilding = [&](CadDrawingInputs next) {
+        next.onSheetChanged = [&, state = HandlerState()](int64_t) {
+            cad.update(inputs(drawing(), 2));
+            aliveAfter.push_back(HandlerState::alive(&state));
+        };
+        next.onError = [&, state = HandlerState()](const std::string&) {
+            cad.update(inputs(drawing(), 2));
+            aliveAfter.push_back(HandlerState::alive(&state));
+        };
+        return next;
+    };
+    cad.update(rebuilding(inputs()));
+    cad.pageShowsSheet(2);
+    cad.update(rebuilding(inputs()));
+    page->failWith = "boom";
+    cad.update(rebuilding(inputs(drawing(), 3)));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(aliveAfter, (std::vector<bool>{true, true}));
 }
 
 TEST(CadDrawingKey, LeavesOutOnlyTheFirstSheet) {

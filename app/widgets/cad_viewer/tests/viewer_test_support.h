@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +65,22 @@ struct BridgeHarness {
     // Ends before the bridge its calls use.
     engine::TaskScope scope;
     std::shared_ptr<RecordingEvaluator> page = std::make_shared<RecordingEvaluator>();
+};
+
+// Captured by a host's handler, which asks alive(&state) to learn whether the
+// copy of it that runs is still there after it gave its view new inputs.
+class HandlerState {
+public:
+    HandlerState() { live().insert(this); }
+    HandlerState(const HandlerState&) { live().insert(this); }
+    ~HandlerState() { live().erase(this); }
+    static bool alive(const HandlerState* state) { return live().count(state) != 0; }
+
+private:
+    static std::set<const HandlerState*>& live() {
+        static std::set<const HandlerState*> states;
+        return states;
+    }
 };
 
 class FakeWebView : public web_view::WebViewPlatform {

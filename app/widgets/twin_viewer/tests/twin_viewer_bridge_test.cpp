@@ -120,17 +120,18 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(TwinViewerBridgeTest, CallsBeforeThePageControllerAreDropped) {
+TEST_F(TwinViewerBridgeTest, CallsBeforeThePageHasLoadedAreDropped) {
     TwinViewerBridge& bridge = harness.make(inputs());
     TwinModelInputs in = inputs();
     in.mode = TwinViewMode::plan;
     in.selectedLineItemId = "li9";
     bridge.update(in);
+    // A page still loading has no viewer to call yet.
+    bridge.attach(page);
     in.reloadToken = 3;
     bridge.update(in);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(page->scripts.empty());
-    bridge.attach(page);
     bridge.pageLoaded();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(page->scripts,
@@ -151,6 +152,23 @@ TEST_F(TwinViewerBridgeTest, AFailedCallIsLoggedWithoutTheTokenReportedAndLaterC
     in.reloadToken = 1;
     EXPECT_EQ(sent([&] { twin.update(in); }), std::vector<std::string>{"window.twinViewer.reload()"});
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(TwinViewerBridgeTest, TheErrorHandlerMayGiveTheViewNewInputs) {
+    using viewer_testing::HandlerState;
+    auto& twin = opened(inputs());
+    std::vector<bool> aliveAfter;
+    TwinModelInputs in = inputs();
+    in.onError = [&, state = HandlerState()](const std::string&, bool) {
+        twin.update(inputs());
+        aliveAfter.push_back(HandlerState::alive(&state));
+    };
+    twin.update(in);
+    page->failWith = "boom";
+    in.reloadToken = 1;
+    twin.update(in);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(aliveAfter, std::vector<bool>{true});
 }
 
 }  // namespace

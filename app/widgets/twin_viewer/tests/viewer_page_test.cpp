@@ -117,4 +117,28 @@ TEST_F(ViewerPageTest, TheModelPageIsOpenedAfterLoadAndTheCallsReadBackInOrder) 
               "[" + opened.at(0).dump() + R"(,["reload"],["setMode","2d"],["selectByLineItem","li1"]])");
 }
 
+TEST_F(ViewerPageTest, InputsChangedWhileThePageLoadsReachItOnlyThroughTheOpen) {
+    backend_.on("GET", "/slow/index.html", testing_support::Reply::never());
+    std::vector<std::string> errors;
+    quillory::TwinModelInputs in{.modelUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin",
+                                 .authorization = "Bearer t",
+                                 .onError = [&](const std::string& m, bool) { errors.push_back(m); }};
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), backend_.baseUrl() + "/slow/index.html", in));
+    view_ = view;
+    gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view_->gobj()), TRUE, TRUE, 0);
+    view_->show();
+    ASSERT_TRUE(backend_.waitForRequests(1));
+    const int64_t id = *view_->webViewId();
+    in.reloadToken = 1;
+    in.mode = quillory::TwinViewMode::plan;
+    view->update(in);
+    // Any call the update made has been answered once this one is.
+    eval(id, "1");
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(errors.empty());
+    backend_.releasePending(testing_support::Reply::text(200, kRecordingPage, "text/html; charset=utf-8"));
+    EXPECT_EQ(calls(id, 1).dump(), R"([["open",)" + quillory::TwinViewerBridge::config(in).dump() + "]]");
+    EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
