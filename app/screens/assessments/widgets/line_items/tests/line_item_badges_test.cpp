@@ -234,9 +234,10 @@ TEST_P(LineItemBadgesTest, WarningPopoverOpensOnHoverScrollsAndStaysUnderThePoin
     auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*popover(), "line_item_warning_scroll"));
     ASSERT_TRUE(scroll);
     EXPECT_FALSE(scroll->get_overlay_scrolling());
-    EXPECT_LE(scroll->get_allocated_height(), 320);
     auto adjustment = scroll->get_vadjustment();
-    EXPECT_GT(adjustment->get_upper(), adjustment->get_page_size());
+    // Under load the popover can be shown before GTK's next layout pass.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }));
+    EXPECT_LE(scroll->get_allocated_height(), 320);
     ASSERT_TRUE(findByName(*popover(), "app_markdown_body"));
 
     // The pointer moves onto the popover: it stays, and scrolls there.
