@@ -61,6 +61,9 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "vertical_split",
     "visibility",
     "arrow_back",
+    // The linked project tab and the programme dialog.
+    "account_tree",
+    "info_outline",
 };
 
 }  // namespace vondi
