@@ -1,5 +1,7 @@
 #include "vondi_common/project_management/widgets/project_workspace.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm.h>
 
 namespace vondi {
@@ -77,7 +79,7 @@ void ProjectWorkspace::markCurrent() {
 void ProjectWorkspace::setExtraActions(std::vector<Gtk::Widget*> actions) {
     for (auto* old : inputs_.extraActions) {
         if (old && old->get_parent() == &actions_) {
-            engine::ui::detail::destroyWhenBackAtTheLoop(*old, [old] { delete old; });
+            engine::ui::destroyOnIdle(*old);
         }
     }
     inputs_.extraActions = std::move(actions);

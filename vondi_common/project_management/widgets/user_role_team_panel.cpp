@@ -1,5 +1,6 @@
 #include "vondi_common/project_management/widgets/user_role_team_panel.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/json.h"
@@ -102,9 +103,7 @@ Role UserRoleTeamPanel::chosenRole() const {
 void UserRoleTeamPanel::setStatus(const std::string& text) { status_->set_text(text); }
 
 void UserRoleTeamPanel::reload() {
-    for (auto* child : members_.get_children()) {
-        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
-    }
+    engine::ui::destroyChildrenOnIdle(members_);
     const auto members = inputs_.loadMembers ? inputs_.loadMembers() : std::vector<UserRolePtr>{};
     if (members.empty()) members_.pack_start(*panelLabel(inputs_.emptyText, "user-role-team-panel-empty"), Gtk::PACK_SHRINK);
     for (const auto& member : members) {

@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/assessment_working_calendar.h"
 
+#include "engine/ui/widget_signals.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
@@ -132,9 +133,7 @@ void AssessmentWorkingCalendarCard::onMount() {
 
 void AssessmentWorkingCalendarCard::show(const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
     // Retry's own click leads here: its button goes once its handler has returned.
-    for (auto* child : content_.get_children()) {
-        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
-    }
+    engine::ui::destroyChildrenOnIdle(content_);
     if (calendar.isLoading() && !calendar.isRefreshing()) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("working-calendar-spinner");

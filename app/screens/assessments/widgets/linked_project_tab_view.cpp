@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/linked_project_tab_view.h"
 
+#include "engine/ui/widget_signals.h"
 #include "app/screens/assessments/widgets/assessment_working_calendar.h"
 #include "app/screens/assessments/widgets/project_views_style.h"
 #include "app/services/providers/project_link_provider.h"
@@ -140,9 +141,7 @@ void LinkedProjectTab::showOnly(Shown shown, Gtk::Widget* body) {
     shown_ = shown;
     workspace_ = nullptr;
     actionForms_.reset();
-    for (auto* child : bodySlot_.get_children()) {
-        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
-    }
+    engine::ui::destroyChildrenOnIdle(bodySlot_);
     bodySlot_.pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
     body->show_all();
 }
@@ -219,9 +218,7 @@ void LinkedProjectTab::showBanner(const std::optional<ProgrammeBannerTexts>& ban
     if (banner) key = std::to_string(int(phase)) + "\n" + banner->title + "\n" + banner->text + (banner->retry ? "\nr" : "");
     if (key == shownBanner_) return;
     shownBanner_ = key;
-    for (auto* child : bannerSlot_.get_children()) {
-        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
-    }
+    engine::ui::destroyChildrenOnIdle(bannerSlot_);
     if (!banner) return;
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const vondi::Argb colour = phaseColour(scheme, phase);
