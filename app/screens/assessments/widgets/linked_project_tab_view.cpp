@@ -250,6 +250,7 @@ void LinkedProjectTab::showBanner(const std::optional<ProgrammeBannerTexts>& ban
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     auto* refresh = iconButton("refresh", 20, scheme.onSurfaceVariant, "", "linked-project-banner-refresh",
                                "background-image: none; background-color: transparent; border: none;");
+    refresh->set_relief(Gtk::RELIEF_NONE);
     refresh->set_tooltip_text("Refresh project status");
     refresh->signal_clicked().connect([this] { ref().invalidate(linkedProjectProvider(inputs_.assessmentId)); });
     row->pack_start(*refresh, Gtk::PACK_SHRINK);

@@ -42,7 +42,7 @@ void styleCard(Gtk::Widget& opener, Gtk::Widget& card) {
     const auto& scheme = vondi::appThemeOf(opener).colorScheme;
     vondi::setOwnStylesheet(card, "programme-card",
                             "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
-                                "; border-radius: 16px; }");
+                                "; border-radius: 16px; padding: 24px; }");
 }
 
 int windowWidth(const Gtk::Widget& widget) {
@@ -53,7 +53,6 @@ int windowWidth(const Gtk::Widget& widget) {
 // A Gtk::Calendar over the layer; its confirm button is off on a day outside the range.
 engine::Future<std::optional<vondi::DateTime>> showDatePicker(Gtk::Widget& opener, ProgrammeDatePickerRange range) {
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    card->set_border_width(16);
     styleCard(opener, *card);
     auto* calendar = Gtk::manage(new Gtk::Calendar());
     calendar->set_name("programme-date-picker-calendar");
@@ -116,7 +115,6 @@ ProgrammeDatePickerRange programmeDatePickerRange(bool completionField, const st
 ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string initialName, Close close)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 16), close_(std::move(close)) {
     set_name("project-programme-dialog");
-    set_border_width(24);
     auto* title = formLabel("Generate project", "project-programme-title", "font-size: 20px; font-weight: bold;");
     pack_start(*title, Gtk::PACK_SHRINK);
 
@@ -183,7 +181,6 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
                         Gtk::PACK_EXPAND_WIDGET);
     note->add(*noteRow);
     note_ = note;
-    form->pack_start(*note, Gtk::PACK_SHRINK);
 
     // The form scrolls when the window is too short for it.
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -192,6 +189,8 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
     scroller->set_propagate_natural_height(true);
     scroller->add(*form);
     pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    // Below the scrolling form, so its wrapped lines always have their height.
+    pack_start(*note, Gtk::PACK_SHRINK);
 
     auto* actions = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
     actions->set_layout(Gtk::BUTTONBOX_END);
@@ -210,7 +209,10 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
     refresh();
 }
 
-ProjectProgrammeDialog::~ProjectProgrammeDialog() { pendingArrange_.disconnect(); }
+ProjectProgrammeDialog::~ProjectProgrammeDialog() {
+    pendingArrange_.disconnect();
+    windowResized_.disconnect();
+}
 
 Gtk::Widget* ProjectProgrammeDialog::buildDateField(bool completion) {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
@@ -261,22 +263,30 @@ void ProjectProgrammeDialog::onMount() {
                             "* { background-color: " + vondi::cssColor(vondi::withOpacity(scheme.primary, 0.08)) +
                                 "; border-radius: 8px; }");
     arrangeDates();
+    // The window's width decides the dialog's width and the date fields' arrangement.
+    if (auto* top = get_toplevel(); top && top->get_is_toplevel()) {
+        windowResized_ = top->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+            if (allocation.get_width() == windowWidth_ || pendingArrange_.connected()) return;
+            // Not inside an allocation: the change waits for the idle turn.
+            pendingArrange_ = Glib::signal_idle().connect([this] {
+                arrangeDates();
+                queue_resize();
+                return false;
+            });
+        });
+    }
     name_->grab_focus();
 }
 
-void ProjectProgrammeDialog::on_size_allocate(Gtk::Allocation& allocation) {
-    View::on_size_allocate(allocation);
-    const bool sideBySide = windowWidth(*this) >= kSideBySideWidth;
-    if (sideBySide == (dates_.get_orientation() == Gtk::ORIENTATION_HORIZONTAL) || pendingArrange_.connected()) return;
-    // Not inside an allocation: the switch waits for the idle turn.
-    pendingArrange_ = Glib::signal_idle().connect([this] {
-        arrangeDates();
-        return false;
-    });
+void ProjectProgrammeDialog::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    View::get_preferred_width_vfunc(minimum, natural);
+    const int window = windowWidth(*this);
+    natural = window > 0 ? std::clamp(window - 32, minimum, std::max(minimum, kMaxWidth)) : std::max(minimum, kMaxWidth);
 }
 
 void ProjectProgrammeDialog::arrangeDates() {
-    const bool sideBySide = windowWidth(*this) >= kSideBySideWidth;
+    windowWidth_ = windowWidth(*this);
+    const bool sideBySide = windowWidth_ >= kSideBySideWidth;
     dates_.set_orientation(sideBySide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
     dates_.set_homogeneous(sideBySide);
 }
@@ -335,8 +345,6 @@ engine::Future<std::optional<ProjectProgrammeDialogResult>> ProjectProgrammeDial
                                                           [close](std::optional<ProjectProgrammeDialogResult> result) {
                                                               if (*close) (*close)(std::move(result));
                                                           }));
-    const int window = windowWidth(context);
-    dialog->set_size_request(window > 0 ? std::min(kMaxWidth, std::max(280, window - 32)) : kMaxWidth, -1);
     styleCard(context, *dialog);
     return openEntryDialog<ProjectProgrammeDialogResult>(
         context, *dialog, {.name = "ProjectProgrammeDialog"},

@@ -62,7 +62,8 @@ public:
 
 protected:
     void onMount() override;
-    void on_size_allocate(Gtk::Allocation& allocation) override;
+    // As wide as the window permits, up to kMaxWidth.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
 private:
     Gtk::Widget* buildDateField(bool completion);
@@ -89,6 +90,8 @@ private:
     Gtk::Box* noteIcon_ = nullptr;
     Gtk::Widget* note_ = nullptr;
     sigc::connection pendingArrange_;
+    sigc::connection windowResized_;
+    int windowWidth_ = 0;
 };
 
 }  // namespace quillory
