@@ -2,6 +2,7 @@
 
 #include "engine/ui/widget_signals.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/screens/assessments/widgets/project_views_style.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "vondi_common/project_management/widgets/project_calendar_settings.h"
@@ -41,15 +42,7 @@ std::string workingCalendarStatusNote(HolidayStatus status) {
 namespace {
 
 // Holiday names and server texts are never markup.
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    return label;
-}
+using project_views::plainLabel;
 
 Gtk::Widget* calendarIcon(int size) {
     auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("calendar_today", size)));

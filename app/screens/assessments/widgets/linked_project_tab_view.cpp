@@ -22,20 +22,10 @@ namespace {
 
 using project_views::colourCss;
 using project_views::glyph;
+using project_views::plainLabel;
+// Server and agent texts are never markup.
 
 constexpr const char* kManagementLabel = "Open detailed project management";
-
-// Server and agent texts are never markup.
-Gtk::Label* textLabel(const std::string& text, const char* name, const std::string& css = {}) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_line_wrap(true);
-    label->set_xalign(0);
-    if (!css.empty()) vondi::setOwnStylesheet(*label, "text-style", "* { " + css + " }");
-    return label;
-}
 
 // A button with an icon and a label (or the icon alone), styled by css.
 Gtk::Button* iconButton(const char* icon, int size, vondi::Argb colour, const std::string& label, const char* name,
@@ -44,7 +34,7 @@ Gtk::Button* iconButton(const char* icon, int size, vondi::Argb colour, const st
     button->set_name(name);
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     row->pack_start(*glyph(icon, size, colour), Gtk::PACK_SHRINK);
-    if (!label.empty()) row->pack_start(*textLabel(label, "button-label", colourCss(colour)), Gtk::PACK_SHRINK);
+    if (!label.empty()) row->pack_start(*plainLabel(label, "button-label", colourCss(colour)), Gtk::PACK_SHRINK);
     button->add(*row);
     vondi::setOwnStylesheet(*button, "button-style", "button { " + css + " }");
     button->set_valign(Gtk::ALIGN_CENTER);
@@ -103,7 +93,8 @@ void LinkedProjectTab::followSession(const std::string& projectId) {
 }
 
 void LinkedProjectTab::rebuild() {
-    const auto& linked = read(linkedProjectProvider(inputs_.assessmentId));
+    const engine::AsyncValue<std::optional<vondi::LinkedProjectSummary>> linked =
+        read(linkedProjectProvider(inputs_.assessmentId));
     const ProjectProgrammeGenerationState generation =
         read(projectProgrammeGenerationControllerProvider(inputs_.assessmentId));
     // The last loaded summary, even while it reloads or after a failed reload;
@@ -160,7 +151,7 @@ Gtk::Widget* LinkedProjectTab::buildNoProject() {
     auto* icon = glyph("account_tree", 48, scheme.onSurfaceVariant);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = textLabel("No project linked", "linked-project-none-title",
+    auto* title = plainLabel("No project linked", "linked-project-none-title",
                             "font-size: 18px; font-weight: 600; " + colourCss(scheme.onSurface));
     title->set_justify(Gtk::JUSTIFY_CENTER);
     title->set_xalign(0.5);
@@ -169,7 +160,7 @@ Gtk::Widget* LinkedProjectTab::buildNoProject() {
                                  ? "Generate one project from this assessment. Programme tasks are created in the "
                                    "linked project."
                                  : "No project has been linked to this assessment.";
-    auto* body = textLabel(text, "linked-project-none-text", colourCss(scheme.onSurfaceVariant));
+    auto* body = plainLabel(text, "linked-project-none-text", colourCss(scheme.onSurfaceVariant));
     body->set_justify(Gtk::JUSTIFY_CENTER);
     body->set_xalign(0.5);
     column->pack_start(*body, Gtk::PACK_SHRINK);
@@ -199,7 +190,7 @@ Gtk::Widget* LinkedProjectTab::buildLoadError() {
     auto* icon = glyph("error_outline", 40, scheme.error);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* text = textLabel("Could not load the linked project.", "linked-project-load-error-text",
+    auto* text = plainLabel("Could not load the linked project.", "linked-project-load-error-text",
                            colourCss(scheme.onSurface));
     text->set_xalign(0.5);
     column->pack_start(*text, Gtk::PACK_SHRINK);
@@ -242,9 +233,9 @@ void LinkedProjectTab::showBanner(const std::optional<ProgrammeBannerTexts>& ban
         row->pack_start(*icon, Gtk::PACK_SHRINK);
     }
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    texts->pack_start(*textLabel(banner->title, "linked-project-banner-title", "font-weight: bold; " + colourCss(colour)),
+    texts->pack_start(*plainLabel(banner->title, "linked-project-banner-title", "font-weight: bold; " + colourCss(colour)),
                       Gtk::PACK_SHRINK);
-    texts->pack_start(*textLabel(banner->text, "linked-project-banner-text",
+    texts->pack_start(*plainLabel(banner->text, "linked-project-banner-text",
                                  "font-size: 12px; " + colourCss(scheme.onSurfaceVariant)),
                       Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);

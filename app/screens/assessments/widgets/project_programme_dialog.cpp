@@ -18,6 +18,7 @@ namespace {
 
 using project_views::colourCss;
 using project_views::glyph;
+using project_views::plainLabel;
 
 constexpr int kInstructionLinesMin = 3;
 constexpr int kInstructionLinesMax = 6;
@@ -25,17 +26,6 @@ constexpr int kInstructionLinesMax = 6;
 vondi::DateTime dayOf(const vondi::DateTime& time) {
     const auto day = time.calendarDay();
     return vondi::DateTime::local(day.year, day.month, day.day);
-}
-
-Gtk::Label* formLabel(const std::string& text, const char* name, const std::string& css = {}) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (!css.empty()) vondi::setOwnStylesheet(*label, "form-label", "* { " + css + " }");
-    return label;
 }
 
 void styleCard(Gtk::Widget& opener, Gtk::Widget& card) {
@@ -115,18 +105,18 @@ ProgrammeDatePickerRange programmeDatePickerRange(bool completionField, const st
 ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string initialName, Close close)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 16), close_(std::move(close)) {
     set_name("project-programme-dialog");
-    auto* title = formLabel("Generate project", "project-programme-title", "font-size: 20px; font-weight: bold;");
+    auto* title = plainLabel("Generate project", "project-programme-title", "font-size: 20px; font-weight: bold;");
     pack_start(*title, Gtk::PACK_SHRINK);
 
     auto* form = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     form->set_name("project-programme-form");
     auto* nameBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    nameBox->pack_start(*formLabel("Project name", "project-programme-name-label"), Gtk::PACK_SHRINK);
+    nameBox->pack_start(*plainLabel("Project name", "project-programme-name-label"), Gtk::PACK_SHRINK);
     name_ = Gtk::manage(new Gtk::Entry());
     name_->set_name("project-programme-name");
     name_->set_text(initialName);
     nameBox->pack_start(*name_, Gtk::PACK_SHRINK);
-    nameError_ = formLabel("", "project-programme-name-error");
+    nameError_ = plainLabel("", "project-programme-name-error");
     nameError_->set_no_show_all(true);
     nameBox->pack_start(*nameError_, Gtk::PACK_SHRINK);
     form->pack_start(*nameBox, Gtk::PACK_SHRINK);
@@ -138,7 +128,7 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
     form->pack_start(dates_, Gtk::PACK_SHRINK);
 
     auto* instructionsBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    instructionsBox->pack_start(*formLabel("Programme instructions (optional)", "project-programme-instructions-label"),
+    instructionsBox->pack_start(*plainLabel("Programme instructions (optional)", "project-programme-instructions-label"),
                                 Gtk::PACK_SHRINK);
     instructions_ = Gtk::manage(new Gtk::TextView());
     instructions_->set_name("project-programme-instructions");
@@ -147,7 +137,7 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
     instructions_->set_right_margin(8);
     instructions_->set_top_margin(8);
     instructions_->set_bottom_margin(8);
-    auto* hint = formLabel("Sequencing, access, milestones, or other constraints", "project-programme-instructions-hint");
+    auto* hint = plainLabel("Sequencing, access, milestones, or other constraints", "project-programme-instructions-hint");
     hint->set_valign(Gtk::ALIGN_START);
     hint->set_margin_start(10);
     hint->set_margin_top(8);
@@ -175,7 +165,7 @@ ProjectProgrammeDialog::ProjectProgrammeDialog(engine::Ref ref, std::string init
     noteRow->set_border_width(12);
     noteIcon_ = Gtk::manage(new Gtk::Box());
     noteRow->pack_start(*noteIcon_, Gtk::PACK_SHRINK);
-    noteRow->pack_start(*formLabel("The source estimate remains read-only. Programme tasks are created only in the "
+    noteRow->pack_start(*plainLabel("The source estimate remains read-only. Programme tasks are created only in the "
                                    "linked project.",
                                    "project-programme-note-text"),
                         Gtk::PACK_EXPAND_WIDGET);
@@ -220,11 +210,11 @@ Gtk::Widget* ProjectProgrammeDialog::buildDateField(bool completion) {
     field->set_name(completion ? "project-programme-completion" : "project-programme-commencement");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    texts->pack_start(*formLabel(completion ? "Contract completion (optional)" : "Commencement date",
+    texts->pack_start(*plainLabel(completion ? "Contract completion (optional)" : "Commencement date",
                                  completion ? "project-programme-completion-label" : "project-programme-commencement-label",
                                  "font-size: 12px;"),
                       Gtk::PACK_SHRINK);
-    auto* value = formLabel("Select date",
+    auto* value = plainLabel("Select date",
                             completion ? "project-programme-completion-value" : "project-programme-commencement-value");
     texts->pack_start(*value, Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
@@ -241,7 +231,7 @@ Gtk::Widget* ProjectProgrammeDialog::buildDateField(bool completion) {
         completionValue_ = value;
     } else {
         commencementValue_ = value;
-        commencementError_ = formLabel("", "project-programme-commencement-error");
+        commencementError_ = plainLabel("", "project-programme-commencement-error");
         commencementError_->set_no_show_all(true);
         column->pack_start(*commencementError_, Gtk::PACK_SHRINK);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace Gtk {
+class Label;
 class Widget;
 }
 
@@ -16,5 +17,8 @@ namespace quillory::project_views {
 Gtk::Widget* glyph(const char* name, int size, vondi::Argb colour);
 // "color: #...;" for a stylesheet.
 std::string colourCss(vondi::Argb colour);
+// A wrapping, start-aligned label that never reads its text as markup, with
+// css (declarations only) as its own stylesheet when given. Managed.
+Gtk::Label* plainLabel(const std::string& text, const std::string& name, const std::string& css = {});
 
 }  // namespace quillory::project_views
