@@ -176,11 +176,13 @@ TEST_F(ProgrammeDialogTest, DateFieldsSideBySideFrom600) {
             return static_cast<Gtk::Box*>(dates)->get_orientation() ==
                    (sideBySide ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
         }));
+        // Once GTK has laid the new arrangement out.
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        find("project-programme-commencement")->translate_coordinates(*window, 0, 0, x1, y1);
-        find("project-programme-completion")->translate_coordinates(*window, 0, 0, x2, y2);
-        EXPECT_EQ(y1 == y2, sideBySide);
-        EXPECT_EQ(x2 > x1, sideBySide);
+        EXPECT_TRUE(until([&] {
+            find("project-programme-commencement")->translate_coordinates(*window, 0, 0, x1, y1);
+            find("project-programme-completion")->translate_coordinates(*window, 0, 0, x2, y2);
+            return (y1 == y2) == sideBySide && (x2 > x1) == sideBySide && (y2 > y1) == !sideBySide;
+        })) << x1 << "," << y1 << " " << x2 << "," << y2;
     }
 }
 
