@@ -2,6 +2,7 @@
 
 // Frames of the module's screens until they are built.
 
+#include "vondi_common/project_management/models/file_preview_item.h"
 #include "vondi_common/widgets/page_frame.h"
 
 #include <optional>
@@ -10,10 +11,7 @@
 namespace ovrin {
 
 // What the module's file preview opens.
-struct FilePreviewItem {
-    std::string id;
-    std::optional<std::string> name{};
-};
+using FilePreviewItem = vondi::FilePreviewItem;
 
 class TodaysTasksScreen : public vondi::PageFrame {
 public:

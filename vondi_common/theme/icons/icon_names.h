@@ -70,6 +70,9 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "delete",
     "description",
     "notes",
+    // The linked project tab and the programme dialog.
+    "account_tree",
+    "info_outline",
 };
 
 }  // namespace vondi

@@ -478,13 +478,14 @@ TEST_F(RunTest, OpenersAnswerNoneWhenTappedOutside) {
 
     auto programme = quillory::showProjectProgrammeDialog(*screen, "12 Harbour St");
     settle();
-    EXPECT_EQ(text("dialog-title"), "ProjectProgrammeDialog");
+    EXPECT_EQ(text("project-programme-title"), "Generate project");
+    EXPECT_EQ(static_cast<Gtk::Entry*>(find("project-programme-name"))->get_text(), "12 Harbour St");
     tap("ProjectProgrammeDialog-scrim");
     EXPECT_FALSE(settle(programme).has_value());
 
     auto closed = quillory::showProjectProgrammeDialog(*screen, "12 Harbour St");
     settle();
-    tap("ProjectProgrammeDialog-close");
+    tap("project-programme-cancel");
     EXPECT_FALSE(settle(closed).has_value());
 }
 

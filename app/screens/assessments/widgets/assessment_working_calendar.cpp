@@ -1,14 +1,19 @@
 #include "app/screens/assessments/widgets/assessment_working_calendar.h"
 
+#include "engine/ui/widget_signals.h"
+#include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/screens/assessments/widgets/project_views_style.h"
+#include "engine/async/task_scope.h"
+#include "vondi_common/project_management/providers/project_configuration_provider.h"
+#include "vondi_common/project_management/widgets/project_calendar_settings.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
 
-#include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
-#include <gtkmm/spinner.h>
+#include <gtkmm.h>
+
+#include <algorithm>
 
 namespace quillory {
 
@@ -37,17 +42,72 @@ std::string workingCalendarStatusNote(HolidayStatus status) {
 namespace {
 
 // Holiday names and server texts are never markup.
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    return label;
+using project_views::plainLabel;
+
+Gtk::Widget* calendarIcon(int size) {
+    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("calendar_today", size)));
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    return icon;
+}
+
+void setLabelColour(Gtk::Label& label, const char* slot, vondi::Argb colour) {
+    vondi::setOwnStylesheet(label, slot, "* { color: " + vondi::cssColor(colour) + "; }");
+}
+
+engine::Future<void> reloadWhenClosed(engine::Future<std::optional<bool>> closed, engine::Ref ref,
+                                      std::string assessmentId) {
+    co_await closed;
+    if (ref.mounted()) ref.invalidate(assessmentWorkingCalendarProvider(assessmentId));
 }
 
 }  // namespace
+
+engine::Future<void> openWorkingCalendarSettings(std::string assessmentId, Gtk::Widget& context,
+                                                 std::string linkedProjectId, engine::Ref ref) {
+    // Read, not awaited: while the configuration loads the settings are read-only.
+    const auto& configuration = ref.read(vondi::projectConfigurationProvider(linkedProjectId));
+    const bool canManage =
+        configuration.hasValue() && !configuration.hasError() && configuration.value().permissions.canManage;
+
+    const auto& scheme = vondi::appThemeOf(context).colorScheme;
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    card->set_name("working-calendar-settings");
+    vondi::setOwnStylesheet(*card, "calendar-settings-card",
+                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
+                                "; border-radius: 16px; }");
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header->set_margin_start(16);
+    header->set_margin_end(8);
+    header->set_margin_top(8);
+    header->pack_start(*calendarIcon(20), Gtk::PACK_SHRINK);
+    header->pack_start(*plainLabel("Working calendar", "working-calendar-settings-title"), Gtk::PACK_EXPAND_WIDGET);
+    auto* close = Gtk::manage(new Gtk::Button("Close"));
+    close->set_name("working-calendar-settings-close");
+    close->set_relief(Gtk::RELIEF_NONE);
+    header->pack_start(*close, Gtk::PACK_SHRINK);
+    card->pack_start(*header, Gtk::PACK_SHRINK);
+
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(560);
+    // At most 720 px wide, the narrower window permitting.
+    int width = 720;
+    if (auto* top = context.get_toplevel(); top && top->get_allocated_width() > 1) {
+        width = std::min(720, top->get_allocated_width() - 32);
+    }
+    scroller->set_size_request(width, -1);
+    auto* settings = Gtk::manage(new vondi::ProjectCalendarSettings(ref, linkedProjectId, canManage));
+    settings->set_border_width(16);
+    scroller->add(*settings);
+    card->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+
+    auto closed = openEntryDialog<bool>(context, *card, {.name = "working-calendar-settings-dialog"},
+                                        [close](EntryClose<bool> done) {
+                                            close->signal_clicked().connect([done] { done(true); });
+                                        });
+    co_await engine::outlivingTheCaller(reloadWhenClosed(std::move(closed), ref, std::move(assessmentId)));
+}
 
 AssessmentWorkingCalendarCard::AssessmentWorkingCalendarCard(engine::Ref ref, std::string assessmentId)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), assessmentId_(std::move(assessmentId)) {
@@ -66,9 +126,7 @@ void AssessmentWorkingCalendarCard::onMount() {
 
 void AssessmentWorkingCalendarCard::show(const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
     // Retry's own click leads here: its button goes once its handler has returned.
-    for (auto* child : content_.get_children()) {
-        engine::ui::detail::destroyWhenBackAtTheLoop(*child, [child] { delete child; });
-    }
+    engine::ui::destroyChildrenOnIdle(content_);
     if (calendar.isLoading() && !calendar.isRefreshing()) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("working-calendar-spinner");
@@ -98,7 +156,7 @@ void AssessmentWorkingCalendarCard::showLoadError() {
 void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& calendar) {
     content_.set_halign(Gtk::ALIGN_FILL);
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    header->pack_start(*Gtk::manage(new Gtk::Image("x-office-calendar-symbolic", Gtk::ICON_SIZE_MENU)), Gtk::PACK_SHRINK);
+    header->pack_start(*calendarIcon(18), Gtk::PACK_SHRINK);
     auto* title = plainLabel("Working calendar", "working-calendar-title");
     title->get_style_context()->add_class("title-small");
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
@@ -108,7 +166,7 @@ void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& ca
         open->set_name("working-calendar-open-settings");
         open->set_relief(Gtk::RELIEF_NONE);
         open->signal_clicked().connect([this, projectId = calendar.linkedProjectId] {
-            if (onOpenSettings) onOpenSettings(assessmentId_, projectId);
+            spawn(openWorkingCalendarSettings(assessmentId_, *this, projectId, containerRef()));
         });
         header->pack_start(*open, Gtk::PACK_SHRINK);
     }
@@ -121,7 +179,7 @@ void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& ca
     if (calendar.holidayStatus != HolidayStatus::ok) {
         auto* note = plainLabel(workingCalendarStatusNote(calendar.holidayStatus), "working-calendar-status-note");
         note->set_margin_top(4);
-        note->get_style_context()->add_class("dim-label");
+        setLabelColour(*note, "calendar-note", vondi::appThemeOf(*this).colorScheme.tertiary);
         content_.pack_start(*note, Gtk::PACK_SHRINK);
     }
     if (linked) return;
@@ -141,6 +199,7 @@ void AssessmentWorkingCalendarCard::showBody(const AssessmentWorkingCalendar& ca
         auto* date = plainLabel(upcoming[i].date, "working-calendar-holiday-date");
         date->set_size_request(96, -1);
         date->set_line_wrap(false);
+        setLabelColour(*date, "calendar-date", vondi::appThemeOf(*this).colorScheme.onSurfaceVariant);
         row->pack_start(*date, Gtk::PACK_SHRINK);
         row->pack_start(*plainLabel(upcoming[i].name, "working-calendar-holiday-name"), Gtk::PACK_EXPAND_WIDGET);
         list->pack_start(*row, Gtk::PACK_SHRINK);
@@ -157,19 +216,13 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
     set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
     set_relief(Gtk::RELIEF_NONE);
     auto* icon = Gtk::manage(new Gtk::Overlay());
-    auto* image = Gtk::manage(new Gtk::Image());
-    image->set_from_icon_name("x-office-calendar-symbolic", Gtk::ICON_SIZE_BUTTON);
-    image->set_pixel_size(17);
-    icon->add(*image);
+    icon->add(*calendarIcon(17));
     auto* dot = Gtk::manage(new Gtk::Box());
     dot->set_name("working-calendar-dot");
     dot->set_size_request(8, 8);
     dot->set_halign(Gtk::ALIGN_END);
     dot->set_valign(Gtk::ALIGN_START);
     dot->set_no_show_all(true);
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data("box { background-color: @theme_selected_bg_color; border-radius: 4px; }");
-    dot->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     icon->add_overlay(*dot);
     dot_ = dot;
     row_.pack_start(*icon, Gtk::PACK_SHRINK);
@@ -183,15 +236,17 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
 }
 
 void AssessmentWorkingCalendarButton::onMount() {
+    vondi::setOwnStylesheet(*dot_, "calendar-dot",
+                            "* { background-color: " + vondi::cssColor(vondi::appThemeOf(*this).colorScheme.tertiary) +
+                                "; border-radius: 4px; }");
     listen(assessmentWorkingCalendarProvider(assessmentId_),
            [this](const engine::AsyncValue<AssessmentWorkingCalendar>& calendar) {
                const bool loaded = calendar.hasValue() && !calendar.hasError();
                showCalendar(loaded ? &calendar.value() : nullptr);
            },
            {.fireImmediately = true});
-    signal_clicked().connect([this] {
-        if (onOpenSettings) onOpenSettings(assessmentId_, linkedProjectId_);
-    });
+    signal_clicked().connect(
+        [this] { spawn(openWorkingCalendarSettings(assessmentId_, *this, linkedProjectId_, containerRef())); });
 }
 
 void AssessmentWorkingCalendarButton::showCalendar(const AssessmentWorkingCalendar* calendar) {

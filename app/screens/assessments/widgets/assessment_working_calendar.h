@@ -9,7 +9,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include <functional>
 #include <string>
 
 namespace quillory {
@@ -21,14 +20,18 @@ std::string workingCalendarPlaceLabel(const AssessmentWorkingCalendar& calendar)
 // The note shown for a holiday status; empty for ok.
 std::string workingCalendarStatusNote(HolidayStatus status);
 
+// The linked project's calendar settings in a dialog, editable only when the
+// project's configuration has loaded and lets the user manage the project.
+// Completes when the dialog has closed; the assessment's calendar is then
+// loaded again for every view that shows it, even when the caller has gone.
+engine::Future<void> openWorkingCalendarSettings(std::string assessmentId, Gtk::Widget& context,
+                                                 std::string linkedProjectId, engine::Ref ref);
+
 class AssessmentWorkingCalendarCard : public engine::ui::View<Gtk::Box> {
 public:
     static constexpr int kMaxHolidays = 5;
 
     AssessmentWorkingCalendarCard(engine::Ref ref, std::string assessmentId);
-
-    // Called with the assessment id and the linked project id by "Open calendar settings".
-    std::function<void(const std::string&, const std::string&)> onOpenSettings;
 
 protected:
     void onMount() override;
@@ -48,9 +51,6 @@ class AssessmentWorkingCalendarButton : public engine::ui::View<Gtk::Button> {
 public:
     AssessmentWorkingCalendarButton(engine::Ref ref, std::string assessmentId, std::string linkedProjectId,
                                     bool compact);
-
-    // Called with the assessment id and the linked project id on a press.
-    std::function<void(const std::string&, const std::string&)> onOpenSettings;
 
 protected:
     void onMount() override;

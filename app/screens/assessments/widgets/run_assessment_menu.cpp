@@ -3,6 +3,7 @@
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/screens/assessments/widgets/project_programme_dialog.h"
 #include "app/services/providers/agent_operations_provider.h"
 #include "app/services/providers/project_link_provider.h"
 #include "app/services/providers/project_programme_generation.h"
@@ -166,8 +167,8 @@ engine::Future<std::optional<ReportGenerationOptions>> ReportGenerationOptionsDi
 }
 
 engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgrammeDialog(Gtk::Widget& context,
-                                                                                      std::string) {
-    return openStandIn<ProjectProgrammeDialogResult>(context, "ProjectProgrammeDialog", {});
+                                                                                      std::string defaultProjectName) {
+    return ProjectProgrammeDialog::show(context, std::move(defaultProjectName));
 }
 
 bool watchLinkedProjectGenerationActive(const engine::Ref& ref, const std::string& assessmentId) {

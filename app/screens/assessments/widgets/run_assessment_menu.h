@@ -4,6 +4,7 @@
 // the run's error dialog, and the openers of the screens' assessment-level
 // dialogs with the programme-generation watch.
 
+#include "app/screens/assessments/widgets/project_programme_dialog_result.h"
 #include "app/screens/assessments/widgets/run_assessment_wording.h"
 #include "app/widgets/shared/components/widget_handle.h"
 #include "engine/async/future.h"
@@ -37,13 +38,6 @@ engine::Future<void> showRunErrorDialog(Gtk::Widget& context, std::string messag
 // Filled in by the report options dialog.
 struct ReportGenerationOptions {};
 
-struct ProjectProgrammeDialogResult {
-    std::string projectName;
-    vondi::DateTime startDate;
-    std::optional<vondi::DateTime> endDate;
-    std::optional<std::string> notes;
-};
-
 struct ReportGenerationOptionsDialog {
     // Modal, dismissed by a tap outside: none.
     static engine::Future<std::optional<ReportGenerationOptions>> show(Gtk::Widget& context,
@@ -52,7 +46,7 @@ struct ReportGenerationOptionsDialog {
 
 // The snapshots opener is SnapshotsDialog::show (snapshots_dialog.h).
 
-// Modal, dismissed by a tap outside: none.
+// "Generate project", modal; none when cancelled or dismissed by a tap outside.
 engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgrammeDialog(
     Gtk::Widget& context, std::string defaultProjectName);
 

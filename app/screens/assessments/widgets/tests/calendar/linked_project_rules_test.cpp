@@ -1,4 +1,5 @@
 #include "app/screens/assessments/widgets/linked_project_tab.h"
+#include "vondi_common/project_management/models/project_configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,28 @@ TEST(LinkedProjectSection, BannerTextsByPhase) {
         EXPECT_EQ(banner->retry, c.retry) << c.title << " " << c.canGenerate;
     }
     EXPECT_FALSE(quillory::programmeBannerTexts(Phase::ready, "x", true).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectConfigurationPermissions, ManagesOnlyWithCanManageTrue) {
+    using vondi::Json;
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"({"permissions": {"canManage": true}})", true},
+        {R"({"permissions": {"canManage": false}})", false},
+        {R"({"permissions": {"canManage": "true"}})", false},
+        {R"({"permissions": {"canManage": 1}})", false},
+        {R"({"permissions": true})", false},
+        {R"({"canManage": true})", false},
+        {R"([])", false},
+    };
+    for (const auto& [body, manage] : cases) {
+        const auto configuration = vondi::ProjectConfiguration::fromJson("p1", Json::parse(body));
+        EXPECT_EQ(configuration.permissions.canManage, manage) << body;
+        EXPECT_EQ(configuration.projectId, "p1");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/screens/assessments/widgets/assessment_working_calendar.h"
 #include "project_views_fixture.h"
+#include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "testing/widgets.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,6 @@ TEST(WorkingCalendarLabels, JurisdictionByWhatIsSet) {
     }
 }
 
-class Host : public engine::ui::View<Gtk::Box> {
-public:
-    explicit Host(engine::Ref ref) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL) {}
-    using View::ref;
-};
-
 Json holiday(const std::string& date, const std::string& name) {
     return Json::object({{"date", date}, {"name", name}});
 }
@@ -67,7 +62,7 @@ protected:
     void start(bool withButtons = false) {
         makeContainer();
         window = std::make_unique<Gtk::Window>();
-        auto* host = Gtk::manage(new Host(root->ref()));
+        auto* host = Gtk::manage(new project_views_testing::Host(root->ref()));
         card = Gtk::manage(new quillory::AssessmentWorkingCalendarCard(root->ref(), "a/1"));
         host->pack_start(*card, Gtk::PACK_SHRINK);
         if (withButtons) {
@@ -133,15 +128,11 @@ TEST_F(CalendarCardTest, HolidayListFromTodayEarliestFiveAndNoneWhenLinked) {
 
     reply = Reply::json(200, Json::object({{"country", "NZ"}, {"linkedProjectId", "p1"}, {"holidayStatus", "ok"},
                                            {"publicHolidays", list}}));
-    std::vector<std::string> opened;
-    card->onOpenSettings = [&](const std::string& a, const std::string& p) { opened = {a, p}; };
     container->invalidate(quillory::assessmentWorkingCalendarProvider("a/1"));
     ASSERT_TRUE(waitFor("working-calendar-open-settings"));
     EXPECT_EQ(static_cast<Gtk::Button*>(find("working-calendar-open-settings"))->get_label(), "Open calendar settings");
     EXPECT_TRUE(holidays().empty());
     EXPECT_EQ(find("working-calendar-holidays-title"), nullptr);
-    testing_support::tap(*find("working-calendar-open-settings"));
-    EXPECT_EQ(opened, (std::vector<std::string>{"a/1", "p1"}));
 }
 
 TEST_F(CalendarCardTest, StatusNoteByHolidayStatus) {
@@ -206,10 +197,104 @@ TEST_F(CalendarCardTest, ButtonLabelTooltipAndDotByCalendar) {
             << c.what;
         EXPECT_EQ(testing_support::findByName(*compact, "working-calendar-button-label"), nullptr);
     }
-    std::vector<std::string> opened;
-    compact->onOpenSettings = [&](const std::string& a, const std::string& p) { opened = {a, p}; };
-    testing_support::tap(*compact);
-    EXPECT_EQ(opened, (std::vector<std::string>{"a/1", "p1"}));
+}
+
+}  // namespace
+
+namespace {
+
+using project_views_testing::ProjectWidgetsTest;
+
+// The settings open from the card and from either button, editable only with
+// a loaded configuration that lets the user manage, and closing them loads
+// the calendar again for every view.
+class CalendarSettingsTest : public ProjectWidgetsTest {
+protected:
+    int gets = 0;
+    void SetUp() override {
+        ProjectWidgetsTest::SetUp();
+        if (IsSkipped()) return;
+        backend.on("GET", "/go-api/assessments/:id/working-calendar", [this](const testing_support::LoggedRequest&) {
+            ++gets;
+            return Reply::json(200, Json::object({{"country", gets == 1 ? "NZ" : "AU"},
+                                                  {"linkedProjectId", "p/1"},
+                                                  {"holidayStatus", "ok"}}));
+        });
+    }
+    std::string permission() { return text("project-calendar-settings-permission"); }
+    void closeSettings() {
+        testing_support::tap(*find("working-calendar-settings-close"));
+        ASSERT_TRUE(until([&] { return find("working-calendar-settings") == nullptr; }));
+    }
+};
+
+TEST_F(CalendarSettingsTest, ReadOnlyUntilTheConfigurationAllowsManagingAndClosingReloads) {
+    struct Case {
+        std::string what;
+        std::optional<bool> canManage;  // none: the configuration never arrives
+        bool loadFirst;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"not loaded", std::nullopt, false, "Read-only"},
+        {"loading", true, false, "Read-only"},
+        {"may manage", true, true, "Editable"},
+        {"may not manage", false, true, "Read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        ProjectWidgetsTest::SetUp();
+        gets = 0;
+        backend.on("GET", "/go-api/assessments/:id/working-calendar", [this](const testing_support::LoggedRequest&) {
+            ++gets;
+            return Reply::json(200, Json::object({{"country", gets == 1 ? "NZ" : "AU"},
+                                                  {"linkedProjectId", "p/1"},
+                                                  {"holidayStatus", "ok"}}));
+        });
+        std::vector<engine::Override> overrides;
+        // The configuration's reply waits for the gate.
+        engine::Completer<bool> gate;
+        if (c.canManage) {
+            const bool manage = *c.canManage;
+            overrides.push_back(vondi::projectConfigurationProvider.overrideWith(
+                [manage, gate](engine::Ref&, const std::string& id) -> engine::Future<vondi::ProjectConfiguration> {
+                    co_await gate.future();
+                    co_return vondi::ProjectConfiguration::fromJson(
+                        id, Json::object({{"permissions", Json::object({{"canManage", manage}})}}));
+                }));
+        }
+        makeContainer(std::move(overrides));
+        auto loaded = [&] { return container->read(vondi::projectConfigurationProvider("p/1")).hasValue(); };
+        if (c.loadFirst) {
+            gate.complete(true);
+            until(loaded);
+        }
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        column->pack_start(*Gtk::manage(new quillory::AssessmentWorkingCalendarCard(root->ref(), "a1")), Gtk::PACK_SHRINK);
+        column->pack_start(*Gtk::manage(new quillory::AssessmentWorkingCalendarButton(root->ref(), "a1", "p/1", true)),
+                           Gtk::PACK_SHRINK);
+        open(800, 600, column);
+        ASSERT_TRUE(waitFor("working-calendar-open-settings"));
+        testing_support::tap(*find("working-calendar-open-settings"));
+        ASSERT_TRUE(waitFor("working-calendar-settings"));
+        EXPECT_EQ(text("project-calendar-settings-project"), "Project p/1");
+        EXPECT_EQ(permission(), c.shown);
+        closeSettings();
+        if (!gate.isCompleted()) gate.complete(true);
+        if (c.canManage) until(loaded);
+        ASSERT_TRUE(until([&] { return gets == 2 && text("working-calendar-jurisdiction") == "AU"; }));
+        auto* button = find("working-calendar-icon-button");
+        EXPECT_TRUE(until([&] { return button->get_tooltip_text() == "Working calendar: AU"; }));
+
+        // The button opens the same settings.
+        testing_support::tap(*button);
+        ASSERT_TRUE(waitFor("working-calendar-settings"));
+        // Read once, the configuration has loaded by now.
+        EXPECT_EQ(permission(), c.what == "loading" ? "Editable" : c.shown);
+        closeSettings();
+        EXPECT_TRUE(until([&] { return gets == 3; }));
+    }
 }
 
 }  // namespace
