@@ -1,0 +1,30 @@
+#include "app/screens/assessments/reports/report_card.h"
+
+#include "vondi_common/models/report.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
+
+#include <gtkmm.h>
+
+#include <utility>
+
+namespace quillory {
+
+ReportCard::ReportCard(vondi::ReportPtr report, std::function<void()> onTap, vondi::EntityCardLayout layout,
+                       bool mayChange, Changed onChanged)
+    : report_(std::move(report)), layout_(layout), mayChange_(mayChange), onChanged_(std::move(onChanged)) {
+    set_name("report_card_" + report_->id);
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("outlined");
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    const std::string name(vondi::trimWhitespace(report_->name.value_or("")));
+    auto* title = vondi::brand_logo_ui::label(name.empty() ? "Untitled report" : name, "titleMedium", "report_card_title");
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    column->pack_start(*title, false, false);
+    const std::string updated = vondi::EntityCard::timestampText("Updated", report_->updatedAt);
+    if (!updated.empty()) column->pack_start(*vondi::brand_logo_ui::label(updated, "bodySmall", "report_card_updated"), false, false);
+    add(*column);
+    signal_clicked().connect(std::move(onTap));
+}
+
+}  // namespace quillory
