@@ -2,11 +2,11 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/widgets/label_style.h"
+#include "app/screens/assessments/reports/report_view_parts.h"
 #include "app/services/providers/report_chat_adapter.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 
 #include <gtkmm.h>
 
@@ -17,13 +17,8 @@ namespace quillory {
 
 namespace {
 
-Gtk::Label* plainText(const std::string& text, const char* name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_line_wrap(true);
-    return label;
+Gtk::Label* plainText(const std::string& text, const char* name, vondi::Argb color) {
+    return report_views::plainLabel(text, name, 14, PANGO_WEIGHT_NORMAL, color);
 }
 
 }  // namespace
@@ -38,7 +33,7 @@ DocumentCanvasStandIn::DocumentCanvasStandIn(const std::string& name, bool start
     set_vexpand(true);
     set_shadow_type(Gtk::SHADOW_NONE);
     auto* text = plainText(started ? "Report preview" : startFailureText,
-                           started ? "document_canvas_stand_in" : "document_canvas_failed");
+                           started ? "document_canvas_stand_in" : "document_canvas_failed", 0xFF6B7280u);
     text->set_halign(Gtk::ALIGN_CENTER);
     text->set_valign(Gtk::ALIGN_CENTER);
     add(*text);
@@ -134,13 +129,10 @@ void AgentEditableHtmlBody::showState() {
         column->set_name(settings_.errorKey);
         column->set_halign(Gtk::ALIGN_CENTER);
         column->set_valign(Gtk::ALIGN_CENTER);
-        auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("error_outline", 32)));
-        vondi::setOwnStylesheet(*icon, "document-error-icon", "* { color: " + vondi::cssColor(scheme.error) + "; }");
-        column->pack_start(*icon, false, false);
-        auto* text = plainText(*firstLoadError_, "document_error_text");
-        setLabelStyle(*text, 14, PANGO_WEIGHT_NORMAL, scheme.onSurface);
+        column->pack_start(*report_views::icon("error_outline", 32, scheme.error), false, false);
+        auto* text = plainText(*firstLoadError_, "document_error_text", scheme.onSurface);
         column->pack_start(*text, false, false);
-        auto* retry = vondi::brand_logo_ui::button("Try again", "refresh", "outlined", "document_retry");
+        auto* retry = report_views::labelledButton("Try again", "refresh", "outlined", "document_retry");
         retry->set_halign(Gtk::ALIGN_CENTER);
         retry->signal_clicked().connect([this] { load(true); });
         column->pack_start(*retry, false, false);
@@ -157,11 +149,9 @@ void AgentEditableHtmlBody::showState() {
             auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
             row->set_name("document_refresh_error");
             row->set_border_width(8);
-            auto* text = plainText(settings_.refreshFailureText, "document_refresh_error_text");
-            text->set_xalign(0);
-            setLabelStyle(*text, 13, PANGO_WEIGHT_NORMAL, scheme.error);
+            auto* text = plainText(settings_.refreshFailureText, "document_refresh_error_text", scheme.error);
             row->pack_start(*text, true, true);
-            auto* retry = vondi::brand_logo_ui::iconButton("refresh", "Retry document refresh", "document_refresh_retry");
+            auto* retry = report_views::iconButton("refresh", "Retry document refresh", "document_refresh_retry");
             retry->signal_clicked().connect([this] { load(false); });
             row->pack_start(*retry, false, false);
             pack_start(*row, false, false);

@@ -1,8 +1,9 @@
 #include "app/screens/assessments/reports/report_card.h"
 
+#include "app/screens/assessments/reports/report_view_parts.h"
 #include "vondi_common/models/report.h"
 #include "vondi_common/utils/text.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
+#include "vondi_common/theme/app_theme.h"
 
 #include <gtkmm.h>
 
@@ -18,11 +19,17 @@ ReportCard::ReportCard(vondi::ReportPtr report, std::function<void()> onTap, von
     get_style_context()->add_class("outlined");
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     const std::string name(vondi::trimWhitespace(report_->name.value_or("")));
-    auto* title = vondi::brand_logo_ui::label(name.empty() ? "Untitled report" : name, "titleMedium", "report_card_title");
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* title = report_views::plainLabel(name.empty() ? "Untitled report" : name, "report_card_title", 15,
+                                           PANGO_WEIGHT_BOLD, scheme.onSurface);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     column->pack_start(*title, false, false);
     const std::string updated = vondi::EntityCard::timestampText("Updated", report_->updatedAt);
-    if (!updated.empty()) column->pack_start(*vondi::brand_logo_ui::label(updated, "bodySmall", "report_card_updated"), false, false);
+    if (!updated.empty()) {
+        column->pack_start(*report_views::plainLabel(updated, "report_card_updated", 12, PANGO_WEIGHT_NORMAL,
+                                                     scheme.onSurfaceVariant),
+                           false, false);
+    }
     add(*column);
     signal_clicked().connect(std::move(onTap));
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/reports/report_line_item_options.h"
+#include "app/screens/assessments/reports/report_view_parts.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "app/services/providers/company_providers.h"
 #include "engine/ui/widget_signals.h"
@@ -11,7 +12,6 @@
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/utils/error_text.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 
 #include <gtkmm.h>
 
@@ -23,14 +23,8 @@ namespace quillory {
 namespace {
 
 Gtk::Label* plainText(const std::string& text, const char* name, double size, vondi::Argb color) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
+    auto* label = report_views::plainLabel(text, name, size, PANGO_WEIGHT_NORMAL, color);
     label->set_max_width_chars(50);
-    setLabelStyle(*label, size, PANGO_WEIGHT_NORMAL, color);
     return label;
 }
 
@@ -55,8 +49,8 @@ void ReportGenerationOptionsDialog::onMount() {
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     actions->set_halign(Gtk::ALIGN_END);
     actions->set_margin_top(12);
-    auto* cancel = vondi::brand_logo_ui::button("Cancel", nullptr, "flat", "report_generation_cancel");
-    auto* generateButton = vondi::brand_logo_ui::button("Generate", nullptr, "filled", "report_generation_generate");
+    auto* cancel = report_views::labelledButton("Cancel", nullptr, "flat", "report_generation_cancel");
+    auto* generateButton = report_views::labelledButton("Generate", nullptr, "filled", "report_generation_generate");
     actions->pack_start(*cancel, false, false);
     actions->pack_start(*generateButton, false, false);
     pack_start(*actions, false, false);

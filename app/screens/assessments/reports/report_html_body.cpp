@@ -3,6 +3,7 @@
 #include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/reports/agent_editable_html_body.h"
 #include "app/screens/assessments/reports/report_html_prompt.h"
+#include "app/screens/assessments/reports/report_view_parts.h"
 #include "app/services/api/reports_api.h"
 #include "app/services/providers/report_chat_adapter.h"
 #include "vondi_common/models/report.h"
@@ -10,7 +11,6 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 
 #include <gtkmm.h>
 
@@ -87,16 +87,11 @@ Gtk::Widget* buildProgrammeStaleBanner(Gtk::Widget& context, const ReportRenderP
     row->set_border_width(8);
     vondi::setOwnStylesheet(*row, "report-stale-banner",
                             "* { background-color: " + vondi::cssColor(scheme.tertiaryContainer) + "; }");
-    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("warning_amber", 18)));
-    row->pack_start(*icon, false, false);
-    auto* text = Gtk::manage(new Gtk::Label());
-    text->set_use_markup(false);
-    text->set_text("Programme changed since this report was generated \u2014 refresh it with embed_programme.");
-    text->set_name("report_programme_stale_text");
-    text->set_xalign(0);
-    text->set_line_wrap(true);
-    setLabelStyle(*text, 13, PANGO_WEIGHT_NORMAL, scheme.onTertiaryContainer);
-    row->pack_start(*text, true, true);
+    row->pack_start(*report_views::icon("warning_amber", 18, scheme.onTertiaryContainer), false, false);
+    row->pack_start(*report_views::plainLabel(
+                        "Programme changed since this report was generated \u2014 refresh it with embed_programme.",
+                        "report_programme_stale_text", 13, PANGO_WEIGHT_NORMAL, scheme.onTertiaryContainer),
+                    true, true);
     return row;
 }
 
@@ -107,16 +102,13 @@ Gtk::Widget* buildEmptyHtmlReportState(Gtk::Widget& context, std::function<void(
     column->set_halign(Gtk::ALIGN_CENTER);
     column->set_valign(Gtk::ALIGN_CENTER);
     column->set_border_width(24);
-    column->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("insert_drive_file", 28))), false, false);
-    auto* text = Gtk::manage(new Gtk::Label());
-    text->set_use_markup(false);
-    text->set_text("This report is empty.");
-    text->set_name("report_html_empty_text");
+    column->pack_start(*report_views::icon("insert_drive_file", 28), false, false);
+    auto* text = report_views::plainLabel("This report is empty.", "report_html_empty_text", 14, PANGO_WEIGHT_NORMAL,
+                                          scheme.onSurfaceVariant);
     text->set_margin_top(12);
-    setLabelStyle(*text, 14, PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant);
     column->pack_start(*text, false, false);
     if (openChat) {
-        auto* button = vondi::brand_logo_ui::button("Open chat", "chat", "filled", "report_html_open_chat");
+        auto* button = report_views::labelledButton("Open chat", "chat", "filled", "report_html_open_chat");
         button->set_margin_top(12);
         button->set_halign(Gtk::ALIGN_CENTER);
         button->signal_clicked().connect(std::move(openChat));

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/reports/report_card.h"
 #include "app/screens/assessments/reports/report_generation_options_dialog.h"
 #include "app/screens/assessments/reports/report_route.h"
+#include "app/screens/assessments/reports/report_view_parts.h"
 #include "app/services/providers/report_controller.h"
 #include "app/services/providers/report_generation.h"
 #include "engine/router/router.h"
@@ -17,7 +18,6 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
-#include "vondi_common/widgets/brand_logos/brand_logo_ui.h"
 
 #include <gtkmm.h>
 
@@ -38,17 +38,8 @@ constexpr int gridCellHeight = 154;
 constexpr int gridGap = 12;
 constexpr int listGap = 8;
 
-Gtk::Label* plainLabel(const std::string& text, const char* name, double size, int weight, vondi::Argb color) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_use_markup(false);
-    label->set_text(text);
-    label->set_name(name);
-    label->set_line_wrap(true);
-    setLabelStyle(*label, size, weight, color);
-    return label;
-}
-
-Gtk::Widget* icon(const char* name, int size) { return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size))); }
+using report_views::icon;
+using report_views::plainLabel;
 
 // "New report": its face only looks enabled or not; the menu around it opens
 // on a tap, and only when reports may change.
@@ -64,7 +55,6 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
                                  vondi::appThemeOf(theme).colorScheme.onPrimary),
                      false, false);
     menu->add(*face);
-    menu->set_sensitive(mayChange);
 
     auto* popover = Gtk::manage(new Gtk::Popover(*menu));
     auto* entries = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -95,6 +85,8 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
     entries->show_all();
     popover->add(*entries);
     menu->set_popover(*popover);
+    // After the popover: setting one makes a menu button sensitive again.
+    menu->set_sensitive(mayChange);
     return menu;
 }
 
@@ -104,14 +96,14 @@ Gtk::Widget* emptyReports(Gtk::Widget& theme, bool mayChange, std::function<void
     card->set_name("reports_empty");
     card->set_halign(Gtk::ALIGN_CENTER);
     card->set_valign(Gtk::ALIGN_CENTER);
-    card->set_size_request(std::min(420, 420), -1);
+    card->set_size_request(420, -1);
     card->set_margin_top(24);
-    vondi::brand_logo_ui::style(*card, "brand-logo-card");
+    vondi::setOwnStylesheet(*card, "reports-empty-card",
+                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerLow) +
+                                "; border-radius: 12px; }");
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     column->set_border_width(28);
-    auto* document = icon("description", 44);
-    vondi::setOwnStylesheet(*document, "reports-empty-icon", "* { color: " + vondi::cssColor(scheme.primary) + "; }");
-    column->pack_start(*document, false, false);
+    column->pack_start(*icon("description", 44, scheme.primary), false, false);
     auto* title = plainLabel("No reports yet", "reports_empty_title", 18, PANGO_WEIGHT_BOLD, scheme.onSurface);
     title->set_margin_top(16);
     column->pack_start(*title, false, false);
@@ -151,7 +143,7 @@ void ReportsTab::onMount() {
     subtitle->set_xalign(0);
     titles->pack_start(*subtitle, false, false);
     header_->pack_start(*titles, true, true);
-    auto* refresh = vondi::brand_logo_ui::iconButton("refresh", "Refresh", "reports_refresh");
+    auto* refresh = report_views::iconButton("refresh", "Refresh", "reports_refresh");
     refresh->set_margin_start(12);
     refresh->set_valign(Gtk::ALIGN_CENTER);
     refresh->signal_clicked().connect([this] { spawn(loadReports()); });
@@ -243,19 +235,17 @@ void ReportsTab::rebuild() {
     } else {
         const auto layout = wide_ ? vondi::EntityCardLayout::grid : vondi::EntityCardLayout::list;
         Gtk::Container* cards = nullptr;
+        Gtk::Grid* grid = nullptr;
+        int columns = 1;
         int cellWidth = -1;
         if (wide_) {
-            auto* grid = Gtk::manage(new Gtk::FlowBox());
+            grid = Gtk::manage(new Gtk::Grid());
             grid->set_name("reports_grid");
-            grid->set_selection_mode(Gtk::SELECTION_NONE);
-            grid->set_homogeneous(true);
             grid->set_column_spacing(gridGap);
             grid->set_row_spacing(gridGap);
-            grid->set_valign(Gtk::ALIGN_START);
+            grid->set_halign(Gtk::ALIGN_START);
             const int available = std::max(0, width_ - 2 * (narrowInset_ ? 12 : 24));
-            const int columns = std::max(1, (available + gridGap + gridCellMaxWidth - 1) / (gridCellMaxWidth + gridGap));
-            grid->set_min_children_per_line(columns);
-            grid->set_max_children_per_line(columns);
+            columns = std::max(1, (available + gridGap + gridCellMaxWidth - 1) / (gridCellMaxWidth + gridGap));
             cellWidth = std::min(gridCellMaxWidth, (available - (columns - 1) * gridGap) / columns);
             cards = grid;
         } else {
@@ -263,20 +253,19 @@ void ReportsTab::rebuild() {
             list->set_name("reports_list");
             cards = list;
         }
+        int index = 0;
         for (const auto& report : reports_) {
             auto* card = Gtk::manage(new ReportCard(
                 report, [this, report] { openReport(report); }, layout, mayChange_,
                 [this] { return loadReports(); }));
-            if (wide_) {
+            if (grid) {
                 card->set_size_request(cellWidth, gridCellHeight);
-                card->set_hexpand(false);
-                card->set_halign(Gtk::ALIGN_START);
-                auto* cell = Gtk::manage(new Gtk::FlowBoxChild());
-                cell->add(*card);
-                cards->add(*cell);
+                card->set_valign(Gtk::ALIGN_START);
+                grid->attach(*card, index % columns, index / columns);
             } else {
                 static_cast<Gtk::Box*>(cards)->pack_start(*card, false, false);
             }
+            ++index;
         }
         body_->pack_start(*cards, false, false);
     }
