@@ -48,12 +48,17 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
     auto* menu = Gtk::manage(new Gtk::MenuButton());
     menu->set_name(name);
     menu->set_tooltip_text("Report actions");
-    menu->get_style_context()->add_class("filled");
+    // A menu button is a toggle: its checked and hover looks would override the filled class.
+    const auto& scheme = vondi::appThemeOf(theme).colorScheme;
+    vondi::setOwnStylesheet(*menu, "report-actions-menu",
+                            "* { background-image: none; background-color: " + vondi::cssColor(scheme.primary) +
+                                "; color: " + vondi::cssColor(scheme.onPrimary) +
+                                "; border-color: transparent; border-radius: 8px; padding: 6px 16px; box-shadow: none; }"
+                                " *:disabled { opacity: 0.38; }");
     auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    face->pack_start(*icon("add", 18), false, false);
-    face->pack_start(*plainLabel("New report", "report_actions_label", 14, PANGO_WEIGHT_MEDIUM,
-                                 vondi::appThemeOf(theme).colorScheme.onPrimary),
-                     false, false);
+    face->pack_start(*icon("add", 18, scheme.onPrimary), false, false);
+    face->pack_start(*plainLabel("New report", "report_actions_label", 14, PANGO_WEIGHT_MEDIUM, scheme.onPrimary), false,
+                     false);
     menu->add(*face);
 
     auto* popover = Gtk::manage(new Gtk::Popover(*menu));
@@ -106,10 +111,12 @@ Gtk::Widget* emptyReports(Gtk::Widget& theme, bool mayChange, std::function<void
     column->pack_start(*icon("description", 44, scheme.primary), false, false);
     auto* title = plainLabel("No reports yet", "reports_empty_title", 18, PANGO_WEIGHT_BOLD, scheme.onSurface);
     title->set_margin_top(16);
+    title->set_xalign(0.5);
     column->pack_start(*title, false, false);
     auto* text = plainLabel("Generate a report from chat or start a draft report manually.", "reports_empty_text", 14,
                             PANGO_WEIGHT_NORMAL, scheme.onSurfaceVariant);
     text->set_justify(Gtk::JUSTIFY_CENTER);
+    text->set_xalign(0.5);
     text->set_max_width_chars(40);
     text->set_margin_top(8);
     column->pack_start(*text, false, false);
