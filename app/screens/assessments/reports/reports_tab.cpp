@@ -95,6 +95,33 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
     return menu;
 }
 
+// The pull-to-refresh indicator: a turning arc drawn with a 2.5 px stroke.
+class PullSpinner : public Gtk::DrawingArea {
+public:
+    PullSpinner() {
+        set_size_request(24, 24);
+        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            angle_ = static_cast<double>(clock->get_frame_time() % 1000000) / 1000000.0 * 2 * G_PI;
+            queue_draw();
+            return true;
+        });
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const auto color = vondi::appThemeOf(*this).colorScheme.primary;
+        cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, 1);
+        cr->set_line_width(2.5);
+        const double r = std::min(get_allocated_width(), get_allocated_height()) / 2.0 - 2.5;
+        cr->arc(get_allocated_width() / 2.0, get_allocated_height() / 2.0, r, angle_, angle_ + 1.5 * G_PI);
+        cr->stroke();
+        return true;
+    }
+
+private:
+    double angle_ = 0;
+};
+
 Gtk::Widget* emptyReports(Gtk::Widget& theme, bool mayChange, std::function<void(const std::string&)> choose) {
     const auto& scheme = vondi::appThemeOf(theme).colorScheme;
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -177,9 +204,9 @@ void ReportsTab::onMount() {
     body_->set_margin_bottom(24);
     scroll_->add(*body_);
     area->add(*scroll_);
-    pullSpinner_ = Gtk::manage(new Gtk::Spinner());
+    pullSpinner_ = Gtk::manage(new PullSpinner());
     pullSpinner_->set_name("reports_pull_spinner");
-    pullSpinner_->set_size_request(20, 20);
+    pullSpinner_->set_margin_top(8);
     pullSpinner_->set_halign(Gtk::ALIGN_CENTER);
     pullSpinner_->set_valign(Gtk::ALIGN_START);
     pullSpinner_->set_no_show_all(true);
@@ -290,9 +317,7 @@ engine::Future<void> ReportsTab::loadReports() {
 engine::Future<void> ReportsTab::pullToRefresh() {
     if (pullSpinner_->get_visible()) co_return;
     pullSpinner_->show();
-    pullSpinner_->start();
     co_await loadReports();
-    pullSpinner_->stop();
     pullSpinner_->hide();
 }
 

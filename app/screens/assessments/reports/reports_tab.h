@@ -16,7 +16,7 @@
 
 namespace Gtk {
 class ScrolledWindow;
-class Spinner;
+class Widget;
 }
 
 namespace quillory {
@@ -53,7 +53,7 @@ private:
     Gtk::Box* header_ = nullptr;
     Gtk::ScrolledWindow* scroll_ = nullptr;
     Gtk::Box* body_ = nullptr;
-    Gtk::Spinner* pullSpinner_ = nullptr;
+    Gtk::Widget* pullSpinner_ = nullptr;
 };
 
 }  // namespace quillory

@@ -274,6 +274,7 @@ TEST_F(HtmlBodyTest, AFailedSendReleasesOnlyItsOwnPin) {
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Could not send the report edit."}));
     EXPECT_EQ(pinned(), nullptr);
     EXPECT_TRUE(logged("error", "ReportHtmlBody: prompt dispatch failed: "));
+    const auto registered = container->read(vondi::chatAdapterRegistryProvider)->maybeAdapterFor("report:r1");
 
     // The first send held, a second edit pinned meanwhile, then the first fails.
     agent->addFault({.route = testing_support::AgentRoute::sendMessage, .kind = testing_support::AgentFault::Kind::hold});
@@ -286,6 +287,8 @@ TEST_F(HtmlBodyTest, AFailedSendReleasesOnlyItsOwnPin) {
                                              Reply::json(400, Json::object({{"error", "refused"}}))));
     ASSERT_TRUE(pumpUntil([&] { return toasts().size() == 2; }));
     EXPECT_EQ(pinned(), third);
+    // The report adapter registered by the first edit served the later ones.
+    EXPECT_EQ(container->read(vondi::chatAdapterRegistryProvider)->maybeAdapterFor("report:r1"), registered);
 }
 
 TEST_F(HtmlBodyTest, AnotherReportClearsThePinAndLoadsWithTheSpinner) {
