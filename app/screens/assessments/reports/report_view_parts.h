@@ -1,6 +1,6 @@
 #pragma once
 
-// The small pieces the report views are built from. Texts are always plain
+// The small parts the report views are built from. Texts are always plain
 // (no markup), since names, titles and errors come from outside.
 
 #include "vondi_common/theme/tokens/argb.h"
