@@ -75,6 +75,7 @@ void ReportController::setLoading(bool loading, std::optional<std::string> error
 
 engine::Future<void> ReportController::loadReportsForAssessment(std::string assessmentId) {
     auto self = shared_from_this();
+    ++runningLoads_;
     setLoading(true, std::nullopt);
     std::exception_ptr failure;
     std::vector<vondi::ReportPtr> fetched;
@@ -84,10 +85,11 @@ engine::Future<void> ReportController::loadReportsForAssessment(std::string asse
     } catch (...) {
         failure = std::current_exception();
     }
+    --runningLoads_;
     if (failure) {
         const std::string text = vondi::errorText(failure);
         vondi::logError("ReportProvider: Error loading reports for assessment: " + text);
-        setLoading(false, text);
+        setLoading(runningLoads_ > 0, text);
         std::rethrow_exception(failure);
     }
     if (mounted()) {
@@ -97,7 +99,7 @@ engine::Future<void> ReportController::loadReportsForAssessment(std::string asse
         next.reports.insert(next.reports.end(), fetched.begin(), fetched.end());
         orderReportsByUpdate(next.reports);
         next.filteredReports = next.reports;
-        next.isLoading = false;
+        next.isLoading = runningLoads_ > 0;
         setState(std::move(next));
         vondi::logInfo("ReportProvider: Refreshed " + std::to_string(count) + " reports for assessment " +
                        assessmentId);

@@ -43,6 +43,8 @@ protected:
 
 private:
     void setLoading(bool loading, std::optional<std::string> error);
+    // Loads of any assessment still running: the flag stays while one does.
+    int runningLoads_ = 0;
 };
 
 // Newest update first; a report without an update time counts as 1970.

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/text.h"
 
 #include <utility>
 
@@ -52,6 +53,12 @@ bool ReportRenderPayload::programmeStale() const {
     if (!json.is_object()) return false;
     const auto found = json.find("programmeStale");
     return found != json.end() && found->is_boolean() && found->get<bool>();
+}
+
+bool ReportRenderPayload::htmlIsEmpty() const {
+    if (!json.is_object()) return true;
+    const auto found = json.find("html");
+    return found == json.end() || !found->is_string() || vondi::trimWhitespace(found->stringRef()).empty();
 }
 
 ReportTemplateHtmlRenderPayload ReportTemplateHtmlRenderPayload::fromJson(const vondi::Json& json) {

@@ -24,6 +24,8 @@ struct ReportRenderPayload {
     static ReportRenderPayload fromJson(const vondi::Json& json);
     // Only the JSON value true counts; the text "true" does not.
     bool programmeStale() const;
+    // No "html" text, or one of only white space.
+    bool htmlIsEmpty() const;
 };
 
 struct ReportTemplateHtmlRenderPayload {

@@ -470,9 +470,9 @@ TEST_F(RunTest, OpenersAnswerNoneWhenTappedOutside) {
     tap("detection-prompt-dialog-scrim");
     EXPECT_EQ(settle(detection), std::nullopt);
 
-    auto options = quillory::ReportGenerationOptionsDialog::show(*screen, nullptr);
+    auto options = quillory::ReportGenerationOptionsDialog::show(*screen, root->ref(), nullptr);
     settle();
-    EXPECT_EQ(text("dialog-title"), "ReportGenerationOptionsDialog");
+    EXPECT_EQ(text("report_generation_title"), "Generate report");
     tap("ReportGenerationOptionsDialog-scrim");
     EXPECT_FALSE(settle(options).has_value());
 

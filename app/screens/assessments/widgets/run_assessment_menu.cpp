@@ -161,11 +161,6 @@ engine::Future<void> showRunErrorDialog(Gtk::Widget& context, std::string messag
                                    [ok](EntryClose<bool> close) { ok->signal_clicked().connect([close] { close(true); }); });
 }
 
-engine::Future<std::optional<ReportGenerationOptions>> ReportGenerationOptionsDialog::show(Gtk::Widget& context,
-                                                                                          vondi::AssessmentPtr) {
-    return openStandIn<ReportGenerationOptions>(context, "ReportGenerationOptionsDialog", {});
-}
-
 engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgrammeDialog(Gtk::Widget& context,
                                                                                       std::string defaultProjectName) {
     return ProjectProgrammeDialog::show(context, std::move(defaultProjectName));

@@ -4,6 +4,7 @@
 // the run's error dialog, and the openers of the screens' assessment-level
 // dialogs with the programme-generation watch.
 
+#include "app/screens/assessments/reports/report_generation_options_dialog.h"
 #include "app/screens/assessments/widgets/project_programme_dialog_result.h"
 #include "app/screens/assessments/widgets/run_assessment_wording.h"
 #include "app/widgets/shared/components/widget_handle.h"
@@ -34,15 +35,6 @@ engine::Future<void> runAssessmentFromMenu(engine::Ref ref, WidgetHandle context
 
 // "Assessment Failed" with the message as plain text and "OK"; completes when closed.
 engine::Future<void> showRunErrorDialog(Gtk::Widget& context, std::string message);
-
-// Filled in by the report options dialog.
-struct ReportGenerationOptions {};
-
-struct ReportGenerationOptionsDialog {
-    // Modal, dismissed by a tap outside: none.
-    static engine::Future<std::optional<ReportGenerationOptions>> show(Gtk::Widget& context,
-                                                                       vondi::AssessmentPtr assessment);
-};
 
 // The snapshots opener is SnapshotsDialog::show (snapshots_dialog.h).
 

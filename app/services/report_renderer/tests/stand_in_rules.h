@@ -25,7 +25,8 @@ public:
 
 private:
     static vondi::Json onlyKnown(const vondi::Json& json, const std::string& what) {
-        static constexpr std::string_view known[] = {"html", "css", "title", "metadata", "sections", "media"};
+        static constexpr std::string_view known[] = {"html",     "css",   "title",         "metadata",
+                                                     "sections", "media", "programmeStale"};
         for (const auto& [key, value] : json.items()) {
             bool found = false;
             for (std::string_view k : known) found = found || key == k;

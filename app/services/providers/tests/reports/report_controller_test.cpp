@@ -39,6 +39,8 @@ protected:
     // The reports the server lists, by assessment.
     std::map<std::string, std::vector<Json>> reportsOf;
     bool failListings = false;
+    // The assessment whose listing is held until released.
+    std::string holdListingOf;
     std::optional<Reply> createReply;
     int created = 0;
     std::vector<engine::Subscription> keep;
@@ -48,6 +50,7 @@ protected:
         knowUser("u-ann", "ann@example.com");
         backend.on("GET", "/go-api/assessments/:id/reports", [this](const LoggedRequest& request) {
             if (failListings) return Reply::json(500, Json::object({{"error", "listing down"}}));
+            if (request.params.at("id") == holdListingOf) return Reply::never();
             Json list = Json::array();
             for (const auto& report : reportsOf[request.params.at("id")]) list.push_back(report);
             return Reply::json(200, Json::object({{"reports", list}}));
@@ -112,6 +115,17 @@ TEST_F(ReportControllerTest, LoadingFlagWhileALoadRunsAndAFailureKeepsItsText) {
     failListings = false;
     settle(controller()->loadReportsForAssessment("a1"));
     EXPECT_FALSE(state().error.has_value());
+}
+
+TEST_F(ReportControllerTest, LoadingStaysWhileAnyLoadRuns) {
+    reportsOf["a1"] = {reportJson("r1", "a1", "2026-01-01T00:00:00Z")};
+    holdListingOf = "a2";
+    auto slow = controller()->loadReportsForAssessment("a2");
+    settle(controller()->loadReportsForAssessment("a1"));
+    EXPECT_TRUE(state().isLoading);
+    backend.releasePending(Reply::json(200, Json::object({{"reports", Json::array()}})));
+    settle(slow);
+    EXPECT_FALSE(state().isLoading);
 }
 
 TEST_F(ReportControllerTest, CreatePostsTheGivenFieldsAndReloads) {
