@@ -517,6 +517,8 @@ std::optional<RemoteUiInstance> RemoteUiEvaluation::show(const std::string& libr
     env->library = found;
     env->args = Thunk{RemoteUiMap{}, nullptr, nullptr};
     const RemoteUiValue node(RemoteUiMap{{"$", "widget"}, {"name", component}});
+    // That node is no instance of the document's: it does not count.
+    pass_->instances = -1;
     return pass_->instantiate(Thunk{node, std::move(env), nullptr}, 0, "root");
 }
 

@@ -8,6 +8,7 @@
 #include "vondi_common/remote_ui/remote_ui_readers.h"
 #include "vondi_common/remote_ui/remote_ui_widget_library.h"
 #include "vondi_common/remote_ui/remote_ui_runtime.h"
+#include "vondi_common/remote_ui/remote_ui_walk.h"
 #include "vondi_common/utils/json.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,35 @@ TEST(RemoteUiInterpreter, InstancesKeepTheirKeysAcrossEvaluations) {
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(after[1], before[1]);
     EXPECT_NE(after[2], before[1]);
+}
+
+TEST(RemoteUiInterpreter, LimitsHoldAtTheirBoundsAndFailOnePast) {
+    const std::string texts = library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "widget", "name": "Text", "args": {"text": "t"}}}]}})");
+    const std::string values = library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "item"}}]}})");
+    struct Case {
+        const char* what;
+        const std::string& json;
+        std::int64_t length;
+        bool passes;
+    };
+    // The root Column is an instance too.
+    const std::vector<Case> cases = {{"20,000 instances", texts, remote_ui::kMaxInstances - 1, true},
+                                     {"20,001 instances", texts, remote_ui::kMaxInstances, false},
+                                     {"100,000 loop elements", values, remote_ui::kMaxLoopElements, true},
+                                     {"100,001 loop elements", values, remote_ui::kMaxLoopElements + 1, false}};
+    for (const Case& c : cases) {
+        auto loaded = load(c.json, {{"n", RemoteUiList(static_cast<std::size_t>(c.length), RemoteUiValue(1))}});
+        RemoteUiWalkTally tally;
+        bool passed = true;
+        try {
+            walkRemoteUiInstance(*loaded->root(), false, tally);
+        } catch (const RemoteUiLimitError&) {
+            passed = false;
+        }
+        EXPECT_EQ(passed, c.passes) << c.what;
+    }
 }
 
 TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
