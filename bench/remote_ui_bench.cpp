@@ -62,7 +62,8 @@ RemoteUiHostDataPtr hostRows(const std::string& prefix) {
 }
 
 void BM_DecodeAndRegisterOneMebibyte(benchmark::State& state) {
-    const std::vector<std::uint8_t> bytes = testing_support::compileRemoteUiLibrary(largeLibrary(1u << 20));
+    // The JSON text is about a third longer than the bytes.
+    const std::vector<std::uint8_t> bytes = testing_support::compileRemoteUiLibrary(largeLibrary(1400u << 10));
     for (auto _ : state) {
         RemoteUiRuntime runtime;
         runtime.registerLocalLibrary("quillory", {"Column", "Text"});
