@@ -74,6 +74,17 @@ void BM_DecodeAndRegisterOneMebibyte(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndRegisterOneMebibyte)->Unit(benchmark::kMillisecond);
 
+// What a builder reads: each argument once as a text, and the children.
+std::int64_t readAsBuilders(const RemoteUiInstance& instance) {
+    std::int64_t instances = 1;
+    for (const std::string& name : instance.source().argumentNames()) {
+        benchmark::DoNotOptimize(instance.source().text({name}));
+        for (const RemoteUiInstance& child : instance.source().children({name})) instances += readAsBuilders(child);
+    }
+    return instances;
+}
+
+// range 0: read as builders read; range 1: the recording walk (every read kind, lists entered).
 void BM_FirstEvaluationHeadless(benchmark::State& state) {
     auto runtime = std::make_shared<RemoteUiRuntime>();
     runtime->registerLocalLibrary("quillory", {"Column", "Text"});
@@ -84,13 +95,18 @@ void BM_FirstEvaluationHeadless(benchmark::State& state) {
     std::int64_t instances = 0;
     for (auto _ : state) {
         RemoteUiEvaluation evaluation(session);
-        RemoteUiWalkTally tally;
-        walkRemoteUiInstance(*evaluation.show("document", "root"), false, tally);
-        instances = tally.instances;
+        const auto root = evaluation.show("document", "root");
+        if (state.range(0) == 0) {
+            instances = readAsBuilders(*root);
+        } else {
+            RemoteUiWalkTally tally;
+            walkRemoteUiInstance(*root, false, tally);
+            instances = tally.instances;
+        }
     }
     state.counters["instances"] = static_cast<double>(instances);
 }
-BENCHMARK(BM_FirstEvaluationHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstEvaluationHeadless)->ArgName("walk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceOneDatasetAndUpdate(benchmark::State& state) {
     engine::ProviderContainer container;

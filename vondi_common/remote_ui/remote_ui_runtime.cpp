@@ -183,25 +183,14 @@ struct Pass : std::enable_shared_from_this<Pass> {
         return value ? Thunk{*value, node.env, nullptr} : Thunk{};
     }
 
-    // A node's path; nothing for a wrong shape.
-    std::optional<RemoteUiPath> nodePath(const Thunk& node) {
+    // A node's path steps (none when it has no path); null for a wrong shape.
+    const RemoteUiList* nodePath(const Thunk& node) {
+        static const RemoteUiList none;
         const RemoteUiValue* value = node.value.find("path");
-        if (!value) return RemoteUiPath{};
+        if (!value) return &none;
         const RemoteUiList* steps = value->list();
-        if (!steps) return std::nullopt;
-        if (steps->size() > remote_ui::kMaxPathSteps) throw RemoteUiLimitError("a path is too long");
-        RemoteUiPath path;
-        path.reserve(steps->size());
-        for (const RemoteUiValue& step : *steps) {
-            if (const std::string* key = step.text()) {
-                path.emplace_back(*key);
-            } else if (const std::int64_t* index = step.integer(); index && *index >= 0) {
-                path.emplace_back(*index);
-            } else {
-                return std::nullopt;
-            }
-        }
-        return path;
+        if (steps && steps->size() > remote_ui::kMaxPathSteps) throw RemoteUiLimitError("a path is too long");
+        return steps;
     }
 
     // Evaluates nodes until the value is data, a widget, an event or a list.
@@ -216,17 +205,17 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 return t;
             }
             if (*w == "data") {
-                const auto path = nodePath(t);
-                if (!path || path->empty() || !path->front().key()) return {};
-                const RemoteUiValue* dataset = session->store->dataset(*path->front().key());
+                const RemoteUiList* path = nodePath(t);
+                if (!path || path->empty() || !path->front().text()) return {};
+                const RemoteUiValue* dataset = session->store->dataset(*path->front().text());
                 if (!dataset) return {};
-                t = walk(Thunk{*dataset, nullptr, nullptr}, std::span(*path).subspan(1));
+                t = walk(Thunk{*dataset, nullptr, nullptr}, *path, 1);
             } else if (*w == "arg") {
-                const auto path = nodePath(t);
+                const RemoteUiList* path = nodePath(t);
                 if (!path) return {};
-                t = walk(t.env->args, *path);
+                t = walk(t.env->args, *path, 0);
             } else if (*w == "item") {
-                const auto path = nodePath(t);
+                const RemoteUiList* path = nodePath(t);
                 if (!path) return {};
                 std::int64_t up = 0;
                 if (const RemoteUiValue* given = t.value.find("up")) {
@@ -236,7 +225,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 const LoopLink* loop = t.env->loops.get();
                 for (std::int64_t i = 0; loop && i < up; ++i) loop = loop->outer.get();
                 if (!loop) return {};
-                t = walk(loop->element, *path);
+                t = walk(loop->element, *path, 0);
             } else if (*w == "switch") {
                 t = evaluateSwitch(t);
             } else {
@@ -307,25 +296,43 @@ struct Pass : std::enable_shared_from_this<Pass> {
         return out;
     }
 
-    Thunk walk(Thunk t, std::span<const RemoteUiStep> steps) {
-        for (const RemoteUiStep& step : steps) {
+    // A step as a key or an index; neither for a wrong shape.
+    struct StepView {
+        const std::string* key = nullptr;
+        std::int64_t index = -1;
+    };
+    static StepView stepOf(const RemoteUiStep& step) {
+        return {step.key(), step.index() ? *step.index() : -1};
+    }
+    static StepView stepOf(const RemoteUiValue& step) {
+        if (const std::string* key = step.text()) return {key, -1};
+        if (const std::int64_t* index = step.integer(); index && *index >= 0) return {nullptr, *index};
+        return {};
+    }
+
+    template <typename Steps>
+    Thunk walk(Thunk t, const Steps& steps, std::size_t from) {
+        for (std::size_t s = from; s < steps.size(); ++s) {
+            const StepView step = stepOf(steps[s]);
             t = force(std::move(t));
-            if (const std::int64_t* index = step.index()) {
+            if (step.index >= 0) {
                 if (!t.elements && t.env == nullptr) {
                     const RemoteUiList* items = t.value.list();
-                    if (!items || *index >= static_cast<std::int64_t>(items->size())) return {};
-                    t = Thunk{(*items)[static_cast<std::size_t>(*index)], nullptr, nullptr};
+                    if (!items || step.index >= static_cast<std::int64_t>(items->size())) return {};
+                    t = Thunk{(*items)[static_cast<std::size_t>(step.index)], nullptr, nullptr};
                     continue;
                 }
                 if (!t.elements && !t.value.list()) return {};
                 const auto items = elementsOf(t);
-                if (*index >= static_cast<std::int64_t>(items->size())) return {};
-                t = (*items)[static_cast<std::size_t>(*index)];
-            } else {
+                if (step.index >= static_cast<std::int64_t>(items->size())) return {};
+                t = (*items)[static_cast<std::size_t>(step.index)];
+            } else if (step.key) {
                 if (t.elements) return {};
-                const RemoteUiValue* value = t.value.find(*step.key());
+                const RemoteUiValue* value = t.value.find(*step.key);
                 if (!value) return {};
                 t = Thunk{*value, t.env, nullptr};
+            } else {
+                return {};
             }
         }
         return force(std::move(t));
@@ -396,7 +403,7 @@ using remote_ui_detail::Thunk;
 
 Thunk RemoteUiDataSource::resolve(const RemoteUiPath& path) const {
     if (!pass_ || path.size() > remote_ui::kMaxPathSteps) return {};
-    return pass_->walk(args_, path);
+    return pass_->walk(args_, path, 0);
 }
 
 std::optional<std::string> RemoteUiDataSource::text(const RemoteUiPath& path) const {
