@@ -73,6 +73,7 @@
 #include "engine/state/state.h"
 #include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
+#include "testing/remote_ui_compiler.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_identity.h"
@@ -389,6 +390,15 @@ void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& s
     estate->userEmail = kEmail;
     estate->bucket = bucket;
     seedDashboard(backend, *estate);
+    // Every assessment's summary with a compiled document in our own format.
+    backend.on("GET", "/go-api/assessment/:id/summary", [](const LoggedRequest&) {
+        const char* const library = R"({"imports": ["quillory"], "components": {"root": {"$": "widget",
+            "name": "Report", "args": {"children": [{"$": "widget", "name": "Text",
+              "args": {"text": {"$": "data", "path": ["summary", "title"]}}}, {"$": "widget", "name": "Divider"}]}}}})";
+        const auto document = testing_support::compileRemoteUiDocument(library, {.surface = "assessment.summary"});
+        return Reply::json(200, Json::object({{"summary", "Plasterboard lining and paint, north wing."},
+                                              {"document", document.toJson()}}));
+    });
     testing_support::serveEstate(std::move(estate), backend, &storage);
     backend.on("GET", "/go-api/*", [](const LoggedRequest& request) {
         std::printf("[run-fakes] unseeded GET %s (answered [])\n", request.path.c_str());

@@ -1,0 +1,25 @@
+#pragma once
+
+// Bounds on what an untrusted compiled library may make the interpreter do.
+// Going past one fails the load or the evaluation, which shows the error view.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vondi::remote_ui {
+
+// Bytes of one compiled library.
+inline constexpr std::size_t kMaxLibraryBytes = 8u * 1024 * 1024;
+// Steps of one path.
+inline constexpr std::size_t kMaxPathSteps = 32;
+// Widget instances nested inside one another (this also stops recursive components).
+inline constexpr int kMaxInstanceDepth = 64;
+// Widget instances made by one evaluation.
+inline constexpr std::int64_t kMaxInstances = 20000;
+// Loop elements visited by one evaluation.
+inline constexpr std::int64_t kMaxLoopElements = 100000;
+// Nodes evaluated by one evaluation: arguments copied out of nested
+// components can grow with every level, so their total work is bounded too.
+inline constexpr std::int64_t kMaxNodeEvaluations = 4000000;
+
+}  // namespace vondi::remote_ui
