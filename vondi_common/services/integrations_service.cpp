@@ -51,11 +51,7 @@ void addOffset(QueryParameters& query, std::int64_t offset) {
 // The active run named by a refused start, when the refusal names one.
 std::optional<std::string> activeRunOf(const ApiError& error) {
     if (error.code() != "HTTP_409") return std::nullopt;
-    const Json body = parseErrorBody(error.causeText());
-    if (!body.is_object()) return std::nullopt;
-    const Json* runId = body.findMember("runId");
-    if (!runId || !runId->is_string() || runId->get<std::string>().empty()) return std::nullopt;
-    return runId->get<std::string>();
+    return integrationImportActiveRunId(error.causeText());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vondi_common/models/integrations/integration_import_run.h"
 
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/models/json_read.h"
 
 #include <utility>
@@ -49,5 +50,15 @@ IntegrationImportRun IntegrationImportRun::fromJson(const Json& json) {
 
 IntegrationImportActiveException::IntegrationImportActiveException(std::string runId, std::string message)
     : runId_(std::move(runId)), message_(std::move(message)) {}
+
+std::optional<std::string> integrationImportActiveRunId(const std::string& conflictBody) {
+    const Json body = parseErrorBody(conflictBody);
+    if (!body.is_object()) return std::nullopt;
+    const Json* runId = body.findMember("runId");
+    if (!runId || !runId->is_string()) return std::nullopt;
+    std::string id = runId->get<std::string>();
+    if (id.empty()) return std::nullopt;
+    return id;
+}
 
 }  // namespace vondi

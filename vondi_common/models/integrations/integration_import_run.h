@@ -79,4 +79,8 @@ private:
     std::string message_;
 };
 
+// The run id of a start refused as a conflict: the reply body's non-empty
+// text "runId" when the body is a JSON object; none for anything else.
+std::optional<std::string> integrationImportActiveRunId(const std::string& conflictBody);
+
 }  // namespace vondi
