@@ -48,6 +48,14 @@ void addOffset(QueryParameters& query, std::int64_t offset) {
     if (offset > 0) query.emplace_back("offset", std::to_string(offset));
 }
 
+// GET url, its reply read with read.
+template <typename T>
+engine::Future<T> getImportReply(std::shared_ptr<HttpClientWrapper> http, std::string url, std::string operationName,
+                                 T (*read)(const Json&)) {
+    auto reply = co_await http->get(std::move(url), {.operationName = std::move(operationName)});
+    co_return read(reply.json());
+}
+
 // The active run named by a refused start, when the refusal names one.
 std::optional<std::string> activeRunOf(const ApiError& error) {
     if (error.code() != "HTTP_409") return std::nullopt;
@@ -67,57 +75,47 @@ engine::Future<IntegrationImportRun> IntegrationsService::cancelIntegrationImpor
 engine::Future<FergusImportJobPage> IntegrationsService::fergusImportJobs(std::optional<std::string> cursor,
                                                                          FergusImportFilter filter,
                                                                          std::optional<std::string> instanceId) {
-    auto http = http_;
     QueryParameters query = filter.query();
     query.emplace_back("limit", "50");
     if (cursor && !cursor->empty()) query.emplace_back("cursor", *cursor);
     addInstance(query, instanceId);
-    auto reply = co_await http->get(apiUrl({"integrations", "fergus", "import", "jobs"}, query),
-                                    {.operationName = "fergusImportJobs"});
-    co_return FergusImportJobPage::fromJson(reply.json());
+    return getImportReply(http_, apiUrl({"integrations", "fergus", "import", "jobs"}, query), "fergusImportJobs",
+                          &FergusImportJobPage::fromJson);
 }
 
 engine::Future<std::vector<FergusImportQuote>> IntegrationsService::fergusJobQuotes(
     std::int64_t jobId, std::optional<std::string> instanceId) {
-    auto http = http_;
     QueryParameters query;
     addInstance(query, instanceId);
-    auto reply = co_await http->get(apiUrl({"integrations", "fergus", "jobs", std::to_string(jobId), "quotes"}, query),
-                                    {.operationName = "fergusJobQuotes"});
-    co_return fergusQuotesFromReply(reply.json());
+    return getImportReply(http_, apiUrl({"integrations", "fergus", "jobs", std::to_string(jobId), "quotes"}, query),
+                          "fergusJobQuotes", &fergusQuotesFromReply);
 }
 
 engine::Future<DizaredezedImportOpportunityPage> IntegrationsService::dizaredezedImportOpportunities(
     DizaredezedImportFilter filter, std::optional<std::string> instanceId, std::int64_t offset) {
-    auto http = http_;
     QueryParameters query = filter.query();
     addOffset(query, offset);
     addInstance(query, instanceId);
-    auto reply = co_await http->get(apiUrl({"integrations", "dizaredezed", "import", "opportunities"}, query),
-                                    {.operationName = "dizaredezedImportOpportunities"});
-    co_return DizaredezedImportOpportunityPage::fromJson(reply.json());
+    return getImportReply(http_, apiUrl({"integrations", "dizaredezed", "import", "opportunities"}, query),
+                          "dizaredezedImportOpportunities", &DizaredezedImportOpportunityPage::fromJson);
 }
 
 engine::Future<PrimeEcoImportJobPage> IntegrationsService::primeEcoImportJobs(PrimeEcoImportFilter filter,
                                                                              std::optional<std::string> instanceId,
                                                                              std::int64_t offset) {
-    auto http = http_;
     QueryParameters query = filter.query();
     addOffset(query, offset);
     addInstance(query, instanceId);
-    auto reply = co_await http->get(apiUrl({"integrations", "primeeco", "import", "jobs"}, query),
-                                    {.operationName = "primeEcoImportJobs"});
-    co_return PrimeEcoImportJobPage::fromJson(reply.json());
+    return getImportReply(http_, apiUrl({"integrations", "primeeco", "import", "jobs"}, query), "primeEcoImportJobs",
+                          &PrimeEcoImportJobPage::fromJson);
 }
 
 engine::Future<std::vector<PrimeEcoImportEstimate>> IntegrationsService::primeEcoJobEstimates(
     std::string jobId, std::optional<std::string> instanceId) {
-    auto http = http_;
     QueryParameters query;
     addInstance(query, instanceId);
-    auto reply = co_await http->get(apiUrl({"integrations", "primeeco", "jobs", jobId, "estimates"}, query),
-                                    {.operationName = "primeEcoJobEstimates"});
-    co_return primeEcoEstimatesFromReply(reply.json());
+    return getImportReply(http_, apiUrl({"integrations", "primeeco", "jobs", jobId, "estimates"}, query),
+                          "primeEcoJobEstimates", &primeEcoEstimatesFromReply);
 }
 
 Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType category,

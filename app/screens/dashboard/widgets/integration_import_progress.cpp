@@ -8,8 +8,8 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/services/integrations_service.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/plain_label.h"
 
@@ -151,7 +151,6 @@ private:
     };
 
     Slot makeSlot() {
-        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
         Slot slot;
         slot.box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         slot.icon = Gtk::manage(new Gtk::Stack());
@@ -166,13 +165,11 @@ private:
         slot.title = vondi::plainLabel("", "import-row-title");
         slot.title->set_xalign(0);
         slot.title->set_ellipsize(Pango::ELLIPSIZE_END);
-        vondi::setOwnStylesheet(*slot.title, "import-row-title",
-                                "* { color: " + vondi::cssColor(scheme.onSurface) + "; }");
         slot.subtitle = vondi::plainLabel("", "import-row-subtitle");
         slot.subtitle->set_xalign(0);
         slot.subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
-        vondi::setOwnStylesheet(*slot.subtitle, "import-row-subtitle",
-                                "* { font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+        vondi::setOwnStylesheet(*slot.subtitle, "import-row-subtitle", "* { font-size: 12px; }");
+        vondi::applyThemeRole(GTK_WIDGET(slot.subtitle->gobj()), vondi::ThemeRole::onSurfaceVariant);
         texts->pack_start(*slot.title, false, false);
         texts->pack_start(*slot.subtitle, false, false);
         slot.open = Gtk::manage(new Gtk::Button());
@@ -205,9 +202,10 @@ private:
         slot.icon->set_visible_child(kImportRowIconKeys[row.icon]);
         const int colour = row.icon == failedIcon ? 1 : 0;
         if (slot.colour != colour) {
-            const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-            vondi::setOwnStylesheet(*slot.icon, "import-row-icon",
-                                    "* { color: " + vondi::cssColor(colour ? scheme.error : scheme.primary) + "; }");
+            const auto role = colour ? vondi::ThemeRole::error : vondi::ThemeRole::primary;
+            const auto other = colour ? vondi::ThemeRole::primary : vondi::ThemeRole::error;
+            slot.icon->get_style_context()->remove_class(vondi::themeRoleClass(other));
+            vondi::applyThemeRole(GTK_WIDGET(slot.icon->gobj()), role);
             slot.colour = colour;
         }
         slot.open->set_visible(!row.assessmentId.empty());
@@ -248,19 +246,17 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
       noun_(std::move(noun)),
       host_(std::move(host)) {
     set_name("import_progress");
-    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    const std::string errorCss = "* { color: " + vondi::cssColor(scheme.error) + "; }";
 
     auto* title = vondi::plainLabel("Importing from " + displayName_, "import_progress_title");
     title->set_xalign(0);
-    vondi::setOwnStylesheet(*title, "import-progress-title",
-                            "* { font-size: 22px; color: " + vondi::cssColor(scheme.onSurface) + "; }");
+    vondi::setOwnStylesheet(*title, "import-progress-title", "* { font-size: 22px; }");
     pack_start(*title, false, false);
 
     error_ = vondi::plainLabel("", "import_progress_error");
     error_->set_xalign(0);
     error_->set_line_wrap(true);
-    vondi::setOwnStylesheet(*error_, "import-progress-error", errorCss);
+    error_->set_max_width_chars(60);
+    vondi::applyThemeRole(GTK_WIDGET(error_->gobj()), vondi::ThemeRole::error);
     pack_start(*error_, false, false);
 
     bar_ = Gtk::manage(new Gtk::ProgressBar());
@@ -270,8 +266,7 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
 
     summary_ = vondi::plainLabel("", "import_progress_summary");
     summary_->set_xalign(0);
-    vondi::setOwnStylesheet(*summary_, "import-progress-summary",
-                            "* { font-size: 16px; color: " + vondi::cssColor(scheme.onSurface) + "; }");
+    vondi::setOwnStylesheet(*summary_, "import-progress-summary", "* { font-size: 16px; }");
     pack_start(*summary_, false, false);
 
     chips_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -281,9 +276,8 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
     for (int i = 0; i < 4; ++i) {
         chipLabels_[i] = vondi::plainLabel("", chipNames[i]);
         vondi::setOwnStylesheet(*chipLabels_[i], "import-progress-chip",
-                                "* { padding: 4px 10px; border-radius: 8px; border: 1px solid " +
-                                    vondi::cssColor(scheme.outlineVariant) +
-                                    "; color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }");
+                                "* { padding: 4px 10px; border-radius: 8px; border: 1px solid alpha(currentColor, 0.4); }");
+        vondi::applyThemeRole(GTK_WIDGET(chipLabels_[i]->gobj()), vondi::ThemeRole::onSurfaceVariant);
         chips_->pack_start(*chipLabels_[i], false, false);
     }
     pack_start(*chips_, false, false);
@@ -291,7 +285,8 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
     lastError_ = vondi::plainLabel("", "import_progress_last_error");
     lastError_->set_xalign(0);
     lastError_->set_line_wrap(true);
-    vondi::setOwnStylesheet(*lastError_, "import-progress-last-error", errorCss);
+    lastError_->set_max_width_chars(60);
+    vondi::applyThemeRole(GTK_WIDGET(lastError_->gobj()), vondi::ThemeRole::error);
     pack_start(*lastError_, false, false);
 
     rows_ = Gtk::manage(new ImportRunRowsList([this](const std::string& id) { openAssessment(id); }));
@@ -312,7 +307,7 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
     close_->set_name("import_progress_close");
     close_->get_style_context()->add_class("filled");
     for (Gtk::Button* button : {cancel_, importMore_, openOne_, close_}) buttons->pack_start(*button, false, false);
-    pack_start(*buttons, false, false);
+    pack_end(*buttons, false, false);
 
     show_all();
     showReading(engine::AsyncValue<vondi::IntegrationImportRun>::loading());

@@ -4,8 +4,8 @@
 #include "app/services/providers/integration_import_run_provider.h"
 #include "engine/router/router_view.h"
 #include "engine/state/scopes.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/plain_label.h"
 
@@ -35,10 +35,9 @@ public:
           noun_(std::move(noun)),
           host_(std::move(host)) {
         set_name(key_ + "_import_dialog");
-        const auto& theme = vondi::appThemeOf(*this);
-        vondi::setOwnStylesheet(*this, "import-dialog",
-                                "* { background-color: " + vondi::cssColor(theme.colorScheme.surfaceContainerHigh) +
-                                    "; border-radius: 16px; padding: 24px; }");
+        // Colours by role, so they follow a theme change while the dialog is open.
+        vondi::applyThemeRole(GTK_WIDGET(gobj()), vondi::ThemeRole::surfaceContainerHigh);
+        vondi::setOwnStylesheet(*this, "import-dialog", "* { border-radius: 16px; padding: 24px; }");
         showFace("");
     }
 
@@ -68,12 +67,9 @@ private:
     }
 
     Gtk::Widget* standInFace() {
-        const auto& theme = vondi::appThemeOf(*this);
         auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
         auto* heading = vondi::plainLabel(title_, key_ + "_import_dialog_title");
-        vondi::setOwnStylesheet(*heading, "import-dialog-title",
-                                "* { font-size: 20px; font-weight: bold; color: " +
-                                    vondi::cssColor(theme.colorScheme.onSurface) + "; }");
+        vondi::setOwnStylesheet(*heading, "import-dialog-title", "* { font-size: 20px; font-weight: bold; }");
         face->pack_start(*heading, false, false);
         auto* close = Gtk::manage(new Gtk::Button("Close"));
         close->set_name(key_ + "_import_dialog_close");
