@@ -1,5 +1,6 @@
 #include "vondi_common/services/integrations_service.h"
 
+#include "vondi_common/api/api_error.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -12,47 +13,6 @@
 #include <utility>
 
 namespace vondi {
-
-IntegrationImportFailure IntegrationImportFailure::fromJson(const Json& json) {
-    requireObject(json);
-    IntegrationImportFailure f;
-    f.itemId = optionalText(json, "itemId").value_or("");
-    f.itemLabel = optionalText(json, "itemLabel").value_or("");
-    f.attachment = optionalText(json, "attachment").value_or("");
-    f.error = optionalText(json, "error").value_or("");
-    return f;
-}
-
-IntegrationImportResult IntegrationImportResult::fromJson(const Json& json) {
-    requireObject(json);
-    IntegrationImportResult r;
-    r.itemId = optionalText(json, "itemId").value_or("");
-    r.itemLabel = optionalText(json, "itemLabel").value_or("");
-    r.assessmentId = optionalText(json, "assessmentId").value_or("");
-    r.outcome = optionalText(json, "outcome").value_or("skipped");
-    return r;
-}
-
-IntegrationImportRun IntegrationImportRun::fromJson(const Json& json) {
-    requireObject(json, "IntegrationImportRun");
-    IntegrationImportRun run;
-    run.id = requiredText(json, "id");
-    run.status = optionalText(json, "status").value_or("QUEUED");
-    run.cancelRequested = optionalBool(json, "cancelRequested").value_or(false);
-    run.total = optionalInt(json, "total").value_or(0);
-    run.done = optionalInt(json, "done").value_or(0);
-    run.imported = optionalInt(json, "imported").value_or(0);
-    run.updated = optionalInt(json, "updated").value_or(0);
-    run.skipped = optionalInt(json, "skipped").value_or(0);
-    run.failed = optionalInt(json, "failed").value_or(0);
-    run.failures = readObjectList(json, "failures", IntegrationImportFailure::fromJson);
-    run.results = readObjectList(json, "results", IntegrationImportResult::fromJson);
-    // Read for its type only.
-    (void)optionalText(json, "integrationId");
-    auto lastError = optionalText(json, "lastError");
-    if (lastError && !lastError->empty()) run.lastError = std::move(lastError);
-    return run;
-}
 
 IntegrationsService::IntegrationsService(std::shared_ptr<HttpClientWrapper> http) : http_(std::move(http)) {}
 
@@ -76,6 +36,145 @@ engine::Future<std::vector<Json>> IntegrationsService::listIntegrationInstances(
     auto reply = co_await http->get(apiUrl({"integrations", integrationId, "instances"}),
                                     {.operationName = "listIntegrationInstances"});
     co_return integrationReplyObjects(reply.json(), "instances", "IntegrationInstances");
+}
+
+namespace {
+
+void addInstance(QueryParameters& query, const std::optional<std::string>& instanceId) {
+    if (instanceId && !instanceId->empty()) query.emplace_back("instanceId", *instanceId);
+}
+
+void addOffset(QueryParameters& query, std::int64_t offset) {
+    if (offset > 0) query.emplace_back("offset", std::to_string(offset));
+}
+
+// GET url, its reply read with read.
+template <typename T>
+engine::Future<T> getImportReply(std::shared_ptr<HttpClientWrapper> http, std::string url, std::string operationName,
+                                 T (*read)(const Json&)) {
+    auto reply = co_await http->get(std::move(url), {.operationName = std::move(operationName)});
+    co_return read(reply.json());
+}
+
+// The active run named by a refused start, when the refusal names one.
+std::optional<std::string> activeRunOf(const ApiError& error) {
+    if (error.code() != "HTTP_409") return std::nullopt;
+    return integrationImportActiveRunId(error.causeText());
+}
+
+}  // namespace
+
+engine::Future<IntegrationImportRun> IntegrationsService::cancelIntegrationImport(std::string integrationId,
+                                                                                 std::string runId) {
+    auto http = http_;
+    auto reply = co_await http->post(apiUrl({"integrations", integrationId, "import", runId, "cancel"}),
+                                     {.operationName = "cancelIntegrationImport"});
+    co_return IntegrationImportRun::fromJson(reply.json());
+}
+
+engine::Future<FergusImportJobPage> IntegrationsService::fergusImportJobs(std::optional<std::string> cursor,
+                                                                         FergusImportFilter filter,
+                                                                         std::optional<std::string> instanceId) {
+    QueryParameters query = filter.query();
+    query.emplace_back("limit", "50");
+    if (cursor && !cursor->empty()) query.emplace_back("cursor", *cursor);
+    addInstance(query, instanceId);
+    return getImportReply(http_, apiUrl({"integrations", "fergus", "import", "jobs"}, query), "fergusImportJobs",
+                          &FergusImportJobPage::fromJson);
+}
+
+engine::Future<std::vector<FergusImportQuote>> IntegrationsService::fergusJobQuotes(
+    std::int64_t jobId, std::optional<std::string> instanceId) {
+    QueryParameters query;
+    addInstance(query, instanceId);
+    return getImportReply(http_, apiUrl({"integrations", "fergus", "jobs", std::to_string(jobId), "quotes"}, query),
+                          "fergusJobQuotes", &fergusQuotesFromReply);
+}
+
+engine::Future<DizaredezedImportOpportunityPage> IntegrationsService::dizaredezedImportOpportunities(
+    DizaredezedImportFilter filter, std::optional<std::string> instanceId, std::int64_t offset) {
+    QueryParameters query = filter.query();
+    addOffset(query, offset);
+    addInstance(query, instanceId);
+    return getImportReply(http_, apiUrl({"integrations", "dizaredezed", "import", "opportunities"}, query),
+                          "dizaredezedImportOpportunities", &DizaredezedImportOpportunityPage::fromJson);
+}
+
+engine::Future<PrimeEcoImportJobPage> IntegrationsService::primeEcoImportJobs(PrimeEcoImportFilter filter,
+                                                                             std::optional<std::string> instanceId,
+                                                                             std::int64_t offset) {
+    QueryParameters query = filter.query();
+    addOffset(query, offset);
+    addInstance(query, instanceId);
+    return getImportReply(http_, apiUrl({"integrations", "primeeco", "import", "jobs"}, query), "primeEcoImportJobs",
+                          &PrimeEcoImportJobPage::fromJson);
+}
+
+engine::Future<std::vector<PrimeEcoImportEstimate>> IntegrationsService::primeEcoJobEstimates(
+    std::string jobId, std::optional<std::string> instanceId) {
+    QueryParameters query;
+    addInstance(query, instanceId);
+    return getImportReply(http_, apiUrl({"integrations", "primeeco", "jobs", jobId, "estimates"}, query),
+                          "primeEcoJobEstimates", &primeEcoEstimatesFromReply);
+}
+
+Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType category,
+                                IntegrationImportExisting existing, bool includeAttachments,
+                                const std::optional<std::string>& instanceId, Json selection) {
+    Json body = Json::object();
+    body["instanceId"] = instanceId && !instanceId->empty() ? Json(*instanceId) : Json();
+    body["category"] = std::string(category.wireText());
+    body["includeAttachments"] = includeAttachments;
+    body["skipImported"] = existing == IntegrationImportExisting::skip;
+    body["createNew"] = existing == IntegrationImportExisting::createNew;
+    body["selection"] = std::move(selection);
+    body["assessmentDefaults"] = assessmentDefaults;
+    return body;
+}
+
+engine::Future<std::string> IntegrationsService::startImport(std::string integrationId, std::string operationName,
+                                                            Json body) {
+    auto http = http_;
+    std::optional<HttpResponse> reply;
+    try {
+        reply = co_await http->post(apiUrl({"integrations", integrationId, "import"}),
+                                    {.body = std::move(body), .operationName = operationName});
+    } catch (const ApiError& error) {
+        if (auto runId = activeRunOf(error)) throw IntegrationImportActiveException(*runId, error.message());
+        throw;
+    }
+    co_return requiredText(reply->json(), "runId");
+}
+
+engine::Future<std::string> IntegrationsService::startFergusImport(Json assessmentDefaults, AssessmentType category,
+                                                                  IntegrationImportExisting existing,
+                                                                  bool includeAttachments,
+                                                                  std::optional<std::string> instanceId,
+                                                                  FergusImportSelection selection) {
+    return startImport("fergus", "startFergusImport",
+                       integrationImportStartBody(assessmentDefaults, category, existing, includeAttachments,
+                                                  instanceId, selection.toJson()));
+}
+
+engine::Future<std::string> IntegrationsService::startDizaredezedImport(Json assessmentDefaults,
+                                                                       AssessmentType category,
+                                                                       IntegrationImportExisting existing,
+                                                                       bool includeAttachments,
+                                                                       std::optional<std::string> instanceId,
+                                                                       DizaredezedImportSelection selection) {
+    return startImport("dizaredezed", "startDizaredezedImport",
+                       integrationImportStartBody(assessmentDefaults, category, existing, includeAttachments,
+                                                  instanceId, selection.toJson()));
+}
+
+engine::Future<std::string> IntegrationsService::startPrimeEcoImport(Json assessmentDefaults, AssessmentType category,
+                                                                    IntegrationImportExisting existing,
+                                                                    bool includeAttachments,
+                                                                    std::optional<std::string> instanceId,
+                                                                    PrimeEcoImportSelection selection) {
+    return startImport("primeeco", "startPrimeEcoImport",
+                       integrationImportStartBody(assessmentDefaults, category, existing, includeAttachments,
+                                                  instanceId, selection.toJson()));
 }
 
 const std::vector<std::string>& knownIntegrationIds() {

@@ -6,6 +6,11 @@
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
+#include "vondi_common/models/assessment_type.h"
+#include "vondi_common/models/integrations/import_filters.h"
+#include "vondi_common/models/integrations/import_listings.h"
+#include "vondi_common/models/integrations/import_selections.h"
+#include "vondi_common/models/integrations/integration_import_run.h"
 #include "vondi_common/utils/json.h"
 
 #include <cstdint>
@@ -18,51 +23,6 @@
 namespace vondi {
 
 class HttpClientWrapper;
-
-// One item an import run failed on.
-struct IntegrationImportFailure {
-    std::string itemId;
-    std::string itemLabel;
-    std::string attachment;
-    std::string error;
-
-    static IntegrationImportFailure fromJson(const Json& json);
-};
-
-// One item an import run handled.
-struct IntegrationImportResult {
-    std::string itemId;
-    std::string itemLabel;
-    std::string assessmentId;
-    // "imported", "updated", "skipped" (the default) or "failed".
-    std::string outcome = "skipped";
-
-    static IntegrationImportResult fromJson(const Json& json);
-};
-
-// One snapshot of a server-side import run, as the backend reports it.
-struct IntegrationImportRun {
-    std::string id;
-    // "QUEUED" when the server leaves it out.
-    std::string status = "QUEUED";
-    bool cancelRequested = false;
-    std::int64_t total = 0;
-    std::int64_t done = 0;
-    std::int64_t imported = 0;
-    std::int64_t updated = 0;
-    std::int64_t skipped = 0;
-    std::int64_t failed = 0;
-    std::vector<IntegrationImportFailure> failures;
-    std::vector<IntegrationImportResult> results;
-    // None when absent or empty.
-    std::optional<std::string> lastError;
-
-    // While "QUEUED" or "RUNNING"; every other status is final.
-    bool isActive() const { return status == "QUEUED" || status == "RUNNING"; }
-
-    // TypeError for a reply that is not an object, a missing id or a member of the wrong type.
-    static IntegrationImportRun fromJson(const Json& json);
-};
 
 // One connected account (instance) of an outside system.
 class Integration {
@@ -85,14 +45,53 @@ public:
     // GET /go-api/integrations/<integration id>/import/<run id>; an empty or
     // non-object reply fails with TypeError.
     engine::Future<IntegrationImportRun> integrationImportRun(std::string integrationId, std::string runId);
+    // POST …/<integration id>/import/<run id>/cancel without a body: the run as the reply gives it.
+    engine::Future<IntegrationImportRun> cancelIntegrationImport(std::string integrationId, std::string runId);
+
+    // One page of Fergus jobs (50 at most) after cursor; an empty cursor or instance is left out.
+    engine::Future<FergusImportJobPage> fergusImportJobs(std::optional<std::string> cursor, FergusImportFilter filter,
+                                                         std::optional<std::string> instanceId);
+    engine::Future<std::vector<FergusImportQuote>> fergusJobQuotes(std::int64_t jobId,
+                                                                   std::optional<std::string> instanceId);
+    // The opportunities after the first offset ones.
+    engine::Future<DizaredezedImportOpportunityPage> dizaredezedImportOpportunities(
+        DizaredezedImportFilter filter, std::optional<std::string> instanceId, std::int64_t offset);
+    engine::Future<PrimeEcoImportJobPage> primeEcoImportJobs(PrimeEcoImportFilter filter,
+                                                             std::optional<std::string> instanceId,
+                                                             std::int64_t offset);
+    engine::Future<std::vector<PrimeEcoImportEstimate>> primeEcoJobEstimates(std::string jobId,
+                                                                             std::optional<std::string> instanceId);
+
+    // Each starts one run and gives its id. A refusal because a run is active
+    // already throws IntegrationImportActiveException with that run's id;
+    // every other failure comes through unchanged.
+    engine::Future<std::string> startFergusImport(Json assessmentDefaults, AssessmentType category,
+                                                  IntegrationImportExisting existing, bool includeAttachments,
+                                                  std::optional<std::string> instanceId,
+                                                  FergusImportSelection selection);
+    engine::Future<std::string> startDizaredezedImport(Json assessmentDefaults, AssessmentType category,
+                                                       IntegrationImportExisting existing, bool includeAttachments,
+                                                       std::optional<std::string> instanceId,
+                                                       DizaredezedImportSelection selection);
+    engine::Future<std::string> startPrimeEcoImport(Json assessmentDefaults, AssessmentType category,
+                                                    IntegrationImportExisting existing, bool includeAttachments,
+                                                    std::optional<std::string> instanceId,
+                                                    PrimeEcoImportSelection selection);
     // GET /go-api/integrations: the reply's "integrations" objects, in order.
     engine::Future<std::vector<Json>> listIntegrations();
     // GET /go-api/integrations/<integration id>/instances: the reply's "instances" objects.
     engine::Future<std::vector<Json>> listIntegrationInstances(std::string integrationId);
 
 private:
+    engine::Future<std::string> startImport(std::string integrationId, std::string operationName, Json body);
+
     std::shared_ptr<HttpClientWrapper> http_;
 };
+
+// The start body, keys in the order the backend documents them.
+Json integrationImportStartBody(const Json& assessmentDefaults, AssessmentType category,
+                                IntegrationImportExisting existing, bool includeAttachments,
+                                const std::optional<std::string>& instanceId, Json selection);
 
 // Immutable; replaced as a whole on every change.
 class IntegrationsState {

@@ -123,7 +123,7 @@ void ActiveIntegrationImportRuns::clear(const std::string& integrationId) {
 }
 
 const engine::NotifierProvider<ActiveIntegrationImportRuns> activeIntegrationImportRunsProvider =
-    engine::notifierProvider<ActiveIntegrationImportRuns>("activeIntegrationImportRunsProvider");
+    engine::notifierProvider<ActiveIntegrationImportRuns>("activeIntegrationImportRunsProvider").userScoped();
 
 const engine::ProviderFamily<std::vector<vondi::IntegrationPtr>, std::string> enabledIntegrationInstancesProvider =
     engine::providerFamily<std::string>(

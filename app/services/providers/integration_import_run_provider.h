@@ -54,7 +54,8 @@ private:
 // Disposed when unwatched; never retried.
 extern const engine::AsyncNotifierFamily<IntegrationImportRunNotifier> integrationImportRunProvider;
 
-// Integration id → the run id followed for it; in memory for the whole run.
+// Integration id → the run id followed for it; in memory, for the signed-in
+// user only: the next user never sees or polls an earlier user's runs.
 class ActiveIntegrationImportRuns : public engine::Notifier<std::map<std::string, std::string>> {
 public:
     void follow(const std::string& integrationId, const std::string& runId);

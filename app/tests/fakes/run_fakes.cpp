@@ -54,7 +54,10 @@
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/routing/auth_router.h"
 #include "app/core/send_from/send_from_setup.h"
+#include "app/core/ui_preferences_controller.h"
 #include "app/main.h"
+#include "app/screens/dashboard/widgets/job_import_dialogs.h"
+#include "app/services/providers/integration_import_run_provider.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 #include "app/screens/assessments/widgets/review_mode/review_mode_host.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -106,8 +109,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -361,11 +366,91 @@ void seedDashboard(testing_support::FakeBackend& backend, const testing_support:
 
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
+// Import runs a dialog can be shown following (QUILLORY_FAKES_IMPORT): a
+// Fergus run that advances from 0 to 40 over its readings, runs held in one
+// state each, a completed Prime run on one assessment, a failed Dizaredezed
+// run and a cancel that the next reading reports.
+void seedImportRuns(testing_support::FakeBackend& backend) {
+    auto readings = std::make_shared<std::map<std::string, int>>();
+    auto cancelled = std::make_shared<std::set<std::string>>();
+    backend.on("GET", "/go-api/integrations/:id/import/:run", [readings, cancelled](const LoggedRequest& request) {
+        const std::string run = request.params.at("run");
+        const int reading = (*readings)[run]++;
+        auto results = [](int count, bool oneAssessment) {
+            Json list = Json::array();
+            static const char* const outcomes[] = {"imported", "updated", "skipped"};
+            for (int i = 0; i < count; ++i) {
+                list.push_back(Json::object({{"itemId", "job-" + std::to_string(i + 1)},
+                                             {"itemLabel", "J" + std::to_string(1041 + i) + " · 12 Harbour Street"},
+                                             {"assessmentId", oneAssessment ? "asm-tender" : "asm-" + std::to_string(i)},
+                                             {"outcome", outcomes[i % 3]}}));
+            }
+            return list;
+        };
+        Json out = Json::object({{"id", run}, {"status", "RUNNING"}, {"total", 40}});
+        if (run == "run-advancing") {
+            const int done = std::min(40, reading * 20);
+            out["total"] = reading == 0 ? 0 : 40;
+            out["done"] = done;
+            out["imported"] = done;
+            if (done == 40) out["status"] = "COMPLETED";
+            out["results"] = results(std::min(done, 6), false);
+        } else if (run == "run-finding") {
+            out["total"] = 0;
+        } else if (run == "run-quarter") {
+            out["done"] = 10;
+            out["imported"] = 7;
+            out["updated"] = 2;
+            out["failed"] = 1;
+            out["results"] = results(9, false);
+            out["failures"] = Json::array({Json::object({{"itemId", "job-10"}, {"itemLabel", "J1050 · 3 Quay Road"},
+                                                         {"attachment", "site-plan.pdf"},
+                                                         {"error", "The attachment could not be downloaded"}})});
+        } else if (run == "run-cancelling") {
+            out["imported"] = 10;
+            out["results"] = results(10, false);
+        } else if (run == "run-cancelled") {
+            out["status"] = "CANCELLED";
+            out["done"] = 12;
+            out["imported"] = 12;
+            out["results"] = results(12, false);
+        } else if (run == "run-prime") {
+            out["status"] = "COMPLETED";
+            out["total"] = 3;
+            out["done"] = 3;
+            out["imported"] = 1;
+            out["updated"] = 1;
+            out["skipped"] = 1;
+            out["results"] = results(3, true);
+        } else if (run == "run-dz") {
+            out["status"] = "FAILED";
+            out["total"] = 25;
+            out["done"] = 8;
+            out["imported"] = 8;
+            out["lastError"] = "Dizaredezed refused the connection: the access token has expired";
+            out["results"] = results(8, false);
+        } else {
+            return Reply::json(500, Json::object({{"message", "The import service is unavailable"}}));
+        }
+        if (run == "run-cancelling" || cancelled->count(run)) {
+            out["done"] = 10;
+            out["cancelRequested"] = true;
+        }
+        return Reply::json(200, out);
+    });
+    backend.on("POST", "/go-api/integrations/:id/import/:run/cancel", [cancelled](const LoggedRequest& request) {
+        cancelled->insert(request.params.at("run"));
+        return Reply::json(200, Json::object({{"id", request.params.at("run")}, {"status", "RUNNING"},
+                                              {"cancelRequested", true}}));
+    });
+}
+
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
     seedAssessmentCreation(backend);
     seedClientPricing(backend);
     seedAssessmentDialog(backend);
+    seedImportRuns(backend);
     // This month's figures against last month's, for the dashboard's cards.
     backend.on("GET", "/go-api/dashboard/stats",
                Reply::json(200, Json::object({{"assessmentsThisMonth", 12},
@@ -737,6 +822,25 @@ int main(int argc, char** argv) {
                                                                std::string("Your changes are safe."));
             quillory::BuildContextExtensions::showInfoToast(context, "Sync started in the background");
             quillory::BuildContextExtensions::showErrorToast(context, "Upload failed: the file is too large");
+        }
+        if (const std::string import = env("QUILLORY_FAKES_IMPORT", ""); !import.empty()) {
+            // "<integration>:<run id>", followed as if started; the dialog opens unless QUILLORY_FAKES_IMPORT_DIALOG=0.
+            if (env("QUILLORY_FAKES_IMPORT_DARK", "") == "1") {
+                auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
+                engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+                testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+            }
+            const std::string integration = import.substr(0, import.find(':'));
+            const std::string run = import.find(':') == std::string::npos ? "" : import.substr(import.find(':') + 1);
+            engine::requireGlobalProviderContainer()
+                .read(quillory::activeIntegrationImportRunsProvider.notifier())
+                ->follow(integration, run);
+            auto* page = testing_support::findByName(*host, "DashboardScreen");
+            for (const auto& entry : quillory::jobImportEntries()) {
+                if (entry.integrationId == integration && env("QUILLORY_FAKES_IMPORT_DIALOG", "1") != "0") {
+                    engine::unawaited(entry.open(page ? *page : *host));
+                }
+            }
         }
         std::string clicks = env("QUILLORY_FAKES_CLICK", "");
         for (std::size_t start = 0; !clicks.empty() && start <= clicks.size();) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The import dialogs of the connected job systems, as the dashboard opens
-// them: each a modal dialog with its title and "Close" for now, completing
-// when it closes. Named "<system>_import_dialog" with "_title" and "_close".
+// them: each a modal dialog, completing when it closes. While its integration
+// follows an import run it shows that run's progress; otherwise its title
+// and "Close" for now. Named "<system>_import_dialog" with "_title" and "_close".
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
