@@ -163,10 +163,15 @@ struct DropZone::State {
             return;
         }
         std::weak_ptr<State> weak = self;
-        // A malformed event is no drop; the zone goes on with the next.
-        subscription = events().listen([weak](const DropEvent& event) {
-            if (auto s = weak.lock()) s->onEvent(event);
-        }, [](std::exception_ptr) {});
+        try {
+            // A malformed event is no drop; the zone goes on with the next.
+            subscription = events().listen([weak](const DropEvent& event) {
+                if (auto s = weak.lock()) s->onEvent(event);
+            }, [](std::exception_ptr) {});
+        } catch (const std::logic_error&) {
+            // No messenger to reach the plug-in (a host without a view): nothing can be dropped.
+            listening = false;
+        }
     }
 };
 
