@@ -60,6 +60,8 @@ public:
     double progressTarget() const { return barTarget_; }
     double progressShown() const { return barShown_; }
     double statusOpacity() const;
+    // The basic bar once started: indeterminate.
+    bool pulsing() const { return options_.isBasicAssessment && started(); }
     engine::Duration elapsed() const { return elapsed_; }
 
 private:
