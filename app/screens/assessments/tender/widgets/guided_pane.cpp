@@ -187,12 +187,17 @@ void AssessmentGuidedPane::selectStep(int index) {
 
 void AssessmentGuidedPane::build() {
     ++buildCount_;
-    // The stepper calls back from its own tap: it goes once that has returned.
-    engine::ui::destroyChildrenOnIdle(*stepperSlot_);
-    stepperSlot_->pack_start(*Gtk::manage(new AssessmentLifecycleStepper(
-                                 {inputs_.stage, selectedStep_, [this](int index) { selectStep(index); },
-                                  inputs_.isBasicAssessment})),
-                             false, false);
+    // The stepper shows only the stage, the chosen step and the layout: new run activity leaves it.
+    const StepperKey key{inputs_.stage, selectedStep_, inputs_.isBasicAssessment};
+    if (key != stepperKey_) {
+        stepperKey_ = key;
+        // The stepper calls back from its own tap: it goes once that has returned.
+        engine::ui::destroyChildrenOnIdle(*stepperSlot_);
+        stepperSlot_->pack_start(*Gtk::manage(new AssessmentLifecycleStepper(
+                                     {inputs_.stage, selectedStep_, [this](int index) { selectStep(index); },
+                                      inputs_.isBasicAssessment})),
+                                 false, false);
+    }
 
     const AssessmentLifecycleStage shown = displayedStage();
     if (shown == AssessmentLifecycleStage::running && runningCard_) {

@@ -124,6 +124,13 @@ private:
     Gtk::Box* cardSlot_ = nullptr;
     Gtk::Widget* card_ = nullptr;
     GuidedRunningCard* runningCard_ = nullptr;
+    struct StepperKey {
+        AssessmentLifecycleStage stage;
+        std::optional<int> selected;
+        bool basic;
+        bool operator==(const StepperKey&) const = default;
+    };
+    std::optional<StepperKey> stepperKey_;
     // The pane's own reference on the site-visit section of its inputs.
     Glib::RefPtr<Gtk::Widget> heldSection_;
 };

@@ -91,8 +91,10 @@ GuidedRunningCard::GuidedRunningCard(engine::Ref ref, GuidedRunningCardOptions o
 
     shell_ = Gtk::manage(new GuidedCardShell({"", "", "", chipBox_, column}));
     pack_start(*shell_, true, true);
-    follows_.push_back(std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) { build(); }));
     build();
+    follows_.push_back(std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        restyle(theme);
+    }));
     show_all();
 }
 
@@ -129,8 +131,6 @@ double GuidedRunningCard::statusOpacity() const {
 }
 
 void GuidedRunningCard::build() {
-    const auto& theme = vondi::appThemeOf(*this);
-    const auto& scheme = theme.colorScheme;
     const auto& labels = phaseLabels(options_.kind, options_.isBasicAssessment);
     if (!options_.isBasicAssessment && options_.activity) {
         std::optional<std::string_view> tool;
@@ -164,11 +164,35 @@ void GuidedRunningCard::build() {
         bar_->set_fraction(barShown_);
     }
 
+    // Most new inputs change only the status line: the rows are made again only when a state moves.
+    if (phaseStates() != shownPhases_) buildRows(vondi::appThemeOf(*this));
+    const std::string status = guidedStatusLine(running, options_.activity);
+    if (status_->get_text() != status) status_->set_text(status);
+}
+
+void GuidedRunningCard::restyle(const vondi::AppThemeData& theme) {
+    const auto& scheme = theme.colorScheme;
+    buildRows(theme);
+    vondi::setLabelTextStyle(*status_, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
+    vondi::setDocInk(*statusRow_->get_children().front(), scheme.primary);
+    vondi::setDocInk(*bar_, scheme.primary);
+    vondi::setLabelTextStyle(*chip_, theme.textTheme.labelSmall.withWeight(600), scheme.primary);
+    chipBox_->setLook({.fill = vondi::withOpacity(scheme.primary, 0.1),
+                       .border = vondi::withOpacity(scheme.primary, 0.3),
+                       .borderWidth = 1,
+                       .radius = vondi::AppShape::sm});
+}
+
+void GuidedRunningCard::buildRows(const vondi::AppThemeData& theme) {
+    const auto& scheme = theme.colorScheme;
     for (auto* old : phases_->get_children()) {
         phases_->remove(*old);
         delete old;
     }
     const auto states = phaseStates();
+    shownPhases_ = states;
+    const auto& labels = phaseLabels(options_.kind, options_.isBasicAssessment);
+    const int count = int(labels.size());
     for (int i = 0; i < count; ++i) {
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         row->set_name("guided_run_phase_" + std::to_string(i));
@@ -200,16 +224,6 @@ void GuidedRunningCard::build() {
     phases_->set_visible(count > 0);
     phases_->show_all();
     phases_->set_no_show_all(count == 0);
-
-    status_->set_text(guidedStatusLine(running, options_.activity));
-    vondi::setLabelTextStyle(*status_, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
-    vondi::setDocInk(*statusRow_->get_children().front(), scheme.primary);
-    vondi::setDocInk(*bar_, scheme.primary);
-    vondi::setLabelTextStyle(*chip_, theme.textTheme.labelSmall.withWeight(600), scheme.primary);
-    chipBox_->setLook({.fill = vondi::withOpacity(scheme.primary, 0.1),
-                       .border = vondi::withOpacity(scheme.primary, 0.3),
-                       .borderWidth = 1,
-                       .radius = vondi::AppShape::sm});
 }
 
 void GuidedRunningCard::onMount() {

@@ -24,6 +24,7 @@ class ProgressBar;
 namespace vondi {
 class DocThemeFollow;
 class DocBox;
+struct AppThemeData;
 }  // namespace vondi
 
 namespace quillory {
@@ -67,10 +68,13 @@ public:
 private:
     void onMount() override;
     void build();
+    void buildRows(const vondi::AppThemeData& theme);
+    void restyle(const vondi::AppThemeData& theme);
     void animate();
 
     GuidedRunningCardOptions options_;
     int highestPhase_ = 0;
+    std::optional<std::vector<PhaseState>> shownPhases_;
     engine::Duration startedAt_{};
     engine::Duration elapsed_{};
     // The fade runs on its own time, which stands still while the card is hidden.
