@@ -42,6 +42,8 @@ std::vector<AssessmentLifecycleStepper::Step> AssessmentLifecycleStepper::stepsF
 AssessmentLifecycleStepper::AssessmentLifecycleStepper(AssessmentLifecycleStepperOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("assessment_lifecycle_stepper");
+    // The tiles centre their content by expanding; the stepper itself takes only its own height.
+    set_vexpand(false);
     auto* frame = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL));
     frame->set_name("lifecycle_stepper_frame");
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());

@@ -13,6 +13,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 namespace quillory {
 
 AssessmentLifecycleStage guidedDisplayedStage(AssessmentLifecycleStage stage, std::optional<int> selectedStep,
@@ -37,6 +39,20 @@ GuidedSplitBody::GuidedSplitBody(Gtk::Widget& primary, Gtk::Widget& secondary)
         if (sideBySide_ != wide)
             Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &GuidedSplitBody::arrange), wide));
     });
+}
+
+void GuidedSplitBody::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Grid::get_preferred_width_vfunc(minimum, natural);
+    int primaryMin = 0, primaryNat = 0, secondaryMin = 0, secondaryNat = 0;
+    primary_.get_preferred_width(primaryMin, primaryNat);
+    secondary_.get_preferred_width(secondaryMin, secondaryNat);
+    minimum = std::max(primaryMin, secondaryMin);
+    natural = std::max(natural, minimum);
+}
+
+// Scrolling parents ask for the width at a height.
+void GuidedSplitBody::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
 }
 
 void GuidedSplitBody::arrange(bool sideBySide) {
@@ -148,11 +164,17 @@ AssessmentGuidedPane::AssessmentGuidedPane(engine::Ref ref, AssessmentGuidedPane
     scroller->set_shadow_type(Gtk::SHADOW_NONE);
     cardSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     cardSlot_->set_name("guided_pane_card");
+    cardSlot_->set_valign(Gtk::ALIGN_START);
     cardSlot_->set_margin_top(16);
     cardSlot_->set_margin_bottom(16);
     cardSlot_->set_margin_start(16);
     cardSlot_->set_margin_end(16);
     scroller->add(*cardSlot_);
+    // The card gets the pane's width, not the width its wrapping texts would like.
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller->get_child())) {
+        viewport->set_hscroll_policy(Gtk::SCROLL_MINIMUM);
+        viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    }
     pack_start(*scroller, true, true);
     holdSection();
     build();
@@ -228,6 +250,8 @@ void AssessmentGuidedPane::build() {
                  inputs_.onGenerateSummary, inputs_.onRunAssessment, inputs_.onInstructAgent,
                  inputs_.waitForIndexing, inputs_.onWaitForIndexingChanged, inputs_.tracksIndexing}));
     }
+    // The card takes its own height at the top, whatever its insides ask to expand.
+    card_->set_vexpand(false);
     cardSlot_->pack_start(*card_, false, false);
     card_->show_all();
     engine::ui::queueResizeAfterChildChange(*cardSlot_);

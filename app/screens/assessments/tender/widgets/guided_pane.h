@@ -47,6 +47,11 @@ public:
     GuidedSplitBody(Gtk::Widget& primary, Gtk::Widget& secondary);
     bool sideBySide() const { return sideBySide_.value_or(true); }
 
+protected:
+    // No wider than the stacked form needs: a narrow body must be able to get below the side-by-side width.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+
 private:
     void arrange(bool sideBySide);
     Gtk::Widget& primary_;

@@ -266,3 +266,24 @@ TEST_F(GuidedPaneTest, StreamedEventsThatLeaveTheActivityAloneDoNotRebuildThePan
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(GuidedPaneTest, NarrowPaneStacksTheCardAndScrollsTheStepper) {
+    auto in = inputs(AssessmentLifecycleStage::indexing);
+    in.onWaitForIndexingChanged = [](bool) {};
+    in.onGenerateSummary = [] {};
+    in.onInstructAgent = [] {};
+    show(in, 400);
+    auto* body = dynamic_cast<quillory::GuidedSplitBody*>(find("guided_pipeline_body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_LE(pane->get_allocated_width(), 400);
+    EXPECT_LT(body->get_allocated_width(), 400);
+    EXPECT_FALSE(body->sideBySide()) << body->get_allocated_width();
+    EXPECT_LE(find("guided_pipeline_card")->get_allocated_width(), 400 - 32);
+    EXPECT_EQ(find("lifecycle_stepper_row")->get_allocated_width(), 560);
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
