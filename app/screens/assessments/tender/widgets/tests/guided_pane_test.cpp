@@ -264,12 +264,6 @@ TEST_F(GuidedPaneTest, StreamedEventsThatLeaveTheActivityAloneDoNotRebuildThePan
     EXPECT_EQ(host->pane()->runningCard()->highestPhase(), 2);
 }
 
-}  // namespace
-}  // namespace assessment_views_testing
-
-namespace assessment_views_testing {
-namespace {
-
 TEST_F(GuidedPaneTest, NarrowPaneStacksTheCardAndScrollsTheStepper) {
     auto in = inputs(AssessmentLifecycleStage::indexing);
     in.onWaitForIndexingChanged = [](bool) {};
