@@ -1,8 +1,15 @@
 #include "vondi_common/widgets/files/file_upload_surface.h"
 
+#include "plugins/drop_target/client/drop_target.h"
+#include "vondi_common/theme/icons/lucide_icons.h"
+
 #include <gtkmm.h>
 
 namespace vondi {
+
+namespace {
+constexpr char32_t kUploadGlyph = 0xE19E;
+}
 
 FileUploadSurface::FileUploadSurface(FileUploadSurfaceOptions options) : options_(std::move(options)) {
     set_name("file_upload_surface");
@@ -14,6 +21,11 @@ FileUploadSurface::FileUploadSurface(FileUploadSurfaceOptions options) : options
     column->set_margin_bottom(options_.compact ? 8 : 24);
     column->set_margin_start(16);
     column->set_margin_end(16);
+    if (!options_.compact) {
+        auto* icon = Gtk::manage(Glib::wrap(lucideIcon(kUploadGlyph, 32)));
+        icon->set_name("file_upload_icon");
+        column->pack_start(*icon, false, false);
+    }
     title_ = Gtk::manage(new Gtk::Label(options_.title));
     title_->set_name("file_upload_title");
     column->pack_start(*title_, false, false);
@@ -31,7 +43,15 @@ FileUploadSurface::FileUploadSurface(FileUploadSurfaceOptions options) : options
     }
     add(*column);
     show_all();
+    if (acceptsDrops())
+        dropZone_ = std::make_unique<drop_target::DropZone>(
+            GTK_WIDGET(gobj()), drop_target::DropZone::Handlers{[this](bool on) { setDragHovering(on); },
+                                                                [this](const std::vector<std::string>& paths) {
+                                                                    dropFiles(paths);
+                                                                }});
 }
+
+FileUploadSurface::~FileUploadSurface() = default;
 
 void FileUploadSurface::setDragHovering(bool hovering) {
     hovering_ = hovering && acceptsDrops();

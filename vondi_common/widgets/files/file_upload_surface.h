@@ -6,6 +6,7 @@
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace Gtk {
 class Label;
 class Widget;
 }  // namespace Gtk
+
+namespace drop_target {
+class DropZone;
+}
 
 namespace vondi {
 
@@ -37,6 +42,7 @@ struct FileUploadSurfaceOptions {
 class FileUploadSurface : public Gtk::EventBox {
 public:
     explicit FileUploadSurface(FileUploadSurfaceOptions options);
+    ~FileUploadSurface() override;
 
     bool acceptsDrops() const { return options_.enabled && bool(options_.onFilesDropped); }
     // Files hovering over the surface swap the title for "Drop files here".
@@ -51,6 +57,8 @@ private:
     FileUploadSurfaceOptions options_;
     Gtk::Label* title_ = nullptr;
     bool hovering_ = false;
+    // Files dragged from the desktop, while the surface takes drops.
+    std::unique_ptr<drop_target::DropZone> dropZone_;
 };
 
 }  // namespace vondi

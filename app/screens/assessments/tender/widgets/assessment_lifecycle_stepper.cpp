@@ -42,6 +42,8 @@ std::vector<AssessmentLifecycleStepper::Step> AssessmentLifecycleStepper::stepsF
 AssessmentLifecycleStepper::AssessmentLifecycleStepper(AssessmentLifecycleStepperOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("assessment_lifecycle_stepper");
+    // The tiles centre their content by expanding; the stepper itself takes only its own height.
+    set_vexpand(false);
     auto* frame = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL));
     frame->set_name("lifecycle_stepper_frame");
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -86,8 +88,13 @@ AssessmentLifecycleStepper::AssessmentLifecycleStepper(AssessmentLifecycleSteppe
             progress = Gtk::manage(new Gtk::ProgressBar());
             progress->set_name("lifecycle_step_progress");
             progress->set_size_request(-1, 3);
-            progress->set_pulse_step(0.2);
+            progress->set_pulse_step(0.05);
             progress->pulse();
+            // Indeterminate: it moves on with the frames, which stop while the stepper is hidden.
+            progress->add_tick_callback([progress, frames = 0](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+                if (++frames % 3 == 0) progress->pulse();
+                return true;
+            });
             fill->pack_end(*progress, false, false);
         }
         tile->pack_start(*fill, true, true);

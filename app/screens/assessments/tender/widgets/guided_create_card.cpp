@@ -68,10 +68,11 @@ GuidedCreateCard::GuidedCreateCard(GuidedCreateCardOptions options) : Gtk::Box(G
         auto* buttons = Gtk::manage(new Gtk::FlowBox());
         buttons->set_name("guided_source_actions");
         buttons->set_selection_mode(Gtk::SELECTION_NONE);
-        buttons->set_halign(Gtk::ALIGN_CENTER);
+        buttons->set_halign(Gtk::ALIGN_FILL);
         buttons->set_column_spacing(8);
         buttons->set_row_spacing(8);
         buttons->set_homogeneous(false);
+        buttons->set_max_children_per_line(guint(options.sourceActions.size()));
         for (std::size_t i = 0; i < options.sourceActions.size(); ++i) {
             const auto& source = options.sourceActions[i];
             auto* button = Gtk::manage(new Gtk::Button());
@@ -86,7 +87,12 @@ GuidedCreateCard::GuidedCreateCard(GuidedCreateCardOptions options) : Gtk::Box(G
             button->signal_clicked().connect([this, action] {
                 if (action) action(*this);
             });
-            buttons->add(*button);
+            // Each line shares its free width out around its buttons, so the lines stay centred.
+            button->set_halign(Gtk::ALIGN_CENTER);
+            auto* slot = Gtk::manage(new Gtk::FlowBoxChild());
+            slot->set_hexpand(true);
+            slot->add(*button);
+            buttons->add(*slot);
         }
         upload->pack_start(*buttons, false, false);
     }

@@ -20,6 +20,7 @@ constexpr char32_t kFileGlyph = 57536;
 constexpr char32_t kReadyGlyph = 57468;
 constexpr char32_t kFailedGlyph = 57463;
 constexpr char32_t kQueuedGlyph = 57479;
+constexpr char32_t kInstructGlyph = 57623;
 
 enum class FileTone { ready, failed, queued, indexing };
 
@@ -258,7 +259,12 @@ GuidedPipelineCard::GuidedPipelineCard(GuidedPipelineCardOptions options) : Gtk:
     };
     if (options.onRunAssessment) addButton("guided_run_assessment", "Run full assessment", options.onRunAssessment, "suggested-action");
     if (options.onGenerateSummary) addButton("guided_generate_summary", "Generate summary", options.onGenerateSummary, "outlined");
-    if (options.onInstructAgent) addButton("guided_instruct_agent", "Tell the agent what to do", options.onInstructAgent, "tonal");
+    if (options.onInstructAgent) {
+        addButton("guided_instruct_agent", "Tell the agent what to do", options.onInstructAgent, "tonal");
+        auto* instruct = static_cast<Gtk::Button*>(actions->get_children().back());
+        instruct->set_image(*vondi::docIcon(kInstructGlyph, 16));
+        instruct->set_always_show_image(true);
+    }
     auto* note = Gtk::manage(new Gtk::Label(texts.startNote));
     note->set_name("guided_start_note");
     note->set_xalign(0);
