@@ -28,6 +28,23 @@ bool expandable(const vondi::LineItem& item) {
     return !item.childLineItems.empty() || !item.dependencyLineItems.empty();
 }
 
+// Every item reached through children (not dependencies), with its own stack.
+template <typename F>
+void forEachTreeItem(const std::vector<vondi::LineItemPtr>& roots, F&& visit) {
+    std::vector<const vondi::LineItem*> stack;
+    for (const auto& item : roots) {
+        if (item) stack.push_back(item.get());
+    }
+    while (!stack.empty()) {
+        const vondi::LineItem* item = stack.back();
+        stack.pop_back();
+        visit(*item);
+        for (const auto& child : item->childLineItems) {
+            if (child) stack.push_back(child.get());
+        }
+    }
+}
+
 // The ids above the item with that id, outermost first; none when no item has it.
 std::optional<std::vector<std::string>> ancestorsOf(const std::vector<vondi::LineItemPtr>& roots,
                                                     const std::string& id) {
@@ -54,11 +71,20 @@ std::optional<std::vector<std::string>> ancestorsOf(const std::vector<vondi::Lin
     return std::nullopt;
 }
 
-double sumOf(const std::vector<vondi::LineItemPtr>& roots, std::optional<double> (*field)(const vondi::LineItem&)) {
+double summedCost(const std::vector<vondi::LineItemPtr>& roots) {
     double sum = 0;
     for (const auto& item : roots) {
-        if (item) sum += field(*item).value_or(0);
+        if (item) sum += item->cost().value_or(0);
     }
+    return sum;
+}
+
+// Over the counted items, which carry the figure; none when no item has one.
+std::optional<double> summedCostBeforeMargin(const std::vector<vondi::LineItemPtr>& roots) {
+    std::optional<double> sum;
+    forEachTreeItem(roots, [&sum](const vondi::LineItem& item) {
+        if (!isGroup(item) && item.costBeforeMargin) sum = sum.value_or(0) + *item.costBeforeMargin;
+    });
     return sum;
 }
 
@@ -99,35 +125,15 @@ std::vector<LineItemTableRowData> flattenVisibleLineItems(const std::vector<vond
 
 std::unordered_set<std::string> expandableLineItemIds(const std::vector<vondi::LineItemPtr>& roots) {
     std::unordered_set<std::string> ids;
-    std::vector<const vondi::LineItem*> stack;
-    for (const auto& item : roots) {
-        if (item) stack.push_back(item.get());
-    }
-    while (!stack.empty()) {
-        const vondi::LineItem* item = stack.back();
-        stack.pop_back();
-        if (expandable(*item)) ids.insert(item->id);
-        for (const auto& child : item->childLineItems) {
-            if (child) stack.push_back(child.get());
-        }
-    }
+    forEachTreeItem(roots, [&ids](const vondi::LineItem& item) {
+        if (expandable(item)) ids.insert(item.id);
+    });
     return ids;
 }
 
 int countedLineItems(const std::vector<vondi::LineItemPtr>& roots) {
     int count = 0;
-    std::vector<const vondi::LineItem*> stack;
-    for (const auto& item : roots) {
-        if (item) stack.push_back(item.get());
-    }
-    while (!stack.empty()) {
-        const vondi::LineItem* item = stack.back();
-        stack.pop_back();
-        if (!isGroup(*item)) ++count;
-        for (const auto& child : item->childLineItems) {
-            if (child) stack.push_back(child.get());
-        }
-    }
+    forEachTreeItem(roots, [&count](const vondi::LineItem& item) { count += isGroup(item) ? 0 : 1; });
     return count;
 }
 
@@ -431,15 +437,10 @@ void HierarchicalLineItemsList::refreshTotals() {
     }
     LineItemTotalBarInputs totals;
     totals.itemCount = countedLineItems(inputs_.items);
-    totals.total = inputs_.total ? *inputs_.total
-                                 : sumOf(inputs_.items, [](const vondi::LineItem& item) { return item.cost(); });
+    totals.total = inputs_.total ? *inputs_.total : summedCost(inputs_.items);
     totals.taxRate = inputs_.taxRate;
     totals.taxName = inputs_.taxName.value_or("TAX");
-    totals.costBeforeMargin = inputs_.costBeforeMargin
-                                  ? inputs_.costBeforeMargin
-                                  : std::optional<double>(sumOf(inputs_.items, [](const vondi::LineItem& item) {
-                                        return item.costBeforeMargin;
-                                    }));
+    totals.costBeforeMargin = inputs_.costBeforeMargin ? inputs_.costBeforeMargin : summedCostBeforeMargin(inputs_.items);
     totals.showPreMarginCost = showPreMarginCost_;
     totals.showMarkup = showMarkup_;
     totals.style = LineItemTotalBarStyle::full;

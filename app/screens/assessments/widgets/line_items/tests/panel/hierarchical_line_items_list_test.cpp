@@ -80,6 +80,9 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
     EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") >= 0; }));
     EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), "name"), "Dependencies (2)");
+    for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
+        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field), "") << "the header shows only its name";
+    }
     list->toggleExpansion("li-lining");
     EXPECT_EQ(rowIds(list->rows()), cases[1].rows);
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") < 0; })) << "the grid follows";
