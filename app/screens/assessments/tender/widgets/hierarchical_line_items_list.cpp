@@ -192,7 +192,7 @@ void HierarchicalLineItemsList::onMount() {
     });
     listen(lineItemOutlinePreferenceProvider, [this](const std::optional<bool>& shown) {
         outlinePreference_ = shown;
-        refreshOutline();
+        scheduleOutline();
     });
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) { rebuild(); });
@@ -455,14 +455,29 @@ void HierarchicalLineItemsList::refreshTotals() {
 }
 
 void HierarchicalLineItemsList::refreshOutline() {
+    outlineStale_ = true;
+    scheduleOutline();
+}
+
+void HierarchicalLineItemsList::scheduleOutline() {
     if (!ready_) return;
-    OutlineNodesPtr nodes = shareLineItemOutline(inputs_.items);
-    const bool offered = !inputs_.shrinkWrap && flattenLineItemOutline(*nodes).size() >= 2;
+    // The rail is secondary: the rows and totals paint first, the outline follows in the next frame.
+    outlineAfterFrame_ = afterFrame([this] { applyOutline(); });
+    queue_draw();
+}
+
+void HierarchicalLineItemsList::applyOutline() {
+    if (outlineStale_) {
+        outlineNodes_ = shareLineItemOutline(inputs_.items);
+        outlineGroupCount_ = flattenLineItemOutline(*outlineNodes_).size();
+        outlineStale_ = false;
+    }
+    const bool offered = !inputs_.shrinkWrap && outlineGroupCount_ >= 2;
     if (!offered) {
         outlineSpec_.reset();
     } else {
         LineItemOutlineSpec spec;
-        spec.nodes = std::move(nodes);
+        spec.nodes = outlineNodes_;
         spec.activeId = activeGroup_;
         spec.onSelect = [this](const std::string& id) { scrollToItem(id); };
         spec.title = "Outline";
@@ -497,12 +512,7 @@ void HierarchicalLineItemsList::setActiveRow(int firstVisibleRow) {
     std::optional<std::string> active = group.empty() ? std::nullopt : std::optional<std::string>(group);
     if (active == activeGroup_) return;
     activeGroup_ = std::move(active);
-    outlineAfterFrame_ = afterFrame([this] {
-        if (!outlineSpec_) return;
-        outlineSpec_->activeId = activeGroup_;
-        if (rail_) rail_->setSpec(*outlineSpec_);
-    });
-    queue_draw();
+    scheduleOutline();
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {

@@ -96,7 +96,7 @@ int countedLineItems(const std::vector<vondi::LineItemPtr>& roots);
 class HierarchicalLineItemsList : public engine::ui::View<Gtk::Box> {
 public:
     // Cards built at a time; more follow as the user nears the end.
-    static constexpr std::size_t kCardPage = 40;
+    static constexpr std::size_t kCardPage = 30;
 
     HierarchicalLineItemsList(engine::Ref ref, HierarchicalLineItemsListInputs inputs);
     ~HierarchicalLineItemsList() override;
@@ -130,6 +130,8 @@ private:
     Gtk::Widget* makeCard(const LineItemTableRowData& row);
     void refreshTotals();
     void refreshOutline();
+    void scheduleOutline();
+    void applyOutline();
     void setActiveRow(int firstVisibleRow);
     void onCardsScrolled();
     void tapRow(const vondi::LineItemPtr& item);
@@ -150,6 +152,9 @@ private:
     bool tablePreference_ = false;
     std::optional<bool> outlinePreference_;
     std::optional<LineItemOutlineSpec> outlineSpec_;
+    OutlineNodesPtr outlineNodes_;
+    std::size_t outlineGroupCount_ = 0;
+    bool outlineStale_ = true;
     std::optional<std::string> activeGroup_;
 
     Gtk::Box* controls_ = nullptr;

@@ -165,9 +165,9 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
         for (const auto& id : c.roots) picked.push_back(find(id));
         in.items = picked;
         list->setInputs(std::move(in));
-        pumpUntilIdle();
-        EXPECT_EQ(list->outlineSpec().has_value(), c.outline);
-        EXPECT_EQ(list->rail() != nullptr, c.outline);
+        // The outline follows the rows by a frame.
+        EXPECT_TRUE(pumpUntil([&] { return list->outlineSpec().has_value() == c.outline; }));
+        EXPECT_TRUE(pumpUntil([&] { return (list->rail() != nullptr) == c.outline; }));
         EXPECT_EQ(findByName(*window, "line_item_outline_toggle")->get_visible(), c.outline);
     }
     const LineItemOutlineSpec& spec = *list->outlineSpec();
@@ -179,12 +179,10 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
 
     // The toggle hides the rail and brings it back.
     testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
-    pumpUntilIdle();
-    EXPECT_EQ(list->rail(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return list->rail() == nullptr; }));
     EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(false));
     testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
-    pumpUntilIdle();
-    EXPECT_NE(list->rail(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
 }
 
 TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
