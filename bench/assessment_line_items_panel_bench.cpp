@@ -32,7 +32,9 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,28 +215,30 @@ void firstPaint(benchmark::State& state, quillory::LineItemDisplayMode mode) {
     window.set_default_size(1280, 720);
     window.show();
     drain();
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         quillory::HierarchicalLineItemsListInputs inputs;
         inputs.items = estimate.roots();
         inputs.assessmentId = "a1";
+        const Clock::time_point start = Clock::now();
         auto* list = Gtk::manage(new quillory::HierarchicalLineItemsList(estimate.root->ref(), std::move(inputs)));
-        bool drawn = false;
+        // Taken in the paint itself: work after the paint in the same frame (the rail) is not the first paint.
+        std::optional<Clock::time_point> drawn;
         list->signal_draw().connect(
             [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-                drawn = true;
+                if (!drawn) drawn = Clock::now();
                 return false;
             },
             true);
         window.add(*list);
         list->show_all();
         while (!drawn) Gtk::Main::iteration(true);
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(*drawn - start).count());
         if (list->rows().size() < 10000) state.SkipWithError("not every row was flattened");
         state.counters["cards"] = static_cast<double>(list->builtCardCount());
         window.remove();
         delete list;
         drain();
-        state.ResumeTiming();
     }
     window.hide();
     drain();
@@ -244,8 +248,8 @@ void BM_FirstPaintTable(benchmark::State& state) { firstPaint(state, quillory::L
 void BM_FirstPaintCards(benchmark::State& state) { firstPaint(state, quillory::LineItemDisplayMode::cards); }
 
 BENCHMARK(BM_EditReflectedInTotals)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FirstPaintTable)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FirstPaintCards)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstPaintTable)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FirstPaintCards)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
