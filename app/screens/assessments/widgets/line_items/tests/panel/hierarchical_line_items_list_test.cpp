@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,14 +154,17 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
         bool outline;
     } cases[] = {
         {"a group holding a group", {"g-walls"}, true},
-        {"two groups side by side", {"g-site", "li-skip"}, false},
+        {"a group beside an item", {"g-site", "li-lining"}, false},
         {"one group", {"g-site"}, false},
         {"every root", {"g-walls", "g-site"}, true},
     };
-    showList(inputs());
+    auto first = inputs();
+    first.tableMode = true;
+    showList(first);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto in = inputs();
+        in.tableMode = true;
         std::vector<vondi::LineItemPtr> picked;
         for (const auto& id : c.roots) picked.push_back(find(id));
         in.items = picked;
@@ -177,12 +181,59 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_TRUE(spec.expandAllInitially);
     EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
 
+    // The active node follows the first visible row.
+    const struct {
+        std::string row;
+        std::optional<std::string> active;
+    } rows[] = {{"li-studs", "g-frame"}, {"li-lining", "g-walls"}, {"li-skip", "g-site"}, {"g-walls", "g-walls"}};
+    for (const auto& r : rows) {
+        const auto& flat = list->rows();
+        const auto at = std::find_if(flat.begin(), flat.end(), [&](const auto& row) { return row.rowId() == r.row; });
+        ASSERT_NE(at, flat.end());
+        list->grid()->settings().onVisibleRowChanged(static_cast<int>(at - flat.begin()));
+        EXPECT_TRUE(pumpUntil([&] { return list->outlineSpec()->activeId == r.active; })) << r.row;
+    }
+
     // The toggle hides the rail and brings it back.
     testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
     EXPECT_TRUE(pumpUntil([&] { return list->rail() == nullptr; }));
     EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(false));
     testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
     EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+}
+
+TEST_F(HierarchicalListTest, CardsAreBuiltAPageAtATime) {
+    // 200 loose items: far more than a page.
+    std::vector<vondi::LineItemPtr> many;
+    for (int i = 0; i < 200; ++i) {
+        auto line = std::make_shared<vondi::LineItem>("m" + std::to_string(i));
+        line->name = "Item " + std::to_string(i);
+        line->orderKey = i;
+        many.push_back(line);
+    }
+    auto in = inputs();
+    in.items = many;
+    showList(in);
+    const std::size_t first = list->builtCardCount();
+    EXPECT_GE(first, HierarchicalLineItemsList::kCardPage);
+    EXPECT_LT(first, 200u) << "never every card at once";
+
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*window, "line_item_cards_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    auto adjustment = scroll->get_vadjustment();
+    // Scrolled to the end once the cards have their heights.
+    EXPECT_TRUE(pumpUntil([&] {
+        if (adjustment->get_upper() > adjustment->get_page_size()) {
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+        return list->builtCardCount() > first;
+    })) << "nearing the end builds the next page";
+
+    // Jumping to an item not yet built builds up to it.
+    list->scrollToItem("m190");
+    EXPECT_GT(list->builtCardCount(), 190u);
+    EXPECT_NE(findByName(*window, "line_item_card_m190"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0 && findByName(*window, "line_item_card_m190")->get_mapped(); }));
 }
 
 TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
