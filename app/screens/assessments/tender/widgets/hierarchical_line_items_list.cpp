@@ -474,17 +474,17 @@ void HierarchicalLineItemsList::applyOutline() {
     }
     const bool offered = !inputs_.shrinkWrap && outlineGroupCount_ >= 2;
     if (!offered) {
-        outlineSpec_.reset();
+        outline_.reset();
     } else {
-        LineItemOutlineSpec spec;
-        spec.nodes = outlineNodes_;
-        spec.activeId = activeGroup_;
-        spec.onSelect = [this](const std::string& id) { scrollToItem(id); };
-        spec.title = "Outline";
-        spec.buttonLabel = "Outline";
-        spec.keyPrefix = "line_item_outline_node_";
-        spec.expandAllInitially = true;
-        outlineSpec_ = std::move(spec);
+        LineItemOutlineSpec next;
+        next.nodes = outlineNodes_;
+        next.activeId = activeGroup_;
+        next.onSelect = [this](const std::string& id) { scrollToItem(id); };
+        next.title = "Outline";
+        next.buttonLabel = "Outline";
+        next.keyPrefix = "line_item_outline_node_";
+        next.expandAllInitially = true;
+        outline_ = std::move(next);
     }
     outlineToggle_->set_visible(offered);
     const bool shown = offered && outlinePreference_.value_or(true);
@@ -496,10 +496,10 @@ void HierarchicalLineItemsList::applyOutline() {
         return;
     }
     if (rail_) {
-        rail_->setSpec(*outlineSpec_);
+        rail_->setSpec(*outline_);
         return;
     }
-    rail_ = Gtk::manage(new LineItemOutlineRail(ref(), *outlineSpec_, [this] {
+    rail_ = Gtk::manage(new LineItemOutlineRail(ref(), *outline_, [this] {
         read(lineItemOutlinePreferenceProvider.notifier())->setState(false);
     }));
     body_->pack_start(*rail_, false, false);

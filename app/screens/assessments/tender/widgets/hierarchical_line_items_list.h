@@ -109,7 +109,7 @@ public:
     LineItemGridTable* grid() { return table_; }
     LineItemTotalBar* totalBar() { return totalBar_; }
     LineItemOutlineRail* rail() { return rail_; }
-    const std::optional<LineItemOutlineSpec>& outlineSpec() const { return outlineSpec_; }
+    const std::optional<LineItemOutlineSpec>& outline() const { return outline_; }
     const std::unordered_set<std::string>& expandedIds() const { return expanded_; }
     // Cards built so far (cards mode).
     std::size_t builtCardCount() const { return cardWidgets_.size(); }
@@ -151,7 +151,7 @@ private:
     bool showPreMarginCost_ = true;
     bool tablePreference_ = false;
     std::optional<bool> outlinePreference_;
-    std::optional<LineItemOutlineSpec> outlineSpec_;
+    std::optional<LineItemOutlineSpec> outline_;
     OutlineNodesPtr outlineNodes_;
     std::size_t outlineGroupCount_ = 0;
     bool outlineStale_ = true;

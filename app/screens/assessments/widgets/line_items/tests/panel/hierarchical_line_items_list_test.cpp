@@ -170,15 +170,15 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
         in.items = picked;
         list->setInputs(std::move(in));
         // The outline follows the rows by a frame.
-        EXPECT_TRUE(pumpUntil([&] { return list->outlineSpec().has_value() == c.outline; }));
+        EXPECT_TRUE(pumpUntil([&] { return list->outline().has_value() == c.outline; }));
         EXPECT_TRUE(pumpUntil([&] { return (list->rail() != nullptr) == c.outline; }));
         EXPECT_EQ(findByName(*window, "line_item_outline_toggle")->get_visible(), c.outline);
     }
-    const LineItemOutlineSpec& spec = *list->outlineSpec();
-    EXPECT_EQ(spec.title, "Outline");
-    EXPECT_EQ(spec.buttonLabel, "Outline");
-    EXPECT_EQ(spec.keyPrefix, "line_item_outline_node_");
-    EXPECT_TRUE(spec.expandAllInitially);
+    const LineItemOutlineSpec& outline = *list->outline();
+    EXPECT_EQ(shown.title, "Outline");
+    EXPECT_EQ(shown.buttonLabel, "Outline");
+    EXPECT_EQ(shown.keyPrefix, "line_item_outline_node_");
+    EXPECT_TRUE(shown.expandAllInitially);
     EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
 
     // The active node follows the first visible row.
@@ -191,7 +191,7 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
         const auto at = std::find_if(flat.begin(), flat.end(), [&](const auto& row) { return row.rowId() == r.row; });
         ASSERT_NE(at, flat.end());
         list->grid()->settings().onVisibleRowChanged(static_cast<int>(at - flat.begin()));
-        EXPECT_TRUE(pumpUntil([&] { return list->outlineSpec()->activeId == r.active; })) << r.row;
+        EXPECT_TRUE(pumpUntil([&] { return list->outline()->activeId == r.active; })) << r.row;
     }
 
     // The toggle hides the rail and brings it back.
