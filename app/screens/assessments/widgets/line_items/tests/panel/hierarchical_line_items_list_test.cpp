@@ -175,10 +175,10 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
         EXPECT_EQ(findByName(*window, "line_item_outline_toggle")->get_visible(), c.outline);
     }
     const LineItemOutlineSpec& outline = *list->outline();
-    EXPECT_EQ(shown.title, "Outline");
-    EXPECT_EQ(shown.buttonLabel, "Outline");
-    EXPECT_EQ(shown.keyPrefix, "line_item_outline_node_");
-    EXPECT_TRUE(shown.expandAllInitially);
+    EXPECT_EQ(outline.title, "Outline");
+    EXPECT_EQ(outline.buttonLabel, "Outline");
+    EXPECT_EQ(outline.keyPrefix, "line_item_outline_node_");
+    EXPECT_TRUE(outline.expandAllInitially);
     EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
 
     // The active node follows the first visible row.
