@@ -37,6 +37,11 @@ protected:
         list = Gtk::manage(new HierarchicalLineItemsList(screenRef(), std::move(in)));
         return show(list);
     }
+    // The rail arrives a frame after the rows and moves them over: clicks wait for it.
+    void awaitRail() {
+        ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+        pumpUntilIdle();
+    }
     engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
     int rowIndex(const std::string& rowId) {
         const auto& rows = grid().stateManager().rows();
@@ -84,9 +89,30 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
     for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
         EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field), "") << "the header shows only its name";
     }
-    list->toggleExpansion("li-lining");
-    EXPECT_EQ(rowIds(list->rows()), cases[1].rows);
+    // The grid's expand zone closes the lining.
+    awaitRail();
+    std::optional<engine::ui::DataGridZone> zone;
+    for (auto& z : grid().zonesOf(rowIndex("li-lining"), "name")) {
+        if (z.name == "line_item_expand_li-lining") zone = z;
+    }
+    ASSERT_TRUE(zone);
+    testing_support::InputDriver input(*window);
+    input.click(input.at(grid().body(), zone->rect.x + zone->rect.width / 2, zone->rect.y + zone->rect.height / 2));
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") < 0; })) << "the grid follows";
+    EXPECT_EQ(rowIds(list->rows()), cases[1].rows);
+
+    // In cards, the lining's own toggle opens it again.
+    setMode(LineItemDisplayMode::cards);
+    Gtk::Widget* toggle = nullptr;
+    // A card lays out its rows once it knows its width.
+    ASSERT_TRUE(pumpUntil([&] {
+        Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
+        toggle = card ? findByName(*card, "line_item_expand_toggle") : nullptr;
+        return toggle && toggle->get_mapped();
+    }));
+    testing_support::tap(*toggle);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_dependencies_li-lining") != nullptr; }));
+    EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
 }
 
 TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
@@ -260,6 +286,7 @@ TEST_F(HierarchicalListTest, AnEditInTheGridReachesTheControllerAndTheTotals) {
     // Studs 780, nogs 160, lining 180, skip 900.
     EXPECT_EQ(text("total_bar_total"), "$2,020.00") << "summed from the items when no total is given";
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-nogs") >= 0; }));
+    awaitRail();
 
     testing_support::InputDriver input(*window);
     const auto cell = grid().cellRect(rowIndex("li-nogs"), 1);
