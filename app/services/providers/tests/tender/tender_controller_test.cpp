@@ -306,7 +306,7 @@ TEST_F(TenderControllerTest, RefreshLineItemsFetchesTheTreeAgain) {
     EXPECT_EQ(state().lineItems.size(), 2u);
 
     trees.erase(kId);
-    settle(controller()->refreshLineItems());
+    EXPECT_NE(failureOf(controller()->refreshLineItems()), "<no failure>") << "the caller hears of the failure";
     EXPECT_EQ(state().lineItems.size(), 2u);
     EXPECT_TRUE(loggedStartingWith("Error refreshing line items from API: "));
 }

@@ -1,0 +1,177 @@
+// The assessment line-items panel over a loopback backend that serves an
+// estimate, saved as PNG files:
+//   assessment_line_items_panel_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
+// panel_cards.png: cards and group headers with the outline rail, a selected
+// and a 3D-lit item, the full totals bar and, under it, the compact one;
+// panel_table.png: the same estimate in the grid.
+#include "app/core/ui_preferences_controller.h"
+#include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/line_item_tree.h"
+#include "app/services/providers/line_item_view_state.h"
+#include "app/services/providers/twin_highlight_provider.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/overlay_layer.h"
+#include "testing/fake_backend.h"
+#include "testing/loop.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/demo/demo_support.h"
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::Reply;
+using vondi::Json;
+
+class LoadedPreferences : public quillory::UIPreferencesController {
+protected:
+    engine::Future<quillory::AppUIPreferences> build() override { co_return quillory::AppUIPreferences::defaults(); }
+};
+
+int order = 0;
+
+Json priced(const std::string& id, const std::string& name, double quantity, double price, const char* unit,
+            const char* type = "MATERIAL") {
+    return Json::object({{"id", id},
+                         {"name", name},
+                         {"orderKey", ++order},
+                         {"lineItemType", type},
+                         {"quantity", quantity},
+                         {"unitPrice", price},
+                         {"unit", unit},
+                         {"margin", 0.2}});
+}
+
+Json groupOf(const std::string& id, const std::string& name, std::vector<Json> children) {
+    Json list = Json::array();
+    for (Json& child : children) list.push_back(std::move(child));
+    return Json::object({{"id", id}, {"name", name}, {"orderKey", ++order}, {"lineItemType", "GROUP"},
+                         {"childLineItems", std::move(list)}});
+}
+
+// Harbour Street: groups three deep, a lining with two dependencies.
+Json estimate() {
+    Json framing = groupOf("g-frame", "Framing",
+                           {priced("li-studs", "Timber studs 90x45", 120, 6.5, "m"), priced("li-nogs", "Nogs", 40, 4.2, "m"),
+                            priced("li-carpenter", "Carpenter", 24, 85, "hours", "LABOUR")});
+    Json lining = priced("li-lining", "Wall lining, 13 mm plasterboard", 86, 18, "m2");
+    lining["dependencyLineItems"] =
+        Json::array({priced("li-screws", "Board screws", 6, 12, "box"), priced("li-tape", "Joint tape", 4, 9, "roll")});
+    return Json::object(
+        {{"allItems",
+          Json::array({groupOf("g-struct", "Structure",
+                               {groupOf("g-walls", "Walls",
+                                        {std::move(framing), std::move(lining)}),
+                                groupOf("g-floor", "Floor", {priced("li-slab", "Slab", 12.5, 240, "m3")})}),
+                       groupOf("g-finish", "Finishes",
+                               {priced("li-paint", "Paint walls", 172, 9.5, "m2"),
+                                priced("li-skirt", "Skirting", 64, 11, "m")}),
+                       groupOf("g-site", "Site", {priced("li-skip", "Skip hire", 2, 450, "ea", "EQUIPMENT")})})},
+         {"quantitySources", Json::object({{"li-studs", "placed"}, {"li-nogs", "formula"}, {"li-paint", "document"}})}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string out = argc > 1 ? argv[1] : ".";
+    auto app = Gtk::Application::create("app.quillory.linepaneldemo");
+    const bool dark = demo::darkRequested();
+    demo::applyBrightness();
+    const vondi::AppThemeData theme = vondi::AppTheme::build(
+        std::nullopt, dark ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
+    vondi::installAppTheme(theme);
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+
+    testing_support::FakeBackend backend;
+    backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, estimate()));
+    vondi::Config::resetForTesting();
+    auto settings = vondi::Config::deploymentSettings();
+    settings.prodRestUrl = backend.baseUrl();
+    vondi::Config::setDeploymentSettings(settings);
+    auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("demo-token")); };
+    auto container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+                      quillory::uiPreferencesControllerProvider.overrideWith(
+                          [] { return std::make_shared<LoadedPreferences>(); })}});
+    container->setUserScope("demo");
+    engine::initializeGlobalProviderContainer(container);
+    engine::ListenerScope root(*container);
+    auto keepTree = container->listen(quillory::assessmentLineItemsProvider("a1"), [](const auto&) {});
+    const quillory::LineItemsGroupedData tree =
+        testing_support::runUntilComplete(container->read(quillory::assessmentLineItemsProvider("a1").future()));
+    container->read(quillory::selectedLineItemIdProvider("a1").notifier())->select("li-nogs");
+    container->read(quillory::twinHighlightProvider("a1").notifier())
+        ->set({.elementGuid = "wall-2", .lineItemIds = {"li-lining"}});
+
+    Gtk::Window window;
+    window.set_title("assessment line-items panel");
+    window.set_default_size(1280, 800);
+    auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    vondi::provideAppTheme(*layer, theme);
+    layer->setContent(*page);
+    window.add(*layer);
+
+    quillory::AssessmentLineItemsPanelInputs inputs;
+    inputs.assessmentId = "a1";
+    inputs.items = tree.allItems;
+    // The tab passes the tree's own figures.
+    quillory::LineItemsGroupedData figures = tree;
+    quillory::recomputeLineItemTree(figures);
+    inputs.total = figures.totalCost;
+    inputs.costBeforeMargin = figures.totalCostBeforeMargin;
+    inputs.taxRate = 0.15;
+    inputs.taxName = "GST";
+    inputs.onPersistUpdate = quillory::tenderLineItemUpdate(root.ref(), "a1");
+    inputs.onAddLineItem = [] {};
+    inputs.onEdit = inputs.onDelete = [](const vondi::LineItemPtr&) {};
+    auto* panel = Gtk::manage(new quillory::AssessmentLineItemsPanel(root.ref(), inputs));
+    page->pack_start(*panel, true, true);
+
+    // The compact form, as a narrow list's pinned header draws it.
+    auto* compactRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    compactRow->set_border_width(8);
+    auto* caption = Gtk::manage(new Gtk::Label("Compact totals (narrow lists):"));
+    compactRow->pack_start(*caption, false, false);
+    auto* compactBox = Gtk::manage(new Gtk::Box());
+    compactBox->set_size_request(420, -1);
+    compactRow->pack_start(*compactBox, false, false);
+    page->pack_start(*compactRow, false, false);
+    window.show_all();
+
+    std::vector<std::function<void()>> steps = {
+        [&] {
+            quillory::LineItemTotalBarInputs compact = panel->list().totalBar()->inputs();
+            compact.style = quillory::LineItemTotalBarStyle::compact;
+            compact.showMarkup = true;
+            auto* bar = Gtk::manage(new quillory::LineItemTotalBar(root.ref(), compact));
+            compactBox->pack_start(*bar, true, true);
+            bar->show_all();
+        },
+        [] {},
+        [&] { demo::snapshot(window, out + "/panel_cards.png"); },
+        [&] {
+            container->read(quillory::lineItemDisplayModeProvider.notifier())
+                ->setState(quillory::LineItemDisplayMode::table);
+        },
+        [] {},
+        [&] {
+            demo::snapshot(window, out + "/panel_table.png");
+            window.hide();
+        },
+    };
+    return demo::runSteps(app, window, std::move(steps), argv);
+}

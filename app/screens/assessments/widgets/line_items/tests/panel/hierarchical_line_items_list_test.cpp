@@ -1,0 +1,307 @@
+// The least hierarchical list over a loaded estimate: flattening, the two
+// display modes, the outline rail, the totals section and an inline edit
+// that goes through the tender controller.
+
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
+#include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
+#include "engine/ui/data_grid/data_grid.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quillory::tender_testing {
+namespace {
+
+using testing_support::findByName;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+
+class HierarchicalListTest : public PanelTest {
+protected:
+    HierarchicalLineItemsList* list = nullptr;
+
+    HierarchicalLineItemsListInputs inputs() {
+        HierarchicalLineItemsListInputs in;
+        in.items = roots();
+        in.assessmentId = kId;
+        in.onUpdate = tenderLineItemUpdate(screenRef(), kId);
+        return in;
+    }
+    HierarchicalLineItemsList& showList(HierarchicalLineItemsListInputs in) {
+        list = Gtk::manage(new HierarchicalLineItemsList(screenRef(), std::move(in)));
+        return show(list);
+    }
+    // The rail arrives a frame after the rows and moves them over: clicks wait for it.
+    void awaitRail() {
+        ASSERT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+        pumpUntilIdle();
+    }
+    engine::ui::DataGrid& grid() { return *list->grid()->grid(); }
+    int rowIndex(const std::string& rowId) {
+        const auto& rows = grid().stateManager().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->id == rowId) return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
+    const auto all = expandableLineItemIds(roots());
+    const struct {
+        const char* what;
+        std::unordered_set<std::string> expanded;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"everything open",
+         all,
+         {"g-walls", "g-frame", "li-nogs", "li-studs", "li-lining", "li-lining:dependencies", "d-glue (dependency)",
+          "d-screws (dependency)", "g-site", "li-skip"}},
+        {"the lining closed", {"g-walls", "g-frame", "g-site"},
+         {"g-walls", "g-frame", "li-nogs", "li-studs", "li-lining", "g-site", "li-skip"}},
+        {"walls closed", {"g-frame", "li-lining", "g-site"}, {"g-walls", "g-site", "li-skip"}},
+        {"nothing open", {}, {"g-walls", "g-site"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rows = flattenVisibleLineItems(roots(), c.expanded);
+        EXPECT_EQ(rowIds(rows), c.rows);
+        for (const auto& row : rows) {
+            if (row.item->id == "li-lining" && !row.isDependencyHeader) EXPECT_EQ(row.depth, 1);
+            if (row.isDependency || row.isDependencyHeader) EXPECT_EQ(row.depth, 2);
+        }
+    }
+    EXPECT_EQ(all, (std::unordered_set<std::string>{"g-walls", "g-frame", "li-lining", "g-site"}));
+    EXPECT_EQ(countedLineItems(roots()), 4) << "groups and dependencies are not counted";
+
+    // The list starts with every parent open, and its expand zone closes one.
+    setMode(LineItemDisplayMode::table);
+    showList(inputs());
+    EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
+    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") >= 0; }));
+    EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), "name"), "Dependencies (2)");
+    for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
+        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field), "") << "the header shows only its name";
+    }
+    // The grid's expand zone closes the lining.
+    awaitRail();
+    std::optional<engine::ui::DataGridZone> zone;
+    for (auto& z : grid().zonesOf(rowIndex("li-lining"), "name")) {
+        if (z.name == "line_item_expand_li-lining") zone = z;
+    }
+    ASSERT_TRUE(zone);
+    testing_support::InputDriver input(*window);
+    input.click(input.at(grid().body(), zone->rect.x + zone->rect.width / 2, zone->rect.y + zone->rect.height / 2));
+    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") < 0; })) << "the grid follows";
+    EXPECT_EQ(rowIds(list->rows()), cases[1].rows);
+
+    // In cards, the lining's own toggle opens it again.
+    setMode(LineItemDisplayMode::cards);
+    Gtk::Widget* toggle = nullptr;
+    // A card lays out its rows once it knows its width.
+    ASSERT_TRUE(pumpUntil([&] {
+        Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
+        toggle = card ? findByName(*card, "line_item_expand_toggle") : nullptr;
+        return toggle && toggle->get_mapped();
+    }));
+    testing_support::tap(*toggle);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_dependencies_li-lining") != nullptr; }));
+    EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
+}
+
+TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
+    showList(inputs());
+    EXPECT_FALSE(list->isTableMode()) << "cards by default";
+    EXPECT_NE(findByName(*window, "line_item_group_g-walls"), nullptr) << "groups take a header";
+    EXPECT_NE(findByName(*window, "line_item_card_li-studs"), nullptr);
+    EXPECT_NE(findByName(*window, "line_item_dependency_card_d-glue"), nullptr);
+    EXPECT_EQ(text("line_item_dependencies_li-lining"), "Dependencies (2)");
+
+    setMode(LineItemDisplayMode::table);
+    ASSERT_TRUE(list->isTableMode());
+    EXPECT_EQ(findByName(*window, "line_item_card_li-studs"), nullptr);
+    EXPECT_FALSE(list->grid()->settings().readOnly);
+    EXPECT_TRUE(list->grid()->settings().onUpdate);
+    EXPECT_FALSE(list->grid()->settings().onInsert) << "nothing of the full list's editing";
+    EXPECT_FALSE(list->grid()->settings().onPasteRows);
+    EXPECT_FALSE(list->grid()->settings().onMove);
+
+    setMode(LineItemDisplayMode::cards);
+    EXPECT_FALSE(list->isTableMode());
+    EXPECT_NE(findByName(*window, "line_item_card_li-studs"), nullptr);
+
+    // Read-only when the list is, or when nothing saves.
+    const struct {
+        bool readOnly;
+        bool withUpdate;
+        bool gridReadOnly;
+    } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+    for (const auto& c : cases) {
+        auto in = inputs();
+        in.tableMode = true;
+        in.readOnly = c.readOnly;
+        if (!c.withUpdate) in.onUpdate = nullptr;
+        list->setInputs(std::move(in));
+        pumpUntilIdle();
+        EXPECT_EQ(list->grid()->settings().readOnly, c.gridReadOnly) << c.readOnly << c.withUpdate;
+        EXPECT_EQ(static_cast<bool>(list->grid()->settings().onUpdate), !c.gridReadOnly);
+    }
+}
+
+TEST_F(HierarchicalListTest, SelectedAndLitIdsReachTheRowsAndOpenTheirAncestors) {
+    auto in = inputs();
+    in.tableMode = true;
+    showList(in);
+    list->toggleExpansion("g-walls");
+    ASSERT_FALSE(list->expandedIds().contains("g-walls"));
+    in.selectedIds = std::set<std::string>{"li-studs"};
+    in.twinHighlightedIds = {"li-nogs"};
+    list->setInputs(in);
+    EXPECT_TRUE(list->expandedIds().contains("g-walls")) << "a newly selected item is revealed";
+    EXPECT_EQ(list->grid()->settings().selectedIds, (std::set<std::string>{"li-studs"}));
+    EXPECT_EQ(list->grid()->settings().litIds, (std::set<std::string>{"li-nogs"}));
+
+    // The tender controller's highlight is marked too.
+    container->read(tenderAssessmentControllerProvider(kId).notifier())->highlightLineItems({"li-skip"});
+    pumpUntilIdle();
+    EXPECT_EQ(list->grid()->settings().selectedIds, (std::set<std::string>{"li-skip", "li-studs"}));
+}
+
+TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
+    const struct {
+        const char* what;
+        std::vector<std::string> roots;
+        bool outline;
+    } cases[] = {
+        {"a group holding a group", {"g-walls"}, true},
+        {"a group beside an item", {"g-site", "li-lining"}, false},
+        {"one group", {"g-site"}, false},
+        {"every root", {"g-walls", "g-site"}, true},
+    };
+    auto first = inputs();
+    first.tableMode = true;
+    showList(first);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto in = inputs();
+        in.tableMode = true;
+        std::vector<vondi::LineItemPtr> picked;
+        for (const auto& id : c.roots) picked.push_back(find(id));
+        in.items = picked;
+        list->setInputs(std::move(in));
+        // The outline follows the rows by a frame.
+        EXPECT_TRUE(pumpUntil([&] { return list->outline().has_value() == c.outline; }));
+        EXPECT_TRUE(pumpUntil([&] { return (list->rail() != nullptr) == c.outline; }));
+        EXPECT_EQ(findByName(*window, "line_item_outline_toggle")->get_visible(), c.outline);
+    }
+    const LineItemOutlineSpec& outline = *list->outline();
+    EXPECT_EQ(outline.title, "Outline");
+    EXPECT_EQ(outline.buttonLabel, "Outline");
+    EXPECT_EQ(outline.keyPrefix, "line_item_outline_node_");
+    EXPECT_TRUE(outline.expandAllInitially);
+    EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
+
+    // The active node follows the first visible row.
+    const struct {
+        std::string row;
+        std::optional<std::string> active;
+    } rows[] = {{"li-studs", "g-frame"}, {"li-lining", "g-walls"}, {"li-skip", "g-site"}, {"g-walls", "g-walls"}};
+    for (const auto& r : rows) {
+        const auto& flat = list->rows();
+        const auto at = std::find_if(flat.begin(), flat.end(), [&](const auto& row) { return row.rowId() == r.row; });
+        ASSERT_NE(at, flat.end());
+        list->grid()->settings().onVisibleRowChanged(static_cast<int>(at - flat.begin()));
+        EXPECT_TRUE(pumpUntil([&] { return list->outline()->activeId == r.active; })) << r.row;
+    }
+
+    // The toggle hides the rail and brings it back.
+    testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
+    EXPECT_TRUE(pumpUntil([&] { return list->rail() == nullptr; }));
+    EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(false));
+    testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
+    EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
+}
+
+TEST_F(HierarchicalListTest, CardsAreBuiltAPageAtATime) {
+    // 200 loose items: far more than a page.
+    std::vector<vondi::LineItemPtr> many;
+    for (int i = 0; i < 200; ++i) {
+        auto line = std::make_shared<vondi::LineItem>("m" + std::to_string(i));
+        line->name = "Item " + std::to_string(i);
+        line->orderKey = i;
+        many.push_back(line);
+    }
+    auto in = inputs();
+    in.items = many;
+    showList(in);
+    const std::size_t first = list->builtCardCount();
+    EXPECT_GE(first, HierarchicalLineItemsList::kCardPage);
+    EXPECT_LT(first, 200u) << "never every card at once";
+
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*window, "line_item_cards_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    auto adjustment = scroll->get_vadjustment();
+    // Scrolled to the end once the cards have their heights.
+    EXPECT_TRUE(pumpUntil([&] {
+        if (adjustment->get_upper() > adjustment->get_page_size()) {
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+        return list->builtCardCount() > first;
+    })) << "nearing the end builds the next page";
+
+    // Jumping to an item not yet built builds up to it.
+    list->scrollToItem("m190");
+    EXPECT_GT(list->builtCardCount(), 190u);
+    EXPECT_NE(findByName(*window, "line_item_card_m190"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0 && findByName(*window, "line_item_card_m190")->get_mapped(); }));
+}
+
+TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
+    auto in = inputs();
+    in.total = 1234.5;
+    in.costBeforeMargin = 1000;
+    in.taxRate = 0.15;
+    showList(in);
+    EXPECT_EQ(text("total_bar_total"), "$1,234.50");
+    EXPECT_EQ(text("total_bar_ex_tax"), "ex. TAX");
+    EXPECT_EQ(list->totalBar()->inputs().itemCount, 4);
+    EXPECT_EQ(list->totalBar()->inputs().costBeforeMargin, 1000);
+
+    in.showTotals = false;
+    list->setInputs(in);
+    pumpUntilIdle();
+    EXPECT_EQ(list->totalBar(), nullptr);
+    EXPECT_EQ(findByName(*window, "line_item_total_bar"), nullptr);
+}
+
+TEST_F(HierarchicalListTest, AnEditInTheGridReachesTheControllerAndTheTotals) {
+    setMode(LineItemDisplayMode::table);
+    showList(inputs());
+    // Studs 780, nogs 160, lining 180, skip 900.
+    EXPECT_EQ(text("total_bar_total"), "$2,020.00") << "summed from the items when no total is given";
+    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-nogs") >= 0; }));
+    awaitRail();
+
+    testing_support::InputDriver input(*window);
+    const auto cell = grid().cellRect(rowIndex("li-nogs"), 1);
+    ASSERT_EQ(grid().columns()[1].field, "quantity");
+    input.click(input.at(grid().body(), cell.x + cell.width / 2, cell.y + cell.height / 2));
+    input.type("50");
+    input.key(GDK_KEY_Return);
+    clock->advance(std::chrono::seconds(3));
+    ASSERT_TRUE(pumpUntil([&] { return count("PUT", "/go-api/line-items/batch-edit") == 1; }));
+    EXPECT_EQ(backend.requestsTo("PUT", "/go-api/line-items/batch-edit")[0].body,
+              R"({"items":[{"uid":"li-nogs","quantity":50.0}]})");
+    // The save is held: the optimistic change is already in the totals.
+    ASSERT_TRUE(pumpUntil([&] { return text("total_bar_total") == "$2,060.00"; })) << text("total_bar_total");
+    EXPECT_EQ(grid().cellValue(rowIndex("li-nogs"), "quantity"), engine::ui::DataGridValue(50.0));
+}
+
+}  // namespace
+}  // namespace quillory::tender_testing
