@@ -352,6 +352,9 @@ void SnapshotsDialog::onMount() {
 }
 
 engine::Future<void> SnapshotsDialog::loadPage(int page) {
+    // Loads overlap (paging while a create or delete reloads): only the
+    // newest may land, else an older reply shows a stale page last.
+    const std::uint64_t load = ++lastLoad_;
     loading_ = true;
     refresh();
     try {
@@ -359,12 +362,14 @@ engine::Future<void> SnapshotsDialog::loadPage(int page) {
         auto result = co_await vondi::AssessmentsApi(http).listSnapshots(
             inputs_.assessment->id, static_cast<std::int64_t>(page) * snapshots::kPageSize, snapshots::kPageSize);
         // Only reached while the dialog is open: its task scope ends with it.
+        if (load != lastLoad_) co_return;
         snapshots_ = std::move(result.snapshots);
         totalCount_ = result.totalCount;
         currentPage_ = page;
     } catch (...) {
         // The previous page stays; nothing is shown.
     }
+    if (load != lastLoad_) co_return;
     loading_ = false;
     refresh();
 }

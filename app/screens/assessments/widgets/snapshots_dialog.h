@@ -86,6 +86,7 @@ private:
     std::vector<vondi::AssessmentPtr> snapshots_;
     std::int64_t totalCount_ = 0;
     int currentPage_ = 0;
+    std::uint64_t lastLoad_ = 0;
     engine::Subscription firstFrame_;
 
     Gtk::Label* count_ = nullptr;

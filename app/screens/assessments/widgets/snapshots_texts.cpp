@@ -3,12 +3,16 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/models/assessment_type.h"
 
+#include <algorithm>
+#include <limits>
 
 namespace quillory::snapshots {
 
 int pageCount(std::int64_t total, int pageSize) {
     if (total <= 0) return 1;
-    return static_cast<int>((total + pageSize - 1) / pageSize);
+    // The total is the server's: no overflow for a huge one.
+    const std::int64_t pages = total / pageSize + (total % pageSize != 0 ? 1 : 0);
+    return static_cast<int>(std::min<std::int64_t>(pages, std::numeric_limits<int>::max()));
 }
 
 bool showsPaging(std::int64_t total, int pageSize) { return total > pageSize; }

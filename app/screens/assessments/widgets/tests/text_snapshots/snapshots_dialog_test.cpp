@@ -189,6 +189,43 @@ TEST_F(SnapshotsDialogTest, PagesByTenAndAFailedLoadKeepsThePage) {
     EXPECT_TRUE(toastTexts().empty());
 }
 
+// Paging while a create reloads page 1: whichever reply comes last, the page
+// asked for last is shown, and the spinner stays until its reply.
+TEST_F(SnapshotsDialogTest, OnlyTheNewestPageLoadLands) {
+    for (bool newestFirst : {false, true}) {
+        SCOPED_TRACE(newestFirst);
+        const std::string id = newestFirst ? "r1" : "r0";
+        const std::string path = "/go-api/assessments/" + id + "/snapshots";
+        backend.onSequence("GET", path, {Reply::json(200, page(0, 10, 12)), Reply::never(), Reply::never()});
+        backend.on("POST", "/go-api/assessments/" + id + "/snapshot", Reply::json(200, data("snapshotUID", "s9")));
+        open(id);
+        loaded();
+        press("snapshots_next");
+        ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+        press("snapshots_create");
+        ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 2; }));
+        auto offset = [](const char* query) {
+            return [query](const testing_support::LoggedRequest& r) { return r.rawQuery == query; };
+        };
+        if (newestFirst) {
+            ASSERT_TRUE(backend.releaseOldestPending(offset("first=10&offset=0"), Reply::json(200, page(0, 10, 13))));
+            ASSERT_TRUE(pumpUntil([&] { return toastTexts() == std::vector<std::string>{"Snapshot created"}; }));
+            ASSERT_TRUE(backend.releaseOldestPending(offset("first=10&offset=10"), Reply::json(200, page(10, 2, 12))));
+        } else {
+            ASSERT_TRUE(backend.releaseOldestPending(offset("first=10&offset=10"), Reply::json(200, page(10, 2, 12))));
+            settleUi();
+            EXPECT_EQ(text("snapshots_count"), "Loading...");
+            ASSERT_TRUE(backend.releaseOldestPending(offset("first=10&offset=0"), Reply::json(200, page(0, 10, 13))));
+            ASSERT_TRUE(pumpUntil([&] { return toastTexts() == std::vector<std::string>{"Snapshot created"}; }));
+        }
+        settleUi();
+        EXPECT_EQ(text("snapshots_count"), "1\u201310 of 13 snapshots");
+        EXPECT_EQ(text("snapshots_page"), "Page 1 of 2");
+        EXPECT_EQ(text("snapshot_name"), "Snap 0");
+        closeWindow();
+    }
+}
+
 TEST_F(SnapshotsDialogTest, RowsShowNameOrFallbackAndTheActionsMenu) {
     backend.on("GET", "/go-api/assessments/a1/snapshots",
                Reply::json(200, Json::object({{"snapshots", Json::array({Json::object({{"id", "s0"}}),

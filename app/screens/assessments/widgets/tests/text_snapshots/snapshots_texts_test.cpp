@@ -24,6 +24,8 @@ TEST(SnapshotTexts, CountAndPaging) {
         {11, 0, 10, false, "1\u201310 of 11 snapshots", true, "Page 1 of 2"},
         {11, 1, 1, false, "11\u201311 of 11 snapshots", true, "Page 2 of 2"},
         {25, 2, 5, false, "21\u201325 of 25 snapshots", true, "Page 3 of 3"},
+        // A total no page count can hold: the count stops at the largest int.
+        {INT64_MAX, 0, 10, false, "1\u201310 of 9223372036854775807 snapshots", true, "Page 1 of 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
