@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "app/screens/assessments/widgets/project_views_style.h"
 #include "engine/async/task_scope.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "vondi_common/project_management/widgets/project_calendar_settings.h"
 #include "vondi_common/theme/app_theme.h"
@@ -54,9 +55,12 @@ void setLabelColour(Gtk::Label& label, const char* slot, vondi::Argb colour) {
     vondi::setOwnStylesheet(label, slot, "* { color: " + vondi::cssColor(colour) + "; }");
 }
 
-engine::Future<void> reloadWhenClosed(engine::Future<std::optional<bool>> closed, engine::Ref ref,
+// A scope of its own on the caller's container: the caller's Ref may end with
+// its view while the dialog is open, the container's providers do not.
+engine::Future<void> reloadWhenClosed(engine::Future<std::optional<bool>> closed, engine::ListenerScope scope,
                                       std::string assessmentId) {
     co_await closed;
+    const engine::Ref ref = scope.ref();
     if (ref.mounted()) ref.invalidate(assessmentWorkingCalendarProvider(assessmentId));
 }
 
@@ -106,7 +110,8 @@ engine::Future<void> openWorkingCalendarSettings(std::string assessmentId, Gtk::
                                         [close](EntryClose<bool> done) {
                                             close->signal_clicked().connect([done] { done(true); });
                                         });
-    co_await engine::outlivingTheCaller(reloadWhenClosed(std::move(closed), ref, std::move(assessmentId)));
+    co_await engine::outlivingTheCaller(
+        reloadWhenClosed(std::move(closed), engine::ListenerScope(ref), std::move(assessmentId)));
 }
 
 AssessmentWorkingCalendarCard::AssessmentWorkingCalendarCard(engine::Ref ref, std::string assessmentId)

@@ -2,6 +2,7 @@
 #include "project_views_fixture.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "testing/widgets.h"
+#include "engine/ui/widget_signals.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -295,6 +296,29 @@ TEST_F(CalendarSettingsTest, ReadOnlyUntilTheConfigurationAllowsManagingAndClosi
         closeSettings();
         EXPECT_TRUE(until([&] { return gets == 3; }));
     }
+}
+
+
+// A card inside a view that goes while its settings are open: the dialog goes
+// with it, and the calendar still loads again for the views that remain.
+TEST_F(CalendarSettingsTest, ClosingReloadsEvenWhenTheOpenersViewHasGone) {
+    makeContainer();
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    open(800, 600, column);
+    auto* inner = Gtk::manage(new project_views_testing::Host(host->ref()));
+    inner->pack_start(*Gtk::manage(new quillory::AssessmentWorkingCalendarCard(inner->ref(), "a1")), Gtk::PACK_SHRINK);
+    column->pack_start(*inner, Gtk::PACK_SHRINK);
+    auto* button = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(host->ref(), "a1", "p/1", true));
+    column->pack_start(*button, Gtk::PACK_SHRINK);
+    column->show_all();
+    ASSERT_TRUE(waitFor("working-calendar-open-settings"));
+    testing_support::tap(*find("working-calendar-open-settings"));
+    ASSERT_TRUE(waitFor("working-calendar-settings"));
+
+    engine::ui::destroyOnIdle(*inner);
+    ASSERT_TRUE(until([&] { return find("working-calendar-settings") == nullptr; }));
+    EXPECT_TRUE(until([&] { return gets == 2 && button->get_tooltip_text() == "Working calendar: AU"; }))
+        << gets << " " << button->get_tooltip_text();
 }
 
 }  // namespace
