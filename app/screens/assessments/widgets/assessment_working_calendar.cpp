@@ -218,7 +218,6 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
       assessmentId_(std::move(assessmentId)),
       linkedProjectId_(std::move(linkedProjectId)),
       compact_(compact) {
-    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
     set_relief(Gtk::RELIEF_NONE);
     auto* icon = Gtk::manage(new Gtk::Overlay());
     icon->add(*calendarIcon(17));
@@ -231,13 +230,25 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
     icon->add_overlay(*dot);
     dot_ = dot;
     row_.pack_start(*icon, Gtk::PACK_SHRINK);
-    if (!compact_) {
-        label_ = plainLabel("Working calendar", "working-calendar-button-label");
+    add(row_);
+    compact_ = !compact;
+    setCompact(compact);
+    showCalendar(nullptr);
+}
+
+void AssessmentWorkingCalendarButton::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
+    if (compact_ && label_) {
+        engine::ui::destroyOnIdle(*label_);
+        label_ = nullptr;
+    } else if (!compact_ && !label_) {
+        label_ = plainLabel(labelText_, "working-calendar-button-label");
         label_->set_line_wrap(false);
         row_.pack_start(*label_, Gtk::PACK_SHRINK);
+        label_->show();
     }
-    add(row_);
-    showCalendar(nullptr);
 }
 
 void AssessmentWorkingCalendarButton::onMount() {
@@ -263,6 +274,7 @@ void AssessmentWorkingCalendarButton::showCalendar(const AssessmentWorkingCalend
         tooltip += ": " + workingCalendarJurisdictionLabel(*calendar);
         if (attention) tooltip += "\n" + workingCalendarStatusNote(calendar->holidayStatus);
     }
+    labelText_ = label;
     if (label_) label_->set_text(label);
     set_tooltip_text(tooltip);
     dot_->set_visible(attention);
