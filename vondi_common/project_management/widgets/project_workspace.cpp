@@ -4,6 +4,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 namespace vondi {
 
 ProjectWorkspace::ProjectWorkspace(engine::Ref ref, ProjectWorkspaceInputs inputs)
@@ -78,16 +80,19 @@ void ProjectWorkspace::markCurrent() {
 
 void ProjectWorkspace::setExtraActions(std::vector<Gtk::Widget*> actions) {
     for (auto* old : inputs_.extraActions) {
-        if (old && old->get_parent() == &actions_) {
+        const bool kept = std::find(actions.begin(), actions.end(), old) != actions.end();
+        if (old && !kept && old->get_parent() == &actions_) {
             engine::ui::destroyOnIdle(*old);
         }
     }
     inputs_.extraActions = std::move(actions);
     int position = 0;
     for (auto* action : inputs_.extraActions) {
-        actions_.pack_start(*action, Gtk::PACK_SHRINK);
+        if (action->get_parent() != &actions_) {
+            actions_.pack_start(*action, Gtk::PACK_SHRINK);
+            action->show_all();
+        }
         actions_.reorder_child(*action, position++);
-        action->show_all();
     }
 }
 

@@ -44,7 +44,7 @@ public:
     const ProjectWorkspaceInputs& inputs() const { return inputs_; }
     const std::string& projectId() const { return inputs_.projectId; }
     void setCurrentSection(const ProjectSection& section);
-    // Replaces the extra actions (managed widgets; the old ones go).
+    // Replaces the extra actions (managed widgets; the old ones not given again go).
     void setExtraActions(std::vector<Gtk::Widget*> actions);
 
 private:

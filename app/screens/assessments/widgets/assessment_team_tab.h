@@ -10,7 +10,12 @@
 #include "vondi_common/models/share_invite.h"
 #include "vondi_common/models/user_role.h"
 
+#include <memory>
 #include <string>
+
+namespace engine {
+class ListenerScope;
+}
 
 namespace quillory {
 
@@ -35,7 +40,9 @@ AssessmentTeamPanelSettings assessmentTeamPanelSettings(const std::string& asses
 
 class AssessmentTeamOperations {
 public:
-    AssessmentTeamOperations(engine::Ref ref, vondi::AssessmentPtr assessment);
+    // The operations work in a scope of their own on ref's container, so a
+    // reply that comes after ref's view has gone still lands.
+    AssessmentTeamOperations(const engine::Ref& ref, vondi::AssessmentPtr assessment);
 
     engine::Future<void> addUser(vondi::Role role, std::string userId);
     engine::Future<void> changeRole(vondi::Role role, std::string userRoleId);
@@ -46,7 +53,7 @@ public:
 private:
     void replaceRole(const std::string& id, vondi::UserRolePtr role, bool inPlace);
 
-    engine::Ref ref_;
+    std::shared_ptr<engine::ListenerScope> scope_;
     vondi::AssessmentPtr assessment_;
 };
 

@@ -19,7 +19,7 @@ void AssessmentTeamTab::onMount() {
     // The permission is read once the tab is shown, with the signed-in user of that moment.
     const bool mayManage = canEditAssessment(*assessment_, ref());
     const AssessmentTeamPanelSettings settings = assessmentTeamPanelSettings(assessment_->id, mayManage);
-    // Operations go through the Ref the tab was made with, so a reply that
+    // Operations work in their own scope on the container, so a reply that
     // comes after the tab has closed still lands in the record.
     AssessmentTeamOperations operations(containerRef(), assessment_);
     vondi::UserRoleTeamPanelInputs inputs{

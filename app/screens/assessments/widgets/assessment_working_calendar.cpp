@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "app/screens/assessments/widgets/project_views_style.h"
 #include "engine/async/task_scope.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "vondi_common/project_management/widgets/project_calendar_settings.h"
 #include "vondi_common/theme/app_theme.h"
@@ -54,9 +55,12 @@ void setLabelColour(Gtk::Label& label, const char* slot, vondi::Argb colour) {
     vondi::setOwnStylesheet(label, slot, "* { color: " + vondi::cssColor(colour) + "; }");
 }
 
-engine::Future<void> reloadWhenClosed(engine::Future<std::optional<bool>> closed, engine::Ref ref,
+// A scope of its own on the caller's container: the caller's Ref may end with
+// its view while the dialog is open, the container's providers do not.
+engine::Future<void> reloadWhenClosed(engine::Future<std::optional<bool>> closed, engine::ListenerScope scope,
                                       std::string assessmentId) {
     co_await closed;
+    const engine::Ref ref = scope.ref();
     if (ref.mounted()) ref.invalidate(assessmentWorkingCalendarProvider(assessmentId));
 }
 
@@ -106,7 +110,8 @@ engine::Future<void> openWorkingCalendarSettings(std::string assessmentId, Gtk::
                                         [close](EntryClose<bool> done) {
                                             close->signal_clicked().connect([done] { done(true); });
                                         });
-    co_await engine::outlivingTheCaller(reloadWhenClosed(std::move(closed), ref, std::move(assessmentId)));
+    co_await engine::outlivingTheCaller(
+        reloadWhenClosed(std::move(closed), engine::ListenerScope(ref), std::move(assessmentId)));
 }
 
 AssessmentWorkingCalendarCard::AssessmentWorkingCalendarCard(engine::Ref ref, std::string assessmentId)
@@ -213,7 +218,6 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
       assessmentId_(std::move(assessmentId)),
       linkedProjectId_(std::move(linkedProjectId)),
       compact_(compact) {
-    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
     set_relief(Gtk::RELIEF_NONE);
     auto* icon = Gtk::manage(new Gtk::Overlay());
     icon->add(*calendarIcon(17));
@@ -226,13 +230,25 @@ AssessmentWorkingCalendarButton::AssessmentWorkingCalendarButton(engine::Ref ref
     icon->add_overlay(*dot);
     dot_ = dot;
     row_.pack_start(*icon, Gtk::PACK_SHRINK);
-    if (!compact_) {
-        label_ = plainLabel("Working calendar", "working-calendar-button-label");
+    add(row_);
+    compact_ = !compact;
+    setCompact(compact);
+    showCalendar(nullptr);
+}
+
+void AssessmentWorkingCalendarButton::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    set_name(compact_ ? "working-calendar-icon-button" : "working-calendar-button");
+    if (compact_ && label_) {
+        engine::ui::destroyOnIdle(*label_);
+        label_ = nullptr;
+    } else if (!compact_ && !label_) {
+        label_ = plainLabel(labelText_, "working-calendar-button-label");
         label_->set_line_wrap(false);
         row_.pack_start(*label_, Gtk::PACK_SHRINK);
+        label_->show();
     }
-    add(row_);
-    showCalendar(nullptr);
 }
 
 void AssessmentWorkingCalendarButton::onMount() {
@@ -258,6 +274,7 @@ void AssessmentWorkingCalendarButton::showCalendar(const AssessmentWorkingCalend
         tooltip += ": " + workingCalendarJurisdictionLabel(*calendar);
         if (attention) tooltip += "\n" + workingCalendarStatusNote(calendar->holidayStatus);
     }
+    labelText_ = label;
     if (label_) label_->set_text(label);
     set_tooltip_text(tooltip);
     dot_->set_visible(attention);

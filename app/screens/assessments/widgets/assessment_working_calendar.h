@@ -52,6 +52,9 @@ public:
     AssessmentWorkingCalendarButton(engine::Ref ref, std::string assessmentId, std::string linkedProjectId,
                                     bool compact);
 
+    // Changes the form in place, so a dialog opened from the button stays open.
+    void setCompact(bool compact);
+
 protected:
     void onMount() override;
 
@@ -64,6 +67,7 @@ private:
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Widget* dot_ = nullptr;
     Gtk::Label* label_ = nullptr;
+    std::string labelText_ = "Working calendar";
 };
 
 }  // namespace quillory

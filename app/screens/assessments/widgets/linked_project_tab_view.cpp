@@ -131,6 +131,7 @@ void LinkedProjectTab::rebuild() {
 void LinkedProjectTab::showOnly(Shown shown, Gtk::Widget* body) {
     shown_ = shown;
     workspace_ = nullptr;
+    calendarButton_ = nullptr;
     actionForms_.reset();
     engine::ui::destroyChildrenOnIdle(bodySlot_);
     bodySlot_.pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
@@ -301,8 +302,13 @@ void LinkedProjectTab::placeActions() {
     actionForms_ = forms;
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const std::string projectId = workspace_->projectId();
-    auto* calendar =
-        Gtk::manage(new AssessmentWorkingCalendarButton(ref(), inputs_.assessmentId, projectId, forms.first));
+    // The calendar button only changes its form: settings opened from it stay open.
+    if (calendarButton_) {
+        calendarButton_->setCompact(forms.first);
+    } else {
+        calendarButton_ =
+            Gtk::manage(new AssessmentWorkingCalendarButton(ref(), inputs_.assessmentId, projectId, forms.first));
+    }
     const std::string tonal = "background-image: none; background-color: " +
                               vondi::cssColor(scheme.secondaryContainer) + "; border: none; border-radius: 20px; " +
                               (forms.second ? "padding: 6px;" : "padding: 6px 14px;");
@@ -311,7 +317,7 @@ void LinkedProjectTab::placeActions() {
                               tonal);
     if (forms.second) manage->set_tooltip_text(kManagementLabel);
     manage->signal_clicked().connect([this, projectId] { push(linkedProjectLocation(projectId)); });
-    workspace_->setExtraActions({calendar, manage});
+    workspace_->setExtraActions({calendarButton_, manage});
 }
 
 void LinkedProjectTab::on_size_allocate(Gtk::Allocation& allocation) {

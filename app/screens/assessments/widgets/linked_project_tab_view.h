@@ -22,6 +22,8 @@ class ProjectWorkspace;
 
 namespace quillory {
 
+class AssessmentWorkingCalendarButton;
+
 struct LinkedProjectTabInputs {
     std::string assessmentId;
     bool canGenerate = false;
@@ -72,6 +74,8 @@ private:
     bool shownCanGenerate_ = false;
     std::optional<std::string> shownBanner_;
     vondi::ProjectWorkspace* workspace_ = nullptr;
+    // In the workspace's actions while workspace_ is shown.
+    AssessmentWorkingCalendarButton* calendarButton_ = nullptr;
     std::string sessionProjectId_;
     engine::ListenerHandle session_;
     // The compact forms the workspace's actions were built in: calendar, management.

@@ -251,4 +251,22 @@ TEST_F(LinkedProjectTabTest, ActionsFollowTheWidthAndTheRoutesKeepIdsWhole) {
     EXPECT_NE(tab->workspace(), first);
 }
 
+
+// The calendar button changes its form in place: settings opened from it stay open across a resize.
+TEST_F(LinkedProjectTabTest, CalendarSettingsStayOpenWhenTheWidthChangesTheButtonsForm) {
+    summary = linked("p1", "SUCCEEDED");
+    start(true, 1100);
+    ASSERT_TRUE(waitFor("working-calendar-button"));
+    testing_support::tap(*find("working-calendar-button"));
+    ASSERT_TRUE(waitFor("working-calendar-settings"));
+    resize(900, 700);
+    ASSERT_TRUE(until([&] { return find("working-calendar-icon-button") != nullptr; }));
+    EXPECT_EQ(find("working-calendar-button"), nullptr);
+    EXPECT_NE(find("working-calendar-settings"), nullptr);
+    EXPECT_EQ(static_cast<Gtk::Widget*>(find("working-calendar-icon-button"))->get_tooltip_text(), "Working calendar: NZ");
+    resize(1100, 700);
+    ASSERT_TRUE(until([&] { return text("working-calendar-button-label") == "NZ"; })) << text("working-calendar-button-label");
+    EXPECT_NE(find("working-calendar-settings"), nullptr);
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ protected:
     }
     Result settle() {
         until([&] { return shown.isDone(); });
-        return shown.isDone() ? shown.value() : Result{ProjectProgrammeDialogResult{"<open>"}};
+        return shown.isDone() ? shown.value() : Result{ProjectProgrammeDialogResult{"<open>", {}, {}, {}}};
     }
 };
 

@@ -58,11 +58,13 @@ protected:
         root = std::make_unique<engine::ListenerScope>(*container);
     }
 
-    // Retries of failed requests wait on the virtual clock.
+    // Retries of failed requests wait on the virtual clock. Time moves only
+    // while the loop has nothing ready: a reply still on its way under load
+    // must not meet its request's timeout first.
     bool until(const std::function<bool()>& done) {
         for (int i = 0; i < 200; ++i) {
             if (testing_support::pumpUntil(done, std::chrono::milliseconds(20))) return true;
-            clock->advance(std::chrono::seconds(1));
+            if (!testing_support::loopHasReadyWork()) clock->advance(std::chrono::seconds(1));
         }
         return done();
     }

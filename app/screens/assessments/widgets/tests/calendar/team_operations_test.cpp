@@ -130,6 +130,20 @@ TEST_F(TeamOperationsTest, AFailedCallThrowsAndKeepsTheListObject) {
     EXPECT_EQ(builds, 1);
 }
 
+// The view whose Ref the operations were made with goes before the reply comes:
+// the record and the assessment list still follow the server.
+TEST_F(TeamOperationsTest, AReplyAfterTheCallersScopeEndedStillLands) {
+    backend.on("DELETE", "/go-api/assessments/a1/user-roles/r2", Reply::empty(204).after(std::chrono::seconds(2)));
+    auto caller = std::make_unique<engine::ListenerScope>(*container);
+    quillory::AssessmentTeamOperations ops(caller->ref(), assessment);
+    auto done = ops.removeUser("r2");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return backend.requests().size() == 1; }));
+    caller.reset();
+    EXPECT_EQ(testing_support::settledFailureText(*clock, done), "<no failure>");
+    EXPECT_EQ(roles(), (std::vector<std::string>{"r1:OWNER", "r3:EDITOR"}));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return builds == 2; }));
+}
+
 TEST(TeamPanelSettings, TextsAndSubtitleByPermission) {
     for (bool manage : {true, false}) {
         const auto settings = quillory::assessmentTeamPanelSettings("a1", manage);

@@ -2,6 +2,7 @@
 #include "project_views_fixture.h"
 #include "vondi_common/project_management/providers/project_configuration_provider.h"
 #include "testing/widgets.h"
+#include "engine/ui/widget_signals.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -51,7 +52,9 @@ protected:
         ProjectViewsTest::SetUp();
         backend.on("GET", "/go-api/assessments/:id/working-calendar",
                    [this](const testing_support::LoggedRequest&) { return reply; });
-        clock->advance(std::chrono::hours(12));
+        // Local noon of 2026-01-02 in any time zone.
+        clock->advance(std::chrono::microseconds(vondi::DateTime::local(2026, 1, 2, 12).microsecondsSinceEpoch() -
+                                                 vondi::DateTime::now().microsecondsSinceEpoch()));
     }
     void TearDown() override {
         window.reset();
@@ -113,16 +116,16 @@ TEST_F(CalendarCardTest, SpinnerThenFailureThenRetryLoadsAgain) {
 }
 
 TEST_F(CalendarCardTest, HolidayListFromTodayEarliestFiveAndNoneWhenLinked) {
-    Json list = Json::array({holiday("2026-01-09", "Ninth"), holiday("2025-12-31", "Yesterday"),
-                             holiday("2026-01-01", "Today <b>x</b>"), holiday("2026-01-05", "Fifth"),
-                             holiday("2026-01-02", "Second"), holiday("2026-01-08", "Eighth"),
-                             holiday("2026-01-04", "Fourth"), holiday("2026-01-03", "Third")});
+    Json list = Json::array({holiday("2026-01-10", "Ninth"), holiday("2026-01-01", "Yesterday"),
+                             holiday("2026-01-02", "Today <b>x</b>"), holiday("2026-01-06", "Fifth"),
+                             holiday("2026-01-03", "Second"), holiday("2026-01-09", "Eighth"),
+                             holiday("2026-01-05", "Fourth"), holiday("2026-01-04", "Third")});
     reply = Reply::json(200, Json::object({{"country", "NZ"}, {"holidayStatus", "ok"}, {"publicHolidays", list}}));
     start();
     ASSERT_TRUE(waitFor("working-calendar-jurisdiction"));
     EXPECT_EQ(text("working-calendar-holidays-title"), "Upcoming public holidays");
-    EXPECT_EQ(holidays(), (std::vector<std::string>{"2026-01-01 Today <b>x</b>", "2026-01-02 Second", "2026-01-03 Third",
-                                                    "2026-01-04 Fourth", "2026-01-05 Fifth"}));
+    EXPECT_EQ(holidays(), (std::vector<std::string>{"2026-01-02 Today <b>x</b>", "2026-01-03 Second", "2026-01-04 Third",
+                                                    "2026-01-05 Fourth", "2026-01-06 Fifth"}));
     EXPECT_EQ(find("working-calendar-open-settings"), nullptr);
     EXPECT_EQ(find("working-calendar-status-note"), nullptr);
 
@@ -295,6 +298,29 @@ TEST_F(CalendarSettingsTest, ReadOnlyUntilTheConfigurationAllowsManagingAndClosi
         closeSettings();
         EXPECT_TRUE(until([&] { return gets == 3; }));
     }
+}
+
+
+// A card inside a view that goes while its settings are open: the dialog goes
+// with it, and the calendar still loads again for the views that remain.
+TEST_F(CalendarSettingsTest, ClosingReloadsEvenWhenTheOpenersViewHasGone) {
+    makeContainer();
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    open(800, 600, column);
+    auto* inner = Gtk::manage(new project_views_testing::Host(host->ref()));
+    inner->pack_start(*Gtk::manage(new quillory::AssessmentWorkingCalendarCard(inner->ref(), "a1")), Gtk::PACK_SHRINK);
+    column->pack_start(*inner, Gtk::PACK_SHRINK);
+    auto* button = Gtk::manage(new quillory::AssessmentWorkingCalendarButton(host->ref(), "a1", "p/1", true));
+    column->pack_start(*button, Gtk::PACK_SHRINK);
+    column->show_all();
+    ASSERT_TRUE(waitFor("working-calendar-open-settings"));
+    testing_support::tap(*find("working-calendar-open-settings"));
+    ASSERT_TRUE(waitFor("working-calendar-settings"));
+
+    engine::ui::destroyOnIdle(*inner);
+    ASSERT_TRUE(until([&] { return find("working-calendar-settings") == nullptr; }));
+    EXPECT_TRUE(until([&] { return gets == 2 && button->get_tooltip_text() == "Working calendar: AU"; }))
+        << gets << " " << button->get_tooltip_text();
 }
 
 }  // namespace
