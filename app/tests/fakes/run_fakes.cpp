@@ -364,8 +364,6 @@ void seedDashboard(testing_support::FakeBackend& backend, const testing_support:
     });
 }
 
-// Before the estate: the routes of the shell itself, then the estate, then a
-// fallback that reports what nothing answered (lists read as empty).
 // Import runs a dialog can be shown following (QUILLORY_FAKES_IMPORT): a
 // Fergus run that advances from 0 to 40 over its readings, runs held in one
 // state each, a completed Prime run on one assessment, a failed Dizaredezed
@@ -445,6 +443,8 @@ void seedImportRuns(testing_support::FakeBackend& backend) {
     });
 }
 
+// Before the estate: the routes of the shell itself, then the estate, then a
+// fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
     seedNotifications(backend);
     seedAssessmentCreation(backend);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -314,9 +315,15 @@ IntegrationImportProgress::IntegrationImportProgress(engine::Ref ref, std::strin
 }
 
 void IntegrationImportProgress::onMount() {
-    listen(integrationImportRunProvider(IntegrationImportRunKey{integrationId_, runId_}),
-           [this](const engine::AsyncValue<vondi::IntegrationImportRun>& reading) { showReading(reading); },
-           {.fireImmediately = true});
+    // Listened to before the run, so that after a user switch the run is let go
+    // before it would be read again, for the next user, who does not follow it.
+    listen(activeIntegrationImportRunsProvider, [this](const std::map<std::string, std::string>& followed) {
+        const auto it = followed.find(integrationId_);
+        if (it == followed.end() || it->second != runId_) reading_.close();
+    });
+    reading_ = listen(integrationImportRunProvider(IntegrationImportRunKey{integrationId_, runId_}),
+                      [this](const engine::AsyncValue<vondi::IntegrationImportRun>& reading) { showReading(reading); },
+                      {.fireImmediately = true});
     cancel_->signal_clicked().connect([this] {
         if (cancelInFlight_ || (run_ && run_->cancelRequested)) return;
         spawn(cancel());

@@ -79,6 +79,7 @@ private:
     Gtk::Button* openOne_ = nullptr;
     Gtk::Button* close_ = nullptr;
     engine::Subscription pulsing_;
+    engine::ListenerHandle reading_;
 };
 
 }  // namespace quillory

@@ -306,6 +306,18 @@ TEST_F(ImportProgressTest, PollsWhileActiveStopsAtTheEndOrAFailureAndNeverForAnE
     EXPECT_EQ(runReads("r3"), 1u);
 }
 
+TEST_F(ImportProgressTest, AUserSwitchUnderAnOpenDialogReadsNothingForTheNextUser) {
+    setRun("r3", R"({"id":"r3","status":"RUNNING"})");
+    follow("fergus", "r3");
+    open();
+    ASSERT_TRUE(read());
+    signIn(account("u2", "bob@example.com"));
+    ASSERT_TRUE(pumpUntil([&] { return shown("fergus_import_dialog_title"); }));
+    clock->advance(std::chrono::seconds(10));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(runReads("r3"), 1u);
+}
+
 TEST_F(ImportProgressTest, ALongRunBuildsOnlyTheRowsInViewAndUpdatesThemInPlace) {
     auto longRun = [](int done) {
         Json results = Json::array();
