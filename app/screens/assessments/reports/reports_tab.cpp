@@ -192,9 +192,10 @@ void ReportsTab::onMount() {
     auto* area = Gtk::manage(new Gtk::Overlay());
     scroll_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroll_->set_name("reports_scroll");
-    scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // A scrolled window whose bar is hidden takes no scrolling, so no pull
+    // would reach it while the content is shorter than the view.
+    scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     scroll_->set_vexpand(true);
-    // The view takes the pull also when its content is shorter than it.
     scroll_->signal_edge_overshot().connect([this](Gtk::PositionType edge) {
         if (edge == Gtk::POS_TOP) spawn(pullToRefresh());
     });

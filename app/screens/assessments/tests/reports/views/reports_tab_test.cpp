@@ -101,6 +101,17 @@ TEST_F(ReportsTabTest, FirstLoadAfterTheFirstFrameAndEachRefreshLoadsAgain) {
     EXPECT_EQ(listings().size(), 4u);
 }
 
+TEST_F(ReportsTabTest, PullingDownOnAnEmptyListReloads) {
+    startRouted();
+    placeTab();
+    ASSERT_NE(find("reports_empty"), nullptr);
+    ASSERT_EQ(listings().size(), 1u);
+    // A wheel turned up on the empty card, as a user would pull.
+    auto driver = testing_support::InputDriver::of(*tab);
+    driver.scroll(driver.at(*find("reports_scroll")), 0, -3);
+    ASSERT_TRUE(pumpUntil([&] { return listings().size() == 2; }));
+}
+
 TEST_F(ReportsTabTest, SpinnerWhileAnyLoadRunsThenEmptyCardOrCardsNewestFirst) {
     startRouted();
     placeTab();
