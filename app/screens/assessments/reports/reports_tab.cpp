@@ -98,16 +98,24 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
 // The pull-to-refresh indicator: a turning arc drawn with a 2.5 px stroke.
 class PullSpinner : public Gtk::DrawingArea {
 public:
-    PullSpinner() {
-        set_size_request(24, 24);
-        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    PullSpinner() { set_size_request(24, 24); }
+
+protected:
+    // Turns only while shown: a tick callback keeps the window's frame clock
+    // running, also for a hidden widget that was shown once.
+    void on_map() override {
+        Gtk::DrawingArea::on_map();
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             angle_ = static_cast<double>(clock->get_frame_time() % 1000000) / 1000000.0 * 2 * G_PI;
             queue_draw();
             return true;
         });
     }
-
-protected:
+    void on_unmap() override {
+        if (tick_ != 0) remove_tick_callback(tick_);
+        tick_ = 0;
+        Gtk::DrawingArea::on_unmap();
+    }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const auto color = vondi::appThemeOf(*this).colorScheme.primary;
         cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, 1);
@@ -120,6 +128,7 @@ protected:
 
 private:
     double angle_ = 0;
+    guint tick_ = 0;
 };
 
 Gtk::Widget* emptyReports(Gtk::Widget& theme, bool mayChange, std::function<void(const std::string&)> choose) {
