@@ -73,9 +73,19 @@ void ReportController::setLoading(bool loading, std::optional<std::string> error
     setState(std::move(next));
 }
 
+void ReportController::setLoadingFlag(bool loading) {
+    if (mounted()) setLoading(loading, state().error);
+}
+
+void ReportController::setErrorText(std::string error) {
+    if (mounted()) setLoading(state().isLoading, std::move(error));
+}
+
 engine::Future<void> ReportController::loadReportsForAssessment(std::string assessmentId) {
     auto self = shared_from_this();
     ++runningLoads_;
+    const std::uint64_t load = ++loadsStarted_;
+    newestLoad_[assessmentId] = load;
     setLoading(true, std::nullopt);
     std::exception_ptr failure;
     std::vector<vondi::ReportPtr> fetched;
@@ -86,13 +96,21 @@ engine::Future<void> ReportController::loadReportsForAssessment(std::string asse
         failure = std::current_exception();
     }
     --runningLoads_;
+    // A newer load of the assessment was asked for meanwhile: its answer counts.
+    const bool newest = newestLoad_[assessmentId] == load;
     if (failure) {
         const std::string text = vondi::errorText(failure);
         vondi::logError("ReportProvider: Error loading reports for assessment: " + text);
-        setLoading(runningLoads_ > 0, text);
+        if (newest) {
+            setLoading(runningLoads_ > 0, text);
+        } else {
+            setLoadingFlag(runningLoads_ > 0);
+        }
         std::rethrow_exception(failure);
     }
-    if (mounted()) {
+    if (!newest) {
+        setLoadingFlag(runningLoads_ > 0);
+    } else if (mounted()) {
         vondi::ReportState next = state();
         std::erase_if(next.reports, [&](const vondi::ReportPtr& r) { return linkedTo(r, assessmentId); });
         const auto count = fetched.size();
@@ -121,7 +139,7 @@ engine::Future<vondi::ReportPtr> ReportController::createReport(vondi::Assessmen
         failure = std::current_exception();
     }
     if (failure) {
-        setLoading(state().isLoading, vondi::errorText(failure));
+        setErrorText(vondi::errorText(failure));
         co_return nullptr;
     }
     if (assessmentId && mounted()) {

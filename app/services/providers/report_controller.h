@@ -9,6 +9,8 @@
 #include "vondi_common/models/report.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +45,14 @@ protected:
 
 private:
     void setLoading(bool loading, std::optional<std::string> error);
+    // Each keeps the other field; nothing once the provider is gone.
+    void setLoadingFlag(bool loading);
+    void setErrorText(std::string error);
     // Loads of any assessment still running: the flag stays while one does.
     int runningLoads_ = 0;
+    // Per assessment, the newest load started: only its list is kept.
+    std::map<std::string, std::uint64_t> newestLoad_;
+    std::uint64_t loadsStarted_ = 0;
 };
 
 // Newest update first; a report without an update time counts as 1970.

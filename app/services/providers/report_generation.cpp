@@ -50,8 +50,10 @@ const engine::Provider<ReportGenerationStarter> reportGenerationStarterProvider 
 
 engine::Future<vondi::ReportPtr> startAssessmentReportGeneration(vondi::AssessmentPtr assessment,
                                                                  ReportGenerationOptions options, engine::Ref ref) {
+    // Held here until the start ends: a starter that is a coroutine lambda
+    // keeps its captures in this copy.
     const ReportGenerationStarter starter = ref.read(reportGenerationStarterProvider);
-    return starter(std::move(assessment), std::move(options), std::move(ref));
+    co_return co_await starter(std::move(assessment), std::move(options), ref);
 }
 
 }  // namespace quillory

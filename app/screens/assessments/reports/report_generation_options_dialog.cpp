@@ -15,12 +15,16 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace quillory {
 
 namespace {
+
+constexpr int contentMaxWidth = 420;
+constexpr int contentMaxHeight = 680;
 
 Gtk::Label* plainText(const std::string& text, const char* name, double size, vondi::Argb color) {
     auto* label = report_views::plainLabel(text, name, size, PANGO_WEIGHT_NORMAL, color);
@@ -34,7 +38,12 @@ ReportGenerationOptionsDialog::ReportGenerationOptionsDialog(engine::Ref ref, vo
                                                              Close close)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), assessment_(std::move(assessment)), close_(std::move(close)) {
     set_name("report_generation_options");
-    set_size_request(420, -1);
+    set_size_request(contentMaxWidth, -1);
+}
+
+void ReportGenerationOptionsDialog::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    View::get_preferred_width_vfunc(minimum, natural);
+    natural = std::max(minimum, std::min(natural, contentMaxWidth));
 }
 
 void ReportGenerationOptionsDialog::onMount() {
@@ -42,9 +51,16 @@ void ReportGenerationOptionsDialog::onMount() {
     auto* title = plainText("Generate report", "report_generation_title", 20, scheme.onSurface);
     setLabelStyle(*title, 20, PANGO_WEIGHT_BOLD, scheme.onSurface);
     pack_start(*title, false, false);
+    // A long description scrolls inside the dialog rather than growing it.
+    auto* content = Gtk::manage(new Gtk::ScrolledWindow());
+    content->set_name("report_generation_content");
+    content->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    content->set_propagate_natural_height(true);
+    content->set_max_content_height(contentMaxHeight);
+    content->set_margin_top(16);
     templateArea_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    templateArea_->set_margin_top(16);
-    pack_start(*templateArea_, false, false);
+    content->add(*templateArea_);
+    pack_start(*content, true, true);
 
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     actions->set_halign(Gtk::ALIGN_END);

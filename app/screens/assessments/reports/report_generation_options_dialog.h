@@ -32,6 +32,10 @@ public:
 
     const vondi::ReportLineItemDisplayOptions& currentOptions() const { return options_; }
 
+protected:
+    // At most 420 px wide, however long a template's title.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
 private:
     void onMount() override;
     void showTemplates(const engine::AsyncValue<std::vector<ReportTemplate>>& templates);

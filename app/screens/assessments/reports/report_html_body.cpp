@@ -76,6 +76,7 @@ void ReportHtmlBody::onMount() {
 
 void ReportHtmlBody::setReport(vondi::ReportPtr report) {
     report_ = std::move(report);
+    set_name("report_html_body_" + report_->id);
     if (body_) body_->update(settingsFor(report_, openChat_));
 }
 

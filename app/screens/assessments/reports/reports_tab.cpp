@@ -98,16 +98,24 @@ Gtk::MenuButton* reportActionsMenu(Gtk::Widget& theme, const std::string& name, 
 // The pull-to-refresh indicator: a turning arc drawn with a 2.5 px stroke.
 class PullSpinner : public Gtk::DrawingArea {
 public:
-    PullSpinner() {
-        set_size_request(24, 24);
-        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    PullSpinner() { set_size_request(24, 24); }
+
+protected:
+    // Turns only while shown: a tick callback keeps the window's frame clock
+    // running, also for a hidden widget that was shown once.
+    void on_map() override {
+        Gtk::DrawingArea::on_map();
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             angle_ = static_cast<double>(clock->get_frame_time() % 1000000) / 1000000.0 * 2 * G_PI;
             queue_draw();
             return true;
         });
     }
-
-protected:
+    void on_unmap() override {
+        if (tick_ != 0) remove_tick_callback(tick_);
+        tick_ = 0;
+        Gtk::DrawingArea::on_unmap();
+    }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const auto color = vondi::appThemeOf(*this).colorScheme.primary;
         cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, 1);
@@ -120,6 +128,7 @@ protected:
 
 private:
     double angle_ = 0;
+    guint tick_ = 0;
 };
 
 Gtk::Widget* emptyReports(Gtk::Widget& theme, bool mayChange, std::function<void(const std::string&)> choose) {
@@ -192,9 +201,10 @@ void ReportsTab::onMount() {
     auto* area = Gtk::manage(new Gtk::Overlay());
     scroll_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroll_->set_name("reports_scroll");
-    scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // A scrolled window whose bar is hidden takes no scrolling, so no pull
+    // would reach it while the content is shorter than the view.
+    scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     scroll_->set_vexpand(true);
-    // The view takes the pull also when its content is shorter than it.
     scroll_->signal_edge_overshot().connect([this](Gtk::PositionType edge) {
         if (edge == Gtk::POS_TOP) spawn(pullToRefresh());
     });

@@ -1,3 +1,4 @@
+#include "app/screens/assessments/reports/report_generation_options_dialog.h"
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "app/screens/assessments/widgets/run_assessment_menu.h"
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"

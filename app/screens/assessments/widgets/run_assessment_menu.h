@@ -4,7 +4,6 @@
 // the run's error dialog, and the openers of the screens' assessment-level
 // dialogs with the programme-generation watch.
 
-#include "app/screens/assessments/reports/report_generation_options_dialog.h"
 #include "app/screens/assessments/widgets/project_programme_dialog_result.h"
 #include "app/screens/assessments/widgets/run_assessment_wording.h"
 #include "app/widgets/shared/components/widget_handle.h"
@@ -36,7 +35,9 @@ engine::Future<void> runAssessmentFromMenu(engine::Ref ref, WidgetHandle context
 // "Assessment Failed" with the message as plain text and "OK"; completes when closed.
 engine::Future<void> showRunErrorDialog(Gtk::Widget& context, std::string message);
 
-// The snapshots opener is SnapshotsDialog::show (snapshots_dialog.h).
+// The snapshots opener is SnapshotsDialog::show (snapshots_dialog.h), the
+// report options opener ReportGenerationOptionsDialog::show
+// (report_generation_options_dialog.h).
 
 // "Generate project", modal; none when cancelled or dismissed by a tap outside.
 engine::Future<std::optional<ProjectProgrammeDialogResult>> showProjectProgrammeDialog(

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -41,6 +42,8 @@ protected:
     bool failListings = false;
     // The assessment whose listing is held until released.
     std::string holdListingOf;
+    // The next listing only is held.
+    bool holdNextListing = false;
     std::optional<Reply> createReply;
     int created = 0;
     std::vector<engine::Subscription> keep;
@@ -51,6 +54,7 @@ protected:
         backend.on("GET", "/go-api/assessments/:id/reports", [this](const LoggedRequest& request) {
             if (failListings) return Reply::json(500, Json::object({{"error", "listing down"}}));
             if (request.params.at("id") == holdListingOf) return Reply::never();
+            if (std::exchange(holdNextListing, false)) return Reply::never();
             Json list = Json::array();
             for (const auto& report : reportsOf[request.params.at("id")]) list.push_back(report);
             return Reply::json(200, Json::object({{"reports", list}}));
@@ -125,6 +129,22 @@ TEST_F(ReportControllerTest, LoadingStaysWhileAnyLoadRuns) {
     EXPECT_TRUE(state().isLoading);
     backend.releasePending(Reply::json(200, Json::object({{"reports", Json::array()}})));
     settle(slow);
+    EXPECT_FALSE(state().isLoading);
+}
+
+TEST_F(ReportControllerTest, AnOlderListingAnsweredLastDoesNotUndoANewerOne) {
+    watchList("a1");
+    reportsOf["a1"] = {reportJson("r1", "a1", "2026-01-01T00:00:00Z")};
+    holdNextListing = true;
+    auto older = controller()->loadReportsForAssessment("a1");
+    reportsOf["a1"].push_back(reportJson("r2", "a1", "2026-02-01T00:00:00Z"));
+    settle(controller()->loadReportsForAssessment("a1"));
+    EXPECT_EQ(listed("a1"), (std::vector<std::string>{"r2", "r1"}));
+    EXPECT_TRUE(state().isLoading);
+    backend.releasePending(
+        Reply::json(200, Json::object({{"reports", Json::array({reportJson("r1", "a1", "2026-01-01T00:00:00Z")})}})));
+    settle(older);
+    EXPECT_EQ(listed("a1"), (std::vector<std::string>{"r2", "r1"}));
     EXPECT_FALSE(state().isLoading);
 }
 

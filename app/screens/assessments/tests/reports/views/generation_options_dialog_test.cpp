@@ -159,6 +159,23 @@ TEST_F(OptionsDialogTest, PickerListsTemplatesWithTheirDescription) {
     EXPECT_EQ(generate(shown).reportTemplate->id, "t2");
 }
 
+TEST_F(OptionsDialogTest, ALongTitleOrDescriptionStaysInsideTheDialog) {
+    std::string description;
+    for (int i = 0; i < 1500; ++i) description += "word ";
+    const Json long_ = templateJson("t1", "n", std::string(600, 'w'), "", description);
+    templatesReply = Reply::json(200, Json::object({{"templates", Json::array({long_})}}));
+    startRouted();
+    auto shown = open(assessment());
+    picker()->set_active_id("t1");
+    Gtk::Widget* content = find("report_generation_content");
+    ASSERT_TRUE(pumpUntil([&] { return content->get_allocated_height() > 100; }));
+    EXPECT_EQ(dialog()->get_allocated_width(), 420);
+    EXPECT_LE(content->get_allocated_height(), 680);
+    EXPECT_TRUE(find("report_generation_generate")->get_mapped());
+    tap("report_generation_cancel");
+    EXPECT_FALSE(settle(shown).has_value());
+}
+
 TEST_F(OptionsDialogTest, TemplateListStates) {
     const struct {
         const char* label;

@@ -302,6 +302,7 @@ TEST_F(HtmlBodyTest, AnotherReportClearsThePinAndLoadsWithTheSpinner) {
     });
     body->setReport(report("r2"));
     settle();
+    EXPECT_EQ(body->get_name(), "report_html_body_r2");
     EXPECT_EQ(pinned("r1"), nullptr);
     EXPECT_NE(find("report_html_loading"), nullptr);
     EXPECT_EQ(payloadLoads("r2").size(), 1u);

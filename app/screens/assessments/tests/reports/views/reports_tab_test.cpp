@@ -16,6 +16,8 @@ protected:
     // What the generation starter was given; it fails when failure is set.
     std::vector<quillory::ReportGenerationOptions> generations;
     std::optional<std::string> generationFailure;
+    // When set, the start waits for it before it fails or succeeds.
+    std::optional<engine::Completer<void>> heldGeneration;
 
     void SetUp() override {
         ReportsViewsTest::SetUp();
@@ -24,6 +26,7 @@ protected:
             quillory::ReportGenerationStarter([this](vondi::AssessmentPtr, quillory::ReportGenerationOptions options,
                                                      engine::Ref) -> engine::Future<vondi::ReportPtr> {
                 generations.push_back(options);
+                if (heldGeneration) co_await heldGeneration->future();
                 if (generationFailure) throw std::runtime_error(*generationFailure);
                 co_return nullptr;
             })));
@@ -99,6 +102,17 @@ TEST_F(ReportsTabTest, FirstLoadAfterTheFirstFrameAndEachRefreshLoadsAgain) {
     ASSERT_EQ(cards().size(), 1u);
     settle(cards()[0]->reportChanged());
     EXPECT_EQ(listings().size(), 4u);
+}
+
+TEST_F(ReportsTabTest, PullingDownOnAnEmptyListReloads) {
+    startRouted();
+    placeTab();
+    ASSERT_NE(find("reports_empty"), nullptr);
+    ASSERT_EQ(listings().size(), 1u);
+    // A wheel turned up on the empty card, as a user would pull.
+    auto driver = testing_support::InputDriver::of(*tab);
+    driver.scroll(driver.at(*find("reports_scroll")), 0, -3);
+    ASSERT_TRUE(pumpUntil([&] { return listings().size() == 2; }));
 }
 
 TEST_F(ReportsTabTest, SpinnerWhileAnyLoadRunsThenEmptyCardOrCardsNewestFirst) {
@@ -262,6 +276,20 @@ TEST_F(ReportsTabTest, GenerateAsksForOptionsAndStartsWithoutNavigating) {
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Failed to start report generation: The assessment assistant is not "
                                                   "ready yet. Try again in a moment."}));
     EXPECT_TRUE(opened.empty());
+
+    // The tab gone before the start fails: no further toast.
+    heldGeneration.emplace();
+    tab->onReportAction("generate");
+    settle();
+    tap("report_generation_generate");
+    settle();
+    ASSERT_EQ(generations.size(), 3u);
+    host->remove(*tab);
+    tab = nullptr;
+    settle();
+    heldGeneration->complete();
+    settle();
+    EXPECT_EQ(toasts().size(), 1u);
 }
 
 TEST_F(ReportsTabTest, TheStarterInPlaceNeedsAStartedSession) {
