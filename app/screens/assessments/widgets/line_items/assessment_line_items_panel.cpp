@@ -5,6 +5,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/services/providers/twin_highlight_provider.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/models/line_item.h"
 
 #include <utility>
@@ -23,12 +24,15 @@ SourcesPtr sourcesOf(const engine::AsyncValue<LineItemsGroupedData>& tree) {
 
 }  // namespace
 
-LineItemUpdate tenderLineItemUpdate(engine::Ref ref, std::string assessmentId) {
-    return [ref = std::move(ref), assessmentId = std::move(assessmentId)](
+LineItemUpdate tenderLineItemUpdate(const engine::Ref& ref, std::string assessmentId) {
+    // A scope of its own on the container: the grid still saves queued edits
+    // after the view whose ref this is has gone.
+    auto scope = std::make_shared<engine::ListenerScope>(ref);
+    return [scope = std::move(scope), assessmentId = std::move(assessmentId)](
                vondi::LineItemPtr item, std::map<std::string, vondi::Json> changes) -> engine::Future<void> {
         vondi::Json edit = vondi::Json::object();
         for (auto& [key, value] : changes) edit[key] = std::move(value);
-        auto controller = ref.read(tenderAssessmentControllerProvider(assessmentId).notifier());
+        auto controller = scope->ref().read(tenderAssessmentControllerProvider(assessmentId).notifier());
         return controller->updateLineItem(item->id, std::move(edit));
     };
 }

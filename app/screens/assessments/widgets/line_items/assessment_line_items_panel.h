@@ -45,9 +45,10 @@ struct AssessmentLineItemsPanelInputs {
 };
 
 // The tender controller's save of an inline edit, for tabs to pass as
-// onPersistUpdate. The controller outlives the view that started the save,
-// so a tab closed mid-save loses nothing on the server side.
-LineItemUpdate tenderLineItemUpdate(engine::Ref ref, std::string assessmentId);
+// onPersistUpdate (ref may be the tab's own). The controller outlives the
+// view that started the save, and the callback outlives ref, so a tab closed
+// mid-save loses nothing on the server side.
+LineItemUpdate tenderLineItemUpdate(const engine::Ref& ref, std::string assessmentId);
 
 class AssessmentLineItemsPanel : public engine::ui::View<Gtk::Box> {
 public:

@@ -182,5 +182,20 @@ TEST_F(AssessmentPanelTest, AnEditSavedWhileThePanelGoesStillReachesTheServer) {
     EXPECT_EQ(find("li-lining")->quantity, 4.0);
 }
 
+// The grid sends edits queued behind a save after it has gone, so the save
+// a tab hands over must work once the tab's own scope has ended.
+TEST_F(AssessmentPanelTest, TheSaveStillWorksAfterTheTabThatMadeItHasGone) {
+    LineItemUpdate save;
+    {
+        engine::ListenerScope tab(*container);
+        save = tenderLineItemUpdate(tab.ref(), kId);
+    }
+    batchReplies.push_back(Reply::json(
+        200, Json::object({{"items", Json::array({Json::object({{"uid", "li-skip"}, {"id", "li-skip"}, {"quantity", 3}})})}})));
+    EXPECT_EQ(failureOf(save(find("li-skip"), {{"quantity", Json(3.0)}})), "<no failure>");
+    EXPECT_EQ(count("PUT", "/go-api/line-items/batch-edit"), 1u);
+    EXPECT_EQ(find("li-skip")->quantity, 3.0);
+}
+
 }  // namespace
 }  // namespace quillory::tender_testing
