@@ -45,22 +45,35 @@ AssessmentLineItemsPanel::AssessmentLineItemsPanel(engine::Ref ref, AssessmentLi
 AssessmentLineItemsPanel::~AssessmentLineItemsPanel() = default;
 
 void AssessmentLineItemsPanel::onMount() {
+    watchAssessment();
+    ready_ = true;
+    list_ = Gtk::manage(new HierarchicalLineItemsList(ref(), listInputs()));
+    pack_start(*list_, true, true);
+    list_->show_all();
+}
+
+void AssessmentLineItemsPanel::watchAssessment() {
+    for (auto& handle : watched_) handle.close();
+    watched_.clear();
+    selectedId_.reset();
+    litIds_.clear();
+    quantitySources_.reset();
     const std::string& id = inputs_.assessmentId;
-    listen(
+    watched_.push_back(listen(
         selectedLineItemIdProvider(id),
         [this](const std::optional<std::string>& selected) {
             selectedId_ = selected;
             rebuild();
         },
-        {.fireImmediately = true});
-    listen(
+        {.fireImmediately = true}));
+    watched_.push_back(listen(
         twinHighlightProvider(id).select([](const TwinHighlight& highlight) { return highlight.lineItemIds; }),
         [this](const std::set<std::string>& ids) {
             litIds_ = ids;
             rebuild();
         },
-        {.fireImmediately = true});
-    listen(
+        {.fireImmediately = true}));
+    watched_.push_back(listen(
         assessmentLineItemsProvider(id).select(sourcesOf),
         [this](const SourcesPtr& sources) {
             // While the tree reloads the badges keep what they showed.
@@ -68,15 +81,18 @@ void AssessmentLineItemsPanel::onMount() {
             quantitySources_ = sources;
             rebuild();
         },
-        {.fireImmediately = true});
-    ready_ = true;
-    list_ = Gtk::manage(new HierarchicalLineItemsList(ref(), listInputs()));
-    pack_start(*list_, true, true);
-    list_->show_all();
+        {.fireImmediately = true}));
 }
 
 void AssessmentLineItemsPanel::setInputs(AssessmentLineItemsPanelInputs inputs) {
+    const bool otherAssessment = inputs.assessmentId != inputs_.assessmentId;
     inputs_ = std::move(inputs);
+    // The providers it reads are the new assessment's; nothing of the old one stays.
+    if (otherAssessment && ready_) {
+        ready_ = false;
+        watchAssessment();
+        ready_ = true;
+    }
     rebuild();
 }
 

@@ -70,12 +70,14 @@ public:
 
 private:
     void onMount() override;
+    void watchAssessment();
     void rebuild();
 
     AssessmentLineItemsPanelInputs inputs_;
     std::optional<std::string> selectedId_;
     std::set<std::string> litIds_;
     std::shared_ptr<const std::map<std::string, QuantitySource>> quantitySources_;
+    std::vector<engine::ListenerHandle> watched_;
     HierarchicalLineItemsList* list_ = nullptr;
     bool ready_ = false;
 };

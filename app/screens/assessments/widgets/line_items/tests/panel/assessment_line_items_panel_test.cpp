@@ -81,6 +81,19 @@ TEST_F(AssessmentPanelTest, TheSelectionAndTheHighlightReachTheList) {
     EXPECT_EQ(tapped, std::vector<std::string>{"li-skip"});
     EXPECT_EQ(container->read(selectedLineItemIdProvider(kId)), std::optional<std::string>("li-skip"));
     EXPECT_EQ(handed().selectedIds, (std::set<std::string>{"li-skip"}));
+
+    // Handed another assessment, it reads that one's state, nothing of the first.
+    twin->set({.elementGuid = "wall-1", .lineItemIds = {"li-nogs"}});
+    auto other = inputs();
+    other.assessmentId = "a2";
+    panel->setInputs(std::move(other));
+    pumpUntilIdle();
+    EXPECT_FALSE(handed().selectedIds.has_value());
+    EXPECT_TRUE(handed().twinHighlightedIds.empty());
+    EXPECT_TRUE(sources().empty());
+    container->read(selectedLineItemIdProvider("a2").notifier())->select("li-studs");
+    pumpUntilIdle();
+    EXPECT_EQ(handed().selectedIds, (std::set<std::string>{"li-studs"}));
 }
 
 TEST_F(AssessmentPanelTest, QuantitySourcesKeepTheirLastValuesWhileTheTreeReloads) {
