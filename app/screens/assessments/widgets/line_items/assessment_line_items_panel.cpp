@@ -8,6 +8,7 @@
 #include "engine/state/scopes.h"
 #include "vondi_common/models/line_item.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace quillory {
@@ -94,6 +95,12 @@ void AssessmentLineItemsPanel::setInputs(AssessmentLineItemsPanelInputs inputs) 
         ready_ = true;
     }
     rebuild();
+}
+
+HierarchicalLineItemsList& AssessmentLineItemsPanel::list() {
+    mount();
+    if (!list_) throw std::logic_error("the line-items panel has ended");
+    return *list_;
 }
 
 void AssessmentLineItemsPanel::rebuild() {

@@ -57,8 +57,9 @@ public:
 
     void setInputs(AssessmentLineItemsPanelInputs inputs);
     const AssessmentLineItemsPanelInputs& inputs() const { return inputs_; }
-    // The tab reaches the list's state through this.
-    HierarchicalLineItemsList& list() { return *list_; }
+    // The tab reaches the list's state through this, also while the panel
+    // has not been shown yet (a background tab).
+    HierarchicalLineItemsList& list();
 
     // Refetches the tree through the tender controller, then bumps the
     // line-item counter (and with preserveTree marks the assessment list

@@ -96,6 +96,14 @@ TEST_F(AssessmentPanelTest, TheSelectionAndTheHighlightReachTheList) {
     EXPECT_EQ(handed().selectedIds, (std::set<std::string>{"li-studs"}));
 }
 
+TEST_F(AssessmentPanelTest, ATabNotShownYetStillReachesTheList) {
+    auto* hidden = Gtk::manage(new AssessmentLineItemsPanel(screenRef(), inputs()));
+    window->add(*hidden);
+    container->read(selectedLineItemIdProvider(kId).notifier())->select("li-nogs");
+    pumpUntilIdle();
+    EXPECT_EQ(hidden->list().inputs().selectedIds, (std::set<std::string>{"li-nogs"}));
+}
+
 TEST_F(AssessmentPanelTest, QuantitySourcesKeepTheirLastValuesWhileTheTreeReloads) {
     const std::map<std::string, std::string> first{{"li-nogs", "formula"}, {"li-studs", "placed"}};
     showPanel(inputs());
