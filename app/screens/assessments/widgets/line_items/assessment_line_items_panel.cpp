@@ -5,8 +5,10 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/services/providers/twin_highlight_provider.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/models/line_item.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace quillory {
@@ -23,12 +25,15 @@ SourcesPtr sourcesOf(const engine::AsyncValue<LineItemsGroupedData>& tree) {
 
 }  // namespace
 
-LineItemUpdate tenderLineItemUpdate(engine::Ref ref, std::string assessmentId) {
-    return [ref = std::move(ref), assessmentId = std::move(assessmentId)](
+LineItemUpdate tenderLineItemUpdate(const engine::Ref& ref, std::string assessmentId) {
+    // A scope of its own on the container: the grid still saves queued edits
+    // after the view whose ref this is has gone.
+    auto scope = std::make_shared<engine::ListenerScope>(ref);
+    return [scope = std::move(scope), assessmentId = std::move(assessmentId)](
                vondi::LineItemPtr item, std::map<std::string, vondi::Json> changes) -> engine::Future<void> {
         vondi::Json edit = vondi::Json::object();
         for (auto& [key, value] : changes) edit[key] = std::move(value);
-        auto controller = ref.read(tenderAssessmentControllerProvider(assessmentId).notifier());
+        auto controller = scope->ref().read(tenderAssessmentControllerProvider(assessmentId).notifier());
         return controller->updateLineItem(item->id, std::move(edit));
     };
 }
@@ -41,22 +46,35 @@ AssessmentLineItemsPanel::AssessmentLineItemsPanel(engine::Ref ref, AssessmentLi
 AssessmentLineItemsPanel::~AssessmentLineItemsPanel() = default;
 
 void AssessmentLineItemsPanel::onMount() {
+    watchAssessment();
+    ready_ = true;
+    list_ = Gtk::manage(new HierarchicalLineItemsList(ref(), listInputs()));
+    pack_start(*list_, true, true);
+    list_->show_all();
+}
+
+void AssessmentLineItemsPanel::watchAssessment() {
+    for (auto& handle : watched_) handle.close();
+    watched_.clear();
+    selectedId_.reset();
+    litIds_.clear();
+    quantitySources_.reset();
     const std::string& id = inputs_.assessmentId;
-    listen(
+    watched_.push_back(listen(
         selectedLineItemIdProvider(id),
         [this](const std::optional<std::string>& selected) {
             selectedId_ = selected;
             rebuild();
         },
-        {.fireImmediately = true});
-    listen(
+        {.fireImmediately = true}));
+    watched_.push_back(listen(
         twinHighlightProvider(id).select([](const TwinHighlight& highlight) { return highlight.lineItemIds; }),
         [this](const std::set<std::string>& ids) {
             litIds_ = ids;
             rebuild();
         },
-        {.fireImmediately = true});
-    listen(
+        {.fireImmediately = true}));
+    watched_.push_back(listen(
         assessmentLineItemsProvider(id).select(sourcesOf),
         [this](const SourcesPtr& sources) {
             // While the tree reloads the badges keep what they showed.
@@ -64,16 +82,25 @@ void AssessmentLineItemsPanel::onMount() {
             quantitySources_ = sources;
             rebuild();
         },
-        {.fireImmediately = true});
-    ready_ = true;
-    list_ = Gtk::manage(new HierarchicalLineItemsList(ref(), listInputs()));
-    pack_start(*list_, true, true);
-    list_->show_all();
+        {.fireImmediately = true}));
 }
 
 void AssessmentLineItemsPanel::setInputs(AssessmentLineItemsPanelInputs inputs) {
+    const bool otherAssessment = inputs.assessmentId != inputs_.assessmentId;
     inputs_ = std::move(inputs);
+    // The providers it reads are the new assessment's; nothing of the old one stays.
+    if (otherAssessment && ready_) {
+        ready_ = false;
+        watchAssessment();
+        ready_ = true;
+    }
     rebuild();
+}
+
+HierarchicalLineItemsList& AssessmentLineItemsPanel::list() {
+    mount();
+    if (!list_) throw std::logic_error("the line-items panel has ended");
+    return *list_;
 }
 
 void AssessmentLineItemsPanel::rebuild() {

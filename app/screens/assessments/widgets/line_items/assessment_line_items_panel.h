@@ -45,9 +45,10 @@ struct AssessmentLineItemsPanelInputs {
 };
 
 // The tender controller's save of an inline edit, for tabs to pass as
-// onPersistUpdate. The controller outlives the view that started the save,
-// so a tab closed mid-save loses nothing on the server side.
-LineItemUpdate tenderLineItemUpdate(engine::Ref ref, std::string assessmentId);
+// onPersistUpdate (ref may be the tab's own). The controller outlives the
+// view that started the save, and the callback outlives ref, so a tab closed
+// mid-save loses nothing on the server side.
+LineItemUpdate tenderLineItemUpdate(const engine::Ref& ref, std::string assessmentId);
 
 class AssessmentLineItemsPanel : public engine::ui::View<Gtk::Box> {
 public:
@@ -56,8 +57,9 @@ public:
 
     void setInputs(AssessmentLineItemsPanelInputs inputs);
     const AssessmentLineItemsPanelInputs& inputs() const { return inputs_; }
-    // The tab reaches the list's state through this.
-    HierarchicalLineItemsList& list() { return *list_; }
+    // The tab reaches the list's state through this, also while the panel
+    // has not been shown yet (a background tab).
+    HierarchicalLineItemsList& list();
 
     // Refetches the tree through the tender controller, then bumps the
     // line-item counter (and with preserveTree marks the assessment list
@@ -69,12 +71,14 @@ public:
 
 private:
     void onMount() override;
+    void watchAssessment();
     void rebuild();
 
     AssessmentLineItemsPanelInputs inputs_;
     std::optional<std::string> selectedId_;
     std::set<std::string> litIds_;
     std::shared_ptr<const std::map<std::string, QuantitySource>> quantitySources_;
+    std::vector<engine::ListenerHandle> watched_;
     HierarchicalLineItemsList* list_ = nullptr;
     bool ready_ = false;
 };

@@ -1106,8 +1106,6 @@ void LineItemGridTable::applyPaste(const std::string& text) {
 // --- cells ---
 
 void LineItemGridTable::renderPlain(DataGridCellPaint& paint) {
-    // A dependency header shows only its name.
-    if (lineItemRowDataOf(*paint.row).isDependencyHeader) return;
     const DataGridValue& value = *paint.value;
     if (const double* number = std::get_if<double>(&value)) {
         paint.text(engine::ui::formatDataGridNumber(paint.column->pattern, *number), paint.rect.x + 8,
@@ -1216,8 +1214,7 @@ void LineItemGridTable::renderName(DataGridCellPaint& paint) {
 void LineItemGridTable::renderQuantity(DataGridCellPaint& paint) {
     const LineItemTableRowData& data = lineItemRowDataOf(*paint.row);
     const DataGridRect& cell = paint.rect;
-    if (data.isDependencyHeader) return;
-    if (data.item && data.item->lastChange) {
+    if (!data.isDependencyHeader && data.item && data.item->lastChange) {
         const vondi::LineItemLastChange& change = *data.item->lastChange;
         if (!change.seen && change.before && change.after && *change.before != *change.after) {
             const vondi::ColorScheme& scheme = vondi::appThemeOf(*this).colorScheme;

@@ -81,6 +81,27 @@ TEST_F(AssessmentPanelTest, TheSelectionAndTheHighlightReachTheList) {
     EXPECT_EQ(tapped, std::vector<std::string>{"li-skip"});
     EXPECT_EQ(container->read(selectedLineItemIdProvider(kId)), std::optional<std::string>("li-skip"));
     EXPECT_EQ(handed().selectedIds, (std::set<std::string>{"li-skip"}));
+
+    // Handed another assessment, it reads that one's state, nothing of the first.
+    twin->set({.elementGuid = "wall-1", .lineItemIds = {"li-nogs"}});
+    auto other = inputs();
+    other.assessmentId = "a2";
+    panel->setInputs(std::move(other));
+    pumpUntilIdle();
+    EXPECT_FALSE(handed().selectedIds.has_value());
+    EXPECT_TRUE(handed().twinHighlightedIds.empty());
+    EXPECT_TRUE(sources().empty());
+    container->read(selectedLineItemIdProvider("a2").notifier())->select("li-studs");
+    pumpUntilIdle();
+    EXPECT_EQ(handed().selectedIds, (std::set<std::string>{"li-studs"}));
+}
+
+TEST_F(AssessmentPanelTest, ATabNotShownYetStillReachesTheList) {
+    auto* hidden = Gtk::manage(new AssessmentLineItemsPanel(screenRef(), inputs()));
+    window->add(*hidden);
+    container->read(selectedLineItemIdProvider(kId).notifier())->select("li-nogs");
+    pumpUntilIdle();
+    EXPECT_EQ(hidden->list().inputs().selectedIds, (std::set<std::string>{"li-nogs"}));
 }
 
 TEST_F(AssessmentPanelTest, QuantitySourcesKeepTheirLastValuesWhileTheTreeReloads) {
@@ -180,6 +201,21 @@ TEST_F(AssessmentPanelTest, AnEditSavedWhileThePanelGoesStillReachesTheServer) {
         200, Json::object({{"items", Json::array({Json::object({{"uid", "li-lining"}, {"id", "li-lining"}, {"quantity", 4}})})}})));
     settle(work);
     EXPECT_EQ(find("li-lining")->quantity, 4.0);
+}
+
+// The grid sends edits queued behind a save after it has gone, so the save
+// a tab hands over must work once the tab's own scope has ended.
+TEST_F(AssessmentPanelTest, TheSaveStillWorksAfterTheTabThatMadeItHasGone) {
+    LineItemUpdate save;
+    {
+        engine::ListenerScope tab(*container);
+        save = tenderLineItemUpdate(tab.ref(), kId);
+    }
+    batchReplies.push_back(Reply::json(
+        200, Json::object({{"items", Json::array({Json::object({{"uid", "li-skip"}, {"id", "li-skip"}, {"quantity", 3}})})}})));
+    EXPECT_EQ(failureOf(save(find("li-skip"), {{"quantity", Json(3.0)}})), "<no failure>");
+    EXPECT_EQ(count("PUT", "/go-api/line-items/batch-edit"), 1u);
+    EXPECT_EQ(find("li-skip")->quantity, 3.0);
 }
 
 }  // namespace

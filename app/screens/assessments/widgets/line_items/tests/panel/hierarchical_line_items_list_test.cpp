@@ -87,7 +87,9 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") >= 0; }));
     EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), "name"), "Dependencies (2)");
     for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
-        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field), "") << "the header shows only its name";
+        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field),
+                  grid().paintedText(rowIndex("li-lining"), field))
+            << "the header's cells carry its owner's values";
     }
     // The grid's expand zone closes the lining.
     awaitRail();
