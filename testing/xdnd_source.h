@@ -3,7 +3,8 @@
 // A drag source on its own X connection that speaks the XDND protocol to a
 // window, as another program would, and serves the dropped uri-list when the
 // target asks for it. Include it last: Xlib's macros (None, Status, Bool)
-// break headers that come after it.
+// break headers that come after it. It owns the display's one XdndSelection:
+// a test program that uses it takes RESOURCE_LOCK x11_xdnd.
 
 #include <optional>
 #include <string>

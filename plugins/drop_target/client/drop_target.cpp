@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -21,9 +22,21 @@ std::shared_ptr<DropTargetPlatform>& currentPlatform() {
 double coordinate(const engine::Value& event, const char* key) {
     auto value = event.lookup(key);
     if (!value) throw FormatException(std::string("drop target event without ") + key);
-    if (value->type() == FL_VALUE_TYPE_FLOAT) return value->asFloat();
-    if (value->type() == FL_VALUE_TYPE_INT) return double(value->asInt());
-    throw FormatException(std::string("drop target event with a ") + key + " that is not a number");
+    double number = 0;
+    if (value->type() == FL_VALUE_TYPE_FLOAT) number = value->asFloat();
+    else if (value->type() == FL_VALUE_TYPE_INT) number = double(value->asInt());
+    else throw FormatException(std::string("drop target event with a ") + key + " that is not a number");
+    if (!std::isfinite(number)) throw FormatException(std::string("drop target event with a ") + key + " that is not finite");
+    return number;
+}
+
+// Farther out than any window reaches; the bound keeps GTK's own sums of offsets in range.
+constexpr double kFarthestPixel = 1 << 24;
+
+bool pixel(double value, gint& out) {
+    if (!(value >= -kFarthestPixel && value <= kFarthestPixel)) return false;
+    out = gint(value);
+    return true;
 }
 
 // The widget the view's coordinates are measured in: the view above widget,
@@ -120,8 +133,9 @@ engine::Stream<DropEvent> events() { return DropTargetPlatform::instance()->even
 bool DropZone::covers(GtkWidget* widget, double viewX, double viewY) {
     if (!gtk_widget_get_mapped(widget)) return false;
     GtkWidget* view = viewOf(widget);
-    gint x = 0, y = 0;
-    if (!gtk_widget_translate_coordinates(view, widget, gint(viewX), gint(viewY), &x, &y)) return false;
+    gint viewPixelX = 0, viewPixelY = 0, x = 0, y = 0;
+    if (!pixel(viewX, viewPixelX) || !pixel(viewY, viewPixelY)) return false;
+    if (!gtk_widget_translate_coordinates(view, widget, viewPixelX, viewPixelY, &x, &y)) return false;
     return x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(widget) && y < gtk_widget_get_allocated_height(widget);
 }
 

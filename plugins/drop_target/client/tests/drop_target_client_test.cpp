@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ TEST(DropEventFromValue, ReadsEachTypeAndRefusesMalformedOnes) {
         {"no type", Value::map({{"x", 1.0}}), std::nullopt, true},
         {"not a map", Value("drop"), std::nullopt, true},
         {"enter without y", Value::map({{"type", "enter"}, {"x", 1.0}}), std::nullopt, true},
+        {"x not a number", Value::map({{"type", "move"}, {"x", std::nan("")}, {"y", 1.0}}), std::nullopt, true},
+        {"y infinite", Value::map({{"type", "drop"}, {"x", 1.0}, {"y", HUGE_VAL}, {"paths", Value::list({"/a"})}}),
+         std::nullopt, true},
         {"drop without paths", Value::map({{"type", "drop"}, {"x", 1.0}, {"y", 2.0}}), std::nullopt, true},
         {"path not text", Value::map({{"type", "drop"}, {"x", 1.0}, {"y", 2.0}, {"paths", Value::list({int64_t(1)})}}),
          std::nullopt, true},

@@ -85,7 +85,9 @@ GuidedRunningCard::GuidedRunningCard(engine::Ref ref, GuidedRunningCardOptions o
     followContent->pack_start(*Gtk::manage(new Gtk::Label("Follow it in the chat")), false, false);
     follow->add(*followContent);
     follow->signal_clicked().connect([this] {
-        if (options_.onFollowInChat) vondi::runDocCallback(options_.onFollowInChat);
+        // A copy: the screen may hand the card new inputs from inside the callback.
+        const auto onFollowInChat = options_.onFollowInChat;
+        vondi::runDocCallback(onFollowInChat);
     });
     column->pack_start(*follow, false, false);
 

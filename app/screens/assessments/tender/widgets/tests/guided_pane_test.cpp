@@ -264,6 +264,32 @@ TEST_F(GuidedPaneTest, StreamedEventsThatLeaveTheActivityAloneDoNotRebuildThePan
     EXPECT_EQ(host->pane()->runningCard()->highestPhase(), 2);
 }
 
+// The screen answers "Follow it in the chat" by revealing the chat and
+// rebuilding the pane at once, with a new callback in the new inputs.
+TEST_F(GuidedPaneTest, FollowingTheChatMayRebuildThePaneFromTheCallback) {
+    struct Captured {
+        explicit Captured(bool* flag) : gone(flag) {}
+        ~Captured() { *gone = true; }
+        bool* gone;
+    };
+    bool gone = false;
+    bool goneDuringCall = true;
+    auto in = inputs(AssessmentLifecycleStage::running);
+    in.onFollowInChat = [this, &goneDuringCall, &gone, captured = std::make_shared<Captured>(&gone)] {
+        auto next = inputs(AssessmentLifecycleStage::running);
+        next.onFollowInChat = [] {};
+        pane->setInputs(std::move(next));
+        // The callback still runs: what it captured must still be there.
+        goneDuringCall = gone;
+    };
+    show(std::move(in));
+    tap("guided_follow_in_chat");
+    settle();
+    EXPECT_FALSE(goneDuringCall);
+    EXPECT_TRUE(gone);
+    EXPECT_NE(find("guided_running_card"), nullptr);
+}
+
 TEST_F(GuidedPaneTest, NarrowPaneStacksTheCardAndScrollsTheStepper) {
     auto in = inputs(AssessmentLifecycleStage::indexing);
     in.onWaitForIndexingChanged = [](bool) {};
