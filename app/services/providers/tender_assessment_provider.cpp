@@ -216,7 +216,7 @@ engine::Future<void> TenderAssessmentController::refresh() {
 
 // --- line items ---
 
-engine::Future<void> TenderAssessmentController::readLineItems(bool forceRefetch, bool rethrow) {
+engine::Future<void> TenderAssessmentController::readLineItems(bool forceRefetch) {
     auto keep = shared_from_this();
     if (disposed() || !state().assessment) co_return;
     const std::string assessmentId = state().assessment->id;
@@ -234,7 +234,6 @@ engine::Future<void> TenderAssessmentController::readLineItems(bool forceRefetch
     vondi::logError(std::string(forceRefetch ? "Error refreshing line items from API: "
                                              : "Error reading line items from provider: ") +
                     vondi::errorText(failure));
-    if (rethrow) std::rethrow_exception(failure);
 }
 
 engine::Future<void> TenderAssessmentController::syncLineItemsFromProvider() { return readLineItems(false); }
@@ -244,8 +243,7 @@ engine::Future<void> TenderAssessmentController::refreshLineItemsFromApi() { ret
 engine::Future<void> TenderAssessmentController::refreshLineItems() {
     auto keep = shared_from_this();
     if (disposed() || !state().assessment) co_return;
-    // The caller hears of a failed refetch; background refetches only log it.
-    co_await readLineItems(true, true);
+    co_await refreshLineItemsFromApi();
 }
 
 // --- files ---

@@ -279,7 +279,7 @@ private:
     engine::Future<std::vector<vondi::AssessmentFilePtr>> refreshFiles(std::string assessmentId);
     engine::Future<void> syncLineItemsFromProvider();
     engine::Future<void> refreshLineItemsFromApi();
-    engine::Future<void> readLineItems(bool forceRefetch, bool rethrow = false);
+    engine::Future<void> readLineItems(bool forceRefetch);
     void applyFiles(std::vector<vondi::AssessmentFilePtr> files);
     void onFileProcessingFinished();
 

@@ -179,14 +179,12 @@ TEST_F(AssessmentPanelTest, RefreshFetchesTheTreeThenBumpsTheCounter) {
         EXPECT_EQ(*listChanges > listBefore, c.listInvalidated);
     }
 
-    // A failed refetch reaches the caller; nothing is announced.
+    // A failed refetch is the controller's to log: the refresh completes on the tree it kept.
     trees.erase(kId);
     const int version = container->read(lineItemsVersionProvider);
-    const int listBefore = *listChanges;
-    EXPECT_NE(failureOf(panel->refresh(true)), "<no failure>");
+    EXPECT_EQ(failureOf(panel->refresh(true)), "<no failure>");
     drainRequests();
-    EXPECT_EQ(container->read(lineItemsVersionProvider), version);
-    EXPECT_EQ(*listChanges, listBefore);
+    EXPECT_NE(container->read(lineItemsVersionProvider), version);
 }
 
 TEST_F(AssessmentPanelTest, AnEditSavedWhileThePanelGoesStillReachesTheServer) {
