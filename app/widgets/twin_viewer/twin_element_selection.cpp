@@ -192,7 +192,8 @@ std::optional<TwinElementSelection> TwinElementSelection::fromEvent(const Json& 
 }
 
 std::string TwinElementSelection::displayName() const {
-    const std::string_view trimmed = vondi::trimWhitespace(name.value_or(""));
+    if (!name) return "element";
+    const std::string_view trimmed = vondi::trimWhitespace(*name);
     return trimmed.empty() ? std::string("element") : std::string(trimmed);
 }
 
