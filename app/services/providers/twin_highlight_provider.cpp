@@ -11,19 +11,21 @@ namespace quillory {
 
 namespace {
 
-std::string validUtf8(std::string_view text) {
+std::string materialTextAsUtf8(std::string_view text) {
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
     std::unique_ptr<gchar, decltype(&g_free)> valid(
         g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())), &g_free);
     return valid.get();
 }
 
-}  // namespace
-
+// A material name as the highlight keeps it: valid UTF-8, trimmed, lower-cased
+// the same in every locale.
 std::string twinMaterialKey(std::string_view name) {
-    const std::string valid = validUtf8(name);
+    const std::string valid = materialTextAsUtf8(name);
     return vondi::lowerCaseForMatching(vondi::trimWhitespace(valid));
 }
+
+}  // namespace
 
 bool TwinHighlight::hasMaterial(std::string_view name) const {
     return !materialNames.empty() && materialNames.contains(twinMaterialKey(name));

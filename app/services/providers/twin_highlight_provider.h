@@ -31,10 +31,6 @@ struct TwinHighlight {
     bool operator==(const TwinHighlight&) const = default;
 };
 
-// A material name as the highlight keeps it: valid UTF-8, trimmed, lower-cased
-// the same in every locale.
-std::string twinMaterialKey(std::string_view name);
-
 class TwinHighlightNotifier : public engine::Notifier<TwinHighlight, std::string> {
 public:
     void show(std::optional<std::string> guid, const std::vector<std::string>& lineItemIds,
