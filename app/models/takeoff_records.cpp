@@ -393,7 +393,14 @@ std::vector<TwinFaceOpening> TwinFaceOpening::listFromEvent(const Json& value) {
     for (const Json& element : value) {
         if (!element.is_object()) continue;
         const Json* area = element.findMember("areaM2");
-        if (area && area->is_number()) out.push_back({area->get<double>()});
+        if (!area || !area->is_number()) continue;
+        out.push_back({.areaM2 = area->get<double>(),
+                       .guid = vondi::optionalText(element, "guid").value_or(""),
+                       .markId = vondi::optionalText(element, "markId").value_or(""),
+                       .name = vondi::optionalText(element, "name").value_or(""),
+                       .widthM = vondi::numberOrZero(element, "widthM"),
+                       .heightM = vondi::numberOrZero(element, "heightM"),
+                       .sillM = vondi::numberOrZero(element, "sillM")});
     }
     return out;
 }

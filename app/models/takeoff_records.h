@@ -300,11 +300,19 @@ struct FiledComponent {
 // What a wall filing sends is the nature the schedule reads.
 using WallNature = TakeoffComponentNature;
 
+// A window or door in a model element's face; lengths in metres.
 struct TwinFaceOpening {
     double areaM2 = 0;
+    std::string guid;
+    std::string markId;
+    std::string name;
+    double widthM = 0;
+    double heightM = 0;
+    double sillM = 0;
 
     // The objects of a list that carry a numeric "areaM2"; anything else gives none.
     static std::vector<TwinFaceOpening> listFromEvent(const vondi::Json& value);
+    bool operator==(const TwinFaceOpening&) const = default;
 };
 
 }  // namespace quillory

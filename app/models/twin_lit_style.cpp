@@ -4,13 +4,30 @@
 
 namespace quillory {
 
+namespace {
+
+constexpr double kLitBorderWidth = 3;
+
+// A scheme whose tertiary role is left blank (fully transparent) borrows the secondary.
+vondi::Argb litBorderColor(const vondi::ColorScheme& scheme) {
+    return (scheme.tertiary >> 24) != 0 ? scheme.tertiary : scheme.secondary;
+}
+
+}  // namespace
+
 vondi::Argb twinLitTint(const vondi::ColorScheme& scheme) { return (scheme.tertiaryContainer & 0x00FFFFFFu) | 0x99000000u; }
 
-vondi::BoxDecoration twinLitCardDecoration(const vondi::ColorScheme& scheme) {
-    const vondi::Argb tint = twinLitTint(scheme);
+vondi::BoxDecoration twinLitRowDecoration(const vondi::ColorScheme& scheme) {
     vondi::BoxDecoration decoration;
-    decoration.color = tint;
-    decoration.border = vondi::BorderSide{tint, 3};
+    decoration.color = twinLitTint(scheme);
+    decoration.leftBorder = vondi::BorderSide{litBorderColor(scheme), kLitBorderWidth};
+    return decoration;
+}
+
+vondi::BoxDecoration twinLitCardDecoration(const vondi::ColorScheme& scheme) {
+    vondi::BoxDecoration decoration;
+    decoration.color = twinLitTint(scheme);
+    decoration.border = vondi::BorderSide{litBorderColor(scheme), kLitBorderWidth};
     decoration.borderRadius = vondi::AppShape::smBorder;
     return decoration;
 }

@@ -15,6 +15,10 @@ void notifyMeasurementsChanged(const engine::Ref& ref) {
 
 void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef) { notifyMeasurementsChanged(viewRef); }
 
+const engine::CounterProvider twinPlanesVersionProvider = engine::counterProvider("twinPlanesVersionProvider");
+
+void notifyTwinPlanesChanged(const engine::Ref& ref) { ref.read(twinPlanesVersionProvider.notifier())->increment(); }
+
 engine::Future<std::shared_ptr<vondi::HttpClientWrapper>> watchMarkListSources(engine::Ref& ref) {
     ref.watch(measurementVersionProvider);
     ref.watch(lineItemsVersionProvider);

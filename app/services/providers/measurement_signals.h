@@ -30,6 +30,11 @@ extern const engine::CounterProvider measurementVersionProvider;
 void notifyMeasurementsChanged(const engine::Ref& ref);
 void notifyMeasurementsChangedFromWidget(const engine::Ref& viewRef);
 
+// Raised whenever the storey planes of a 3D model change, so the model
+// reloads; kept for the container's life, starting at 0.
+extern const engine::CounterProvider twinPlanesVersionProvider;
+void notifyTwinPlanesChanged(const engine::Ref& ref);
+
 // For lists that change with marks and line items: watches the measurement
 // and line-item counters (a raise of either builds the caller again) and the
 // shared HTTP client, whose future it returns.

@@ -1,6 +1,7 @@
 #include "app/widgets/twin_viewer/twin_model_view.h"
 
 #include "app/widgets/cad_viewer/viewer_script.h"
+#include "app/widgets/twin_viewer/twin_viewer_messages.h"
 
 #include <utility>
 
@@ -18,5 +19,9 @@ void TwinModelView::update(TwinModelInputs inputs) { bridge_->update(std::move(i
 void TwinModelView::pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) { bridge_->attach(std::move(page)); }
 
 void TwinModelView::pageLoaded() { bridge_->pageLoaded(); }
+
+void TwinModelView::pageMessage(const vondi::Json& message) {
+    handleTwinViewerMessage(message, bridge_->inputs(), lastSelectedGuid_);
+}
 
 }  // namespace quillory

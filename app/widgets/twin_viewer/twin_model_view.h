@@ -8,6 +8,7 @@
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillory {
@@ -23,14 +24,16 @@ public:
     void update(TwinModelInputs inputs);
 
     const TwinViewerBridge& bridge() const { return *bridge_; }
+    // The guid of the element the page last reported picked; none after a pick of nothing.
+    const std::optional<std::string>& lastSelectedGuid() const { return lastSelectedGuid_; }
 
 private:
     void pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) override;
     void pageLoaded() override;
-    // The page's selections and reports are read by the pane that hosts the view.
-    void pageMessage(const vondi::Json&) override {}
+    void pageMessage(const vondi::Json& message) override;
 
     std::unique_ptr<TwinViewerBridge> bridge_;
+    std::optional<std::string> lastSelectedGuid_;
 };
 
 }  // namespace quillory

@@ -17,6 +17,10 @@
 namespace quillory {
 
 class ViewerScriptEvaluator;
+class TwinElementSelection;
+struct TwinEditRequest;
+struct TwinGeometryEdit;
+struct TwinModelSummary;
 
 inline constexpr const char* kTwinModelShowFailed = "The model could not be shown.";
 
@@ -42,6 +46,12 @@ struct TwinModelInputs {
     // Changes whenever measurements or storey planes change.
     int64_t reloadToken = 0;
     std::function<void(const std::string& message, bool nothingBuilt)> onError;
+    // What the page reports (twin_viewer_messages.h); each may be left unset.
+    std::function<void(const std::optional<TwinElementSelection>&)> onSelection;
+    std::function<void(const TwinModelSummary&)> onReady;
+    std::function<void(const TwinGeometryEdit&)> onGeometryEdit;
+    std::function<void(const TwinEditRequest&)> onEditOnDrawing;
+    std::function<void(const std::string& layer)> onLayerChanged;
 };
 
 class TwinViewerBridge {

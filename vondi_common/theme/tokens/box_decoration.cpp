@@ -5,14 +5,19 @@
 namespace vondi {
 
 std::string boxDecorationCss(const BoxDecoration& d) {
-    return fmt::format("background-image: none; background-color: {}; {}border-radius: {}; box-shadow: {}; ",
-                       cssColor(d.color.value_or(kTransparent)), borderCss(d.border),
+    return fmt::format("background-image: none; background-color: {}; {}{}border-radius: {}; box-shadow: {}; ",
+                       cssColor(d.color.value_or(kTransparent)), borderCss(d.border), leftBorderCss(d.leftBorder),
                        d.circle ? "9999px" : radiusCss(d.borderRadius.value_or(CornerRadius{})), shadowsCss(d.shadows));
 }
 
 std::string borderCss(const std::optional<BorderSide>& side) {
     if (!side) return "border: 0 solid transparent; ";
     return fmt::format("border: {}px solid {}; ", side->width, cssColor(side->color));
+}
+
+std::string leftBorderCss(const std::optional<BorderSide>& side) {
+    if (!side) return "";
+    return fmt::format("border-left: {}px solid {}; ", side->width, cssColor(side->color));
 }
 
 std::string radiusCss(const CornerRadius& r) {

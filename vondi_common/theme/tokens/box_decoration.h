@@ -33,6 +33,8 @@ struct BoxDecoration {
     std::optional<CornerRadius> borderRadius;
     bool circle = false;
     std::vector<BoxShadow> shadows;
+    // A border on the left edge only (a lit row's bar), drawn over `border`'s left side.
+    std::optional<BorderSide> leftBorder = std::nullopt;
     friend bool operator==(const BoxDecoration&, const BoxDecoration&) = default;
 };
 
@@ -45,6 +47,8 @@ std::string boxDecorationCss(const BoxDecoration& decoration);
 // drawn), the four corners as "tlpx trpx brpx blpx", the shadows as a
 // box-shadow value ("none" when there are none).
 std::string borderCss(const std::optional<BorderSide>& side);
+// "border-left: …; " for a left-only border; "" without one.
+std::string leftBorderCss(const std::optional<BorderSide>& side);
 std::string radiusCss(const CornerRadius& radius);
 std::string shadowsCss(const std::vector<BoxShadow>& shadows);
 

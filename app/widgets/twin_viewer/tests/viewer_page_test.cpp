@@ -1,6 +1,7 @@
 // Both viewer views on the real web view plug-in, driving a tiny page of our
 // own whose viewer objects record every call.
 #include "app/widgets/cad_viewer/cad_drawing_view.h"
+#include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_model_view.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -115,6 +116,42 @@ TEST_F(ViewerPageTest, TheModelPageIsOpenedAfterLoadAndTheCallsReadBackInOrder) 
     view->update(in);
     EXPECT_EQ(calls(id, 4).dump(),
               "[" + opened.at(0).dump() + R"(,["reload"],["setMode","2d"],["selectByLineItem","li1"]])");
+}
+
+TEST_F(ViewerPageTest, TheModelPagesMessagesReachTheCallbacksInOrder) {
+    std::vector<std::string> heard;
+    quillory::TwinModelInputs in{
+        .modelUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin",
+        .authorization = "Bearer t",
+        .onError = [&](const std::string& m, bool nothingBuilt) {
+            heard.push_back("error " + m + (nothingBuilt ? " (nothing built)" : ""));
+        },
+        .onSelection = [&](const std::optional<quillory::TwinElementSelection>& s) {
+            heard.push_back("select " + (s ? s->guid : std::string("none")));
+        },
+        .onReady = [&](const quillory::TwinModelSummary& s) { heard.push_back("ready " + std::to_string(s.elements)); },
+        .onLayerChanged = [&](const std::string& layer) { heard.push_back("layer " + layer); }};
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), pageUrl(), in));
+    const int64_t id = show(view);
+    const auto post = [&](const std::string& body) {
+        eval(id, "window.webkit.messageHandlers.twinViewerEvent.postMessage(" + body + "); 1");
+    };
+    post("'twin-viewer-select'");
+    post("{type: 'twin-viewer-unknown', guid: 'g0'}");
+    post("{type: 'twin-viewer-geometry', guid: 'g0', points: [[0, 0], [1, 1]], pageMM: [420, 297]}");
+    post("{type: 'twin-viewer-ready', elements: 40.8}");
+    post("{type: 'twin-viewer-layer', layer: 3}");
+    post("{type: 'twin-viewer-select', guid: 'g1', name: 'Wall'}");
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"ready 40", "select g1"}));
+    EXPECT_EQ(view->lastSelectedGuid(), "g1");
+
+    post("{type: 'twin-viewer-select', guid: ''}");
+    post("{type: 'twin-viewer-error', nothingBuilt: 'true'}");
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() >= 4; }));
+    EXPECT_EQ(heard[2], "select none");
+    EXPECT_EQ(heard[3], "error The model could not be shown.");
+    EXPECT_EQ(view->lastSelectedGuid(), std::nullopt);
 }
 
 TEST_F(ViewerPageTest, InputsChangedWhileThePageLoadsReachItOnlyThroughTheOpen) {
