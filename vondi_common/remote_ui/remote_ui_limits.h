@@ -21,5 +21,9 @@ inline constexpr std::int64_t kMaxLoopElements = 100000;
 // Nodes evaluated by one evaluation: arguments copied out of nested
 // components can grow with every level, so their total work is bounded too.
 inline constexpr std::int64_t kMaxNodeEvaluations = 4000000;
+// Evaluations nested inside one another: switches, loop items and arguments
+// passed down each stay within the codec's nesting, but chained they can
+// nest far deeper, and each level takes stack.
+inline constexpr int kMaxEvaluationNesting = 1000;
 
 }  // namespace vondi::remote_ui

@@ -159,6 +159,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
     std::int64_t instances = 0;
     std::int64_t loopElements = 0;
     std::int64_t evaluations = 0;
+    int nesting = 0;
     // Lists met again in this pass keep their expansion (and their scope alive).
     struct Expanded {
         std::shared_ptr<const std::vector<Thunk>> elements;
@@ -170,6 +171,22 @@ struct Pass : std::enable_shared_from_this<Pass> {
     void count() {
         if (++evaluations > remote_ui::kMaxNodeEvaluations) throw RemoteUiLimitError("the evaluation is too long");
     }
+
+    // Held by every force and materialize: each recursion goes through one.
+    struct Nested {
+        explicit Nested(Pass& pass) : pass_(pass) {
+            if (++pass_.nesting > remote_ui::kMaxEvaluationNesting) {
+                --pass_.nesting;
+                throw RemoteUiLimitError("evaluations nested too deep");
+            }
+        }
+        ~Nested() { --pass_.nesting; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Pass& pass_;
+    };
 
     static bool isNode(const Thunk& t) { return t.env && !t.elements && t.value.map() && t.value.find("$"); }
     static const std::string* word(const Thunk& t) { return isNode(t) ? nodeWord(t.value) : nullptr; }
@@ -195,6 +212,8 @@ struct Pass : std::enable_shared_from_this<Pass> {
 
     // Evaluates nodes until the value is data, a widget, an event or a list.
     Thunk force(Thunk t) {
+        if (!isNode(t)) return t;
+        const Nested nested(*this);
         while (isNode(t)) {
             count();
             const std::string* w = nodeWord(t.value);
@@ -341,6 +360,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
     // The plain value: nodes evaluated, widgets and events left out.
     RemoteUiValue materialize(const Thunk& given) {
         if (!given.env && !given.elements) return given.value;
+        const Nested nested(*this);
         const Thunk t = force(given);
         count();
         if (!t.env && !t.elements) return t.value;

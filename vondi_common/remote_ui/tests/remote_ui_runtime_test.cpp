@@ -220,6 +220,39 @@ TEST(RemoteUiInterpreter, LimitsHoldAtTheirBoundsAndFailOnePast) {
     }
 }
 
+// Evaluations nested through switches, loop items and component arguments,
+// each within the codec's nesting limit, multiply into a deep chain.
+TEST(RemoteUiInterpreter, EvaluationsNestedTooDeeplyFailInsteadOfExhaustingTheStack) {
+    const auto switches = [](int count, std::string inner) {
+        for (int i = 0; i < count; ++i) inner = R"({"$": "switch", "value": )" + inner + R"(, "cases": [], "default": 1})";
+        return inner;
+    };
+    // Nested loops whose items lead from one switch chain into the next; the first ends in inner.
+    const auto loops = [&](const std::string& inner) {
+        const int depth = 5;
+        const int count = 27;
+        std::string out = R"({"$": "item", "path": ["k"]})";
+        for (int i = count - 1; i >= 0; --i) {
+            const std::string end = i == 0 ? inner : R"({"$": "item", "path": ["k"]})";
+            out = R"({"$": "loop", "over": [{"k": )" + switches(57 - depth - i, end) + R"(}], "body": )" + out + "}";
+        }
+        return out;
+    };
+    const int components = 16;
+    std::string more;
+    for (int k = 0; k < components; ++k) {
+        const bool last = k + 1 == components;
+        const std::string x = loops(R"({"$": "arg", "path": ["x"]})");
+        more += ", \"C" + std::to_string(k) + "\": {\"$\": \"widget\", \"name\": \"" +
+                (last ? std::string("Text") : "C" + std::to_string(k + 1)) + "\", \"args\": {\"" + (last ? "text" : "x") +
+                "\": " + (last ? switches(1, x) : x) + "}}";
+    }
+    auto loaded = load(library(R"({"$": "widget", "name": "C0", "args": {"x": 1}})", more));
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW((void)root->source().text({"text"}), RemoteUiLimitError);
+}
+
 TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
     using H = RemoteUiHostValue;
     const RemoteUiHostData data = {
