@@ -112,8 +112,12 @@ void RemoteUiDocumentView::load() {
             const RemoteUiDocumentViewInputs& inputs = shared->inputs;
             const auto& declared = inputs.document.events;
             if (std::find(declared.begin(), declared.end(), name) == declared.end() || !inputs.onEvent) return;
+            // Copies: the host may rebuild this view from inside its callback,
+            // which replaces the callback and drops the widget that fired.
+            const RemoteUiEventCallback callback = inputs.onEvent;
+            const std::string event = name;
             const RemoteUiMap fresh = args;
-            inputs.onEvent(name, fresh);
+            callback(event, fresh);
         };
         session->onFailure = [weak](const RemoteUiError&) {
             // Not from inside the handler that failed: its widget may go.

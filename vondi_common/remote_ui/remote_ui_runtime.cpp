@@ -523,7 +523,10 @@ void RemoteUiHandler::fire(const RemoteUiMap& extra) const {
             args.emplace_back(key, value);
         }
     }
-    if (session_->onEvent) session_->onEvent(name_, args);
+    // The handler goes with its widget, which the callback may drop.
+    const std::shared_ptr<const RemoteUiSession> session = session_;
+    const std::string name = name_;
+    if (session->onEvent) session->onEvent(name, args);
 }
 
 RemoteUiEvaluation::RemoteUiEvaluation(std::shared_ptr<const RemoteUiSession> session)

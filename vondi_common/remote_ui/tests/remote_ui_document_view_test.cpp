@@ -302,6 +302,35 @@ TEST_F(RemoteUiDocumentViewTest, OnlyDeclaredEventsReachTheCurrentCallbackAsFres
     EXPECT_TRUE(events_.empty());
 }
 
+TEST_F(RemoteUiDocumentViewTest, AHostMayRebuildTheViewFromInsideItsEventCallback) {
+    const RemoteUiDocument first = testing_support::compileRemoteUiDocument(kPageDocument, {.events = {"openItem"}});
+    const RemoteUiDocument second =
+        testing_support::compileRemoteUiDocument(okLibrary(), {.events = {"openItem"}});
+    // The callback's own state must outlive its call even when the rebuild replaces it.
+    struct Sentinel {
+        explicit Sentinel(bool* flag) : gone(flag) {}
+        ~Sentinel() { *gone = true; }
+        bool* gone;
+    };
+    bool gone = false;
+    bool aliveAfterRebuild = false;
+    std::string nameAfterRebuild;
+    auto in = inputs(first, pageData("First", "li-1"));
+    in.onEvent = [&, sentinel = std::make_shared<Sentinel>(&gone)](const std::string& name,
+                                                                              const RemoteUiMap&) {
+        view_->update(inputs(second, pageData("Second", "li-2")));
+        aliveAfterRebuild = !gone && sentinel->gone == &gone;
+        nameAfterRebuild = name;
+    };
+    RemoteUiDocumentView& view = show(std::move(in));
+    testing_support::click(view, "open");
+    settle();
+    EXPECT_TRUE(aliveAfterRebuild);
+    EXPECT_EQ(nameAfterRebuild, "openItem");
+    EXPECT_EQ(labelText(view, "ok"), "ok");
+    EXPECT_FALSE(findByName(view, "open"));
+}
+
 TEST_F(RemoteUiDocumentViewTest, AFailedLoadKeepsTheErrorViewThroughDataChanges) {
     RemoteUiDocument bad = testing_support::compileRemoteUiDocument(kPageDocument);
     bad.compiledSHA256 = std::string(64, '0');
