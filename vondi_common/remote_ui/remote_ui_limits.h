@@ -25,5 +25,9 @@ inline constexpr std::int64_t kMaxNodeEvaluations = 4000000;
 // passed down each stay within the codec's nesting, but chained they can
 // nest far deeper, and each level takes stack.
 inline constexpr int kMaxEvaluationNesting = 1000;
+// Containers of host data nested inside one another: replies are read
+// without a depth bound, and deeper containers are left out rather than
+// converted by recursion.
+inline constexpr int kMaxDataDepth = 256;
 
 }  // namespace vondi::remote_ui

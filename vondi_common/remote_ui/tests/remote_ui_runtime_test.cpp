@@ -275,6 +275,18 @@ TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
               RemoteUiValue(RemoteUiMap{{"n", std::int64_t{2}}, {"l", rows({"q"})}}));
 }
 
+TEST(RemoteUiSanitise, DataNestedDeeperThanTheBoundIsLeftOut) {
+    const std::size_t levels = 200000;
+    const Json deep = Json::parse(std::string(levels, '[') + "7" + std::string(levels, ']'));
+    const RemoteUiValue value = sanitizeRemoteUiValue(RemoteUiHostValue::fromJson(deep));
+    // The lists down to the bound stay, the rest goes with the 7.
+    int lists = 0;
+    for (const RemoteUiValue* at = &value; at && at->list(); at = at->list()->empty() ? nullptr : &at->list()->front()) {
+        ++lists;
+    }
+    EXPECT_EQ(lists, remote_ui::kMaxDataDepth);
+}
+
 TEST(RemoteUiReaders, NumberTextIsTheShortestRoundTripWithAFraction) {
     const std::vector<std::pair<double, const char*>> cases = {
         {5, "5.0"}, {12.5, "12.5"}, {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"}, {1.5e-7, "1.5e-7"},
