@@ -1,5 +1,6 @@
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
 
+#include "vondi_common/remote_ui/remote_ui_limits.h"
 #include "vondi_common/remote_ui/remote_ui_mount.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -90,6 +91,10 @@ void RemoteUiDocumentView::load() {
     ++loads_;
     try {
         const RemoteUiDocument& document = shared_->inputs.document;
+        // A blob whose text alone passes the size bound is neither decoded nor hashed.
+        if (document.compiledBlob.size() / 4 * 3 > remote_ui::kMaxLibraryBytes + 2) {
+            throw RemoteUiLimitError("the library is too large");
+        }
         document.validate();
         const std::vector<std::uint8_t> bytes = decodeBase64Strict(document.compiledBlob);
         auto runtime = std::make_shared<RemoteUiRuntime>();
