@@ -36,7 +36,11 @@ DocumentErrorView::DocumentErrorView() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 1
     show_all();
 }
 
-DocumentErrorView::~DocumentErrorView() = default;
+DocumentErrorView::~DocumentErrorView() {
+    // Leaving the parent restyles through follow_: do it while follow_ lives,
+    // not in the toolkit's dispose after the members are gone.
+    if (Gtk::Container* parent = get_parent()) parent->remove(*this);
+}
 
 // What events and late failures reach through: the view's current inputs, while it lives.
 struct RemoteUiDocumentView::Shared {

@@ -6,6 +6,7 @@
 #include "testing/remote_ui_compiler.h"
 #include "testing/widgets.h"
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
+#include "vondi_common/remote_ui/remote_ui_limits.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
@@ -329,6 +330,27 @@ TEST_F(RemoteUiDocumentViewTest, AHostMayRebuildTheViewFromInsideItsEventCallbac
     EXPECT_EQ(nameAfterRebuild, "openItem");
     EXPECT_EQ(labelText(view, "ok"), "ok");
     EXPECT_FALSE(findByName(view, "open"));
+}
+
+TEST_F(RemoteUiDocumentViewTest, AHandlerWhoseArgumentsFailShowsTheErrorViewAndTheViewCanThenBeDeleted) {
+    // The arguments loop over more elements than an evaluation may visit.
+    const RemoteUiDocument document = testing_support::compileRemoteUiDocument(
+        R"({"imports": ["quillory"], "components": {"root": {"$": "widget", "name": "Button", "args": {"name": "open",
+          "onOpen": {"$": "event", "name": "openItem", "args": {"all": {"$": "loop",
+            "over": {"$": "data", "path": ["n"]}, "body": 0}}}}}}})",
+        {.events = {"openItem"}});
+    const auto data = std::make_shared<const RemoteUiHostData>(
+        RemoteUiHostData{{"n", H::List(static_cast<std::size_t>(remote_ui::kMaxLoopElements + 1), H(1))}});
+    RemoteUiDocumentView& view = show(inputs(document, data));
+    ASSERT_FALSE(view.showingError());
+    testing_support::click(view, "open");
+    EXPECT_TRUE(pumpUntil([&] { return view.showingError(); }));
+    EXPECT_TRUE(events_.empty());
+
+    // Deleted from code (as destroyOnIdle does) while the error view is in it.
+    delete view_;
+    view_ = nullptr;
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(RemoteUiDocumentViewTest, AFailedLoadKeepsTheErrorViewThroughDataChanges) {
