@@ -279,6 +279,8 @@ struct Pass : std::enable_shared_from_this<Pass> {
         auto out = std::make_shared<std::vector<Thunk>>();
         out->reserve(items->size());
         for (const RemoteUiValue& item : *items) {
+            // Each scope expands a list anew: a long one under many scopes is real work.
+            count();
             Thunk element{item, list.env, nullptr};
             if (isWord(element, "loop")) {
                 for (const Thunk& result : *expandLoop(element)) out->push_back(result);

@@ -253,6 +253,27 @@ TEST(RemoteUiInterpreter, EvaluationsNestedTooDeeplyFailInsteadOfExhaustingTheSt
     EXPECT_THROW((void)root->source().text({"text"}), RemoteUiLimitError);
 }
 
+// A long literal list read under many loop scopes is expanded once per scope:
+// that work counts against the evaluation like any other.
+TEST(RemoteUiInterpreter, ExpandingLiteralListsCountsAgainstTheEvaluation) {
+    std::string zeros = "[0";
+    for (int i = 1; i < 100000; ++i) zeros += ",0";
+    zeros += "]";
+    auto loaded = load(library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "widget", "name": "Probe", "args": {"items": )" +
+                               zeros + "}}}]}}"),
+                       {{"n", RemoteUiList(50, RemoteUiValue(1))}});
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW(
+        {
+            for (const RemoteUiInstance& child : root->source().children({"children"})) {
+                EXPECT_EQ(child.source().length({"items"}), 100000u);
+            }
+        },
+        RemoteUiLimitError);
+}
+
 TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
     using H = RemoteUiHostValue;
     const RemoteUiHostData data = {
