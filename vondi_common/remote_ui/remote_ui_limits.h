@@ -20,6 +20,8 @@ inline constexpr std::int64_t kMaxInstances = 20000;
 inline constexpr std::int64_t kMaxLoopElements = 100000;
 // Nodes evaluated by one evaluation: arguments copied out of nested
 // components can grow with every level, so their total work is bounded too.
+// Expanding a list counts each element, and a lookup in a document map of
+// more than 64 entries counts each entry.
 inline constexpr std::int64_t kMaxNodeEvaluations = 4000000;
 // Evaluations nested inside one another: switches, loop items and arguments
 // passed down each stay within the codec's nesting, but chained they can

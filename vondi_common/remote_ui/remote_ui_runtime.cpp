@@ -188,22 +188,38 @@ struct Pass : std::enable_shared_from_this<Pass> {
         Pass& pass_;
     };
 
-    static bool isNode(const Thunk& t) { return t.env && !t.elements && t.value.map() && t.value.find("$"); }
-    static const std::string* word(const Thunk& t) { return isNode(t) ? nodeWord(t.value) : nullptr; }
-    static bool isWord(const Thunk& t, std::string_view w) {
+    // A key of a document map. Maps are scanned: a long one, met under many
+    // scopes, costs the evaluation what it scans.
+    const RemoteUiValue* lookup(const Thunk& t, std::string_view key) {
+        const RemoteUiMap* map = t.value.map();
+        if (!map) return nullptr;
+        if (t.env && map->size() > kFreeScan) {
+            evaluations += static_cast<std::int64_t>(map->size());
+            count();
+        }
+        return t.value.find(key);
+    }
+    static constexpr std::size_t kFreeScan = 64;
+
+    bool isNode(const Thunk& t) { return t.env && !t.elements && lookup(t, "$"); }
+    const std::string* word(const Thunk& t) {
+        if (!isNode(t)) return nullptr;
+        return t.value.find("$")->text();
+    }
+    bool isWord(const Thunk& t, std::string_view w) {
         const std::string* found = word(t);
         return found && *found == w;
     }
 
     Thunk member(const Thunk& node, std::string_view key) {
-        const RemoteUiValue* value = node.value.find(key);
+        const RemoteUiValue* value = lookup(node, key);
         return value ? Thunk{*value, node.env, nullptr} : Thunk{};
     }
 
     // A node's path steps (none when it has no path); null for a wrong shape.
     const RemoteUiList* nodePath(const Thunk& node) {
         static const RemoteUiList none;
-        const RemoteUiValue* value = node.value.find("path");
+        const RemoteUiValue* value = lookup(node, "path");
         if (!value) return &none;
         const RemoteUiList* steps = value->list();
         if (steps && steps->size() > remote_ui::kMaxPathSteps) throw RemoteUiLimitError("a path is too long");
@@ -237,7 +253,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 const RemoteUiList* path = nodePath(t);
                 if (!path) return {};
                 std::int64_t up = 0;
-                if (const RemoteUiValue* given = t.value.find("up")) {
+                if (const RemoteUiValue* given = lookup(t, "up")) {
                     if (!given->integer() || *given->integer() < 0) return {};
                     up = *given->integer();
                 }
@@ -265,7 +281,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 if (match == value) return Thunk{(*pair.value.list())[1], pair.env, nullptr};
             }
         }
-        if (node.value.find("default")) return member(node, "default");
+        if (lookup(node, "default")) return member(node, "default");
         return {};
     }
 
@@ -299,7 +315,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
         if (auto found = expanded.find(key); found != expanded.end()) return found->second.elements;
         auto out = std::make_shared<std::vector<Thunk>>();
         const Thunk over = force(member(node, "over"));
-        const RemoteUiValue* body = node.value.find("body");
+        const RemoteUiValue* body = lookup(node, "body");
         if (body && (over.elements || over.value.list())) {
             const auto items = elementsOf(over);
             loopElements += static_cast<std::int64_t>(items->size());
@@ -349,7 +365,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 t = (*items)[static_cast<std::size_t>(step.index)];
             } else if (step.key) {
                 if (t.elements) return {};
-                const RemoteUiValue* value = t.value.find(*step.key);
+                const RemoteUiValue* value = lookup(t, *step.key);
                 if (!value) return {};
                 t = Thunk{*value, t.env, nullptr};
             } else {
@@ -392,7 +408,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
         while (true) {
             if (++instances > remote_ui::kMaxInstances) throw RemoteUiLimitError("too many instances");
             if (depth > remote_ui::kMaxInstanceDepth) throw RemoteUiLimitError("instances nested too deep");
-            const RemoteUiValue* name = node.value.find("name");
+            const RemoteUiValue* name = lookup(node, "name");
             if (!name || !name->text()) return std::nullopt;
             const RemoteUiRuntime::Library* library = node.env->library->resolve(*name->text());
             if (!library) throw RemoteUiError("a widget names an unknown component");
@@ -429,8 +445,9 @@ Thunk RemoteUiDataSource::resolve(const RemoteUiPath& path) const {
 }
 
 std::optional<std::string> RemoteUiDataSource::text(const RemoteUiPath& path) const {
+    if (!pass_) return std::nullopt;
     const Thunk t = resolve(path);
-    if (t.elements || Pass::isNode(t) || !t.value.text()) return std::nullopt;
+    if (t.elements || pass_->isNode(t) || !t.value.text()) return std::nullopt;
     return *t.value.text();
 }
 
@@ -466,15 +483,16 @@ bool RemoteUiDataSource::isList(const RemoteUiPath& path) const {
 
 std::vector<RemoteUiInstance> RemoteUiDataSource::children(const RemoteUiPath& path) const {
     std::vector<RemoteUiInstance> out;
+    if (!pass_) return out;
     const Thunk t = resolve(path);
     const std::string argument = !path.empty() && path.front().key() ? *path.front().key() : std::string();
     const auto add = [&](const Thunk& element, std::size_t position) {
-        if (!Pass::isWord(element, "widget")) return;
+        if (!pass_->isWord(element, "widget")) return;
         if (auto instance = pass_->instantiate(element, depth_ + 1, argument + '\x1f' + std::to_string(position))) {
             out.push_back(std::move(*instance));
         }
     };
-    if (Pass::isWord(t, "widget")) {
+    if (pass_->isWord(t, "widget")) {
         add(t, 0);
     } else if (t.env && (t.elements || t.value.list())) {
         const auto elements = pass_->elementsOf(t);
@@ -484,9 +502,10 @@ std::vector<RemoteUiInstance> RemoteUiDataSource::children(const RemoteUiPath& p
 }
 
 std::optional<RemoteUiHandler> RemoteUiDataSource::handler(const RemoteUiPath& path) const {
+    if (!pass_) return std::nullopt;
     const Thunk t = resolve(path);
-    if (!Pass::isWord(t, "event")) return std::nullopt;
-    const RemoteUiValue* name = t.value.find("name");
+    if (!pass_->isWord(t, "event")) return std::nullopt;
+    const RemoteUiValue* name = pass_->lookup(t, "name");
     if (!name || !name->text()) return std::nullopt;
     RemoteUiHandler handler;
     handler.session_ = pass_->session;

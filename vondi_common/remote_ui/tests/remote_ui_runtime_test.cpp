@@ -274,6 +274,28 @@ TEST(RemoteUiInterpreter, ExpandingLiteralListsCountsAgainstTheEvaluation) {
         RemoteUiLimitError);
 }
 
+// Lookups in a long literal map under many scopes scan it each time: real
+// work that counts too (20,000 instances over a map of 200,000 keys would
+// otherwise hold the window for minutes).
+TEST(RemoteUiInterpreter, LookupsInLongLiteralMapsCountAgainstTheEvaluation) {
+    std::string args = R"({"text": "t")";
+    for (int i = 0; i < 5000; ++i) args += ",\"k" + std::to_string(i) + "\":0";
+    args += "}";
+    auto loaded = load(library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "widget", "name": "Text", "args": )" +
+                               args + "}}]}}"),
+                       {{"n", RemoteUiList(2000, RemoteUiValue(1))}});
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW(
+        {
+            for (const RemoteUiInstance& child : root->source().children({"children"})) {
+                EXPECT_FALSE(child.source().text({"missing"}));
+            }
+        },
+        RemoteUiLimitError);
+}
+
 TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
     using H = RemoteUiHostValue;
     const RemoteUiHostData data = {
