@@ -1,5 +1,6 @@
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
 
+#include "vondi_common/remote_ui/remote_ui_limits.h"
 #include "vondi_common/remote_ui/remote_ui_mount.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -35,7 +36,11 @@ DocumentErrorView::DocumentErrorView() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 1
     show_all();
 }
 
-DocumentErrorView::~DocumentErrorView() = default;
+DocumentErrorView::~DocumentErrorView() {
+    // Leaving the parent restyles through follow_: do it while follow_ lives,
+    // not in the toolkit's dispose after the members are gone.
+    if (Gtk::Container* parent = get_parent()) parent->remove(*this);
+}
 
 // What events and late failures reach through: the view's current inputs, while it lives.
 struct RemoteUiDocumentView::Shared {
@@ -90,6 +95,10 @@ void RemoteUiDocumentView::load() {
     ++loads_;
     try {
         const RemoteUiDocument& document = shared_->inputs.document;
+        // A blob whose text alone passes the size bound is neither decoded nor hashed.
+        if (document.compiledBlob.size() / 4 * 3 > remote_ui::kMaxLibraryBytes + 2) {
+            throw RemoteUiLimitError("the library is too large");
+        }
         document.validate();
         const std::vector<std::uint8_t> bytes = decodeBase64Strict(document.compiledBlob);
         auto runtime = std::make_shared<RemoteUiRuntime>();
@@ -112,8 +121,12 @@ void RemoteUiDocumentView::load() {
             const RemoteUiDocumentViewInputs& inputs = shared->inputs;
             const auto& declared = inputs.document.events;
             if (std::find(declared.begin(), declared.end(), name) == declared.end() || !inputs.onEvent) return;
+            // Copies: the host may rebuild this view from inside its callback,
+            // which replaces the callback and drops the widget that fired.
+            const RemoteUiEventCallback callback = inputs.onEvent;
+            const std::string event = name;
             const RemoteUiMap fresh = args;
-            inputs.onEvent(name, fresh);
+            callback(event, fresh);
         };
         session->onFailure = [weak](const RemoteUiError&) {
             // Not from inside the handler that failed: its widget may go.

@@ -1,11 +1,16 @@
 #include "vondi_common/remote_ui/remote_ui_host_value.h"
 
 #include "vondi_common/models/any_value.h"
+#include "vondi_common/remote_ui/remote_ui_limits.h"
 #include "vondi_common/utils/json.h"
 
 namespace vondi {
 
-RemoteUiHostValue RemoteUiHostValue::fromJson(const Json& json) {
+namespace {
+
+using remote_ui::kMaxDataDepth;
+
+RemoteUiHostValue hostFromJson(const Json& json, int depth) {
     if (json.is_boolean()) return json.get<bool>();
     if (json.is_number_float() || json.bigIntegerDigits()) return json.get<double>();
     if (json.is_number_unsigned()) {
@@ -15,39 +20,48 @@ RemoteUiHostValue RemoteUiHostValue::fromJson(const Json& json) {
     }
     if (json.is_number_integer()) return json.get<std::int64_t>();
     if (json.is_string()) return json.get<std::string>();
+    if (depth >= kMaxDataDepth) return {};
     if (json.is_array()) {
-        List list;
-        for (const Json& element : json.arrayRef()) list.push_back(fromJson(element));
+        RemoteUiHostValue::List list;
+        for (const Json& element : json.arrayRef()) list.push_back(hostFromJson(element, depth + 1));
         return list;
     }
     if (json.is_object()) {
-        Map map;
-        for (const auto& [key, value] : json.items()) map.emplace_back(key, fromJson(value));
+        RemoteUiHostValue::Map map;
+        for (const auto& [key, value] : json.items()) map.emplace_back(key, hostFromJson(value, depth + 1));
         return map;
     }
     return {};
 }
 
-RemoteUiHostValue RemoteUiHostValue::fromAny(const AnyValue& value) {
+RemoteUiHostValue hostFromAny(const AnyValue& value, int depth) {
     switch (value.kind()) {
     case AnyValue::Kind::boolean: return value.asBool();
     case AnyValue::Kind::integer: return value.asInt();
     case AnyValue::Kind::real: return value.asDouble();
     case AnyValue::Kind::text: return value.asString();
     case AnyValue::Kind::list: {
-        List list;
-        for (const AnyValue& element : value.asList()) list.push_back(fromAny(element));
+        if (depth >= kMaxDataDepth) return {};
+        RemoteUiHostValue::List list;
+        for (const AnyValue& element : value.asList()) list.push_back(hostFromAny(element, depth + 1));
         return list;
     }
     case AnyValue::Kind::map: {
-        Map map;
-        for (const auto& [key, entry] : value.asMap()) map.emplace_back(key, fromAny(entry));
+        if (depth >= kMaxDataDepth) return {};
+        RemoteUiHostValue::Map map;
+        for (const auto& [key, entry] : value.asMap()) map.emplace_back(key, hostFromAny(entry, depth + 1));
         return map;
     }
     case AnyValue::Kind::null: return {};
-    default: return fromJson(value.toJson());
+    default: return hostFromJson(value.toJson(), depth);
     }
 }
+
+}  // namespace
+
+RemoteUiHostValue RemoteUiHostValue::fromJson(const Json& json) { return hostFromJson(json, 0); }
+
+RemoteUiHostValue RemoteUiHostValue::fromAny(const AnyValue& value) { return hostFromAny(value, 0); }
 
 namespace {
 
@@ -58,46 +72,61 @@ std::string keyText(const RemoteUiHostValue::Key& key) {
     return std::get<bool>(key) ? "true" : "false";
 }
 
-RemoteUiList sanitizedList(const RemoteUiHostValue::List& elements) {
+RemoteUiValue sanitized(const RemoteUiHostValue& value, int depth);
+
+RemoteUiList sanitizedList(const RemoteUiHostValue::List& elements, int depth) {
     RemoteUiList out;
     out.reserve(elements.size());
     for (const RemoteUiHostValue& element : elements) {
-        if (!element.isAbsent()) out.push_back(sanitizeRemoteUiValue(element));
+        if (RemoteUiValue plain = sanitized(element, depth); !plain.isAbsent()) out.push_back(std::move(plain));
     }
     return out;
 }
 
 }  // namespace
 
-RemoteUiValue sanitizeRemoteUiValue(const RemoteUiHostValue& value) {
+struct RemoteUiHostValueAccess {
+    static const auto& alternatives(const RemoteUiHostValue& value) { return value.v_; }
+};
+
+namespace {
+
+RemoteUiValue sanitized(const RemoteUiHostValue& value, int depth) {
     return std::visit(
-        [](const auto& v) -> RemoteUiValue {
+        [depth](const auto& v) -> RemoteUiValue {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return {};
             } else if constexpr (std::is_same_v<T, RemoteUiHostValue::List>) {
-                return sanitizedList(v);
+                return depth < kMaxDataDepth ? RemoteUiValue(sanitizedList(v, depth + 1)) : RemoteUiValue();
             } else if constexpr (std::is_same_v<T, RemoteUiHostValue::Set>) {
-                return sanitizedList(v.elements);
+                return depth < kMaxDataDepth ? RemoteUiValue(sanitizedList(v.elements, depth + 1)) : RemoteUiValue();
             } else if constexpr (std::is_same_v<T, RemoteUiHostValue::Map>) {
+                if (depth >= kMaxDataDepth) return {};
                 RemoteUiMap out;
                 out.reserve(v.size());
                 for (const auto& [key, entry] : v) {
-                    if (!entry.isAbsent()) out.emplace_back(keyText(key), sanitizeRemoteUiValue(entry));
+                    if (RemoteUiValue plain = sanitized(entry, depth + 1); !plain.isAbsent()) {
+                        out.emplace_back(keyText(key), std::move(plain));
+                    }
                 }
                 return out;
             } else {
                 return RemoteUiValue(v);
             }
         },
-        value.v_);
+        RemoteUiHostValueAccess::alternatives(value));
 }
+
+}  // namespace
+
+RemoteUiValue sanitizeRemoteUiValue(const RemoteUiHostValue& value) { return sanitized(value, 0); }
 
 RemoteUiMap sanitizeRemoteUiMap(const RemoteUiHostData& data) {
     RemoteUiMap out;
     out.reserve(data.size());
     for (const auto& [key, value] : data) {
-        if (!value.isAbsent()) out.emplace_back(key, sanitizeRemoteUiValue(value));
+        if (RemoteUiValue plain = sanitizeRemoteUiValue(value); !plain.isAbsent()) out.emplace_back(key, std::move(plain));
     }
     return out;
 }

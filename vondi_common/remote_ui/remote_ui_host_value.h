@@ -48,7 +48,7 @@ public:
     bool isAbsent() const { return std::holds_alternative<std::monostate>(v_); }
 
 private:
-    friend RemoteUiValue sanitizeRemoteUiValue(const RemoteUiHostValue& value);
+    friend struct RemoteUiHostValueAccess;
     std::variant<std::monostate, bool, std::int64_t, double, std::string, List, Set, Map> v_;
 };
 

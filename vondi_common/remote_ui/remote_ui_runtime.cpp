@@ -159,6 +159,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
     std::int64_t instances = 0;
     std::int64_t loopElements = 0;
     std::int64_t evaluations = 0;
+    int nesting = 0;
     // Lists met again in this pass keep their expansion (and their scope alive).
     struct Expanded {
         std::shared_ptr<const std::vector<Thunk>> elements;
@@ -171,22 +172,54 @@ struct Pass : std::enable_shared_from_this<Pass> {
         if (++evaluations > remote_ui::kMaxNodeEvaluations) throw RemoteUiLimitError("the evaluation is too long");
     }
 
-    static bool isNode(const Thunk& t) { return t.env && !t.elements && t.value.map() && t.value.find("$"); }
-    static const std::string* word(const Thunk& t) { return isNode(t) ? nodeWord(t.value) : nullptr; }
-    static bool isWord(const Thunk& t, std::string_view w) {
+    // Held by every force and materialize: each recursion goes through one.
+    struct Nested {
+        explicit Nested(Pass& pass) : pass_(pass) {
+            if (++pass_.nesting > remote_ui::kMaxEvaluationNesting) {
+                --pass_.nesting;
+                throw RemoteUiLimitError("evaluations nested too deep");
+            }
+        }
+        ~Nested() { --pass_.nesting; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Pass& pass_;
+    };
+
+    // A key of a document map. Maps are scanned: a long one, met under many
+    // scopes, costs the evaluation what it scans.
+    const RemoteUiValue* lookup(const Thunk& t, std::string_view key) {
+        const RemoteUiMap* map = t.value.map();
+        if (!map) return nullptr;
+        if (t.env && map->size() > kFreeScan) {
+            evaluations += static_cast<std::int64_t>(map->size());
+            count();
+        }
+        return t.value.find(key);
+    }
+    static constexpr std::size_t kFreeScan = 64;
+
+    bool isNode(const Thunk& t) { return t.env && !t.elements && lookup(t, "$"); }
+    const std::string* word(const Thunk& t) {
+        if (!isNode(t)) return nullptr;
+        return t.value.find("$")->text();
+    }
+    bool isWord(const Thunk& t, std::string_view w) {
         const std::string* found = word(t);
         return found && *found == w;
     }
 
     Thunk member(const Thunk& node, std::string_view key) {
-        const RemoteUiValue* value = node.value.find(key);
+        const RemoteUiValue* value = lookup(node, key);
         return value ? Thunk{*value, node.env, nullptr} : Thunk{};
     }
 
     // A node's path steps (none when it has no path); null for a wrong shape.
     const RemoteUiList* nodePath(const Thunk& node) {
         static const RemoteUiList none;
-        const RemoteUiValue* value = node.value.find("path");
+        const RemoteUiValue* value = lookup(node, "path");
         if (!value) return &none;
         const RemoteUiList* steps = value->list();
         if (steps && steps->size() > remote_ui::kMaxPathSteps) throw RemoteUiLimitError("a path is too long");
@@ -195,6 +228,8 @@ struct Pass : std::enable_shared_from_this<Pass> {
 
     // Evaluates nodes until the value is data, a widget, an event or a list.
     Thunk force(Thunk t) {
+        if (!isNode(t)) return t;
+        const Nested nested(*this);
         while (isNode(t)) {
             count();
             const std::string* w = nodeWord(t.value);
@@ -218,7 +253,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 const RemoteUiList* path = nodePath(t);
                 if (!path) return {};
                 std::int64_t up = 0;
-                if (const RemoteUiValue* given = t.value.find("up")) {
+                if (const RemoteUiValue* given = lookup(t, "up")) {
                     if (!given->integer() || *given->integer() < 0) return {};
                     up = *given->integer();
                 }
@@ -246,7 +281,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 if (match == value) return Thunk{(*pair.value.list())[1], pair.env, nullptr};
             }
         }
-        if (node.value.find("default")) return member(node, "default");
+        if (lookup(node, "default")) return member(node, "default");
         return {};
     }
 
@@ -260,6 +295,8 @@ struct Pass : std::enable_shared_from_this<Pass> {
         auto out = std::make_shared<std::vector<Thunk>>();
         out->reserve(items->size());
         for (const RemoteUiValue& item : *items) {
+            // Each scope expands a list anew: a long one under many scopes is real work.
+            count();
             Thunk element{item, list.env, nullptr};
             if (isWord(element, "loop")) {
                 for (const Thunk& result : *expandLoop(element)) out->push_back(result);
@@ -278,7 +315,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
         if (auto found = expanded.find(key); found != expanded.end()) return found->second.elements;
         auto out = std::make_shared<std::vector<Thunk>>();
         const Thunk over = force(member(node, "over"));
-        const RemoteUiValue* body = node.value.find("body");
+        const RemoteUiValue* body = lookup(node, "body");
         if (body && (over.elements || over.value.list())) {
             const auto items = elementsOf(over);
             loopElements += static_cast<std::int64_t>(items->size());
@@ -328,7 +365,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
                 t = (*items)[static_cast<std::size_t>(step.index)];
             } else if (step.key) {
                 if (t.elements) return {};
-                const RemoteUiValue* value = t.value.find(*step.key);
+                const RemoteUiValue* value = lookup(t, *step.key);
                 if (!value) return {};
                 t = Thunk{*value, t.env, nullptr};
             } else {
@@ -341,6 +378,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
     // The plain value: nodes evaluated, widgets and events left out.
     RemoteUiValue materialize(const Thunk& given) {
         if (!given.env && !given.elements) return given.value;
+        const Nested nested(*this);
         const Thunk t = force(given);
         count();
         if (!t.env && !t.elements) return t.value;
@@ -370,7 +408,7 @@ struct Pass : std::enable_shared_from_this<Pass> {
         while (true) {
             if (++instances > remote_ui::kMaxInstances) throw RemoteUiLimitError("too many instances");
             if (depth > remote_ui::kMaxInstanceDepth) throw RemoteUiLimitError("instances nested too deep");
-            const RemoteUiValue* name = node.value.find("name");
+            const RemoteUiValue* name = lookup(node, "name");
             if (!name || !name->text()) return std::nullopt;
             const RemoteUiRuntime::Library* library = node.env->library->resolve(*name->text());
             if (!library) throw RemoteUiError("a widget names an unknown component");
@@ -407,8 +445,9 @@ Thunk RemoteUiDataSource::resolve(const RemoteUiPath& path) const {
 }
 
 std::optional<std::string> RemoteUiDataSource::text(const RemoteUiPath& path) const {
+    if (!pass_) return std::nullopt;
     const Thunk t = resolve(path);
-    if (t.elements || Pass::isNode(t) || !t.value.text()) return std::nullopt;
+    if (t.elements || pass_->isNode(t) || !t.value.text()) return std::nullopt;
     return *t.value.text();
 }
 
@@ -444,15 +483,16 @@ bool RemoteUiDataSource::isList(const RemoteUiPath& path) const {
 
 std::vector<RemoteUiInstance> RemoteUiDataSource::children(const RemoteUiPath& path) const {
     std::vector<RemoteUiInstance> out;
+    if (!pass_) return out;
     const Thunk t = resolve(path);
     const std::string argument = !path.empty() && path.front().key() ? *path.front().key() : std::string();
     const auto add = [&](const Thunk& element, std::size_t position) {
-        if (!Pass::isWord(element, "widget")) return;
+        if (!pass_->isWord(element, "widget")) return;
         if (auto instance = pass_->instantiate(element, depth_ + 1, argument + '\x1f' + std::to_string(position))) {
             out.push_back(std::move(*instance));
         }
     };
-    if (Pass::isWord(t, "widget")) {
+    if (pass_->isWord(t, "widget")) {
         add(t, 0);
     } else if (t.env && (t.elements || t.value.list())) {
         const auto elements = pass_->elementsOf(t);
@@ -462,9 +502,10 @@ std::vector<RemoteUiInstance> RemoteUiDataSource::children(const RemoteUiPath& p
 }
 
 std::optional<RemoteUiHandler> RemoteUiDataSource::handler(const RemoteUiPath& path) const {
+    if (!pass_) return std::nullopt;
     const Thunk t = resolve(path);
-    if (!Pass::isWord(t, "event")) return std::nullopt;
-    const RemoteUiValue* name = t.value.find("name");
+    if (!pass_->isWord(t, "event")) return std::nullopt;
+    const RemoteUiValue* name = pass_->lookup(t, "name");
     if (!name || !name->text()) return std::nullopt;
     RemoteUiHandler handler;
     handler.session_ = pass_->session;
@@ -503,7 +544,10 @@ void RemoteUiHandler::fire(const RemoteUiMap& extra) const {
             args.emplace_back(key, value);
         }
     }
-    if (session_->onEvent) session_->onEvent(name_, args);
+    // The handler goes with its widget, which the callback may drop.
+    const std::shared_ptr<const RemoteUiSession> session = session_;
+    const std::string name = name_;
+    if (session->onEvent) session->onEvent(name, args);
 }
 
 RemoteUiEvaluation::RemoteUiEvaluation(std::shared_ptr<const RemoteUiSession> session)

@@ -6,6 +6,7 @@
 #include "testing/remote_ui_compiler.h"
 #include "testing/widgets.h"
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
+#include "vondi_common/remote_ui/remote_ui_limits.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
@@ -300,6 +301,56 @@ TEST_F(RemoteUiDocumentViewTest, OnlyDeclaredEventsReachTheCurrentCallbackAsFres
     show(inputs(testing_support::compileRemoteUiDocument(kPageDocument), pageData("First", "li-1")));
     testing_support::click(*view_, "open");
     EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(RemoteUiDocumentViewTest, AHostMayRebuildTheViewFromInsideItsEventCallback) {
+    const RemoteUiDocument first = testing_support::compileRemoteUiDocument(kPageDocument, {.events = {"openItem"}});
+    const RemoteUiDocument second =
+        testing_support::compileRemoteUiDocument(okLibrary(), {.events = {"openItem"}});
+    // The callback's own state must outlive its call even when the rebuild replaces it.
+    struct Sentinel {
+        explicit Sentinel(bool* flag) : gone(flag) {}
+        ~Sentinel() { *gone = true; }
+        bool* gone;
+    };
+    bool gone = false;
+    bool aliveAfterRebuild = false;
+    std::string nameAfterRebuild;
+    auto in = inputs(first, pageData("First", "li-1"));
+    in.onEvent = [&, sentinel = std::make_shared<Sentinel>(&gone)](const std::string& name,
+                                                                              const RemoteUiMap&) {
+        view_->update(inputs(second, pageData("Second", "li-2")));
+        aliveAfterRebuild = !gone && sentinel->gone == &gone;
+        nameAfterRebuild = name;
+    };
+    RemoteUiDocumentView& view = show(std::move(in));
+    testing_support::click(view, "open");
+    settle();
+    EXPECT_TRUE(aliveAfterRebuild);
+    EXPECT_EQ(nameAfterRebuild, "openItem");
+    EXPECT_EQ(labelText(view, "ok"), "ok");
+    EXPECT_FALSE(findByName(view, "open"));
+}
+
+TEST_F(RemoteUiDocumentViewTest, AHandlerWhoseArgumentsFailShowsTheErrorViewAndTheViewCanThenBeDeleted) {
+    // The arguments loop over more elements than an evaluation may visit.
+    const RemoteUiDocument document = testing_support::compileRemoteUiDocument(
+        R"({"imports": ["quillory"], "components": {"root": {"$": "widget", "name": "Button", "args": {"name": "open",
+          "onOpen": {"$": "event", "name": "openItem", "args": {"all": {"$": "loop",
+            "over": {"$": "data", "path": ["n"]}, "body": 0}}}}}}})",
+        {.events = {"openItem"}});
+    const auto data = std::make_shared<const RemoteUiHostData>(
+        RemoteUiHostData{{"n", H::List(static_cast<std::size_t>(remote_ui::kMaxLoopElements + 1), H(1))}});
+    RemoteUiDocumentView& view = show(inputs(document, data));
+    ASSERT_FALSE(view.showingError());
+    testing_support::click(view, "open");
+    EXPECT_TRUE(pumpUntil([&] { return view.showingError(); }));
+    EXPECT_TRUE(events_.empty());
+
+    // Deleted from code (as destroyOnIdle does) while the error view is in it.
+    delete view_;
+    view_ = nullptr;
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(RemoteUiDocumentViewTest, AFailedLoadKeepsTheErrorViewThroughDataChanges) {

@@ -220,6 +220,82 @@ TEST(RemoteUiInterpreter, LimitsHoldAtTheirBoundsAndFailOnePast) {
     }
 }
 
+// Evaluations nested through switches, loop items and component arguments,
+// each within the codec's nesting limit, multiply into a deep chain.
+TEST(RemoteUiInterpreter, EvaluationsNestedTooDeeplyFailInsteadOfExhaustingTheStack) {
+    const auto switches = [](int count, std::string inner) {
+        for (int i = 0; i < count; ++i) inner = R"({"$": "switch", "value": )" + inner + R"(, "cases": [], "default": 1})";
+        return inner;
+    };
+    // Nested loops whose items lead from one switch chain into the next; the first ends in inner.
+    const auto loops = [&](const std::string& inner) {
+        const int depth = 5;
+        const int count = 27;
+        std::string out = R"({"$": "item", "path": ["k"]})";
+        for (int i = count - 1; i >= 0; --i) {
+            const std::string end = i == 0 ? inner : R"({"$": "item", "path": ["k"]})";
+            out = R"({"$": "loop", "over": [{"k": )" + switches(57 - depth - i, end) + R"(}], "body": )" + out + "}";
+        }
+        return out;
+    };
+    const int components = 16;
+    std::string more;
+    for (int k = 0; k < components; ++k) {
+        const bool last = k + 1 == components;
+        const std::string x = loops(R"({"$": "arg", "path": ["x"]})");
+        more += ", \"C" + std::to_string(k) + "\": {\"$\": \"widget\", \"name\": \"" +
+                (last ? std::string("Text") : "C" + std::to_string(k + 1)) + "\", \"args\": {\"" + (last ? "text" : "x") +
+                "\": " + (last ? switches(1, x) : x) + "}}";
+    }
+    auto loaded = load(library(R"({"$": "widget", "name": "C0", "args": {"x": 1}})", more));
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW((void)root->source().text({"text"}), RemoteUiLimitError);
+}
+
+// A long literal list read under many loop scopes is expanded once per scope:
+// that work counts against the evaluation like any other.
+TEST(RemoteUiInterpreter, ExpandingLiteralListsCountsAgainstTheEvaluation) {
+    std::string zeros = "[0";
+    for (int i = 1; i < 100000; ++i) zeros += ",0";
+    zeros += "]";
+    auto loaded = load(library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "widget", "name": "Probe", "args": {"items": )" +
+                               zeros + "}}}]}}"),
+                       {{"n", RemoteUiList(50, RemoteUiValue(1))}});
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW(
+        {
+            for (const RemoteUiInstance& child : root->source().children({"children"})) {
+                EXPECT_EQ(child.source().length({"items"}), 100000u);
+            }
+        },
+        RemoteUiLimitError);
+}
+
+// Lookups in a long literal map under many scopes scan it each time: real
+// work that counts too (20,000 instances over a map of 200,000 keys would
+// otherwise hold the window for minutes).
+TEST(RemoteUiInterpreter, LookupsInLongLiteralMapsCountAgainstTheEvaluation) {
+    std::string args = R"({"text": "t")";
+    for (int i = 0; i < 5000; ++i) args += ",\"k" + std::to_string(i) + "\":0";
+    args += "}";
+    auto loaded = load(library(R"({"$": "widget", "name": "Column", "args": {"children": [{"$": "loop",
+        "over": {"$": "data", "path": ["n"]}, "body": {"$": "widget", "name": "Text", "args": )" +
+                               args + "}}]}}"),
+                       {{"n", RemoteUiList(2000, RemoteUiValue(1))}});
+    const auto root = loaded->root();
+    ASSERT_TRUE(root);
+    EXPECT_THROW(
+        {
+            for (const RemoteUiInstance& child : root->source().children({"children"})) {
+                EXPECT_FALSE(child.source().text({"missing"}));
+            }
+        },
+        RemoteUiLimitError);
+}
+
 TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
     using H = RemoteUiHostValue;
     const RemoteUiHostData data = {
@@ -240,6 +316,18 @@ TEST(RemoteUiSanitise, AbsentValuesGoKeysBecomeTextsAndSetsBecomeLists) {
     const AnyValue any = AnyMap{{"n", 2}, {"none", nullptr}, {"l", AnyList{AnyValue("q")}}};
     EXPECT_EQ(sanitizeRemoteUiValue(H::fromAny(any)),
               RemoteUiValue(RemoteUiMap{{"n", std::int64_t{2}}, {"l", rows({"q"})}}));
+}
+
+TEST(RemoteUiSanitise, DataNestedDeeperThanTheBoundIsLeftOut) {
+    const std::size_t levels = 200000;
+    const Json deep = Json::parse(std::string(levels, '[') + "7" + std::string(levels, ']'));
+    const RemoteUiValue value = sanitizeRemoteUiValue(RemoteUiHostValue::fromJson(deep));
+    // The lists down to the bound stay, the rest goes with the 7.
+    int lists = 0;
+    for (const RemoteUiValue* at = &value; at && at->list(); at = at->list()->empty() ? nullptr : &at->list()->front()) {
+        ++lists;
+    }
+    EXPECT_EQ(lists, remote_ui::kMaxDataDepth);
 }
 
 TEST(RemoteUiReaders, NumberTextIsTheShortestRoundTripWithAFraction) {
