@@ -24,6 +24,8 @@ using testing_support::pumpUntilIdle;
 
 class HierarchicalListTest : public PanelTest {
 protected:
+    // Another program's window taking the shared display's focus would commit an open editor.
+    testing_support::DisplayFocusChangesIgnored focusChanges;
     HierarchicalLineItemsList* list = nullptr;
 
     HierarchicalLineItemsListInputs inputs() {
