@@ -2,6 +2,7 @@
 #include "app/screens/assessments/widgets/run_assessment_menu_button.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/custom_prompts_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
@@ -109,6 +110,9 @@ TEST_F(CtaTest, DocumentModeReadsTheTenderAssessmentAndOpensUpward) {
 
     auto* button = find("run-menu-button");
     ASSERT_NE(button, nullptr);
+    // A tap before the saved prompts arrive runs at once, without a menu.
+    ASSERT_EQ(settle(container->read(quillory::customPromptsProvider.future())).size(), 1u);
+    settle();
     tap("run-menu-button");
     ASSERT_TRUE(pumpUntil([&] {
         auto* shown = find("overlay-menu-panel");

@@ -72,14 +72,19 @@ protected:
         Json list = Json::array();
         for (auto& one : prompts) list.push_back(one);
         promptsReply = Reply::json(200, Json::object({{"customPrompts", list}}));
+        promptsServed = true;
     }
     RunAssessmentMenuButton* runButton(bool enabled = true, MenuOffset offset = {}, bool upward = false) {
         auto* trigger = Gtk::manage(new RunMenuTrigger(false));
         auto* button = Gtk::manage(
             new RunAssessmentMenuButton(screen->scopes().ref(), "a1", std::string("tender"), *trigger, enabled, offset, upward));
         button->set_halign(Gtk::ALIGN_START);
-        return place(button);
+        place(button);
+        // A tap before the served prompts arrive would run at once, without a menu.
+        if (promptsServed) settle(container->read(quillory::customPromptsProvider.future()));
+        return button;
     }
+    bool promptsServed = false;
 };
 
 // ---- runAssessmentFromMenu ----
