@@ -7,7 +7,9 @@
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "measurement_records_fixture.h"
 #include "tender_kit_fixture.h"
+#include "app/screens/assessments/widgets/line_items/qs_format.h"
 #include "testing/loop.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "testing/widgets.h"
 
 #include "vondi_common/models/line_item.h"
@@ -353,12 +355,14 @@ TEST_F(MeasurementPanelViewsTest, RowLinesOriginsAndStates) {
     auto m = measured(0, "m");
     m.id = "m2";
     m.hasValue = false;
+    m.editState = vondi::LineItemEditState{.locked = true, .source = "agent"};
     auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m, .lit = true, .ghosted = true})));
     settle();
     EXPECT_EQ(text("measurement_figure_m2"), "to measure");
     EXPECT_EQ(row->get_name(), "measurement_lit_row");
     EXPECT_NEAR(row->get_opacity(), 0.45, 0.01);
     EXPECT_EQ(find("measurement_show_on_drawing_m2"), nullptr);
+    EXPECT_NE(testing_support::findByName(*find("measurement_row_actions_m2"), "edited_lock_badge"), nullptr);
     drop(row);
 }
 
@@ -483,6 +487,8 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
     drop(none);
 
     auto item = lineItemNamed("li", "Skirting", 10);
+    item->unitPrice = 1234.5;
+    item->editState = vondi::LineItemEditState{.locked = true, .source = "user", .byName = "Ann"};
     auto material = lineItemNamed("mat", "Timber", 2.5);
     material->unit = " lm ";
     auto bare = lineItemNamed("bare", std::nullopt, std::nullopt);
@@ -507,6 +513,21 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
              .onOpenLineItem = [&](const std::string& id) { opened.push_back(id); }})));
         settle();
         EXPECT_EQ(find("measurement_links_none"), nullptr);
+        // The tile is the line item's quick edit row, its badge and unlink control at its end.
+        auto* tile = find("measurement_tile_m1_li");
+        ASSERT_NE(tile, nullptr);
+        auto* quick = testing_support::findByName(*tile, "quick_edit_row");
+        ASSERT_NE(quick, nullptr);
+        EXPECT_EQ(text("quick_edit_name_label"), "Skirting");
+        EXPECT_EQ(text("quick_edit_rate"), QsFormat().rate(1234.5));
+        EXPECT_NE(testing_support::findByName(*quick, "edited_lock_badge"), nullptr);
+        EXPECT_NE(testing_support::findByName(*quick, "measurement_tile_trailing_li"), nullptr);
+        // Chips outline and ink their label in the error (unlink) and tertiary (link) colours.
+        std::vector<vondi::Argb> outlines;
+        for (auto* chip : testing_support::findAllByName(*section, "measurement_staged_chip"))
+            outlines.push_back(dynamic_cast<vondi::DocBox*>(chip)->look().border);
+        EXPECT_EQ(outlines, staged ? (std::vector<vondi::Argb>{scheme().error, scheme().tertiary})
+                                   : std::vector<vondi::Argb>{scheme().tertiary});
         EXPECT_EQ(text("measurement_material_mat"), "▪ Timber  2.50  lm");
         EXPECT_EQ(text("measurement_material_bare"), "▪ bare  —");
         EXPECT_EQ(text("measurement_pending_name"), "Paint");
