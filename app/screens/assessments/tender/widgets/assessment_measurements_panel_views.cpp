@@ -10,6 +10,7 @@
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/takeoff/measurement_swatch.h"
@@ -38,6 +39,13 @@ using vondi::Argb;
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Argb colour) {
     cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
                         ((colour >> 24) & 0xFF) / 255.0);
+}
+
+// Fills the widget's own area: the context a widget draws in reaches past it.
+void fillArea(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& widget, Argb colour) {
+    setSource(cr, colour);
+    cr->rectangle(0, 0, widget.get_allocated_width(), widget.get_allocated_height());
+    cr->fill();
 }
 
 // A bar of the given width down the left edge, from x.
@@ -99,6 +107,26 @@ Gtk::Button* actionButton(const std::string& text, const std::string& name, std:
     button->signal_clicked().connect([onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });
+    return button;
+}
+
+Gtk::Widget* icon(std::string_view name, int size) {
+    auto* widget = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
+    widget->show();
+    return widget;
+}
+
+// A flat button showing an icon, with text after it when given.
+Gtk::Button* iconButton(std::string_view iconName, const std::string& text, const std::string& name,
+                        std::function<void()> onPressed) {
+    auto* button = actionButton("", name, std::move(onPressed));
+    button->remove();
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    content->pack_start(*icon(iconName, 16), false, false);
+    if (!text.empty()) content->pack_start(*plainLabel(text, name + "_text"), false, false);
+    content->show_all();
+    button->add(*content);
+    button->set_relief(Gtk::RELIEF_NONE);
     return button;
 }
 
@@ -212,8 +240,7 @@ Argb MeasurementLayerHeader::stripFill() const {
 }
 
 bool MeasurementLayerHeader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    setSource(cr, stripFill());
-    cr->paint();
+    fillArea(cr, *this, stripFill());
     return View::on_draw(cr);
 }
 
@@ -223,7 +250,7 @@ MeasurementPageSelector::MeasurementPageSelector(engine::Ref ref, const std::str
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 6), onChanged_(std::move(onChanged)) {
     set_name("measurement_page_selector_box");
     get_style_context()->add_class("frame");
-    pack_start(*plainLabel("🗎", "measurement_page_selector_icon"), false, false);
+    pack_start(*icon("description", 16), false, false);
     dropDown_ = Gtk::manage(new Gtk::ComboBoxText());
     dropDown_->set_name("measurement_page_selector");
     for (auto* cell : dropDown_->get_cells())
@@ -406,21 +433,20 @@ MeasurementRow::MeasurementRow(engine::Ref ref, MeasurementRowOptions options)
         longPressed();
     });
 
-    auto* second = Gtk::manage(new Gtk::FlowBox());
+    auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     second->set_name("measurement_row_actions_" + m.id);
-    second->set_selection_mode(Gtk::SELECTION_NONE);
     second->set_halign(Gtk::ALIGN_END);
-    second->set_column_spacing(6);
-    second->set_homogeneous(false);
     if (m.editState && m.editState->locked)
-        second->add(*Gtk::manage(new EditedLockBadge(this->ref(), EditedLockBadgeInputs::fromEditState(*m.editState))));
+        second->pack_start(*Gtk::manage(new EditedLockBadge(this->ref(), EditedLockBadgeInputs::fromEditState(*m.editState))),
+                           false, false);
     if (m.origin == "mark" && options_.onOpenSource)
-        second->add(*actionButton("Show on drawing", "measurement_show_on_drawing_" + m.id, options_.onOpenSource));
-    second->add(*Gtk::manage(new MeasurementLinkCountButton(this->ref(), m.id, static_cast<int>(options_.linked.size()),
+        second->pack_start(*actionButton("Show on drawing", "measurement_show_on_drawing_" + m.id, options_.onOpenSource),
+                           false, false);
+    second->pack_start(*Gtk::manage(new MeasurementLinkCountButton(this->ref(), m.id, static_cast<int>(options_.linked.size()),
                                                             options_.stagedCount, options_.linksOpen, [this] {
                                                                 if (options_.onToggleLinks) options_.onToggleLinks();
-                                                            })));
-    second->set_max_children_per_line(static_cast<guint>(second->get_children().size()));
+                                                            })),
+                       false, false);
     content->pack_start(*second, false, false);
     for (const auto& link : options_.linked)
         if (link.drift && !link.unitMismatch()) content->pack_start(*driftLine(link), false, false);
@@ -436,8 +462,7 @@ bool MeasurementRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double height = get_allocated_height();
     double x = 0;
     if (options_.lit) {
-        setSource(cr, twinLitTint(scheme));
-        cr->paint();
+        fillArea(cr, *this, twinLitTint(scheme));
         leftBar(cr, x, kBarWidth, height, scheme.tertiary);
         x += kBarWidth;
     }
@@ -476,7 +501,9 @@ Gtk::Widget* MeasurementRow::driftLine(const MeasurementLinkedLineItem& link) {
     if (locked || skipped) reading->set_opacity(0.45);
     line->pack_start(*reading, false, false);
     if (locked) {
-        auto* lock = plainLabel("🔒", "measurement_locked_" + item.id);
+        auto* lock = Gtk::manage(new Gtk::EventBox());
+        lock->set_name("measurement_locked_" + item.id);
+        lock->add(*icon("lock", 14));
         lock->set_tooltip_text("Locked: the quantity stays as priced.");
         line->pack_start(*lock, false, false);
         return line;
@@ -508,10 +535,9 @@ MeasurementLinksSection::MeasurementLinksSection(engine::Ref ref, MeasurementLin
         pack_start(*plainLabel("This measurement feeds no line items yet.", "measurement_links_none"), false, false);
     for (const auto& link : options_.linked) pack_start(*linkedTile(link), false, false);
     for (const auto* change : pending) pack_start(*pendingTile(*change), false, false);
-    auto* link = actionButton("🔗 Link line item", "measurement_link_" + options_.measurementId, [this] {
+    auto* link = iconButton("add_link", "Link line item", "measurement_link_" + options_.measurementId, [this] {
         if (options_.onLinkLineItem) options_.onLinkLineItem();
     });
-    link->set_relief(Gtk::RELIEF_NONE);
     link->set_halign(Gtk::ALIGN_START);
     pack_start(*link, false, false);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
@@ -567,11 +593,10 @@ Gtk::Widget* MeasurementLinksSection::linkedTile(const MeasurementLinkedLineItem
     if (unlink) {
         trailing->pack_start(*stagedChip("Unlinks on update", unlink->key(), Ink::error), false, false);
     } else {
-        auto* button = actionButton("⛓", "measurement_unlink_" + options_.measurementId + "_" + item.id,
-                                    [this, link] {
-                                        if (options_.onUnlink) options_.onUnlink(link);
-                                    });
-        button->set_relief(Gtk::RELIEF_NONE);
+        auto* button = iconButton("link_off", "", "measurement_unlink_" + options_.measurementId + "_" + item.id,
+                                  [this, link] {
+                                      if (options_.onUnlink) options_.onUnlink(link);
+                                  });
         button->set_tooltip_text("Unlink from this measurement");
         trailing->pack_start(*button, false, false);
     }
@@ -610,7 +635,7 @@ Gtk::Widget* MeasurementLinksSection::pendingTile(const MeasurementBatchChange& 
     const auto key = change.key();
     auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     tile->set_name("measurement_pending_" + key);
-    tile->pack_start(*plainLabel("🔗", "measurement_pending_icon"), false, false);
+    tile->pack_start(*icon("link", 16), false, false);
     auto* name = plainLabel(change.lineItemName, "measurement_pending_name");
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     inked_.push_back({name, Ink::tertiary, false});
@@ -685,8 +710,7 @@ MeasurementTotalsFooter::~MeasurementTotalsFooter() = default;
 
 bool MeasurementTotalsFooter::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!get_children().empty()) {
-        setSource(cr, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
-        cr->paint();
+        fillArea(cr, *this, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
     }
     return View::on_draw(cr);
 }
