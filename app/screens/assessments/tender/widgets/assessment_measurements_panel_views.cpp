@@ -686,7 +686,9 @@ MeasurementTotalsFooter::MeasurementTotalsFooter(engine::Ref ref,
                 for (const auto& count : counts) {
                     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
                     row->pack_start(*plainLabel(count.label, "measurement_count_kind"), true, true);
-                    row->pack_end(*plainLabel(formatQuantity(count.total), "measurement_count_total"), false, false);
+                    auto* total = plainLabel(formatQuantity(count.total), "measurement_count_total");
+                    setFigureStyle(*total, Pango::WEIGHT_BOLD);
+                    row->pack_end(*total, false, false);
                     list->pack_start(*row, false, false);
                 }
                 spawn(PaneDialog::show(*button, {.title = "Counts by kind", .body = list, .maxWidth = 520,

@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
 
     Gtk::Window window;
     window.set_title("measurements panel views");
-    window.set_default_size(760, 1000);
+    window.set_default_size(1000, 1000);
     auto* toasts = Gtk::manage(new engine::ui::ToastLayer());
     auto* overlay = Gtk::manage(new engine::ui::OverlayLayer());
     toasts->setContent(*overlay);
