@@ -26,6 +26,8 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +110,18 @@ Gtk::Button* actionButton(const std::string& text, const std::string& name, std:
         if (onPressed) onPressed();
     });
     return button;
+}
+
+// Every widget named name under root, internal children included, depth first.
+struct NamedSearch {
+    const std::string& name;
+    std::vector<Gtk::Widget*> found;
+};
+
+void collectNamed(GtkWidget* widget, gpointer data) {
+    auto* search = static_cast<NamedSearch*>(data);
+    if (gtk_widget_get_name(widget) == search->name) search->found.push_back(Glib::wrap(widget));
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collectNamed, search);
 }
 
 Gtk::Widget* icon(std::string_view name, int size) {
@@ -683,16 +697,32 @@ MeasurementTotalsFooter::MeasurementTotalsFooter(engine::Ref ref,
             // The dialog lists a copy taken now, so it stays still while shown.
             button->signal_clicked().connect([this, button, counts = sortedCountTotals(totals.counts)] {
                 auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                for (const auto& count : counts) {
+                for (std::size_t i = 0; i < counts.size(); ++i) {
+                    if (i > 0) list->pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
                     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-                    row->pack_start(*plainLabel(count.label, "measurement_count_kind"), true, true);
-                    auto* total = plainLabel(formatQuantity(count.total), "measurement_count_total");
+                    row->pack_start(*plainLabel(counts[i].label, "measurement_count_kind"), true, true);
+                    auto* total = plainLabel(formatQuantity(counts[i].total), "measurement_count_total");
                     setFigureStyle(*total, Pango::WEIGHT_BOLD);
                     row->pack_end(*total, false, false);
                     list->pack_start(*row, false, false);
                 }
-                spawn(PaneDialog::show(*button, {.title = "Counts by kind", .body = list, .maxWidth = 520,
-                                                 .scrollBody = true}));
+                // The list scrolls within 70 % of the window's height, title row included.
+                const auto* top = button->get_toplevel();
+                const int windowHeight = top ? top->get_allocated_height() : 0;
+                auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+                scroller->set_name("measurement_count_breakdown_list");
+                scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+                scroller->set_propagate_natural_height(true);
+                scroller->set_max_content_height(std::max(120, static_cast<int>(windowHeight * 0.7) - 96));
+                scroller->add(*list);
+                scroller->show_all();
+                spawn(PaneDialog::show(*button, {.title = "Counts by kind", .body = scroller, .maxWidth = 520}));
+                // The dialog is in its layer by now: its close button takes this dialog's key.
+                if (auto* window = button->get_toplevel()) {
+                    NamedSearch search{"pane_dialog_close", {}};
+                    collectNamed(GTK_WIDGET(window->gobj()), &search);
+                    if (!search.found.empty()) search.found.back()->set_name("measurement_count_breakdown_close");
+                }
             });
             more = button;
         }

@@ -580,6 +580,16 @@ TEST_F(MeasurementPanelViewsTest, CountBreakdownDialogListsEveryKindSorted) {
     EXPECT_EQ(labelsUnder(*window, "measurement_count_kind"),
               (std::vector<std::string>{"apron", "Basin", "door", "wall", "Zed"}));
     EXPECT_EQ(labelsUnder(*window, "measurement_count_total"), (std::vector<std::string>{"1", "1", "2.50", "1", "1"}));
+    auto* list = testing_support::findByName(*window, "measurement_count_breakdown_list");
+    ASSERT_NE(list, nullptr);
+    auto* dialog = testing_support::findByType<PaneDialog>(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->get_allocated_width(), 520);
+    auto* close = testing_support::findByName(*window, "measurement_count_breakdown_close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->get_tooltip_text(), "Close");
+    testing_support::tap(*close);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return testing_support::findByName(*window, "measurement_count_kind") == nullptr; }));
 }
 
 }  // namespace
