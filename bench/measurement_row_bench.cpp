@@ -93,27 +93,16 @@ void measureAndAllocate(Gtk::Widget& widget, int width) {
     benchmark::DoNotOptimize(natural);
 }
 
-void BM_MeasurementRowWithFiveDriftsAndLinks(benchmark::State& state) {
-    Setting setting;
-    Fixture data;
+// Each iteration fills a new box in a themed window, then measures and
+// allocates it; taking it down again is left out of the time.
+template <typename Fill>
+void timeBuilds(benchmark::State& state, Fill fill) {
     Gtk::OffscreenWindow window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
     for (auto _ : state) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         window.add(*box);
-        box->pack_start(*Gtk::manage(new MeasurementRow(
-                            setting.scope->ref(),
-                            {.measurement = &data.measurement, .linked = data.linked, .stagedCount = 1,
-                             .linksOpen = true, .onSelect = [](bool) {}, .onOpenSource = [] {},
-                             .onToggleLinks = [] {}, .onSkip = [](const std::string&, bool) {}})),
-                        false, false);
-        box->pack_start(*Gtk::manage(new MeasurementLinksSection(
-                            setting.scope->ref(),
-                            {.assessmentId = "a1", .measurementId = "m1", .linked = data.linked,
-                             .stagedChanges = data.staged, .onUnlink = [](const MeasurementLinkedLineItem&) {},
-                             .onWithdraw = [](const std::string&) {}, .onLinkLineItem = [] {},
-                             .onOpenLineItem = [](const std::string&) {}})),
-                        false, false);
+        fill(*box);
         box->show_all();
         measureAndAllocate(*box, 420);
         state.PauseTiming();
@@ -123,24 +112,33 @@ void BM_MeasurementRowWithFiveDriftsAndLinks(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_MeasurementRowWithFiveDriftsAndLinks(benchmark::State& state) {
+    Setting setting;
+    Fixture data;
+    timeBuilds(state, [&](Gtk::Box& box) {
+        box.pack_start(*Gtk::manage(new MeasurementRow(
+                            setting.scope->ref(),
+                            {.measurement = &data.measurement, .linked = data.linked, .stagedCount = 1,
+                             .linksOpen = true, .onSelect = [](bool) {}, .onOpenSource = [] {},
+                             .onToggleLinks = [] {}, .onSkip = [](const std::string&, bool) {}})),
+                        false, false);
+        box.pack_start(*Gtk::manage(new MeasurementLinksSection(
+                            setting.scope->ref(),
+                            {.assessmentId = "a1", .measurementId = "m1", .linked = data.linked,
+                             .stagedChanges = data.staged, .onUnlink = [](const MeasurementLinkedLineItem&) {},
+                             .onWithdraw = [](const std::string&) {}, .onLinkLineItem = [] {},
+                             .onOpenLineItem = [](const std::string&) {}})),
+                        false, false);
+    });
+}
 BENCHMARK(BM_MeasurementRowWithFiveDriftsAndLinks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PlainLabelsOfTheSameTexts(benchmark::State& state) {
     Fixture data;
-    Gtk::OffscreenWindow window;
-    vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
-    for (auto _ : state) {
-        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        window.add(*box);
-        for (const auto& text : data.texts) box->pack_start(*Gtk::manage(new Gtk::Label(text)), false, false);
-        box->show_all();
-        measureAndAllocate(*box, 420);
-        state.PauseTiming();
-        window.remove();
-        delete box;
-        settle();
-        state.ResumeTiming();
-    }
+    timeBuilds(state, [&](Gtk::Box& box) {
+        for (const auto& text : data.texts) box.pack_start(*Gtk::manage(new Gtk::Label(text)), false, false);
+    });
 }
 BENCHMARK(BM_PlainLabelsOfTheSameTexts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
