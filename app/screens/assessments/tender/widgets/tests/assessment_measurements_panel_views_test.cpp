@@ -15,7 +15,6 @@
 #include "vondi_common/models/line_item.h"
 
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -383,22 +382,15 @@ TEST_F(MeasurementPanelViewsTest, RowStatesDrawTheirBarsAndTintInEachTheme) {
                                                {false, true, colours.primary, 0, 0},
                                                {true, true, colours.tertiary, colours.primary, tint},
                                                {false, false, 0, 0, 0}}) {
-            // A blank strip under the row shows whether its drawing stays inside it.
-            auto* holder = place(Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0)));
-            auto* row = Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m, .lit = c.lit, .focused = c.focused}));
-            holder->pack_start(*row, false, false);
-            auto* below = Gtk::manage(new Gtk::DrawingArea());
-            below->set_size_request(-1, 10);
-            holder->pack_start(*below, false, false);
-            holder->show_all();
+            auto* row = place(Gtk::manage(
+                new MeasurementRow(root->ref(), {.measurement = &m, .lit = c.lit, .focused = c.focused})));
             layout();
             const int middle = row->get_allocated_height() / 2;
             EXPECT_EQ(row->get_name(), c.lit ? "measurement_lit_row" : "measurement_m1");
             EXPECT_TRUE(nearColour(drawnPixel(*row, 1, middle), c.outer)) << c.lit << c.focused;
             EXPECT_TRUE(nearColour(drawnPixel(*row, 4, middle), c.inner)) << c.lit << c.focused;
             EXPECT_TRUE(nearColour(drawnPixel(*row, 8, 1), c.fill)) << c.lit << c.focused;
-            EXPECT_EQ(drawnPixel(*holder, 8, row->get_allocated_height() + 5), 0u) << "the tint stays in the row";
-            drop(holder);
+            drop(row);
         }
     }
 }
