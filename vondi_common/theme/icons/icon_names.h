@@ -73,6 +73,11 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     // The linked project tab and the programme dialog.
     "account_tree",
     "info_outline",
+    // The measurements panel's links.
+    "add_link",
+    "link",
+    "link_off",
+    "lock",
 };
 
 }  // namespace vondi

@@ -1,11 +1,18 @@
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
 
 #include "app/models/measurement_batch.h"
+#include "app/models/twin_lit_style.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/measurement_panel_figures.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
+#include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
+#include "app/screens/assessments/widgets/line_items/line_item_quick_edit_row.h"
+#include "app/screens/assessments/widgets/line_items/qs_format.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/takeoff/measurement_swatch.h"
 
 #include <gtkmm/cellrenderertext.h>
@@ -19,10 +26,62 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
 namespace {
+
+using vondi::Argb;
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Argb colour) {
+    cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
+                        ((colour >> 24) & 0xFF) / 255.0);
+}
+
+// Fills the widget's own area: the context a widget draws in reaches past it.
+void fillArea(const Cairo::RefPtr<Cairo::Context>& cr, const Gtk::Widget& widget, Argb colour) {
+    setSource(cr, colour);
+    cr->rectangle(0, 0, widget.get_allocated_width(), widget.get_allocated_height());
+    cr->fill();
+}
+
+// A bar of the given width down the left edge, from x.
+void leftBar(const Cairo::RefPtr<Cairo::Context>& cr, double x, double width, double height, Argb colour) {
+    setSource(cr, colour);
+    cr->rectangle(x, 0, width, height);
+    cr->fill();
+}
+
+void pill(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height, Argb colour) {
+    const double r = std::min(width, height) / 2;
+    cr->begin_new_sub_path();
+    cr->arc(r, height / 2, r, M_PI / 2, 3 * M_PI / 2);
+    cr->arc(width - r, height / 2, r, 3 * M_PI / 2, M_PI / 2);
+    cr->close_path();
+    setSource(cr, colour);
+    cr->fill();
+}
+
+// The label's text in colour, keeping its other attributes.
+void inkLabel(Gtk::Label& label, Argb colour) {
+    auto attributes = label.get_attributes();
+    if (!attributes.gobj()) attributes = Pango::AttrList();
+    auto foreground = Pango::Attribute::create_attr_foreground(static_cast<guint16>(((colour >> 16) & 0xFF) * 257),
+                                                               static_cast<guint16>(((colour >> 8) & 0xFF) * 257),
+                                                               static_cast<guint16>((colour & 0xFF) * 257));
+    attributes.change(foreground);
+    label.set_attributes(attributes);
+}
+
+// The label of a button made with a text.
+Gtk::Label* buttonLabel(Gtk::Button& button) { return dynamic_cast<Gtk::Label*>(button.get_child()); }
+
+constexpr double kBarWidth = 3;
 
 Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
     // Plain text: labels and units come from the server.
@@ -50,6 +109,38 @@ Gtk::Button* actionButton(const std::string& text, const std::string& name, std:
     button->signal_clicked().connect([onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });
+    return button;
+}
+
+// Every widget named name under root, internal children included, depth first.
+struct NamedSearch {
+    const std::string& name;
+    std::vector<Gtk::Widget*> found;
+};
+
+void collectNamed(GtkWidget* widget, gpointer data) {
+    auto* search = static_cast<NamedSearch*>(data);
+    if (gtk_widget_get_name(widget) == search->name) search->found.push_back(Glib::wrap(widget));
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collectNamed, search);
+}
+
+Gtk::Widget* icon(std::string_view name, int size) {
+    auto* widget = Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
+    widget->show();
+    return widget;
+}
+
+// A flat button showing an icon, with text after it when given.
+Gtk::Button* iconButton(std::string_view iconName, const std::string& text, const std::string& name,
+                        std::function<void()> onPressed) {
+    auto* button = actionButton("", name, std::move(onPressed));
+    button->remove();
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    content->pack_start(*icon(iconName, 16), false, false);
+    if (!text.empty()) content->pack_start(*plainLabel(text, name + "_text"), false, false);
+    content->show_all();
+    button->add(*content);
+    button->set_relief(Gtk::RELIEF_NONE);
     return button;
 }
 
@@ -100,8 +191,8 @@ std::string layerVisibilityTooltip(LayerVisibility visibility) {
     return {};
 }
 
-MeasurementLayerHeader::MeasurementLayerHeader(MeasurementLayerHeaderOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), options_(std::move(options)) {
+MeasurementLayerHeader::MeasurementLayerHeader(engine::Ref ref, MeasurementLayerHeaderOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 6), options_(std::move(options)) {
     const auto& name = options_.name;
     set_name("measurement_layer_" + name);
     auto* strip = Gtk::manage(new Gtk::Button());
@@ -158,13 +249,22 @@ MeasurementLayerHeader::MeasurementLayerHeader(MeasurementLayerHeaderOptions opt
 
 MeasurementLayerHeader::~MeasurementLayerHeader() = default;
 
-MeasurementPageSelector::MeasurementPageSelector(const std::string& value, const std::vector<std::string>& pages,
+Argb MeasurementLayerHeader::stripFill() const {
+    return vondi::withOpacity(options_.colour ? *options_.colour : vondi::appThemeOf(*this).colorScheme.outline, 0.1);
+}
+
+bool MeasurementLayerHeader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    fillArea(cr, *this, stripFill());
+    return View::on_draw(cr);
+}
+
+MeasurementPageSelector::MeasurementPageSelector(engine::Ref ref, const std::string& value, const std::vector<std::string>& pages,
                                                  const std::map<std::string, std::string>& fileNames,
                                                  std::function<void(const std::string&)> onChanged)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6), onChanged_(std::move(onChanged)) {
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 6), onChanged_(std::move(onChanged)) {
     set_name("measurement_page_selector_box");
     get_style_context()->add_class("frame");
-    pack_start(*plainLabel("🗎", "measurement_page_selector_icon"), false, false);
+    pack_start(*icon("description", 16), false, false);
     dropDown_ = Gtk::manage(new Gtk::ComboBoxText());
     dropDown_->set_name("measurement_page_selector");
     for (auto* cell : dropDown_->get_cells())
@@ -186,30 +286,39 @@ MeasurementPageSelector::MeasurementPageSelector(const std::string& value, const
 
 MeasurementPageSelector::~MeasurementPageSelector() = default;
 
-MeasurementLinkCountButton::MeasurementLinkCountButton(const std::string& measurementId, int linkCount,
-                                                       int stagedCount, bool linksOpen,
+MeasurementLinkCountButton::MeasurementLinkCountButton(engine::Ref ref, const std::string& measurementId,
+                                                       int linkCount, int stagedCount, bool linksOpen,
                                                        std::function<void()> onPressed)
-    : onPressed_(std::move(onPressed)) {
+    : View(std::move(ref)), onPressed_(std::move(onPressed)) {
     set_name("measurement_expand_" + measurementId);
     set_label(linkCountText(linkCount, stagedCount));
     set_tooltip_text(linkCountTooltip(linkCount));
     set_size_request(-1, 36);
-    auto style = get_style_context();
-    style->add_class(stagedCount >= 1 ? "measurement_links_staged"
-                                      : (linksOpen ? "measurement_links_open" : "measurement_links_closed"));
+    set_relief(Gtk::RELIEF_NONE);
     signal_clicked().connect([this] {
         if (onPressed_) onPressed_();
+    });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this, stagedCount, linksOpen](const vondi::AppThemeData& theme) {
+        const auto& scheme = theme.colorScheme;
+        ink_ = stagedCount >= 1 ? scheme.tertiary : (linksOpen ? scheme.primary : scheme.onSurfaceVariant);
+        if (auto* label = buttonLabel(*this)) inkLabel(*label, *ink_);
+        queue_draw();
     });
 }
 
 MeasurementLinkCountButton::~MeasurementLinkCountButton() = default;
 
-MeasurementQuantityReading::MeasurementQuantityReading(std::optional<double> quantity,
+bool MeasurementLinkCountButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (ink_) pill(cr, get_allocated_width(), get_allocated_height(), vondi::withOpacity(*ink_, 0.1));
+    return View::on_draw(cr);
+}
+
+MeasurementQuantityReading::MeasurementQuantityReading(engine::Ref ref, std::optional<double> quantity,
                                                        const std::optional<std::string>& unit,
                                                        const std::optional<QuantityDrift>& drift,
                                                        const std::optional<std::string>& mismatch, int toMeasureCount,
                                                        bool emphasised)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 4) {
     set_name("measurement_quantity_reading");
     if (mismatch) {
         auto* warning = plainLabel("⚠", "measurement_reading_warning");
@@ -278,14 +387,16 @@ void MeasurementQuantityReading::paint() {
     }
 }
 
-MeasurementRow::MeasurementRow(MeasurementRowOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), options_(std::move(options)) {
+MeasurementRow::MeasurementRow(engine::Ref ref, MeasurementRowOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), options_(std::move(options)) {
     const auto& m = *options_.measurement;
     set_name(options_.lit ? "measurement_lit_row" : "measurement_" + m.id);
-    auto style = get_style_context();
-    if (options_.lit) style->add_class("measurement_lit");
-    if (options_.focused) style->add_class("measurement_focused");
     if (options_.ghosted) set_opacity(0.45);
+    set_app_paintable(true);
+    // Room for the lit and focus bars on the left edge.
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    content->set_margin_start(static_cast<int>(2 * kBarWidth + 4));
+    pack_start(*content, true, true);
 
     auto* events = Gtk::manage(new Gtk::EventBox());
     events->set_name("measurement_row_" + m.id);
@@ -325,32 +436,52 @@ MeasurementRow::MeasurementRow(MeasurementRowOptions options)
     setFigureStyle(*figure, Pango::WEIGHT_SEMIBOLD);
     top->pack_start(*figure, false, false);
     events->add(*top);
-    pack_start(*events, false, false);
+    content->pack_start(*events, false, false);
 
     press_ = Gtk::GestureMultiPress::create(*events);
     press_->signal_released().connect([this](int, double, double) { tapped(); });
     longPress_ = Gtk::GestureLongPress::create(*events);
     longPress_->signal_pressed().connect([this](double, double) {
+        // The press became a long press: its release is no tap.
         press_->reset();
         longPressed();
     });
 
     auto* second = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    second->set_name("measurement_row_actions_" + m.id);
     second->set_halign(Gtk::ALIGN_END);
-    if (m.origin == "mark" && options_.onOpenSource)
-        second->pack_start(*actionButton("Show on drawing", "measurement_show_on_drawing_" + m.id,
-                                         options_.onOpenSource),
+    if (m.editState && m.editState->locked)
+        second->pack_start(*Gtk::manage(new EditedLockBadge(this->ref(), EditedLockBadgeInputs::fromEditState(*m.editState))),
                            false, false);
-    second->pack_start(*Gtk::manage(new MeasurementLinkCountButton(m.id, static_cast<int>(options_.linked.size()),
-                                                                   options_.stagedCount, options_.linksOpen,
-                                                                   [this] {
-                                                                       if (options_.onToggleLinks) options_.onToggleLinks();
-                                                                   })),
+    if (m.origin == "mark" && options_.onOpenSource)
+        second->pack_start(*actionButton("Show on drawing", "measurement_show_on_drawing_" + m.id, options_.onOpenSource),
+                           false, false);
+    second->pack_start(*Gtk::manage(new MeasurementLinkCountButton(this->ref(), m.id, static_cast<int>(options_.linked.size()),
+                                                            options_.stagedCount, options_.linksOpen, [this] {
+                                                                if (options_.onToggleLinks) options_.onToggleLinks();
+                                                            })),
                        false, false);
-    pack_start(*second, false, false);
+    content->pack_start(*second, false, false);
     for (const auto& link : options_.linked)
-        if (link.drift && !link.unitMismatch()) pack_start(*driftLine(link), false, false);
+        if (link.drift && !link.unitMismatch()) content->pack_start(*driftLine(link), false, false);
+    if (!tertiaryLabels_.empty())
+        follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+            for (auto* label : tertiaryLabels_) inkLabel(*label, theme.colorScheme.tertiary);
+        });
     show_all_children();
+}
+
+bool MeasurementRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const double height = get_allocated_height();
+    double x = 0;
+    if (options_.lit) {
+        fillArea(cr, *this, twinLitTint(scheme));
+        leftBar(cr, x, kBarWidth, height, scheme.tertiary);
+        x += kBarWidth;
+    }
+    if (options_.focused) leftBar(cr, x, kBarWidth, height, scheme.primary);
+    return View::on_draw(cr);
 }
 
 MeasurementRow::~MeasurementRow() = default;
@@ -378,13 +509,15 @@ Gtk::Widget* MeasurementRow::driftLine(const MeasurementLinkedLineItem& link) {
     auto* name = plainLabel(item.name.value_or(item.id), "measurement_drift_name");
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     line->pack_start(*name, true, true);
-    auto* reading = Gtk::manage(new MeasurementQuantityReading(item.quantity, item.unit, link.drift,
+    auto* reading = Gtk::manage(new MeasurementQuantityReading(this->ref(), item.quantity, item.unit, link.drift,
                                                                link.unitMismatchReason, link.toMeasureCount,
                                                                !locked && !skipped));
     if (locked || skipped) reading->set_opacity(0.45);
     line->pack_start(*reading, false, false);
     if (locked) {
-        auto* lock = plainLabel("🔒", "measurement_locked_" + item.id);
+        auto* lock = Gtk::manage(new Gtk::EventBox());
+        lock->set_name("measurement_locked_" + item.id);
+        lock->add(*icon("lock", 14));
         lock->set_tooltip_text("Locked: the quantity stays as priced.");
         line->pack_start(*lock, false, false);
         return line;
@@ -399,13 +532,14 @@ Gtk::Widget* MeasurementRow::driftLine(const MeasurementLinkedLineItem& link) {
                               });
     skip->set_relief(Gtk::RELIEF_NONE);
     skip->set_tooltip_text(skipped ? "Include in the update" : "Leave out of the update");
-    if (skipped) skip->get_style_context()->add_class("measurement_skip_on");
+    if (skipped)
+        if (auto* icon = buttonLabel(*skip)) tertiaryLabels_.push_back(icon);
     line->pack_start(*skip, false, false);
     return line;
 }
 
-MeasurementLinksSection::MeasurementLinksSection(MeasurementLinksSectionOptions options)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), options_(std::move(options)) {
+MeasurementLinksSection::MeasurementLinksSection(engine::Ref ref, MeasurementLinksSectionOptions options)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 4), options_(std::move(options)) {
     set_name("measurement_links_" + options_.measurementId);
     set_margin_start(16);
     std::vector<const MeasurementBatchChange*> pending;
@@ -415,24 +549,39 @@ MeasurementLinksSection::MeasurementLinksSection(MeasurementLinksSectionOptions 
         pack_start(*plainLabel("This measurement feeds no line items yet.", "measurement_links_none"), false, false);
     for (const auto& link : options_.linked) pack_start(*linkedTile(link), false, false);
     for (const auto* change : pending) pack_start(*pendingTile(*change), false, false);
-    auto* link = actionButton("🔗 Link line item", "measurement_link_" + options_.measurementId, [this] {
+    auto* link = iconButton("add_link", "Link line item", "measurement_link_" + options_.measurementId, [this] {
         if (options_.onLinkLineItem) options_.onLinkLineItem();
     });
-    link->set_relief(Gtk::RELIEF_NONE);
     link->set_halign(Gtk::ALIGN_START);
     pack_start(*link, false, false);
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
+        for (const auto& inked : inked_) {
+            const Argb colour = inked.ink == Ink::error ? theme.colorScheme.error : theme.colorScheme.tertiary;
+            if (inked.outline) {
+                static_cast<vondi::DocBox*>(inked.widget)->setLook({.border = colour, .borderWidth = 1, .radius = 10});
+            } else {
+                inkLabel(*static_cast<Gtk::Label*>(inked.widget), colour);
+            }
+        }
+    });
     show_all_children();
 }
 
 MeasurementLinksSection::~MeasurementLinksSection() = default;
 
-Gtk::Widget* MeasurementLinksSection::stagedChip(const std::string& label, const std::string& key,
-                                                 const std::string& styleClass) {
-    auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+Gtk::Widget* MeasurementLinksSection::stagedChip(const std::string& label, const std::string& key, Ink ink) {
+    auto* chip = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 2));
     chip->set_name("measurement_staged_chip");
-    chip->get_style_context()->add_class("frame");
-    chip->get_style_context()->add_class(styleClass);
-    chip->pack_start(*plainLabel(label, "measurement_staged_chip_label"), false, false);
+    chip->set_valign(Gtk::ALIGN_CENTER);
+    auto* text = plainLabel(label, "measurement_staged_chip_label");
+    text->set_margin_start(8);
+    auto small = Pango::AttrList();
+    auto scale = Pango::Attribute::create_attr_scale(PANGO_SCALE_SMALL);
+    small.insert(scale);
+    text->set_attributes(small);
+    chip->pack_start(*text, false, false);
+    inked_.push_back({chip, ink, true});
+    inked_.push_back({text, ink, false});
     auto* withdraw = actionButton("✕", "measurement_withdraw_" + key, [this, key] {
         if (options_.onWithdraw) options_.onWithdraw(key);
     });
@@ -446,28 +595,44 @@ Gtk::Widget* MeasurementLinksSection::linkedTile(const MeasurementLinkedLineItem
     const auto& item = *link.item;
     auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     tile->set_name("measurement_tile_" + options_.measurementId + "_" + item.id);
-    auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    auto* name = actionButton(item.name.value_or(item.id), "measurement_tile_name_" + item.id, [this, id = item.id] {
-        if (options_.onOpenLineItem) options_.onOpenLineItem(id);
-    });
-    name->set_relief(Gtk::RELIEF_NONE);
-    head->pack_start(*name, true, true);
+    auto* trailing = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    trailing->set_name("measurement_tile_trailing_" + item.id);
+    if (item.editState && item.editState->locked)
+        trailing->pack_start(
+            *Gtk::manage(new EditedLockBadge(this->ref(), EditedLockBadgeInputs::fromEditState(*item.editState))),
+            false, false);
     const MeasurementBatchChange* unlink = nullptr;
     for (const auto& change : options_.stagedChanges)
         if (change.kind == MeasurementBatchChangeKind::unlink && change.lineItemId == item.id) unlink = &change;
     if (unlink) {
-        head->pack_start(*stagedChip("Unlinks on update", unlink->key(), "measurement_chip_error"), false, false);
+        trailing->pack_start(*stagedChip("Unlinks on update", unlink->key(), Ink::error), false, false);
     } else {
-        auto* button = actionButton("⛓", "measurement_unlink_" + options_.measurementId + "_" + item.id,
-                                    [this, link] {
-                                        if (options_.onUnlink) options_.onUnlink(link);
-                                    });
-        button->set_relief(Gtk::RELIEF_NONE);
+        auto* button = iconButton("link_off", "", "measurement_unlink_" + options_.measurementId + "_" + item.id,
+                                  [this, link] {
+                                      if (options_.onUnlink) options_.onUnlink(link);
+                                  });
         button->set_tooltip_text("Unlink from this measurement");
-        head->pack_start(*button, false, false);
+        trailing->pack_start(*button, false, false);
     }
-    tile->pack_start(*head, false, false);
-    auto* reading = Gtk::manage(new MeasurementQuantityReading(item.quantity, item.unit, link.drift,
+    trailing->show_all();
+    const QsFormat format;
+    const auto cost = item.cost();
+    tile->pack_start(*Gtk::manage(new LineItemQuickEditRow(
+                         this->ref(),
+                         {.assessmentId = options_.assessmentId,
+                          .lineItemId = item.id,
+                          .name = item.name.value_or(item.id),
+                          .quantity = item.quantity,
+                          .unit = item.unit,
+                          .rateText = item.unitPrice ? std::optional(format.rate(*item.unitPrice)) : std::nullopt,
+                          .totalText = cost ? std::optional(format.total(*cost)) : std::nullopt,
+                          .isGroup = item.lineItemType == "GROUP",
+                          .onOpen = [this, id = item.id] {
+                              if (options_.onOpenLineItem) options_.onOpenLineItem(id);
+                          },
+                          .trailing = trailing})),
+                     false, false);
+    auto* reading = Gtk::manage(new MeasurementQuantityReading(this->ref(), item.quantity, item.unit, link.drift,
                                                                link.unitMismatchReason, link.toMeasureCount, false));
     reading->set_halign(Gtk::ALIGN_END);
     tile->pack_start(*reading, false, false);
@@ -484,16 +649,18 @@ Gtk::Widget* MeasurementLinksSection::pendingTile(const MeasurementBatchChange& 
     const auto key = change.key();
     auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     tile->set_name("measurement_pending_" + key);
-    tile->pack_start(*plainLabel("🔗", "measurement_pending_icon"), false, false);
+    tile->pack_start(*icon("link", 16), false, false);
     auto* name = plainLabel(change.lineItemName, "measurement_pending_name");
     name->set_ellipsize(Pango::ELLIPSIZE_END);
+    inked_.push_back({name, Ink::tertiary, false});
     tile->pack_start(*name, true, true);
-    tile->pack_start(*stagedChip("Links on update", key, "measurement_chip_staged"), false, false);
+    tile->pack_start(*stagedChip("Links on update", key, Ink::tertiary), false, false);
     return tile;
 }
 
-MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {
+MeasurementTotalsFooter::MeasurementTotalsFooter(engine::Ref ref,
+                                                 const std::vector<AssessmentMeasurementListItem>& measurements)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 4) {
     set_name("measurement_totals");
     const auto totals = measurementTotals(measurements);
     if (totals.empty()) return;
@@ -528,16 +695,34 @@ MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMea
             button->set_relief(Gtk::RELIEF_NONE);
             button->add(*label);
             // The dialog lists a copy taken now, so it stays still while shown.
-            button->signal_clicked().connect([button, counts = sortedCountTotals(totals.counts)] {
+            button->signal_clicked().connect([this, button, counts = sortedCountTotals(totals.counts)] {
                 auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                for (const auto& count : counts) {
+                for (std::size_t i = 0; i < counts.size(); ++i) {
+                    if (i > 0) list->pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
                     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-                    row->pack_start(*plainLabel(count.label, "measurement_count_kind"), true, true);
-                    row->pack_end(*plainLabel(formatQuantity(count.total), "measurement_count_total"), false, false);
+                    row->pack_start(*plainLabel(counts[i].label, "measurement_count_kind"), true, true);
+                    auto* total = plainLabel(formatQuantity(counts[i].total), "measurement_count_total");
+                    setFigureStyle(*total, Pango::WEIGHT_BOLD);
+                    row->pack_end(*total, false, false);
                     list->pack_start(*row, false, false);
                 }
-                (void)PaneDialog::show(*button, {.title = "Counts by kind", .body = list, .maxWidth = 520,
-                                                 .scrollBody = true});
+                // The list scrolls within 70 % of the window's height, title row included.
+                const auto* top = button->get_toplevel();
+                const int windowHeight = top ? top->get_allocated_height() : 0;
+                auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+                scroller->set_name("measurement_count_breakdown_list");
+                scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+                scroller->set_propagate_natural_height(true);
+                scroller->set_max_content_height(std::max(120, static_cast<int>(windowHeight * 0.7) - 96));
+                scroller->add(*list);
+                scroller->show_all();
+                spawn(PaneDialog::show(*button, {.title = "Counts by kind", .body = scroller, .maxWidth = 520}));
+                // The dialog is in its layer by now: its close button takes this dialog's key.
+                if (auto* window = button->get_toplevel()) {
+                    NamedSearch search{"pane_dialog_close", {}};
+                    collectNamed(GTK_WIDGET(window->gobj()), &search);
+                    if (!search.found.empty()) search.found.back()->set_name("measurement_count_breakdown_close");
+                }
             });
             more = button;
         }
@@ -554,5 +739,12 @@ MeasurementTotalsFooter::MeasurementTotalsFooter(const std::vector<AssessmentMea
 }
 
 MeasurementTotalsFooter::~MeasurementTotalsFooter() = default;
+
+bool MeasurementTotalsFooter::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!get_children().empty()) {
+        fillArea(cr, *this, vondi::appThemeOf(*this).colorScheme.surfaceContainerLow);
+    }
+    return View::on_draw(cr);
+}
 
 }  // namespace quillory

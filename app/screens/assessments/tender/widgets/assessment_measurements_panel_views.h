@@ -1,8 +1,12 @@
 #pragma once
 
-// Views of the measurements panel: its pane messages, the link count button
-// and the totals footer. They keep no state; the panel builds them again from
-// its inputs and hears every action through the callbacks it passes.
+// Views of the measurements panel: its pane messages, page selector, layer
+// headers, rows, links sections and the totals footer. They keep no state;
+// the panel builds them again from its inputs and hears every action through
+// the callbacks it passes.
+
+#include "engine/ui/view.h"
+#include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -21,6 +25,10 @@ class ComboBoxText;
 class GestureLongPress;
 class GestureMultiPress;
 class Menu;
+}
+
+namespace vondi {
+class DocThemeFollow;
 }
 
 namespace quillory {
@@ -62,12 +70,17 @@ struct MeasurementLayerHeaderOptions {
 };
 
 // A layer section's header strip: chevron, swatch, name, summary, visibility and menu.
-class MeasurementLayerHeader : public Gtk::Box {
+class MeasurementLayerHeader : public engine::ui::View<Gtk::Box> {
 public:
-    explicit MeasurementLayerHeader(MeasurementLayerHeaderOptions options);
+    MeasurementLayerHeader(engine::Ref ref, MeasurementLayerHeaderOptions options);
     ~MeasurementLayerHeader() override;
 
     Gtk::Menu& menu() { return *menu_; }
+    // The strip's fill: the section colour, or the theme's outline, at 10 %.
+    vondi::Argb stripFill() const;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     MeasurementLayerHeaderOptions options_;
@@ -75,9 +88,9 @@ private:
 };
 
 // "All pages", then one entry per page key; onChanged hears the picked key.
-class MeasurementPageSelector : public Gtk::Box {
+class MeasurementPageSelector : public engine::ui::View<Gtk::Box> {
 public:
-    MeasurementPageSelector(const std::string& value, const std::vector<std::string>& pages,
+    MeasurementPageSelector(engine::Ref ref, const std::string& value, const std::vector<std::string>& pages,
                             const std::map<std::string, std::string>& fileNames,
                             std::function<void(const std::string&)> onChanged);
     ~MeasurementPageSelector() override;
@@ -90,21 +103,29 @@ private:
 };
 
 // "Feeds 2 line items": opens and closes a row's links section.
-class MeasurementLinkCountButton : public Gtk::Button {
+class MeasurementLinkCountButton : public engine::ui::View<Gtk::Button> {
 public:
-    MeasurementLinkCountButton(const std::string& measurementId, int linkCount, int stagedCount, bool linksOpen,
-                               std::function<void()> onPressed);
+    MeasurementLinkCountButton(engine::Ref ref, const std::string& measurementId, int linkCount, int stagedCount,
+                               bool linksOpen, std::function<void()> onPressed);
     ~MeasurementLinkCountButton() override;
+
+    // The text's colour; the pill behind it is this at 10 %.
+    std::optional<vondi::Argb> ink() const { return ink_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     std::function<void()> onPressed_;
+    std::optional<vondi::Argb> ink_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 // A line item's priced quantity against what was measured: the mismatch with
 // its reason, the drift from priced to measured, or the priced figure alone.
-class MeasurementQuantityReading : public Gtk::Box {
+class MeasurementQuantityReading : public engine::ui::View<Gtk::Box> {
 public:
-    MeasurementQuantityReading(std::optional<double> quantity, const std::optional<std::string>& unit,
+    MeasurementQuantityReading(engine::Ref ref, std::optional<double> quantity, const std::optional<std::string>& unit,
                                const std::optional<QuantityDrift>& drift, const std::optional<std::string>& mismatch,
                                int toMeasureCount, bool emphasised);
     ~MeasurementQuantityReading() override;
@@ -123,6 +144,7 @@ private:
 
 struct MeasurementRowOptions {
     const AssessmentMeasurementListItem* measurement = nullptr;
+    // Lit from the 3D model: the lit row's decoration and the key "measurement_lit_row".
     bool lit = false;
     bool ghosted = false;
     bool focused = false;
@@ -142,24 +164,31 @@ struct MeasurementRowOptions {
 // One measurement: label, origin, figure, its link count and one drift line
 // per drifted line item. A tap selects while selecting, else opens the links;
 // a long press starts a selection.
-class MeasurementRow : public Gtk::Box {
+class MeasurementRow : public engine::ui::View<Gtk::Box> {
 public:
-    explicit MeasurementRow(MeasurementRowOptions options);
+    MeasurementRow(engine::Ref ref, MeasurementRowOptions options);
     ~MeasurementRow() override;
 
-    // What a tap and a long press on the row do.
-    void tapped();
-    void longPressed();
+protected:
+    // The lit tint and bar, and the focus bar, under the content.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    void tapped();
+    void longPressed();
     Gtk::Widget* driftLine(const MeasurementLinkedLineItem& link);
 
     MeasurementRowOptions options_;
+    // Icons in the tertiary colour (a skip that is on).
+    std::vector<Gtk::Label*> tertiaryLabels_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;
     Glib::RefPtr<Gtk::GestureLongPress> longPress_;
 };
 
 struct MeasurementLinksSectionOptions {
+    // The quick edit rows of the tiles save through this assessment.
+    std::string assessmentId;
     std::string measurementId;
     std::vector<MeasurementLinkedLineItem> linked;
     // The staged link and unlink changes of this measurement.
@@ -172,25 +201,38 @@ struct MeasurementLinksSectionOptions {
 
 // Under an open row: a tile per linked line item (an unlink, or the staged
 // unlink's chip), a tile per staged link, and "Link line item".
-class MeasurementLinksSection : public Gtk::Box {
+class MeasurementLinksSection : public engine::ui::View<Gtk::Box> {
 public:
-    explicit MeasurementLinksSection(MeasurementLinksSectionOptions options);
+    MeasurementLinksSection(engine::Ref ref, MeasurementLinksSectionOptions options);
     ~MeasurementLinksSection() override;
 
 private:
+    enum class Ink { tertiary, error };
+    struct Inked {
+        Gtk::Widget* widget;
+        Ink ink;
+        bool outline;
+    };
+
     Gtk::Widget* linkedTile(const MeasurementLinkedLineItem& link);
     Gtk::Widget* pendingTile(const MeasurementBatchChange& change);
-    Gtk::Widget* stagedChip(const std::string& label, const std::string& key, const std::string& styleClass);
+    Gtk::Widget* stagedChip(const std::string& label, const std::string& key, Ink ink);
 
     MeasurementLinksSectionOptions options_;
+    std::vector<Inked> inked_;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 // Area, length and count tiles over the listed measurements, and the line of
 // rows in units that are not totalled. Empty (yet named) when nothing adds up.
-class MeasurementTotalsFooter : public Gtk::Box {
+class MeasurementTotalsFooter : public engine::ui::View<Gtk::Box> {
 public:
-    explicit MeasurementTotalsFooter(const std::vector<AssessmentMeasurementListItem>& measurements);
+    MeasurementTotalsFooter(engine::Ref ref, const std::vector<AssessmentMeasurementListItem>& measurements);
     ~MeasurementTotalsFooter() override;
+
+protected:
+    // The band in the low surface colour, only when something is shown.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
 }  // namespace quillory

@@ -219,8 +219,17 @@ MeasuredResultsTotal measuredResultsTotal(std::optional<std::string_view> lineIt
     const auto target = measurementUnitDimension(u);
     if (!target) return {std::nullopt, fmt::format("Priced per \"{}\", a unit the take-off cannot convert.", u)};
     double sum = 0;
+    // Results share a handful of units: each distinct unit text is looked up once.
+    std::vector<std::pair<std::string_view, std::optional<MeasurementUnitDimension>>> seen;
     for (const auto* result : results) {
-        const auto row = measurementUnitDimension(result->unit);
+        const std::string_view unitText = result->unit;
+        auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& entry) { return entry.first == unitText; });
+        if (known == seen.end()) known = seen.insert(seen.end(), {unitText, measurementUnitDimension(unitText)});
+        const auto& row = known->second;
+        if (row && row->dimension == target->dimension) {
+            sum += result->value * row->factor;
+            continue;
+        }
         const std::string resultUnit = trimmed(result->unit);
         const std::string& label = result->label;
         if (!row)
@@ -230,7 +239,6 @@ MeasuredResultsTotal measuredResultsTotal(std::optional<std::string_view> lineIt
             return {std::nullopt, fmt::format("Priced per {} ({}) but \"{}\" is measured in {} ({}).", u,
                                               measurementDimensionName(target->dimension), label, resultUnit,
                                               measurementDimensionName(row->dimension))};
-        sum += result->value * row->factor;
     }
     return {sum / target->factor, std::nullopt};
 }

@@ -1,11 +1,16 @@
 // The measurements panel's pane messages, link count button and totals footer.
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel_views.h"
 #include "app/models/measurement_batch.h"
+#include "app/models/twin_lit_style.h"
 #include "app/services/api/assessment_measurements_api.h"
 #include "app/screens/assessments/tender/widgets/measurement_line_item_links.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "measurement_records_fixture.h"
 #include "tender_kit_fixture.h"
+#include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "testing/loop.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "testing/widgets.h"
 
 #include "vondi_common/models/line_item.h"
 
@@ -23,6 +28,30 @@ using measurement_records_testing::measured;
 
 class MeasurementPanelViewsTest : public TenderKitTest {
 protected:
+    // Channel by channel within tolerance: the drawn pixel went through premultiplied alpha.
+    static bool nearColour(vondi::Argb drawn, vondi::Argb expected, int tolerance = 2) {
+        if ((drawn >> 24) == 0 && (expected >> 24) == 0) return true;
+        for (const int shift : {24, 16, 8, 0})
+            if (std::abs(static_cast<int>((drawn >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
+                tolerance)
+                return false;
+        return true;
+    }
+    const vondi::ColorScheme& scheme() { return vondi::appThemeOf(*screen).colorScheme; }
+    // What the widget draws at (x, y) of its own allocation, over nothing, as 0xAARRGGBB.
+    static vondi::Argb drawnPixel(Gtk::Widget& widget, int x, int y) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                                   widget.get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(widget.gobj(), cr->cobj());
+        surface->flush();
+        const auto* row = surface->get_data() + y * surface->get_stride();
+        const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[x];
+        const std::uint32_t a = pixel >> 24;
+        if (a == 0) return 0;
+        const auto channel = [&](int shift) { return (((pixel >> shift) & 0xFF) * 255 + a / 2) / a; };
+        return (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    }
     std::vector<std::string> labelsUnder(Gtk::Widget& root, const std::string& name) {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
@@ -65,26 +94,37 @@ TEST_F(MeasurementPanelViewsTest, PaneMessagesAndTheirActions) {
 
 TEST_F(MeasurementPanelViewsTest, LinkCountButtonTextsStatesAndPress) {
     start(800, 600);
+    enum Ink { muted, tertiary, primary };
     struct Case {
         int links, staged;
         bool open;
-        std::string text, tooltip, state;
+        std::string text, tooltip;
+        Ink ink;
     };
     const std::vector<Case> cases = {
-        {2, 0, false, "Feeds 2 line items", "Feeds 2 line items", "measurement_links_closed"},
-        {1, 1, true, "Feeds 1+1 line items", "Feeds 1 line item", "measurement_links_staged"},
-        {0, 1, false, "Feeds 0+1 line item", "Feeds 0 line items", "measurement_links_staged"},
-        {1, 0, true, "Feeds 1 line item", "Feeds 1 line item", "measurement_links_open"},
+        {2, 0, false, "Feeds 2 line items", "Feeds 2 line items", muted},
+        {1, 1, true, "Feeds 1+1 line items", "Feeds 1 line item", tertiary},
+        {0, 1, false, "Feeds 0+1 line item", "Feeds 0 line items", tertiary},
+        {1, 0, true, "Feeds 1 line item", "Feeds 1 line item", primary},
     };
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark})
     for (const auto& c : cases) {
+        useTheme(brightness);
         int pressed = 0;
-        auto* button = place(Gtk::manage(new MeasurementLinkCountButton("m1", c.links, c.staged, c.open,
+        auto* button = place(Gtk::manage(new MeasurementLinkCountButton(root->ref(), "m1", c.links, c.staged, c.open,
                                                                         [&] { ++pressed; })));
-        settle();
+        layout();
         EXPECT_EQ(button->get_name(), "measurement_expand_m1");
         EXPECT_EQ(button->get_label(), c.text);
         EXPECT_EQ(button->get_tooltip_text(), c.tooltip);
-        EXPECT_TRUE(button->get_style_context()->has_class(c.state)) << c.text;
+        const vondi::Argb ink = c.ink == tertiary ? scheme().tertiary
+                                : c.ink == primary ? scheme().primary
+                                                   : scheme().onSurfaceVariant;
+        EXPECT_EQ(button->ink(), ink) << c.text;
+        EXPECT_GE(button->get_allocated_height(), 36);
+        // The pill behind the text: the ink at 10 %, away from the text.
+        const auto pill = drawnPixel(*button, button->get_allocated_width() / 2, 2);
+        EXPECT_TRUE(nearColour(pill, vondi::withOpacity(ink, 0.1), 12)) << c.text << std::hex << " " << pill;
         testing_support::tap(*button);
         settle();
         EXPECT_EQ(pressed, 1) << c.text;
@@ -94,7 +134,7 @@ TEST_F(MeasurementPanelViewsTest, LinkCountButtonTextsStatesAndPress) {
 
 TEST_F(MeasurementPanelViewsTest, TotalsFooter) {
     start(800, 600);
-    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(
+    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(root->ref(), 
         {measured(1500, "mm"), measured(2, "m"), measured(10, "sqft"), measured(1, "m2"),
          measured(3, "each", "Downlight"), measured(4, "nr", " "), measured(2, "nr", "Downlight"),
          measured(1, "m3"), measured(1, "kg"), measured(1, "bags")})));
@@ -109,7 +149,7 @@ TEST_F(MeasurementPanelViewsTest, TotalsFooter) {
     EXPECT_EQ(find("measurement_count_breakdown"), nullptr);
     drop(footer);
 
-    footer = place(Gtk::manage(new MeasurementTotalsFooter(
+    footer = place(Gtk::manage(new MeasurementTotalsFooter(root->ref(), 
         {measured(1, "ea", "wall"), measured(1, "ea", "Basin"), measured(1, "ea", "<b> & co"),
          measured(1, "ea", "Zed"), measured(2, "ea", "door")})));
     layout();
@@ -123,7 +163,7 @@ TEST_F(MeasurementPanelViewsTest, TotalsFooter) {
 
     AssessmentMeasurementListItem placeholder = measured(0, "m");
     placeholder.status = "to_measure";
-    footer = place(Gtk::manage(new MeasurementTotalsFooter({placeholder})));
+    footer = place(Gtk::manage(new MeasurementTotalsFooter(root->ref(), {placeholder})));
     layout();
     EXPECT_EQ(footer->get_name(), "measurement_totals");
     EXPECT_TRUE(footer->get_children().empty());
@@ -154,7 +194,7 @@ TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
             {std::nullopt, 3, 0xFF2E7D32u, std::nullopt},
         };
         for (const auto& c : cases) {
-            auto* reading = place(Gtk::manage(new MeasurementQuantityReading(
+            auto* reading = place(Gtk::manage(new MeasurementQuantityReading(root->ref(), 
                 c.quantity, "m", QuantityDrift{c.quantity, c.measured, "m"}, std::nullopt, 0, true)));
             settle();
             EXPECT_EQ(text("measurement_reading_priced"), formatQuantity(c.quantity));
@@ -167,7 +207,7 @@ TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
         }
     }
 
-    auto* mismatch = place(Gtk::manage(new MeasurementQuantityReading(
+    auto* mismatch = place(Gtk::manage(new MeasurementQuantityReading(root->ref(), 
         4.0, " m2 ", std::nullopt, "Priced per \"Bags\", a unit the take-off cannot convert.", 0, false)));
     settle();
     EXPECT_EQ(mismatch->get_tooltip_text(), "Priced per \"Bags\", a unit the take-off cannot convert.");
@@ -175,7 +215,7 @@ TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
     EXPECT_EQ(mismatch->driftColour(), std::nullopt);
     drop(mismatch);
 
-    auto* planned = place(Gtk::manage(new MeasurementQuantityReading(std::nullopt, "m", std::nullopt, std::nullopt, 1, false)));
+    auto* planned = place(Gtk::manage(new MeasurementQuantityReading(root->ref(), std::nullopt, "m", std::nullopt, std::nullopt, 1, false)));
     settle();
     EXPECT_EQ(text("measurement_reading_priced"), "— m · to measure");
     EXPECT_EQ(planned->get_tooltip_text(), "1 planned row is still to measure.");
@@ -191,7 +231,7 @@ namespace {
 TEST_F(MeasurementPanelViewsTest, PageSelectorEntriesChoiceAndPicks) {
     start(800, 600);
     std::vector<std::string> picked;
-    auto* selector = place(Gtk::manage(new MeasurementPageSelector(
+    auto* selector = place(Gtk::manage(new MeasurementPageSelector(root->ref(), 
         "f1#3", {"f1#3", "gone#3", "f2#10"}, {{"f1", "Plan A"}, {"f2", "Sections <b>"}},
         [&](const std::string& key) { picked.push_back(key); })));
     settle();
@@ -236,7 +276,7 @@ TEST_F(MeasurementPanelViewsTest, LayerHeaderTooltipsMenuAndCallbacks) {
     };
     for (const auto& [visibility, tooltip] : tooltips) {
         int toggled = 0, visible = 0, only = 0, renamed = 0, recoloured = 0;
-        auto* header = place(Gtk::manage(new MeasurementLayerHeader(
+        auto* header = place(Gtk::manage(new MeasurementLayerHeader(root->ref(), 
             {.name = "Walls <b>", .summary = "2 · 3.50 m", .colour = 0xFF2E7D32u, .visibility = visibility,
              .onToggle = [&] { ++toggled; }, .onToggleVisibility = [&] { ++visible; }, .onShowOnly = [&] { ++only; },
              .onRename = [&] { ++renamed; }, .onRecolour = [&] { ++recoloured; }})));
@@ -257,7 +297,7 @@ TEST_F(MeasurementPanelViewsTest, LayerHeaderTooltipsMenuAndCallbacks) {
         drop(header);
     }
 
-    auto* unlayered = place(Gtk::manage(new MeasurementLayerHeader(
+    auto* unlayered = place(Gtk::manage(new MeasurementLayerHeader(root->ref(), 
         {.name = "Unlayered", .summary = "3", .onToggle = [] {}, .onToggleVisibility = [] {}, .onShowOnly = [] {}})));
     settle();
     EXPECT_EQ(menuTexts(unlayered->menu()), (std::vector<std::string>{"Show only this layer"}));
@@ -300,7 +340,7 @@ TEST_F(MeasurementPanelViewsTest, RowLinesOriginsAndStates) {
         m.id = "m1";
         m.origin = c.origin;
         m.disputed = true;
-        auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m, .onOpenSource = [] {}})));
+        auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m, .onOpenSource = [] {}})));
         settle();
         EXPECT_EQ(text("measurement_label_m1"), "<b> & co");
         EXPECT_EQ(text("measurement_figure_m1"), "2.50 m");
@@ -315,13 +355,44 @@ TEST_F(MeasurementPanelViewsTest, RowLinesOriginsAndStates) {
     auto m = measured(0, "m");
     m.id = "m2";
     m.hasValue = false;
-    auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m, .lit = true, .ghosted = true})));
+    m.editState = vondi::LineItemEditState{.locked = true, .source = "agent"};
+    auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m, .lit = true, .ghosted = true})));
     settle();
     EXPECT_EQ(text("measurement_figure_m2"), "to measure");
     EXPECT_EQ(row->get_name(), "measurement_lit_row");
     EXPECT_NEAR(row->get_opacity(), 0.45, 0.01);
     EXPECT_EQ(find("measurement_show_on_drawing_m2"), nullptr);
+    EXPECT_NE(testing_support::findByName(*find("measurement_row_actions_m2"), "edited_lock_badge"), nullptr);
     drop(row);
+}
+
+TEST_F(MeasurementPanelViewsTest, RowStatesDrawTheirBarsAndTintInEachTheme) {
+    start(900, 700);
+    auto m = measured(1, "m");
+    m.id = "m1";
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
+        useTheme(brightness);
+        const auto& colours = scheme();
+        const auto tint = twinLitTint(colours);
+        struct Case {
+            bool lit, focused;
+            vondi::Argb outer, inner, fill;
+        };
+        for (const auto& c : std::vector<Case>{{true, false, colours.tertiary, tint, tint},
+                                               {false, true, colours.primary, 0, 0},
+                                               {true, true, colours.tertiary, colours.primary, tint},
+                                               {false, false, 0, 0, 0}}) {
+            auto* row = place(Gtk::manage(
+                new MeasurementRow(root->ref(), {.measurement = &m, .lit = c.lit, .focused = c.focused})));
+            layout();
+            const int middle = row->get_allocated_height() / 2;
+            EXPECT_EQ(row->get_name(), c.lit ? "measurement_lit_row" : "measurement_m1");
+            EXPECT_TRUE(nearColour(drawnPixel(*row, 1, middle), c.outer)) << c.lit << c.focused;
+            EXPECT_TRUE(nearColour(drawnPixel(*row, 4, middle), c.inner)) << c.lit << c.focused;
+            EXPECT_TRUE(nearColour(drawnPixel(*row, 8, 1), c.fill)) << c.lit << c.focused;
+            drop(row);
+        }
+    }
 }
 
 TEST_F(MeasurementPanelViewsTest, RowDriftLinesSkipAndLock) {
@@ -334,7 +405,7 @@ TEST_F(MeasurementPanelViewsTest, RowDriftLinesSkipAndLock) {
     MeasurementLinkedLineItem mismatched = drifted(lineItemNamed("bad", "Bad", 1), 12.5);
     mismatched.drift.reset();
     mismatched.unitMismatchReason = "why";
-    auto* row = place(Gtk::manage(new MeasurementRow(
+    auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), 
         {.measurement = &m,
          .linked = {drifted(lineItemNamed("a", "Skirting", 10), 12.5), drifted(lineItemNamed("b", std::nullopt, 10), 8),
                     drifted(lineItemNamed("c", "Locked", 10, true), 12.5), matched, mismatched},
@@ -367,7 +438,7 @@ TEST_F(MeasurementPanelViewsTest, RowTapsLongPressAndCheckbox) {
     for (const bool selecting : {false, true}) {
         std::vector<bool> selects;
         int toggles = 0;
-        auto* row = place(Gtk::manage(new MeasurementRow({.measurement = &m,
+        auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m,
                                                           .selecting = selecting,
                                                           .selected = true,
                                                           .onSelect = [&](bool on) { selects.push_back(on); },
@@ -377,8 +448,17 @@ TEST_F(MeasurementPanelViewsTest, RowTapsLongPressAndCheckbox) {
         settle();
         EXPECT_EQ(toggles, selecting ? 0 : 1);
         EXPECT_EQ(selects, selecting ? std::vector<bool>{false} : std::vector<bool>{});
-        row->longPressed();
-        EXPECT_EQ(selects.back(), false);
+        // Held until the long press fires: it selects, and its release is no tap.
+        const auto togglesBefore = toggles;
+        const auto selectsBefore = selects.size();
+        auto driver = testing_support::InputDriver::of(*row);
+        const auto at = driver.at(*find("measurement_label_m1"));
+        driver.press(at);
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return selects.size() > selectsBefore; }));
+        driver.release(at);
+        settle();
+        EXPECT_EQ(selects, selecting ? (std::vector<bool>{false, false}) : std::vector<bool>{false});
+        EXPECT_EQ(toggles, togglesBefore);
         testing_support::click(*row, "measurement_expand_m1");
         EXPECT_EQ(toggles, selecting ? 1 : 2);
         if (selecting) {
@@ -401,12 +481,14 @@ namespace {
 
 TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
     start(900, 700);
-    auto* none = place(Gtk::manage(new MeasurementLinksSection({.measurementId = "m1"})));
+    auto* none = place(Gtk::manage(new MeasurementLinksSection(root->ref(), {.measurementId = "m1"})));
     settle();
     EXPECT_EQ(text("measurement_links_none"), "This measurement feeds no line items yet.");
     drop(none);
 
     auto item = lineItemNamed("li", "Skirting", 10);
+    item->unitPrice = 1234.5;
+    item->editState = vondi::LineItemEditState{.locked = true, .source = "user", .byName = "Ann"};
     auto material = lineItemNamed("mat", "Timber", 2.5);
     material->unit = " lm ";
     auto bare = lineItemNamed("bare", std::nullopt, std::nullopt);
@@ -421,7 +503,7 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
         int linking = 0;
         std::vector<MeasurementBatchChange> changes = {pending};
         if (staged) changes.push_back(unlink);
-        auto* section = place(Gtk::manage(new MeasurementLinksSection(
+        auto* section = place(Gtk::manage(new MeasurementLinksSection(root->ref(), 
             {.measurementId = "m1",
              .linked = {link},
              .stagedChanges = changes,
@@ -431,6 +513,21 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
              .onOpenLineItem = [&](const std::string& id) { opened.push_back(id); }})));
         settle();
         EXPECT_EQ(find("measurement_links_none"), nullptr);
+        // The tile is the line item's quick edit row, its badge and unlink control at its end.
+        auto* tile = find("measurement_tile_m1_li");
+        ASSERT_NE(tile, nullptr);
+        auto* quick = testing_support::findByName(*tile, "quick_edit_row");
+        ASSERT_NE(quick, nullptr);
+        EXPECT_EQ(text("quick_edit_name_label"), "Skirting");
+        EXPECT_EQ(text("quick_edit_rate"), QsFormat().rate(1234.5));
+        EXPECT_NE(testing_support::findByName(*quick, "edited_lock_badge"), nullptr);
+        EXPECT_NE(testing_support::findByName(*quick, "measurement_tile_trailing_li"), nullptr);
+        // Chips outline and ink their label in the error (unlink) and tertiary (link) colours.
+        std::vector<vondi::Argb> outlines;
+        for (auto* chip : testing_support::findAllByName(*section, "measurement_staged_chip"))
+            outlines.push_back(dynamic_cast<vondi::DocBox*>(chip)->look().border);
+        EXPECT_EQ(outlines, staged ? (std::vector<vondi::Argb>{scheme().error, scheme().tertiary})
+                                   : std::vector<vondi::Argb>{scheme().tertiary});
         EXPECT_EQ(text("measurement_material_mat"), "▪ Timber  2.50  lm");
         EXPECT_EQ(text("measurement_material_bare"), "▪ bare  —");
         EXPECT_EQ(text("measurement_pending_name"), "Paint");
@@ -446,7 +543,8 @@ TEST_F(MeasurementPanelViewsTest, LinksSectionTilesAndStagedChanges) {
         }
         testing_support::click(*section, "measurement_withdraw_link:m1:new");
         testing_support::click(*section, "measurement_link_m1");
-        testing_support::click(*section, "measurement_tile_name_li");
+        testing_support::tap(*find("quick_edit_name"));
+        settle();
         EXPECT_EQ(unlinked, staged ? std::vector<std::string>{} : std::vector<std::string>{"li"});
         EXPECT_EQ(withdrawn, staged ? (std::vector<std::string>{"unlink:m1:li", "link:m1:new"})
                                     : std::vector<std::string>{"link:m1:new"});
@@ -464,7 +562,7 @@ namespace {
 
 TEST_F(MeasurementPanelViewsTest, CountBreakdownDialogListsEveryKindSorted) {
     start(1000, 700);
-    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(
+    auto* footer = place(Gtk::manage(new MeasurementTotalsFooter(root->ref(), 
         {measured(1, "ea", "wall"), measured(1, "ea", "Basin"), measured(1, "ea", "apron"), measured(1, "ea", "Zed"),
          measured(2.5, "ea", "door")})));
     layout();
@@ -474,6 +572,16 @@ TEST_F(MeasurementPanelViewsTest, CountBreakdownDialogListsEveryKindSorted) {
     EXPECT_EQ(labelsUnder(*window, "measurement_count_kind"),
               (std::vector<std::string>{"apron", "Basin", "door", "wall", "Zed"}));
     EXPECT_EQ(labelsUnder(*window, "measurement_count_total"), (std::vector<std::string>{"1", "1", "2.50", "1", "1"}));
+    auto* list = testing_support::findByName(*window, "measurement_count_breakdown_list");
+    ASSERT_NE(list, nullptr);
+    auto* dialog = testing_support::findByType<PaneDialog>(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->get_allocated_width(), 520);
+    auto* close = testing_support::findByName(*window, "measurement_count_breakdown_close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->get_tooltip_text(), "Close");
+    testing_support::tap(*close);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return testing_support::findByName(*window, "measurement_count_kind") == nullptr; }));
 }
 
 }  // namespace
