@@ -1,6 +1,7 @@
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
 
 #include "app/widgets/cad_viewer/viewer_script.h"
+#include "app/widgets/twin_viewer/twin_viewer_messages.h"
 
 #include <utility>
 
@@ -86,5 +87,7 @@ void TwinViewerBridge::update(TwinModelInputs next) {
                         ? "window.twinViewer.selectByLineItem(" + jsonText(*inputs_.selectedLineItemId) + ")"
                         : std::string("window.twinViewer.clearSelection()")));
 }
+
+void TwinViewerBridge::pageMessage(const vondi::Json& message) { handleTwinViewerMessage(message, inputs_, shownGuid_); }
 
 }  // namespace quillory

@@ -67,9 +67,12 @@ public:
     // The page has finished loading: open the model as the inputs are now.
     void pageLoaded();
     void update(TwinModelInputs next);
+    // A message the page posted (twin_viewer_messages.h). The element the user
+    // picked there is the one the page shows, so the host's echo of it is not sent back.
+    void pageMessage(const vondi::Json& message);
 
     const TwinModelInputs& inputs() const { return inputs_; }
-    // The GUID the page was last told to select.
+    // The GUID the page was last told to select, or last reported picked.
     const std::optional<std::string>& shownGuid() const { return shownGuid_; }
 
     // What "window.twinViewer.open" is given.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,29 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     EXPECT_NE(reopened[0].find(R"("layer":"storey:1","mode":"3d","selectedGuid":"g2")"), std::string::npos);
     EXPECT_EQ(sent([&] { twin.update(change([](TwinModelInputs& i) { i.canEditOnDrawing = true; })); }).size(), 1u);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TwinViewerBridgeTest, AnElementPickedInThePageIsTheGuidItShows) {
+    TwinModelInputs in = inputs();
+    in.selectedGuid = "g1";
+    auto& twin = opened(in);
+    const struct {
+        const char* name;
+        const char* pick;
+        std::optional<std::string> paneGuid;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"the pane follows the pick: nothing echoed", R"({"type":"twin-viewer-select","guid":"g2"})", "g2", {}},
+        {"the pane asks again for the element the user left", R"({"type":"twin-viewer-select","guid":"g3"})", "g2",
+         {R"(window.twinViewer.selectByGuid("g2"))"}},
+        {"a pick of nothing and then no selection", R"({"type":"twin-viewer-select"})", std::nullopt, {}},
+    };
+    for (const auto& s : steps) {
+        twin.pageMessage(Json::parse(s.pick));
+        in.selectedGuid = s.paneGuid;
+        EXPECT_EQ(sent([&] { twin.update(in); }), s.expected) << s.name;
+    }
+    EXPECT_EQ(twin.shownGuid(), std::nullopt);
 }
 
 TEST_F(TwinViewerBridgeTest, CallsBeforeThePageHasLoadedAreDropped) {
