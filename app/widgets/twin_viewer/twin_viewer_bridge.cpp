@@ -15,8 +15,8 @@ vondi::Json identity(const TwinModelInputs& inputs) {
     json["manifestUrl"] = inputs.manifestUrl;
     json["authorization"] = inputs.authorization;
     json["theme"] = inputs.theme;
-    json["canEditGeometry"] = inputs.canEditGeometry;
-    json["canEditOnDrawing"] = inputs.canEditOnDrawing;
+    json["canEditGeometry"] = static_cast<bool>(inputs.onGeometryEdit);
+    json["canEditOnDrawing"] = static_cast<bool>(inputs.onEditOnDrawing);
     return json;
 }
 

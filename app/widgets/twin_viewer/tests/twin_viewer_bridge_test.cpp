@@ -1,5 +1,6 @@
 // What the 3D model view sends its page, with a recording page controller.
 #include "app/widgets/cad_viewer/tests/viewer_test_support.h"
+#include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,11 @@ protected:
                 .manifestUrl = "http://127.0.0.1:1/go-api/assessments/a1/twin/manifest",
                 .authorization = viewer_testing::kAuthorization,
                 .theme = Json::object({{"bg", "#101010"}, {"accent", "#3366ff"}}),
-                .canEditGeometry = true,
                 .onError = [this](const std::string& m, bool nothingBuilt) {
                     errors.push_back(m + (nothingBuilt ? " (nothing built)" : ""));
-                }};
+                },
+                // A host that takes geometry edits: the page is told it may offer them.
+                .onGeometryEdit = [](const quillory::TwinGeometryEdit&) {}};
     }
     TwinViewerBridge& opened(TwinModelInputs first) { return harness.opened(std::move(first)); }
     std::vector<std::string> sent(const std::function<void()>& step) { return harness.sent(step); }
@@ -117,7 +119,15 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(reopened[0], "window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")");
     EXPECT_NE(reopened[0].find(R"("layer":"storey:1","mode":"3d","selectedGuid":"g2")"), std::string::npos);
-    EXPECT_EQ(sent([&] { twin.update(change([](TwinModelInputs& i) { i.canEditOnDrawing = true; })); }).size(), 1u);
+    EXPECT_EQ(sent([&] {
+                  twin.update(change([](TwinModelInputs& i) { i.onEditOnDrawing = [](const quillory::TwinEditRequest&) {}; }));
+              }),
+              std::vector<std::string>{"window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")"});
+    EXPECT_NE(TwinViewerBridge::configKey(in).find(R"("canEditGeometry":true,"canEditOnDrawing":true)"), std::string::npos);
+    // A new handler of the same kind is not a new model.
+    EXPECT_TRUE(sent([&] {
+                    twin.update(change([](TwinModelInputs& i) { i.onGeometryEdit = [](const quillory::TwinGeometryEdit&) {}; }));
+                }).empty());
     EXPECT_TRUE(errors.empty());
 }
 
