@@ -1,5 +1,6 @@
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 
+#include "app/models/record_read.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/text.h"
 
@@ -12,22 +13,6 @@ namespace quillory {
 namespace {
 
 using vondi::Json;
-
-// The text elements of a list; anything else is an empty list.
-std::vector<std::string> texts(const Json& map, std::string_view key) {
-    std::vector<std::string> out;
-    const Json* list = map.findMember(key);
-    if (!list || !list->is_array()) return out;
-    for (const Json& element : *list) {
-        if (element.is_string()) out.push_back(element.stringRef());
-    }
-    return out;
-}
-
-bool flag(const Json& map, std::string_view key) {
-    const Json* value = map.findMember(key);
-    return value && value->is_boolean() && value->get<bool>();
-}
 
 std::optional<std::string> text(const Json& map, std::string_view key) { return vondi::optionalText(map, key); }
 std::optional<double> real(const Json& map, std::string_view key) { return vondi::optionalDouble(map, key); }
@@ -53,9 +38,9 @@ TwinElementSelection readSelection(const Json& value) {
     s.value = real(value, "value");
     s.unit = text(value, "unit");
     s.storey = text(value, "storey");
-    s.wholeFrame = flag(value, "wholeFrame");
-    s.disputed = flag(value, "disputed");
-    s.assumed = texts(value, "assumed");
+    s.wholeFrame = memberIsTrue(value, "wholeFrame");
+    s.disputed = memberIsTrue(value, "disputed");
+    s.assumed = textElements(value, "assumed");
     s.figures = TwinFigure::listFromEvent(member(value, "figures"));
     if (const Json* editable = value.findMember("editable")) s.editable = TwinEditable::fromEvent(*editable);
     s.editState = twinEditStateOf(member(value, "editState"));
@@ -64,9 +49,9 @@ TwinElementSelection readSelection(const Json& value) {
     s.componentId = text(value, "componentId");
     s.fileId = text(value, "fileId");
     s.page = whole(value, "page");
-    s.lineItemIds = texts(value, "lineItemIds");
-    s.measurementIds = texts(value, "measurementIds");
-    s.materialNames = texts(value, "materialNames");
+    s.lineItemIds = textElements(value, "lineItemIds");
+    s.measurementIds = textElements(value, "measurementIds");
+    s.materialNames = textElements(value, "materialNames");
     s.focusLineItemId = text(value, "focusLineItemId");
     if (const Json* face = value.findMember("face")) s.face = TwinFace::fromEvent(*face);
     s.planes = TwinPlaneSplit::listFromEvent(member(value, "planes"));
@@ -134,7 +119,7 @@ std::optional<TwinEditable> TwinEditable::fromEvent(const Json& value) {
             if (auto figure = TwinEditableFigure::fromEvent(entry)) editable.figures.push_back(std::move(*figure));
         }
     }
-    const std::vector<std::string> fields = texts(value, "fields");
+    const std::vector<std::string> fields = textElements(value, "fields");
     const bool knowsAField =
         std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return twinEditableFieldNamed(f); });
     if (editable.figures.empty() && !knowsAField) return std::nullopt;
@@ -154,7 +139,7 @@ std::vector<TwinElementMark> TwinElementMark::listFromEvent(const Json& value) {
                        .value = real(entry, "value"),
                        .unit = text(entry, "unit"),
                        .page = whole(entry, "page"),
-                       .lineItemIds = texts(entry, "lineItemIds")});
+                       .lineItemIds = textElements(entry, "lineItemIds")});
     }
     return out;
 }

@@ -2,8 +2,10 @@
 
 // What the 3D model page reports about its elements, decoded from the page's
 // message objects. A member of the wrong JSON type fails the whole message:
-// the list readers throw (vondi::TypeError, FormatException for a whole
-// number out of range), the record readers that give an optional give none.
+// the part readers throw (vondi::TypeError, FormatException for a whole
+// number out of range; TwinEditable and TwinEditableFigure too, for a
+// wrong-typed member they keep), and the message readers (the selection, the
+// summary, the edit request and the geometry edit) catch that and give none.
 // Lists of texts keep only their text elements, and anything that is not a
 // list reads as an empty list. Flags are true only for the JSON true.
 

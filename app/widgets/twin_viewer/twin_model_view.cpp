@@ -1,7 +1,6 @@
 #include "app/widgets/twin_viewer/twin_model_view.h"
 
 #include "app/widgets/cad_viewer/viewer_script.h"
-#include "app/widgets/twin_viewer/twin_viewer_messages.h"
 
 #include <utility>
 
@@ -20,8 +19,6 @@ void TwinModelView::pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) { b
 
 void TwinModelView::pageLoaded() { bridge_->pageLoaded(); }
 
-void TwinModelView::pageMessage(const vondi::Json& message) {
-    handleTwinViewerMessage(message, bridge_->inputs(), lastSelectedGuid_);
-}
+void TwinModelView::pageMessage(const vondi::Json& message) { bridge_->pageMessage(message); }
 
 }  // namespace quillory

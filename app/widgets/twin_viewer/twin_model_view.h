@@ -24,8 +24,9 @@ public:
     void update(TwinModelInputs inputs);
 
     const TwinViewerBridge& bridge() const { return *bridge_; }
-    // The guid of the element the page last reported picked; none after a pick of nothing.
-    const std::optional<std::string>& lastSelectedGuid() const { return lastSelectedGuid_; }
+    // The guid of the element the page last reported picked (none after a pick
+    // of nothing) or was last told to select.
+    const std::optional<std::string>& lastSelectedGuid() const { return bridge_->shownGuid(); }
 
 private:
     void pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) override;
@@ -33,7 +34,6 @@ private:
     void pageMessage(const vondi::Json& message) override;
 
     std::unique_ptr<TwinViewerBridge> bridge_;
-    std::optional<std::string> lastSelectedGuid_;
 };
 
 }  // namespace quillory

@@ -1,6 +1,7 @@
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
 
 #include "app/widgets/cad_viewer/viewer_script.h"
+#include "app/widgets/twin_viewer/twin_viewer_messages.h"
 
 #include <utility>
 
@@ -14,8 +15,8 @@ vondi::Json identity(const TwinModelInputs& inputs) {
     json["manifestUrl"] = inputs.manifestUrl;
     json["authorization"] = inputs.authorization;
     json["theme"] = inputs.theme;
-    json["canEditGeometry"] = inputs.canEditGeometry;
-    json["canEditOnDrawing"] = inputs.canEditOnDrawing;
+    json["canEditGeometry"] = static_cast<bool>(inputs.onGeometryEdit);
+    json["canEditOnDrawing"] = static_cast<bool>(inputs.onEditOnDrawing);
     return json;
 }
 
@@ -86,5 +87,7 @@ void TwinViewerBridge::update(TwinModelInputs next) {
                         ? "window.twinViewer.selectByLineItem(" + jsonText(*inputs_.selectedLineItemId) + ")"
                         : std::string("window.twinViewer.clearSelection()")));
 }
+
+void TwinViewerBridge::pageMessage(const vondi::Json& message) { handleTwinViewerMessage(message, inputs_, shownGuid_); }
 
 }  // namespace quillory

@@ -36,9 +36,6 @@ struct TwinModelInputs {
     std::string authorization;
     // Colour name to "#rrggbb", in the pane's order.
     vondi::Json theme = vondi::Json::object();
-    // Whether the host takes geometry edits and edit-on-drawing requests.
-    bool canEditGeometry = false;
-    bool canEditOnDrawing = false;
     std::optional<std::string> layer;
     TwinViewMode mode = TwinViewMode::model;
     std::optional<std::string> selectedGuid;
@@ -47,6 +44,8 @@ struct TwinModelInputs {
     int64_t reloadToken = 0;
     std::function<void(const std::string& message, bool nothingBuilt)> onError;
     // What the page reports (twin_viewer_messages.h); each may be left unset.
+    // The page offers outline edits and edit-on-drawing only when their
+    // handlers are set, so no edit of the user's is dropped unheard.
     std::function<void(const std::optional<TwinElementSelection>&)> onSelection;
     std::function<void(const TwinModelSummary&)> onReady;
     std::function<void(const TwinGeometryEdit&)> onGeometryEdit;
@@ -67,9 +66,12 @@ public:
     // The page has finished loading: open the model as the inputs are now.
     void pageLoaded();
     void update(TwinModelInputs next);
+    // A message the page posted (twin_viewer_messages.h). The element the user
+    // picked there is the one the page shows, so the host's echo of it is not sent back.
+    void pageMessage(const vondi::Json& message);
 
     const TwinModelInputs& inputs() const { return inputs_; }
-    // The GUID the page was last told to select.
+    // The GUID the page was last told to select, or last reported picked.
     const std::optional<std::string>& shownGuid() const { return shownGuid_; }
 
     // What "window.twinViewer.open" is given.

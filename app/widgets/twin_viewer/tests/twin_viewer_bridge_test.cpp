@@ -1,10 +1,12 @@
 // What the 3D model view sends its page, with a recording page controller.
 #include "app/widgets/cad_viewer/tests/viewer_test_support.h"
+#include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,11 @@ protected:
                 .manifestUrl = "http://127.0.0.1:1/go-api/assessments/a1/twin/manifest",
                 .authorization = viewer_testing::kAuthorization,
                 .theme = Json::object({{"bg", "#101010"}, {"accent", "#3366ff"}}),
-                .canEditGeometry = true,
                 .onError = [this](const std::string& m, bool nothingBuilt) {
                     errors.push_back(m + (nothingBuilt ? " (nothing built)" : ""));
-                }};
+                },
+                // A host that takes geometry edits: the page is told it may offer them.
+                .onGeometryEdit = [](const quillory::TwinGeometryEdit&) {}};
     }
     TwinViewerBridge& opened(TwinModelInputs first) { return harness.opened(std::move(first)); }
     std::vector<std::string> sent(const std::function<void()>& step) { return harness.sent(step); }
@@ -116,8 +119,39 @@ TEST_F(TwinViewerBridgeTest, InputChangesSendOnlyWhatChanged) {
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(reopened[0], "window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")");
     EXPECT_NE(reopened[0].find(R"("layer":"storey:1","mode":"3d","selectedGuid":"g2")"), std::string::npos);
-    EXPECT_EQ(sent([&] { twin.update(change([](TwinModelInputs& i) { i.canEditOnDrawing = true; })); }).size(), 1u);
+    EXPECT_EQ(sent([&] {
+                  twin.update(change([](TwinModelInputs& i) { i.onEditOnDrawing = [](const quillory::TwinEditRequest&) {}; }));
+              }),
+              std::vector<std::string>{"window.twinViewer.open(" + TwinViewerBridge::config(in).dump() + ")"});
+    EXPECT_NE(TwinViewerBridge::configKey(in).find(R"("canEditGeometry":true,"canEditOnDrawing":true)"), std::string::npos);
+    // A new handler of the same kind is not a new model.
+    EXPECT_TRUE(sent([&] {
+                    twin.update(change([](TwinModelInputs& i) { i.onGeometryEdit = [](const quillory::TwinGeometryEdit&) {}; }));
+                }).empty());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TwinViewerBridgeTest, AnElementPickedInThePageIsTheGuidItShows) {
+    TwinModelInputs in = inputs();
+    in.selectedGuid = "g1";
+    auto& twin = opened(in);
+    const struct {
+        const char* name;
+        const char* pick;
+        std::optional<std::string> paneGuid;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"the pane follows the pick: nothing echoed", R"({"type":"twin-viewer-select","guid":"g2"})", "g2", {}},
+        {"the pane asks again for the element the user left", R"({"type":"twin-viewer-select","guid":"g3"})", "g2",
+         {R"(window.twinViewer.selectByGuid("g2"))"}},
+        {"a pick of nothing and then no selection", R"({"type":"twin-viewer-select"})", std::nullopt, {}},
+    };
+    for (const auto& s : steps) {
+        twin.pageMessage(Json::parse(s.pick));
+        in.selectedGuid = s.paneGuid;
+        EXPECT_EQ(sent([&] { twin.update(in); }), s.expected) << s.name;
+    }
+    EXPECT_EQ(twin.shownGuid(), std::nullopt);
 }
 
 TEST_F(TwinViewerBridgeTest, CallsBeforeThePageHasLoadedAreDropped) {
