@@ -177,14 +177,18 @@ void ImportStatusFilter::setChosen(std::vector<std::string> chosen) {
     refresh();
 }
 
-void ImportStatusFilter::refresh() {
+void ImportStatusFilter::refreshButton() {
     button_->set_label(chosen_.empty() ? "Any status" : "Status (" + std::to_string(chosen_.size()) + ")");
     button_->set_sensitive(!options_.empty());
+    if (any_) any_->set_sensitive(!chosen_.empty());
+}
+
+void ImportStatusFilter::refresh() {
     removeChildren(*menu_);
     auto* any = Gtk::manage(new Gtk::ModelButton());
+    any_ = any;
     any->property_text() = "Any status";
     any->set_name("import-status-any");
-    any->set_sensitive(!chosen_.empty());
     any->signal_clicked().connect([this] {
         chosen_.clear();
         refresh();
@@ -204,13 +208,14 @@ void ImportStatusFilter::refresh() {
             if (it == next.end()) next.push_back(value);
             else next.erase(it);
             chosen_ = next;
-            // Rebuilt after the toggle returns, so the pressed entry is not destroyed under itself.
-            Glib::signal_idle().connect_once([this] { refresh(); });
+            // The menu stays open: only the button and "Any status" follow.
+            refreshButton();
             if (changed_) changed_(chosen_);
         });
         menu_->pack_start(*check, false, false);
     }
     menu_->show_all();
+    refreshButton();
 }
 
 // ---- the picker ----
@@ -228,6 +233,7 @@ struct JobImportPicker::Panel {
     bool loaded = false;
     std::optional<std::string> error;
     std::vector<ImportSubItem> items;
+    std::vector<std::pair<std::string, Gtk::ToggleButton*>> chips;
 };
 
 JobImportPicker::JobImportPicker(engine::Ref ref, std::unique_ptr<ImportPickerMember> member, ImportPickerHost host)
@@ -705,7 +711,12 @@ void JobImportPicker::chooseSubItem(const std::string& id, const std::string& su
         else if (chosen.size() > 1) chosen.erase(it);  // the last one stays
     }
     selection_.choices[id] = chosen;
-    refreshPanel(id);
+    auto panel = panels_.find(id);
+    if (panel == panels_.end()) return;
+    syncing_ = true;
+    for (auto& [subId, chip] : panel->second->chips)
+        chip->set_active(std::find(chosen.begin(), chosen.end(), subId) != chosen.end());
+    syncing_ = false;
 }
 
 void JobImportPicker::refreshPanel(const std::string& id) {
@@ -718,6 +729,7 @@ void JobImportPicker::refreshPanel(const std::string& id) {
                                                               : member_->panelOpenTooltip);
     widgets->second->panelButton->set_image_from_icon_name(panel.open ? "pan-up-symbolic" : "pan-down-symbolic");
     removeChildren(box);
+    panel.chips.clear();
     box.set_visible(panel.open);
     if (!panel.open) return;
     if (panel.loading) {
@@ -742,9 +754,9 @@ void JobImportPicker::refreshPanel(const std::string& id) {
             chip->set_sensitive(enabled);
             const std::string subId = item.id;
             chip->signal_toggled().connect([this, id, subId] {
-                // Rebuilt after the toggle returns, so the chip is not destroyed under itself.
-                Glib::signal_idle().connect_once([this, id, subId] { chooseSubItem(id, subId); });
+                if (!syncing_) chooseSubItem(id, subId);
             });
+            panel.chips.emplace_back(item.id, chip);
             chips->add(*chip);
         }
         box.pack_start(*chips, false, false);
@@ -753,7 +765,8 @@ void JobImportPicker::refreshPanel(const std::string& id) {
                                                          : member_->hintDisabled;
         if (!hint.empty()) box.pack_start(*mutedLabel(hint, "import-panel-hint"), false, false);
     }
-    box.show_all();
+    // The box itself is shown only while open, so its children are shown one by one.
+    for (Gtk::Widget* child : box.get_children()) child->show_all();
 }
 
 void JobImportPicker::pressStart() {

@@ -185,6 +185,7 @@ public:
 
 private:
     void refresh();
+    void refreshButton();
 
     std::function<void(const std::vector<std::string>&)> changed_;
     std::vector<Option> options_;
@@ -192,6 +193,7 @@ private:
     Gtk::MenuButton* button_ = nullptr;
     Gtk::Popover* popover_ = nullptr;
     Gtk::Box* menu_ = nullptr;
+    Gtk::Widget* any_ = nullptr;
 };
 
 struct ImportPickerHost {
