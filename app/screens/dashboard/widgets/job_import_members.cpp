@@ -131,30 +131,7 @@ public:
                                               std::optional<std::string> instance, std::optional<std::string> cursor,
                                               std::int64_t) override {
         vondi::FergusImportJobPage reply = co_await service->fergusImportJobs(cursor, filter_, instance);
-        ImportPickerPage page;
-        page.total = reply.matchingTotal;
-        page.totalExact = reply.matchingTotalExact;
-        // A page that says more but gives no cursor ends the list.
-        page.hasMore = reply.hasMore && reply.nextCursor.has_value();
-        page.nextCursor = reply.nextCursor;
-        for (const vondi::FergusImportJob& job : reply.jobs) {
-            ImportPickerRow row;
-            row.id = std::to_string(job.id);
-            row.boxLabel = "Select job " + job.jobNo;
-            row.title = joined({job.jobNo, job.description});
-            row.lines.push_back(joined({job.customerFullName, job.siteAddress, job.status,
-                                        job.onHold ? "On hold" : "", job.archived ? "Archived" : ""}));
-            if (job.activeQuote) {
-                row.lines.push_back(joined(
-                    {job.activeQuote->label(), job.activeQuote->total ? twoDecimals(*job.activeQuote->total) : ""}));
-                row.fallbackSubItem = std::to_string(job.activeQuote->id);
-            } else {
-                row.lines.push_back("No quote");
-            }
-            row.importedAssessmentId = job.importedAssessmentId;
-            page.rows.push_back(std::move(row));
-        }
-        co_return page;
+        co_return fergusPickerPage(reply);
     }
 
     engine::Future<std::vector<ImportSubItem>> loadSubItems(std::shared_ptr<vondi::IntegrationsService> service,
@@ -427,6 +404,33 @@ private:
 };
 
 }  // namespace
+
+ImportPickerPage fergusPickerPage(const vondi::FergusImportJobPage& reply) {
+    ImportPickerPage page;
+    page.total = reply.matchingTotal;
+    page.totalExact = reply.matchingTotalExact;
+    // A page that says more but gives no cursor ends the list.
+    page.hasMore = reply.hasMore && reply.nextCursor.has_value();
+    page.nextCursor = reply.nextCursor;
+    for (const vondi::FergusImportJob& job : reply.jobs) {
+        ImportPickerRow row;
+        row.id = std::to_string(job.id);
+        row.boxLabel = "Select job " + job.jobNo;
+        row.title = joined({job.jobNo, job.description});
+        row.lines.push_back(joined({job.customerFullName, job.siteAddress, job.status,
+                                    job.onHold ? "On hold" : "", job.archived ? "Archived" : ""}));
+        if (job.activeQuote) {
+            row.lines.push_back(joined(
+                {job.activeQuote->label(), job.activeQuote->total ? twoDecimals(*job.activeQuote->total) : ""}));
+            row.fallbackSubItem = std::to_string(job.activeQuote->id);
+        } else {
+            row.lines.push_back("No quote");
+        }
+        row.importedAssessmentId = job.importedAssessmentId;
+        page.rows.push_back(std::move(row));
+    }
+    return page;
+}
 
 std::unique_ptr<ImportPickerMember> fergusImportMember() { return std::make_unique<FergusMember>(); }
 std::unique_ptr<ImportPickerMember> dizaredezedImportMember() { return std::make_unique<DizaredezedMember>(); }

@@ -53,12 +53,23 @@ void logImport(const std::string& message, vondi::Severity severity, vondi::Json
     vondi::AppLoggingService::instance().trackTrace(message, properties, severity);
 }
 
+// One sheet parsed once for every row's labels: a sheet per label costs more than the row.
+void styleAs(Gtk::Widget& widget, const char* styleClass) {
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = [] {
+        auto created = Gtk::CssProvider::create();
+        created->load_from_data(".import-muted { font-size: 12px; } .import-row-title { font-size: 15px; }");
+        return created;
+    }();
+    widget.get_style_context()->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    widget.get_style_context()->add_class(styleClass);
+}
+
 Gtk::Label* mutedLabel(const std::string& text, const std::string& name) {
     auto* label = vondi::plainLabel(text, name);
     label->set_xalign(0);
     label->set_line_wrap(true);
     vondi::applyThemeRole(GTK_WIDGET(label->gobj()), vondi::ThemeRole::onSurfaceVariant);
-    vondi::setOwnStylesheet(*label, "import-muted", "* { font-size: 12px; }");
+    styleAs(*label, "import-muted");
     return label;
 }
 
@@ -464,6 +475,8 @@ void JobImportPicker::appendPage(ImportPickerPage page) {
         widgets->box->set_name("import-row-box");
         widgets->box->set_tooltip_text(item.boxLabel);
         widgets->box->set_valign(Gtk::ALIGN_START);
+        // Paging keeps the selection: an all-matching one covers the new rows too.
+        widgets->box->set_active(selection_.isSelected(item.id));
         const std::string id = item.id;
         widgets->box->signal_toggled().connect([this, id] {
             if (!syncing_) toggleRow(id);
@@ -475,7 +488,7 @@ void JobImportPicker::appendPage(ImportPickerPage page) {
         title->set_line_wrap(true);
         title->set_lines(2);
         title->set_ellipsize(Pango::ELLIPSIZE_END);
-        vondi::setOwnStylesheet(*title, "import-row-title", "* { font-size: 15px; }");
+        styleAs(*title, "import-row-title");
         texts->pack_start(*title, false, false);
         for (std::size_t i = 0; i < item.lines.size() && i < 2; ++i) {
             if (item.lines[i].empty()) continue;
@@ -519,7 +532,8 @@ void JobImportPicker::appendPage(ImportPickerPage page) {
         rows_.push_back(std::move(item));
     }
     loading_ = false;
-    refreshSelection();
+    refreshHeader();
+    refreshFooter();
     refreshTail();
 }
 
@@ -590,6 +604,16 @@ void JobImportPicker::loadMoreInView() {
 void JobImportPicker::refreshSelection() {
     syncing_ = true;
     for (auto& [id, widgets] : rowWidgets_) widgets->box->set_active(selection_.isSelected(id));
+    syncing_ = false;
+    refreshHeader();
+    for (auto& [id, panel] : panels_) {
+        if (panel->open) refreshPanel(id);
+    }
+    refreshFooter();
+}
+
+void JobImportPicker::refreshHeader() {
+    syncing_ = true;
     const std::int64_t count = selection_.count(total_);
     const bool ticked = selection_.allMatching && selection_.excluded.empty();
     allBox_->set_sensitive(!rows_.empty());
@@ -603,10 +627,6 @@ void JobImportPicker::refreshSelection() {
     } else {
         allLabel_->set_text(member_->selectAllLabel);
     }
-    for (auto& [id, panel] : panels_) {
-        if (panel->open) refreshPanel(id);
-    }
-    refreshFooter();
 }
 
 void JobImportPicker::refreshFooter() {

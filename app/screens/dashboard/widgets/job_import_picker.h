@@ -41,6 +41,7 @@ class Widget;
 
 namespace vondi {
 class IntegrationsService;
+struct FergusImportJobPage;
 }
 
 namespace quillory {
@@ -143,6 +144,8 @@ public:
 };
 
 std::unique_ptr<ImportPickerMember> fergusImportMember();
+// A Fergus page as picker rows.
+ImportPickerPage fergusPickerPage(const vondi::FergusImportJobPage& reply);
 std::unique_ptr<ImportPickerMember> dizaredezedImportMember();
 std::unique_ptr<ImportPickerMember> primeEcoImportMember();
 
@@ -226,6 +229,7 @@ private:
     void refreshTail();
     void loadMoreInView();
     void refreshSelection();
+    void refreshHeader();
     void refreshFooter();
     void toggleRow(const std::string& id);
     void toggleAll();
