@@ -3,14 +3,11 @@
 #include "app/screens/dashboard/widgets/integration_import_progress.h"
 #include "app/screens/dashboard/widgets/job_import_picker.h"
 #include "app/services/providers/integration_import_run_provider.h"
-#include "engine/router/location.h"
-#include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
-#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm.h>
 
@@ -75,12 +72,9 @@ private:
     }
 
     void openAssessment(const std::string& assessmentId) {
-        std::shared_ptr<engine::Router> router = host_.router ? host_.router() : nullptr;
-        if (!router) router = engine::routerOf(*this);
-        const std::string location = "/assessments/" + engine::encodeComponent(assessmentId);
-        auto close = host_.close;
-        if (close) close();
-        if (router) router->go(location);
+        // Copied: closing destroys the card.
+        IntegrationImportProgressHost host = host_;
+        openImportedAssessment(*this, host, assessmentId);
     }
 
     std::string key_;

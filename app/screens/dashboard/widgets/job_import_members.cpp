@@ -185,7 +185,39 @@ private:
     vondi::FergusImportFilter filter_;
 };
 
-class DizaredezedMember final : public ImportPickerMember {
+// A member whose status filter is a set taken from its pages' options.
+template <typename Filter, Filter (Filter::*withStatusSet)(vondi::ImportTextSet) const>
+class PagedStatusMember : public ImportPickerMember {
+public:
+    Gtk::Widget* statusControl(std::function<void()> changed) override {
+        return statuses_.build([this, changed](const std::vector<std::string>& chosen) {
+            Filter next = (filter_.*withStatusSet)(vondi::ImportTextSet(chosen));
+            if (next == filter_) return;
+            filter_ = next;
+            changed();
+        });
+    }
+
+    bool applySearch(const std::string& text) override {
+        Filter next = filter_.withSearch(text);
+        if (next == filter_) return false;
+        filter_ = next;
+        return true;
+    }
+
+    void takeStatusOptions(const std::vector<ImportStatusOption>& options) override { statuses_.take(options); }
+    void clearInstanceData() override {
+        statuses_.clear();
+        filter_ = (filter_.*withStatusSet)({});
+    }
+
+protected:
+    Filter filter_;
+    PagedStatuses statuses_;
+};
+
+class DizaredezedMember final
+    : public PagedStatusMember<vondi::DizaredezedImportFilter, &vondi::DizaredezedImportFilter::withStatuses> {
 public:
     DizaredezedMember() {
         key = "dizaredezed";
@@ -201,28 +233,6 @@ public:
     }
 
     std::string searchHint() const override { return "Search opportunities"; }
-
-    Gtk::Widget* statusControl(std::function<void()> changed) override {
-        return statuses_.build([this, changed](const std::vector<std::string>& chosen) {
-            auto next = filter_.withStatuses(vondi::ImportTextSet(chosen));
-            if (next == filter_) return;
-            filter_ = next;
-            changed();
-        });
-    }
-
-    bool applySearch(const std::string& text) override {
-        auto next = filter_.withSearch(text);
-        if (next == filter_) return false;
-        filter_ = next;
-        return true;
-    }
-
-    void takeStatusOptions(const std::vector<ImportStatusOption>& options) override { statuses_.take(options); }
-    void clearInstanceData() override {
-        statuses_.clear();
-        filter_ = filter_.withStatuses({});
-    }
 
     std::string allMatchingLabel(std::int64_t total, bool) const override {
         return "All " + std::to_string(total) + " matching opportunities";
@@ -274,12 +284,10 @@ public:
                                                std::move(wire));
     }
 
-private:
-    vondi::DizaredezedImportFilter filter_;
-    PagedStatuses statuses_;
 };
 
-class PrimeEcoMember final : public ImportPickerMember {
+class PrimeEcoMember final
+    : public PagedStatusMember<vondi::PrimeEcoImportFilter, &vondi::PrimeEcoImportFilter::withStatusIds> {
 public:
     PrimeEcoMember() {
         key = "primeeco";
@@ -305,28 +313,6 @@ public:
 
     std::string searchHint() const override {
         return filter_.statusIds.empty() ? "Search job number or client reference" : "Search job number";
-    }
-
-    Gtk::Widget* statusControl(std::function<void()> changed) override {
-        return statuses_.build([this, changed](const std::vector<std::string>& chosen) {
-            auto next = filter_.withStatusIds(vondi::ImportTextSet(chosen));
-            if (next == filter_) return;
-            filter_ = next;
-            changed();
-        });
-    }
-
-    bool applySearch(const std::string& text) override {
-        auto next = filter_.withSearch(text);
-        if (next == filter_) return false;
-        filter_ = next;
-        return true;
-    }
-
-    void takeStatusOptions(const std::vector<ImportStatusOption>& options) override { statuses_.take(options); }
-    void clearInstanceData() override {
-        statuses_.clear();
-        filter_ = filter_.withStatusIds({});
     }
 
     std::string allMatchingLabel(std::int64_t total, bool) const override {
@@ -398,9 +384,6 @@ public:
                                             std::move(wire));
     }
 
-private:
-    vondi::PrimeEcoImportFilter filter_;
-    PagedStatuses statuses_;
 };
 
 }  // namespace
