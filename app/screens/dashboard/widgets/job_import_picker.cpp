@@ -196,13 +196,18 @@ void ImportStatusFilter::refreshButton() {
 
 void ImportStatusFilter::refresh() {
     removeChildren(*menu_);
+    checks_.clear();
     auto* any = Gtk::manage(new Gtk::ModelButton());
     any_ = any;
     any->property_text() = "Any status";
     any->set_name("import-status-any");
     any->signal_clicked().connect([this] {
         chosen_.clear();
-        refresh();
+        // In place: the pressed entry stays while its handler runs.
+        syncing_ = true;
+        for (Gtk::CheckButton* check : checks_) check->set_active(false);
+        syncing_ = false;
+        refreshButton();
         if (changed_) changed_(chosen_);
     });
     menu_->pack_start(*any, false, false);
@@ -213,7 +218,9 @@ void ImportStatusFilter::refresh() {
         if (!option.hint.empty()) check->set_tooltip_text(option.hint);
         check->set_active(std::find(chosen_.begin(), chosen_.end(), option.value) != chosen_.end());
         const std::string value = option.value;
+        checks_.push_back(check);
         check->signal_toggled().connect([this, value] {
+            if (syncing_) return;
             std::vector<std::string> next = chosen_;
             auto it = std::find(next.begin(), next.end(), value);
             if (it == next.end()) next.push_back(value);

@@ -197,6 +197,8 @@ private:
     Gtk::Popover* popover_ = nullptr;
     Gtk::Box* menu_ = nullptr;
     Gtk::Widget* any_ = nullptr;
+    std::vector<Gtk::CheckButton*> checks_;
+    bool syncing_ = false;
 };
 
 struct ImportPickerHost {

@@ -297,6 +297,18 @@ TEST_F(ImportDialogTest, AnInstanceChangeClearsItsDataAndDropsTheOldAccountsRepl
     auto& status = static_cast<Gtk::MenuButton&>(named("import-status-button"));
     EXPECT_TRUE(status.get_sensitive());
     EXPECT_EQ(text("import-row-line"), "Won");
+    // A status ticked, then "Any status": each applies the filter, the menu staying open.
+    tap(status);
+    ASSERT_TRUE(pumpUntil([&] { return shown("import-status-option-won"); }));
+    tap(named("import-status-option-won"));
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 2 && rowsLoaded(1); }));
+    EXPECT_EQ(listRequests()[1].queryValue("statuses"), "won");
+    EXPECT_EQ(std::string(status.get_label()), "Status (1)");
+    tap(named("import-status-any"));
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 3 && rowsLoaded(1); }));
+    EXPECT_EQ(listRequests()[2].queryValue("statuses"), std::nullopt);
+    EXPECT_EQ(std::string(status.get_label()), "Any status");
+    status.get_popover()->popdown();
     static_cast<Gtk::ComboBoxText&>(named("dizaredezed-import-instance")).set_active_id("b");
     testing_support::pumpUntilIdle();
     EXPECT_FALSE(status.get_sensitive());
