@@ -443,6 +443,102 @@ void seedImportRuns(testing_support::FakeBackend& backend) {
     });
 }
 
+// The lists the import dialogs pick from (before the import runs, whose
+// "<id>/import/<run>" would answer them): 120 Fergus jobs over three cursor
+// pages with quotes, Dizaredezed opportunities with status options, 1,200
+// Prime jobs with estimates, and the starts (Prime's answers that a run is
+// active already). QUILLORY_FAKES_PICKER_STATE=loading|empty|failed holds,
+// empties or fails every list.
+void seedImportPickers(testing_support::FakeBackend& backend) {
+    const std::string state = env("QUILLORY_FAKES_PICKER_STATE", "");
+    auto listReply = [state](Json page) {
+        if (state == "loading") return Reply::never();
+        if (state == "failed") return Reply::json(400, Json::object({{"message", "The job system did not answer"}}));
+        if (state == "empty") {
+            for (const char* key : {"jobs", "opportunities"}) {
+                if (page.contains(key)) page[key] = Json::array();
+            }
+            page["matchingTotal"] = 0;
+            page["hasMore"] = false;
+        }
+        return Reply::json(200, page);
+    };
+    backend.on("GET", "/go-api/integrations/fergus/import/jobs", [listReply](const LoggedRequest& request) {
+        const std::string cursor = request.queryValue("cursor").value_or("");
+        const int first = cursor == "c2" ? 100 : cursor == "c1" ? 50 : 0;
+        const int count = first == 100 ? 20 : 50;
+        static const char* const customers[] = {"Harbour Holdings", "Kauri Homes", "Tasman Rentals"};
+        Json jobs = Json::array();
+        for (int i = first; i < first + count; ++i) {
+            Json job = Json::object({{"id", 4100 + i},
+                                     {"jobNo", "J-" + std::to_string(4100 + i)},
+                                     {"description", i % 4 == 0 ? "Roof repairs after the storm" : "Bathroom renovation"},
+                                     {"status", i % 5 == 0 ? "To Price" : "Active"},
+                                     {"customerFullName", customers[i % 3]},
+                                     {"siteAddress", Json::object({{"address1", std::to_string(10 + i) + " Quay Street"},
+                                                                   {"addressCity", "Auckland"}})},
+                                     {"onHold", i % 11 == 0}});
+            if (i % 6 != 5) {
+                job["activeQuote"] = Json::object(
+                    {{"id", 9000 + i}, {"versionNumber", 1 + i % 3}, {"title", "Main quote"}, {"total", 1840.5 + i * 12}});
+            }
+            if (i % 9 == 0) job["importedAssessmentId"] = "asm-damage";
+            jobs.push_back(job);
+        }
+        Json page = Json::object({{"jobs", jobs}, {"hasMore", first < 100}, {"matchingTotal", 120},
+                                  {"matchingTotalExact", true}});
+        if (first < 100) page["nextCursor"] = first == 0 ? "c1" : "c2";
+        return listReply(page);
+    });
+    backend.on("GET", "/go-api/integrations/fergus/jobs/:id/quotes", Reply::json(200, Json::parse(R"({"quotes":[
+        {"id":1,"versionNumber":1,"title":"First pass","isDraft":true,"total":1200},
+        {"id":2,"versionNumber":2,"title":"Signed off","isAccepted":true,"total":1480.25},
+        {"id":3,"versionNumber":3,"title":"With extras","total":1910}]})")));
+    backend.on("GET", "/go-api/integrations/dizaredezed/import/opportunities", [listReply](const LoggedRequest& request) {
+        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
+        Json items = Json::array();
+        for (int i = offset; i < std::min(offset + 25, 40); ++i) {
+            items.push_back(Json::object({{"id", "opp-" + std::to_string(i)},
+                                          {"name", i % 3 == 0 ? "Hot water cylinder" : "Kitchen refit"},
+                                          {"description", "Quote requested through the portal"},
+                                          {"status", i % 2 ? "won" : "open"},
+                                          {"opportunityType", "Residential"},
+                                          {"propertyName", "Unit " + std::to_string(i + 1)},
+                                          {"propertyAddress", std::to_string(i + 3) + " Cuba Street"},
+                                          {"domain", i % 4 == 0 ? "Service" : "Sales"}}));
+        }
+        return listReply(Json::object({{"opportunities", items}, {"hasMore", offset + 25 < 40}, {"matchingTotal", 40},
+                                       {"statusOptions", Json::parse(R"([{"key":"open","label":"Open"},
+                                           {"key":"won","label":"Won"},{"key":"lost","label":"Lost"}])")}}));
+    });
+    backend.on("GET", "/go-api/integrations/primeeco/import/jobs", [listReply](const LoggedRequest& request) {
+        const int offset = std::stoi(request.queryValue("offset").value_or("0"));
+        Json jobs = Json::array();
+        for (int i = offset; i < offset + 30; ++i) {
+            jobs.push_back(Json::object({{"id", "pj-" + std::to_string(i)},
+                                         {"jobNumber", "P" + std::to_string(7000 + i)},
+                                         {"clientReference", i % 2 ? "CLM-" + std::to_string(300 + i) : ""},
+                                         {"description", "  Water damage to the hallway ceiling  "},
+                                         {"jobType", "Insurance"},
+                                         {"address", std::to_string(i + 1) + " Lambton Quay"},
+                                         {"statusName", i % 3 ? "In progress" : "Booked"}}));
+        }
+        return listReply(Json::object({{"jobs", jobs}, {"hasMore", true}, {"matchingTotal", 1200},
+                                       {"statusOptions", Json::parse(R"([{"id":"s1","label":"Booked","statusType":"Open"},
+                                           {"id":"s2","label":"In progress","statusType":"Open"}])")}}));
+    });
+    backend.on("GET", "/go-api/integrations/primeeco/jobs/:id/estimates", Reply::json(200, Json::parse(R"({"estimates":[
+        {"id":"e1","label":"Original scope","estimateStatus":"Approved","locked":true,"totalIncludingTax":5320.4,
+         "isDefault":true},
+        {"id":"e2","label":"Variation 1","estimateStatus":"Draft","totalIncludingTax":640,
+         "importedAssessmentId":"asm-tender"}]})")));
+    backend.on("POST", "/go-api/integrations/fergus/import",
+               Reply::json(200, Json::object({{"runId", "run-advancing"}})));
+    backend.on("POST", "/go-api/integrations/dizaredezed/import", Reply::json(200, Json::object({{"runId", "run-dz"}})));
+    backend.on("POST", "/go-api/integrations/primeeco/import",
+               Reply::json(409, Json::object({{"message", "An import is already running"}, {"runId", "run-prime"}})));
+}
+
 // Before the estate: the routes of the shell itself, then the estate, then a
 // fallback that reports what nothing answered (lists read as empty).
 void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& storage, const std::string& bucket) {
@@ -450,6 +546,7 @@ void seed(testing_support::FakeBackend& backend, testing_support::FakeStorage& s
     seedAssessmentCreation(backend);
     seedClientPricing(backend);
     seedAssessmentDialog(backend);
+    seedImportPickers(backend);
     seedImportRuns(backend);
     // This month's figures against last month's, for the dashboard's cards.
     backend.on("GET", "/go-api/dashboard/stats",
@@ -841,6 +938,27 @@ int main(int argc, char** argv) {
                     engine::unawaited(entry.open(page ? *page : *host));
                 }
             }
+        }
+        if (const std::string picker = env("QUILLORY_FAKES_PICKER", ""); !picker.empty()) {
+            // An import dialog opened on its picker; QUILLORY_FAKES_IMPORT_DARK=1 in the dark theme.
+            if (env("QUILLORY_FAKES_IMPORT_DARK", "") == "1" && env("QUILLORY_FAKES_IMPORT", "").empty()) {
+                auto theme = engine::requireGlobalProviderContainer().read(quillory::themeControllerProvider.notifier());
+                engine::unawaited(theme->setThemeMode(vondi::ThemeMode::dark));
+                testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+            }
+            // As from the menus: once the integrations have loaded.
+            testing_support::pumpUntil(
+                [&] {
+                    return !engine::requireGlobalProviderContainer()
+                                .read(quillory::enabledIntegrationInstancesProvider(picker))
+                                .empty();
+                },
+                std::chrono::milliseconds(3000));
+            auto* page = testing_support::findByName(*host, "DashboardScreen");
+            for (const auto& entry : quillory::jobImportEntries()) {
+                if (entry.integrationId == picker) engine::unawaited(entry.open(page ? *page : *host));
+            }
+            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
         }
         std::string clicks = env("QUILLORY_FAKES_CLICK", "");
         for (std::size_t start = 0; !clicks.empty() && start <= clicks.size();) {

@@ -437,13 +437,18 @@ void IntegrationImportProgress::hideOrClose() {
     if (close) close();
 }
 
-void IntegrationImportProgress::openAssessment(const std::string& assessmentId) {
-    std::shared_ptr<engine::Router> router = host_.router ? host_.router() : nullptr;
-    if (!router) router = engine::routerOf(*this);
+void openImportedAssessment(Gtk::Widget& from, const IntegrationImportProgressHost& host,
+                            const std::string& assessmentId) {
+    std::shared_ptr<engine::Router> router = host.router ? host.router() : nullptr;
+    if (!router) router = engine::routerOf(from);
     const std::string location = "/assessments/" + engine::encodeComponent(assessmentId);
-    auto close = host_.close;
+    auto close = host.close;
     if (close) close();
     if (router) router->go(location);
+}
+
+void IntegrationImportProgress::openAssessment(const std::string& assessmentId) {
+    openImportedAssessment(*this, host_, assessmentId);
 }
 
 }  // namespace quillory

@@ -38,6 +38,11 @@ struct IntegrationImportProgressHost {
     std::function<std::shared_ptr<engine::Router>()> router;
 };
 
+// Closes the dialog, then opens "/assessments/<id>" with the host's router,
+// else the router of from's page.
+void openImportedAssessment(Gtk::Widget& from, const IntegrationImportProgressHost& host,
+                            const std::string& assessmentId);
+
 class IntegrationImportProgress : public engine::ui::View<Gtk::Box> {
 public:
     IntegrationImportProgress(engine::Ref ref, std::string integrationId, std::string displayName, std::string runId,

@@ -1,16 +1,17 @@
 #include "app/screens/dashboard/widgets/job_import_dialogs.h"
 
 #include "app/screens/dashboard/widgets/integration_import_progress.h"
+#include "app/screens/dashboard/widgets/job_import_picker.h"
 #include "app/services/providers/integration_import_run_provider.h"
 #include "engine/router/router_view.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
-#include "vondi_common/widgets/plain_label.h"
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,22 +24,26 @@ namespace quillory {
 namespace {
 
 // The dialog's card: the progress of the run its integration follows, or the
-// stand-in face with its title and "Close" while none is followed.
-class ImportStandInCard : public engine::ui::View<Gtk::Box> {
+// picker while none is followed. The picker stays while a run shows, so
+// "Import more" finds it as it was.
+class ImportDialogCard : public engine::ui::View<Gtk::Box> {
 public:
-    ImportStandInCard(engine::Ref ref, std::string key, std::string title, std::string displayName, std::string noun,
-                      IntegrationImportProgressHost host)
+    ImportDialogCard(engine::Ref ref, std::unique_ptr<ImportPickerMember> member, IntegrationImportProgressHost host)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 16),
-          key_(std::move(key)),
-          title_(std::move(title)),
-          displayName_(std::move(displayName)),
-          noun_(std::move(noun)),
+          key_(member->key),
+          displayName_(member->displayName),
+          noun_(member->itemsNoun),
           host_(std::move(host)) {
         set_name(key_ + "_import_dialog");
         // Colours by role, so they follow a theme change while the dialog is open.
         vondi::applyThemeRole(GTK_WIDGET(gobj()), vondi::ThemeRole::surfaceContainerHigh);
         vondi::setOwnStylesheet(*this, "import-dialog", "* { border-radius: 16px; padding: 24px; }");
-        showFace("");
+        ImportPickerHost pickerHost{.close = host_.close, .openAssessment = [this](const std::string& id) {
+                                        openAssessment(id);
+                                    }};
+        picker_ = Gtk::manage(new JobImportPicker(this->ref(), std::move(member), std::move(pickerHost)));
+        pack_start(*picker_, true, true);
+        picker_->show();
     }
 
 private:
@@ -52,57 +57,58 @@ private:
     }
 
     void showFace(const std::string& runId) {
-        if (face_ && runId == runId_) return;
+        if (runId == runId_) return;
         runId_ = runId;
-        if (face_) remove(*face_);
-        if (runId.empty()) {
-            set_size_request(420, -1);
-            face_ = standInFace();
-        } else {
-            set_size_request(560, 520);
-            face_ = Gtk::manage(new IntegrationImportProgress(ref(), key_, displayName_, runId, noun_, host_));
+        if (progress_) {
+            remove(*progress_);
+            delete progress_;
+            progress_ = nullptr;
         }
-        pack_start(*face_, true, true);
-        face_->show();
+        picker_->set_visible(runId.empty());
+        if (runId.empty()) return;
+        progress_ = Gtk::manage(new IntegrationImportProgress(ref(), key_, displayName_, runId, noun_, host_));
+        pack_start(*progress_, true, true);
+        progress_->show();
     }
 
-    Gtk::Widget* standInFace() {
-        auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
-        auto* heading = vondi::plainLabel(title_, key_ + "_import_dialog_title");
-        vondi::setOwnStylesheet(*heading, "import-dialog-title", "* { font-size: 20px; font-weight: bold; }");
-        face->pack_start(*heading, false, false);
-        auto* close = Gtk::manage(new Gtk::Button("Close"));
-        close->set_name(key_ + "_import_dialog_close");
-        close->set_relief(Gtk::RELIEF_NONE);
-        close->set_halign(Gtk::ALIGN_END);
-        close->signal_clicked().connect([close = host_.close] { close(); });
-        face->pack_start(*close, false, false);
-        face->show_all();
-        return face;
+    void openAssessment(const std::string& assessmentId) {
+        // Copied: closing destroys the card.
+        IntegrationImportProgressHost host = host_;
+        openImportedAssessment(*this, host, assessmentId);
     }
 
     std::string key_;
-    std::string title_;
     std::string displayName_;
     std::string noun_;
     IntegrationImportProgressHost host_;
     std::string runId_;
-    Gtk::Widget* face_ = nullptr;
+    JobImportPicker* picker_ = nullptr;
+    Gtk::Widget* progress_ = nullptr;
 };
 
-engine::Future<void> showImportStandIn(Gtk::Widget& context, std::string key, std::string title,
-                                       std::string displayName, std::string noun) {
+// 0.9 of the window's height up to 760, at most 820 wide, 16 px from the edges.
+void sizeToWindow(Gtk::Widget& card, Gtk::Widget& context) {
+    Gtk::Widget* top = context.get_toplevel();
+    const int width = top ? top->get_allocated_width() : 1280;
+    const int height = top ? top->get_allocated_height() : 800;
+    card.set_size_request(std::max(0, std::min(820, width - 32)),
+                          std::max(0, std::min({760, static_cast<int>(height * 0.9), height - 32})));
+}
+
+engine::Future<void> showImportDialog(Gtk::Widget& context, std::unique_ptr<ImportPickerMember> member) {
     using Complete = std::function<void(std::optional<bool>)>;
     // The dialog lives above the routed pages: its views watch through the
     // run's container, and it opens assessments with the opener's router.
     engine::ListenerScope scope(engine::requireGlobalProviderContainer());
     std::weak_ptr<engine::Router> router = engine::routerOf(context);
+    const std::string key = member->key;
     auto closed = vondi::showOverlayDialog<bool>(
         context,
         [&](Complete complete) -> Gtk::Widget* {
             IntegrationImportProgressHost host{.close = [complete] { complete(std::nullopt); },
                                                .router = [router] { return router.lock(); }};
-            auto* card = Gtk::manage(new ImportStandInCard(scope.ref(), key, title, displayName, noun, host));
+            auto* card = Gtk::manage(new ImportDialogCard(scope.ref(), std::move(member), host));
+            sizeToWindow(*card, context);
             card->show();
             return card;
         },
@@ -113,15 +119,15 @@ engine::Future<void> showImportStandIn(Gtk::Widget& context, std::string key, st
 }  // namespace
 
 engine::Future<void> FergusImportDialog::show(Gtk::Widget& context) {
-    return showImportStandIn(context, "fergus", "Import from Fergus", "Fergus", "jobs");
+    return showImportDialog(context, fergusImportMember());
 }
 
 engine::Future<void> DizaredezedImportDialog::show(Gtk::Widget& context) {
-    return showImportStandIn(context, "dizaredezed", "Import from Dizaredezed", "Dizaredezed", "opportunities");
+    return showImportDialog(context, dizaredezedImportMember());
 }
 
 engine::Future<void> PrimeEcoImportDialog::show(Gtk::Widget& context) {
-    return showImportStandIn(context, "primeeco", "Import from Prime", "Prime", "jobs");
+    return showImportDialog(context, primeEcoImportMember());
 }
 
 const std::vector<JobImportEntry>& jobImportEntries() {

@@ -2,8 +2,8 @@
 
 // The import dialogs of the connected job systems, as the dashboard opens
 // them: each a modal dialog, completing when it closes. While its integration
-// follows an import run it shows that run's progress; otherwise its title
-// and "Close" for now. Named "<system>_import_dialog" with "_title" and "_close".
+// follows an import run it shows that run's progress; otherwise the picker of
+// the system's items. Named "<system>_import_dialog" with "_title" and "_close".
 
 #include "engine/async/future.h"
 #include "engine/state/state.h"
