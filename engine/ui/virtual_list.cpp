@@ -43,7 +43,7 @@ void VirtualList::setRows(std::vector<std::string> keys) {
     for (auto it = built_.begin(); it != built_.end();) {
         const auto at = indexByKey_.find(it->first);
         if (at == indexByKey_.end()) {
-            remove(*it->second.widget);
+            drop(it->first, *it->second.widget);
             it = built_.erase(it);
             continue;
         }
@@ -128,7 +128,7 @@ void VirtualList::relayout() {
         while (last < keys_.size() && tops_[last] < bottom) ++last;
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->second.index < first || it->second.index >= last) {
-                remove(*it->second.widget);
+                drop(it->first, *it->second.widget);
                 it = built_.erase(it);
             } else {
                 ++it;
@@ -168,7 +168,10 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Layout::on_size_allocate(allocation);
     // Rows span the width; their height is the measured one.
     for (const auto& [key, row] : built_) {
-        Gtk::Allocation box(0, static_cast<int>(tops_[row.index]), allocation.get_width(),
+        int minimum = 0;
+        int natural = 0;
+        row.widget->get_preferred_width(minimum, natural);
+        Gtk::Allocation box(0, static_cast<int>(tops_[row.index]), std::max(allocation.get_width(), minimum),
                             static_cast<int>(rowHeight(row.index)));
         row.widget->size_allocate(box);
     }
@@ -224,6 +227,11 @@ void VirtualList::tick() {
         setOffset(alignedTarget(animation_->key, animation_->alignment));
         finishAnimation();
     }
+}
+
+void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
+    if (droppedCallback_) droppedCallback_(key, widget);
+    remove(widget);
 }
 
 void VirtualList::finishAnimation() {

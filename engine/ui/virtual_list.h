@@ -56,6 +56,10 @@ public:
     void onRowMeasured(std::function<void(std::size_t index, double height)> callback) {
         measuredCallback_ = std::move(callback);
     }
+    // Called just before a row's widget is dropped (scrolled away or its key gone).
+    void onRowDropped(std::function<void(const std::string& key, Gtk::Widget& widget)> callback) {
+        droppedCallback_ = std::move(callback);
+    }
     // Called after the built range changed or the list scrolled.
     void onScrolled(std::function<void()> callback) { scrolledCallback_ = std::move(callback); }
 
@@ -96,6 +100,7 @@ private:
     double alignedTarget(const std::string& key, double alignment) const;
     void tick();
     void finishAnimation();
+    void drop(const std::string& key, Gtk::Widget& widget);
 
     Builder builder_;
     Updater updater_;
@@ -116,6 +121,7 @@ private:
     sigc::connection valueChanged_;
     std::function<void(std::size_t, double)> measuredCallback_;
     std::function<void()> scrolledCallback_;
+    std::function<void(const std::string&, Gtk::Widget&)> droppedCallback_;
 };
 
 // 0 to 1, slow at both ends.
