@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
 #include "engine/ui/virtual_list.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -317,6 +318,56 @@ TEST_F(HierarchicalListTest, AnEditInTheGridReachesTheControllerAndTheTotals) {
     // The save is held: the optimistic change is already in the totals.
     ASSERT_TRUE(pumpUntil([&] { return text("total_bar_total") == "$2,060.00"; })) << text("total_bar_total");
     EXPECT_EQ(grid().cellValue(rowIndex("li-nogs"), "quantity"), engine::ui::DataGridValue(50.0));
+}
+
+TEST_F(HierarchicalListTest, TicksPublishToTheChatAndTheChatDropsThem) {
+    showList(inputs());
+    auto chat = container->read(vondi::floatingChatPanelControllerProvider.notifier());
+    const auto held = [&] { return container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId); };
+    list->setChecked("g-frame", LineItemSelectionState::ticked);
+    EXPECT_EQ(held(), (std::vector<std::string>{"g-frame", "li-studs", "li-nogs"})) << "under the assessment id";
+    EXPECT_EQ(list->state().selectionStateFor(*find("g-walls")), LineItemSelectionState::indeterminate);
+    list->toggleExpansion("g-frame");
+    const auto rowOf = [&](const std::string& id) {
+        for (const auto& row : list->rows()) {
+            if (row.rowId() == id) return row;
+        }
+        return LineItemTableRowData{};
+    };
+    EXPECT_EQ(rowOf("g-walls").selection, std::nullopt) << "some of it ticked";
+    EXPECT_EQ(rowOf("li-studs").selection, std::optional<bool>(true));
+
+    // The chat dropping an id unticks it; adding one changes nothing.
+    chat->setSelectedLineItemUidsForChat(kId, {"g-frame", "li-nogs", "li-skip"});
+    pumpUntilIdle();
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"g-frame", "li-nogs"}));
+
+    // A tap leaves only the tapped row ticked, and only when it was.
+    testing_support::tap(*findByName(*window, "line_item_card_li-nogs"));
+    pumpUntilIdle();
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"li-nogs"}));
+    testing_support::tap(*findByName(*window, "line_item_card_li-studs"));
+    pumpUntilIdle();
+    EXPECT_TRUE(list->state().selectedIds.empty());
+}
+
+TEST_F(HierarchicalListTest, TheScrollTokenOpensAndScrollsOnce) {
+    auto controller = container->read(tenderAssessmentControllerProvider(kId).notifier());
+    // Held before the list is built, under a token other than 0.
+    ASSERT_EQ(controller->jumpToLineItem("li-studs"), CitationJumpResult::lineItem);
+    showList(inputs());
+    EXPECT_TRUE(list->expandedIds().contains("g-frame")) << "the first build opens to the held item";
+    EXPECT_EQ(list->state().lastScrollToken, 1);
+
+    // A highlight alone opens nothing and scrolls nothing.
+    list->toggleExpansion("g-frame");
+    controller->highlightLineItems({"li-nogs"});
+    pumpUntilIdle();
+    EXPECT_FALSE(list->expandedIds().contains("g-frame"));
+    controller->jumpToLineItem("li-nogs");
+    pumpUntilIdle();
+    EXPECT_TRUE(list->expandedIds().contains("g-frame"));
+    EXPECT_EQ(list->state().lastScrollToken, 2);
 }
 
 }  // namespace
