@@ -617,6 +617,14 @@ void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
     if (state_.toggleParentExpansion(inputs_.items, itemId)) rebuild();
 }
 
+void HierarchicalLineItemsList::expandAll() {
+    for (const auto& id : expandableLineItemIds(inputs_.items)) {
+        state_.expandedParentIds.insert(id);
+        state_.expandedDependencyIds.insert(id);
+    }
+    rebuild();
+}
+
 void HierarchicalLineItemsList::setChecked(const std::string& itemId, LineItemSelectionState value) {
     if (!state_.onCheckboxChanged(inputs_.items, itemId, value)) return;
     rebuild();

@@ -127,6 +127,8 @@ public:
     const std::set<std::string>& markedIds() const { return markedIds_; }
 
     void toggleExpansion(const std::string& itemId);
+    // Opens every parent, in one rebuild.
+    void expandAll();
     // Ticks, unticks (or, indeterminate, unticks) the item with its descendants.
     void setChecked(const std::string& itemId, LineItemSelectionState value);
     void setWarningsOnly(bool on);
