@@ -175,7 +175,10 @@ void HierarchicalLineItemsList::onMount() {
         scheduleOutline();
     });
     // Optimistic edits change the items in place and then bump the counter.
-    listen(lineItemsVersionProvider, [this](const int&) { rebuild(); });
+    listen(lineItemsVersionProvider, [this](const int&) {
+        outlineItemsChanged_ = true;
+        rebuild();
+    });
     if (!inputs_.assessmentId.empty()) {
         const auto highlighted = tenderAssessmentControllerProvider(inputs_.assessmentId)
                                      .select([](const TenderAssessmentState& state) {
@@ -236,6 +239,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> highlightedBefore = inputs_.selectedIds.value_or(std::set<std::string>{});
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
+    outlineItemsChanged_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
     // A new host highlight opens its ancestors without scrolling.
@@ -302,7 +306,11 @@ void HierarchicalLineItemsList::rebuild() {
     if (table_) refreshTable();
     else refreshCards();
     refreshTotals();
-    refreshOutline();
+    // The outline follows the items, not the expansion or the selection.
+    if (outlineItemsChanged_) {
+        outlineItemsChanged_ = false;
+        refreshOutline();
+    }
     addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
 }
 

@@ -183,6 +183,7 @@ private:
     OutlineNodesPtr outlineNodes_;
     std::size_t outlineGroupCount_ = 0;
     bool outlineStale_ = true;
+    bool outlineItemsChanged_ = true;
     std::optional<std::string> activeGroup_;
 
     Gtk::Box* controls_ = nullptr;
