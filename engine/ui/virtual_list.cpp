@@ -231,7 +231,8 @@ void VirtualList::tick() {
 
 void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
     if (droppedCallback_) droppedCallback_(key, widget);
-    remove(widget);
+    // Out now, gone once back at the loop: the row may be running its own click handler.
+    detail::destroyWhenBackAtTheLoop(widget, [] {});
 }
 
 void VirtualList::finishAnimation() {

@@ -493,7 +493,7 @@ void HierarchicalLineItemsList::refreshCards() {
     }
     if (!cardColumn_) return;
     rowScopes_.clear();
-    for (Gtk::Widget* child : cardColumn_->get_children()) cardColumn_->remove(*child);
+    for (Gtk::Widget* child : cardColumn_->get_children()) engine::ui::detail::destroyWhenBackAtTheLoop(*child, [] {});
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (Gtk::Widget* row = makeRow(i)) cardColumn_->pack_start(*row, false, false);
     }
