@@ -234,7 +234,8 @@ void firstPaint(benchmark::State& state, quillory::LineItemDisplayMode mode) {
         list->show_all();
         while (!drawn) Gtk::Main::iteration(true);
         state.SetIterationTime(std::chrono::duration<double>(*drawn - start).count());
-        if (list->rows().size() < 10000) state.SkipWithError("not every row was flattened");
+        // The first expansion opens the groups down to the last layer of groups.
+        if (list->rows().size() < 300) state.SkipWithError("the groups did not open");
         state.counters["cards"] = static_cast<double>(list->builtCardCount());
         window.remove();
         delete list;

@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/line_item_card.h"
 #include "app/screens/assessments/widgets/line_items/line_item_group_header.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
@@ -8,7 +9,9 @@
 #include "app/services/providers/change_signals.h"
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/ui/virtual_list.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -45,32 +48,6 @@ void forEachTreeItem(const std::vector<vondi::LineItemPtr>& roots, F&& visit) {
     }
 }
 
-// The ids above the item with that id, outermost first; none when no item has it.
-std::optional<std::vector<std::string>> ancestorsOf(const std::vector<vondi::LineItemPtr>& roots,
-                                                    const std::string& id) {
-    struct Step {
-        const vondi::LineItem* item;
-        std::size_t depth;
-    };
-    std::vector<Step> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        if (*it) stack.push_back({it->get(), 0});
-    }
-    std::vector<std::string> path;
-    while (!stack.empty()) {
-        const Step step = stack.back();
-        stack.pop_back();
-        path.resize(step.depth);
-        if (step.item->id == id) return path;
-        path.push_back(step.item->id);
-        const auto& children = step.item->childLineItems;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (*it) stack.push_back({it->get(), step.depth + 1});
-        }
-    }
-    return std::nullopt;
-}
-
 double summedCost(const std::vector<vondi::LineItemPtr>& roots) {
     double sum = 0;
     for (const auto& item : roots) {
@@ -90,36 +67,31 @@ std::optional<double> summedCostBeforeMargin(const std::vector<vondi::LineItemPt
 
 }  // namespace
 
+std::optional<bool> selectionValue(LineItemSelectionState state) {
+    switch (state) {
+        case LineItemSelectionState::ticked: return true;
+        case LineItemSelectionState::unticked: return false;
+        case LineItemSelectionState::indeterminate: return std::nullopt;
+    }
+    return false;
+}
+
+LineItemTableRowData lineItemTableRow(const _VisibleRow& row, const HierarchicalLineItemsListState& state) {
+    const vondi::LineItem& item = *row.item;
+    return {.item = row.item,
+            .depth = row.level,
+            .isDependency = row.isDependency,
+            .isDependencyHeader = row.isDependencyBanner,
+            .isExpanded = row.isDependencyBanner || (expandable(item) && state.isExpanded(item.id))};
+}
+
 std::vector<LineItemTableRowData> flattenVisibleLineItems(const std::vector<vondi::LineItemPtr>& roots,
                                                           const std::unordered_set<std::string>& expandedIds) {
+    HierarchicalLineItemsListState state;
+    state.expandedParentIds = expandedIds;
+    state.expandedDependencyIds = expandedIds;
     std::vector<LineItemTableRowData> rows;
-    struct Step {
-        vondi::LineItemPtr item;
-        int depth;
-    };
-    std::vector<Step> stack;
-    const auto pushChildren = [&stack](const std::vector<vondi::LineItemPtr>& items, int depth) {
-        const std::vector<vondi::LineItemPtr> ordered = sortLineItemsForDisplay(items);
-        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (*it) stack.push_back({*it, depth});
-        }
-    };
-    pushChildren(roots, 0);
-    while (!stack.empty()) {
-        Step step = std::move(stack.back());
-        stack.pop_back();
-        const vondi::LineItem& item = *step.item;
-        const bool open = expandable(item) && expandedIds.contains(item.id);
-        rows.push_back({.item = step.item, .depth = step.depth, .isExpanded = open});
-        if (!open) continue;
-        if (!item.dependencyLineItems.empty()) {
-            rows.push_back({.item = step.item, .depth = step.depth + 1, .isDependencyHeader = true, .isExpanded = true});
-            for (const auto& dependency : sortLineItemsForDisplay(item.dependencyLineItems)) {
-                if (dependency) rows.push_back({.item = dependency, .depth = step.depth + 1, .isDependency = true});
-            }
-        }
-        pushChildren(item.childLineItems, step.depth + 1);
-    }
+    for (const auto& row : state.visibleRows(sortLineItemsForDisplay(roots))) rows.push_back(lineItemTableRow(row, state));
     return rows;
 }
 
@@ -140,8 +112,10 @@ int countedLineItems(const std::vector<vondi::LineItemPtr>& roots) {
 HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, HierarchicalLineItemsListInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("hierarchical_line_items_list");
-    expanded_ = expandableLineItemIds(inputs_.items);
-    seenExpandable_ = expanded_;
+    state_.runInitialExpansion(inputs_.items);
+    if (inputs_.selectedIds) {
+        for (const auto& id : *inputs_.selectedIds) state_.expandAncestorsOf(id, inputs_.items);
+    }
 
     controls_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     controls_->set_name("line_items_controls");
@@ -161,6 +135,12 @@ HierarchicalLineItemsList::HierarchicalLineItemsList(engine::Ref ref, Hierarchic
     content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     body_->pack_end(*content_, true, true);
     pack_start(*body_, true, true);
+    signal_size_allocate().connect([this](Gtk::Allocation& box) {
+        if (box.get_width() == lastWidth_) return;
+        lastWidth_ = box.get_width();
+        // The rail and the insets follow the width.
+        if (ready_) scheduleOutline();
+    });
 }
 
 HierarchicalLineItemsList::~HierarchicalLineItemsList() = default;
@@ -195,7 +175,10 @@ void HierarchicalLineItemsList::onMount() {
         scheduleOutline();
     });
     // Optimistic edits change the items in place and then bump the counter.
-    listen(lineItemsVersionProvider, [this](const int&) { rebuild(); });
+    listen(lineItemsVersionProvider, [this](const int&) {
+        outlineItemsChanged_ = true;
+        rebuild();
+    });
     if (!inputs_.assessmentId.empty()) {
         const auto highlighted = tenderAssessmentControllerProvider(inputs_.assessmentId)
                                      .select([](const TenderAssessmentState& state) {
@@ -206,34 +189,66 @@ void HierarchicalLineItemsList::onMount() {
             controllerHighlight_ = ids;
             rebuild();
         });
+        const auto token = tenderAssessmentControllerProvider(inputs_.assessmentId)
+                               .select([](const TenderAssessmentState& state) { return state.lineItemScrollToken; });
+        listen(token, [this](const std::int64_t& value) { onScrollToken(value, controllerHighlight_); });
+        // A token first seen with nothing held scrolls once the highlight arrives.
+        listen(highlighted, [this](const std::set<std::string>& ids) {
+            onScrollToken(read(tenderAssessmentControllerProvider(inputs_.assessmentId)).lineItemScrollToken, ids);
+        });
+        // The chat dropping a row unticks it here; the chat never adds one.
+        const std::string key = inputs_.assessmentId;
+        const auto chatSelection = vondi::floatingChatPanelControllerProvider.select(
+            [key](const vondi::FloatingChatPanelState& state) { return state.selectedLineItemUidsFor(key); });
+        listen(chatSelection, [this](const std::vector<std::string>& held) {
+            if (state_.keepOnlySelected(held)) rebuild();
+        });
     }
     rebuild();
+    if (!inputs_.assessmentId.empty()) {
+        onScrollToken(read(tenderAssessmentControllerProvider(inputs_.assessmentId)).lineItemScrollToken,
+                      controllerHighlight_);
+    }
+    revealLit(inputs_.twinHighlightedIds);
+}
+
+void HierarchicalLineItemsList::onScrollToken(std::int64_t token, const std::set<std::string>& ids) {
+    const auto target = state_.takeScrollToken(token, ids, inputs_.items);
+    if (!target) return;
+    rebuild();
+    scrollAfterFrame_ = afterFrame([this, id = *target] {
+        if (!scopes().ended()) scrollRowIntoView(id, std::chrono::milliseconds(400), 0.5);
+    });
+    queue_draw();
+}
+
+void HierarchicalLineItemsList::revealLit(const std::set<std::string>& ids) {
+    if (ids.empty()) return;
+    for (const auto& id : ids) state_.expandAncestorsOf(id, inputs_.items);
+    rebuild();
+    scrollAfterFrame_ = afterFrame([this] {
+        if (scopes().ended()) return;
+        if (auto first = state_.firstVisibleOf(inputs_.twinHighlightedIds)) {
+            scrollRowIntoView(*first, std::chrono::milliseconds(400), 0.5);
+        }
+    });
+    queue_draw();
 }
 
 void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs) {
-    // Ancestors open for ids newly selected or lit.
-    std::set<std::string> before = inputs_.selectedIds.value_or(std::set<std::string>{});
-    before.insert(inputs_.twinHighlightedIds.begin(), inputs_.twinHighlightedIds.end());
-    std::vector<std::string> revealed;
-    const auto reveal = [&](const std::set<std::string>& ids) {
-        for (const auto& id : ids) {
-            if (before.contains(id)) continue;
-            if (auto path = ancestorsOf(inputs.items, id)) {
-                expanded_.insert(path->begin(), path->end());
-                revealed.push_back(id);
-            }
-        }
-    };
-    if (inputs.selectedIds) reveal(*inputs.selectedIds);
-    const std::size_t selectedCount = revealed.size();
-    reveal(inputs.twinHighlightedIds);
-    // Parents that arrive with a refetched tree start open too.
-    for (const auto& id : expandableLineItemIds(inputs.items)) {
-        if (seenExpandable_.insert(id).second) expanded_.insert(id);
-    }
+    const std::set<std::string> highlightedBefore = inputs_.selectedIds.value_or(std::set<std::string>{});
+    const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
+    outlineItemsChanged_ = true;
+    // Runs once, when a list that started empty first gets items.
+    state_.runInitialExpansion(inputs_.items);
+    // A new host highlight opens its ancestors without scrolling.
+    for (const auto& id : newlyAddedIds(highlightedBefore, inputs_.selectedIds.value_or(std::set<std::string>{}))) {
+        state_.expandAncestorsOf(id, inputs_.items);
+    }
+    const auto lit = newlyAddedIds(litBefore, inputs_.twinHighlightedIds);
     rebuild();
-    if (revealed.size() > selectedCount) scrollToItem(revealed[selectedCount]);
+    if (ready_) revealLit(std::set<std::string>(lit.begin(), lit.end()));
 }
 
 bool HierarchicalLineItemsList::wantsTable() const { return inputs_.tableMode.value_or(tablePreference_); }
@@ -241,7 +256,28 @@ bool HierarchicalLineItemsList::wantsTable() const { return inputs_.tableMode.va
 bool HierarchicalLineItemsList::editable() const { return !inputs_.readOnly && inputs_.onUpdate != nullptr; }
 
 void HierarchicalLineItemsList::rebuild() {
-    rows_ = flattenVisibleLineItems(inputs_.items, expanded_);
+    const HierarchicalLineItemsListState::Items displayed = state_.displayedTree(inputs_.items);
+    bodyKind_ = state_.bodyFor(inputs_.items, displayed);
+    visible_ = state_.visibleRows(displayed);
+    state_.selectionStates =
+        state_.selectedIds.empty() ? decltype(state_.selectionStates){} : state_.computeSelectionStates(inputs_.items);
+    state_.visibleRowIds.clear();
+    rows_.clear();
+    rowKeys_.clear();
+    const bool selectable = editable() && !inputs_.items.empty();
+    for (const auto& row : visible_) {
+        state_.visibleRowIds.push_back(row.isDependencyBanner ? std::nullopt : std::optional<std::string>(row.item->id));
+        LineItemTableRowData data = lineItemTableRow(row, state_);
+        if (selectable && !row.isDependencyBanner) {
+            const auto value = state_.selectionStateFor(*row.item);
+            data.selection = selectionValue(value);
+            data.selectionTristate = !row.item->childLineItems.empty();
+            data.onSelectionChanged = [this, id = row.item->id](std::optional<bool> ticked) {
+                setChecked(id, ticked.value_or(false) ? LineItemSelectionState::ticked : LineItemSelectionState::unticked);
+            };
+        }
+        rows_.push_back(std::move(data));
+    }
     rowGroups_.clear();
     rowGroups_.reserve(rows_.size());
     std::vector<std::pair<int, std::string>> groups;  // depth, id
@@ -252,12 +288,29 @@ void HierarchicalLineItemsList::rebuild() {
     }
     markedIds_ = controllerHighlight_;
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
+    state_.highlightedIds = markedIds_;
+    // What a card shows of its state is in its key, so only changed rows are built again.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = rows_[i];
+        std::string key = row.rowId();
+        if (row.isDependency) key += "|dependency";
+        if (row.isExpanded) key += "|open";
+        if (markedIds_.contains(row.item->id)) key += "|marked";
+        if (inputs_.twinHighlightedIds.contains(row.item->id)) key += "|lit";
+        if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
+        if (visible_[i].endsRootBlock) key += "|end";
+        rowKeys_.push_back(std::move(key));
+    }
     if (!ready_) return;
     placeMode();
     if (table_) refreshTable();
     else refreshCards();
     refreshTotals();
-    refreshOutline();
+    // The outline follows the items, not the expansion or the selection.
+    if (outlineItemsChanged_) {
+        outlineItemsChanged_ = false;
+        refreshOutline();
+    }
     addItem_->set_visible(inputs_.onAddLineItem != nullptr && !inputs_.readOnly);
 }
 
@@ -278,9 +331,12 @@ void HierarchicalLineItemsList::placeMode() {
     if (cardScroll_) {
         content_->remove(*cardScroll_);
         cardScroll_ = nullptr;
+        cardList_ = nullptr;
+    }
+    if (cardColumn_) {
+        rowScopes_.clear();
+        content_->remove(*cardColumn_);
         cardColumn_ = nullptr;
-        cardWidgets_.clear();
-        cardKeys_.clear();
     }
     if (table) {
         table_ = Gtk::manage(new LineItemGridTable(ref(), LineItemGridTableSettings{}));
@@ -289,17 +345,24 @@ void HierarchicalLineItemsList::placeMode() {
         table_->show_all();
         return;
     }
+    if (inputs_.shrinkWrap) {
+        // The host scrolls: every row at once.
+        cardColumn_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        cardColumn_->set_name("line_item_cards");
+        content_->pack_start(*cardColumn_, false, false);
+        cardColumn_->show_all();
+        return;
+    }
     cardScroll_ = Gtk::manage(new Gtk::ScrolledWindow());
     cardScroll_->set_name("line_item_cards_scroll");
-    cardScroll_->set_policy(Gtk::POLICY_NEVER, inputs_.shrinkWrap ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC);
+    cardScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     cardScroll_->set_vexpand(true);
-    cardColumn_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    cardColumn_->set_name("line_item_cards");
-    cardColumn_->set_border_width(8);
-    cardScroll_->add(*cardColumn_);
-    auto adjustment = cardScroll_->get_vadjustment();
-    adjustment->signal_value_changed().connect([this] { onCardsScrolled(); });
-    adjustment->signal_changed().connect([this] { onCardsScrolled(); });
+    cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
+                                                        {.estimatedRowHeight = 72, .margin = 240}));
+    cardList_->set_name("line_item_cards");
+    cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
+    cardList_->onScrolled([this] { onCardsScrolled(); });
+    cardScroll_->add(*cardList_);
     content_->pack_start(*cardScroll_, true, true);
     cardScroll_->show_all();
 }
@@ -389,41 +452,84 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row
     return card;
 }
 
-void HierarchicalLineItemsList::refreshCards() {
-    // The same number of cards as before (at least a page), rebuilt from the new rows.
-    const std::size_t wanted = std::min(rows_.size(), std::max(cardWidgets_.size(), kCardPage));
-    for (Gtk::Widget* widget : cardWidgets_) cardColumn_->remove(*widget);
-    cardWidgets_.clear();
-    cardKeys_.clear();
-    buildCardsUpTo(wanted);
+std::size_t HierarchicalLineItemsList::builtCardCount() const {
+    if (cardList_) return cardList_->builtCount();
+    return cardColumn_ ? rowScopes_.size() : 0;
 }
 
-void HierarchicalLineItemsList::buildCardsUpTo(std::size_t count) {
-    count = std::min(count, rows_.size());
-    for (std::size_t i = cardWidgets_.size(); i < count; ++i) {
-        Gtk::Widget* card = makeCard(rows_[i]);
-        cardColumn_->pack_start(*card, false, false);
-        card->show_all();
-        cardWidgets_.push_back(card);
-        cardKeys_.push_back(rows_[i].rowId());
+Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
+    if (index >= rows_.size()) return nullptr;
+    const LineItemTableRowData& data = rows_[index];
+    const _VisibleRow& row = visible_[index];
+    ++rowBuilds_;
+    Gtk::Widget* card = makeCard(data);
+    if (row.isDependencyBanner) {
+        card->set_margin_start(lineItemBannerMargin(row.level));
+        card->set_margin_top(4);
     }
+    // A plain row around the card: its level's indent and the gap after a root's block.
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    const int inset = lineItemCardListInset(get_allocated_width());
+    box->set_margin_start(8);
+    box->set_margin_end(8);
+    if (index == 0) box->set_margin_top(inset);
+    int bottom = row.endsRootBlock ? kLineItemRootBlockGap : 4;
+    if (index + 1 == rows_.size()) bottom += inset;
+    box->set_margin_bottom(bottom);
+    box->pack_start(*card, false, false);
+    if (!row.isDependencyBanner) {
+        box->set_name("line_item_row_" + data.item->id);
+        rowScopes_[box] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, box);
+    }
+    return box;
+}
+
+void HierarchicalLineItemsList::refreshCards() {
+    refreshBody();
+    if (bodyKind_ != LineItemListBody::rows) return;
+    if (cardList_) {
+        cardList_->setRows(rowKeys_);
+        return;
+    }
+    if (!cardColumn_) return;
+    rowScopes_.clear();
+    for (Gtk::Widget* child : cardColumn_->get_children()) engine::ui::detail::destroyWhenBackAtTheLoop(*child, [] {});
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (Gtk::Widget* row = makeRow(i)) cardColumn_->pack_start(*row, false, false);
+    }
+    cardColumn_->show_all();
+}
+
+void HierarchicalLineItemsList::refreshBody() {
+    const bool rows = bodyKind_ == LineItemListBody::rows;
+    if (cardScroll_) cardScroll_->set_visible(rows);
+    if (cardColumn_) cardColumn_->set_visible(rows);
+    if (rows) {
+        if (emptyState_) emptyState_->hide();
+        return;
+    }
+    if (!emptyState_) {
+        emptyState_ = Gtk::manage(new Gtk::Label());
+        emptyState_->set_line_wrap(true);
+        emptyState_->set_margin_top(24);
+        content_->pack_start(*emptyState_, false, false);
+    }
+    const bool filtered = bodyKind_ == LineItemListBody::filteredEmpty;
+    emptyState_->set_name(filtered ? "line_items_filtered_empty" : "line_items_empty");
+    emptyState_->set_text(filtered ? "No line items match the filters" : "No line items yet");
+    emptyState_->show();
 }
 
 void HierarchicalLineItemsList::onCardsScrolled() {
-    if (!cardScroll_) return;
-    auto adjustment = cardScroll_->get_vadjustment();
-    const double value = adjustment->get_value();
-    const double page = adjustment->get_page_size();
-    // Within a screen of the end: the next page.
-    if (cardWidgets_.size() < rows_.size() && value + 2 * page >= adjustment->get_upper()) {
-        buildCardsUpTo(cardWidgets_.size() + kCardPage);
+    if (!cardList_) return;
+    // The first row whose bottom is below the top of the view.
+    const double value = cardList_->offset();
+    for (std::size_t i = 0; i < cardList_->rowCount(); ++i) {
+        if (cardList_->rowTop(i) + cardList_->rowHeight(i) > value) {
+            setActiveRow(static_cast<int>(i));
+            return;
+        }
     }
-    // The first card whose bottom is below the top of the view.
-    const auto first = std::partition_point(cardWidgets_.begin(), cardWidgets_.end(), [value](Gtk::Widget* card) {
-        const Gtk::Allocation box = card->get_allocation();
-        return box.get_y() + box.get_height() <= value;
-    });
-    if (first != cardWidgets_.end()) setActiveRow(static_cast<int>(first - cardWidgets_.begin()));
 }
 
 void HierarchicalLineItemsList::refreshTotals() {
@@ -487,7 +593,7 @@ void HierarchicalLineItemsList::applyOutline() {
         outline_ = std::move(next);
     }
     outlineToggle_->set_visible(offered);
-    const bool shown = offered && outlinePreference_.value_or(true);
+    const bool shown = lineItemOutlineLayout(get_allocated_width(), offered, outlinePreference_, inputs_.shrinkWrap).visible;
     if (!shown) {
         if (rail_) {
             body_->remove(*rail_);
@@ -516,36 +622,83 @@ void HierarchicalLineItemsList::setActiveRow(int firstVisibleRow) {
 }
 
 void HierarchicalLineItemsList::toggleExpansion(const std::string& itemId) {
-    if (!ancestorsOf(inputs_.items, itemId)) return;
-    if (!expanded_.erase(itemId)) expanded_.insert(itemId);
+    if (state_.toggleParentExpansion(inputs_.items, itemId)) rebuild();
+}
+
+void HierarchicalLineItemsList::expandAll() {
+    for (const auto& id : expandableLineItemIds(inputs_.items)) {
+        state_.expandedParentIds.insert(id);
+        state_.expandedDependencyIds.insert(id);
+    }
+    rebuild();
+}
+
+void HierarchicalLineItemsList::setChecked(const std::string& itemId, LineItemSelectionState value) {
+    if (!state_.onCheckboxChanged(inputs_.items, itemId, value)) return;
+    rebuild();
+    publishSelection();
+}
+
+void HierarchicalLineItemsList::publishSelection() {
+    if (inputs_.assessmentId.empty() || !ready_) return;
+    read(vondi::floatingChatPanelControllerProvider.notifier())
+        ->setSelectedLineItemUidsForChat(inputs_.assessmentId, state_.selectedIdsIn(inputs_.items));
+}
+
+void HierarchicalLineItemsList::setWarningsOnly(bool on) {
+    state_.warningsOnly = on;
+    rebuild();
+}
+
+void HierarchicalLineItemsList::setChangedOnly(bool on) {
+    state_.changedOnly = on;
+    rebuild();
+}
+
+void HierarchicalLineItemsList::setTagFilter(std::set<std::string> keys) {
+    state_.selectedTagKeys = std::move(keys);
     rebuild();
 }
 
 void HierarchicalLineItemsList::scrollToItem(const std::string& itemId) {
+    scrollRowIntoView(itemId, std::chrono::milliseconds(400), 0.5);
+}
+
+void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration,
+                                                  double alignment, std::function<void()> onSettled) {
+    const auto settle = [&onSettled] {
+        if (onSettled) onSettled();
+    };
     if (table_) {
         table_->scrollToItem(itemId);
+        settle();
         return;
     }
-    if (!cardScroll_) return;
-    const auto at = std::find(cardKeys_.begin(), cardKeys_.end(), itemId);
-    std::size_t index = static_cast<std::size_t>(at - cardKeys_.begin());
-    if (at == cardKeys_.end()) {
-        const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const LineItemTableRowData& r) {
-            return !r.isDependencyHeader && r.item->id == itemId;
-        });
-        if (row == rows_.end()) return;
-        index = static_cast<std::size_t>(row - rows_.begin());
-        buildCardsUpTo(index + kCardPage);
+    if (!cardList_) {
+        // The embedded column: the host's scroll view moves it.
+        if (Gtk::Widget* row = rowContexts_.find(itemId)) {
+            if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(row->get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+                int x = 0;
+                int y = 0;
+                if (row->translate_coordinates(*scroll, 0, 0, x, y)) {
+                    auto adjustment = scroll->get_vadjustment();
+                    adjustment->set_value(lineItemAlignedOffset(adjustment->get_value(), y, 0,
+                                                                adjustment->get_page_size(), alignment,
+                                                                adjustment->get_lower(),
+                                                                adjustment->get_upper() - adjustment->get_page_size()));
+                }
+            }
+        }
+        settle();
+        return;
     }
-    Gtk::Widget* card = cardWidgets_[index];
-    // Its place is known once the new cards are laid out.
-    scrollAfterFrame_ = afterFrame([this, card] {
-        if (!cardScroll_) return;
-        const auto keeps = std::find(cardWidgets_.begin(), cardWidgets_.end(), card);
-        if (keeps == cardWidgets_.end()) return;
-        cardScroll_->get_vadjustment()->set_value(card->get_allocation().get_y());
-    });
-    queue_draw();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].isDependencyHeader && rows_[i].item->id == itemId) {
+            cardList_->scrollToKey(rowKeys_[i], alignment, duration, std::move(onSettled));
+            return;
+        }
+    }
+    settle();
 }
 
 void HierarchicalLineItemsList::tapRow(const vondi::LineItemPtr& item) {
@@ -553,6 +706,9 @@ void HierarchicalLineItemsList::tapRow(const vondi::LineItemPtr& item) {
     // The chat follows the row the user picked.
     if (!inputs_.assessmentId.empty() && !inputs_.readOnly) {
         read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
+        // The chat follows the tapped row alone; its listener then unticks the others.
+        read(vondi::floatingChatPanelControllerProvider.notifier())
+            ->setSelectedLineItemUidsForChat(inputs_.assessmentId, {item->id});
     }
     if (auto select = inputs_.onSelect) select(item);
     if (auto tap = inputs_.onItemTap) tap(item);

@@ -7,6 +7,7 @@
 // callback. Inserting, moving, pasting and bulk actions are not offered here.
 
 #include "app/models/quantity_source.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
 #include "app/screens/assessments/widgets/line_items/line_item_grid_table.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_spec.h"
 #include "engine/async/future.h"
@@ -20,6 +21,7 @@
 
 #include <gtkmm/box.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,8 +33,13 @@
 
 namespace Gtk {
 class Button;
+class Label;
 class ScrolledWindow;
 }  // namespace Gtk
+
+namespace engine::ui {
+class VirtualList;
+}
 
 namespace quillory {
 
@@ -83,9 +90,9 @@ struct HierarchicalLineItemsListInputs {
     std::function<void()> onLineItemsChanged, onLineItemsAndAssessmentListChanged;
 };
 
-// The rows of the visible tree: siblings in display order; under an expanded
-// item first its dependencies (a header row, then one row each) and then its
-// children. Dependency rows are not opened further, so cycles end.
+// The rows of the visible tree, with expandedIds opening both an item's
+// children and its dependencies: siblings in display order; under an open
+// item its children, then the dependencies' banner and one row each.
 std::vector<LineItemTableRowData> flattenVisibleLineItems(const std::vector<vondi::LineItemPtr>& roots,
                                                           const std::unordered_set<std::string>& expandedIds);
 // Every item with children or dependencies, the way the list starts.
@@ -95,9 +102,6 @@ int countedLineItems(const std::vector<vondi::LineItemPtr>& roots);
 
 class HierarchicalLineItemsList : public engine::ui::View<Gtk::Box> {
 public:
-    // Cards built at a time; more follow as the user nears the end.
-    static constexpr std::size_t kCardPage = 30;
-
     HierarchicalLineItemsList(engine::Ref ref, HierarchicalLineItemsListInputs inputs);
     ~HierarchicalLineItemsList() override;
 
@@ -110,15 +114,33 @@ public:
     LineItemTotalBar* totalBar() { return totalBar_; }
     LineItemOutlineRail* rail() { return rail_; }
     const std::optional<LineItemOutlineSpec>& outline() const { return outline_; }
-    const std::unordered_set<std::string>& expandedIds() const { return expanded_; }
-    // Cards built so far (cards mode).
-    std::size_t builtCardCount() const { return cardWidgets_.size(); }
+    const std::unordered_set<std::string>& expandedIds() const { return state_.expandedParentIds; }
+    const HierarchicalLineItemsListState& state() const { return state_; }
+    const std::vector<_VisibleRow>& visibleRows() const { return visible_; }
+    // Card rows built now (cards mode): in the scrolling list only those in view.
+    std::size_t builtCardCount() const;
+    const RowContextRegistry& rowContexts() const { return rowContexts_; }
+    // Row widgets built since the list was made (a kept row is not built again).
+    int rowBuilds() const { return rowBuilds_; }
+    engine::ui::VirtualList* cardList() { return cardList_; }
     // The selected ids as the rows mark them.
     const std::set<std::string>& markedIds() const { return markedIds_; }
 
     void toggleExpansion(const std::string& itemId);
-    // Brings the item's row into view (building cards up to it).
+    // Opens every parent, in one rebuild.
+    void expandAll();
+    // Ticks, unticks (or, indeterminate, unticks) the item with its descendants.
+    void setChecked(const std::string& itemId, LineItemSelectionState value);
+    void setWarningsOnly(bool on);
+    void setChangedOnly(bool on);
+    void setTagFilter(std::set<std::string> keys);
+    // Brings the item's row into view: 400 ms, its top at the middle.
     void scrollToItem(const std::string& itemId);
+    // Scrolls one row into view and calls onSettled once done or given up.
+    void scrollRowIntoView(const std::string& itemId, std::chrono::milliseconds duration, double alignment,
+                           std::function<void()> onSettled = {});
+    // Expands the ancestors of the ids and, after the frame, scrolls to the first visible.
+    void revealLit(const std::set<std::string>& ids);
 
 private:
     void onMount() override;
@@ -126,8 +148,11 @@ private:
     void placeMode();
     void refreshTable();
     void refreshCards();
-    void buildCardsUpTo(std::size_t count);
     Gtk::Widget* makeCard(const LineItemTableRowData& row);
+    Gtk::Widget* makeRow(std::size_t index);
+    void refreshBody();
+    void publishSelection();
+    void onScrollToken(std::int64_t token, const std::set<std::string>& ids);
     void refreshTotals();
     void refreshOutline();
     void scheduleOutline();
@@ -142,8 +167,11 @@ private:
     std::vector<LineItemTableRowData> rows_;
     // The nearest group above (or at) each row, for the outline's active node.
     std::vector<std::string> rowGroups_;
-    std::unordered_set<std::string> expanded_;
-    std::unordered_set<std::string> seenExpandable_;
+    HierarchicalLineItemsListState state_;
+    std::vector<_VisibleRow> visible_;
+    // The card list's key of each row: its id with what its card shows.
+    std::vector<std::string> rowKeys_;
+    LineItemListBody bodyKind_ = LineItemListBody::rows;
     std::set<std::string> markedIds_;
     std::set<std::string> controllerHighlight_;
     bool ready_ = false;
@@ -155,6 +183,7 @@ private:
     OutlineNodesPtr outlineNodes_;
     std::size_t outlineGroupCount_ = 0;
     bool outlineStale_ = true;
+    bool outlineItemsChanged_ = true;
     std::optional<std::string> activeGroup_;
 
     Gtk::Box* controls_ = nullptr;
@@ -166,9 +195,14 @@ private:
     LineItemOutlineRail* rail_ = nullptr;
     LineItemGridTable* table_ = nullptr;
     Gtk::ScrolledWindow* cardScroll_ = nullptr;
+    engine::ui::VirtualList* cardList_ = nullptr;
+    // The embedded layout: every row at once.
     Gtk::Box* cardColumn_ = nullptr;
-    std::vector<Gtk::Widget*> cardWidgets_;
-    std::vector<std::string> cardKeys_;
+    Gtk::Label* emptyState_ = nullptr;
+    RowContextRegistry rowContexts_;
+    std::map<Gtk::Widget*, std::unique_ptr<_RowContextScope>> rowScopes_;
+    int rowBuilds_ = 0;
+    int lastWidth_ = 0;
     LineItemTotalBar* totalBar_ = nullptr;
     engine::Subscription outlineAfterFrame_, scrollAfterFrame_;
 };

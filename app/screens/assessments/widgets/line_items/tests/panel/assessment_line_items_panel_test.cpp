@@ -75,6 +75,7 @@ TEST_F(AssessmentPanelTest, TheSelectionAndTheHighlightReachTheList) {
     auto in = inputs();
     in.onItemTap = [&](const vondi::LineItemPtr& item) { tapped.push_back(item->id); };
     panel->setInputs(std::move(in));
+    panel->list().toggleExpansion("g-site");  // a group of items only starts closed
     pumpUntilIdle();
     testing_support::tap(*findByName(*window, "line_item_card_li-skip"));
     pumpUntilIdle();

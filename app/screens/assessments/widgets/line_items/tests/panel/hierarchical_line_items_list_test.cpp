@@ -7,6 +7,8 @@
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
+#include "engine/ui/virtual_list.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -75,25 +77,19 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
         const auto rows = flattenVisibleLineItems(roots(), c.expanded);
         EXPECT_EQ(rowIds(rows), c.rows);
         for (const auto& row : rows) {
-            if (row.item->id == "li-lining" && !row.isDependencyHeader) EXPECT_EQ(row.depth, 1);
-            if (row.isDependency || row.isDependencyHeader) EXPECT_EQ(row.depth, 2);
+            if (row.item->id == "li-lining") EXPECT_EQ(row.depth, 1) << "the banner stays at its item's level";
+            if (row.isDependency) EXPECT_EQ(row.depth, 2);
         }
     }
     EXPECT_EQ(all, (std::unordered_set<std::string>{"g-walls", "g-frame", "li-lining", "g-site"}));
     EXPECT_EQ(countedLineItems(roots()), 4) << "groups and dependencies are not counted";
 
-    // The list starts with every parent open, and its expand zone closes one.
+    // The list opens down to the last layer of groups: walls holds a group with items.
     setMode(LineItemDisplayMode::table);
     showList(inputs());
-    EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
-    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") >= 0; }));
-    EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), "name"), "Dependencies (2)");
-    for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
-        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field),
-                  grid().paintedText(rowIndex("li-lining"), field))
-            << "the header's cells carry its owner's values";
-    }
-    // The grid's expand zone closes the lining.
+    const std::vector<std::string> first{"g-walls", "g-frame", "li-lining", "g-site"};
+    EXPECT_EQ(rowIds(list->rows()), first);
+    // The grid's expand zone opens the lining's dependencies.
     awaitRail();
     std::optional<engine::ui::DataGridZone> zone;
     for (auto& z : grid().zonesOf(rowIndex("li-lining"), "name")) {
@@ -102,10 +98,17 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
     ASSERT_TRUE(zone);
     testing_support::InputDriver input(*window);
     input.click(input.at(grid().body(), zone->rect.x + zone->rect.width / 2, zone->rect.y + zone->rect.height / 2));
-    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") < 0; })) << "the grid follows";
-    EXPECT_EQ(rowIds(list->rows()), cases[1].rows);
+    ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-lining:dependencies") >= 0; })) << "the grid follows";
+    EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), "name"), "Dependencies (2)");
+    for (const char* field : {"quantity", "unit", "unitPrice", "margin", "cost"}) {
+        EXPECT_EQ(grid().paintedText(rowIndex("li-lining:dependencies"), field),
+                  grid().paintedText(rowIndex("li-lining"), field))
+            << "the header's cells carry its owner's values";
+    }
+    EXPECT_EQ(rowIds(list->rows()), (std::vector<std::string>{"g-walls", "g-frame", "li-lining", "li-lining:dependencies",
+                                                              "d-glue (dependency)", "d-screws (dependency)", "g-site"}));
 
-    // In cards, the lining's own toggle opens it again.
+    // In cards, the lining's own toggle closes it again.
     setMode(LineItemDisplayMode::cards);
     Gtk::Widget* toggle = nullptr;
     // A card lays out its rows once it knows its width.
@@ -115,14 +118,16 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
         return toggle && toggle->get_mapped();
     }));
     testing_support::tap(*toggle);
-    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_dependencies_li-lining") != nullptr; }));
-    EXPECT_EQ(rowIds(list->rows()), cases[0].rows);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_dependencies_li-lining") == nullptr; }));
+    EXPECT_EQ(rowIds(list->rows()), first);
 }
 
 TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
     showList(inputs());
+    for (const char* id : {"g-frame", "li-lining"}) list->toggleExpansion(id);
     EXPECT_FALSE(list->isTableMode()) << "cards by default";
-    EXPECT_NE(findByName(*window, "line_item_group_g-walls"), nullptr) << "groups take a header";
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_group_g-walls") != nullptr; }))
+        << "groups take a header";
     EXPECT_NE(findByName(*window, "line_item_card_li-studs"), nullptr);
     EXPECT_NE(findByName(*window, "line_item_dependency_card_d-glue"), nullptr);
     EXPECT_EQ(text("line_item_dependencies_li-lining"), "Dependencies (2)");
@@ -138,7 +143,7 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
 
     setMode(LineItemDisplayMode::cards);
     EXPECT_FALSE(list->isTableMode());
-    EXPECT_NE(findByName(*window, "line_item_card_li-studs"), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_card_li-studs") != nullptr; }));
 
     // Read-only when the list is, or when nothing saves.
     const struct {
@@ -212,6 +217,7 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_NE(findByName(*window, "line_item_outline_node_g-frame"), nullptr);
 
     // The active node follows the first visible row.
+    for (const char* id : {"g-frame", "g-site"}) list->toggleExpansion(id);
     const struct {
         std::string row;
         std::optional<std::string> active;
@@ -232,8 +238,8 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
 }
 
-TEST_F(HierarchicalListTest, CardsAreBuiltAPageAtATime) {
-    // 200 loose items: far more than a page.
+TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
+    // 200 loose items: far more than a screen.
     std::vector<vondi::LineItemPtr> many;
     for (int i = 0; i < 200; ++i) {
         auto line = std::make_shared<vondi::LineItem>("m" + std::to_string(i));
@@ -244,26 +250,36 @@ TEST_F(HierarchicalListTest, CardsAreBuiltAPageAtATime) {
     auto in = inputs();
     in.items = many;
     showList(in);
-    const std::size_t first = list->builtCardCount();
-    EXPECT_GE(first, HierarchicalLineItemsList::kCardPage);
-    EXPECT_LT(first, 200u) << "never every card at once";
+    ASSERT_TRUE(pumpUntil([&] { return list->builtCardCount() > 0; }));
+    EXPECT_LT(list->builtCardCount(), 200u) << "never every card at once";
+    EXPECT_EQ(list->rowContexts().size(), list->builtCardCount()) << "each built row is registered";
 
-    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*window, "line_item_cards_scroll"));
-    ASSERT_NE(scroll, nullptr);
-    auto adjustment = scroll->get_vadjustment();
-    // Scrolled to the end once the cards have their heights.
-    EXPECT_TRUE(pumpUntil([&] {
-        if (adjustment->get_upper() > adjustment->get_page_size()) {
-            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        }
-        return list->builtCardCount() > first;
-    })) << "nearing the end builds the next page";
-
-    // Jumping to an item not yet built builds up to it.
+    // A row far below is reached by the estimate, then animated to the middle.
     list->scrollToItem("m190");
-    EXPECT_GT(list->builtCardCount(), 190u);
-    EXPECT_NE(findByName(*window, "line_item_card_m190"), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return adjustment->get_value() > 0 && findByName(*window, "line_item_card_m190")->get_mapped(); }));
+    clock->advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(pumpUntil([&] {
+        Gtk::Widget* row = findByName(*window, "line_item_row_m190");
+        return row && row->get_mapped();
+    }));
+    EXPECT_EQ(findByName(*window, "line_item_row_m0"), nullptr) << "rows off screen are dropped";
+    EXPECT_EQ(list->rowContexts().find("m0"), nullptr) << "and unregistered";
+    EXPECT_NE(list->rowContexts().find("m190"), nullptr);
+    EXPECT_LT(list->builtCardCount(), 200u);
+
+    // A refetched tree with one new item keeps the built rows' widgets and the scroll position.
+    const double offset = list->cardList()->offset();
+    Gtk::Widget* kept = findByName(*window, "line_item_row_m190");
+    const int builds = list->rowBuilds();
+    auto extra = std::make_shared<vondi::LineItem>("m-new");
+    extra->name = "New";
+    extra->orderKey = 1000;
+    many.push_back(extra);
+    in.items = many;
+    list->setInputs(in);
+    pumpUntilIdle();
+    EXPECT_EQ(findByName(*window, "line_item_row_m190"), kept);
+    EXPECT_EQ(list->cardList()->offset(), offset);
+    EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
 }
 
 TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
@@ -287,6 +303,7 @@ TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
 TEST_F(HierarchicalListTest, AnEditInTheGridReachesTheControllerAndTheTotals) {
     setMode(LineItemDisplayMode::table);
     showList(inputs());
+    list->toggleExpansion("g-frame");
     // Studs 780, nogs 160, lining 180, skip 900.
     EXPECT_EQ(text("total_bar_total"), "$2,020.00") << "summed from the items when no total is given";
     ASSERT_TRUE(pumpUntil([&] { return rowIndex("li-nogs") >= 0; }));
@@ -305,6 +322,56 @@ TEST_F(HierarchicalListTest, AnEditInTheGridReachesTheControllerAndTheTotals) {
     // The save is held: the optimistic change is already in the totals.
     ASSERT_TRUE(pumpUntil([&] { return text("total_bar_total") == "$2,060.00"; })) << text("total_bar_total");
     EXPECT_EQ(grid().cellValue(rowIndex("li-nogs"), "quantity"), engine::ui::DataGridValue(50.0));
+}
+
+TEST_F(HierarchicalListTest, TicksPublishToTheChatAndTheChatDropsThem) {
+    showList(inputs());
+    auto chat = container->read(vondi::floatingChatPanelControllerProvider.notifier());
+    const auto held = [&] { return container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId); };
+    list->setChecked("g-frame", LineItemSelectionState::ticked);
+    EXPECT_EQ(held(), (std::vector<std::string>{"g-frame", "li-studs", "li-nogs"})) << "under the assessment id";
+    EXPECT_EQ(list->state().selectionStateFor(*find("g-walls")), LineItemSelectionState::indeterminate);
+    list->toggleExpansion("g-frame");
+    const auto rowOf = [&](const std::string& id) {
+        for (const auto& row : list->rows()) {
+            if (row.rowId() == id) return row;
+        }
+        return LineItemTableRowData{};
+    };
+    EXPECT_EQ(rowOf("g-walls").selection, std::nullopt) << "some of it ticked";
+    EXPECT_EQ(rowOf("li-studs").selection, std::optional<bool>(true));
+
+    // The chat dropping an id unticks it; adding one changes nothing.
+    chat->setSelectedLineItemUidsForChat(kId, {"g-frame", "li-nogs", "li-skip"});
+    pumpUntilIdle();
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"g-frame", "li-nogs"}));
+
+    // A tap leaves only the tapped row ticked, and only when it was.
+    testing_support::tap(*findByName(*window, "line_item_card_li-nogs"));
+    pumpUntilIdle();
+    EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"li-nogs"}));
+    testing_support::tap(*findByName(*window, "line_item_card_li-studs"));
+    pumpUntilIdle();
+    EXPECT_TRUE(list->state().selectedIds.empty());
+}
+
+TEST_F(HierarchicalListTest, TheScrollTokenOpensAndScrollsOnce) {
+    auto controller = container->read(tenderAssessmentControllerProvider(kId).notifier());
+    // Held before the list is built, under a token other than 0.
+    ASSERT_EQ(controller->jumpToLineItem("li-studs"), CitationJumpResult::lineItem);
+    showList(inputs());
+    EXPECT_TRUE(list->expandedIds().contains("g-frame")) << "the first build opens to the held item";
+    EXPECT_EQ(list->state().lastScrollToken, 1);
+
+    // A highlight alone opens nothing and scrolls nothing.
+    list->toggleExpansion("g-frame");
+    controller->highlightLineItems({"li-nogs"});
+    pumpUntilIdle();
+    EXPECT_FALSE(list->expandedIds().contains("g-frame"));
+    controller->jumpToLineItem("li-nogs");
+    pumpUntilIdle();
+    EXPECT_TRUE(list->expandedIds().contains("g-frame"));
+    EXPECT_EQ(list->state().lastScrollToken, 2);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
+
+#include "app/screens/assessments/widgets/line_items/line_item_outline.h"
+#include "vondi_common/models/line_item.h"
+
+#include <unordered_map>
+
+namespace quillory {
+
+namespace {
+
+bool isGroup(const vondi::LineItem& item) { return item.lineItemType == "GROUP"; }
+
+}  // namespace
+
+std::vector<_VisibleRow> HierarchicalLineItemsListState::visibleRows(const Items& roots) const {
+    // A row, a banner, or the end of an item's rows (it leaves the path).
+    enum class Kind { row, banner, leave };
+    struct Step {
+        Kind kind;
+        vondi::LineItemPtr item;
+        int level;
+        bool isDependency;
+        bool parentIsGroup;
+    };
+    std::vector<_VisibleRow> rows;
+    std::vector<Step> stack;
+    // Ids open along the present path: an item inside itself is shown but not opened again.
+    std::unordered_map<std::string, int> path;
+    const auto pushAll = [&stack](const Items& items, int level, bool isDependency, bool parentIsGroup) {
+        const Items ordered = sortLineItemsForDisplay(items);
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            if (*it) stack.push_back({Kind::row, *it, level, isDependency, parentIsGroup});
+        }
+    };
+    for (const auto& root : roots) {
+        if (!root) continue;
+        stack.push_back({Kind::row, root, 0, false, true});
+        while (!stack.empty()) {
+            Step step = std::move(stack.back());
+            stack.pop_back();
+            const vondi::LineItem& item = *step.item;
+            if (step.kind == Kind::leave) {
+                if (--path[item.id] == 0) path.erase(item.id);
+                continue;
+            }
+            rows.push_back({.item = step.item,
+                            .level = step.level,
+                            .isDependency = step.kind == Kind::row && step.isDependency,
+                            .parentIsGroup = step.parentIsGroup,
+                            .isDependencyBanner = step.kind == Kind::banner});
+            if (step.kind == Kind::banner || path.contains(item.id)) continue;
+            const bool openChildren = !item.childLineItems.empty() && expandedParentIds.contains(item.id);
+            const bool openDependencies = !item.dependencyLineItems.empty() && expandedDependencyIds.contains(item.id);
+            if (!openChildren && !openDependencies) continue;
+            ++path[item.id];
+            stack.push_back({Kind::leave, step.item, step.level, false, false});
+            // Popped in reverse: the children, then the banner, then the dependencies.
+            if (openDependencies) {
+                pushAll(item.dependencyLineItems, step.level + 1, true, true);
+                stack.push_back({Kind::banner, step.item, step.level, false, step.parentIsGroup});
+            }
+            if (openChildren) pushAll(item.childLineItems, step.level + 1, false, isGroup(item));
+        }
+        if (!rows.empty()) rows.back().endsRootBlock = true;
+    }
+    return rows;
+}
+
+std::optional<std::string> HierarchicalLineItemsListState::firstVisibleOf(const std::set<std::string>& ids) const {
+    for (const auto& id : visibleRowIds) {
+        if (id && ids.contains(*id)) return id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillory

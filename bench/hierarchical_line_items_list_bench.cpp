@@ -1,0 +1,199 @@
+// The line-item tree over a generated tree of about 10,000 items (groups four
+// levels deep: 10 x 5 x 5 x 4 groups, 9 items in each of the deepest).
+// Goals on one core:
+// - the build's derivations (sort, the three filters, visible rows and
+//   selection states), everything expanded: under 5 ms;
+// - a group expanded or collapsed, from the call to the frame drawn: under 16 ms;
+// - a frame of the card list scrolling: under 16 ms;
+// - "expand all" and the rebuild that follows: under 16 ms.
+//
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/hierarchical_line_items_list_bench
+
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_state.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "engine/ui/virtual_list.h"
+#include "vondi_common/models/line_item.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Items = std::vector<vondi::LineItemPtr>;
+
+void drain() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+vondi::LineItemPtr item(const std::string& id, const std::string& type, int order) {
+    auto line = std::make_shared<vondi::LineItem>(id);
+    line->name = (type == "GROUP" ? "Group " : "Item ") + id;
+    line->lineItemType = type;
+    line->orderKey = order;
+    return line;
+}
+
+Items generatedTree(std::vector<std::string>* groupIds = nullptr) {
+    const int fanout[] = {10, 5, 5, 4};
+    int n = 0;
+    Items roots;
+    // Each level's groups, built top down with their own lists.
+    std::vector<vondi::LineItem*> level;
+    for (int i = 0; i < fanout[0]; ++i) {
+        roots.push_back(item("g0-" + std::to_string(i), "GROUP", i));
+        level.push_back(roots.back().get());
+    }
+    for (int depth = 1; depth <= 4; ++depth) {
+        std::vector<vondi::LineItem*> next;
+        for (vondi::LineItem* parent : level) {
+            if (groupIds) groupIds->push_back(parent->id);
+            const int count = depth < 4 ? fanout[depth] : 9;
+            for (int i = count - 1; i >= 0; --i) {
+                auto child = item("n" + std::to_string(n++), depth < 4 ? "GROUP" : "MATERIAL", i);
+                if (depth == 4) {
+                    child->tags = n % 3 == 0 ? "bench-a" : "bench-b";
+                    if (n % 7 == 0) child->warningMessage = std::string("check the rate");
+                    vondi::LineItemLastChange change;
+                    change.seen = n % 2 == 0;
+                    child->lastChange = change;
+                }
+                next.push_back(child.get());
+                parent->childLineItems.push_back(std::move(child));
+            }
+        }
+        level = std::move(next);
+    }
+    return roots;
+}
+
+void BM_Derivations(benchmark::State& state) {
+    std::vector<std::string> groups;
+    const Items tree = generatedTree(&groups);
+    quillory::HierarchicalLineItemsListState list;
+    list.expandedParentIds.insert(groups.begin(), groups.end());
+    list.onCheckboxChanged(tree, "g0-3", quillory::LineItemSelectionState::ticked);
+    list.warningsOnly = state.range(0) != 0;
+    list.changedOnly = state.range(0) != 0;
+    if (state.range(0) != 0) list.selectedTagKeys = {"bench-a"};
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const Items shown = list.displayedTree(tree);
+        rows = list.visibleRows(shown).size();
+        list.selectionStates = list.computeSelectionStates(tree);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Derivations)->Arg(0)->Arg(1)->ArgName("filters")->Unit(benchmark::kMillisecond);
+
+// A shown list in cards mode over the tree.
+struct Shown {
+    std::shared_ptr<engine::ProviderContainer> container = std::make_shared<engine::ProviderContainer>();
+    std::unique_ptr<engine::ListenerScope> root = std::make_unique<engine::ListenerScope>(*container);
+    std::vector<std::string> groups;
+    Items tree = generatedTree(&groups);
+    Gtk::Window window;
+    quillory::HierarchicalLineItemsList* list = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> drawn;
+
+    Shown() {
+        window.set_default_size(1280, 720);
+        quillory::HierarchicalLineItemsListInputs inputs;
+        inputs.items = tree;
+        list = Gtk::manage(new quillory::HierarchicalLineItemsList(root->ref(), std::move(inputs)));
+        list->signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>&) {
+                if (!drawn) drawn = std::chrono::steady_clock::now();
+                return false;
+            },
+            false);
+        window.add(*list);
+        window.show_all();
+        for (int i = 0; i < 50; ++i) drain();
+    }
+    ~Shown() {
+        window.remove();
+        delete list;
+        drain();
+    }
+    // Seconds from start to the next frame drawn.
+    double untilDrawn(std::chrono::steady_clock::time_point start) {
+        drawn.reset();
+        list->queue_draw();
+        while (!drawn) Gtk::Main::iteration(true);
+        return std::chrono::duration<double>(*drawn - start).count();
+    }
+};
+
+void BM_ToggleToFrame(benchmark::State& state) {
+    Shown shown;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        shown.list->toggleExpansion("g0-0");
+        state.SetIterationTime(shown.untilDrawn(start));
+    }
+    state.counters["rows"] = static_cast<double>(shown.list->rows().size());
+}
+BENCHMARK(BM_ToggleToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrame(benchmark::State& state) {
+    Shown shown;
+    for (const auto& id : shown.groups) {
+        if (!shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
+    }
+    drain();
+    auto* cards = shown.list->cardList();
+    if (!cards) {
+        state.SkipWithError("no card list");
+        return;
+    }
+    auto adjustment = cards->get_vadjustment();
+    double value = 0;
+    for (auto _ : state) {
+        value += 120;
+        if (value > adjustment->get_upper() - adjustment->get_page_size()) value = 0;
+        const auto start = std::chrono::steady_clock::now();
+        adjustment->set_value(value);
+        state.SetIterationTime(shown.untilDrawn(start));
+    }
+    state.counters["rows"] = static_cast<double>(shown.list->rows().size());
+    state.counters["built"] = static_cast<double>(shown.list->builtCardCount());
+}
+BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ExpandAllThenRebuild(benchmark::State& state) {
+    Shown shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& id : shown.groups) {
+            if (shown.list->expandedIds().contains(id)) shown.list->toggleExpansion(id);
+        }
+        drain();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        // The expand-all control opens every parent, then the list rebuilds once.
+        shown.list->expandAll();
+        state.SetIterationTime(shown.untilDrawn(start));
+    }
+    state.counters["rows"] = static_cast<double>(shown.list->rows().size());
+}
+BENCHMARK(BM_ExpandAllThenRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

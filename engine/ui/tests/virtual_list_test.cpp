@@ -1,0 +1,146 @@
+// The virtualised list over 10,000 rows of varying heights: only the rows in
+// view and the margin are widgets, kept keys keep their widgets, a far jump
+// lands by the estimate, and a keyed scroll ends at its alignment.
+
+#include "engine/ui/virtual_list.h"
+
+#include "engine/async/clock.h"
+#include "testing/loop.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ui::VirtualList;
+using testing_support::pumpUntil;
+using testing_support::pumpUntilIdle;
+
+constexpr int kRows = 10000;
+
+int heightOf(std::size_t index) { return 20 + static_cast<int>(index % 5) * 15; }
+
+class VirtualListTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Gtk::Window> window;
+    VirtualList* list = nullptr;
+    int builds = 0;
+
+    void SetUp() override {
+        if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(400, 600);
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        list = Gtk::manage(new VirtualList(
+            engine::Ref(),
+            [this](std::size_t index) {
+                ++builds;
+                auto* label = Gtk::manage(new Gtk::Label(list->keys()[index]));
+                label->set_size_request(-1, heightOf(index));
+                return label;
+            },
+            {.estimatedRowHeight = 40, .margin = 100}));
+        scroll->add(*list);
+        window->add(*scroll);
+        std::vector<std::string> keys;
+        for (int i = 0; i < kRows; ++i) keys.push_back("k" + std::to_string(i));
+        list->setRows(keys);
+        window->show_all();
+        ASSERT_TRUE(pumpUntil([&] { return list->builtCount() > 0 && list->viewportHeight() > 100; }));
+        pumpUntilIdle();
+    }
+    void TearDown() override {
+        window.reset();
+        pumpUntilIdle();
+    }
+    // Built rows lie in the viewport and its margin (the first may start above it).
+    void expectOnlyRowsInViewBuilt() {
+        const double top = list->offset() - 100 - 80;
+        const double bottom = list->offset() + list->viewportHeight() + 100;
+        std::size_t built = 0;
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            if (!list->widgetFor(list->keys()[i])) continue;
+            ++built;
+            EXPECT_GE(list->rowTop(i), top) << i;
+            EXPECT_LT(list->rowTop(i), bottom) << i;
+        }
+        EXPECT_EQ(built, list->builtCount());
+        EXPECT_LT(built, 60u) << "never every row";
+    }
+};
+
+TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
+    expectOnlyRowsInViewBuilt();
+    EXPECT_TRUE(list->measured(0));
+    EXPECT_EQ(list->rowHeight(1), heightOf(1)) << "a built row reports its height";
+    EXPECT_FALSE(list->measured(5000));
+    EXPECT_EQ(list->rowHeight(5000), 40) << "unbuilt rows are estimated";
+
+    // Scrolling by the adjustment moves the built range with it.
+    list->get_vadjustment()->set_value(20000);
+    pumpUntilIdle();
+    EXPECT_EQ(list->widgetFor("k0"), nullptr) << "rows off screen are dropped";
+    expectOnlyRowsInViewBuilt();
+
+    // A new row above: the rows already built keep their widgets.
+    list->get_vadjustment()->set_value(0);
+    pumpUntilIdle();
+    Gtk::Widget* third = list->widgetFor("k3");
+    ASSERT_NE(third, nullptr);
+    const int before = builds;
+    std::vector<std::string> keys = list->keys();
+    keys.insert(keys.begin(), "new");
+    list->setRows(keys);
+    pumpUntilIdle();
+    EXPECT_EQ(list->widgetFor("k3"), third);
+    EXPECT_EQ(list->indexOf("k3"), std::optional<std::size_t>(4));
+    EXPECT_LE(builds - before, 2) << "only the new row, and at most one pushed into the margin";
+}
+
+TEST_F(VirtualListTest, AJumpFarDownLandsByTheEstimateAndSettles) {
+    list->jumpToIndex(9000);
+    pumpUntilIdle();
+    ASSERT_NE(list->widgetFor("k9000"), nullptr);
+    EXPECT_TRUE(list->measured(9000));
+    EXPECT_NEAR(list->offset(), list->rowTop(9000), 1) << "held at the row's top once its neighbours are measured";
+    const double settled = list->offset();
+    pumpUntilIdle();
+    EXPECT_EQ(list->offset(), settled);
+    expectOnlyRowsInViewBuilt();
+    list->jumpToIndex(kRows);  // out of range: nothing
+    EXPECT_EQ(list->offset(), settled);
+}
+
+TEST_F(VirtualListTest, AKeyedScrollEndsAtItsAlignmentOnTheClock) {
+    engine::ScopedVirtualClock clock;
+    const struct {
+        const char* key;
+        double alignment;
+    } cases[] = {{"k40", 0.3}, {"k7000", 0.5}, {"k7003", 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        bool done = false;
+        list->scrollToKey(c.key, c.alignment, std::chrono::milliseconds(400), [&] { done = true; });
+        clock->advance(engine::milliseconds(200));
+        EXPECT_FALSE(done) << "still moving halfway";
+        clock->advance(engine::milliseconds(250));
+        EXPECT_TRUE(done);
+        const std::size_t index = *list->indexOf(c.key);
+        EXPECT_NEAR(list->rowTop(index) - list->offset(), list->viewportHeight() * c.alignment, 1);
+        EXPECT_NE(list->widgetFor(c.key), nullptr);
+    }
+    bool given = false;
+    list->scrollToKey("missing", 0.3, std::chrono::milliseconds(400), [&] { given = true; });
+    EXPECT_TRUE(given) << "an unknown key is given up at once";
+    EXPECT_DOUBLE_EQ(engine::ui::easeInOut(0.5), 0.5);
+    EXPECT_LT(engine::ui::easeInOut(0.1), 0.1);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "engine/ui/virtual_list.h"
+
+#include <gtkmm/adjustment.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+double easeInOut(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+VirtualList::VirtualList(Ref ref, Builder builder, VirtualListSettings settings)
+    : View(std::move(ref)), builder_(std::move(builder)), settings_(settings) {
+    set_name("virtual_list");
+    const auto connectAdjustment = [this] {
+        valueChanged_.disconnect();
+        if (auto adjustment = get_vadjustment()) {
+            valueChanged_ = adjustment->signal_value_changed().connect([this] {
+                if (settingOffset_) return;
+                // The user scrolled: a held jump lets go.
+                anchor_.reset();
+                relayout();
+            });
+        }
+    };
+    property_vadjustment().signal_changed().connect(connectAdjustment);
+    connectAdjustment();
+    tops_.push_back(0);
+}
+
+VirtualList::~VirtualList() { valueChanged_.disconnect(); }
+
+void VirtualList::onMount() {}
+
+void VirtualList::setRows(std::vector<std::string> keys) {
+    keys_ = std::move(keys);
+    indexByKey_.clear();
+    for (std::size_t i = 0; i < keys_.size(); ++i) indexByKey_.emplace(keys_[i], i);
+    // Drop widgets whose key went; the rest are told their new index.
+    for (auto it = built_.begin(); it != built_.end();) {
+        const auto at = indexByKey_.find(it->first);
+        if (at == indexByKey_.end()) {
+            drop(it->first, *it->second.widget);
+            it = built_.erase(it);
+            continue;
+        }
+        it->second.index = at->second;
+        if (updater_) updater_(*it->second.widget, at->second);
+        ++it;
+    }
+    if (anchor_ && *anchor_ >= keys_.size()) anchor_.reset();
+    rebuildOffsets();
+    relayout();
+}
+
+Gtk::Widget* VirtualList::widgetFor(const std::string& key) const {
+    const auto at = built_.find(key);
+    return at == built_.end() ? nullptr : at->second.widget;
+}
+
+std::optional<std::size_t> VirtualList::indexOf(const std::string& key) const {
+    const auto at = indexByKey_.find(key);
+    if (at == indexByKey_.end()) return std::nullopt;
+    return at->second;
+}
+
+double VirtualList::rowHeight(std::size_t index) const {
+    const auto at = heights_.find(keys_[index]);
+    return at == heights_.end() ? settings_.estimatedRowHeight : at->second;
+}
+
+bool VirtualList::measured(std::size_t index) const { return heights_.contains(keys_[index]); }
+
+double VirtualList::rowTop(std::size_t index) const { return tops_[std::min(index, tops_.size() - 1)]; }
+
+double VirtualList::contentHeight() const { return tops_.back(); }
+
+void VirtualList::rebuildOffsets() {
+    tops_.assign(keys_.size() + 1, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) tops_[i + 1] = tops_[i] + rowHeight(i);
+}
+
+double VirtualList::viewportHeight() const {
+    auto adjustment = get_vadjustment();
+    return adjustment ? adjustment->get_page_size() : 0;
+}
+
+double VirtualList::offset() const {
+    auto adjustment = get_vadjustment();
+    return adjustment ? adjustment->get_value() : 0;
+}
+
+double VirtualList::maxOffset() const { return std::max(0.0, contentHeight() - viewportHeight()); }
+
+void VirtualList::setOffset(double value) {
+    auto adjustment = get_vadjustment();
+    if (!adjustment) return;
+    // The range grows with the content before the value may go there.
+    if (adjustment->get_upper() < contentHeight()) adjustment->set_upper(contentHeight());
+    settingOffset_ = true;
+    adjustment->set_value(std::clamp(value, 0.0, maxOffset()));
+    settingOffset_ = false;
+}
+
+double VirtualList::measure(Gtk::Widget& widget) const {
+    int minimum = 0;
+    int natural = 0;
+    widget.get_preferred_height_for_width(static_cast<int>(width_), minimum, natural);
+    return std::max(1, natural);
+}
+
+void VirtualList::relayout() {
+    if (inRelayout_) return;
+    inRelayout_ = true;
+    width_ = get_allocated_width();
+    const bool laidOut = width_ > 1 && get_vadjustment();
+    // Built rows measured afresh change the offsets; a few passes settle them.
+    for (int pass = 0; pass < 4 && laidOut; ++pass) {
+        if (anchor_) setOffset(rowTop(*anchor_));
+        const double top = offset() - settings_.margin;
+        const double bottom = offset() + viewportHeight() + settings_.margin;
+        std::size_t first = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
+        first = first == 0 ? 0 : first - 1;
+        std::size_t last = first;
+        while (last < keys_.size() && tops_[last] < bottom) ++last;
+        for (auto it = built_.begin(); it != built_.end();) {
+            if (it->second.index < first || it->second.index >= last) {
+                drop(it->first, *it->second.widget);
+                it = built_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        bool changed = false;
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string& key = keys_[i];
+            auto at = built_.find(key);
+            if (at == built_.end()) {
+                Gtk::Widget* widget = builder_(i);
+                if (!widget) continue;
+                put(*widget, 0, static_cast<int>(tops_[i]));
+                widget->show_all();
+                at = built_.emplace(key, Built{widget, i}).first;
+            }
+            const double height = measure(*at->second.widget);
+            const auto known = heights_.find(key);
+            if (known == heights_.end() || known->second != height) {
+                heights_[key] = height;
+                changed = true;
+                if (measuredCallback_) measuredCallback_(i, height);
+            }
+        }
+        if (!changed) break;
+        rebuildOffsets();
+    }
+    for (const auto& [key, row] : built_) move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+    set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
+    if (anchor_) setOffset(rowTop(*anchor_));
+    inRelayout_ = false;
+    if (scrolledCallback_) scrolledCallback_();
+}
+
+void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
+    const bool widthChanged = allocation.get_width() != static_cast<int>(width_);
+    Gtk::Layout::on_size_allocate(allocation);
+    // Rows span the width; their height is the measured one.
+    for (const auto& [key, row] : built_) {
+        int minimum = 0;
+        int natural = 0;
+        row.widget->get_preferred_width(minimum, natural);
+        Gtk::Allocation box(0, static_cast<int>(tops_[row.index]), std::max(allocation.get_width(), minimum),
+                            static_cast<int>(rowHeight(row.index)));
+        row.widget->size_allocate(box);
+    }
+    if (widthChanged || built_.empty() != keys_.empty()) {
+        relayoutAfterFrame_ = afterFrame([this] { relayout(); });
+    }
+}
+
+void VirtualList::jumpToIndex(std::size_t index) {
+    if (index >= keys_.size()) return;
+    anchor_ = index;
+    relayout();
+}
+
+double VirtualList::alignedTarget(const std::string& key, double alignment) const {
+    const auto index = indexOf(key);
+    if (!index) return offset();
+    return std::clamp(rowTop(*index) - viewportHeight() * alignment, 0.0, maxOffset());
+}
+
+void VirtualList::scrollToKey(const std::string& key, double alignment, std::chrono::milliseconds duration,
+                              std::function<void()> onDone) {
+    finishAnimation();
+    const auto index = indexOf(key);
+    if (!index) {
+        if (onDone) onDone();
+        return;
+    }
+    if (!built_.contains(key)) {
+        jumpToIndex(*index);
+        anchor_.reset();
+    }
+    animation_ = Animation{key, alignment, offset(), Clock::current().monotonicNow(),
+                           std::chrono::duration_cast<Duration>(duration), std::move(onDone)};
+    if (duration.count() <= 0) {
+        tick();
+        return;
+    }
+    ticks_ = every(std::chrono::milliseconds(16), [this] { tick(); });
+}
+
+void VirtualList::tick() {
+    if (!animation_) return;
+    const Duration elapsed = Clock::current().monotonicNow() - animation_->start;
+    const double t = animation_->duration.count() <= 0
+                         ? 1.0
+                         : static_cast<double>(elapsed.count()) / static_cast<double>(animation_->duration.count());
+    // The target is looked at again each frame: rows measured on the way move it.
+    const double target = alignedTarget(animation_->key, animation_->alignment);
+    setOffset(animation_->from + (target - animation_->from) * easeInOut(t));
+    relayout();
+    if (t >= 1) {
+        setOffset(alignedTarget(animation_->key, animation_->alignment));
+        finishAnimation();
+    }
+}
+
+void VirtualList::drop(const std::string& key, Gtk::Widget& widget) {
+    if (droppedCallback_) droppedCallback_(key, widget);
+    // Out now, gone once back at the loop: the row may be running its own click handler.
+    detail::destroyWhenBackAtTheLoop(widget, [] {});
+}
+
+void VirtualList::finishAnimation() {
+    ticks_ = {};
+    if (!animation_) return;
+    auto done = std::move(animation_->onDone);
+    animation_.reset();
+    if (done) done();
+}
+
+}  // namespace engine::ui

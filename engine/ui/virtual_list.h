@@ -1,0 +1,130 @@
+#pragma once
+
+// A scrolling list that builds widgets only for the rows in view and a margin
+// around them, and drops every other. Rows are keyed: a row whose key stays
+// keeps its widget across updates. Heights are estimated until a row is built
+// and measured; offsets follow the measured heights. Put it in a
+// Gtk::ScrolledWindow, which drives it through its adjustments.
+
+#include "engine/async/subscription.h"
+#include "engine/ui/view.h"
+
+#include <gtkmm/layout.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+struct VirtualListSettings {
+    // Height given to rows not yet measured.
+    double estimatedRowHeight = 48;
+    // Pixels built above and below the viewport.
+    double margin = 200;
+};
+
+class VirtualList : public View<Gtk::Layout> {
+public:
+    // Builds the (managed) widget of a row.
+    using Builder = std::function<Gtk::Widget*(std::size_t index)>;
+    // Brings a kept widget up to date for its row at a new index.
+    using Updater = std::function<void(Gtk::Widget& widget, std::size_t index)>;
+
+    VirtualList(Ref ref, Builder builder, VirtualListSettings settings = {});
+    ~VirtualList() override;
+
+    // The rows, by key in order. Kept keys keep their widgets (updated); heights stay measured.
+    void setRows(std::vector<std::string> keys);
+    void setUpdater(Updater updater) { updater_ = std::move(updater); }
+    std::size_t rowCount() const { return keys_.size(); }
+    const std::vector<std::string>& keys() const { return keys_; }
+
+    // The widget of a row while it is built; null otherwise.
+    Gtk::Widget* widgetFor(const std::string& key) const;
+    std::size_t builtCount() const { return built_.size(); }
+    std::optional<std::size_t> indexOf(const std::string& key) const;
+    // Top of a row in list coordinates (estimates above it count as they stand).
+    double rowTop(std::size_t index) const;
+    double rowHeight(std::size_t index) const;
+    bool measured(std::size_t index) const;
+    double contentHeight() const;
+    // Called when a built row's height is known or changes.
+    void onRowMeasured(std::function<void(std::size_t index, double height)> callback) {
+        measuredCallback_ = std::move(callback);
+    }
+    // Called just before a row's widget is dropped (scrolled away or its key gone).
+    void onRowDropped(std::function<void(const std::string& key, Gtk::Widget& widget)> callback) {
+        droppedCallback_ = std::move(callback);
+    }
+    // Called after the built range changed or the list scrolled.
+    void onScrolled(std::function<void()> callback) { scrolledCallback_ = std::move(callback); }
+
+    double offset() const;
+    double maxOffset() const;
+    double viewportHeight() const;
+    // Puts the row's top at the top of the viewport by the estimate, and holds
+    // it there while the rows around it are measured, until the user scrolls.
+    void jumpToIndex(std::size_t index);
+    // Scrolls so the key's row top sits at alignment × viewport height below
+    // the top, animated over duration on the engine clock with ease-in-out.
+    // A row not built is first reached by the estimate jump. onDone runs once
+    // the scroll ended, was given up (unknown key) or replaced.
+    void scrollToKey(const std::string& key, double alignment, std::chrono::milliseconds duration,
+                     std::function<void()> onDone = {});
+    bool animating() const { return animation_.has_value(); }
+
+private:
+    struct Built {
+        Gtk::Widget* widget;
+        std::size_t index;
+    };
+    struct Animation {
+        std::string key;
+        double alignment;
+        double from;
+        Duration start;
+        Duration duration;
+        std::function<void()> onDone;
+    };
+
+    void onMount() override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void relayout();
+    void rebuildOffsets();
+    double measure(Gtk::Widget& widget) const;
+    void setOffset(double value);
+    double alignedTarget(const std::string& key, double alignment) const;
+    void tick();
+    void finishAnimation();
+    void drop(const std::string& key, Gtk::Widget& widget);
+
+    Builder builder_;
+    Updater updater_;
+    VirtualListSettings settings_;
+    std::vector<std::string> keys_;
+    std::map<std::string, std::size_t> indexByKey_;
+    std::map<std::string, double> heights_;
+    // Top of each row, and the end of the last.
+    std::vector<double> tops_;
+    std::map<std::string, Built> built_;
+    double width_ = 0;
+    bool settingOffset_ = false;
+    bool inRelayout_ = false;
+    std::optional<std::size_t> anchor_;
+    std::optional<Animation> animation_;
+    Subscription ticks_;
+    Subscription relayoutAfterFrame_;
+    sigc::connection valueChanged_;
+    std::function<void(std::size_t, double)> measuredCallback_;
+    std::function<void()> scrolledCallback_;
+    std::function<void(const std::string&, Gtk::Widget&)> droppedCallback_;
+};
+
+// 0 to 1, slow at both ends.
+double easeInOut(double t);
+
+}  // namespace engine::ui
