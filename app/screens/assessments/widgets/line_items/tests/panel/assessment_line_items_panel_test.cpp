@@ -77,7 +77,7 @@ TEST_F(AssessmentPanelTest, TheSelectionAndTheHighlightReachTheList) {
     panel->setInputs(std::move(in));
     panel->list().toggleExpansion("g-site");  // a group of items only starts closed
     pumpUntilIdle();
-    testing_support::tap(*findByName(*window, "line_item_card_li-skip"));
+    testing_support::tap(shownNamed("line_item_card_li-skip"));
     pumpUntilIdle();
     EXPECT_EQ(tapped, std::vector<std::string>{"li-skip"});
     EXPECT_EQ(container->read(selectedLineItemIdProvider(kId)), std::optional<std::string>("li-skip"));
@@ -149,7 +149,7 @@ TEST_F(AssessmentPanelTest, ReadOnlyHandsNoSaveNoAddItemAndNoTreePreservingRefre
     }
     panel->setInputs(inputs());
     pumpUntilIdle();
-    testing_support::tap(*findByName(*window, "line_item_add_item"));
+    testing_support::tap(shownNamed("line_item_add_item"));
     EXPECT_EQ(saves, std::vector<std::string>{"add"});
 }
 

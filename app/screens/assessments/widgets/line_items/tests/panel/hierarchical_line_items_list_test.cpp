@@ -110,15 +110,22 @@ TEST_F(HierarchicalListTest, FlattensTheVisibleTreeInDisplayOrder) {
 
     // In cards, the lining's own toggle closes it again.
     setMode(LineItemDisplayMode::cards);
-    Gtk::Widget* toggle = nullptr;
-    // A card lays out its rows once it knows its width.
-    ASSERT_TRUE(pumpUntil([&] {
-        Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
-        toggle = card ? findByName(*card, "line_item_expand_toggle") : nullptr;
-        return toggle && toggle->get_mapped();
-    }));
-    testing_support::tap(*toggle);
-    EXPECT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_dependencies_li-lining") == nullptr; }));
+    // A card lays out its rows once it knows its width, and the rows may still move for a
+    // frame or two (the rail, the measured heights): a tap that landed mid-move is made again.
+    const auto closed = [&] { return findByName(*window, "line_item_dependencies_li-lining") == nullptr; };
+    ASSERT_TRUE(pumpUntil([&] { return !closed(); })) << "the cards show the open lining";
+    for (int attempt = 0; attempt < 3 && !closed(); ++attempt) {
+        Gtk::Widget* toggle = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
+            toggle = card ? findByName(*card, "line_item_expand_toggle") : nullptr;
+            return toggle && toggle->get_mapped();
+        }));
+        pumpUntilIdle();
+        testing_support::tap(*toggle);
+        testing_support::pumpUntil(closed, std::chrono::seconds(2));
+    }
+    EXPECT_TRUE(closed());
     EXPECT_EQ(rowIds(list->rows()), first);
 }
 
@@ -231,10 +238,10 @@ TEST_F(HierarchicalListTest, TheOutlineAppearsFromTwoGroups) {
     }
 
     // The toggle hides the rail and brings it back.
-    testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
+    testing_support::tap(shownNamed("line_item_outline_toggle"));
     EXPECT_TRUE(pumpUntil([&] { return list->rail() == nullptr; }));
     EXPECT_EQ(container->read(lineItemOutlinePreferenceProvider), std::optional<bool>(false));
-    testing_support::tap(*findByName(*window, "line_item_outline_toggle"));
+    testing_support::tap(shownNamed("line_item_outline_toggle"));
     EXPECT_TRUE(pumpUntil([&] { return list->rail() != nullptr; }));
 }
 
@@ -347,10 +354,10 @@ TEST_F(HierarchicalListTest, TicksPublishToTheChatAndTheChatDropsThem) {
     EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"g-frame", "li-nogs"}));
 
     // A tap leaves only the tapped row ticked, and only when it was.
-    testing_support::tap(*findByName(*window, "line_item_card_li-nogs"));
+    testing_support::tap(shownNamed("line_item_card_li-nogs"));
     pumpUntilIdle();
     EXPECT_EQ(list->state().selectedIds.ids(), (std::vector<std::string>{"li-nogs"}));
-    testing_support::tap(*findByName(*window, "line_item_card_li-studs"));
+    testing_support::tap(shownNamed("line_item_card_li-studs"));
     pumpUntilIdle();
     EXPECT_TRUE(list->state().selectedIds.empty());
 }

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,17 @@ protected:
 
     std::vector<vondi::LineItemPtr> roots() { return state().lineItems; }
     vondi::LineItemPtr find(const std::string& id) { return LineItemsComponents::findLineItemByUid(roots(), id); }
+    // The virtualised list builds the rows in view on a later frame: waits for the named
+    // widget to be shown, and fails the case rather than tapping nothing.
+    Gtk::Widget& shownNamed(const std::string& name) {
+        Gtk::Widget* found = nullptr;
+        testing_support::pumpUntil([&] {
+            found = testing_support::findByName(*window, name);
+            return found && found->get_mapped();
+        });
+        if (!found) throw std::runtime_error("no widget named " + name);
+        return *found;
+    }
     void setMode(LineItemDisplayMode mode) {
         container->read(lineItemDisplayModeProvider.notifier())->setState(mode);
         testing_support::pumpUntilIdle();
