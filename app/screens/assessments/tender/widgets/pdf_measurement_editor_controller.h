@@ -28,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+namespace vondi {
+struct SymbolInstance;
+}  // namespace vondi
+
 namespace quillory {
 
 // The editor's tools; compared by value only.
@@ -219,6 +223,55 @@ public:
     static std::optional<std::vector<vondi::MarkPoint>> enclosedRing(const vondi::Annotation& mark);
     bool selectedEnclosesArea() const;
 
+    // ---- Drafts ----
+    // Each commit is one step that appends one mark and then settles it.
+
+    void beginDraft(vondi::MarkPoint point);
+    void updateDraft(vondi::MarkPoint point);
+    // The line, rectangle or boundary tool's dragged draft.
+    void commitDraft();
+    // None, keeping the draft, on an unusable page size or a zero radius.
+    vondi::AnnotationPtr commitCircleDraft(vondi::MarkPoint centre, vondi::MarkPoint rim);
+    // A polygon's vertex or a corner of the corner tool.
+    void addPolygonVertex(vondi::MarkPoint point);
+    void updatePolygonCursor(vondi::MarkPoint point);
+    void closePolygon();
+    // A joint, then alternately a through point and the next joint.
+    void addArcPoint(vondi::MarkPoint point);
+    bool canCloseArcChain() const;
+    bool canCloseArcChainOnFirstJoint() const;
+    bool canFinishArcChain() const;
+    void closeArcChain();
+    void closeArcChainOnFirstJoint();
+    // Discards the chain when it cannot be finished open.
+    void finishArcChain();
+    std::vector<vondi::MarkPoint> draftCorners() const { return draftPoints_; }
+    // Empty, keeping them, with fewer than 3 corners.
+    std::vector<vondi::MarkPoint> takeDraftCorners();
+
+    const std::optional<vondi::MarkPoint>& draftStart() const { return draftStart_; }
+    const std::optional<vondi::MarkPoint>& draftEnd() const { return draftEnd_; }
+    const std::optional<vondi::MarkPoint>& draftCursor() const { return cursor_; }
+    const std::vector<vondi::AnnotationPiece>& draftPieces() const { return draftPieces_; }
+    const std::optional<vondi::MarkPoint>& pendingArcPoint() const { return pendingArcPoint_; }
+
+    // ---- Marks from the server's drawing tools ----
+    // Each adder that makes marks is one step and selects the last of them;
+    // outlines with fewer than 3 usable points make nothing.
+
+    vondi::AnnotationPtr addPageSpace(const PageSpace& space);
+    vondi::AnnotationPtr addOutlinedCorners(const OutlinedCornersResult& outline);
+    std::vector<vondi::AnnotationPtr> addFramedRun(const FrameRun& run, const std::string& name);
+    // In reading order; the symbol at pickedIndex of the kept ones carries the label.
+    std::vector<vondi::AnnotationPtr> addCountedSymbols(const std::vector<vondi::SymbolInstance>& instances,
+                                                        const std::string& symbolIdentity, const std::string& name,
+                                                        std::int64_t pickedIndex);
+    vondi::AnnotationPtr addTracedRegion(const TracedRegion& region);
+    std::vector<vondi::AnnotationPtr> addTracedRegions(const std::vector<TracedRegion>& regions);
+    // Removes the combine picks and adds the regions in their place.
+    std::vector<vondi::AnnotationPtr> replaceWithCombined(const std::vector<TracedRegion>& regions,
+                                                          const std::optional<std::string>& name = std::nullopt);
+
 private:
     friend struct PdfMeasurementEditorControllerAccess;
 
@@ -261,6 +314,26 @@ private:
     // Picks.
     static std::optional<vondi::MarkRect> normalizedBounds_(const vondi::Annotation& mark);
     void setBoxPicks_(std::vector<std::string> ids);
+
+    // Drafts and marks of the drawing tools.
+    std::shared_ptr<vondi::FreeformAnnotation> newFreeform_(std::vector<vondi::MarkPoint> points, bool closed,
+                                                            vondi::Json metadata);
+    // Appends a drawn mark after its snapshot, with the palette step and,
+    // once the draft is cleared by clearDraft, the notification and settle.
+    void commitDrawn_(vondi::AnnotationPtr mark, void (PdfMeasurementEditorController::*clearDraft)());
+    void clearDragDraft_();
+    void clearPointDraft_();
+    void clearArcChain_();
+    void commitClosedArcChain_(const std::vector<vondi::AnnotationPiece>& pieces);
+    std::vector<vondi::MarkPoint> flattenedHandPieces_(const std::vector<vondi::AnnotationPiece>& pieces,
+                                                       bool closed) const;
+    vondi::AnnotationPiece pieceThrough_(vondi::MarkPoint start, vondi::MarkPoint through,
+                                         vondi::MarkPoint end) const;
+    vondi::AnnotationPtr annotationFor_(const TracedRegion& region);
+    std::vector<vondi::AnnotationPtr> commitRegions_(const std::vector<TracedRegion>& regions,
+                                                     const std::optional<std::string>& group = std::nullopt);
+    // Ends an adder's step: the last mark selected, the pending pick cleared.
+    void finishAdding_(bool advance);
 
     std::optional<std::uint32_t> pickedColor_;
     // Meaningful only beside pickedColor_; none is a layer like any other.
