@@ -34,6 +34,8 @@ struct SymbolInstance;
 
 namespace quillory {
 
+struct SnappedMeasurement;
+
 // The editor's tools; compared by value only.
 enum class PdfMeasureTool {
     select,
@@ -83,6 +85,14 @@ struct MarkCloneOptions {
     // Given: the new label, which may be none.
     std::optional<std::optional<std::string>> label;
     std::optional<vondi::Json> metadata;
+};
+
+// What a mark asks the snap tool: its points and whether they close.
+struct SnapRequest {
+    bool closed = false;
+    std::vector<vondi::MarkPoint> points;
+
+    bool operator==(const SnapRequest&) const = default;
 };
 
 class PdfMeasurementEditorController : public engine::ChangeNotifier {
@@ -272,6 +282,15 @@ public:
     std::vector<vondi::AnnotationPtr> replaceWithCombined(const std::vector<TracedRegion>& regions,
                                                           const std::optional<std::string>& name = std::nullopt);
 
+    // ---- Snapping marks to the drawing ----
+
+    // None for an oval or any mark the snap tool cannot place.
+    static std::optional<SnapRequest> snapRequest(const vondi::Annotation& mark);
+    // Puts the snapped geometry in the place of this very mark object, within
+    // the step that made or moved it. False, changing nothing, when the mark
+    // is gone or changed, asks nothing, or the reply does not fit it.
+    bool applySnappedGeometry(const vondi::AnnotationPtr& mark, const SnappedMeasurement& reply);
+
 private:
     friend struct PdfMeasurementEditorControllerAccess;
 
@@ -332,6 +351,11 @@ private:
     vondi::AnnotationPtr annotationFor_(const TracedRegion& region);
     std::vector<vondi::AnnotationPtr> commitRegions_(const std::vector<TracedRegion>& regions,
                                                      const std::optional<std::string>& group = std::nullopt);
+    // Snapping.
+    static vondi::AnnotationPtr asClosedPath_(const vondi::RectangleAnnotation& mark,
+                                              std::vector<vondi::MarkPoint> points, vondi::Json metadata);
+    static vondi::MarkRect bounds_(const std::vector<vondi::MarkPoint>& points);
+
     // Ends an adder's step: the last mark selected, the pending pick cleared.
     void finishAdding_(bool advance);
 
