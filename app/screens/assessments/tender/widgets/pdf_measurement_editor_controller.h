@@ -291,6 +291,27 @@ public:
     // is gone or changed, asks nothing, or the reply does not fit it.
     bool applySnappedGeometry(const vondi::AnnotationPtr& mark, const SnappedMeasurement& reply);
 
+    // ---- Moving and reshaping marks ----
+    // A drag is one step from beginMove to its end call, recorded only when
+    // something moved; inside it marks change with a notification only.
+
+    void beginMove();
+    // Ends a drag of shapes, handles, vertices or bulges; places the selected mark again.
+    void endMove();
+    void endLabelMove();
+    // Moves the selected group, kept on the page.
+    void translateSelected(vondi::MarkPoint shift);
+    // Line ends; rectangle and oval corners top-left, top-right, bottom-left,
+    // bottom-right; a freeform mark's joints, or its vertices.
+    void resizeSelectedHandle(std::ptrdiff_t handle, vondi::MarkPoint position);
+    // One per side of the selected freeform mark.
+    std::vector<vondi::MarkPoint> bulgeHandleMidpoints() const;
+    void dragBulgeHandle(std::ptrdiff_t side, vondi::MarkPoint position);
+    void moveLabelBy(MarkIndex index, vondi::MarkPoint shift);
+    // Each is one step of its own.
+    void insertVertexOnEdge(std::ptrdiff_t edge, vondi::MarkPoint position);
+    void deleteVertex(std::ptrdiff_t vertex);
+
 private:
     friend struct PdfMeasurementEditorControllerAccess;
 
@@ -355,6 +376,21 @@ private:
     static vondi::AnnotationPtr asClosedPath_(const vondi::RectangleAnnotation& mark,
                                               std::vector<vondi::MarkPoint> points, vondi::Json metadata);
     static vondi::MarkRect bounds_(const std::vector<vondi::MarkPoint>& points);
+
+    // Moving and reshaping.
+    static vondi::MarkRect resizeRect_(const vondi::MarkRect& rect, std::ptrdiff_t handle, vondi::MarkPoint position);
+    vondi::AnnotationPtr correctedByHand_(const vondi::AnnotationPtr& mark) const;
+    vondi::AnnotationPtr withHandPieces_(const vondi::AnnotationPtr& mark,
+                                         const std::vector<vondi::AnnotationPiece>& pieces) const;
+    static vondi::Json withDrawnGeometryShifted_(const vondi::Json& metadata, vondi::MarkPoint shift);
+    static vondi::Json pieceShifted_(const vondi::Json& piece, vondi::MarkPoint shift);
+    static std::optional<std::vector<vondi::MarkPoint>> handJoints_(const vondi::Annotation& mark);
+    static bool canDeleteVertexOf_(const vondi::Annotation& mark);
+    // A change inside a drag: no snapshot, no save.
+    void replaceInDrag_(std::size_t index, vondi::AnnotationPtr mark);
+    void endDrag_(bool settle);
+    // The selected freeform mark, when it is one, with its index.
+    std::optional<std::size_t> selectedFreeform_() const;
 
     // Ends an adder's step: the last mark selected, the pending pick cleared.
     void finishAdding_(bool advance);

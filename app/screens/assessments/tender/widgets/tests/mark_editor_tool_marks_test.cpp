@@ -31,10 +31,6 @@ vondi::SymbolInstance symbol(MarkPoint centre, std::string nearby = {}) {
     return s;
 }
 
-std::vector<MarkPoint> pointsOf(const AnnotationPtr& mark) {
-    return dynamic_cast<const FreeformAnnotation&>(*mark).points;
-}
-
 // One adder call per row, on a page holding marks "a" and "b" with a pending
 // pick; what the list, the history and the callbacks hold after it.
 struct AdderCase {
