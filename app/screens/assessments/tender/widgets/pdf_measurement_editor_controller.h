@@ -370,7 +370,7 @@ private:
     vondi::AnnotationPiece pieceThrough_(vondi::MarkPoint start, vondi::MarkPoint through,
                                          vondi::MarkPoint end) const;
     vondi::AnnotationPtr annotationFor_(const TracedRegion& region);
-    std::vector<vondi::AnnotationPtr> commitRegions_(const std::vector<TracedRegion>& regions,
+    std::vector<vondi::AnnotationPtr> commitRegions_(const std::vector<const TracedRegion*>& regions,
                                                      const std::optional<std::string>& group = std::nullopt);
     // Snapping.
     static vondi::AnnotationPtr asClosedPath_(const vondi::RectangleAnnotation& mark,

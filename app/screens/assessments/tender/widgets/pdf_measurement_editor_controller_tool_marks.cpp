@@ -224,7 +224,8 @@ AnnotationPtr PdfMeasurementEditorController::annotationFor_(const TracedRegion&
         metadata["curves"] = std::move(list);
     }
     if (region.covering) metadata["covering"] = region.covering->toJson();
-    auto mark = newFreeform_(std::move(points), true, withCurrentLayer_(metadata));
+    if (const auto layer = layerTarget_().layer; layer && !metadata.contains("layer")) metadata["layer"] = *layer;
+    auto mark = newFreeform_(std::move(points), true, std::move(metadata));
     if (!region.layer.empty()) mark->label = region.layer;
     return mark;
 }
@@ -239,11 +240,11 @@ AnnotationPtr PdfMeasurementEditorController::addTracedRegion(const TracedRegion
     return mark;
 }
 
-std::vector<AnnotationPtr> PdfMeasurementEditorController::commitRegions_(const std::vector<TracedRegion>& regions,
-                                                                          const std::optional<std::string>& group) {
+std::vector<AnnotationPtr> PdfMeasurementEditorController::commitRegions_(
+    const std::vector<const TracedRegion*>& regions, const std::optional<std::string>& group) {
     std::vector<AnnotationPtr> made;
-    for (const TracedRegion& region : regions) {
-        AnnotationPtr mark = annotationFor_(region);
+    for (const TracedRegion* region : regions) {
+        AnnotationPtr mark = annotationFor_(*region);
         if (group) {
             Json metadata = mark->metadata;
             metadata["group"] = *group;
@@ -258,10 +259,10 @@ std::vector<AnnotationPtr> PdfMeasurementEditorController::commitRegions_(const 
 
 namespace {
 
-std::vector<TracedRegion> regionsWorthCommitting(const std::vector<TracedRegion>& regions) {
-    std::vector<TracedRegion> kept;
+std::vector<const TracedRegion*> regionsWorthCommitting(const std::vector<TracedRegion>& regions) {
+    std::vector<const TracedRegion*> kept;
     for (const TracedRegion& region : regions) {
-        if (worthAMark(region.points)) kept.push_back(region);
+        if (worthAMark(region.points)) kept.push_back(&region);
     }
     return kept;
 }
@@ -269,7 +270,7 @@ std::vector<TracedRegion> regionsWorthCommitting(const std::vector<TracedRegion>
 }  // namespace
 
 std::vector<AnnotationPtr> PdfMeasurementEditorController::addTracedRegions(const std::vector<TracedRegion>& regions) {
-    const std::vector<TracedRegion> kept = regionsWorthCommitting(regions);
+    const std::vector<const TracedRegion*> kept = regionsWorthCommitting(regions);
     if (kept.empty()) return {};
     snapshot_();
     std::vector<AnnotationPtr> made = commitRegions_(kept);
@@ -279,7 +280,7 @@ std::vector<AnnotationPtr> PdfMeasurementEditorController::addTracedRegions(cons
 
 std::vector<AnnotationPtr> PdfMeasurementEditorController::replaceWithCombined(const std::vector<TracedRegion>& regions,
                                                                               const std::optional<std::string>& name) {
-    const std::vector<TracedRegion> kept = regionsWorthCommitting(regions);
+    const std::vector<const TracedRegion*> kept = regionsWorthCommitting(regions);
     if (kept.empty()) return {};
     std::optional<std::string> label = name;
     if (!combinePicks_.empty()) {
