@@ -59,11 +59,6 @@ int byReadingOrder(MarkPoint a, MarkPoint b) {
     return 0;
 }
 
-std::vector<std::vector<MarkPoint>> withoutUnusable(std::vector<std::vector<MarkPoint>> rings) {
-    std::erase_if(rings, [](const auto& ring) { return !worthAMark(ring); });
-    return rings;
-}
-
 }  // namespace
 
 void PdfMeasurementEditorController::finishAdding_(bool advance) {
