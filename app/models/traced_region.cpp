@@ -4,6 +4,7 @@
 #include "app/models/record_read.h"
 #include "vondi_common/utils/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -148,5 +149,148 @@ std::optional<MarkPoint> pointAtHalfSweep(const AnnotationPiece& arc, vondi::Mar
 }
 
 }  // namespace traced_region_detail
+
+namespace {
+
+using traced_region_detail::PieceSpace;
+
+constexpr double kPi = std::numbers::pi;
+
+bool usablePageSize(vondi::MarkSize size) {
+    return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
+}
+
+double signedSweepDegrees(const std::vector<MarkPoint>& path, MarkPoint centre) {
+    double sum = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        double d = std::atan2(path[i].y - centre.y, path[i].x - centre.x) -
+                   std::atan2(path[i - 1].y - centre.y, path[i - 1].x - centre.x);
+        while (d <= -kPi) d += 2 * kPi;
+        while (d > kPi) d -= 2 * kPi;
+        sum += d;
+    }
+    return sum * 180 / kPi;
+}
+
+AnnotationPiece straightPiece(MarkPoint start, MarkPoint end, std::string from) {
+    AnnotationPiece piece;
+    piece.start = start;
+    piece.end = end;
+    piece.from = std::move(from);
+    return piece;
+}
+
+}  // namespace
+
+bool isFinitePoint(MarkPoint point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
+std::optional<AnnotationPiece> fitArcThroughPoints(MarkPoint start, MarkPoint middle, MarkPoint end,
+                                                   vondi::MarkSize pageSize) {
+    if (!usablePageSize(pageSize)) return std::nullopt;
+    const PieceSpace space(pageSize);
+    const MarkPoint a = space.toPage(start);
+    const MarkPoint b = space.toPage(middle);
+    const MarkPoint c = space.toPage(end);
+    const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+    if (!(std::fabs(d) >= 1e-12)) return std::nullopt;
+    const double sa = a.x * a.x + a.y * a.y;
+    const double sb = b.x * b.x + b.y * b.y;
+    const double sc = c.x * c.x + c.y * c.y;
+    const MarkPoint centre{(sa * (b.y - c.y) + sb * (c.y - a.y) + sc * (a.y - b.y)) / d,
+                           (sa * (c.x - b.x) + sb * (a.x - c.x) + sc * (b.x - a.x)) / d};
+    if (!isFinitePoint(centre)) return std::nullopt;
+    const double r = std::hypot(a.x - centre.x, a.y - centre.y);
+    const double sweep = signedSweepDegrees({a, b, c}, centre);
+    if (sweep == 0 || !std::isfinite(sweep)) return std::nullopt;
+    const double error = std::max(std::fabs(std::hypot(a.x - centre.x, a.y - centre.y) - r),
+                                  std::fabs(std::hypot(c.x - centre.x, c.y - centre.y) - r));
+    AnnotationPiece arc = straightPiece(start, end, "hand");
+    arc.isArc = true;
+    arc.centre = space.toFraction(centre);
+    arc.sweepDegrees = sweep;
+    arc.radiusPts = r;
+    arc.radiusEndpointErrorPts = error;
+    return arc;
+}
+
+bool annotationPiecesUsable(const std::vector<AnnotationPiece>& pieces) {
+    return std::all_of(pieces.begin(), pieces.end(), [](const AnnotationPiece& piece) {
+        return isFinitePoint(piece.start) && isFinitePoint(piece.end) && (!piece.centre || isFinitePoint(*piece.centre)) &&
+               std::isfinite(piece.sweepDegrees) && std::fabs(piece.sweepDegrees) <= 360;
+    });
+}
+
+std::vector<MarkPoint> flattenAnnotationPieces(const std::vector<AnnotationPiece>& pieces, bool closed,
+                                               vondi::MarkSize pageSize) {
+    if (pieces.empty() || !annotationPiecesUsable(pieces)) return {};
+    const PieceSpace space(pageSize);
+    std::vector<MarkPoint> points;
+    for (const AnnotationPiece& piece : pieces) {
+        points.push_back(piece.start);
+        if (!piece.isArc || !piece.centre) continue;
+        const MarkPoint c = space.toPage(*piece.centre);
+        const MarkPoint s = space.toPage(piece.start);
+        const double r = std::hypot(s.x - c.x, s.y - c.y);
+        const double a0 = std::atan2(s.y - c.y, s.x - c.x);
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(piece.sweepDegrees) / 360 * 32)));
+        for (int k = 1; k < n; ++k) {
+            const double angle = a0 + piece.sweepDegrees * kPi / 180 * k / n;
+            points.push_back(space.toFraction({c.x + r * std::cos(angle), c.y + r * std::sin(angle)}));
+        }
+    }
+    if (!closed) points.push_back(pieces.back().end);
+    return points;
+}
+
+std::optional<std::vector<AnnotationPiece>> refitHandPieces(const std::vector<AnnotationPiece>& pieces,
+                                                            const std::vector<MarkPoint>& points, bool closed,
+                                                            vondi::MarkSize pageSize) {
+    if (points.size() < 2) return std::nullopt;
+    const std::size_t expected = closed ? points.size() : points.size() - 1;
+    if (pieces.size() != expected || !annotationPiecesUsable(pieces)) return std::nullopt;
+    std::vector<AnnotationPiece> refitted;
+    refitted.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const MarkPoint start = points[i];
+        const MarkPoint end = points[(i + 1) % points.size()];
+        std::optional<AnnotationPiece> arc;
+        if (pieces[i].isArc) {
+            if (const auto half = traced_region_detail::pointAtHalfSweep(pieces[i], pageSize)) {
+                arc = fitArcThroughPoints(start, *half, end, pageSize);
+            }
+        }
+        refitted.push_back(arc ? *arc : straightPiece(start, end, pieces[i].from));
+    }
+    return refitted;
+}
+
+vondi::Json metadataWithoutTraceProvenance(const vondi::Json& metadata) {
+    const std::vector<AnnotationPiece> pieces = vondi::annotationPieces(metadata);
+    const bool handPiecesStay = !pieces.empty() && std::all_of(pieces.begin(), pieces.end(),
+                                                               [](const AnnotationPiece& p) { return p.isHand(); });
+    vondi::Json copy = vondi::Json::object();
+    if (metadata.is_object()) {
+        for (auto it = metadata.begin(); it != metadata.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "curves" || key == "tracedPolylineIndex" || key == "derivedBoundary" || key == "gapClosedMM" ||
+                key == "edgeFit" || key == "holes" || key == "openings" || (key == "pieces" && !handPiecesStay)) {
+                continue;
+            }
+            copy[key] = it.value();
+        }
+    }
+    copy["userCorrected"] = true;
+    return copy;
+}
+
+vondi::Json withAnnotationLabelOffset(const vondi::Json& metadata, MarkPoint offset) {
+    vondi::Json copy = metadata.is_object() ? metadata : vondi::Json::object();
+    if (offset.x == 0 && offset.y == 0) {
+        copy.erase("labelOffset");
+    } else {
+        copy["labelOffset"] = vondi::Json::object({{"dx", offset.x}, {"dy", offset.y}});
+    }
+    return copy;
+}
 
 }  // namespace quillory

@@ -37,6 +37,41 @@ std::string describePitch(double degrees);
 // no pitch from 0 to 85 degrees.
 std::optional<double> parsePitchDegrees(std::string_view text);
 
+// Both coordinates are finite numbers.
+bool isFinitePoint(vondi::MarkPoint point);
+
+// The arc from start through middle to end, fitted in page units of a page of
+// the given size; from "hand". None when the page size is not finite and
+// above 0, when the points are collinear or coincide, or the sweep is 0.
+std::optional<AnnotationPiece> fitArcThroughPoints(vondi::MarkPoint start, vondi::MarkPoint middle,
+                                                   vondi::MarkPoint end, vondi::MarkSize pageSize);
+
+// Pieces that can be drawn: every point finite and every sweep finite and at
+// most one full turn. Stored pieces beyond that would ask for unbounded work.
+bool annotationPiecesUsable(const std::vector<AnnotationPiece>& pieces);
+
+// The outline that follows the pieces: each piece's start, the inner points
+// of each arc (32 segments a full turn), and for an open outline the last
+// end. Empty for no pieces or pieces that are not usable.
+std::vector<vondi::MarkPoint> flattenAnnotationPieces(const std::vector<AnnotationPiece>& pieces, bool closed,
+                                                      vondi::MarkSize pageSize);
+
+// The pieces moved onto new joints: piece i runs from points[i] to the next
+// point; arcs are refitted through their old half-way point, and become
+// lines keeping their origin when no arc fits. None when the pieces do not
+// match the points one to one, or are not usable.
+std::optional<std::vector<AnnotationPiece>> refitHandPieces(const std::vector<AnnotationPiece>& pieces,
+                                                            const std::vector<vondi::MarkPoint>& points, bool closed,
+                                                            vondi::MarkSize pageSize);
+
+// The metadata of an outline corrected by hand: what the trace said about
+// it is dropped (pieces too, unless all were drawn by hand) and
+// "userCorrected" is set.
+vondi::Json metadataWithoutTraceProvenance(const vondi::Json& metadata);
+
+// The metadata with "labelOffset" set to the offset, or removed for (0, 0).
+vondi::Json withAnnotationLabelOffset(const vondi::Json& metadata, vondi::MarkPoint offset);
+
 // The piece geometry of this file builds on these.
 namespace traced_region_detail {
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vondi {
@@ -62,6 +63,9 @@ struct DrawingSourceCandidate {
     std::optional<std::string> primitiveMembershipStamp;
 
     static DrawingSourceCandidate fromJson(const vondi::Json& json);
+    // The form fromJson reads; unset optional values write no key.
+    vondi::Json toJson() const;
+    bool belongsTo(std::string_view fileUid, std::int64_t page) const;
 };
 
 struct NearestDrawingCandidate {
@@ -78,6 +82,8 @@ struct SnappedMeasurement {
     std::string message;
 
     static SnappedMeasurement fromJson(const vondi::Json& json);
+    // The edges, in order, whose printed dimension was found and agrees.
+    std::vector<SnappedMeasurementEdge> confirmedEdges() const;
 };
 
 using Polyline = std::vector<vondi::MarkPoint>;

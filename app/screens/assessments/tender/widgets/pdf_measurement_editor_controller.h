@@ -28,7 +28,13 @@
 #include <utility>
 #include <vector>
 
+namespace vondi {
+struct SymbolInstance;
+}  // namespace vondi
+
 namespace quillory {
+
+struct SnappedMeasurement;
 
 // The editor's tools; compared by value only.
 enum class PdfMeasureTool {
@@ -79,6 +85,14 @@ struct MarkCloneOptions {
     // Given: the new label, which may be none.
     std::optional<std::optional<std::string>> label;
     std::optional<vondi::Json> metadata;
+};
+
+// What a mark asks the snap tool: its points and whether they close.
+struct SnapRequest {
+    bool closed = false;
+    std::vector<vondi::MarkPoint> points;
+
+    bool operator==(const SnapRequest&) const = default;
 };
 
 class PdfMeasurementEditorController : public engine::ChangeNotifier {
@@ -219,6 +233,85 @@ public:
     static std::optional<std::vector<vondi::MarkPoint>> enclosedRing(const vondi::Annotation& mark);
     bool selectedEnclosesArea() const;
 
+    // ---- Drafts ----
+    // Each commit is one step that appends one mark and then settles it.
+
+    void beginDraft(vondi::MarkPoint point);
+    void updateDraft(vondi::MarkPoint point);
+    // The line, rectangle or boundary tool's dragged draft.
+    void commitDraft();
+    // None, keeping the draft, on an unusable page size or a zero radius.
+    vondi::AnnotationPtr commitCircleDraft(vondi::MarkPoint centre, vondi::MarkPoint rim);
+    // A polygon's vertex or a corner of the corner tool.
+    void addPolygonVertex(vondi::MarkPoint point);
+    void updatePolygonCursor(vondi::MarkPoint point);
+    void closePolygon();
+    // A joint, then alternately a through point and the next joint.
+    void addArcPoint(vondi::MarkPoint point);
+    bool canCloseArcChain() const;
+    bool canCloseArcChainOnFirstJoint() const;
+    bool canFinishArcChain() const;
+    void closeArcChain();
+    void closeArcChainOnFirstJoint();
+    // Discards the chain when it cannot be finished open.
+    void finishArcChain();
+    std::vector<vondi::MarkPoint> draftCorners() const { return draftPoints_; }
+    // Empty, keeping them, with fewer than 3 corners.
+    std::vector<vondi::MarkPoint> takeDraftCorners();
+
+    const std::optional<vondi::MarkPoint>& draftStart() const { return draftStart_; }
+    const std::optional<vondi::MarkPoint>& draftEnd() const { return draftEnd_; }
+    const std::optional<vondi::MarkPoint>& draftCursor() const { return cursor_; }
+    const std::vector<vondi::AnnotationPiece>& draftPieces() const { return draftPieces_; }
+    const std::optional<vondi::MarkPoint>& pendingArcPoint() const { return pendingArcPoint_; }
+
+    // ---- Marks from the server's drawing tools ----
+    // Each adder that makes marks is one step and selects the last of them;
+    // outlines with fewer than 3 usable points make nothing.
+
+    vondi::AnnotationPtr addPageSpace(const PageSpace& space);
+    vondi::AnnotationPtr addOutlinedCorners(const OutlinedCornersResult& outline);
+    std::vector<vondi::AnnotationPtr> addFramedRun(const FrameRun& run, const std::string& name);
+    // In reading order; the symbol at pickedIndex of the kept ones carries the label.
+    std::vector<vondi::AnnotationPtr> addCountedSymbols(const std::vector<vondi::SymbolInstance>& instances,
+                                                        const std::string& symbolIdentity, const std::string& name,
+                                                        std::int64_t pickedIndex);
+    vondi::AnnotationPtr addTracedRegion(const TracedRegion& region);
+    std::vector<vondi::AnnotationPtr> addTracedRegions(const std::vector<TracedRegion>& regions);
+    // Removes the combine picks and adds the regions in their place.
+    std::vector<vondi::AnnotationPtr> replaceWithCombined(const std::vector<TracedRegion>& regions,
+                                                          const std::optional<std::string>& name = std::nullopt);
+
+    // ---- Snapping marks to the drawing ----
+
+    // None for an oval or any mark the snap tool cannot place.
+    static std::optional<SnapRequest> snapRequest(const vondi::Annotation& mark);
+    // Puts the snapped geometry in the place of this very mark object, within
+    // the step that made or moved it. False, changing nothing, when the mark
+    // is gone or changed, asks nothing, or the reply does not fit it.
+    bool applySnappedGeometry(const vondi::AnnotationPtr& mark, const SnappedMeasurement& reply);
+
+    // ---- Moving and reshaping marks ----
+    // A drag is one step from beginMove to its end call, recorded only when
+    // something moved; inside it marks change with a notification only.
+
+    void beginMove();
+    // Ends a drag of shapes, handles, vertices or bulges; places the selected mark again.
+    void endMove();
+    void endLabelMove();
+    // Moves the selected group, kept on the page.
+    void translateSelected(vondi::MarkPoint shift);
+    // Line ends; rectangle and oval corners top-left, top-right, bottom-left,
+    // bottom-right; a freeform mark's joints, or its vertices.
+    void resizeSelectedHandle(std::ptrdiff_t handle, vondi::MarkPoint position);
+    // One per side of the selected freeform mark.
+    std::vector<vondi::MarkPoint> bulgeHandleMidpoints() const;
+    void dragBulgeHandle(std::ptrdiff_t side, vondi::MarkPoint position);
+    void moveLabelBy(MarkIndex index, vondi::MarkPoint shift);
+    // Each is one step of its own.
+    void insertVertexOnEdge(std::ptrdiff_t edge, vondi::MarkPoint position);
+    void deleteVertex(std::ptrdiff_t vertex);
+
 private:
     friend struct PdfMeasurementEditorControllerAccess;
 
@@ -261,6 +354,46 @@ private:
     // Picks.
     static std::optional<vondi::MarkRect> normalizedBounds_(const vondi::Annotation& mark);
     void setBoxPicks_(std::vector<std::string> ids);
+
+    // Drafts and marks of the drawing tools.
+    std::shared_ptr<vondi::FreeformAnnotation> newFreeform_(std::vector<vondi::MarkPoint> points, bool closed,
+                                                            vondi::Json metadata);
+    // Appends a drawn mark after its snapshot, with the palette step and,
+    // once the draft is cleared by clearDraft, the notification and settle.
+    void commitDrawn_(vondi::AnnotationPtr mark, void (PdfMeasurementEditorController::*clearDraft)());
+    void clearDragDraft_();
+    void clearPointDraft_();
+    void clearArcChain_();
+    void commitClosedArcChain_(const std::vector<vondi::AnnotationPiece>& pieces);
+    std::vector<vondi::MarkPoint> flattenedHandPieces_(const std::vector<vondi::AnnotationPiece>& pieces,
+                                                       bool closed) const;
+    vondi::AnnotationPiece pieceThrough_(vondi::MarkPoint start, vondi::MarkPoint through,
+                                         vondi::MarkPoint end) const;
+    vondi::AnnotationPtr annotationFor_(const TracedRegion& region);
+    std::vector<vondi::AnnotationPtr> commitRegions_(const std::vector<const TracedRegion*>& regions,
+                                                     const std::optional<std::string>& group = std::nullopt);
+    // Snapping.
+    static vondi::AnnotationPtr asClosedPath_(const vondi::RectangleAnnotation& mark,
+                                              std::vector<vondi::MarkPoint> points, vondi::Json metadata);
+    static vondi::MarkRect bounds_(const std::vector<vondi::MarkPoint>& points);
+
+    // Moving and reshaping.
+    static vondi::MarkRect resizeRect_(const vondi::MarkRect& rect, std::ptrdiff_t handle, vondi::MarkPoint position);
+    vondi::AnnotationPtr correctedByHand_(const vondi::AnnotationPtr& mark) const;
+    vondi::AnnotationPtr withHandPieces_(const vondi::AnnotationPtr& mark,
+                                         const std::vector<vondi::AnnotationPiece>& pieces) const;
+    static vondi::Json withDrawnGeometryShifted_(const vondi::Json& metadata, vondi::MarkPoint shift);
+    static vondi::Json pieceShifted_(const vondi::Json& piece, vondi::MarkPoint shift);
+    static std::optional<std::vector<vondi::MarkPoint>> handJoints_(const vondi::Annotation& mark);
+    static bool canDeleteVertexOf_(const vondi::Annotation& mark);
+    // A change inside a drag: no snapshot, no save.
+    void replaceInDrag_(std::size_t index, vondi::AnnotationPtr mark);
+    void endDrag_(bool settle);
+    // The selected freeform mark, when it is one, with its index.
+    std::optional<std::size_t> selectedFreeform_() const;
+
+    // Ends an adder's step: the last mark selected, the pending pick cleared.
+    void finishAdding_(bool advance);
 
     std::optional<std::uint32_t> pickedColor_;
     // Meaningful only beside pickedColor_; none is a layer like any other.

@@ -102,6 +102,11 @@ inline std::shared_ptr<vondi::FreeformAnnotation> freeform(std::string id, std::
     return mark;
 }
 
+// The points of a freeform mark.
+inline std::vector<MarkPoint> pointsOf(const AnnotationPtr& mark) {
+    return dynamic_cast<const vondi::FreeformAnnotation&>(*mark).points;
+}
+
 inline std::vector<std::string> idsOf(const std::vector<AnnotationPtr>& marks) {
     std::vector<std::string> ids;
     for (const AnnotationPtr& mark : marks) ids.push_back(mark->id);
