@@ -113,6 +113,13 @@ protected:
     }
     void choose(const std::string& value, std::size_t row = 0) {
         openActions(row);
+        // Under load the menu can be shown before GTK's next layout pass has placed it.
+        ASSERT_TRUE(pumpUntil([&] {
+            Gtk::Widget* panel = testing_support::findByName(*window, "overlay-menu-panel");
+            return panel && panel->get_mapped() && panel->get_allocated_width() > 1 &&
+                   entry(value).get_allocated_width() > 1;
+        }));
+        settleUi();
         testing_support::click(entry(value));
         settleUi();
     }
