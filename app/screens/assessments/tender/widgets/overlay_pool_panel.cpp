@@ -308,12 +308,7 @@ void OverlayPoolPanel::rebuild() {
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     const auto& pool = read(overlayPoolProvider(assessmentId_));
     Gtk::Widget* content = nullptr;
-    if (pool.hasError()) {
-        auto* retry = textButton("Retry", "overlay_pool_retry");
-        retry->signal_clicked().connect([this] { ref().invalidate(overlayPoolProvider(assessmentId_)); });
-        content = Gtk::manage(new Message(theme, "error_outline", "Could not read the pool",
-                                          vondi::errorText(pool.error()), retry));
-    } else if (!pool.hasValue()) {
+    if (pool.isLoading() && !pool.hasValue()) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("overlay_pool_loading");
         spinner->set_size_request(24, 24);
@@ -321,7 +316,12 @@ void OverlayPoolPanel::rebuild() {
         spinner->set_valign(Gtk::ALIGN_CENTER);
         spinner->start();
         content = spinner;
-    } else if (pool.value().empty()) {
+    } else if (pool.hasError()) {
+        auto* retry = textButton("Retry", "overlay_pool_retry");
+        retry->signal_clicked().connect([this] { ref().invalidate(overlayPoolProvider(assessmentId_)); });
+        content = Gtk::manage(new Message(theme, "error_outline", "Could not read the pool",
+                                          vondi::errorText(pool.error()), retry));
+    } else if (!pool.hasValue() || pool.value().empty()) {
         content = Gtk::manage(new Message(
             theme, "inbox", "Nothing staged",
             "Changes to the take-off wait here before they are applied, so a whole revision can be read and "
