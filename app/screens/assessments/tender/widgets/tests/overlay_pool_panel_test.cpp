@@ -288,10 +288,21 @@ TEST_F(OverlayPoolPanelTest, AFailedDiscardToastsAndFreesThePanel) {
     backend.on("POST", kDecisions, Reply::json(500, {{"error", "locked"}}));
     tap("overlay_pool_discard_p3");
     waitForToast();
-    ASSERT_EQ(toasts().size(), 1u);
-    EXPECT_EQ(toasts()[0].rfind("Could not discard: ", 0), 0u) << toasts()[0];
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: ServerError: locked (code: SERVER_ERROR)"});
     EXPECT_FALSE(panel->busy());
     EXPECT_EQ(text("overlay_pool_count"), "3 staged");
+}
+
+TEST_F(OverlayPoolPanelTest, AReplyAfterThePanelWentShowsNothing) {
+    show();
+    backend.on("POST", kDecisions, Reply::json(500, {{"error", "late"}}).after(std::chrono::seconds(1)));
+    tap("overlay_pool_send");
+    pumpUntil([&] { return !backend.requestsTo("POST", kDecisions).empty(); });
+    drop(panel);
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    settle();
+    EXPECT_TRUE(toasts().empty()) << "the failure of a send the panel outlived nobody sees";
 }
 
 class OverlayPoolSend : public OverlayPoolPanelTest {
@@ -353,8 +364,7 @@ TEST_F(OverlayPoolSend, AFailedSendToastsAndKeepsTheEdits) {
     backend.on("POST", kDecisions, Reply::json(500, {{"error", "down"}}));
     tap("overlay_pool_send");
     waitForToast();
-    ASSERT_EQ(toasts().size(), 1u);
-    EXPECT_EQ(toasts()[0].rfind("Could not apply: ", 0), 0u) << toasts()[0];
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not apply: ServerError: down (code: SERVER_ERROR)"});
     EXPECT_EQ(panel->edits().size(), 1u);
     EXPECT_TRUE(sensitive("overlay_pool_send"));
 }
