@@ -91,7 +91,12 @@ public:
         const auto& scheme = theme.colorScheme;
         auto* frame = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL, 4));
         frame->setLook({.fill = scheme.surfaceContainerHigh, .radius = 8});
-        frame->set_border_width(10);
+        auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        inner->set_margin_start(12);
+        inner->set_margin_end(8);
+        inner->set_margin_top(10);
+        inner->set_margin_bottom(4);
+        frame->pack_start(*inner, true, true);
 
         auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         auto* summary = plainLabel(options.summary, "overlay_pool_summary_" + id);
@@ -102,21 +107,21 @@ public:
             vondi::setLabelTextStyle(*edited, theme.textTheme.labelSmall, scheme.primary);
             top->pack_start(*edited, false, false);
         }
-        frame->pack_start(*top, false, false);
+        inner->pack_start(*top, false, false);
         if (!change.reasoning.empty()) {
             auto* reasoning = plainLabel(change.reasoning, "overlay_pool_reasoning_" + id);
             vondi::setLabelTextStyle(*reasoning, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
-            frame->pack_start(*reasoning, false, false);
+            inner->pack_start(*reasoning, false, false);
         }
         if (!options.impact.empty()) {
             auto* impact = plainLabel(options.impact, "overlay_pool_impact_" + id);
             vondi::setLabelTextStyle(*impact, theme.textTheme.bodySmall, scheme.onSurface);
-            frame->pack_start(*impact, false, false);
+            inner->pack_start(*impact, false, false);
         }
         if (change.locator) {
             auto* locator = plainLabel("Drawn on " + *change.locator, "overlay_pool_locator_" + id);
             vondi::setLabelTextStyle(*locator, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
-            frame->pack_start(*locator, false, false);
+            inner->pack_start(*locator, false, false);
         }
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         actions->set_halign(Gtk::ALIGN_END);
@@ -128,7 +133,7 @@ public:
         actions->pack_start(*edit, false, false);
         busyButtons.push_back(discard);
         busyButtons.push_back(edit);
-        frame->pack_start(*actions, false, false);
+        inner->pack_start(*actions, false, false);
         add(*frame);
 
         press_ = Gtk::GestureMultiPress::create(*this);
