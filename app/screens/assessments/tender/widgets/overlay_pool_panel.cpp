@@ -33,6 +33,18 @@ Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
     return label;
 }
 
+// One line cut at its end, the whole text in its tooltip: wrapped labels
+// cost a card list of hundreds seconds to measure.
+Gtk::Label* lineLabel(const std::string& text, const std::string& name) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_xalign(0);
+    label->set_use_markup(false);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_tooltip_text(text);
+    return label;
+}
+
 Gtk::Button* textButton(const std::string& text, const std::string& name) {
     auto* button = Gtk::manage(new Gtk::Button(text));
     button->set_name(name);
@@ -99,27 +111,27 @@ public:
         frame->pack_start(*inner, true, true);
 
         auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-        auto* summary = plainLabel(options.summary, "overlay_pool_summary_" + id);
+        auto* summary = lineLabel(options.summary, "overlay_pool_summary_" + id);
         vondi::setLabelTextStyle(*summary, theme.textTheme.bodyMedium.withWeight(600), scheme.onSurface);
         top->pack_start(*summary, false, false);
         if (options.edited) {
-            auto* edited = plainLabel("edited", "overlay_pool_edited_" + id);
+            auto* edited = lineLabel("edited", "overlay_pool_edited_" + id);
             vondi::setLabelTextStyle(*edited, theme.textTheme.labelSmall, scheme.primary);
             top->pack_start(*edited, false, false);
         }
         inner->pack_start(*top, false, false);
         if (!change.reasoning.empty()) {
-            auto* reasoning = plainLabel(change.reasoning, "overlay_pool_reasoning_" + id);
+            auto* reasoning = lineLabel(change.reasoning, "overlay_pool_reasoning_" + id);
             vondi::setLabelTextStyle(*reasoning, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
             inner->pack_start(*reasoning, false, false);
         }
         if (!options.impact.empty()) {
-            auto* impact = plainLabel(options.impact, "overlay_pool_impact_" + id);
+            auto* impact = lineLabel(options.impact, "overlay_pool_impact_" + id);
             vondi::setLabelTextStyle(*impact, theme.textTheme.bodySmall, scheme.onSurface);
             inner->pack_start(*impact, false, false);
         }
         if (change.locator) {
-            auto* locator = plainLabel("Drawn on " + *change.locator, "overlay_pool_locator_" + id);
+            auto* locator = lineLabel("Drawn on " + *change.locator, "overlay_pool_locator_" + id);
             vondi::setLabelTextStyle(*locator, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
             inner->pack_start(*locator, false, false);
         }
@@ -183,6 +195,8 @@ void OverlayPoolPanel::rebuild() {
     engine::ui::destroyChildrenOnIdle(*body_);
     busyButtons_.clear();
     shown_.clear();
+    list_ = nullptr;
+    builtCards_ = 0;
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     const auto& pool = read(overlayPoolProvider(assessmentId_));
     Gtk::Widget* content = nullptr;
@@ -208,26 +222,28 @@ void OverlayPoolPanel::rebuild() {
     } else {
         shown_ = pool.value();
         const auto& items = read(assessmentLineItemsProvider(assessmentId_));
-        const OverlayPoolLineItemNames names = OverlayPoolTexts::lineItemNames(items.hasValue() ? items.value().allItems : std::vector<vondi::LineItemPtr>{});
+        names_ = OverlayPoolTexts::lineItemNames(items.hasValue() ? items.value().allItems
+                                                                  : std::vector<vondi::LineItemPtr>{});
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_name("overlay_pool_list");
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
         list->set_border_width(8);
-        for (const auto& change : shown_) {
-            const std::optional<std::string> edit = editOf(change.id);
-            ChangeCardOptions options{
-                .change = &change,
-                .summary = OverlayPoolTexts::summarize(change, names, edit),
-                .edited = edit.has_value(),
-                .impact = OverlayPoolTexts::impact(change, names),
-                .onTap = [this, change] { if (onOpenChange_) onOpenChange_(change); },
-                .onEdit = [this, change] { spawn(this->edit(change)); },
-                .onDiscard = [this, change] { spawn(discard(change)); },
-            };
-            list->pack_start(*Gtk::manage(new ChangeCard(theme, std::move(options), busyButtons_)), false, false);
-        }
+        list_ = list;
+        builtCards_ = 0;
+        appendCards();
+        // Cards are laid out a page at a time: a pool of hundreds would take
+        // seconds to measure at once. The next page comes as the end nears.
+        auto adjustment = scroller->get_vadjustment();
+        auto grow = [this, list, raw = adjustment.get()] {
+            if (list != list_ || builtCards_ >= shown_.size() || raw->get_page_size() <= 0) return;
+            if (raw->get_value() + 2 * raw->get_page_size() < raw->get_upper()) return;
+            appendCards();
+            list_->show_all();
+        };
+        adjustment->signal_value_changed().connect(grow);
+        adjustment->signal_changed().connect(grow);
         scroller->add(*list);
         column->pack_start(*scroller, true, true);
 
@@ -254,6 +270,26 @@ void OverlayPoolPanel::rebuild() {
     body_->pack_start(*content, true, true);
     applyBusy();
     body_->show_all();
+}
+
+void OverlayPoolPanel::appendCards() {
+    const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
+    const std::size_t end = std::min(shown_.size(), builtCards_ + kCardsPerPage);
+    for (; builtCards_ < end; ++builtCards_) {
+        const PooledOverlayChange& change = shown_[builtCards_];
+        const std::optional<std::string> edit = editOf(change.id);
+        ChangeCardOptions options{
+            .change = &change,
+            .summary = OverlayPoolTexts::summarize(change, names_, edit),
+            .edited = edit.has_value(),
+            .impact = OverlayPoolTexts::impact(change, names_),
+            .onTap = [this, change] { if (onOpenChange_) onOpenChange_(change); },
+            .onEdit = [this, change] { spawn(this->edit(change)); },
+            .onDiscard = [this, change] { spawn(discard(change)); },
+        };
+        list_->pack_start(*Gtk::manage(new ChangeCard(theme, std::move(options), busyButtons_)), false, false);
+    }
+    applyBusy();
 }
 
 void OverlayPoolPanel::applyBusy() {

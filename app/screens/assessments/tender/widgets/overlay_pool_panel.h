@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,7 +31,11 @@ public:
                      std::function<void(const PooledOverlayChange&)> onOpenChange);
     ~OverlayPoolPanel() override;
 
+    static constexpr std::size_t kCardsPerPage = 30;
+
     bool busy() const { return busy_; }
+    // The cards built so far; the rest follow as the list is scrolled to its end.
+    std::size_t builtCardCount() const { return builtCards_; }
     // Change id to the edited value as JSON text.
     const std::map<std::string, std::string>& edits() const { return edits_; }
 
@@ -41,6 +46,7 @@ public:
 private:
     void onMount() override;
     void rebuild();
+    void appendCards();
     void applyBusy();
     void setBusy(bool busy);
     std::optional<std::string> editOf(const std::string& changeId) const;
@@ -52,7 +58,10 @@ private:
     std::map<std::string, std::string> edits_;
     bool busy_ = false;
     std::vector<PooledOverlayChange> shown_;
+    OverlayPoolLineItemNames names_;
     Gtk::Box* body_ = nullptr;
+    Gtk::Box* list_ = nullptr;
+    std::size_t builtCards_ = 0;
     std::vector<Gtk::Button*> busyButtons_;
 };
 

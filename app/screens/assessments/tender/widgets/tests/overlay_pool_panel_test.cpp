@@ -305,6 +305,31 @@ TEST_F(OverlayPoolPanelTest, AReplyAfterThePanelWentShowsNothing) {
     EXPECT_TRUE(toasts().empty()) << "the failure of a send the panel outlived nobody sees";
 }
 
+TEST_F(OverlayPoolPanelTest, ALongPoolBuildsItsCardsAsTheListNearsItsEnd) {
+    *pool = Json::array();
+    for (int i = 0; i < 70; ++i) pool->push_back(proposal("q" + std::to_string(i), "quantity", "2", "1"));
+    show();
+    layout();
+    EXPECT_EQ(text("overlay_pool_count"), "70 staged");
+    EXPECT_EQ(panel->builtCardCount(), OverlayPoolPanel::kCardsPerPage);
+    EXPECT_EQ(find("overlay_pool_card_q30"), nullptr);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("overlay_pool_list"));
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    for (int round = 0; round < 4 && panel->builtCardCount() < 70; ++round) {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        layout();
+    }
+    EXPECT_EQ(panel->builtCardCount(), 70u);
+    EXPECT_EQ(text("overlay_pool_summary_q69"), "quantity: 1 → 2");
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    layout();
+    backend.on("POST", kDecisions, Reply::json(200, {{"appliedCount", 1}}));
+    testing_support::click(*window, "overlay_pool_discard_q69");
+    pumpUntil([&] { settle(); return !panel->busy(); });
+    EXPECT_EQ(backend.requestsTo("POST", kDecisions).size(), 1u) << "later cards work as the first";
+}
+
 class OverlayPoolSend : public OverlayPoolPanelTest {
 protected:
     // Shows the pool with p3's quantity edited to 16.
