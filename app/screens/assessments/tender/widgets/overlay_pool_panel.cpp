@@ -23,23 +23,23 @@ using vondi::Json;
 
 namespace {
 
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
+// Plain text, never markup: every text here may come from the server.
+Gtk::Label* plainLabel(const std::string& text, const std::string& name, bool wrap = true) {
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_name(name);
     label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     label->set_use_markup(false);
+    if (wrap) {
+        label->set_line_wrap(true);
+        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    }
     return label;
 }
 
 // One line cut at its end, the whole text in its tooltip: wrapped labels
 // cost a card list of hundreds seconds to measure.
 Gtk::Label* lineLabel(const std::string& text, const std::string& name) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
-    label->set_name(name);
-    label->set_xalign(0);
-    label->set_use_markup(false);
+    auto* label = plainLabel(text, name, false);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_tooltip_text(text);
     return label;
