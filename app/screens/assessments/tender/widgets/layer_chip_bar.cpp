@@ -52,14 +52,13 @@ std::string_view layerChipTooltip(LayerChipVisibility visibility) {
 class LayerChip : public Gtk::Button {
 public:
     LayerChip(const LayerChipEntry& entry, std::function<void()> onTap, std::function<void()> onHold)
-        : name_(entry.name), onTap_(std::move(onTap)), onHold_(std::move(onHold)) {
+        : onTap_(std::move(onTap)), onHold_(std::move(onHold)) {
         set_name("layer_chip_" + entry.name);
         set_relief(Gtk::RELIEF_NONE);
         set_valign(Gtk::ALIGN_CENTER);
         set_focus_on_click(false);
         vondi::addDocStyleClass(*this, "doc-flat");
         pill_ = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 4));
-        pill_->set_margin_start(0);
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         row->set_margin_start(8);
         row->set_margin_end(8);
@@ -104,13 +103,6 @@ public:
         restyle();
     }
 
-    void tap() {
-        if (onTap_) onTap_();
-    }
-    void hold() {
-        if (onHold_) onHold_();
-    }
-
 private:
     void restyle() {
         if (!theme_) return;
@@ -122,7 +114,6 @@ private:
         vondi::setDocInk(*eyeSlot_, ink);
     }
 
-    std::string name_;
     std::function<void()> onTap_;
     std::function<void()> onHold_;
     vondi::DocBox* pill_ = nullptr;
