@@ -112,12 +112,15 @@ protected:
         return *dynamic_cast<Gtk::Button*>(named("snapshot_action_" + value).get_parent());
     }
     void choose(const std::string& value, std::size_t row = 0) {
+        // Rows rebuilt after the last reply go on an idle turn: open the menu of the rows that stay.
+        settleUi();
         openActions(row);
-        // Under load the menu can be shown before GTK's next layout pass has placed it.
+        // Under load the menu can be shown before GTK's next layout pass has placed it, and an
+        // entry stays off until the row's last request has ended.
         ASSERT_TRUE(pumpUntil([&] {
             Gtk::Widget* panel = testing_support::findByName(*window, "overlay-menu-panel");
             return panel && panel->get_mapped() && panel->get_allocated_width() > 1 &&
-                   entry(value).get_allocated_width() > 1;
+                   entry(value).get_allocated_width() > 1 && entry(value).get_sensitive();
         }));
         settleUi();
         testing_support::click(entry(value));
