@@ -17,6 +17,7 @@
 #include "vondi_common/utils/error_text.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -69,8 +70,13 @@ Gtk::EventBox* tappable(Gtk::Widget* child, const std::string& name, bool enable
     box->set_sensitive(true);
     if (enabled) {
         box->add_events(Gdk::BUTTON_RELEASE_MASK);
-        box->signal_button_release_event().connect([onTap = std::move(onTap)](GdkEventButton* event) {
+        box->signal_button_release_event().connect([box, onTap = std::move(onTap)](GdkEventButton* event) {
             if (event->button != 1) return false;
+            // A release that a button inside the row handled is that button's.
+            for (GtkWidget* w = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+                 w && w != GTK_WIDGET(box->gobj()); w = gtk_widget_get_parent(w)) {
+                if (GTK_IS_BUTTON(w)) return false;
+            }
             onTap();
             return true;
         });
