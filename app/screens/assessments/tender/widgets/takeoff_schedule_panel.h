@@ -5,9 +5,7 @@
 // picks for a shared thickness edit and "Draw this"; and the docked pane that
 // hosts it for the selected file.
 
-#include "app/models/mark_filing.h"
-#include "app/models/takeoff_overlay_visibility.h"
-#include "app/models/takeoff_records.h"
+#include "app/screens/assessments/tender/widgets/takeoff_schedule_figures.h"
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
@@ -26,39 +24,9 @@
 
 namespace quillory {
 
-struct TakeoffSchedulePanelInputs {
-    std::string assessmentId;
-    std::string fileId;
-    OverlayIdSet hiddenLayers;
-    OverlayIdSet hiddenOverlayIds;
-    OverlayIdSet shownOverlayIds;
-    std::function<void(const std::string& layerName)> onToggleLayer;
-    std::function<void(const std::string& markId, bool hidden)> onToggleMark;
-    std::function<void(const TakeoffScheduleMark& mark, const std::set<std::string>& ids)> onFocusMark;
-    std::function<void(const TakeoffScheduleMark& mark)> onCompareMark;
-    std::optional<std::string> comparedMarkId;
-};
 
-// Figures and texts of the schedule.
-
-// Two decimals, then the first trailing ".0+" or "0+" dropped: 12.5, 12, 0.
-std::string formatScheduleValue(double value);
-// The layer's colour as opaque 0xAARRGGBB, or none for the outline colour.
-std::optional<std::uint32_t> scheduleSwatchColour(std::string_view colour);
-bool scheduleMarkHidden(const TakeoffScheduleMark& mark, bool layerHidden, const TakeoffSchedulePanelInputs& inputs);
-std::string scheduleRepeatMessage(const TakeoffScheduleMark& mark);
-std::string scheduleSectionFigure(const TakeoffComponentSection& section);
-std::string scheduleHeightFigure(const TakeoffComponentZ& z);
-// "Selected line item: 3 marks on p2, p5", or the no-marks text.
-std::string selectedItemText(const std::vector<const TakeoffScheduleMark*>& marks);
-// The first listed mark of the lowest page; null for none.
-const TakeoffScheduleMark* selectedItemFocus(const std::vector<const TakeoffScheduleMark*>& marks);
-// The first drawable kind whose wire word is the component's kind.
-std::optional<MarkKind> scheduleDrawKind(const TakeoffScheduleMark& mark);
 // The group a new mark priced like these line items is filed under, or null.
 vondi::LineItemPtr scheduleGroupOf(const std::vector<vondi::LineItemPtr>& topLevel, const std::set<std::string>& ids);
-// "1 derived quantity", "2 derived quantities", or the component text.
-std::string scheduleChevronTooltip(const TakeoffScheduleMark& mark);
 
 // Focuses the ids on the drawing, or clears the focus when they were the
 // focus; the viewer jumps to the mark on a new focus.
