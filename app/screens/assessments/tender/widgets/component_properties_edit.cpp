@@ -29,7 +29,7 @@ bool componentHasFrame(const ComponentPropertiesInputs& in) {
 }
 
 std::string twoPlaces(double value) {
-    char buffer[64];
+    char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
 }

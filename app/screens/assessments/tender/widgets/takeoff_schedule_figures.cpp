@@ -18,7 +18,7 @@ std::string countedNoun(std::int64_t n, const std::string& one, const std::strin
 }
 
 std::string formatScheduleValue(double value) {
-    char buffer[64];
+    char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     std::string text = buffer;
     if (text.find('.') == std::string::npos) return text;

@@ -118,6 +118,7 @@ protected:
     const std::string schedulePath = "/go-api/assessments/a1/files/f1/takeoff";
     std::vector<std::pair<std::string, bool>> toggled;
     std::vector<std::set<std::string>> focused;
+    std::vector<std::string> focusedMarks;
     TakeoffSchedulePanel* panel = nullptr;
 
     TakeoffSchedulePanelInputs inputs() {
@@ -125,7 +126,10 @@ protected:
         in.assessmentId = "a1";
         in.fileId = "f1";
         in.onToggleMark = [this](const std::string& id, bool hidden) { toggled.emplace_back(id, hidden); };
-        in.onFocusMark = [this](const TakeoffScheduleMark&, const std::set<std::string>& ids) { focused.push_back(ids); };
+        in.onFocusMark = [this](const TakeoffScheduleMark& mark, const std::set<std::string>& ids) {
+            focusedMarks.push_back(mark.id);
+            focused.push_back(ids);
+        };
         return in;
     }
     void open(TakeoffSchedulePanelInputs in) {
@@ -295,6 +299,54 @@ TEST_F(TakeoffSchedulePanelTest, MarkRowsShowWhatTheirFactsAllow) {
     EXPECT_NE(testing_support::findLabelByText(*window, "1 wall selected"), nullptr);
     tap("takeoff_schedule_section_picks_clear");
     EXPECT_EQ(find("takeoff_schedule_section_picks"), nullptr);
+}
+
+TEST_F(TakeoffSchedulePanelTest, TheSelectedItemBannerListsPagesOnceAndFocusesTheLowest) {
+    const Json li = Json::object({{"lineItemIds", Json::array({"li"})}});
+    Json marks = Json::array({wall("a", 5, "", li), wall("b", 2, "", li), wall("c", 5, "", li), wall("d", 1, "")});
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({Json::object({{"name", "Walls"}, {"marks", marks}})}), 4)));
+    start();
+    open();
+    EXPECT_EQ(find("takeoff_schedule_selected_item"), nullptr);
+    container->read(quillory::selectedLineItemIdProvider("a1").notifier())->select("li");
+    settle();
+    EXPECT_NE(testing_support::findLabelByText(*window, "Selected line item: 3 marks on p2, p5"), nullptr);
+    tap("takeoff_schedule_show_selected_item");
+    EXPECT_EQ(focusedMarks, std::vector<std::string>{"b"});
+    EXPECT_EQ(focused, (std::vector<std::set<std::string>>{{"a", "b", "c"}}));
+    container->read(quillory::selectedLineItemIdProvider("a1").notifier())->select("other");
+    settle();
+    EXPECT_NE(testing_support::findLabelByText(*window, "The selected line item has no marks on this drawing."), nullptr);
+    EXPECT_EQ(find("takeoff_schedule_show_selected_item"), nullptr);
+}
+
+TEST_F(TakeoffSchedulePanelTest, SetThicknessForTwoPickedWallsSavesThenDropsTheBar) {
+    Json walled = Json::object({{"kind", "wall"}, {"section", Json::object({{"basis", "assumed"}, {"width_mm", 90}})}});
+    Json marks = Json::array({wall("w1", 1, "", Json::object({{"component", walled}})),
+                              wall("w2", 1, "", Json::object({{"component", walled}}))});
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({Json::object({{"name", "Walls"}, {"marks", marks}})}), 2)));
+    backend.on("PATCH", "/go-api/assessments/a1/component-sections", Reply::json(200, Json::object({{"updated", 2}})));
+    start();
+    open();
+    for (const char* id : {"w1", "w2"}) {
+        dynamic_cast<Gtk::CheckButton*>(find(std::string("takeoff_schedule_section_pick_") + id))->set_active(true);
+        settle();
+    }
+    EXPECT_NE(testing_support::findLabelByText(*window, "2 walls selected"), nullptr);
+    tap("takeoff_schedule_section_picks_edit");
+    ASSERT_TRUE(pumpUntil([&] { return find("component_section_thickness_0") != nullptr; }));
+    dynamic_cast<Gtk::Entry*>(find("component_section_thickness_0"))->set_text("");
+    testing_support::typeInto(*window, "component_section_thickness_0", "100");
+    tap("component_section_save");
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", schedulePath).size() == 2; }));
+    settle();
+    const auto patches = backend.requestsTo("PATCH", "/go-api/assessments/a1/component-sections");
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(Json::parse(patches[0].body)["annotationIds"].dump(), R"(["w1","w2"])");
+    EXPECT_EQ(find("takeoff_schedule_section_picks"), nullptr);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"2 components set"});
 }
 
 TEST_F(TakeoffSchedulePanelTest, DrawThisWarnsForALoneTopLevelItem) {
