@@ -1,10 +1,13 @@
 // Input: a JSON object, a NUL byte, then entry texts one per line. The
 // object's "component", "face" and "mark" are read as the service sends them;
-// the lines fill the card's entries in order. Save must give a message or an
+// the lines (made valid UTF-8, as an entry holds) fill the card's entries
+// in order. Save must give a message or an
 // edit whose body serialises; the schedule texts must not crash.
 
 #include "app/screens/assessments/tender/widgets/component_properties_edit.h"
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_figures.h"
+
+#include <glib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,7 +17,11 @@
 
 namespace {
 
-std::vector<std::string> lines(std::string text) {
+// Entries hold valid UTF-8 only, as a text entry gives it.
+std::vector<std::string> lines(std::string raw) {
+    gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
+    std::string text(valid);
+    g_free(valid);
     std::vector<std::string> out;
     std::size_t start = 0;
     while (start <= text.size()) {

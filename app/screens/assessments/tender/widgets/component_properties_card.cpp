@@ -12,6 +12,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/label.h>
@@ -327,7 +328,6 @@ void ComponentPropertiesCard::build_() {
             column->pack_start(*subtitle, false, false);
         }
         column->pack_start(*reason, false, false);
-        column->pack_start(*f.error, false, false);
 
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -336,6 +336,8 @@ void ComponentPropertiesCard::build_() {
         scroller->set_max_content_height(560);
         scroller->add(*column);
         pack_start(*scroller, true, true);
+        // Under the scrolling part, so a message is seen however far the form runs.
+        pack_start(*f.error, false, false);
 
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         actions->set_halign(Gtk::ALIGN_END);
@@ -494,6 +496,9 @@ engine::Future<std::optional<ComponentPropertiesEdit>> ComponentPropertiesCard::
     engine::Completer<std::optional<ComponentPropertiesEdit>> completer;
     auto* card = Gtk::manage(new ComponentPropertiesCard(std::move(ref), std::move(inputs)));
     card->set_border_width(16);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("box { background-color: @theme_base_color; border-radius: 12px; }");
+    card->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     auto entry = std::make_shared<std::uint64_t>(0);
     card->finish_ = [completer, layer, entry](std::optional<ComponentPropertiesEdit> edit) mutable {
         layer->closeEntry(*entry);
