@@ -362,6 +362,55 @@ TEST_F(TakeoffSchedulePanelTest, DrawThisWarnsForALoneTopLevelItem) {
     EXPECT_FALSE(container->read(quillory::drawPresetProvider("a1")).has_value());
 }
 
+// The line-item tree comes from the case, ahead of the fixture's empty one.
+class DrawThisTest : public TakeoffSchedulePanelTest {
+protected:
+    Reply treeReply = Reply::json(200, Json::object({{"allItems", Json::array()}}));
+    void SetUp() override {
+        backend.on("GET", "/go-api/assessments/a1/line-items-tree", [this](const LoggedRequest&) { return treeReply; });
+        TakeoffSchedulePanelTest::SetUp();
+    }
+    void openPipe(Json lineItemIds) {
+        Json marks = Json::array({wall("p1", 3, "", Json::object({{"component", Json::object({{"kind", "pipe"}})},
+                                                                  {"lineItemIds", std::move(lineItemIds)}}))});
+        backend.on("GET", schedulePath,
+                   Reply::json(200, scheduleJson(Json::array({Json::object({{"name", "Pipes"}, {"marks", marks}})}), 1)));
+        start();
+        open();
+    }
+};
+
+TEST_F(DrawThisTest, ARequestPerPressFiledLikeTheGroupOfTheMark) {
+    Json leaf = Json::object({{"id", "li"}, {"name", "Pipe run"}});
+    treeReply = Reply::json(
+        200, Json::object({{"allItems", Json::array({Json::object({{"id", "g"}, {"name", "Drains"},
+                                                                   {"childLineItems", Json::array({leaf})}})})}}));
+    openPipe(Json::array({"li"}));
+    tap("takeoff_schedule_draw_this_p1");
+    ASSERT_TRUE(pumpUntil([&] { return container->read(quillory::drawPresetProvider("a1")).has_value(); }));
+    auto request = *container->read(quillory::drawPresetProvider("a1"));
+    EXPECT_EQ(request.sequence, 1);
+    EXPECT_EQ(request.fileId, std::optional<std::string>("f1"));
+    EXPECT_EQ(request.filing.filing.mode, quillory::MarkFilingMode::likeSibling);
+    EXPECT_EQ(request.filing.filing.siblingId, std::optional<std::string>("g"));
+    ASSERT_TRUE(request.filing.filing.kind.has_value());
+    EXPECT_EQ(*request.filing.filing.kind, quillory::MarkKind::pipe);
+    EXPECT_EQ(request.filing.filing.placement, quillory::MarkKind(quillory::MarkKind::pipe).defaultPlacement());
+    EXPECT_EQ(request.filing.targetName, "Drains");
+    tap("takeoff_schedule_draw_this_p1");
+    ASSERT_TRUE(pumpUntil([&] { return container->read(quillory::drawPresetProvider("a1"))->sequence == 2; }));
+}
+
+TEST_F(DrawThisTest, AFailedTreeReadIsToastedAndRequestsNothing) {
+    treeReply = Reply::json(404, Json::object({{"message", "gone"}}));
+    openPipe(Json::array({"li"}));
+    tap("takeoff_schedule_draw_this_p1");
+    ASSERT_TRUE(pumpUntil([&] { return !toasts().empty(); }));
+    EXPECT_EQ(toasts()[0].rfind("Failed to load line items: ", 0), 0u) << toasts()[0];
+    EXPECT_TRUE(logged("error", "TakeoffSchedulePanel: could not read the line items: "));
+    EXPECT_FALSE(container->read(quillory::drawPresetProvider("a1")).has_value());
+}
+
 TEST_F(TakeoffSchedulePanelTest, FocusingTheSameSetTwiceClearsTheFocus) {
     start();
     const quillory::TakeoffOverlayScope scope{"a1", "f1"};
