@@ -21,6 +21,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -79,6 +80,34 @@ Gtk::EventBox* tappable(Gtk::Widget* child, const std::string& name, bool enable
         });
     }
     return box;
+}
+
+// Gives widget its own look; a provider of its own reaches it alone.
+void styleOnly(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The panel's row tints, once for the screen.
+void installScheduleStyles() {
+    static bool installed = false;
+    if (installed || !Gdk::Screen::get_default()) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        ".takeoff-row-selected { background-color: alpha(@theme_selected_bg_color, 0.5); }"
+        ".takeoff-layer-highlighted { background-color: alpha(@theme_selected_bg_color, 0.25);"
+        " border: 2px solid @theme_selected_bg_color; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::string cssColour(std::uint32_t argb, double alpha) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "rgba(%u,%u,%u,%.2f)", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
+                  alpha);
+    return buffer;
 }
 
 bool sectionEditable(const TakeoffScheduleMark& mark) {
@@ -144,6 +173,7 @@ TakeoffSchedulePanel::TakeoffSchedulePanel(engine::Ref ref, TakeoffSchedulePanel
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("takeoff_schedule_panel");
     set_vexpand(true);
+    installScheduleStyles();
 }
 
 TakeoffSchedulePanel::~TakeoffSchedulePanel() { *alive_ = false; }
@@ -349,6 +379,7 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     header->pack_start(*plainText(folded ? "▸" : "▾"), false, false);
     const vondi::Argb colour = scheduleSwatchColour(layer.colour).value_or(0xFF79747Eu);
+    styleOnly(*card, "box { border-left: 3px solid " + cssColour(colour, 1) + "; }");
     header->pack_start(*Gtk::manage(new PaneSwatch(colour, 12)), false, false);
     auto* name = plainText(layer.name, "takeoff_schedule_layer_name_" + layer.name);
     if (hidden) name->get_style_context()->add_class("dim-label");
@@ -367,6 +398,7 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
         render_();
     });
     auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    styleOnly(*top, "box { background-color: " + cssColour(colour, 0.08) + "; }");
     top->pack_start(*fold, true, true);
     auto* eye = iconButton(hidden ? "◌" : "◉", "takeoff_schedule_layer_visibility_" + layer.name,
                            hidden ? "Show the layer" : "Hide the layer");

@@ -312,6 +312,8 @@ TEST_F(TakeoffSchedulePanelTest, TheSelectedItemBannerListsPagesOnceAndFocusesTh
     container->read(quillory::selectedLineItemIdProvider("a1").notifier())->select("li");
     settle();
     EXPECT_NE(testing_support::findLabelByText(*window, "Selected line item: 3 marks on p2, p5"), nullptr);
+    EXPECT_TRUE(find("takeoff_schedule_mark_a")->get_style_context()->has_class("takeoff-row-selected"));
+    EXPECT_FALSE(find("takeoff_schedule_mark_d")->get_style_context()->has_class("takeoff-row-selected"));
     tap("takeoff_schedule_show_selected_item");
     EXPECT_EQ(focusedMarks, std::vector<std::string>{"b"});
     EXPECT_EQ(focused, (std::vector<std::set<std::string>>{{"a", "b", "c"}}));
