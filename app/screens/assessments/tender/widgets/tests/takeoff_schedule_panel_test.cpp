@@ -351,6 +351,41 @@ TEST_F(TakeoffSchedulePanelTest, SetThicknessForTwoPickedWallsSavesThenDropsTheB
     EXPECT_EQ(toasts(), std::vector<std::string>{"2 components set"});
 }
 
+TEST_F(TakeoffSchedulePanelTest, APanelClosedMidSaveLetsThePatchFinishQuietly) {
+    Json walled = Json::object({{"kind", "wall"}, {"section", Json::object({{"basis", "assumed"}, {"width_mm", 90}})}});
+    Json marks = Json::array({wall("w1", 1, "", Json::object({{"component", walled}}))});
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({Json::object({{"name", "Walls"}, {"marks", marks}})}), 1)));
+    backend.on("PATCH", "/go-api/assessments/a1/component-sections", Reply::never());
+    start();
+    open();
+    tap("takeoff_schedule_properties_w1");
+    ASSERT_TRUE(pumpUntil([&] { return find("component_section_thickness_0") != nullptr; }));
+    dynamic_cast<Gtk::Entry*>(find("component_section_thickness_0"))->set_text("");
+    testing_support::typeInto(*window, "component_section_thickness_0", "140");
+    tap("component_section_save");
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
+    EXPECT_FALSE(find("takeoff_schedule_properties_w1")->get_sensitive());
+    const auto version = container->read(quillory::measurementVersionProvider);
+    drop(panel);
+    backend.releasePending(Reply::json(200, Json::object({{"updated", 1}})));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    settle();
+    EXPECT_EQ(container->read(quillory::measurementVersionProvider), version);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(TakeoffSchedulePanelTest, TwoLayersOfOneNameFoldTogether) {
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({layerJson("Walls", 1), layerJson("Walls", 2)}), 3)));
+    start();
+    open();
+    EXPECT_EQ(testing_support::findAllByName(*window, "takeoff_schedule_layer_Walls").size(), 2u);
+    tap("takeoff_schedule_layer_fold_Walls");
+    EXPECT_EQ(find("takeoff_schedule_mark_Walls0"), nullptr);
+    EXPECT_EQ(testing_support::findAllByName(*window, "takeoff_schedule_layer_Walls").size(), 2u);
+}
+
 TEST_F(TakeoffSchedulePanelTest, DrawThisWarnsForALoneTopLevelItem) {
     Json marks = Json::array(
         {wall("p1", 3, "", Json::object({{"component", Json::object({{"kind", "pipe"}})}, {"lineItemIds", Json::array({"li"})}}))});
