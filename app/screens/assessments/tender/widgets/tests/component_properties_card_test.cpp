@@ -283,6 +283,23 @@ TEST_F(ComponentPropertiesCardTest, TheSaveOutlivesTheViewThatStartedIt) {
     EXPECT_TRUE(toasts().empty());
 }
 
+TEST_F(ComponentPropertiesCardTest, ReadScheduleMarkTakesTheFirstInLayerOrderAndSendsThePage) {
+    Json first = wallMarkJson("m1", "W1");
+    first["name"] = "first";
+    Json second = wallMarkJson("m1", "W1");
+    second["name"] = "second";
+    backend.on("GET", "/go-api/assessments/a1/files/f%2F1/takeoff",
+               Reply::json(200, Json::object({{"layers", Json::array({Json::object({{"marks", Json::array({second})}}),
+                                                                      Json::object({{"marks", Json::array({first})}})})}})));
+    start();
+    auto found = settle(quillory::readScheduleMark(root->ref(), "a1", "f/1", "m1", 4));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "second");
+    EXPECT_EQ(backend.requestsTo("GET", "/go-api/assessments/a1/files/f%2F1/takeoff")[0].queryValue("page"),
+              std::optional<std::string>("4"));
+    EXPECT_FALSE(settle(quillory::readScheduleMark(root->ref(), "a1", "f/1", "none", std::nullopt)).has_value());
+}
+
 TEST_F(ComponentPropertiesCardTest, InPlaceSavingShowsTheSpinnerAndDisablesBoth) {
     start();
     auto in = inputsFor(wallFacts(0, "W1"));
