@@ -243,6 +243,8 @@ std::set<std::string> TakeoffSchedulePanel::pieceIds_(const std::vector<const Ta
 }
 
 void TakeoffSchedulePanel::render_() {
+    list_ = nullptr;
+    layerCards_.clear();
     if (content_) {
         remove(*content_);
         engine::ui::destroyOnIdle(*content_);
@@ -270,12 +272,17 @@ void TakeoffSchedulePanel::render_() {
         std::set<std::string> selection;
         for (const auto* mark : selected) selection.insert(mark->id);
         auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        list_ = list;
+        selection_ = selection;
+        layerCards_.clear();
         list->set_border_width(8);
         list->pack_start(*summary_(), false, false);
         if (selectedLineItemId_) list->pack_start(*selectedItem_(selected), false, false, 4);
         if (!sectionPicks_.empty()) list->pack_start(*sectionPickBar_(), false, false, 4);
         for (const TakeoffScheduleLayer& layer : schedule_->layers) {
-            list->pack_start(*layer_(layer, selection), false, false, 4);
+            Gtk::Widget* card = layer_(layer, selection);
+            layerCards_.push_back(card);
+            list->pack_start(*card, false, false, 4);
         }
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_name("takeoff_schedule_list");
@@ -359,6 +366,27 @@ Gtk::Widget* TakeoffSchedulePanel::sectionPickBar_() {
     return banner;
 }
 
+// A fold changes the cards of that name alone: the rest of a long schedule stays as built.
+void TakeoffSchedulePanel::refoldLayers_(const std::string& name) {
+    if (!list_ || !schedule_ || layerCards_.size() != schedule_->layers.size()) return render_();
+    for (std::size_t i = 0; i < layerCards_.size(); ++i) {
+        if (schedule_->layers[i].name != name) continue;
+        Gtk::Widget* old = layerCards_[i];
+        Gtk::Widget* card = layer_(schedule_->layers[i], selection_);
+        list_->pack_start(*card, false, false, 4);
+        int position = 0;
+        const auto children = list_->get_children();
+        for (std::size_t c = 0; c < children.size(); ++c) {
+            if (children[c] == old) position = static_cast<int>(c);
+        }
+        list_->reorder_child(*card, position);
+        list_->remove(*old);
+        engine::ui::destroyOnIdle(*old);
+        layerCards_[i] = card;
+        card->show_all();
+    }
+}
+
 bool TakeoffSchedulePanel::isFolded_(const TakeoffScheduleLayer& layer) const {
     if (auto it = foldOverrides_.find(layer.name); it != foldOverrides_.end()) return it->second;
     return layer.takeoffs().size() > 6;
@@ -395,7 +423,7 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
     header->pack_end(*totals, false, false);
     auto* fold = tappable(header, "takeoff_schedule_layer_fold_" + layer.name, true, [this, name = layer.name, folded] {
         foldOverrides_[name] = !folded;
-        render_();
+        refoldLayers_(name);
     });
     auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     styleOnly(*top, "box { background-color: " + cssColour(colour, 0.08) + "; }");

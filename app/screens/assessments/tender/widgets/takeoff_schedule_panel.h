@@ -56,6 +56,7 @@ private:
     Gtk::Widget* markRow_(const TakeoffScheduleMark& mark, bool layerHidden, bool inSelection, bool showQuantity);
     Gtk::Widget* details_(const TakeoffScheduleMark& mark);
     bool isFolded_(const TakeoffScheduleLayer& layer) const;
+    void refoldLayers_(const std::string& name);
     std::set<std::string> pieceIds_(const std::vector<const TakeoffScheduleMark*>& marks) const;
     void editProperties_(std::vector<TakeoffScheduleMark> marks);
     engine::Future<void> drawThis_(TakeoffScheduleMark mark);
@@ -72,6 +73,10 @@ private:
     std::uint64_t loadGeneration_ = 0;
     std::optional<std::string> selectedLineItemId_;
     Gtk::Widget* content_ = nullptr;
+    // The list of layer cards while a schedule is shown, one card per layer in order.
+    Gtk::Box* list_ = nullptr;
+    std::vector<Gtk::Widget*> layerCards_;
+    std::set<std::string> selection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
