@@ -83,9 +83,14 @@ Gtk::EventBox* tappable(Gtk::Widget* child, const std::string& name, bool enable
 }
 
 // Gives widget its own look; a provider of its own reaches it alone.
+// Providers are kept by their text: a schedule repeats a few colours over many cards.
 void styleOnly(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
+    static std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> providers;
+    auto& provider = providers[css];
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        provider->load_from_data(css);
+    }
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
