@@ -68,7 +68,8 @@ protected:
         place(panel);
         settle();
         pumpUntil([&] { return !backend.requestsTo("GET", kPool).empty(); });
-        settle();
+        // The pool's reply can come a turn after its request.
+        pumpUntil([&] { settle(); return find("overlay_pool_count") != nullptr; });
     }
     std::size_t poolReads() const { return backend.requestsTo("GET", kPool).size(); }
     bool sensitive(const std::string& name) {
@@ -291,6 +292,24 @@ TEST_F(OverlayPoolPanelTest, AFailedDiscardToastsAndFreesThePanel) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: ServerError: locked (code: SERVER_ERROR)"});
     EXPECT_FALSE(panel->busy());
     EXPECT_EQ(text("overlay_pool_count"), "3 staged");
+}
+
+TEST_F(OverlayPoolPanelTest, ADiscardTheServerRefusesToastsAndKeepsTheEdit) {
+    show();
+    tap("overlay_pool_edit_p1");
+    settle();
+    static_cast<Gtk::Entry*>(find("overlay_pool_name_field"))->set_text("Wall D");
+    tap("overlay_pool_name_keep");
+    settle();
+    ASSERT_EQ(panel->edits().size(), 1u);
+    backend.on("POST", kDecisions,
+               Reply::json(200, {{"appliedCount", 0},
+                                 {"results", Json::array({Json{{"proposalId", "p1"}, {"error", "under review"}}})}}));
+    tap("overlay_pool_discard_p1");
+    waitForToast();
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: under review"});
+    EXPECT_EQ(panel->edits().at("p1"), R"("Wall D")");
+    EXPECT_FALSE(panel->busy());
 }
 
 TEST_F(OverlayPoolPanelTest, AReplyAfterThePanelWentShowsNothing) {
