@@ -411,9 +411,15 @@ engine::Future<void> OverlayPoolPanel::discard(PooledOverlayChange change) {
     if (busy_) co_return;
     setBusy(true);
     try {
-        co_await read(overlayPoolProvider(assessmentId_).notifier())->discard({change});
-        edits_.erase(change.id);
-        rebuild();
+        const OverlayPoolApplyResult result =
+            co_await read(overlayPoolProvider(assessmentId_).notifier())->discard({change});
+        // The server can refuse the one decision in a reply that is otherwise a success.
+        if (result.allApplied()) {
+            edits_.erase(change.id);
+            rebuild();
+        } else {
+            BuildContextExtensions::showErrorToast(*this, "Could not discard: " + result.errors.begin()->second);
+        }
     } catch (const std::exception&) {
         BuildContextExtensions::showErrorToast(*this, "Could not discard: " + vondi::errorText(std::current_exception()));
     }

@@ -68,12 +68,23 @@ protected:
         place(panel);
         settle();
         pumpUntil([&] { return !backend.requestsTo("GET", kPool).empty(); });
-        settle();
+        // The pool's reply can come a turn after its request.
+        pumpUntil([&] { settle(); return find("overlay_pool_count") != nullptr; });
     }
     std::size_t poolReads() const { return backend.requestsTo("GET", kPool).size(); }
     bool sensitive(const std::string& name) {
         auto* widget = find(name);
         return widget && widget->is_sensitive();
+    }
+    // Edits the change in the text dialog and keeps the text.
+    void keepText(const std::string& id, const std::string& value) {
+        tap("overlay_pool_edit_" + id);
+        settle();
+        auto* field = dynamic_cast<Gtk::Entry*>(find("overlay_pool_name_field"));
+        ASSERT_NE(field, nullptr);
+        field->set_text(value);
+        tap("overlay_pool_name_keep");
+        settle();
     }
     void waitForToast() {
         pumpUntil([&] { clock->advance(engine::Duration(0)); return !toasts().empty(); });
@@ -256,11 +267,7 @@ TEST_F(OverlayPoolPanelTest, AnAssessmentWithoutLineItemsSaysSo) {
 
 TEST_F(OverlayPoolPanelTest, DiscardRejectsOneChangeDropsItsEditAndRereads) {
     show();
-    tap("overlay_pool_edit_p1");
-    settle();
-    static_cast<Gtk::Entry*>(find("overlay_pool_name_field"))->set_text("Wall D");
-    tap("overlay_pool_name_keep");
-    settle();
+    keepText("p1", "Wall D");
     ASSERT_EQ(panel->edits().size(), 1u);
 
     backend.on("POST", kDecisions, Reply::json(200, {{"appliedCount", 1}}).after(std::chrono::seconds(1)));
@@ -291,6 +298,20 @@ TEST_F(OverlayPoolPanelTest, AFailedDiscardToastsAndFreesThePanel) {
     EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: ServerError: locked (code: SERVER_ERROR)"});
     EXPECT_FALSE(panel->busy());
     EXPECT_EQ(text("overlay_pool_count"), "3 staged");
+}
+
+TEST_F(OverlayPoolPanelTest, ADiscardTheServerRefusesToastsAndKeepsTheEdit) {
+    show();
+    keepText("p1", "Wall D");
+    ASSERT_EQ(panel->edits().size(), 1u);
+    backend.on("POST", kDecisions,
+               Reply::json(200, {{"appliedCount", 0},
+                                 {"results", Json::array({Json{{"proposalId", "p1"}, {"error", "under review"}}})}}));
+    tap("overlay_pool_discard_p1");
+    waitForToast();
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Could not discard: under review"});
+    EXPECT_EQ(panel->edits().at("p1"), R"("Wall D")");
+    EXPECT_FALSE(panel->busy());
 }
 
 TEST_F(OverlayPoolPanelTest, AReplyAfterThePanelWentShowsNothing) {
@@ -338,11 +359,7 @@ protected:
         settle(panel->sendToOxa({}));
         EXPECT_TRUE(backend.requestsTo("POST", kDecisions).empty()) << "nothing to send sends nothing";
         // The quantity dialog is the name dialog; its text becomes the edit.
-        tap("overlay_pool_edit_p3");
-        settle();
-        static_cast<Gtk::Entry*>(find("overlay_pool_name_field"))->set_text("16");
-        tap("overlay_pool_name_keep");
-        settle();
+        keepText("p3", "16");
         ASSERT_EQ(panel->edits().count("p3"), 1u);
     }
     std::string sentBody() const { return backend.requestsTo("POST", kDecisions).at(0).body; }
