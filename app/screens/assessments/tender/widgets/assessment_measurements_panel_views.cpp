@@ -476,9 +476,12 @@ bool MeasurementRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double height = get_allocated_height();
     double x = 0;
     if (options_.lit) {
-        fillArea(cr, *this, twinLitTint(scheme));
-        leftBar(cr, x, kBarWidth, height, scheme.tertiary);
-        x += kBarWidth;
+        const auto decoration = twinLitRowDecoration(scheme);
+        if (decoration.color) fillArea(cr, *this, *decoration.color);
+        if (const auto& bar = decoration.leftBorder) {
+            leftBar(cr, x, bar->width, height, bar->color);
+            x += bar->width;
+        }
     }
     if (options_.focused) leftBar(cr, x, kBarWidth, height, scheme.primary);
     return View::on_draw(cr);
