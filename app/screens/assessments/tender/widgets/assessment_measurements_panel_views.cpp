@@ -322,7 +322,8 @@ MeasurementQuantityReading::MeasurementQuantityReading(engine::Ref ref, std::opt
     set_name("measurement_quantity_reading");
     if (mismatch) {
         auto* warning = plainLabel("⚠", "measurement_reading_warning");
-        warning->get_style_context()->add_class("error");
+        follow_ = std::make_unique<vondi::DocThemeFollow>(
+            *this, [warning](const vondi::AppThemeData& theme) { inkLabel(*warning, theme.colorScheme.error); });
         pack_start(*warning, false, false);
         pack_start(*plainLabel(quantityWithUnit(quantity, unit), "measurement_reading_priced"), false, false);
         set_tooltip_text(*mismatch);
@@ -427,7 +428,7 @@ MeasurementRow::MeasurementRow(engine::Ref ref, MeasurementRowOptions options)
     top->pack_start(*names, true, true);
     if (m.disputed) {
         auto* warning = plainLabel("⚠", "measurement_disputed_" + m.id);
-        warning->get_style_context()->add_class("error");
+        errorLabels_.push_back(warning);
         warning->set_tooltip_text(m.disputeReason.value_or("Needs review"));
         top->pack_start(*warning, false, false);
     }
@@ -464,9 +465,10 @@ MeasurementRow::MeasurementRow(engine::Ref ref, MeasurementRowOptions options)
     content->pack_start(*second, false, false);
     for (const auto& link : options_.linked)
         if (link.drift && !link.unitMismatch()) content->pack_start(*driftLine(link), false, false);
-    if (!tertiaryLabels_.empty())
+    if (!tertiaryLabels_.empty() || !errorLabels_.empty())
         follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
             for (auto* label : tertiaryLabels_) inkLabel(*label, theme.colorScheme.tertiary);
+            for (auto* label : errorLabels_) inkLabel(*label, theme.colorScheme.error);
         });
     show_all_children();
 }
@@ -476,9 +478,12 @@ bool MeasurementRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double height = get_allocated_height();
     double x = 0;
     if (options_.lit) {
-        fillArea(cr, *this, twinLitTint(scheme));
-        leftBar(cr, x, kBarWidth, height, scheme.tertiary);
-        x += kBarWidth;
+        const auto decoration = twinLitRowDecoration(scheme);
+        if (decoration.color) fillArea(cr, *this, *decoration.color);
+        if (const auto& bar = decoration.leftBorder) {
+            leftBar(cr, x, bar->width, height, bar->color);
+            x += bar->width;
+        }
     }
     if (options_.focused) leftBar(cr, x, kBarWidth, height, scheme.primary);
     return View::on_draw(cr);

@@ -140,6 +140,8 @@ private:
     bool grows_ = false;
     bool emphasised_ = false;
     std::vector<Gtk::Widget*> tinted_;
+    // The mismatch warning in the theme's error colour.
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 struct MeasurementRowOptions {
@@ -181,6 +183,8 @@ private:
     MeasurementRowOptions options_;
     // Icons in the tertiary colour (a skip that is on).
     std::vector<Gtk::Label*> tertiaryLabels_;
+    // The dispute warning, in the error colour.
+    std::vector<Gtk::Label*> errorLabels_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;
     Glib::RefPtr<Gtk::GestureLongPress> longPress_;

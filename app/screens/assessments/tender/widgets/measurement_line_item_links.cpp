@@ -63,8 +63,12 @@ const std::unordered_map<std::string_view, MeasurementUnitDimension>& unitTable(
     return table;
 }
 
+// A NUL byte takes the slow path, which makes it U+FFFD like any invalid byte.
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x80;
+    });
 }
 
 // Valid UTF-8, lower-cased; blanks and the dropped characters removed.
@@ -74,7 +78,6 @@ std::string foldUnit(std::string_view text, bool dropPunctuation) {
         std::string out;
         out.reserve(text.size());
         for (const char c : text) {
-            if (c == '\0') break;
             if (std::isspace(static_cast<unsigned char>(c))) continue;
             if (dropPunctuation && (c == '-' || c == '_' || c == '/' || c == '.' || c == '^')) continue;
             out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -99,6 +102,7 @@ std::string foldUnit(std::string_view text, bool dropPunctuation) {
     return out;
 }
 
+// Blanks as the token sees them: a no-break space trims like a space.
 std::string trimmed(std::string_view text) {
     std::string out;
     if (isAscii(text)) {
@@ -108,18 +112,25 @@ std::string trimmed(std::string_view text) {
         out = valid;
         g_free(valid);
     }
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!out.empty() && blank(static_cast<unsigned char>(out.back()))) out.pop_back();
-    std::size_t start = 0;
-    while (start < out.size() && blank(static_cast<unsigned char>(out[start]))) ++start;
-    return out.substr(start);
+    const char* begin = out.c_str();
+    const char* end = begin + out.size();
+    while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+    while (begin < end) {
+        const char* last = g_utf8_prev_char(end);
+        if (!g_unichar_isspace(g_utf8_get_char(last))) break;
+        end = last;
+    }
+    return std::string(begin, end);
 }
 
 bool isEstimateMethod(const std::optional<std::string>& method) {
     static const std::set<std::string, std::less<>> excluded = {"document", "document_page", "estimate",
                                                                 "engineering_estimate"};
     if (!method) return false;
-    return excluded.contains(foldUnit(*method, false));
+    gchar* lower = g_utf8_strdown(trimmed(*method).c_str(), -1);
+    const bool found = excluded.contains(std::string_view(lower));
+    g_free(lower);
+    return found;
 }
 
 bool isMaterialType(const std::optional<std::string>& type) {
@@ -184,8 +195,9 @@ std::string_view measurementDimensionName(int dimension) {
 
 bool quantityMatchesFigure(std::optional<double> quantity, double figure) {
     if (!quantity) return false;
+    // Not through the larger magnitude: max() of 0 and NaN is 0.
+    if (*quantity == 0 && figure == 0) return true;
     const double d = std::max(std::fabs(figure), std::fabs(*quantity));
-    if (d == 0) return true;
     const double ratio = std::fabs(*quantity - figure) / d;
     return ratio <= 0.005;  // false for NaN
 }

@@ -123,7 +123,8 @@ MeasurementTotals measurementTotals(const std::vector<AssessmentMeasurementListI
             else found->total += m.value;
         } else {
             ++out.otherRows;
-            std::string name = trimmedText(m.unit).empty() ? "no unit" : normalizeMeasurementUnit(m.unit);
+            std::string name = normalizeMeasurementUnit(m.unit);
+            if (name.empty()) name = "no unit";
             if (std::find(out.otherUnits.begin(), out.otherUnits.end(), name) == out.otherUnits.end())
                 out.otherUnits.push_back(std::move(name));
         }

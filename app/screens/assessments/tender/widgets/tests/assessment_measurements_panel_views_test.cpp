@@ -52,6 +52,23 @@ protected:
         const auto channel = [&](int shift) { return (((pixel >> shift) & 0xFF) * 255 + a / 2) / a; };
         return (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
     }
+    // The label's text colour set through its attributes, as 0xFFRRGGBB; none without one.
+    static std::optional<vondi::Argb> inkOf(Gtk::Widget* widget) {
+        auto* label = dynamic_cast<Gtk::Label*>(widget);
+        PangoAttrList* list = label ? gtk_label_get_attributes(label->gobj()) : nullptr;
+        if (!list) return std::nullopt;
+        std::optional<vondi::Argb> out;
+        GSList* attributes = pango_attr_list_get_attributes(list);
+        for (GSList* at = attributes; at; at = at->next) {
+            const auto* attribute = static_cast<PangoAttribute*>(at->data);
+            if (attribute->klass->type != PANGO_ATTR_FOREGROUND) continue;
+            const auto& colour = reinterpret_cast<const PangoAttrColor*>(attribute)->color;
+            out = 0xFF000000u | (static_cast<vondi::Argb>(colour.red >> 8) << 16) |
+                  (static_cast<vondi::Argb>(colour.green >> 8) << 8) | (colour.blue >> 8);
+        }
+        g_slist_free_full(attributes, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+        return out;
+    }
     std::vector<std::string> labelsUnder(Gtk::Widget& root, const std::string& name) {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
@@ -227,6 +244,25 @@ TEST_F(MeasurementPanelViewsTest, QuantityReadingForms) {
 
 namespace assessment_views_testing {
 namespace {
+
+TEST_F(MeasurementPanelViewsTest, WarningsTakeTheThemesErrorColour) {
+    start(800, 600);
+    auto m = measured(1, "m");
+    m.id = "m1";
+    m.disputed = true;
+    for (const auto brightness : {vondi::Brightness::light, vondi::Brightness::dark}) {
+        useTheme(brightness);
+        const auto error = scheme().error;
+        auto* reading = place(Gtk::manage(
+            new MeasurementQuantityReading(root->ref(), 4.0, "m2", std::nullopt, "Mismatch", 0, false)));
+        auto* row = place(Gtk::manage(new MeasurementRow(root->ref(), {.measurement = &m})));
+        settle();
+        EXPECT_EQ(inkOf(find("measurement_reading_warning")), error);
+        EXPECT_EQ(inkOf(find("measurement_disputed_m1")), error);
+        drop(row);
+        drop(reading);
+    }
+}
 
 TEST_F(MeasurementPanelViewsTest, PageSelectorEntriesChoiceAndPicks) {
     start(800, 600);

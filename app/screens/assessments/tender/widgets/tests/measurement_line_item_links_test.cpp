@@ -89,6 +89,8 @@ TEST(MeasurementUnits, NormalisingAndLookupEdgeCases) {
         {"sq\u00a0m", "m2", "m2"},
         // Malformed bytes become U+FFFD and match nothing.
         {std::string("m\xff"), "m\xef\xbf\xbd", std::nullopt},
+        // So does a NUL byte ("\u0000" in the JSON): it is no part of "m".
+        {std::string("m\0", 2), "m\xef\xbf\xbd", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit.value_or("<none>"));
@@ -117,6 +119,7 @@ TEST(MeasurementFigures, QuantityMatchesFigure) {
     const std::vector<Case> cases = {
         {0, 0, true},      {0, 0.001, false},       {100, 100.5, true},   {100, 100.6, false},
         {-10, -10.04, true}, {std::nullopt, 0, false}, {std::nan(""), 1, false},
+        {std::nan(""), 0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quantityMatchesFigure(c.quantity, c.figure), c.agrees) << c.quantity.value_or(-1) << " " << c.figure;
@@ -133,6 +136,8 @@ TEST(MeasurementTotals, MeasuredResultsTotal) {
     const std::vector<Case> cases = {
         {"nothing to sum, even without a unit", std::nullopt, {}, std::nullopt, std::nullopt},
         {"blank unit", " ", {result("a", 1, "m")}, std::nullopt,
+         "This row has no unit, so the measured figure cannot be compared with it."},
+        {"a no-break space is blank too", "\u00a0", {result("a", 1, "m")}, std::nullopt,
          "This row has no unit, so the measured figure cannot be compared with it."},
         {"unknown line-item unit", " Bags ", {result("a", 1, "m")}, std::nullopt,
          "Priced per \"Bags\", a unit the take-off cannot convert."},

@@ -109,6 +109,8 @@ TEST(MeasurementPanelFigures, Totals) {
     EXPECT_EQ(other.untotalledLine(), "4 rows in other units (m3, kg, bags, …) not totalled");
     EXPECT_EQ(measurementTotals({measured(1, "t")}).untotalledLine(), "1 row in another unit (t) not totalled");
     EXPECT_EQ(measurementTotals({measured(1, "")}).untotalledLine(), "1 row in another unit (no unit) not totalled");
+    EXPECT_EQ(measurementTotals({measured(1, "\u00a0")}).untotalledLine(),
+              "1 row in another unit (no unit) not totalled");
 
     EXPECT_TRUE(measurementTotals({placeholder("m"), placeholder("kg")}).empty());
 
