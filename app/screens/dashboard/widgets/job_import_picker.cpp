@@ -348,6 +348,8 @@ JobImportPicker::JobImportPicker(engine::Ref ref, std::unique_ptr<ImportPickerMe
     attachments_ = Gtk::manage(new Gtk::Switch());
     attachments_->set_name("import-attachments");
     attachments_->set_valign(Gtk::ALIGN_CENTER);
+    // Attachments come along unless the user turns them off.
+    attachments_->set_active(true);
     attachments_->property_active().signal_changed().connect([this] { refreshFooter(); });
     attachmentsRow->pack_start(*attachments_, false, false);
     pack_start(*attachmentsRow, false, false);
@@ -422,6 +424,8 @@ void JobImportPicker::changeInstance(const std::optional<std::string>& instance)
     if (!instance || instance == instance_) return;
     instance_ = instance;
     member_->clearInstanceData();
+    // Prime's hint follows its status ids, which went with the instance.
+    search_->set_placeholder_text(member_->searchHint());
     panels_.clear();
     reload();
 }
@@ -765,7 +769,12 @@ void JobImportPicker::refreshPanel(const std::string& id) {
         bar->pulse();
         box.pack_start(*bar, false, false);
     } else if (panel.error) {
-        box.pack_start(*mutedLabel(*panel.error, "import-panel-error"), false, false);
+        auto* error = vondi::plainLabel(*panel.error, "import-panel-error");
+        error->set_xalign(0);
+        error->set_line_wrap(true);
+        styleAs(*error, "import-muted");
+        vondi::applyThemeRole(GTK_WIDGET(error->gobj()), vondi::ThemeRole::error);
+        box.pack_start(*error, false, false);
     } else if (panel.items.empty()) {
         box.pack_start(*mutedLabel(member_->panelEmptyText, "import-panel-empty"), false, false);
     } else {

@@ -37,7 +37,7 @@ Json primeJobs(int count, int total, bool hasMore = false) {
     Json jobs = Json::array();
     for (int id = 1; id <= count; ++id) {
         jobs.push_back(Json::object({{"id", "p" + std::to_string(id)}, {"jobNumber", "P" + std::to_string(id)},
-                                     {"statusName", "Open"}}));
+                                     {"clientReference", "R" + std::to_string(id)}, {"statusName", "Open"}}));
     }
     return Json::object({{"jobs", jobs}, {"hasMore", hasMore}, {"matchingTotal", total}});
 }
@@ -348,7 +348,9 @@ TEST_F(ImportDialogTest, AllMatchingWithExclusionsCountsHeaderAndFooter) {
     open("primeeco");
     ASSERT_TRUE(rowsLoaded(5));
     EXPECT_EQ(text("import-footer-summary"), "No jobs selected");
-    tap(named("import-attachments"));
+    EXPECT_EQ(std::string(box("p1").get_tooltip_text()), "Select job P1 · R1");
+    // Attachments are on from the start.
+    EXPECT_TRUE(static_cast<Gtk::Switch&>(named("import-attachments")).get_active());
     tap(allBox());
     EXPECT_TRUE(allBox().get_active());
     EXPECT_EQ(text("import-select-label"), "All 40 matching jobs selected");
@@ -384,6 +386,7 @@ TEST_F(ImportDialogTest, TheEstimateRoundsUpAndPrimeWarnsOverItsDailyRequests) {
         {"dizaredezed", 21, true, "21 opportunities selected · About 2 minutes", false},
         {"primeeco", 1001, true, "1001 jobs selected · About 101 minutes", true},
         {"primeeco", 1000, true, "1000 jobs selected · About 100 minutes", false},
+        {"primeeco", 1001, false, "1001 jobs selected · About 76 minutes", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.integration) + std::to_string(c.total));
@@ -397,7 +400,7 @@ TEST_F(ImportDialogTest, TheEstimateRoundsUpAndPrimeWarnsOverItsDailyRequests) {
         };
         open(c.integration);
         ASSERT_TRUE(rowsLoaded(1));
-        if (c.attachments) tap(named("import-attachments"));
+        if (!c.attachments) tap(named("import-attachments"));
         tap(allBox());
         EXPECT_EQ(text("import-footer-summary"), c.footer);
         EXPECT_EQ(shown("import-request-warning"), c.warning);
@@ -472,6 +475,29 @@ TEST_F(ImportDialogTest, SubItemChoicesFollowTheTickAndTheLastEstimateStays) {
     EXPECT_EQ(startBody()["selection"].dump(), R"({"jobs":[{"jobId":"p1","estimateIds":["e2"]}]})");
 }
 
+TEST_F(ImportDialogTest, AFailedSubItemLoadShowsInItsPanelAndReopeningRetries) {
+    int status = 400;
+    subItems = [&](const LoggedRequest&) {
+        if (status != 200) return Reply::json(status, Json::object({{"message", "Prime is down"}}));
+        return Reply::json(200, Json::parse(R"({"estimates":[{"id":"e1","label":"Main","totalIncludingTax":1}]})"));
+    };
+    lists["primeeco"] = [](const LoggedRequest&) { return Reply::json(200, primeJobs(1, 1)); };
+    open("primeeco");
+    ASSERT_TRUE(rowsLoaded(1));
+    Gtk::Widget& panel = *testing_support::findByName(*row("p1"), "import-row-panel");
+    tap(panel);
+    ASSERT_TRUE(pumpUntil([&] { return shown("import-panel-error"); }));
+    const std::string error = text("import-panel-error");
+    ASSERT_EQ(error.rfind("Estimates failed to load: ", 0), 0u) << error;
+    EXPECT_TRUE(logged("Prime import: estimates of job p1 failed to load: " +
+                       error.substr(std::string("Estimates failed to load: ").size())));
+    status = 200;
+    tap(panel);
+    tap(panel);
+    ASSERT_TRUE(pumpUntil([&] { return find("import-sub-e1"); }));
+    EXPECT_EQ(requests("GET", "/go-api/integrations/primeeco/jobs/p1/estimates").size(), 2u);
+}
+
 TEST_F(ImportDialogTest, TheStartBodyCarriesTheSelectionFilterChoiceAndCategory) {
     lists["fergus"] = [](const LoggedRequest&) { return Reply::json(200, fergusJobs(1, 3, false, nullptr, 3)); };
     open("fergus");
@@ -488,7 +514,7 @@ TEST_F(ImportDialogTest, TheStartBodyCarriesTheSelectionFilterChoiceAndCategory)
     EXPECT_EQ(body["category"], Json("TENDERASSESSMENT"));
     EXPECT_EQ(body["skipImported"], Json(true));
     EXPECT_EQ(body["createNew"], Json(false));
-    EXPECT_EQ(body["includeAttachments"], Json(false));
+    EXPECT_EQ(body["includeAttachments"], Json(true));
     EXPECT_EQ(body["instanceId"], Json("acct"));
     EXPECT_EQ(body["assessmentDefaults"]["country"], Json("NZ"));
     EXPECT_TRUE(logged("Fergus import started"));
