@@ -734,14 +734,16 @@ std::vector<std::string> JobImportPicker::chosenSubItems(const std::string& id) 
 
 void JobImportPicker::chooseSubItem(const std::string& id, const std::string& subId) {
     std::vector<std::string> chosen = chosenSubItems(id);
+    bool changed = true;
     if (!member_->multipleSubItems) {
         chosen = {subId};
     } else {
         auto it = std::find(chosen.begin(), chosen.end(), subId);
         if (it == chosen.end()) chosen.push_back(subId);
-        else if (chosen.size() > 1) chosen.erase(it);  // the last one stays
+        else if (chosen.size() > 1) chosen.erase(it);
+        else changed = false;  // the last one stays, and the defaults stay the backend's choice
     }
-    selection_.choices[id] = chosen;
+    if (changed) selection_.choices[id] = chosen;
     auto panel = panels_.find(id);
     if (panel == panels_.end()) return;
     syncing_ = true;

@@ -464,6 +464,13 @@ TEST_F(ImportDialogTest, SubItemChoicesFollowTheTickAndTheLastEstimateStays) {
     tap(chip("import-sub-e1"));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(chip("import-sub-e1").get_active());
+    // Pressing the lone default changed nothing: no explicit set goes out.
+    tap(importButton());
+    ASSERT_TRUE(pumpUntil([&] { return !startBody().is_null(); }));
+    EXPECT_EQ(startBody()["selection"].dump(), R"({"jobs":[{"jobId":"p1"}]})");
+    ASSERT_TRUE(pumpUntil([&] { return shown("import_progress"); }));
+    container->read(activeIntegrationImportRunsProvider.notifier())->clear("primeeco");
+    ASSERT_TRUE(pumpUntil([&] { return shown("primeeco-import-picker") && importButton().get_sensitive(); }));
     tap(chip("import-sub-e2"));
     testing_support::pumpUntilIdle();
     tap(chip("import-sub-e1"));
@@ -471,7 +478,7 @@ TEST_F(ImportDialogTest, SubItemChoicesFollowTheTickAndTheLastEstimateStays) {
     EXPECT_FALSE(chip("import-sub-e1").get_active());
     EXPECT_TRUE(chip("import-sub-e2").get_active());
     tap(importButton());
-    ASSERT_TRUE(pumpUntil([&] { return !startBody().is_null(); }));
+    ASSERT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/integrations/primeeco/import").size() == 2; }));
     EXPECT_EQ(startBody()["selection"].dump(), R"({"jobs":[{"jobId":"p1","estimateIds":["e2"]}]})");
 }
 
