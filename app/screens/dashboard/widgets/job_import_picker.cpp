@@ -86,7 +86,7 @@ void removeChildren(Gtk::Container& box) {
     }
 }
 
-// What a start came to; the run is followed whether or not the dialog is still open.
+// What a start came to; a started run is followed whether or not the dialog is still open.
 struct StartOutcome {
     std::string runId;
     bool alreadyRunning = false;
@@ -107,7 +107,7 @@ engine::Future<StartOutcome> startAndFollow(engine::Future<std::string> call,
     } catch (...) {
         outcome.failure = failureText(std::current_exception());
     }
-    if (!outcome.runId.empty() && runs) runs->follow(key, outcome.runId);
+    if (!outcome.alreadyRunning && !outcome.runId.empty() && runs) runs->follow(key, outcome.runId);
     co_return outcome;
 }
 
@@ -816,8 +816,9 @@ void JobImportPicker::pressStart() {
 
 engine::Future<void> JobImportPicker::start() {
     StartOutcome outcome;
+    std::shared_ptr<ActiveIntegrationImportRuns> runs;
     try {
-        std::shared_ptr<ActiveIntegrationImportRuns> runs = read(activeIntegrationImportRunsProvider.notifier());
+        runs = read(activeIntegrationImportRunsProvider.notifier());
         std::shared_ptr<vondi::IntegrationsService> service = co_await read(vondi::integrationsServiceProvider.future());
         vondi::Json defaults = co_await read(importAssessmentDefaultsProvider.future());
         static const vondi::AssessmentType categories[] = {vondi::AssessmentType::basicAssessment,
@@ -830,15 +831,17 @@ engine::Future<void> JobImportPicker::start() {
                            attachments_->get_active(), instance_, std::move(selection));
         // Not tied to this view: a run started as the dialog closes is still followed.
         engine::Future<StartOutcome> followed =
-            startAndFollow(std::move(call), std::move(runs), member_->key, member_->displayName);
+            startAndFollow(std::move(call), runs, member_->key, member_->displayName);
         engine::unawaited(followed);
         outcome = co_await followed;
     } catch (...) {
         outcome.failure = failureText(std::current_exception());
     }
     if (outcome.alreadyRunning) {
+        // Only an open dialog takes over the run already under way.
         BuildContextExtensions::showInfoToast(*this, "A " + member_->displayName +
                                                          " import is already running — showing its progress");
+        if (runs) runs->follow(member_->key, outcome.runId);
     } else if (!outcome.failure.empty()) {
         BuildContextExtensions::showErrorToast(*this, outcome.failure);
     }

@@ -617,6 +617,20 @@ TEST_F(ImportDialogTest, ADoublePressStartsOneRunWhichIsFollowedAfterTheDialogCl
     backend.releasePending(Reply::json(200, Json::object({{"runId", "late"}})));
     ASSERT_TRUE(pumpUntil([&] { return followed().count("fergus") == 1; }));
     EXPECT_EQ(followed().at("fergus"), "late");
+
+    // Refused for a run already under way after the dialog closed: nothing takes that run over.
+    container->read(activeIntegrationImportRunsProvider.notifier())->clear("fergus");
+    open("fergus");
+    ASSERT_TRUE(rowsLoaded(1));
+    tap(box("1"));
+    tap(importButton());
+    ASSERT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/integrations/fergus/import").size() == 2; }));
+    tap(named("fergus_import_dialog_close"));
+    ASSERT_TRUE(pumpUntil([&] { return !find("fergus_import_dialog"); }));
+    backend.releasePending(Reply::json(409, Json::object({{"message", "Busy"}, {"runId", "run-9"}})));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(followed().count("fergus"), 0u);
 }
 
 }  // namespace
