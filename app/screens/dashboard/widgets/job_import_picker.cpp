@@ -53,14 +53,16 @@ void logImport(const std::string& message, vondi::Severity severity, vondi::Json
     vondi::AppLoggingService::instance().trackTrace(message, properties, severity);
 }
 
-// One sheet parsed once for every row's labels: a sheet per label costs more than the row.
+// One sheet on the screen, parsed once: a sheet per label costs more than the row.
 void styleAs(Gtk::Widget& widget, const char* styleClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = [] {
-        auto created = Gtk::CssProvider::create();
-        created->load_from_data(".import-muted { font-size: 12px; } .import-row-title { font-size: 15px; }");
-        return created;
+    static const bool installed = [] {
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(".import-muted { font-size: 12px; } .import-row-title { font-size: 15px; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return true;
     }();
-    widget.get_style_context()->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    (void)installed;
     widget.get_style_context()->add_class(styleClass);
 }
 
