@@ -366,6 +366,7 @@ JobImportPicker::JobImportPicker(engine::Ref ref, std::unique_ptr<ImportPickerMe
     warning_->set_xalign(0);
     warning_->set_line_wrap(true);
     warning_->set_no_show_all(true);
+    styleAs(*warning_, "import-muted");
     vondi::applyThemeRole(GTK_WIDGET(warning_->gobj()), vondi::ThemeRole::error);
     pack_start(*warning_, false, false);
 
@@ -444,6 +445,9 @@ void JobImportPicker::reload() {
     totalExact_ = true;
     cursor_.reset();
     selection_ = {};
+    // The cleared selection shows at once: the new first page may be slow or fail.
+    refreshHeader();
+    refreshFooter();
     spawn(loadPage(generation_));
 }
 

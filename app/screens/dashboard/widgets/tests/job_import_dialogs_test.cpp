@@ -273,7 +273,7 @@ TEST_F(ImportDialogTest, FirstPageTextsLoadingEmptyAndFailed) {
 
 TEST_F(ImportDialogTest, RepliesOfAnOlderGenerationAreDropped) {
     lists["primeeco"] = [](const LoggedRequest& request) {
-        if (!request.queryValue("search")) return Reply::never();
+        if (request.queryValue("search").value_or("PQ") == "PQ") return Reply::never();
         return Reply::json(200, primeJobs(2, 2));
     };
     open("primeeco");
@@ -284,6 +284,17 @@ TEST_F(ImportDialogTest, RepliesOfAnOlderGenerationAreDropped) {
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(rowsLoaded(2));
     EXPECT_EQ(text("import-select-label"), "Select all matching jobs");
+
+    // A new filter clears the selection at once, before its first page answers.
+    tap(allBox());
+    EXPECT_EQ(text("import-footer-summary"), "2 jobs selected · About a minute");
+    testing_support::typeInto(static_cast<Gtk::Entry&>(named("primeeco-import-search")), "Q");
+    advance(400);
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 3; }));
+    EXPECT_EQ(text("import-footer-summary"), "No jobs selected");
+    EXPECT_EQ(text("import-select-label"), "Select all matching jobs");
+    EXPECT_FALSE(allBox().get_sensitive());
+    EXPECT_FALSE(importButton().get_sensitive());
 }
 
 TEST_F(ImportDialogTest, AnInstanceChangeClearsItsDataAndDropsTheOldAccountsReplies) {
