@@ -331,8 +331,8 @@ public:
         for (const auto& job : reply.jobs) {
             ImportPickerRow row;
             row.id = job.id;
-            row.boxLabel = "Select job " + (job.jobNumber.empty() ? job.id : job.jobNumber);
             row.title = job.jobNumber.empty() ? "#" + job.id : job.displayName();
+            row.boxLabel = "Select job " + row.title;
             row.lines.push_back(
                 joined({job.address.value_or(""), job.statusName, job.jobType.value_or("")}));
             row.lines.push_back(trimmed(job.description.value_or("")));

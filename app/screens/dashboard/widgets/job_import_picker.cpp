@@ -53,14 +53,16 @@ void logImport(const std::string& message, vondi::Severity severity, vondi::Json
     vondi::AppLoggingService::instance().trackTrace(message, properties, severity);
 }
 
-// One sheet parsed once for every row's labels: a sheet per label costs more than the row.
+// One sheet on the screen, parsed once: a sheet per label costs more than the row.
 void styleAs(Gtk::Widget& widget, const char* styleClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = [] {
-        auto created = Gtk::CssProvider::create();
-        created->load_from_data(".import-muted { font-size: 12px; } .import-row-title { font-size: 15px; }");
-        return created;
+    static const bool installed = [] {
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(".import-muted { font-size: 12px; } .import-row-title { font-size: 15px; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return true;
     }();
-    widget.get_style_context()->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    (void)installed;
     widget.get_style_context()->add_class(styleClass);
 }
 
@@ -86,7 +88,7 @@ void removeChildren(Gtk::Container& box) {
     }
 }
 
-// What a start came to; the run is followed whether or not the dialog is still open.
+// What a start came to; a started run is followed whether or not the dialog is still open.
 struct StartOutcome {
     std::string runId;
     bool alreadyRunning = false;
@@ -107,7 +109,7 @@ engine::Future<StartOutcome> startAndFollow(engine::Future<std::string> call,
     } catch (...) {
         outcome.failure = failureText(std::current_exception());
     }
-    if (!outcome.runId.empty() && runs) runs->follow(key, outcome.runId);
+    if (!outcome.alreadyRunning && !outcome.runId.empty() && runs) runs->follow(key, outcome.runId);
     co_return outcome;
 }
 
@@ -348,6 +350,8 @@ JobImportPicker::JobImportPicker(engine::Ref ref, std::unique_ptr<ImportPickerMe
     attachments_ = Gtk::manage(new Gtk::Switch());
     attachments_->set_name("import-attachments");
     attachments_->set_valign(Gtk::ALIGN_CENTER);
+    // Attachments come along unless the user turns them off.
+    attachments_->set_active(true);
     attachments_->property_active().signal_changed().connect([this] { refreshFooter(); });
     attachmentsRow->pack_start(*attachments_, false, false);
     pack_start(*attachmentsRow, false, false);
@@ -362,6 +366,7 @@ JobImportPicker::JobImportPicker(engine::Ref ref, std::unique_ptr<ImportPickerMe
     warning_->set_xalign(0);
     warning_->set_line_wrap(true);
     warning_->set_no_show_all(true);
+    styleAs(*warning_, "import-muted");
     vondi::applyThemeRole(GTK_WIDGET(warning_->gobj()), vondi::ThemeRole::error);
     pack_start(*warning_, false, false);
 
@@ -422,6 +427,8 @@ void JobImportPicker::changeInstance(const std::optional<std::string>& instance)
     if (!instance || instance == instance_) return;
     instance_ = instance;
     member_->clearInstanceData();
+    // Prime's hint follows its status ids, which went with the instance.
+    search_->set_placeholder_text(member_->searchHint());
     panels_.clear();
     reload();
 }
@@ -438,6 +445,9 @@ void JobImportPicker::reload() {
     totalExact_ = true;
     cursor_.reset();
     selection_ = {};
+    // The cleared selection shows at once: the new first page may be slow or fail.
+    refreshHeader();
+    refreshFooter();
     spawn(loadPage(generation_));
 }
 
@@ -730,14 +740,16 @@ std::vector<std::string> JobImportPicker::chosenSubItems(const std::string& id) 
 
 void JobImportPicker::chooseSubItem(const std::string& id, const std::string& subId) {
     std::vector<std::string> chosen = chosenSubItems(id);
+    bool changed = true;
     if (!member_->multipleSubItems) {
         chosen = {subId};
     } else {
         auto it = std::find(chosen.begin(), chosen.end(), subId);
         if (it == chosen.end()) chosen.push_back(subId);
-        else if (chosen.size() > 1) chosen.erase(it);  // the last one stays
+        else if (chosen.size() > 1) chosen.erase(it);
+        else changed = false;  // the last one stays, and the defaults stay the backend's choice
     }
-    selection_.choices[id] = chosen;
+    if (changed) selection_.choices[id] = chosen;
     auto panel = panels_.find(id);
     if (panel == panels_.end()) return;
     syncing_ = true;
@@ -765,7 +777,12 @@ void JobImportPicker::refreshPanel(const std::string& id) {
         bar->pulse();
         box.pack_start(*bar, false, false);
     } else if (panel.error) {
-        box.pack_start(*mutedLabel(*panel.error, "import-panel-error"), false, false);
+        auto* error = vondi::plainLabel(*panel.error, "import-panel-error");
+        error->set_xalign(0);
+        error->set_line_wrap(true);
+        styleAs(*error, "import-muted");
+        vondi::applyThemeRole(GTK_WIDGET(error->gobj()), vondi::ThemeRole::error);
+        box.pack_start(*error, false, false);
     } else if (panel.items.empty()) {
         box.pack_start(*mutedLabel(member_->panelEmptyText, "import-panel-empty"), false, false);
     } else {
@@ -805,8 +822,9 @@ void JobImportPicker::pressStart() {
 
 engine::Future<void> JobImportPicker::start() {
     StartOutcome outcome;
+    std::shared_ptr<ActiveIntegrationImportRuns> runs;
     try {
-        std::shared_ptr<ActiveIntegrationImportRuns> runs = read(activeIntegrationImportRunsProvider.notifier());
+        runs = read(activeIntegrationImportRunsProvider.notifier());
         std::shared_ptr<vondi::IntegrationsService> service = co_await read(vondi::integrationsServiceProvider.future());
         vondi::Json defaults = co_await read(importAssessmentDefaultsProvider.future());
         static const vondi::AssessmentType categories[] = {vondi::AssessmentType::basicAssessment,
@@ -819,15 +837,17 @@ engine::Future<void> JobImportPicker::start() {
                            attachments_->get_active(), instance_, std::move(selection));
         // Not tied to this view: a run started as the dialog closes is still followed.
         engine::Future<StartOutcome> followed =
-            startAndFollow(std::move(call), std::move(runs), member_->key, member_->displayName);
+            startAndFollow(std::move(call), runs, member_->key, member_->displayName);
         engine::unawaited(followed);
         outcome = co_await followed;
     } catch (...) {
         outcome.failure = failureText(std::current_exception());
     }
     if (outcome.alreadyRunning) {
+        // Only an open dialog takes over the run already under way.
         BuildContextExtensions::showInfoToast(*this, "A " + member_->displayName +
                                                          " import is already running — showing its progress");
+        if (runs) runs->follow(member_->key, outcome.runId);
     } else if (!outcome.failure.empty()) {
         BuildContextExtensions::showErrorToast(*this, outcome.failure);
     }

@@ -37,7 +37,7 @@ Json primeJobs(int count, int total, bool hasMore = false) {
     Json jobs = Json::array();
     for (int id = 1; id <= count; ++id) {
         jobs.push_back(Json::object({{"id", "p" + std::to_string(id)}, {"jobNumber", "P" + std::to_string(id)},
-                                     {"statusName", "Open"}}));
+                                     {"clientReference", "R" + std::to_string(id)}, {"statusName", "Open"}}));
     }
     return Json::object({{"jobs", jobs}, {"hasMore", hasMore}, {"matchingTotal", total}});
 }
@@ -273,7 +273,7 @@ TEST_F(ImportDialogTest, FirstPageTextsLoadingEmptyAndFailed) {
 
 TEST_F(ImportDialogTest, RepliesOfAnOlderGenerationAreDropped) {
     lists["primeeco"] = [](const LoggedRequest& request) {
-        if (!request.queryValue("search")) return Reply::never();
+        if (request.queryValue("search").value_or("PQ") == "PQ") return Reply::never();
         return Reply::json(200, primeJobs(2, 2));
     };
     open("primeeco");
@@ -284,6 +284,17 @@ TEST_F(ImportDialogTest, RepliesOfAnOlderGenerationAreDropped) {
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(rowsLoaded(2));
     EXPECT_EQ(text("import-select-label"), "Select all matching jobs");
+
+    // A new filter clears the selection at once, before its first page answers.
+    tap(allBox());
+    EXPECT_EQ(text("import-footer-summary"), "2 jobs selected · About a minute");
+    testing_support::typeInto(static_cast<Gtk::Entry&>(named("primeeco-import-search")), "Q");
+    advance(400);
+    ASSERT_TRUE(pumpUntil([&] { return listRequests().size() == 3; }));
+    EXPECT_EQ(text("import-footer-summary"), "No jobs selected");
+    EXPECT_EQ(text("import-select-label"), "Select all matching jobs");
+    EXPECT_FALSE(allBox().get_sensitive());
+    EXPECT_FALSE(importButton().get_sensitive());
 }
 
 TEST_F(ImportDialogTest, AnInstanceChangeClearsItsDataAndDropsTheOldAccountsReplies) {
@@ -348,7 +359,9 @@ TEST_F(ImportDialogTest, AllMatchingWithExclusionsCountsHeaderAndFooter) {
     open("primeeco");
     ASSERT_TRUE(rowsLoaded(5));
     EXPECT_EQ(text("import-footer-summary"), "No jobs selected");
-    tap(named("import-attachments"));
+    EXPECT_EQ(std::string(box("p1").get_tooltip_text()), "Select job P1 · R1");
+    // Attachments are on from the start.
+    EXPECT_TRUE(static_cast<Gtk::Switch&>(named("import-attachments")).get_active());
     tap(allBox());
     EXPECT_TRUE(allBox().get_active());
     EXPECT_EQ(text("import-select-label"), "All 40 matching jobs selected");
@@ -384,6 +397,7 @@ TEST_F(ImportDialogTest, TheEstimateRoundsUpAndPrimeWarnsOverItsDailyRequests) {
         {"dizaredezed", 21, true, "21 opportunities selected · About 2 minutes", false},
         {"primeeco", 1001, true, "1001 jobs selected · About 101 minutes", true},
         {"primeeco", 1000, true, "1000 jobs selected · About 100 minutes", false},
+        {"primeeco", 1001, false, "1001 jobs selected · About 76 minutes", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.integration) + std::to_string(c.total));
@@ -397,7 +411,7 @@ TEST_F(ImportDialogTest, TheEstimateRoundsUpAndPrimeWarnsOverItsDailyRequests) {
         };
         open(c.integration);
         ASSERT_TRUE(rowsLoaded(1));
-        if (c.attachments) tap(named("import-attachments"));
+        if (!c.attachments) tap(named("import-attachments"));
         tap(allBox());
         EXPECT_EQ(text("import-footer-summary"), c.footer);
         EXPECT_EQ(shown("import-request-warning"), c.warning);
@@ -461,6 +475,13 @@ TEST_F(ImportDialogTest, SubItemChoicesFollowTheTickAndTheLastEstimateStays) {
     tap(chip("import-sub-e1"));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(chip("import-sub-e1").get_active());
+    // Pressing the lone default changed nothing: no explicit set goes out.
+    tap(importButton());
+    ASSERT_TRUE(pumpUntil([&] { return !startBody().is_null(); }));
+    EXPECT_EQ(startBody()["selection"].dump(), R"({"jobs":[{"jobId":"p1"}]})");
+    ASSERT_TRUE(pumpUntil([&] { return shown("import_progress"); }));
+    container->read(activeIntegrationImportRunsProvider.notifier())->clear("primeeco");
+    ASSERT_TRUE(pumpUntil([&] { return shown("primeeco-import-picker") && importButton().get_sensitive(); }));
     tap(chip("import-sub-e2"));
     testing_support::pumpUntilIdle();
     tap(chip("import-sub-e1"));
@@ -468,8 +489,31 @@ TEST_F(ImportDialogTest, SubItemChoicesFollowTheTickAndTheLastEstimateStays) {
     EXPECT_FALSE(chip("import-sub-e1").get_active());
     EXPECT_TRUE(chip("import-sub-e2").get_active());
     tap(importButton());
-    ASSERT_TRUE(pumpUntil([&] { return !startBody().is_null(); }));
+    ASSERT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/integrations/primeeco/import").size() == 2; }));
     EXPECT_EQ(startBody()["selection"].dump(), R"({"jobs":[{"jobId":"p1","estimateIds":["e2"]}]})");
+}
+
+TEST_F(ImportDialogTest, AFailedSubItemLoadShowsInItsPanelAndReopeningRetries) {
+    int status = 400;
+    subItems = [&](const LoggedRequest&) {
+        if (status != 200) return Reply::json(status, Json::object({{"message", "Prime is down"}}));
+        return Reply::json(200, Json::parse(R"({"estimates":[{"id":"e1","label":"Main","totalIncludingTax":1}]})"));
+    };
+    lists["primeeco"] = [](const LoggedRequest&) { return Reply::json(200, primeJobs(1, 1)); };
+    open("primeeco");
+    ASSERT_TRUE(rowsLoaded(1));
+    Gtk::Widget& panel = *testing_support::findByName(*row("p1"), "import-row-panel");
+    tap(panel);
+    ASSERT_TRUE(pumpUntil([&] { return shown("import-panel-error"); }));
+    const std::string error = text("import-panel-error");
+    ASSERT_EQ(error.rfind("Estimates failed to load: ", 0), 0u) << error;
+    EXPECT_TRUE(logged("Prime import: estimates of job p1 failed to load: " +
+                       error.substr(std::string("Estimates failed to load: ").size())));
+    status = 200;
+    tap(panel);
+    tap(panel);
+    ASSERT_TRUE(pumpUntil([&] { return find("import-sub-e1"); }));
+    EXPECT_EQ(requests("GET", "/go-api/integrations/primeeco/jobs/p1/estimates").size(), 2u);
 }
 
 TEST_F(ImportDialogTest, TheStartBodyCarriesTheSelectionFilterChoiceAndCategory) {
@@ -488,7 +532,7 @@ TEST_F(ImportDialogTest, TheStartBodyCarriesTheSelectionFilterChoiceAndCategory)
     EXPECT_EQ(body["category"], Json("TENDERASSESSMENT"));
     EXPECT_EQ(body["skipImported"], Json(true));
     EXPECT_EQ(body["createNew"], Json(false));
-    EXPECT_EQ(body["includeAttachments"], Json(false));
+    EXPECT_EQ(body["includeAttachments"], Json(true));
     EXPECT_EQ(body["instanceId"], Json("acct"));
     EXPECT_EQ(body["assessmentDefaults"]["country"], Json("NZ"));
     EXPECT_TRUE(logged("Fergus import started"));
@@ -584,6 +628,20 @@ TEST_F(ImportDialogTest, ADoublePressStartsOneRunWhichIsFollowedAfterTheDialogCl
     backend.releasePending(Reply::json(200, Json::object({{"runId", "late"}})));
     ASSERT_TRUE(pumpUntil([&] { return followed().count("fergus") == 1; }));
     EXPECT_EQ(followed().at("fergus"), "late");
+
+    // Refused for a run already under way after the dialog closed: nothing takes that run over.
+    container->read(activeIntegrationImportRunsProvider.notifier())->clear("fergus");
+    open("fergus");
+    ASSERT_TRUE(rowsLoaded(1));
+    tap(box("1"));
+    tap(importButton());
+    ASSERT_TRUE(pumpUntil([&] { return requests("POST", "/go-api/integrations/fergus/import").size() == 2; }));
+    tap(named("fergus_import_dialog_close"));
+    ASSERT_TRUE(pumpUntil([&] { return !find("fergus_import_dialog"); }));
+    backend.releasePending(Reply::json(409, Json::object({{"message", "Busy"}, {"runId", "run-9"}})));
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 0; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(followed().count("fergus"), 0u);
 }
 
 }  // namespace
