@@ -3,11 +3,14 @@
 // (BM_DragTracedVertex); one move step of a 500-mark group under 4 ms
 // (BM_MoveGroup); adding a reply of 500 traced regions under 10 ms
 // (BM_AddTracedRegions). Each move step includes the listeners' notification.
+// BM_CountSymbols adds a count reply of 10,000 symbols listed against reading
+// order, the worst case for its ordering.
 
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 
 #include "engine/async/listenable.h"
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/models/symbol_count_result.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +118,22 @@ void BM_AddTracedRegions(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddTracedRegions)->Unit(benchmark::kMillisecond);
+
+void BM_CountSymbols(benchmark::State& state) {
+    std::vector<vondi::SymbolInstance> instances;
+    for (int i = 9999; i >= 0; --i) {
+        const MarkPoint centre{0.05 + 0.9 * (i % 100) / 100.0, 0.05 + 0.9 * (i / 100) / 100.0};
+        instances.push_back({ring(centre, 0.002, 4), {}});
+    }
+    Bench b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.editor.startSession({}, "p", 1, "A1", "r", 100);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.editor.addCountedSymbols(instances, "s", "Lamp", 0));
+    }
+}
+BENCHMARK(BM_CountSymbols)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -59,6 +59,30 @@ int byReadingOrder(MarkPoint a, MarkPoint b) {
     return 0;
 }
 
+// A stable bottom-up merge: n log n for large counts, within bounds for any
+// comparator, and the comparator's own order whenever it is consistent (the
+// server's positions decide that).
+void inReadingOrder(std::vector<std::pair<MarkPoint, const vondi::SymbolInstance*>>& items) {
+    const std::size_t n = items.size();
+    std::vector<std::pair<MarkPoint, const vondi::SymbolInstance*>> merged(n);
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t low = 0; low < n; low += 2 * width) {
+            const std::size_t middle = std::min(low + width, n);
+            const std::size_t high = std::min(middle + width, n);
+            std::size_t left = low;
+            std::size_t right = middle;
+            std::size_t out = low;
+            while (left < middle && right < high) {
+                const bool rightFirst = byReadingOrder(items[left].first, items[right].first) > 0;
+                merged[out++] = rightFirst ? items[right++] : items[left++];
+            }
+            while (left < middle) merged[out++] = items[left++];
+            while (right < high) merged[out++] = items[right++];
+        }
+        items.swap(merged);
+    }
+}
+
 }  // namespace
 
 void PdfMeasurementEditorController::finishAdding_(bool advance) {
@@ -158,15 +182,9 @@ std::vector<AnnotationPtr> PdfMeasurementEditorController::addCountedSymbols(
     if (kept.empty()) return {};
     const vondi::SymbolInstance* labelled =
         pickedIndex >= 0 && static_cast<std::size_t>(pickedIndex) < kept.size() ? kept[pickedIndex] : kept.front();
-    // An insertion sort: safe for any comparator, and the comparator's own
-    // order whenever it is consistent (the server's positions decide that).
     std::vector<std::pair<MarkPoint, const vondi::SymbolInstance*>> order;
     for (const auto* instance : kept) order.emplace_back(ringCentroid(instance->ring), instance);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        for (std::size_t j = i; j > 0 && byReadingOrder(order[j - 1].first, order[j].first) > 0; --j) {
-            std::swap(order[j - 1], order[j]);
-        }
-    }
+    inReadingOrder(order);
     snapshot_();
     std::vector<AnnotationPtr> made;
     for (std::size_t j = 0; j < order.size(); ++j) {
