@@ -6,6 +6,8 @@
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -314,6 +316,17 @@ TEST_F(TakeoffSchedulePanelTest, TheSelectedItemBannerListsPagesOnceAndFocusesTh
     EXPECT_NE(testing_support::findLabelByText(*window, "Selected line item: 3 marks on p2, p5"), nullptr);
     EXPECT_TRUE(find("takeoff_schedule_mark_a")->get_style_context()->has_class("takeoff-row-selected"));
     EXPECT_FALSE(find("takeoff_schedule_mark_d")->get_style_context()->has_class("takeoff-row-selected"));
+    // The tint is the app theme's primary container at half strength, not a GTK theme colour.
+    const vondi::Argb fill = vondi::appThemeOf(*panel).colorScheme.primaryContainer;
+    GdkRGBA* tint = nullptr;
+    auto* row = find("takeoff_schedule_mark_a")->get_style_context()->gobj();
+    gtk_style_context_get(row, gtk_style_context_get_state(row), "background-color", &tint, nullptr);
+    ASSERT_NE(tint, nullptr);
+    EXPECT_NEAR(tint->red * 255, (fill >> 16) & 0xFF, 1);
+    EXPECT_NEAR(tint->green * 255, (fill >> 8) & 0xFF, 1);
+    EXPECT_NEAR(tint->blue * 255, fill & 0xFF, 1);
+    EXPECT_NEAR(tint->alpha, 0.5, 0.01);
+    gdk_rgba_free(tint);
     tap("takeoff_schedule_show_selected_item");
     EXPECT_EQ(focusedMarks, std::vector<std::string>{"b"});
     EXPECT_EQ(focused, (std::vector<std::set<std::string>>{{"a", "b", "c"}}));
