@@ -374,10 +374,15 @@ void ComponentPropertiesCard::build_() {
         auto* type = Gtk::manage(new Gtk::ToggleButton("Every " + inputs_.typeMark));
         type->set_name("component_section_scope_type");
         marks->set_active(true);
-        const auto pick = [this, marks, type](ComponentPropertiesScope scope) {
+        // Setting a segment emits its click again: the guard stops the two from feeding each other.
+        auto syncing = std::make_shared<bool>(false);
+        const auto pick = [this, marks, type, syncing](ComponentPropertiesScope scope) {
+            if (*syncing) return;
+            *syncing = true;
             fields_->scope = scope;
             marks->set_active(scope == ComponentPropertiesScope::marks);
             type->set_active(scope == ComponentPropertiesScope::type);
+            *syncing = false;
         };
         marks->signal_clicked().connect([pick] { pick(ComponentPropertiesScope::marks); });
         type->signal_clicked().connect([pick] { pick(ComponentPropertiesScope::type); });

@@ -317,3 +317,32 @@ TEST_F(ComponentPropertiesCardTest, InPlaceSavingShowsTheSpinnerAndDisablesBoth)
 }
 
 }  // namespace
+
+TEST_F(ComponentPropertiesCardTest, InPlaceScopeSwitchKeepsOneSegmentAndSetsTheSelector) {
+    start();
+    std::vector<ComponentPropertiesEdit> saved;
+    auto in = inputsFor(wallFacts(0, "W1"));
+    in.onSave = [&saved](ComponentPropertiesEdit edit) { saved.push_back(std::move(edit)); };
+    in.onCancel = [] {};
+    place(Gtk::manage(new quillory::ComponentPropertiesCard(root->ref(), in)));
+    auto* marks = dynamic_cast<Gtk::ToggleButton*>(find("component_section_scope_marks"));
+    auto* type = dynamic_cast<Gtk::ToggleButton*>(find("component_section_scope_type"));
+    ASSERT_TRUE(marks && type);
+    testing_support::typeInto(*window, "component_properties_height", "2400");
+    const struct {
+        const char* segment;
+        bool typeActive;
+        std::string mark;
+    } steps[] = {{"component_section_scope_type", true, "W1"},
+                 {"component_section_scope_type", true, "W1"},
+                 {"component_section_scope_marks", false, ""}};
+    for (const auto& step : steps) {
+        tap(step.segment);
+        EXPECT_EQ(type->get_active(), step.typeActive) << step.segment;
+        EXPECT_NE(marks->get_active(), step.typeActive) << step.segment;
+        tap("component_section_save");
+        ASSERT_FALSE(saved.empty());
+        ASSERT_TRUE(saved.back().selector.has_value());
+        EXPECT_EQ(saved.back().selector->mark, step.mark) << step.segment;
+    }
+}
