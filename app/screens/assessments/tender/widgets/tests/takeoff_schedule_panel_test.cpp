@@ -5,12 +5,16 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "app/screens/assessments/tender/widgets/component_properties_edit.h"
+#include "testing/locales.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+
+#include <clocale>
 
 namespace {
 
@@ -55,6 +59,17 @@ TEST(TakeoffScheduleFigures, ValuesColoursAndTexts) {
     EXPECT_EQ(quillory::selectedItemText({&p5, &p2, &p5b}), "Selected line item: 3 marks on p2, p5");
     EXPECT_EQ(quillory::selectedItemFocus({&p5, &p2, &p5b}), &p2);
     EXPECT_EQ(quillory::selectedItemText({}), "The selected line item has no marks on this drawing.");
+}
+
+TEST(TakeoffScheduleFigures, FiguresIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!testing_support::providePrivateLocale("de_DE") || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale";
+    const std::string value = quillory::formatScheduleValue(12.5);
+    const std::string metres = quillory::twoPlaces(2.4);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(value, "12.5");
+    EXPECT_EQ(metres, "2.40");
 }
 
 TEST(TakeoffScheduleFigures, HiddenMarksFollowLayerAndOneByOneSets) {
