@@ -189,7 +189,7 @@ TakeoffSchedulePanel::TakeoffSchedulePanel(engine::Ref ref, TakeoffSchedulePanel
     themeFollow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
         if (!content_) return;
         Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(alive_), this] {
-            if (auto a = alive.lock(); a && *a) render_();
+            if (auto a = alive.lock(); a && *a && get_parent()) render_();
         });
     });
 }
