@@ -7,6 +7,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 
@@ -275,14 +276,14 @@ void ComponentPropertiesCard::build_() {
                                 "e.g. per the wall type schedule");
     f.error = smallText("");
     f.error->set_name("component_properties_error");
-    f.error->get_style_context()->add_class("error");
+    vondi::applyThemeRole(GTK_WIDGET(f.error->gobj()), vondi::ThemeRole::error);
     f.error->set_no_show_all(true);
 
     Gtk::Widget* mixed = nullptr;
     if (inputs_.mixedBuildUps) {
         auto* note = smallText("The selected walls are not all built up the same way. Every one of them takes this build-up.");
         note->set_name("component_properties_mixed");
-        note->get_style_context()->add_class("error");
+        vondi::applyThemeRole(GTK_WIDGET(note->gobj()), vondi::ThemeRole::error);
         mixed = note;
     }
 

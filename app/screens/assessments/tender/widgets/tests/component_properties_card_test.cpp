@@ -3,6 +3,9 @@
 #include "app/screens/assessments/tender/widgets/tests/tender_kit_fixture.h"
 #include "app/services/providers/measurement_signals.h"
 
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -231,6 +234,12 @@ TEST_F(ComponentPropertiesCardTest, TwoWallsWithDifferentMarksShowTheErrorLineTh
     EXPECT_EQ(text("component_properties_title"), "Wall build-up");
     tap("component_section_save");
     EXPECT_EQ(text("component_properties_error"), "Nothing has been changed.");
+    // The error line reads in the app theme's error colour.
+    const vondi::Argb red = vondi::appThemeOf(*window).colorScheme.error;
+    const Gdk::RGBA ink = find("component_properties_error")->get_style_context()->get_color();
+    EXPECT_NEAR(ink.get_red() * 255, (red >> 16) & 0xFF, 1);
+    EXPECT_NEAR(ink.get_green() * 255, (red >> 8) & 0xFF, 1);
+    EXPECT_NEAR(ink.get_blue() * 255, red & 0xFF, 1);
     dynamic_cast<Gtk::Entry*>(find("component_section_thickness_1"))->set_text("");
     testing_support::typeInto(*window, "component_section_thickness_1", "60");
     tap("component_section_save");
