@@ -38,6 +38,9 @@ namespace quillory {
 
 namespace {
 
+constexpr char32_t kWarningGlyph = 0xE193;  // triangle-alert
+constexpr char32_t kRepeatGlyph = 0xE146;   // repeat
+
 Gtk::Label* plainText(const std::string& text, const std::string& name = "") {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_text(text);  // names from the service are never markup
@@ -318,8 +321,9 @@ Gtk::Widget* TakeoffSchedulePanel::summary_() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     row->set_name("takeoff_schedule_summary");
     const TakeoffSchedule& s = *schedule_;
-    auto pill = [row](std::string text, PaneTone tone, std::optional<std::string> tip, const std::string& name) {
-        auto* p = Gtk::manage(new TonePill(std::move(text), tone, 0, std::move(tip)));
+    auto pill = [row](std::string text, PaneTone tone, std::optional<std::string> tip, const std::string& name,
+                      char32_t icon = 0) {
+        auto* p = Gtk::manage(new TonePill(std::move(text), tone, icon, std::move(tip)));
         p->set_name(name);
         row->pack_start(*p, false, false);
     };
@@ -328,12 +332,12 @@ Gtk::Widget* TakeoffSchedulePanel::summary_() {
          "takeoff_schedule_sheets");
     if (s.disputed > 0) {
         pill(std::to_string(s.disputed) + " to check", PaneTone::danger,
-             std::to_string(s.disputed) + " to check against the drawing", "takeoff_schedule_disputed");
+             std::to_string(s.disputed) + " to check against the drawing", "takeoff_schedule_disputed", kWarningGlyph);
     }
     if (s.repeated > 0) {
         pill(std::to_string(s.repeated) + " measured twice", PaneTone::primary,
              std::to_string(s.repeated) + " measured twice — the totals count that ground more than once",
-             "takeoff_schedule_repeated");
+             "takeoff_schedule_repeated", kRepeatGlyph);
     }
     return row;
 }

@@ -10,6 +10,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -169,7 +170,10 @@ protected:
         if (!widget) return "<no " + name + ">";
         auto labels = testing_support::widgetTree(*widget);
         for (auto* w : labels) {
-            if (auto* label = dynamic_cast<Gtk::Label*>(w); label && !label->get_text().empty()) return label->get_text();
+            if (auto* label = dynamic_cast<Gtk::Label*>(w);
+                label && !label->get_text().empty() && !vondi::docIconCodePoint(*label)) {
+                return label->get_text();
+            }
         }
         return "";
     }
@@ -239,6 +243,16 @@ TEST_F(TakeoffSchedulePanelTest, LayersFoldBySizeAndKeepAHandOpenedFoldAcrossRel
     EXPECT_EQ(tooltip("takeoff_schedule_disputed"), "3 to check against the drawing");
     EXPECT_EQ(pill("takeoff_schedule_repeated"), "2 measured twice");
     EXPECT_EQ(tooltip("takeoff_schedule_repeated"), "2 measured twice — the totals count that ground more than once");
+    const auto icons = [this](const std::string& name) {
+        std::vector<char32_t> out;
+        for (auto* w : testing_support::widgetTree(*find(name))) {
+            if (const char32_t glyph = vondi::docIconCodePoint(*w)) out.push_back(glyph);
+        }
+        return out;
+    };
+    EXPECT_EQ(icons("takeoff_schedule_disputed"), std::vector<char32_t>{0xE193});  // triangle-alert
+    EXPECT_EQ(icons("takeoff_schedule_repeated"), std::vector<char32_t>{0xE146});  // repeat
+    EXPECT_TRUE(icons("takeoff_schedule_marks").empty());
     tap("takeoff_schedule_layer_fold_Seven");
     EXPECT_NE(find("takeoff_schedule_mark_Seven0"), nullptr);
     reload();
