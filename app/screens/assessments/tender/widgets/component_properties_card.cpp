@@ -7,6 +7,7 @@
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 
@@ -275,14 +276,14 @@ void ComponentPropertiesCard::build_() {
                                 "e.g. per the wall type schedule");
     f.error = smallText("");
     f.error->set_name("component_properties_error");
-    f.error->get_style_context()->add_class("error");
+    vondi::applyThemeRole(GTK_WIDGET(f.error->gobj()), vondi::ThemeRole::error);
     f.error->set_no_show_all(true);
 
     Gtk::Widget* mixed = nullptr;
     if (inputs_.mixedBuildUps) {
         auto* note = smallText("The selected walls are not all built up the same way. Every one of them takes this build-up.");
         note->set_name("component_properties_mixed");
-        note->get_style_context()->add_class("error");
+        vondi::applyThemeRole(GTK_WIDGET(note->gobj()), vondi::ThemeRole::error);
         mixed = note;
     }
 
@@ -374,10 +375,15 @@ void ComponentPropertiesCard::build_() {
         auto* type = Gtk::manage(new Gtk::ToggleButton("Every " + inputs_.typeMark));
         type->set_name("component_section_scope_type");
         marks->set_active(true);
-        const auto pick = [this, marks, type](ComponentPropertiesScope scope) {
+        // Setting a segment emits its click again: the guard stops the two from feeding each other.
+        auto syncing = std::make_shared<bool>(false);
+        const auto pick = [this, marks, type, syncing](ComponentPropertiesScope scope) {
+            if (*syncing) return;
+            *syncing = true;
             fields_->scope = scope;
             marks->set_active(scope == ComponentPropertiesScope::marks);
             type->set_active(scope == ComponentPropertiesScope::type);
+            *syncing = false;
         };
         marks->signal_clicked().connect([pick] { pick(ComponentPropertiesScope::marks); });
         type->signal_clicked().connect([pick] { pick(ComponentPropertiesScope::type); });

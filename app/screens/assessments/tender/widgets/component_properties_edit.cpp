@@ -1,11 +1,11 @@
 #include "app/screens/assessments/tender/widgets/component_properties_edit.h"
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_figures.h"
+#include "app/models/record_read.h"
 
 #include "vondi_common/utils/text.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace quillory {
@@ -28,11 +28,7 @@ bool componentHasFrame(const ComponentPropertiesInputs& in) {
     return in.kind == "opening" || in.kind == "window" || in.kind == "door";
 }
 
-std::string twoPlaces(double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
+std::string twoPlaces(double value) { return fixedText(value, 2); }
 
 std::string basisLine(std::initializer_list<const std::string*> parts) {
     std::string out;

@@ -1,8 +1,9 @@
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_figures.h"
 
+#include "app/models/record_read.h"
+
 #include <glib.h>
 
-#include <cstdio>
 
 namespace quillory {
 
@@ -18,9 +19,7 @@ std::string countedNoun(std::int64_t n, const std::string& one, const std::strin
 }
 
 std::string formatScheduleValue(double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string text = buffer;
+    std::string text = fixedText(value, 2);  // a point in every locale
     if (text.find('.') == std::string::npos) return text;
     static GRegex* const trailing = g_regex_new("\\.?0+$", GRegexCompileFlags(0), GRegexMatchFlags(0), nullptr);
     GMatchInfo* match = nullptr;

@@ -14,6 +14,9 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <glib.h>
@@ -34,6 +37,9 @@
 namespace quillory {
 
 namespace {
+
+constexpr char32_t kWarningGlyph = 0xE193;  // triangle-alert
+constexpr char32_t kRepeatGlyph = 0xE146;   // repeat
 
 Gtk::Label* plainText(const std::string& text, const std::string& name = "") {
     auto* label = Gtk::manage(new Gtk::Label());
@@ -94,25 +100,29 @@ void styleOnly(Gtk::Widget& widget, const std::string& css) {
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// The panel's row tints, once for the screen.
-void installScheduleStyles() {
-    static bool installed = false;
-    if (installed || !Gdk::Screen::get_default()) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(
-        ".takeoff-row-selected { background-color: alpha(@theme_selected_bg_color, 0.5); }"
-        ".takeoff-layer-highlighted { background-color: alpha(@theme_selected_bg_color, 0.25);"
-        " border: 2px solid @theme_selected_bg_color; }");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 std::string cssColour(std::uint32_t argb, double alpha) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "rgba(%u,%u,%u,%.2f)", (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
                   alpha);
     return buffer;
+}
+
+const vondi::ColorScheme& schemeOf(const Gtk::Widget& widget) { return vondi::appThemeOf(widget).colorScheme; }
+
+// A row of the selection set: the primary container at half strength.
+void tintSelected(Gtk::Widget& row) {
+    row.get_style_context()->add_class("takeoff-row-selected");
+    styleOnly(row, "* { background-color: " + cssColour(schemeOf(row).primaryContainer, 0.5) + "; }");
+}
+
+vondi::Argb repeatColour(const vondi::ColorScheme& scheme) {
+    return scheme.tertiary != 0 ? scheme.tertiary : scheme.secondary;
+}
+
+Gtk::Label* inkedGlyph(const std::string& glyph, vondi::Argb colour, const std::string& name = "") {
+    auto* label = plainText(glyph, name);
+    vondi::setDocInk(*label, colour);
+    return label;
 }
 
 bool sectionEditable(const TakeoffScheduleMark& mark) {
@@ -178,7 +188,13 @@ TakeoffSchedulePanel::TakeoffSchedulePanel(engine::Ref ref, TakeoffSchedulePanel
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)) {
     set_name("takeoff_schedule_panel");
     set_vexpand(true);
-    installScheduleStyles();
+    // Colours come from the app theme: a new theme redraws the rows on the next idle.
+    themeFollow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData&) {
+        if (!content_) return;
+        Glib::signal_idle().connect_once([alive = std::weak_ptr<bool>(alive_), this] {
+            if (auto a = alive.lock(); a && *a && get_parent()) render_();
+        });
+    });
 }
 
 TakeoffSchedulePanel::~TakeoffSchedulePanel() { *alive_ = false; }
@@ -305,8 +321,9 @@ Gtk::Widget* TakeoffSchedulePanel::summary_() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     row->set_name("takeoff_schedule_summary");
     const TakeoffSchedule& s = *schedule_;
-    auto pill = [row](std::string text, PaneTone tone, std::optional<std::string> tip, const std::string& name) {
-        auto* p = Gtk::manage(new TonePill(std::move(text), tone, 0, std::move(tip)));
+    auto pill = [row](std::string text, PaneTone tone, std::optional<std::string> tip, const std::string& name,
+                      char32_t icon = 0) {
+        auto* p = Gtk::manage(new TonePill(std::move(text), tone, icon, std::move(tip)));
         p->set_name(name);
         row->pack_start(*p, false, false);
     };
@@ -315,12 +332,12 @@ Gtk::Widget* TakeoffSchedulePanel::summary_() {
          "takeoff_schedule_sheets");
     if (s.disputed > 0) {
         pill(std::to_string(s.disputed) + " to check", PaneTone::danger,
-             std::to_string(s.disputed) + " to check against the drawing", "takeoff_schedule_disputed");
+             std::to_string(s.disputed) + " to check against the drawing", "takeoff_schedule_disputed", kWarningGlyph);
     }
     if (s.repeated > 0) {
         pill(std::to_string(s.repeated) + " measured twice", PaneTone::primary,
              std::to_string(s.repeated) + " measured twice — the totals count that ground more than once",
-             "takeoff_schedule_repeated");
+             "takeoff_schedule_repeated", kRepeatGlyph);
     }
     return row;
 }
@@ -408,11 +425,15 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
         folded && std::any_of(layer.marks.begin(), layer.marks.end(),
                               [&](const TakeoffScheduleMark& m) { return selection.count(m.id) > 0; });
     if (highlighted) card->get_style_context()->add_class("takeoff-layer-highlighted");
+    const vondi::ColorScheme& scheme = schemeOf(*this);
 
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     header->pack_start(*plainText(folded ? "▸" : "▾"), false, false);
-    const vondi::Argb colour = scheduleSwatchColour(layer.colour).value_or(0xFF79747Eu);
-    styleOnly(*card, "box { border-left: 3px solid " + cssColour(colour, 1) + "; }");
+    const vondi::Argb colour = scheduleSwatchColour(layer.colour).value_or(scheme.outline);
+    const std::string accent = "border-left: 3px solid " + cssColour(colour, 1) + ";";
+    styleOnly(*card, highlighted ? "box { background-color: " + cssColour(scheme.primaryContainer, 1) +
+                                       "; border: 2px solid " + cssColour(scheme.primary, 1) + "; " + accent + " }"
+                                 : "box { " + accent + " }");
     header->pack_start(*Gtk::manage(new PaneSwatch(colour, 12)), false, false);
     auto* name = plainText(layer.name, "takeoff_schedule_layer_name_" + layer.name);
     if (hidden) name->get_style_context()->add_class("dim-label");
@@ -496,12 +517,12 @@ Gtk::Widget* TakeoffSchedulePanel::takeoffRow_(const std::vector<const TakeoffSc
     });
     row->pack_start(*toggle, false, false);
     if (repeats) {
-        auto* icon = plainText("↻");
+        auto* icon = inkedGlyph("↻", repeatColour(schemeOf(*this)));
         icon->set_tooltip_text("Some of these marks measure ground another mark already measures; open the marks to see which");
         row->pack_start(*icon, false, false);
     }
     if (disputed > 0) {
-        auto* icon = plainText("⚠");
+        auto* icon = inkedGlyph("⚠", schemeOf(*this).error);
         icon->set_tooltip_text(std::to_string(disputed) + " of these marks and the drawing under them do not agree");
         row->pack_start(*icon, false, false);
     }
@@ -521,7 +542,7 @@ Gtk::Widget* TakeoffSchedulePanel::takeoffRow_(const std::vector<const TakeoffSc
     auto* tap = tappable(row, "takeoff_schedule_takeoff_" + head.id, !ids.empty(), [this, first, focus] {
         if (inputs_.onFocusMark) inputs_.onFocusMark(first, focus);
     });
-    if (inSelection) tap->get_style_context()->add_class("takeoff-row-selected");
+    if (inSelection) tintSelected(*tap);
     outer->pack_start(*tap, false, false);
     if (open) {
         for (const auto* mark : marks) {
@@ -572,12 +593,12 @@ Gtk::Widget* TakeoffSchedulePanel::markRow_(const TakeoffScheduleMark& mark, boo
         row->pack_start(*chevron, false, false);
     }
     if (!mark.repeats.empty()) {
-        auto* icon = plainText("↻", "takeoff_schedule_mark_repeats_" + mark.id);
+        auto* icon = inkedGlyph("↻", repeatColour(schemeOf(*this)), "takeoff_schedule_mark_repeats_" + mark.id);
         icon->set_tooltip_text(scheduleRepeatMessage(mark));
         row->pack_start(*icon, false, false);
     }
     if (mark.disputed) {
-        auto* icon = plainText("⚠", "takeoff_schedule_mark_disputed_" + mark.id);
+        auto* icon = inkedGlyph("⚠", schemeOf(*this).error, "takeoff_schedule_mark_disputed_" + mark.id);
         icon->set_tooltip_text(mark.disputeReason.empty() ? "This mark and the drawing under it do not agree"
                                                           : mark.disputeReason);
         row->pack_start(*icon, false, false);
@@ -585,8 +606,12 @@ Gtk::Widget* TakeoffSchedulePanel::markRow_(const TakeoffScheduleMark& mark, boo
             auto* compare = iconButton("⧉", "takeoff_schedule_compare_" + mark.id,
                                        "Show what the drawing closes here — " + formatScheduleValue(mark.drawingAreaM2) +
                                            " m² against this mark's " + mark.quantity);
-            if (inputs_.comparedMarkId != mark.id) compare->get_style_context()->add_class("dim-label");
-            else compare->get_style_context()->add_class("takeoff-compared");
+            if (inputs_.comparedMarkId != mark.id) {
+                compare->get_style_context()->add_class("dim-label");
+            } else {
+                compare->get_style_context()->add_class("takeoff-compared");
+                vondi::setDocInk(*compare, schemeOf(*this).primary);
+            }
             compare->signal_clicked().connect([this, mark] {
                 if (inputs_.onCompareMark) inputs_.onCompareMark(mark);
             });
@@ -624,7 +649,7 @@ Gtk::Widget* TakeoffSchedulePanel::markRow_(const TakeoffScheduleMark& mark, boo
         if (inputs_.onFocusMark) inputs_.onFocusMark(mark, ids);
         render_();
     });
-    if (inSelection) tap->get_style_context()->add_class("takeoff-row-selected");
+    if (inSelection) tintSelected(*tap);
     outer->pack_start(*tap, false, false);
     if (open && hasDetails) outer->pack_start(*details_(mark), false, false);
     return outer;
@@ -635,6 +660,7 @@ Gtk::Widget* TakeoffSchedulePanel::details_(const TakeoffScheduleMark& mark) {
     box->set_name("takeoff_schedule_details_" + mark.id);
     box->set_margin_start(48);
     box->set_margin_end(12);
+    styleOnly(*box, "box { background-color: " + cssColour(schemeOf(*this).surfaceContainerLow, 1) + "; }");
     for (const TakeoffDerivedQuantity& q : mark.derived) {
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         row->set_name("takeoff_schedule_derived_" + q.id);

@@ -12,6 +12,10 @@
 
 #include <gtkmm/box.h>
 
+namespace vondi {
+class DocThemeFollow;
+}
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,6 +82,7 @@ private:
     std::vector<Gtk::Widget*> layerCards_;
     std::set<std::string> selection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<vondi::DocThemeFollow> themeFollow_;
 };
 
 // The takeoff-schedule tab: the panel of the assessment's selected file.

@@ -15,6 +15,7 @@
 #include "testing/fake_backend.h"
 #include "testing/widgets.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/demo/demo_support.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     demo::applyBrightness();
     const auto theme = vondi::AppTheme::build(std::nullopt, vondi::Brightness::light, vondi::AppStyle::material, 1.0);
     vondi::installAppTheme(theme);
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
 
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/assessments/a1/files/f1/takeoff", Reply::json(200, schedule()));

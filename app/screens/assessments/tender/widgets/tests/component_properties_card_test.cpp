@@ -3,6 +3,9 @@
 #include "app/screens/assessments/tender/widgets/tests/tender_kit_fixture.h"
 #include "app/services/providers/measurement_signals.h"
 
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -231,6 +234,12 @@ TEST_F(ComponentPropertiesCardTest, TwoWallsWithDifferentMarksShowTheErrorLineTh
     EXPECT_EQ(text("component_properties_title"), "Wall build-up");
     tap("component_section_save");
     EXPECT_EQ(text("component_properties_error"), "Nothing has been changed.");
+    // The error line reads in the app theme's error colour.
+    const vondi::Argb red = vondi::appThemeOf(*window).colorScheme.error;
+    const Gdk::RGBA ink = find("component_properties_error")->get_style_context()->get_color();
+    EXPECT_NEAR(ink.get_red() * 255, (red >> 16) & 0xFF, 1);
+    EXPECT_NEAR(ink.get_green() * 255, (red >> 8) & 0xFF, 1);
+    EXPECT_NEAR(ink.get_blue() * 255, red & 0xFF, 1);
     dynamic_cast<Gtk::Entry*>(find("component_section_thickness_1"))->set_text("");
     testing_support::typeInto(*window, "component_section_thickness_1", "60");
     tap("component_section_save");
@@ -317,3 +326,32 @@ TEST_F(ComponentPropertiesCardTest, InPlaceSavingShowsTheSpinnerAndDisablesBoth)
 }
 
 }  // namespace
+
+TEST_F(ComponentPropertiesCardTest, InPlaceScopeSwitchKeepsOneSegmentAndSetsTheSelector) {
+    start();
+    std::vector<ComponentPropertiesEdit> saved;
+    auto in = inputsFor(wallFacts(0, "W1"));
+    in.onSave = [&saved](ComponentPropertiesEdit edit) { saved.push_back(std::move(edit)); };
+    in.onCancel = [] {};
+    place(Gtk::manage(new quillory::ComponentPropertiesCard(root->ref(), in)));
+    auto* marks = dynamic_cast<Gtk::ToggleButton*>(find("component_section_scope_marks"));
+    auto* type = dynamic_cast<Gtk::ToggleButton*>(find("component_section_scope_type"));
+    ASSERT_TRUE(marks && type);
+    testing_support::typeInto(*window, "component_properties_height", "2400");
+    const struct {
+        const char* segment;
+        bool typeActive;
+        std::string mark;
+    } steps[] = {{"component_section_scope_type", true, "W1"},
+                 {"component_section_scope_type", true, "W1"},
+                 {"component_section_scope_marks", false, ""}};
+    for (const auto& step : steps) {
+        tap(step.segment);
+        EXPECT_EQ(type->get_active(), step.typeActive) << step.segment;
+        EXPECT_NE(marks->get_active(), step.typeActive) << step.segment;
+        tap("component_section_save");
+        ASSERT_FALSE(saved.empty());
+        ASSERT_TRUE(saved.back().selector.has_value());
+        EXPECT_EQ(saved.back().selector->mark, step.mark) << step.segment;
+    }
+}

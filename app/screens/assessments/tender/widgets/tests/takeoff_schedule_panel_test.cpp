@@ -5,10 +5,17 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "app/screens/assessments/tender/widgets/component_properties_edit.h"
+#include "testing/locales.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+
+#include <clocale>
 
 namespace {
 
@@ -53,6 +60,17 @@ TEST(TakeoffScheduleFigures, ValuesColoursAndTexts) {
     EXPECT_EQ(quillory::selectedItemText({&p5, &p2, &p5b}), "Selected line item: 3 marks on p2, p5");
     EXPECT_EQ(quillory::selectedItemFocus({&p5, &p2, &p5b}), &p2);
     EXPECT_EQ(quillory::selectedItemText({}), "The selected line item has no marks on this drawing.");
+}
+
+TEST(TakeoffScheduleFigures, FiguresIgnoreTheProcessLocale) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!testing_support::providePrivateLocale("de_DE") || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale";
+    const std::string value = quillory::formatScheduleValue(12.5);
+    const std::string metres = quillory::twoPlaces(2.4);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(value, "12.5");
+    EXPECT_EQ(metres, "2.40");
 }
 
 TEST(TakeoffScheduleFigures, HiddenMarksFollowLayerAndOneByOneSets) {
@@ -152,7 +170,10 @@ protected:
         if (!widget) return "<no " + name + ">";
         auto labels = testing_support::widgetTree(*widget);
         for (auto* w : labels) {
-            if (auto* label = dynamic_cast<Gtk::Label*>(w); label && !label->get_text().empty()) return label->get_text();
+            if (auto* label = dynamic_cast<Gtk::Label*>(w);
+                label && !label->get_text().empty() && !vondi::docIconCodePoint(*label)) {
+                return label->get_text();
+            }
         }
         return "";
     }
@@ -222,6 +243,16 @@ TEST_F(TakeoffSchedulePanelTest, LayersFoldBySizeAndKeepAHandOpenedFoldAcrossRel
     EXPECT_EQ(tooltip("takeoff_schedule_disputed"), "3 to check against the drawing");
     EXPECT_EQ(pill("takeoff_schedule_repeated"), "2 measured twice");
     EXPECT_EQ(tooltip("takeoff_schedule_repeated"), "2 measured twice — the totals count that ground more than once");
+    const auto icons = [this](const std::string& name) {
+        std::vector<char32_t> out;
+        for (auto* w : testing_support::widgetTree(*find(name))) {
+            if (const char32_t glyph = vondi::docIconCodePoint(*w)) out.push_back(glyph);
+        }
+        return out;
+    };
+    EXPECT_EQ(icons("takeoff_schedule_disputed"), std::vector<char32_t>{0xE193});  // triangle-alert
+    EXPECT_EQ(icons("takeoff_schedule_repeated"), std::vector<char32_t>{0xE146});  // repeat
+    EXPECT_TRUE(icons("takeoff_schedule_marks").empty());
     tap("takeoff_schedule_layer_fold_Seven");
     EXPECT_NE(find("takeoff_schedule_mark_Seven0"), nullptr);
     reload();
@@ -314,6 +345,17 @@ TEST_F(TakeoffSchedulePanelTest, TheSelectedItemBannerListsPagesOnceAndFocusesTh
     EXPECT_NE(testing_support::findLabelByText(*window, "Selected line item: 3 marks on p2, p5"), nullptr);
     EXPECT_TRUE(find("takeoff_schedule_mark_a")->get_style_context()->has_class("takeoff-row-selected"));
     EXPECT_FALSE(find("takeoff_schedule_mark_d")->get_style_context()->has_class("takeoff-row-selected"));
+    // The tint is the app theme's primary container at half strength, not a GTK theme colour.
+    const vondi::Argb fill = vondi::appThemeOf(*panel).colorScheme.primaryContainer;
+    GdkRGBA* tint = nullptr;
+    auto* row = find("takeoff_schedule_mark_a")->get_style_context()->gobj();
+    gtk_style_context_get(row, gtk_style_context_get_state(row), "background-color", &tint, nullptr);
+    ASSERT_NE(tint, nullptr);
+    EXPECT_NEAR(tint->red * 255, (fill >> 16) & 0xFF, 1);
+    EXPECT_NEAR(tint->green * 255, (fill >> 8) & 0xFF, 1);
+    EXPECT_NEAR(tint->blue * 255, fill & 0xFF, 1);
+    EXPECT_NEAR(tint->alpha, 0.5, 0.01);
+    gdk_rgba_free(tint);
     tap("takeoff_schedule_show_selected_item");
     EXPECT_EQ(focusedMarks, std::vector<std::string>{"b"});
     EXPECT_EQ(focused, (std::vector<std::set<std::string>>{{"a", "b", "c"}}));
