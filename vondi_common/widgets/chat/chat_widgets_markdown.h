@@ -1,0 +1,74 @@
+#pragma once
+
+// The chat's use of the program's markdown renderer: its style sheet for the
+// user and assistant sides, its syntax and its link policy. A rendered link
+// never opens anything; only the user's activation of it does.
+
+#include "engine/ui/view.h"
+#include "vondi_common/widgets/markdown/markdown_blocks.h"
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vondi {
+
+struct AppThemeData;
+struct MarkdownViewOptions;
+
+enum class ChatSide { user, assistant };
+
+// The parsed "citation" link and the link's text.
+struct ChatCitation {
+    std::string uri;
+    std::string scheme, host, path, query;
+    std::string text;
+};
+using ChatCitationHandler = std::function<void(const ChatCitation& citation)>;
+
+enum class ChatLinkKind { ignored, citation, external };
+struct ChatLinkAction {
+    ChatLinkKind kind = ChatLinkKind::ignored;
+    // Lower case; empty when the target has none or does not parse.
+    std::string scheme;
+};
+// What activating a link with this target does: citation links go to the
+// citation handler, http, https and mailto to the URL launcher, the rest nothing.
+ChatLinkAction chatLinkAction(const std::string& href);
+
+MarkdownSyntax chatMarkdownSyntax();
+MarkdownStyleSheet chatMarkdownStyleSheet(const AppThemeData& theme, ChatSide side,
+                                          const std::optional<TextStyle>& paragraphStyle = std::nullopt);
+
+// Activates a link as the chat does: the citation handler, the launcher (its
+// future is the caller's to keep), or nothing (logging the scheme only).
+void activateChatLink(const MarkdownLink& link, const ChatCitationHandler& onCitationTap,
+                      const std::function<void(std::string url)>& openExternal);
+
+// The configured markdown body (managed, shown), named "chat_markdown_body".
+// The theme is read from parent's place, or the new-widget theme.
+Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                   ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
+                                   const std::optional<TextStyle>& paragraphStyle = std::nullopt);
+
+// Markdown in the assistant style; opens web links through the URL launcher.
+class ChatMarkdownContent : public engine::ui::View<Gtk::Box> {
+public:
+    ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle = std::nullopt,
+                        ChatCitationHandler onCitationTap = {});
+    void setMarkdown(std::string markdown);
+    const std::string& markdown() const { return markdown_; }
+
+private:
+    void rebuild();
+    void openExternal(std::string url);
+
+    std::string markdown_;
+    std::optional<TextStyle> paragraphStyle_;
+    ChatCitationHandler onCitationTap_;
+    Gtk::Widget* body_ = nullptr;
+};
+
+}  // namespace vondi
