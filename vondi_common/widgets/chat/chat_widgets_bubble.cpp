@@ -142,6 +142,7 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     body_.set_selectable(true);
     body_.set_can_focus(false);
     body_.set_margin_top(6);
+    body_.set_no_show_all(true);
     column_.pack_start(body_, Gtk::PACK_SHRINK);
     column_.set_border_width(8);
     add(column_);
@@ -199,12 +200,15 @@ ChatInlineImageTile::~ChatInlineImageTile() {
     if (pixbuf_) g_object_unref(pixbuf_);
 }
 
-void ChatInlineImageTile::onMount() { decode(); }
+void ChatInlineImageTile::onMount() {
+    mounted_ = true;
+    decode();
+}
 
 void ChatInlineImageTile::setAttachment(ChatAttachment attachment) {
     const bool changed = attachment.imageDataUrl != attachment_.imageDataUrl;
     attachment_ = std::move(attachment);
-    if (changed && get_realized()) decode();
+    if (changed && mounted_) decode();
     refresh();
 }
 

@@ -81,6 +81,7 @@ private:
     std::string key_;
     GdkPixbuf* pixbuf_ = nullptr;
     int generation_ = 0;
+    bool mounted_ = false;
     Gtk::Button button_;
     Gtk::Box plain_;
     Gtk::Label name_;
