@@ -584,4 +584,79 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     return row;
 }
 
+// Deferred bubble
+
+ChatDeferredBubble::ChatDeferredBubble(engine::Ref ref, ChatDeferredBubbleInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("chat_deferred_bubble_" + inputs_.id);
+    set_halign(Gtk::ALIGN_END);
+    rebuild();
+}
+
+void ChatDeferredBubble::setInputs(ChatDeferredBubbleInputs inputs) {
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void ChatDeferredBubble::rebuild() {
+    ChatMessage message;
+    message.id = inputs_.id;
+    message.role = "user";
+    message.content = inputs_.text;
+    message.timestamp = inputs_.timestamp;
+    ChatMessageBubbleInputs bubbleInputs{message, false, {}, {}, {}};
+    if (bubble_) {
+        bubble_->setInputs(std::move(bubbleInputs));
+    } else {
+        bubble_ = Gtk::manage(new ChatMessageBubble(ref(), std::move(bubbleInputs)));
+        bubble_->set_opacity(0.6);
+        bubble_->set_margin_bottom(0);
+        pack_start(*bubble_, Gtk::PACK_SHRINK);
+    }
+    if (footerRow_) remove(*footerRow_);
+    const ColorScheme& s = appThemeOf(*this).colorScheme;
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    row->set_halign(Gtk::ALIGN_END);
+    row->set_margin_end(44);
+    row->set_margin_bottom(10);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    content->pack_start(*icon(inputs_.icon.c_str(), 12), Gtk::PACK_SHRINK);
+    auto* footer = Gtk::manage(new Gtk::Label());
+    footer->set_text(inputs_.footer);
+    footer->set_name("deferred_bubble_footer");
+    footer->set_ellipsize(Pango::ELLIPSIZE_END);
+    footer->set_single_line_mode(true);
+    content->pack_start(*footer, Gtk::PACK_SHRINK);
+    if (inputs_.onSendNow) {
+        styleBox(*footer, "font-size: 11px; color: " + cssColor(s.primary) + ";");
+        content->pack_start(*icon("media-playback-start-symbolic", 12), Gtk::PACK_SHRINK);
+        auto* send = Gtk::manage(new Gtk::Button());
+        send->set_name("deferred_bubble_send_now");
+        send->set_relief(Gtk::RELIEF_NONE);
+        send->set_tooltip_text(inputs_.sendNowTooltip);
+        send->add(*content);
+        send->signal_clicked().connect([this] {
+            if (inputs_.onSendNow) inputs_.onSendNow();
+        });
+        row->pack_start(*send, Gtk::PACK_SHRINK);
+    } else {
+        styleBox(*footer, "font-size: 11px; color: " + cssColor(s.onSurfaceVariant) + ";");
+        row->pack_start(*content, Gtk::PACK_SHRINK);
+    }
+    if (inputs_.onCancel) {
+        auto* cancel = Gtk::manage(new Gtk::Button());
+        cancel->set_name("deferred_bubble_cancel");
+        cancel->set_relief(Gtk::RELIEF_NONE);
+        cancel->set_image(*icon("window-close-symbolic", 14));
+        cancel->set_tooltip_text(inputs_.cancelTooltip);
+        cancel->signal_clicked().connect([this] {
+            if (inputs_.onCancel) inputs_.onCancel();
+        });
+        row->pack_start(*cancel, Gtk::PACK_SHRINK);
+    }
+    footerRow_ = row;
+    pack_start(*row, Gtk::PACK_SHRINK);
+    row->show_all();
+}
+
 }  // namespace vondi

@@ -130,4 +130,31 @@ private:
     std::unique_ptr<ChatReasoningBlock> reasoning_;
 };
 
+struct ChatDeferredBubbleInputs {
+    std::string id;
+    std::string text;
+    std::optional<DateTime> timestamp;
+    // A themed icon name.
+    std::string icon;
+    std::string footer;
+    std::string cancelTooltip = "Cancel scheduled trigger";
+    std::function<void()> onCancel;
+    std::function<void()> onSendNow;
+    std::string sendNowTooltip = "Send now";
+};
+
+// A dimmed user message that has not been sent yet, with a footer saying when
+// it will be and the controls its caller allows.
+class ChatDeferredBubble : public engine::ui::View<Gtk::Box> {
+public:
+    ChatDeferredBubble(engine::Ref ref, ChatDeferredBubbleInputs inputs);
+    void setInputs(ChatDeferredBubbleInputs inputs);
+
+private:
+    void rebuild();
+    ChatDeferredBubbleInputs inputs_;
+    ChatMessageBubble* bubble_ = nullptr;
+    Gtk::Widget* footerRow_ = nullptr;
+};
+
 }  // namespace vondi
