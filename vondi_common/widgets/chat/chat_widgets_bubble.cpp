@@ -16,6 +16,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
 
 #include <algorithm>
 #include <array>
@@ -512,6 +513,15 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                              "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
         column->pack_start(*text, Gtk::PACK_SHRINK);
         above = true;
+    }
+    if (inputs_.streaming) {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("chat_streaming_spinner");
+        spinner->set_size_request(12, 12);
+        spinner->set_halign(Gtk::ALIGN_START);
+        spinner->set_margin_top(4);
+        spinner->start();
+        column->pack_start(*spinner, Gtk::PACK_SHRINK);
     }
     if (btw) {
         auto* note = plainLabel("Side answer \u2014 not saved to the conversation", "chat_btw_note");

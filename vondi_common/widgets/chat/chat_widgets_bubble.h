@@ -94,6 +94,8 @@ struct ChatMessageBubbleInputs {
     std::function<Gtk::Widget*()> assistantAvatar;
     ChatNotify onNotify;
     ChatCitationHandler onCitationTap;
+    // A small spinner after the text: it is still arriving.
+    bool streaming = false;
 };
 
 class ChatMessageBubble : public engine::ui::View<Gtk::Box> {
