@@ -7,6 +7,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
+#include "vondi_common/widgets/chat/chat_widgets_preview.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -189,6 +190,7 @@ ChatInlineImageTile::ChatInlineImageTile(engine::Ref ref, ChatAttachment attachm
     name_.set_name("chat_inline_image_name");
     button_.set_name(key_ + "_button");
     button_.set_relief(Gtk::RELIEF_NONE);
+    button_.signal_clicked().connect([this] { spawn(showChatImagePreview(*this, attachment_)); });
     button_.signal_realize().connect([this] {
         if (auto window = button_.get_window())
             window->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
@@ -267,6 +269,7 @@ void ChatInlineImageTile::refresh() {
     plain_.pack_start(*frame, Gtk::PACK_SHRINK);
     plain_.pack_start(name_, Gtk::PACK_SHRINK);
     Glib::RefPtr<Atk::Object> access = get_accessible();
+    if (access) access->set_role(Atk::ROLE_IMAGE);
     if (pixbuf_) {
         button_.add(plain_);
         button_.set_tooltip_text("Preview " + attachment_.name);
