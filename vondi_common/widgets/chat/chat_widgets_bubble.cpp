@@ -16,6 +16,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
@@ -122,11 +123,42 @@ Gtk::Widget* makeChatAvatar(bool isUser) {
     auto* mark = icon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
     mark->set_hexpand(true);
     circle->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
+    // The mark's expansion stays inside the circle.
+    circle->set_hexpand(false);
     const ColorScheme& s = appThemeOf(*circle).colorScheme;
     styleBox(*circle, "border-radius: 14px; background: " + cssColor(isUser ? s.primary : s.secondaryContainer) +
                           "; color: " + cssColor(isUser ? s.onPrimary : s.onSecondaryContainer) + ";");
     circle->show_all();
     return circle;
+}
+
+Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& subtitle, Gtk::Widget* mascot) {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("chat_empty_state");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    column->set_halign(Gtk::ALIGN_CENTER);
+    if (mascot) {
+        mascot->set_halign(Gtk::ALIGN_CENTER);
+        mascot->set_margin_bottom(16);
+        column->pack_start(*mascot, Gtk::PACK_SHRINK);
+    }
+    const AppThemeData& theme = appThemeOf(*column);
+    auto* heading = plainLabel(title, "chat_empty_title");
+    heading->set_justify(Gtk::JUSTIFY_CENTER);
+    heading->set_xalign(0.5f);
+    heading->set_margin_bottom(8);
+    styleBox(*heading, fontCss(theme.textTheme.titleMedium.withWeight(600)));
+    auto* sub = plainLabel(subtitle, "chat_empty_subtitle");
+    sub->set_justify(Gtk::JUSTIFY_CENTER);
+    sub->set_xalign(0.5f);
+    styleBox(*sub, fontCss(theme.textTheme.bodyMedium.withColor(theme.colorScheme.onSurfaceVariant)));
+    column->pack_start(*heading, Gtk::PACK_SHRINK);
+    column->pack_start(*sub, Gtk::PACK_SHRINK);
+    scroller->add(*column);
+    scroller->show_all();
+    return scroller;
 }
 
 ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)), column_(Gtk::ORIENTATION_VERTICAL) {
@@ -195,7 +227,9 @@ ChatInlineImageTile::ChatInlineImageTile(engine::Ref ref, ChatAttachment attachm
         if (auto window = button_.get_window())
             window->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
     });
-    (void)isUser;
+    const ColorScheme& s = appThemeOf(*this).colorScheme;
+    // Inside the button the label would take the button's colour.
+    setOwnStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
     refresh();
 }
 
@@ -291,9 +325,8 @@ ChatMessageBubble::ChatMessageBubble(engine::Ref ref, ChatMessageBubbleInputs in
     rebuild();
 }
 
-ChatMessageBubble::~ChatMessageBubble() {
-    if (fadeTick_ && copyButton_) copyButton_->remove_tick_callback(fadeTick_);
-}
+// The fade's tick callback goes with the copy button, which is destroyed before this.
+ChatMessageBubble::~ChatMessageBubble() = default;
 
 void ChatMessageBubble::setInputs(ChatMessageBubbleInputs inputs) {
     if (inputs.message.id != inputs_.message.id) summaryExpanded_ = false;

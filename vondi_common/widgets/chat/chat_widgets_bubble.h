@@ -48,6 +48,10 @@ public:
 // A 28 px circle with the user's or the assistant's mark, named "chat_avatar_user" or "chat_avatar_assistant".
 Gtk::Widget* makeChatAvatar(bool isUser);
 
+// Centred in the height it gets (scrolling when too small): the mascot
+// (managed, may be null), the title and the subtitle.
+Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& subtitle, Gtk::Widget* mascot);
+
 // The collapsible "Thinking" block; a tap anywhere on it flips it.
 class ChatReasoningBlock : public Gtk::EventBox {
 public:

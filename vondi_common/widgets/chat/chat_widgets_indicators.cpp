@@ -102,10 +102,8 @@ ChatActivityMark::ChatActivityMark(engine::Ref ref, int size, std::string semant
     }
 }
 
-ChatActivityMark::~ChatActivityMark() {
-    animationsChanged_.disconnect();
-    if (tick_) remove_tick_callback(tick_);
-}
+// The tick callback goes with the widget.
+ChatActivityMark::~ChatActivityMark() { animationsChanged_.disconnect(); }
 
 void ChatActivityMark::onMount() {
     if (auto settings = Gtk::Settings::get_default())
@@ -164,6 +162,7 @@ ChatThinkingIndicator::ChatThinkingIndicator(engine::Ref ref, ChatThinkingInputs
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 8), inputs_(std::move(inputs)), verbs_(std::move(verbs)),
       reasoningArea_(Gtk::ORIENTATION_VERTICAL) {
     set_name("chat_thinking_indicator");
+    set_halign(Gtk::ALIGN_START);
     if (!verbs_) verbs_ = [](const std::optional<std::string>& previous) {
             return std::string(getRandomSpinnerVerb(previous ? std::optional<std::string_view>(*previous) : std::nullopt));
         };
