@@ -5,6 +5,7 @@
 // never opens anything; only the user's activation of it does.
 
 #include "engine/ui/view.h"
+#include "vondi_common/widgets/chat/chat_widgets_markdown_rules.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <gtkmm/box.h>
@@ -28,17 +29,6 @@ struct ChatCitation {
 };
 using ChatCitationHandler = std::function<void(const ChatCitation& citation)>;
 
-enum class ChatLinkKind { ignored, citation, external };
-struct ChatLinkAction {
-    ChatLinkKind kind = ChatLinkKind::ignored;
-    // Lower case; empty when the target has none or does not parse.
-    std::string scheme;
-};
-// What activating a link with this target does: citation links go to the
-// citation handler, http, https and mailto to the URL launcher, the rest nothing.
-ChatLinkAction chatLinkAction(const std::string& href);
-
-MarkdownSyntax chatMarkdownSyntax();
 MarkdownStyleSheet chatMarkdownStyleSheet(const AppThemeData& theme, ChatSide side,
                                           const std::optional<TextStyle>& paragraphStyle = std::nullopt);
 
