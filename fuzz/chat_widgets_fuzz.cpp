@@ -9,7 +9,9 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 void checkMarkup(const std::string& markup) {
     GError* error = nullptr;
     if (!pango_parse_markup(markup.c_str(), static_cast<int>(markup.size()), 0, nullptr, nullptr, nullptr, &error)) {
+        std::fprintf(stderr, "refused markup: %s (%s)\n", markup.c_str(), error ? error->message : "");
         if (error) g_error_free(error);
         std::abort();
     }
@@ -46,9 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text(input);
         gsize length = 0;
         guchar* lenient = g_base64_decode(text.c_str(), &length);
-        const bool same = length == bytes->size() && std::equal(bytes->begin(), bytes->end(), lenient);
+        const bool same = length == bytes->size() && (length == 0 || std::memcmp(bytes->data(), lenient, length) == 0);
         g_free(lenient);
-        if (!same) std::abort();
+        if (!same) {
+            std::fprintf(stderr, "base64 readings differ\n");
+            std::abort();
+        }
     }
     (void)vondi::chatDataUrlBytes(input);
     return 0;

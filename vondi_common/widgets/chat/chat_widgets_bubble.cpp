@@ -37,6 +37,10 @@ Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectabl
     label->set_xalign(0.0f);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // A wrapping label measures its minimum at width 0 (a line per word): a
+    // floor of 10 characters keeps that cheap on long texts.
+    label->set_width_chars(10);
+    label->set_max_width_chars(80);
     label->set_selectable(selectable);
     if (selectable) label->set_can_focus(false);
     return label;
@@ -330,7 +334,19 @@ ChatMessageBubble::~ChatMessageBubble() = default;
 
 void ChatMessageBubble::setInputs(ChatMessageBubbleInputs inputs) {
     if (inputs.message.id != inputs_.message.id) summaryExpanded_ = false;
+    // A plain text that grows token by token keeps its label: only the text changes.
+    const ChatMessage& before = inputs_.message;
+    const ChatMessage& after = inputs.message;
+    const bool onlyText = plainText_ && !inputs.renderMarkdown && !inputs_.renderMarkdown &&
+                          inputs.streaming == inputs_.streaming && after.id == before.id &&
+                          after.role == before.role && after.metadata == before.metadata &&
+                          after.attachments == before.attachments && after.parts == before.parts &&
+                          after.timestamp == before.timestamp && !before.content.empty() && !after.content.empty();
     inputs_ = std::move(inputs);
+    if (onlyText) {
+        plainText_->set_text(inputs_.message.content);
+        return;
+    }
     rebuild();
 }
 
@@ -369,6 +385,7 @@ void ChatMessageBubble::copy() { spawn(copyText(inputs_.message.content)); }
 void ChatMessageBubble::rebuild() {
     if (fadeTick_ && copyButton_) copyButton_->remove_tick_callback(std::exchange(fadeTick_, 0));
     copyButton_ = nullptr;
+    plainText_ = nullptr;
     if (content_) {
         // The kept pieces leave the old tree before it goes.
         for (auto& [uid, tile] : tiles_)
@@ -541,7 +558,8 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                                              }(std::move(url)));
                                          });
         } else {
-            text = plainLabel(message.content, "chat_message_text", true);
+            plainText_ = plainLabel(message.content, "chat_message_text", true);
+            text = plainText_;
             styleBox(*text, fontCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface)));
         }
         if (user)

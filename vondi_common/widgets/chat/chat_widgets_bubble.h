@@ -129,6 +129,7 @@ private:
     bool summaryExpanded_ = false;
     Gtk::Widget* content_ = nullptr;
     Gtk::Widget* copyButton_ = nullptr;
+    Gtk::Label* plainText_ = nullptr;
     guint fadeTick_ = 0;
     gint64 fadeLast_ = 0;
     // Kept across rebuilds so their images are decoded once.
