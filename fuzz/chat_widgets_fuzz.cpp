@@ -4,6 +4,7 @@
 // what a lenient decoder reads from the same text.
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/chat_widgets_markdown_rules.h"
+#include "pango_link_markup.h"
 
 #include <glib.h>
 #include <pango/pango.h>
@@ -17,10 +18,8 @@
 namespace {
 
 void checkMarkup(const std::string& markup) {
-    GError* error = nullptr;
-    if (!pango_parse_markup(markup.c_str(), static_cast<int>(markup.size()), 0, nullptr, nullptr, nullptr, &error)) {
-        std::fprintf(stderr, "refused markup: %s (%s)\n", markup.c_str(), error ? error->message : "");
-        if (error) g_error_free(error);
+    if (!pangoAcceptsLabelMarkup(markup)) {
+        std::fprintf(stderr, "refused markup: %s\n", markup.c_str());
         std::abort();
     }
 }
