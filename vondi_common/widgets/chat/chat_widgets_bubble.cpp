@@ -548,15 +548,8 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         Gtk::Widget* text;
         if (inputs_.renderMarkdown) {
             text = buildChatMarkdownBody(*this, message.content, user ? ChatSide::user : ChatSide::assistant,
-                                         inputs_.onCitationTap, [this](std::string url) {
-                                             spawn([](std::string url) -> engine::Future<void> {
-                                                 try {
-                                                     co_await url_launcher::launchUrl(std::move(url));
-                                                 } catch (const std::exception&) {
-                                                     logInfo("Chat link could not be opened");
-                                                 }
-                                             }(std::move(url)));
-                                         });
+                                         inputs_.onCitationTap,
+                                         [this](std::string url) { spawn(launchChatLink(std::move(url))); });
         } else {
             plainText_ = plainLabel(message.content, "chat_message_text", true);
             text = plainText_;

@@ -107,17 +107,15 @@ void ChatMarkdownContent::setMarkdown(std::string markdown) {
     rebuild();
 }
 
-namespace {
-engine::Future<void> launchQuietly(std::string url) {
+engine::Future<void> launchChatLink(std::string url) {
     try {
         co_await url_launcher::launchUrl(std::move(url));
     } catch (const std::exception&) {
         logInfo("Chat link could not be opened");
     }
 }
-}  // namespace
 
-void ChatMarkdownContent::openExternal(std::string url) { spawn(launchQuietly(std::move(url))); }
+void ChatMarkdownContent::openExternal(std::string url) { spawn(launchChatLink(std::move(url))); }
 
 void ChatMarkdownContent::rebuild() {
     if (body_) {

@@ -4,6 +4,7 @@
 // user and assistant sides, its syntax and its link policy. A rendered link
 // never opens anything; only the user's activation of it does.
 
+#include "engine/async/future.h"
 #include "engine/ui/view.h"
 #include "vondi_common/widgets/chat/chat_widgets_markdown_rules.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
@@ -36,6 +37,9 @@ MarkdownStyleSheet chatMarkdownStyleSheet(const AppThemeData& theme, ChatSide si
 // future is the caller's to keep), or nothing (logging the scheme only).
 void activateChatLink(const MarkdownLink& link, const ChatCitationHandler& onCitationTap,
                       const std::function<void(std::string url)>& openExternal);
+
+// Opens an http, https or mailto address through the URL launcher; a failure is logged without the address.
+engine::Future<void> launchChatLink(std::string url);
 
 // The configured markdown body (managed, shown), named "chat_markdown_body".
 // The theme is read from parent's place, or the new-widget theme.
