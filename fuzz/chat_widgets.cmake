@@ -1,0 +1,11 @@
+# The chat's markdown through the renderer's display-free stage and the
+# attachment data-URL decoder, on arbitrary bytes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_CHAT_WIDGETS_PANGO REQUIRED IMPORTED_TARGET pango glib-2.0)
+quillory_fuzz(chat_widgets_fuzz
+  SOURCES chat_widgets_fuzz.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_math.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_blocks.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/chat_widgets_markdown_rules.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/chat_widgets_images.cpp
+  DEPS PkgConfig::FUZZ_CHAT_WIDGETS_PANGO cmark-gfm-extensions cmark-gfm)

@@ -1,0 +1,719 @@
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
+
+#include "engine/async/worker.h"
+#include "engine/ui/image_loader.h"
+#include "plugins/clipboard/client/clipboard.h"
+#include "plugins/url_launcher/client/url_launcher.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_images.h"
+#include "vondi_common/widgets/chat/chat_widgets_preview.h"
+#include "vondi_common/widgets/chat/connection_status_banner.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <atkmm/object.h>
+#include <gdkmm/frameclock.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace vondi {
+
+namespace {
+
+std::atomic<std::size_t> decodeCount{0};
+
+Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectable = false) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_text(text);
+    label->set_name(name);
+    label->set_xalign(0.0f);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    // A wrapping label measures its minimum at width 0 (a line per word): a
+    // floor of 10 characters keeps that cheap on long texts.
+    label->set_width_chars(10);
+    label->set_max_width_chars(80);
+    label->set_selectable(selectable);
+    if (selectable) label->set_can_focus(false);
+    return label;
+}
+
+std::string fontCss(const TextStyle& style) {
+    std::string css;
+    if (style.fontSize) css += "font-size: " + std::to_string(static_cast<int>(*style.fontSize)) + "px;";
+    if (style.fontWeight) css += "font-weight: " + std::to_string(*style.fontWeight) + ";";
+    if (style.color) css += "color: " + cssColor(*style.color) + ";";
+    return css;
+}
+
+void styleBox(Gtk::Widget& widget, const std::string& css) { setOwnStylesheet(widget, "chat_bubble", "* {" + css + "}"); }
+
+Gtk::Image* icon(const char* name, int size) {
+    auto* image = Gtk::manage(new Gtk::Image());
+    image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
+    image->set_pixel_size(size);
+    return image;
+}
+
+const char* kChevronCollapsed = "pan-down-symbolic";
+const char* kChevronExpanded = "pan-up-symbolic";
+
+constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+ChatMessageForm chatMessageForm(const ChatMessage& message) {
+    if (message.isCompactionNotice()) return ChatMessageForm::compactionNotice;
+    if (message.isTurnError()) return ChatMessageForm::turnError;
+    if (message.isSystem()) return ChatMessageForm::system;
+    if (message.role == "user") return ChatMessageForm::user;
+    return ChatMessageForm::assistant;
+}
+
+std::string formatChatTimestamp(const DateTime& time) {
+    const std::int64_t micros = time.microsecondsSinceEpoch();
+    const std::int64_t seconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+    GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
+    if (!utc) return {};
+    GDateTime* local = g_date_time_to_local(utc);
+    g_date_time_unref(utc);
+    if (!local) return {};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d %s %d, %02d:%02d", g_date_time_get_day_of_month(local),
+                  kMonths[static_cast<std::size_t>(g_date_time_get_month(local) - 1)], g_date_time_get_year(local),
+                  g_date_time_get_hour(local), g_date_time_get_minute(local));
+    g_date_time_unref(local);
+    return buffer;
+}
+
+std::string chatDeliveryLabel(const std::string& state) {
+    if (state == "accepted") return "Accepted";
+    if (state == "failed") return "Failed to send";
+    return "Sending\u2026";
+}
+
+std::size_t chatAttachmentDecodeCount() { return decodeCount.load(); }
+
+ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
+    set_name("chat_copy_button");
+    set_relief(Gtk::RELIEF_NONE);
+    set_tooltip_text("Copy");
+    set_image(*icon("edit-copy-symbolic", 14));
+    set_halign(Gtk::ALIGN_END);
+    set_valign(Gtk::ALIGN_START);
+    set_margin_top(4);
+    set_margin_end(4);
+    const AppThemeData& theme = appThemeOf(*this);
+    const Argb fill = isUser ? withOpacity(theme.colorScheme.onPrimary, 0.2) : withOpacity(theme.colorScheme.surface, 0.9);
+    setOwnStylesheet(*this, "chat_copy", "button { padding: 4px; min-width: 0; min-height: 0; border-radius: 4px; "
+                                         "background: " + cssColor(fill) + "; }");
+    signal_clicked().connect(std::move(onTap));
+}
+
+Gtk::Widget* makeChatAvatar(bool isUser) {
+    auto* circle = Gtk::manage(new Gtk::Box());
+    circle->set_name(isUser ? "chat_avatar_user" : "chat_avatar_assistant");
+    circle->set_size_request(28, 28);
+    circle->set_valign(Gtk::ALIGN_START);
+    auto* mark = icon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
+    mark->set_hexpand(true);
+    circle->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
+    // The mark's expansion stays inside the circle.
+    circle->set_hexpand(false);
+    const ColorScheme& s = appThemeOf(*circle).colorScheme;
+    styleBox(*circle, "border-radius: 14px; background: " + cssColor(isUser ? s.primary : s.secondaryContainer) +
+                          "; color: " + cssColor(isUser ? s.onPrimary : s.onSecondaryContainer) + ";");
+    circle->show_all();
+    return circle;
+}
+
+Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& subtitle, Gtk::Widget* mascot) {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("chat_empty_state");
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    column->set_halign(Gtk::ALIGN_CENTER);
+    if (mascot) {
+        mascot->set_halign(Gtk::ALIGN_CENTER);
+        mascot->set_margin_bottom(16);
+        column->pack_start(*mascot, Gtk::PACK_SHRINK);
+    }
+    const AppThemeData& theme = appThemeOf(*column);
+    auto* heading = plainLabel(title, "chat_empty_title");
+    heading->set_justify(Gtk::JUSTIFY_CENTER);
+    heading->set_xalign(0.5f);
+    heading->set_margin_bottom(8);
+    styleBox(*heading, fontCss(theme.textTheme.titleMedium.withWeight(600)));
+    auto* sub = plainLabel(subtitle, "chat_empty_subtitle");
+    sub->set_justify(Gtk::JUSTIFY_CENTER);
+    sub->set_xalign(0.5f);
+    styleBox(*sub, fontCss(theme.textTheme.bodyMedium.withColor(theme.colorScheme.onSurfaceVariant)));
+    column->pack_start(*heading, Gtk::PACK_SHRINK);
+    column->pack_start(*sub, Gtk::PACK_SHRINK);
+    scroller->add(*column);
+    scroller->show_all();
+    return scroller;
+}
+
+ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)), column_(Gtk::ORIENTATION_VERTICAL) {
+    set_name("chat_reasoning_block");
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    header->pack_start(*icon("dialog-information-symbolic", 14), Gtk::PACK_SHRINK);
+    auto* title = plainLabel("Thinking", "chat_reasoning_title");
+    header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+    chevron_.set_name("chat_reasoning_chevron");
+    header->pack_end(chevron_, Gtk::PACK_SHRINK);
+    column_.pack_start(*header, Gtk::PACK_SHRINK);
+    body_.set_name("chat_reasoning_text");
+    body_.set_xalign(0.0f);
+    body_.set_line_wrap(true);
+    body_.set_selectable(true);
+    body_.set_can_focus(false);
+    body_.set_margin_top(6);
+    body_.set_no_show_all(true);
+    column_.pack_start(body_, Gtk::PACK_SHRINK);
+    column_.set_border_width(8);
+    add(column_);
+    const AppThemeData& theme = appThemeOf(*this);
+    setOwnStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
+                                                  cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.55)) +
+                                                  "; } #chat_reasoning_title { font-weight: 600; color: " +
+                                                  cssColor(theme.colorScheme.onSurfaceVariant) + "; }");
+    signal_button_release_event().connect([this](GdkEventButton*) {
+        toggle();
+        return true;
+    });
+    show_all();
+    refresh();
+}
+
+void ChatReasoningBlock::setText(std::string text) {
+    text_ = std::move(text);
+    refresh();
+}
+
+void ChatReasoningBlock::toggle() {
+    expanded_ = !expanded_;
+    refresh();
+}
+
+void ChatReasoningBlock::refresh() {
+    chevron_.set_text(expanded_ ? "\u25B4" : "\u25BE");
+    body_.set_text(text_);
+    body_.set_visible(expanded_ && !text_.empty());
+}
+
+// Tiles
+
+ChatInlineImageTile::ChatInlineImageTile(engine::Ref ref, ChatAttachment attachment, bool isUser, std::string key)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 4), attachment_(std::move(attachment)), key_(std::move(key)),
+      plain_(Gtk::ORIENTATION_VERTICAL, 4) {
+    set_name(key_);
+    set_size_request(240, -1);
+    set_halign(Gtk::ALIGN_START);
+    name_.set_ellipsize(Pango::ELLIPSIZE_END);
+    name_.set_xalign(0.0f);
+    name_.set_name("chat_inline_image_name");
+    button_.set_name(key_ + "_button");
+    button_.set_relief(Gtk::RELIEF_NONE);
+    button_.signal_clicked().connect([this] { spawn(showChatImagePreview(*this, attachment_)); });
+    button_.signal_realize().connect([this] {
+        if (auto window = button_.get_window())
+            window->set_cursor(Gdk::Cursor::create(get_display(), "pointer"));
+    });
+    const ColorScheme& s = appThemeOf(*this).colorScheme;
+    // Inside the button the label would take the button's colour.
+    setOwnStylesheet(name_, "chat_tile_name", "label { color: " + cssColor(isUser ? s.onPrimary : s.onSurface) + "; }");
+    refresh();
+}
+
+ChatInlineImageTile::~ChatInlineImageTile() {
+    if (pixbuf_) g_object_unref(pixbuf_);
+}
+
+void ChatInlineImageTile::onMount() {
+    mounted_ = true;
+    decode();
+}
+
+void ChatInlineImageTile::setAttachment(ChatAttachment attachment) {
+    const bool changed = attachment.imageDataUrl != attachment_.imageDataUrl;
+    attachment_ = std::move(attachment);
+    if (changed && mounted_) decode();
+    refresh();
+}
+
+void ChatInlineImageTile::decode() {
+    const int generation = ++generation_;
+    ++decodeCount;
+    auto bytes = chatAttachmentImageBytes(attachment_);
+    if (!bytes) {
+        if (pixbuf_) g_object_unref(std::exchange(pixbuf_, nullptr));
+        refresh();
+        return;
+    }
+    auto work = [bytes = std::move(*bytes)]() -> GdkPixbuf* {
+        try {
+            engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
+            return static_cast<GdkPixbuf*>(g_object_ref(image.pixbuf()));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
+    spawn([](ChatInlineImageTile* self, int generation, decltype(work) job) -> engine::Future<void> {
+        GdkPixbuf* pixbuf = co_await engine::runOnWorker(std::move(job));
+        if (generation != self->generation_) {
+            if (pixbuf) g_object_unref(pixbuf);
+            co_return;
+        }
+        if (self->pixbuf_) g_object_unref(self->pixbuf_);
+        self->pixbuf_ = pixbuf;
+        self->refresh();
+    }(this, generation, std::move(work)));
+}
+
+void ChatInlineImageTile::refresh() {
+    for (Gtk::Widget* child : get_children()) remove(*child);
+    for (Gtk::Widget* child : plain_.get_children()) plain_.remove(*child);
+    if (button_.get_child()) button_.remove();
+    Gtk::Widget* frame;
+    if (pixbuf_) {
+        const int width = 240, height = 180;
+        const double scale = std::min(double(width) / gdk_pixbuf_get_width(pixbuf_),
+                                      double(height) / gdk_pixbuf_get_height(pixbuf_));
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf_, std::max(1, int(gdk_pixbuf_get_width(pixbuf_) * scale)),
+                                                    std::max(1, int(gdk_pixbuf_get_height(pixbuf_) * scale)),
+                                                    GDK_INTERP_BILINEAR);
+        auto* image = Gtk::manage(new Gtk::Image(Glib::wrap(scaled)));
+        image->set_size_request(width, height);
+        frame = image;
+    } else {
+        auto* placeholder = icon("image-missing-symbolic", 32);
+        placeholder->set_name("chat_inline_image_placeholder");
+        placeholder->set_size_request(240, 180);
+        frame = placeholder;
+    }
+    name_.set_text(attachment_.name);
+    plain_.pack_start(*frame, Gtk::PACK_SHRINK);
+    plain_.pack_start(name_, Gtk::PACK_SHRINK);
+    Glib::RefPtr<Atk::Object> access = get_accessible();
+    if (access) access->set_role(Atk::ROLE_IMAGE);
+    if (pixbuf_) {
+        button_.add(plain_);
+        button_.set_tooltip_text("Preview " + attachment_.name);
+        pack_start(button_, Gtk::PACK_SHRINK);
+        if (access) access->set_name("Preview " + attachment_.name);
+    } else {
+        pack_start(plain_, Gtk::PACK_SHRINK);
+        if (access) access->set_name(attachment_.name);
+    }
+    show_all();
+}
+
+// The bubble
+
+ChatMessageBubble::ChatMessageBubble(engine::Ref ref, ChatMessageBubbleInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("chat_message_" + inputs_.message.id);
+    set_margin_bottom(12);
+    rebuild();
+}
+
+// The fade's tick callback goes with the copy button, which is destroyed before this.
+ChatMessageBubble::~ChatMessageBubble() = default;
+
+void ChatMessageBubble::setInputs(ChatMessageBubbleInputs inputs) {
+    if (inputs.message.id != inputs_.message.id) summaryExpanded_ = false;
+    // A plain text that grows token by token keeps its label: only the text changes.
+    const ChatMessage& before = inputs_.message;
+    const ChatMessage& after = inputs.message;
+    const bool onlyText = plainText_ && !inputs.renderMarkdown && !inputs_.renderMarkdown &&
+                          inputs.streaming == inputs_.streaming && after.id == before.id &&
+                          after.role == before.role && after.metadata == before.metadata &&
+                          after.attachments == before.attachments && after.parts == before.parts &&
+                          after.timestamp == before.timestamp && !before.content.empty() && !after.content.empty();
+    inputs_ = std::move(inputs);
+    if (onlyText) {
+        plainText_->set_text(inputs_.message.content);
+        return;
+    }
+    rebuild();
+}
+
+void ChatMessageBubble::setHovered(bool hovered) {
+    if (hovered == hovered_) return;
+    hovered_ = hovered;
+    fadeCopyButton();
+}
+
+void ChatMessageBubble::fadeCopyButton() {
+    if (!copyButton_ || fadeTick_) return;
+    fadeLast_ = 0;
+    fadeTick_ = copyButton_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        const gint64 now = clock->get_frame_time();
+        const double step = fadeLast_ ? double(now - fadeLast_) / 150000.0 : 0.0;
+        fadeLast_ = now;
+        const double target = hovered_ ? 1.0 : 0.0;
+        double opacity = copyButton_->get_opacity();
+        opacity = target > opacity ? std::min(target, opacity + step) : std::max(target, opacity - step);
+        copyButton_->set_opacity(opacity);
+        if (opacity == target) {
+            fadeTick_ = 0;
+            return false;
+        }
+        return true;
+    });
+}
+
+engine::Future<void> ChatMessageBubble::copyText(std::string text) {
+    co_await clipboard::setText(std::move(text));
+    if (inputs_.onNotify) inputs_.onNotify(ChatNotifyLevel::info, "Copied to clipboard");
+}
+
+void ChatMessageBubble::copy() { spawn(copyText(inputs_.message.content)); }
+
+void ChatMessageBubble::rebuild() {
+    if (fadeTick_ && copyButton_) copyButton_->remove_tick_callback(std::exchange(fadeTick_, 0));
+    copyButton_ = nullptr;
+    plainText_ = nullptr;
+    if (content_) {
+        // The kept pieces leave the old tree before it goes.
+        for (auto& [uid, tile] : tiles_)
+            if (auto* parent = tile->get_parent()) dynamic_cast<Gtk::Container&>(*parent).remove(*tile);
+        if (reasoning_ && reasoning_->get_parent())
+            dynamic_cast<Gtk::Container&>(*reasoning_->get_parent()).remove(*reasoning_);
+        remove(*content_);
+        content_ = nullptr;
+    }
+    switch (form()) {
+        case ChatMessageForm::compactionNotice: content_ = buildCompactionNotice(); break;
+        case ChatMessageForm::turnError: content_ = Gtk::manage(new ChatErrorMessage(inputs_.message.content)); break;
+        case ChatMessageForm::system: content_ = buildSystemMessage(); break;
+        case ChatMessageForm::user: content_ = buildBubble(true); break;
+        case ChatMessageForm::assistant: content_ = buildBubble(false); break;
+    }
+    pack_start(*content_, Gtk::PACK_SHRINK);
+    content_->show_all();
+    if (copyButton_) copyButton_->set_opacity(hovered_ ? 1.0 : 0.0);
+}
+
+Gtk::Widget* ChatMessageBubble::buildCompactionNotice() {
+    const ChatMessage& message = inputs_.message;
+    const AppThemeData& theme = appThemeOf(*this);
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+    box->set_name("chat_compaction_notice");
+    box->set_border_width(8);
+    box->set_margin_bottom(8);
+    styleBox(*box, "border-radius: 8px; background: " +
+                       cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.5)) + ";");
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    row->pack_start(*icon("view-refresh-symbolic", 14), Gtk::PACK_SHRINK);
+    auto* text = plainLabel(message.content, "chat_compaction_text");
+    styleBox(*text, "font-style: italic; font-size: 12px;");
+    row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    const std::optional<std::string> summary = message.compactionSummary();
+    if (!summary) {
+        box->pack_start(*row, Gtk::PACK_SHRINK);
+        return box;
+    }
+    row->pack_end(*icon(summaryExpanded_ ? kChevronExpanded : kChevronCollapsed, 14), Gtk::PACK_SHRINK);
+    auto* toggle = Gtk::manage(new Gtk::Button());
+    toggle->set_name("chat_compaction_toggle");
+    toggle->set_relief(Gtk::RELIEF_NONE);
+    toggle->add(*row);
+    toggle->signal_clicked().connect([this] {
+        summaryExpanded_ = !summaryExpanded_;
+        rebuild();
+    });
+    box->pack_start(*toggle, Gtk::PACK_SHRINK);
+    if (summaryExpanded_) {
+        box->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), Gtk::PACK_SHRINK);
+        auto* body = plainLabel(*summary, "chat_compaction_summary", true);
+        styleBox(*body, "font-size: 12px;");
+        box->pack_start(*body, Gtk::PACK_SHRINK);
+    }
+    return box;
+}
+
+Gtk::Widget* ChatMessageBubble::buildSystemMessage() {
+    const AppThemeData& theme = appThemeOf(*this);
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    box->set_name("chat_system_message");
+    box->set_border_width(8);
+    box->set_margin_bottom(8);
+    styleBox(*box, "border-radius: 8px; background: " +
+                       cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.5)) + ";");
+    auto* text = plainLabel(inputs_.message.content, "chat_system_text", true);
+    styleBox(*text, "font-style: italic; font-size: 12px; color: " + cssColor(theme.colorScheme.onSurfaceVariant) + ";");
+    box->pack_start(*text, Gtk::PACK_SHRINK);
+    return box;
+}
+
+Gtk::Widget* ChatMessageBubble::buildAttachments(bool user) {
+    const ChatMessage& message = inputs_.message;
+    auto* flow = Gtk::manage(new Gtk::FlowBox());
+    flow->set_name("chat_attachments");
+    flow->set_selection_mode(Gtk::SELECTION_NONE);
+    flow->set_row_spacing(6);
+    flow->set_column_spacing(6);
+    flow->set_homogeneous(false);
+    std::map<std::string, std::unique_ptr<ChatInlineImageTile>> kept;
+    for (const ChatAttachment& attachment : *message.attachments) {
+        if (attachment.isImage && chatAttachmentDataUrl(attachment)) {
+            const std::string key = "chat_inline_image_" + message.id + "_" + attachment.uid;
+            auto found = tiles_.find(key);
+            std::unique_ptr<ChatInlineImageTile> tile;
+            if (found != tiles_.end()) {
+                tile = std::move(found->second);
+                tile->setAttachment(attachment);
+            } else {
+                tile = std::make_unique<ChatInlineImageTile>(ref(), attachment, user, key);
+            }
+            flow->add(*tile);
+            kept[key] = std::move(tile);
+            continue;
+        }
+        const ColorScheme& s = appThemeOf(*this).colorScheme;
+        auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+        chip->set_name("chat_attachment_chip_" + attachment.uid);
+        chip->set_border_width(6);
+        chip->pack_start(*icon(attachment.isImage ? "image-x-generic-symbolic" : "text-x-generic-symbolic", 14),
+                         Gtk::PACK_SHRINK);
+        auto* name = plainLabel(attachment.name, "chat_attachment_name");
+        name->set_line_wrap(false);
+        name->set_ellipsize(Pango::ELLIPSIZE_END);
+        chip->pack_start(*name, Gtk::PACK_SHRINK);
+        styleBox(*chip, "border-radius: 12px; background: " +
+                            cssColor(user ? withOpacity(s.onPrimary, 0.15) : s.surfaceContainerHighest) +
+                            "; color: " + cssColor(user ? s.onPrimary : s.onSurfaceVariant) + ";");
+        flow->add(*chip);
+    }
+    tiles_ = std::move(kept);
+    return flow;
+}
+
+Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
+    const ChatMessage& message = inputs_.message;
+    const AppThemeData& theme = appThemeOf(*this);
+    const ColorScheme& s = theme.colorScheme;
+
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, user ? 4 : 8));
+    row->set_name("chat_message_row");
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    column->set_name("chat_bubble_body");
+    column->set_border_width(12);
+
+    const bool btw = isTrueFlag(message.metadata, "btw");
+    if (btw) {
+        const std::string* question = sharedText(message.metadata, "question");
+        auto* header = plainLabel("/btw " + (question ? *question : std::string()), "chat_btw_header");
+        header->set_lines(2);
+        header->set_ellipsize(Pango::ELLIPSIZE_END);
+        header->set_margin_bottom(6);
+        styleBox(*header, "font-style: italic;");
+        column->pack_start(*header, Gtk::PACK_SHRINK);
+    }
+
+    bool above = false;
+    const bool hasText = !message.content.empty();
+    const bool hasAttachments = message.attachments && !message.attachments->empty();
+    if (!user && message.hasReasoning()) {
+        if (!reasoning_) reasoning_ = std::make_unique<ChatReasoningBlock>(message.reasoningText());
+        else reasoning_->setText(message.reasoningText());
+        if (hasText || hasAttachments) reasoning_->set_margin_bottom(8);
+        column->pack_start(*reasoning_, Gtk::PACK_SHRINK);
+        above = true;
+    } else {
+        reasoning_.reset();
+    }
+    if (hasAttachments) {
+        Gtk::Widget* flow = buildAttachments(user);
+        if (hasText) flow->set_margin_bottom(8);
+        column->pack_start(*flow, Gtk::PACK_SHRINK);
+        above = true;
+    } else {
+        tiles_.clear();
+    }
+    if (hasText) {
+        Gtk::Widget* text;
+        if (inputs_.renderMarkdown) {
+            text = buildChatMarkdownBody(*this, message.content, user ? ChatSide::user : ChatSide::assistant,
+                                         inputs_.onCitationTap,
+                                         [this](std::string url) { spawn(launchChatLink(std::move(url))); });
+        } else {
+            plainText_ = plainLabel(message.content, "chat_message_text", true);
+            text = plainText_;
+            styleBox(*text, fontCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface)));
+        }
+        if (user)
+            setOwnStylesheet(*text, "chat_selection",
+                             "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
+        column->pack_start(*text, Gtk::PACK_SHRINK);
+        above = true;
+    }
+    if (inputs_.streaming) {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("chat_streaming_spinner");
+        spinner->set_size_request(12, 12);
+        spinner->set_halign(Gtk::ALIGN_START);
+        spinner->set_margin_top(4);
+        spinner->start();
+        column->pack_start(*spinner, Gtk::PACK_SHRINK);
+    }
+    if (btw) {
+        auto* note = plainLabel("Side answer \u2014 not saved to the conversation", "chat_btw_note");
+        note->set_margin_top(6);
+        styleBox(*note, "font-size: 11px;");
+        column->pack_start(*note, Gtk::PACK_SHRINK);
+    }
+    if (user) {
+        if (std::optional<std::string> state = message.deliveryState()) {
+            auto* delivery = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+            delivery->set_margin_top(6);
+            delivery->set_halign(Gtk::ALIGN_END);
+            const char* mark = *state == "accepted" ? "emblem-ok-symbolic"
+                               : *state == "failed" ? "dialog-error-symbolic"
+                                                    : "content-loading-symbolic";
+            delivery->pack_start(*icon(mark, 12), Gtk::PACK_SHRINK);
+            auto* label = Gtk::manage(new Gtk::Label());
+            label->set_text(chatDeliveryLabel(*state));
+            label->set_name("chat_message_delivery_" + message.id);
+            delivery->pack_start(*label, Gtk::PACK_SHRINK);
+            column->pack_start(*delivery, Gtk::PACK_SHRINK);
+        }
+    }
+    if (message.timestamp) {
+        auto* time = Gtk::manage(new Gtk::Label());
+        time->set_text(formatChatTimestamp(*message.timestamp));
+        time->set_name("chat_message_timestamp_" + message.id);
+        time->set_xalign(user ? 1.0f : 0.0f);
+        if (above) time->set_margin_top(6);
+        styleBox(*time, "font-size: 11px;");
+        column->pack_start(*time, Gtk::PACK_SHRINK);
+    }
+
+    auto* events = Gtk::manage(new Gtk::EventBox());
+    events->set_name("chat_bubble");
+    events->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    auto* overlay = Gtk::manage(new Gtk::Overlay());
+    overlay->add(*column);
+    if (hasText) {
+        auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
+        copyButton_ = copy;
+        overlay->add_overlay(*copy);
+    }
+    events->add(*overlay);
+    events->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+        setHovered(true);
+        return false;
+    });
+    events->signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
+        if (event->detail != GDK_NOTIFY_INFERIOR) setHovered(false);
+        return false;
+    });
+    const Argb fill = user ? s.primary : s.surfaceContainerHighest;
+    const std::string radius = user ? "16px 16px 4px 16px" : "16px 16px 16px 4px";
+    styleBox(*events, "border-radius: " + radius + "; background: " + cssColor(fill) + "; color: " +
+                          cssColor(user ? s.onPrimary : s.onSurface) + "; box-shadow: 0 1px 2px " +
+                          cssColor(withOpacity(theme.shadow, 0.12)) + ";");
+    events->set_hexpand(false);
+    events->set_halign(user ? Gtk::ALIGN_END : Gtk::ALIGN_START);
+
+    if (user) {
+        row->set_halign(Gtk::ALIGN_END);
+        row->pack_start(*events, Gtk::PACK_SHRINK);
+        row->pack_start(*makeChatAvatar(true), Gtk::PACK_SHRINK);
+    } else {
+        row->set_halign(Gtk::ALIGN_START);
+        row->pack_start(inputs_.assistantAvatar ? *inputs_.assistantAvatar() : *makeChatAvatar(false), Gtk::PACK_SHRINK);
+        row->pack_start(*events, Gtk::PACK_SHRINK);
+    }
+    return row;
+}
+
+// Deferred bubble
+
+ChatDeferredBubble::ChatDeferredBubble(engine::Ref ref, ChatDeferredBubbleInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("chat_deferred_bubble_" + inputs_.id);
+    set_halign(Gtk::ALIGN_END);
+    rebuild();
+}
+
+void ChatDeferredBubble::setInputs(ChatDeferredBubbleInputs inputs) {
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void ChatDeferredBubble::rebuild() {
+    ChatMessage message;
+    message.id = inputs_.id;
+    message.role = "user";
+    message.content = inputs_.text;
+    message.timestamp = inputs_.timestamp;
+    ChatMessageBubbleInputs bubbleInputs{message, false, {}, {}, {}};
+    if (bubble_) {
+        bubble_->setInputs(std::move(bubbleInputs));
+    } else {
+        bubble_ = Gtk::manage(new ChatMessageBubble(ref(), std::move(bubbleInputs)));
+        bubble_->set_opacity(0.6);
+        bubble_->set_margin_bottom(0);
+        pack_start(*bubble_, Gtk::PACK_SHRINK);
+    }
+    if (footerRow_) remove(*footerRow_);
+    const ColorScheme& s = appThemeOf(*this).colorScheme;
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    row->set_halign(Gtk::ALIGN_END);
+    row->set_margin_end(44);
+    row->set_margin_bottom(10);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    content->pack_start(*icon(inputs_.icon.c_str(), 12), Gtk::PACK_SHRINK);
+    auto* footer = Gtk::manage(new Gtk::Label());
+    footer->set_text(inputs_.footer);
+    footer->set_name("deferred_bubble_footer");
+    footer->set_ellipsize(Pango::ELLIPSIZE_END);
+    footer->set_single_line_mode(true);
+    content->pack_start(*footer, Gtk::PACK_SHRINK);
+    if (inputs_.onSendNow) {
+        styleBox(*footer, "font-size: 11px; color: " + cssColor(s.primary) + ";");
+        content->pack_start(*icon("media-playback-start-symbolic", 12), Gtk::PACK_SHRINK);
+        auto* send = Gtk::manage(new Gtk::Button());
+        send->set_name("deferred_bubble_send_now");
+        send->set_relief(Gtk::RELIEF_NONE);
+        send->set_tooltip_text(inputs_.sendNowTooltip);
+        send->add(*content);
+        send->signal_clicked().connect([this] {
+            if (inputs_.onSendNow) inputs_.onSendNow();
+        });
+        row->pack_start(*send, Gtk::PACK_SHRINK);
+    } else {
+        styleBox(*footer, "font-size: 11px; color: " + cssColor(s.onSurfaceVariant) + ";");
+        row->pack_start(*content, Gtk::PACK_SHRINK);
+    }
+    if (inputs_.onCancel) {
+        auto* cancel = Gtk::manage(new Gtk::Button());
+        cancel->set_name("deferred_bubble_cancel");
+        cancel->set_relief(Gtk::RELIEF_NONE);
+        cancel->set_image(*icon("window-close-symbolic", 14));
+        cancel->set_tooltip_text(inputs_.cancelTooltip);
+        cancel->signal_clicked().connect([this] {
+            if (inputs_.onCancel) inputs_.onCancel();
+        });
+        row->pack_start(*cancel, Gtk::PACK_SHRINK);
+    }
+    footerRow_ = row;
+    pack_start(*row, Gtk::PACK_SHRINK);
+    row->show_all();
+}
+
+}  // namespace vondi

@@ -1,0 +1,254 @@
+// The message bubble: which form a message takes, what its bubble holds,
+// copying, the compaction summary, and attachment images decoded once.
+
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
+
+#include "testing/media_samples.h"
+#include "vondi_common/widgets/chat/chat_widgets_images.h"
+#include "vondi_common/widgets/chat/connection_status_banner.h"
+#include "vondi_common/widgets/chat/tests/chat_widgets_fixture.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vondi {
+namespace {
+
+using chat_testing::ChatViewTest;
+using chat_testing::labelTexts;
+using testing_support::findByName;
+
+ChatMessage message(std::string role, std::string content, Json metadata = Json::object()) {
+    ChatMessage m;
+    m.id = "m1";
+    m.role = std::move(role);
+    m.content = std::move(content);
+    m.metadata = makeSharedJson(std::move(metadata));
+    return m;
+}
+
+std::string dataUrl(const std::string& bytes, const std::string& type = "image/png") {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string url = "data:" + type + ";base64," + encoded;
+    g_free(encoded);
+    return url;
+}
+
+ChatAttachment image(std::string uid, std::optional<std::string> full, std::optional<std::string> preview = {}) {
+    return ChatAttachment{std::move(uid), "plan.png", true, std::move(full), std::move(preview)};
+}
+
+TEST(ChatMessageFormTest, FirstMatchingFormWins) {
+    struct Case {
+        ChatMessage message;
+        ChatMessageForm form;
+    };
+    const Case cases[] = {
+        {message("assistant", "x", Json::object({{"compaction", true}, {"turn_error", true}})),
+         ChatMessageForm::compactionNotice},
+        {message("assistant", "x", Json::object({{"turn_error", true}})), ChatMessageForm::turnError},
+        {message("system", "x"), ChatMessageForm::system},
+        {message("user", "x"), ChatMessageForm::user},
+        {message("assistant", "x"), ChatMessageForm::assistant},
+        {message("tool", "x"), ChatMessageForm::assistant},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chatMessageForm(c.message), c.form) << c.message.role;
+}
+
+TEST(ChatImageBytesTest, DataUrlsDecodeStrictly) {
+    struct Case {
+        std::optional<std::string> full, preview;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"data:image/png;base64,YWJj", "data:image/png;base64,eHl6", "xyz"},  // the preview first
+        {"data:image/png;base64,YWJj", std::nullopt, "abc"},
+        {"data:image/pngYWJj", std::nullopt, std::nullopt},                   // no comma
+        {"data:,YWI=", std::nullopt, "ab"},                                   // empty media type
+        {"data:image/png;base64,abc$", std::nullopt, std::nullopt},
+        {"data:image/png;base64,abc", std::nullopt, std::nullopt},
+        {"data:image/png;base64,ab=c", std::nullopt, std::nullopt},
+        {"data:image/png;base64,YQ==YQ==", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chatAttachmentImageBytes(image("a", c.full, c.preview)), c.bytes) << c.full.value_or("none");
+}
+
+TEST(ChatTimestampTest, LocalTimeWithEnglishMonths) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Etc/GMT-10", 1);
+    tzset();
+    EXPECT_EQ(formatChatTimestamp(DateTime::parse("2026-03-04T23:59:00Z")), "5 Mar 2026, 09:59");
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+class ChatBubbleTest : public ChatViewTest {
+protected:
+    ChatMessageBubble& bubble(ChatMessage m, ChatNotify notify = {}) {
+        ChatMessageBubbleInputs inputs;
+        inputs.message = std::move(m);
+        inputs.onNotify = std::move(notify);
+        return show(new ChatMessageBubble(ref(), std::move(inputs)));
+    }
+    static std::string text(Gtk::Widget& root, const std::string& name) {
+        auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
+        return label ? std::string(label->get_text()) : "<none>";
+    }
+};
+
+TEST_F(ChatBubbleTest, FormsShowTheirViews) {
+    auto& error = bubble(message("assistant", "Turn failed", Json::object({{"turn_error", true}})));
+    EXPECT_NE(testing_support::findByType<ChatErrorMessage>(error), nullptr);
+    EXPECT_EQ(text(bubble(message("system", "Model changed")), "chat_system_text"), "Model changed");
+    auto& user = bubble(message("user", "hi"));
+    EXPECT_NE(findByName(user, "chat_avatar_user"), nullptr);
+    auto& assistant = bubble(message("other", "hi"));
+    EXPECT_NE(findByName(assistant, "chat_avatar_assistant"), nullptr);
+}
+
+TEST_F(ChatBubbleTest, BubbleContentFollowsMetadataAndFields) {
+    const std::string png = dataUrl(testing_support::solidPicture(8, 6));
+    struct Case {
+        ChatMessage message;
+        std::vector<std::pair<std::string, std::string>> texts;  // name → text; "<none>" for absent
+    };
+    auto withAttachments = [](ChatMessage m, std::vector<ChatAttachment> list) {
+        m.attachments = makeSharedList(std::move(list));
+        return m;
+    };
+    auto withReasoning = [](ChatMessage m) {
+        Part part;
+        part.type = PartType::reasoning;
+        part.text = "Weighing options";
+        m.parts = makeSharedList(std::vector<Part>{part});
+        return m;
+    };
+    auto at = [](ChatMessage m) {
+        m.timestamp = DateTime::parse("2026-03-05T14:07:00");
+        return m;
+    };
+    std::vector<Case> cases = {
+        {message("assistant", "a", Json::object({{"btw", true}, {"question", "why?"}})),
+         {{"chat_btw_header", "/btw why?"}, {"chat_btw_note", "Side answer \u2014 not saved to the conversation"}}},
+        {message("assistant", "a", Json::object({{"btw", true}})), {{"chat_btw_header", "/btw "}}},
+        {message("assistant", "a"), {{"chat_btw_header", "<none>"}, {"chat_btw_note", "<none>"}}},
+        {withReasoning(message("assistant", "a")), {{"chat_reasoning_title", "Thinking"}}},
+        {withReasoning(message("user", "a")), {{"chat_reasoning_title", "<none>"}}},
+        {message("user", "a", Json::object({{"delivery_state", "accepted"}})), {{"chat_message_delivery_m1", "Accepted"}}},
+        {message("user", "a", Json::object({{"delivery_state", "failed"}})), {{"chat_message_delivery_m1", "Failed to send"}}},
+        {message("user", "a", Json::object({{"delivery_state", "x"}})), {{"chat_message_delivery_m1", "Sending\u2026"}}},
+        {message("user", "a"), {{"chat_message_delivery_m1", "<none>"}}},
+        {message("assistant", "a", Json::object({{"delivery_state", "failed"}})), {{"chat_message_delivery_m1", "<none>"}}},
+        {at(message("user", "a")), {{"chat_message_timestamp_m1", "5 Mar 2026, 14:07"}}},
+        {message("user", "a"), {{"chat_message_timestamp_m1", "<none>"}}},
+        {withAttachments(message("assistant", ""), {image("p", std::nullopt, png)}), {{"chat_inline_image_name", "plan.png"}}},
+        {withAttachments(message("assistant", ""), {image("f", png)}), {{"chat_inline_image_name", "plan.png"}}},
+        {withAttachments(message("assistant", ""), {image("n", std::nullopt)}),
+         {{"chat_inline_image_name", "<none>"}, {"chat_attachment_name", "plan.png"}}},
+        {withAttachments(message("assistant", ""), {ChatAttachment{"d", "notes.pdf", false, png, {}}}),
+         {{"chat_inline_image_name", "<none>"}, {"chat_attachment_name", "notes.pdf"}}},
+    };
+    for (Case& c : cases) {
+        auto& view = bubble(c.message);
+        for (const auto& [name, expected] : c.texts)
+            EXPECT_EQ(text(view, name), expected) << name << " of " << c.message.content << " " << c.message.role;
+    }
+    // Collapsed first: the reasoning text is there but not shown.
+    auto& thinking = bubble(withReasoning(message("assistant", "a")));
+    auto* reasoning = dynamic_cast<ChatReasoningBlock*>(findByName(thinking, "chat_reasoning_block"));
+    ASSERT_NE(reasoning, nullptr);
+    EXPECT_FALSE(findByName(thinking, "chat_reasoning_text")->get_visible());
+    reasoning->toggle();
+    EXPECT_TRUE(findByName(thinking, "chat_reasoning_text")->get_visible());
+    // Only text gets a copy button, and only a timestamp under shown content gets its gap.
+    EXPECT_EQ(findByName(bubble(withAttachments(message("assistant", ""), {image("n", std::nullopt)})),
+                         "chat_copy_button"),
+              nullptr);
+    auto& bare = bubble(at(message("user", "")));
+    EXPECT_EQ(findByName(bare, "chat_message_timestamp_m1")->get_margin_top(), 0);
+}
+
+TEST_F(ChatBubbleTest, CopyFadesInOnHoverAndCopiesTheRawText) {
+    std::vector<std::pair<ChatNotifyLevel, std::string>> notices;
+    auto& view = bubble(message("assistant", "**raw** text"),
+                        [&](ChatNotifyLevel level, const std::string& text) { notices.emplace_back(level, text); });
+    Gtk::Widget* copy = findByName(view, "chat_copy_button");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->get_opacity(), 0.0);
+    view.setHovered(true);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return copy->get_opacity() == 1.0; }));
+    testing_support::tap(*copy);
+    testing_support::pumpUntil([&] { return !notices.empty(); });
+    EXPECT_EQ(clipboard_->texts, std::vector<std::string>{"**raw** text"});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, ChatNotifyLevel::info);
+    EXPECT_EQ(notices[0].second, "Copied to clipboard");
+    view.setHovered(false);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return copy->get_opacity() == 0.0; }));
+
+    auto& silent = bubble(message("user", "plain"));
+    silent.copy();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(clipboard_->texts.back(), "plain");
+}
+
+TEST_F(ChatBubbleTest, CompactionSummaryTogglesAndCollapsesForAnotherMessage) {
+    auto notice = message("assistant", "Conversation compacted",
+                          Json::object({{"compaction", true}, {"compaction_summary", "  Kept the totals. "}}));
+    auto& view = bubble(notice);
+    EXPECT_EQ(text(view, "chat_compaction_summary"), "<none>");
+    testing_support::tap(*findByName(view, "chat_compaction_toggle"));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(text(view, "chat_compaction_summary"), "Kept the totals.");
+    view.setInputs({notice});
+    EXPECT_TRUE(view.summaryExpanded());
+    auto other = notice;
+    other.id = "m2";
+    view.setInputs({other});
+    EXPECT_FALSE(view.summaryExpanded());
+    EXPECT_EQ(text(view, "chat_compaction_summary"), "<none>");
+
+    auto& plain = bubble(message("assistant", "Compacted", Json::object({{"compaction", true}})));
+    EXPECT_EQ(findByName(plain, "chat_compaction_toggle"), nullptr);
+}
+
+TEST_F(ChatBubbleTest, TilesDecodeOncePerDataUrlAndRefuseWhatIsNoImage) {
+    const std::string png = dataUrl(testing_support::solidPicture(8, 6));
+    auto m = message("assistant", "");
+    m.attachments = makeSharedList(std::vector<ChatAttachment>{image("a", png)});
+    auto& view = bubble(m);
+    auto* tile = dynamic_cast<ChatInlineImageTile*>(findByName(view, "chat_inline_image_m1_a"));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return tile->hasImage(); }));
+    const std::size_t before = chatAttachmentDecodeCount();
+    for (int i = 0; i < 10; ++i) view.setInputs({m});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(chatAttachmentDecodeCount(), before);
+    EXPECT_EQ(findByName(view, "chat_inline_image_m1_a"), tile);
+    m.attachments = makeSharedList(std::vector<ChatAttachment>{image("a", dataUrl(testing_support::solidPicture(4, 4)))});
+    view.setInputs({m});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(chatAttachmentDecodeCount(), before + 1);
+    EXPECT_NE(findByName(view, "chat_inline_image_m1_a_button"), nullptr);
+
+    for (const std::string& bad : {dataUrl("no image here"), dataUrl(testing_support::pngHeaderOnly(20000, 20000))}) {
+        m.attachments = makeSharedList(std::vector<ChatAttachment>{image("b", bad)});
+        auto& refused = bubble(m);
+        testing_support::pumpUntilIdle();
+        auto* badTile = dynamic_cast<ChatInlineImageTile*>(findByName(refused, "chat_inline_image_m1_b"));
+        ASSERT_NE(badTile, nullptr);
+        EXPECT_FALSE(badTile->hasImage());
+        EXPECT_EQ(findByName(refused, "chat_inline_image_m1_b_button"), nullptr);
+        EXPECT_NE(findByName(refused, "chat_inline_image_placeholder"), nullptr);
+        EXPECT_EQ(text(refused, "chat_inline_image_name"), "plan.png");
+    }
+}
+
+}  // namespace
+}  // namespace vondi
