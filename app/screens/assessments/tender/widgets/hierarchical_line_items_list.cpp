@@ -360,6 +360,9 @@ void HierarchicalLineItemsList::placeMode() {
     cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
                                                         {.estimatedRowHeight = 72, .margin = 240}));
     cardList_->set_name("line_item_cards");
+    cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
+        if (index < rows_.size()) placeRowSpacing(row, index);
+    });
     cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
     cardList_->onScrolled([this] { onCardsScrolled(); });
     cardScroll_->add(*cardList_);
@@ -411,9 +414,11 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row
         if (withToggle) in.onToggleExpand = toggle;
         in.onTap = [this, item] { tapRow(item); };
         in.depth = row.depth;
-        in.onEdit = inputs_.onEdit;
-        in.onDelete = inputs_.onDelete;
-        in.onCreateChild = inputs_.onAddChild;
+        if (!inputs_.readOnly) {
+            in.onEdit = inputs_.onEdit;
+            in.onDelete = inputs_.onDelete;
+            in.onCreateChild = inputs_.onAddChild;
+        }
         in.onShowDetails = details;
         in.showMarkup = showMarkup_;
         in.showPreMarginCost = showPreMarginCost_;
@@ -428,7 +433,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row
     in.isExpanded = row.isExpanded;
     in.onDelete = inputs_.onDelete;
     in.onEdit = inputs_.onEdit;
-    in.onCreateChild = inputs_.onAddChild;
+    if (!inputs_.readOnly) in.onCreateChild = inputs_.onAddChild;
     in.onShowDetails = details;
     in.isHighlighted = markedIds_.contains(item->id);
     in.isTwinLit = inputs_.twinHighlightedIds.contains(item->id);
@@ -469,19 +474,24 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     }
     // A plain row around the card: its level's indent and the gap after a root's block.
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    const int inset = lineItemCardListInset(get_allocated_width());
     box->set_margin_start(8);
     box->set_margin_end(8);
-    if (index == 0) box->set_margin_top(inset);
-    int bottom = row.endsRootBlock ? kLineItemRootBlockGap : 4;
-    if (index + 1 == rows_.size()) bottom += inset;
-    box->set_margin_bottom(bottom);
+    placeRowSpacing(*box, index);
     box->pack_start(*card, false, false);
     if (!row.isDependencyBanner) {
         box->set_name("line_item_row_" + data.item->id);
         rowScopes_[box] = std::make_unique<_RowContextScope>(rowContexts_, data.item->id, box);
     }
     return box;
+}
+
+void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t index) {
+    // The list's insets go on its first and last rows, which change as rows come and go.
+    const int inset = lineItemCardListInset(get_allocated_width());
+    row.set_margin_top(index == 0 ? inset : 0);
+    int bottom = visible_[index].endsRootBlock ? kLineItemRootBlockGap : 4;
+    if (index + 1 == rows_.size()) bottom += inset;
+    row.set_margin_bottom(bottom);
 }
 
 void HierarchicalLineItemsList::refreshCards() {
@@ -524,12 +534,15 @@ void HierarchicalLineItemsList::onCardsScrolled() {
     if (!cardList_) return;
     // The first row whose bottom is below the top of the view.
     const double value = cardList_->offset();
-    for (std::size_t i = 0; i < cardList_->rowCount(); ++i) {
-        if (cardList_->rowTop(i) + cardList_->rowHeight(i) > value) {
-            setActiveRow(static_cast<int>(i));
-            return;
-        }
+    std::size_t low = 0;
+    std::size_t high = cardList_->rowCount();
+    // Row bottoms only grow: a search, not a walk over every row on each frame.
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (cardList_->rowTop(middle + 1) > value) high = middle;
+        else low = middle + 1;
     }
+    if (low < cardList_->rowCount()) setActiveRow(static_cast<int>(low));
 }
 
 void HierarchicalLineItemsList::refreshTotals() {
@@ -704,15 +717,16 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
 void HierarchicalLineItemsList::tapRow(const vondi::LineItemPtr& item) {
     if (!item) return;
     // The chat follows the row the user picked.
-    if (!inputs_.assessmentId.empty() && !inputs_.readOnly) {
-        read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
+    if (!inputs_.assessmentId.empty()) {
+        if (!inputs_.readOnly) read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
         // The chat follows the tapped row alone; its listener then unticks the others.
         read(vondi::floatingChatPanelControllerProvider.notifier())
             ->setSelectedLineItemUidsForChat(inputs_.assessmentId, {item->id});
     }
     if (auto select = inputs_.onSelect) select(item);
-    if (auto tap = inputs_.onItemTap) tap(item);
-    else if (auto details = inputs_.onShowDetails) details(item);
+    // The tap callback serves only where no details handler is given.
+    if (auto details = inputs_.onShowDetails) details(item);
+    else if (auto tap = inputs_.onItemTap) tap(item);
 }
 
 }  // namespace quillory

@@ -150,6 +150,7 @@ private:
     void refreshCards();
     Gtk::Widget* makeCard(const LineItemTableRowData& row);
     Gtk::Widget* makeRow(std::size_t index);
+    void placeRowSpacing(Gtk::Widget& row, std::size_t index);
     void refreshBody();
     void publishSelection();
     void onScrollToken(std::int64_t token, const std::set<std::string>& ids);
