@@ -156,7 +156,19 @@ void VirtualList::relayout() {
         if (!changed) break;
         rebuildOffsets();
     }
-    for (const auto& [key, row] : built_) move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+    for (const auto& [key, row] : built_) {
+        move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+        // Gtk::Layout first gives a child its minimum size; a row asked for
+        // the full width is never squeezed below what its insets take.
+        if (laidOut) {
+            int requestedWidth = 0;
+            int requestedHeight = 0;
+            row.widget->get_size_request(requestedWidth, requestedHeight);
+            if (requestedWidth != static_cast<int>(width_)) {
+                row.widget->set_size_request(static_cast<int>(width_), requestedHeight);
+            }
+        }
+    }
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
