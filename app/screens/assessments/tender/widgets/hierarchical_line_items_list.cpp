@@ -329,6 +329,8 @@ void HierarchicalLineItemsList::placeMode() {
         table_ = nullptr;
     }
     if (cardScroll_) {
+        // Its rows go with it without being dropped one by one.
+        rowScopes_.clear();
         content_->remove(*cardScroll_);
         cardScroll_ = nullptr;
         cardList_ = nullptr;

@@ -143,6 +143,7 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
     setMode(LineItemDisplayMode::table);
     ASSERT_TRUE(list->isTableMode());
     EXPECT_EQ(findByName(*window, "line_item_card_li-studs"), nullptr);
+    EXPECT_EQ(list->rowContexts().size(), 0u) << "the gone cards hold no registration";
     EXPECT_FALSE(list->grid()->settings().readOnly);
     EXPECT_TRUE(list->grid()->settings().onUpdate);
     EXPECT_FALSE(list->grid()->settings().onInsert) << "nothing of the full list's editing";
