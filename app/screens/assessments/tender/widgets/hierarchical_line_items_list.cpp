@@ -164,6 +164,7 @@ void HierarchicalLineItemsList::onMount() {
     });
     listen(lineItemShowMarkupProvider, [this](const bool& on) {
         showMarkup_ = on;
+        totalsStale_ = true;
         rebuild();
     });
     listen(lineItemShowPreMarginCostProvider, [this](const bool& on) {
@@ -177,6 +178,7 @@ void HierarchicalLineItemsList::onMount() {
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
         outlineItemsChanged_ = true;
+        totalsStale_ = true;
         rebuild();
     });
     if (!inputs_.assessmentId.empty()) {
@@ -240,6 +242,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
     outlineItemsChanged_ = true;
+    totalsStale_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
     // A new host highlight opens its ancestors without scrolling.
@@ -305,7 +308,11 @@ void HierarchicalLineItemsList::rebuild() {
     placeMode();
     if (table_) refreshTable();
     else refreshCards();
-    refreshTotals();
+    // The totals walk the whole tree: not again for an expansion, a filter or a tick.
+    if (totalsStale_) {
+        totalsStale_ = false;
+        refreshTotals();
+    }
     // The outline follows the items, not the expansion or the selection.
     if (outlineItemsChanged_) {
         outlineItemsChanged_ = false;

@@ -185,6 +185,7 @@ private:
     std::size_t outlineGroupCount_ = 0;
     bool outlineStale_ = true;
     bool outlineItemsChanged_ = true;
+    bool totalsStale_ = true;
     std::optional<std::string> activeGroup_;
 
     Gtk::Box* controls_ = nullptr;
