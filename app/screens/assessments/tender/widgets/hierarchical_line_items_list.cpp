@@ -19,6 +19,7 @@
 #include <gtkmm/separator.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace quillory {
@@ -293,6 +294,8 @@ void HierarchicalLineItemsList::rebuild() {
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
     state_.highlightedIds = markedIds_;
     // What a card shows of its state is in its key, so only changed rows are built again.
+    // An item met again (a dependency of two items) needs a key of its own.
+    std::unordered_map<std::string, int> repeats;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         std::string key = row.rowId();
@@ -302,6 +305,7 @@ void HierarchicalLineItemsList::rebuild() {
         if (inputs_.twinHighlightedIds.contains(row.item->id)) key += "|lit";
         if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
         if (visible_[i].endsRootBlock) key += "|end";
+        if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
         rowKeys_.push_back(std::move(key));
     }
     if (!ready_) return;

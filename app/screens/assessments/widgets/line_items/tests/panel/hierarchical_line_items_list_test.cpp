@@ -321,6 +321,28 @@ TEST_F(HierarchicalListTest, KeptRowsTakeTheInsetsOfTheirNewPlace) {
     EXPECT_EQ(shownNamed("line_item_row_c").get_margin_bottom(), kLineItemRootBlockGap + inset);
 }
 
+TEST_F(HierarchicalListTest, AnItemShownTwiceGetsTwoRows) {
+    // The same dependency under two open items.
+    auto shared = std::make_shared<vondi::LineItem>("d-shared");
+    shared->name = "Shared";
+    std::vector<vondi::LineItemPtr> items;
+    for (const char* id : {"a", "b"}) {
+        auto root = std::make_shared<vondi::LineItem>(id);
+        root->name = id;
+        root->dependencyLineItems = {shared};
+        items.push_back(root);
+    }
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    list->toggleExpansion("a");
+    list->toggleExpansion("b");
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto cards = testing_support::findAllByName(*window, "line_item_dependency_card_d-shared");
+        return cards.size() == 2 && std::all_of(cards.begin(), cards.end(), [](Gtk::Widget* card) { return card->get_mapped(); });
+    }));
+}
+
 TEST_F(HierarchicalListTest, ARowTapGoesToTheChatAndPrefersTheDetailsHandler) {
     std::vector<std::string> details;
     std::vector<std::string> taps;
