@@ -38,6 +38,7 @@ void VirtualList::onMount() {}
 void VirtualList::setRows(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     indexByKey_.clear();
+    indexByKey_.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) indexByKey_.emplace(keys_[i], i);
     // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
