@@ -178,6 +178,9 @@ void VirtualList::relayout() {
 
 void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     const bool widthChanged = allocation.get_width() != static_cast<int>(width_);
+    // A taller or shorter viewport shows other rows, though nothing scrolled.
+    const bool heightChanged = allocation.get_height() != allocatedHeight_;
+    allocatedHeight_ = allocation.get_height();
     Gtk::Layout::on_size_allocate(allocation);
     // Rows span the width; their height is the measured one.
     for (const auto& [key, row] : built_) {
@@ -188,7 +191,7 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
                             static_cast<int>(rowHeight(row.index)));
         row.widget->size_allocate(box);
     }
-    if (widthChanged || built_.empty() != keys_.empty()) {
+    if (widthChanged || heightChanged || built_.empty() != keys_.empty()) {
         relayoutAfterFrame_ = afterFrame([this] { relayout(); });
     }
 }

@@ -114,6 +114,7 @@ private:
     std::vector<double> tops_;
     std::map<std::string, Built> built_;
     double width_ = 0;
+    int allocatedHeight_ = 0;
     bool settingOffset_ = false;
     bool inRelayout_ = false;
     std::optional<std::size_t> anchor_;
