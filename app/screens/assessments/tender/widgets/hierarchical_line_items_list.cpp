@@ -17,6 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -64,6 +65,21 @@ std::optional<double> summedCostBeforeMargin(const std::vector<vondi::LineItemPt
         if (!isGroup(item) && item.costBeforeMargin) sum = sum.value_or(0) + *item.costBeforeMargin;
     });
     return sum;
+}
+
+// The first widget under root (itself included) with that name.
+Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
+    std::vector<Gtk::Widget*> stack{&root};
+    while (!stack.empty()) {
+        Gtk::Widget* widget = stack.back();
+        stack.pop_back();
+        if (widget->get_name() == name) return widget;
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            const auto children = container->get_children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -507,11 +523,31 @@ void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t in
     row.set_margin_bottom(bottom);
 }
 
+std::optional<HierarchicalLineItemsList::RowFocus> HierarchicalLineItemsList::focusedRow() const {
+    auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    for (const Gtk::Widget* widget = focus; widget; widget = widget->get_parent()) {
+        const auto at = rowScopes_.find(const_cast<Gtk::Widget*>(widget));
+        if (at != rowScopes_.end()) return RowFocus{at->second->id(), focus->get_name(), at->first};
+    }
+    return std::nullopt;
+}
+
+void HierarchicalLineItemsList::restoreFocus(const std::optional<RowFocus>& focus) {
+    // A row rebuilt under the keyboard gives the focus to the same control of its new widget.
+    if (!focus) return;
+    Gtk::Widget* row = rowContexts_.find(focus->id);
+    if (!row || row == focus->row) return;
+    if (Gtk::Widget* control = findNamed(*row, focus->name); control && control->get_can_focus()) control->grab_focus();
+}
+
 void HierarchicalLineItemsList::refreshCards() {
     refreshBody();
     if (bodyKind_ != LineItemListBody::rows) return;
+    const auto focus = focusedRow();
     if (cardList_) {
         cardList_->setRows(rowKeys_);
+        restoreFocus(focus);
         return;
     }
     if (!cardColumn_) return;
@@ -521,6 +557,7 @@ void HierarchicalLineItemsList::refreshCards() {
         if (Gtk::Widget* row = makeRow(i)) cardColumn_->pack_start(*row, false, false);
     }
     cardColumn_->show_all();
+    restoreFocus(focus);
 }
 
 void HierarchicalLineItemsList::refreshBody() {

@@ -151,6 +151,14 @@ private:
     Gtk::Widget* makeCard(const LineItemTableRowData& row);
     Gtk::Widget* makeRow(std::size_t index);
     void placeRowSpacing(Gtk::Widget& row, std::size_t index);
+    // The row holding the keyboard focus, by item id, and the focused control's name.
+    struct RowFocus {
+        std::string id;
+        Glib::ustring name;
+        const Gtk::Widget* row;
+    };
+    std::optional<RowFocus> focusedRow() const;
+    void restoreFocus(const std::optional<RowFocus>& focus);
     void refreshBody();
     void publishSelection();
     void onScrollToken(std::int64_t token, const std::set<std::string>& ids);

@@ -343,6 +343,23 @@ TEST_F(HierarchicalListTest, AnItemShownTwiceGetsTwoRows) {
     }));
 }
 
+TEST_F(HierarchicalListTest, TheKeyboardFocusStaysOnARowBuiltAgain) {
+    showList(inputs());
+    list->toggleExpansion("g-frame");
+    const auto toggleOf = [&]() -> Gtk::Widget* {
+        Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
+        return card ? findByName(*card, "line_item_expand_toggle") : nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return toggleOf() && toggleOf()->get_mapped(); }));
+    Gtk::Widget* before = toggleOf();
+    before->grab_focus();
+    ASSERT_EQ(window->get_focus(), before);
+    // Opening the lining builds its row again.
+    list->toggleExpansion("li-lining");
+    ASSERT_TRUE(pumpUntil([&] { return toggleOf() && toggleOf() != before; }));
+    EXPECT_EQ(window->get_focus(), toggleOf());
+}
+
 TEST_F(HierarchicalListTest, ARowTapGoesToTheChatAndPrefersTheDetailsHandler) {
     std::vector<std::string> details;
     std::vector<std::string> taps;
