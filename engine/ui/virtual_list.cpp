@@ -38,6 +38,7 @@ void VirtualList::onMount() {}
 void VirtualList::setRows(std::vector<std::string> keys) {
     keys_ = std::move(keys);
     indexByKey_.clear();
+    indexByKey_.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) indexByKey_.emplace(keys_[i], i);
     // Drop widgets whose key went; the rest are told their new index.
     for (auto it = built_.begin(); it != built_.end();) {
@@ -156,7 +157,19 @@ void VirtualList::relayout() {
         if (!changed) break;
         rebuildOffsets();
     }
-    for (const auto& [key, row] : built_) move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+    for (const auto& [key, row] : built_) {
+        move(*row.widget, 0, static_cast<int>(tops_[row.index]));
+        // Gtk::Layout first gives a child its minimum size; a row asked for
+        // the full width is never squeezed below what its insets take.
+        if (laidOut) {
+            int requestedWidth = 0;
+            int requestedHeight = 0;
+            row.widget->get_size_request(requestedWidth, requestedHeight);
+            if (requestedWidth != static_cast<int>(width_)) {
+                row.widget->set_size_request(static_cast<int>(width_), requestedHeight);
+            }
+        }
+    }
     set_size(std::max(1, static_cast<int>(width_)), static_cast<int>(std::ceil(contentHeight())));
     if (anchor_) setOffset(rowTop(*anchor_));
     inRelayout_ = false;
@@ -165,6 +178,9 @@ void VirtualList::relayout() {
 
 void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
     const bool widthChanged = allocation.get_width() != static_cast<int>(width_);
+    // A taller or shorter viewport shows other rows, though nothing scrolled.
+    const bool heightChanged = allocation.get_height() != allocatedHeight_;
+    allocatedHeight_ = allocation.get_height();
     Gtk::Layout::on_size_allocate(allocation);
     // Rows span the width; their height is the measured one.
     for (const auto& [key, row] : built_) {
@@ -175,7 +191,7 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
                             static_cast<int>(rowHeight(row.index)));
         row.widget->size_allocate(box);
     }
-    if (widthChanged || built_.empty() != keys_.empty()) {
+    if (widthChanged || heightChanged || built_.empty() != keys_.empty()) {
         relayoutAfterFrame_ = afterFrame([this] { relayout(); });
     }
 }

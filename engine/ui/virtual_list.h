@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::ui {
@@ -37,7 +38,8 @@ public:
     VirtualList(Ref ref, Builder builder, VirtualListSettings settings = {});
     ~VirtualList() override;
 
-    // The rows, by key in order. Kept keys keep their widgets (updated); heights stay measured.
+    // The rows, by key in order, each key once. Kept keys keep their widgets
+    // (updated); heights stay measured.
     void setRows(std::vector<std::string> keys);
     void setUpdater(Updater updater) { updater_ = std::move(updater); }
     std::size_t rowCount() const { return keys_.size(); }
@@ -106,12 +108,13 @@ private:
     Updater updater_;
     VirtualListSettings settings_;
     std::vector<std::string> keys_;
-    std::map<std::string, std::size_t> indexByKey_;
-    std::map<std::string, double> heights_;
+    std::unordered_map<std::string, std::size_t> indexByKey_;
+    std::unordered_map<std::string, double> heights_;
     // Top of each row, and the end of the last.
     std::vector<double> tops_;
     std::map<std::string, Built> built_;
     double width_ = 0;
+    int allocatedHeight_ = 0;
     bool settingOffset_ = false;
     bool inRelayout_ = false;
     std::optional<std::size_t> anchor_;

@@ -104,6 +104,21 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsInViewAndKeepsKeyedWidgets) {
     EXPECT_LE(builds - before, 2) << "only the new row, and at most one pushed into the margin";
 }
 
+TEST_F(VirtualListTest, AViewportGrownTallerFillsWithRows) {
+    const double before = list->viewportHeight();
+    window->resize(400, 1000);
+    ASSERT_TRUE(pumpUntil([&] { return list->viewportHeight() > before + 300; }));
+    // The new bottom of the view holds built rows, without a scroll to ask for them.
+    const double bottom = list->offset() + list->viewportHeight();
+    EXPECT_TRUE(pumpUntil([&] {
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            if (list->rowTop(i) >= bottom) return list->widgetFor(list->keys()[i]) != nullptr;
+        }
+        return false;
+    }));
+    expectOnlyRowsInViewBuilt();
+}
+
 TEST_F(VirtualListTest, AJumpFarDownLandsByTheEstimateAndSettles) {
     list->jumpToIndex(9000);
     pumpUntilIdle();

@@ -17,8 +17,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace quillory {
@@ -63,6 +65,21 @@ std::optional<double> summedCostBeforeMargin(const std::vector<vondi::LineItemPt
         if (!isGroup(item) && item.costBeforeMargin) sum = sum.value_or(0) + *item.costBeforeMargin;
     });
     return sum;
+}
+
+// The first widget under root (itself included) with that name.
+Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
+    std::vector<Gtk::Widget*> stack{&root};
+    while (!stack.empty()) {
+        Gtk::Widget* widget = stack.back();
+        stack.pop_back();
+        if (widget->get_name() == name) return widget;
+        if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+            const auto children = container->get_children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -164,6 +181,7 @@ void HierarchicalLineItemsList::onMount() {
     });
     listen(lineItemShowMarkupProvider, [this](const bool& on) {
         showMarkup_ = on;
+        totalsStale_ = true;
         rebuild();
     });
     listen(lineItemShowPreMarginCostProvider, [this](const bool& on) {
@@ -177,6 +195,7 @@ void HierarchicalLineItemsList::onMount() {
     // Optimistic edits change the items in place and then bump the counter.
     listen(lineItemsVersionProvider, [this](const int&) {
         outlineItemsChanged_ = true;
+        totalsStale_ = true;
         rebuild();
     });
     if (!inputs_.assessmentId.empty()) {
@@ -240,6 +259,7 @@ void HierarchicalLineItemsList::setInputs(HierarchicalLineItemsListInputs inputs
     const std::set<std::string> litBefore = inputs_.twinHighlightedIds;
     inputs_ = std::move(inputs);
     outlineItemsChanged_ = true;
+    totalsStale_ = true;
     // Runs once, when a list that started empty first gets items.
     state_.runInitialExpansion(inputs_.items);
     // A new host highlight opens its ancestors without scrolling.
@@ -290,6 +310,8 @@ void HierarchicalLineItemsList::rebuild() {
     if (inputs_.selectedIds) markedIds_.insert(inputs_.selectedIds->begin(), inputs_.selectedIds->end());
     state_.highlightedIds = markedIds_;
     // What a card shows of its state is in its key, so only changed rows are built again.
+    // An item met again (a dependency of two items) needs a key of its own.
+    std::unordered_map<std::string, int> repeats;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& row = rows_[i];
         std::string key = row.rowId();
@@ -299,13 +321,18 @@ void HierarchicalLineItemsList::rebuild() {
         if (inputs_.twinHighlightedIds.contains(row.item->id)) key += "|lit";
         if (row.selection != std::optional<bool>(false)) key += row.selection ? "|ticked" : "|some";
         if (visible_[i].endsRootBlock) key += "|end";
+        if (const int seen = repeats[key]++; seen > 0) key += "#" + std::to_string(seen);
         rowKeys_.push_back(std::move(key));
     }
     if (!ready_) return;
     placeMode();
     if (table_) refreshTable();
     else refreshCards();
-    refreshTotals();
+    // The totals walk the whole tree: not again for an expansion, a filter or a tick.
+    if (totalsStale_) {
+        totalsStale_ = false;
+        refreshTotals();
+    }
     // The outline follows the items, not the expansion or the selection.
     if (outlineItemsChanged_) {
         outlineItemsChanged_ = false;
@@ -329,6 +356,8 @@ void HierarchicalLineItemsList::placeMode() {
         table_ = nullptr;
     }
     if (cardScroll_) {
+        // Its rows go with it without being dropped one by one.
+        rowScopes_.clear();
         content_->remove(*cardScroll_);
         cardScroll_ = nullptr;
         cardList_ = nullptr;
@@ -360,6 +389,9 @@ void HierarchicalLineItemsList::placeMode() {
     cardList_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return makeRow(index); },
                                                         {.estimatedRowHeight = 72, .margin = 240}));
     cardList_->set_name("line_item_cards");
+    cardList_->setUpdater([this](Gtk::Widget& row, std::size_t index) {
+        if (index < rows_.size()) placeRowSpacing(row, index);
+    });
     cardList_->onRowDropped([this](const std::string&, Gtk::Widget& widget) { rowScopes_.erase(&widget); });
     cardList_->onScrolled([this] { onCardsScrolled(); });
     cardScroll_->add(*cardList_);
@@ -411,9 +443,11 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row
         if (withToggle) in.onToggleExpand = toggle;
         in.onTap = [this, item] { tapRow(item); };
         in.depth = row.depth;
-        in.onEdit = inputs_.onEdit;
-        in.onDelete = inputs_.onDelete;
-        in.onCreateChild = inputs_.onAddChild;
+        if (!inputs_.readOnly) {
+            in.onEdit = inputs_.onEdit;
+            in.onDelete = inputs_.onDelete;
+            in.onCreateChild = inputs_.onAddChild;
+        }
         in.onShowDetails = details;
         in.showMarkup = showMarkup_;
         in.showPreMarginCost = showPreMarginCost_;
@@ -428,7 +462,7 @@ Gtk::Widget* HierarchicalLineItemsList::makeCard(const LineItemTableRowData& row
     in.isExpanded = row.isExpanded;
     in.onDelete = inputs_.onDelete;
     in.onEdit = inputs_.onEdit;
-    in.onCreateChild = inputs_.onAddChild;
+    if (!inputs_.readOnly) in.onCreateChild = inputs_.onAddChild;
     in.onShowDetails = details;
     in.isHighlighted = markedIds_.contains(item->id);
     in.isTwinLit = inputs_.twinHighlightedIds.contains(item->id);
@@ -469,13 +503,9 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     }
     // A plain row around the card: its level's indent and the gap after a root's block.
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    const int inset = lineItemCardListInset(get_allocated_width());
     box->set_margin_start(8);
     box->set_margin_end(8);
-    if (index == 0) box->set_margin_top(inset);
-    int bottom = row.endsRootBlock ? kLineItemRootBlockGap : 4;
-    if (index + 1 == rows_.size()) bottom += inset;
-    box->set_margin_bottom(bottom);
+    placeRowSpacing(*box, index);
     box->pack_start(*card, false, false);
     if (!row.isDependencyBanner) {
         box->set_name("line_item_row_" + data.item->id);
@@ -484,11 +514,40 @@ Gtk::Widget* HierarchicalLineItemsList::makeRow(std::size_t index) {
     return box;
 }
 
+void HierarchicalLineItemsList::placeRowSpacing(Gtk::Widget& row, std::size_t index) {
+    // The list's insets go on its first and last rows, which change as rows come and go.
+    const int inset = lineItemCardListInset(get_allocated_width());
+    row.set_margin_top(index == 0 ? inset : 0);
+    int bottom = visible_[index].endsRootBlock ? kLineItemRootBlockGap : 4;
+    if (index + 1 == rows_.size()) bottom += inset;
+    row.set_margin_bottom(bottom);
+}
+
+std::optional<HierarchicalLineItemsList::RowFocus> HierarchicalLineItemsList::focusedRow() const {
+    auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    for (const Gtk::Widget* widget = focus; widget; widget = widget->get_parent()) {
+        const auto at = rowScopes_.find(const_cast<Gtk::Widget*>(widget));
+        if (at != rowScopes_.end()) return RowFocus{at->second->id(), focus->get_name(), at->first};
+    }
+    return std::nullopt;
+}
+
+void HierarchicalLineItemsList::restoreFocus(const std::optional<RowFocus>& focus) {
+    // A row rebuilt under the keyboard gives the focus to the same control of its new widget.
+    if (!focus) return;
+    Gtk::Widget* row = rowContexts_.find(focus->id);
+    if (!row || row == focus->row) return;
+    if (Gtk::Widget* control = findNamed(*row, focus->name); control && control->get_can_focus()) control->grab_focus();
+}
+
 void HierarchicalLineItemsList::refreshCards() {
     refreshBody();
     if (bodyKind_ != LineItemListBody::rows) return;
+    const auto focus = focusedRow();
     if (cardList_) {
         cardList_->setRows(rowKeys_);
+        restoreFocus(focus);
         return;
     }
     if (!cardColumn_) return;
@@ -498,6 +557,7 @@ void HierarchicalLineItemsList::refreshCards() {
         if (Gtk::Widget* row = makeRow(i)) cardColumn_->pack_start(*row, false, false);
     }
     cardColumn_->show_all();
+    restoreFocus(focus);
 }
 
 void HierarchicalLineItemsList::refreshBody() {
@@ -524,12 +584,15 @@ void HierarchicalLineItemsList::onCardsScrolled() {
     if (!cardList_) return;
     // The first row whose bottom is below the top of the view.
     const double value = cardList_->offset();
-    for (std::size_t i = 0; i < cardList_->rowCount(); ++i) {
-        if (cardList_->rowTop(i) + cardList_->rowHeight(i) > value) {
-            setActiveRow(static_cast<int>(i));
-            return;
-        }
+    std::size_t low = 0;
+    std::size_t high = cardList_->rowCount();
+    // Row bottoms only grow: a search, not a walk over every row on each frame.
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (cardList_->rowTop(middle + 1) > value) high = middle;
+        else low = middle + 1;
     }
+    if (low < cardList_->rowCount()) setActiveRow(static_cast<int>(low));
 }
 
 void HierarchicalLineItemsList::refreshTotals() {
@@ -704,15 +767,16 @@ void HierarchicalLineItemsList::scrollRowIntoView(const std::string& itemId, std
 void HierarchicalLineItemsList::tapRow(const vondi::LineItemPtr& item) {
     if (!item) return;
     // The chat follows the row the user picked.
-    if (!inputs_.assessmentId.empty() && !inputs_.readOnly) {
-        read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
+    if (!inputs_.assessmentId.empty()) {
+        if (!inputs_.readOnly) read(selectedLineItemIdProvider(inputs_.assessmentId).notifier())->select(item->id);
         // The chat follows the tapped row alone; its listener then unticks the others.
         read(vondi::floatingChatPanelControllerProvider.notifier())
             ->setSelectedLineItemUidsForChat(inputs_.assessmentId, {item->id});
     }
     if (auto select = inputs_.onSelect) select(item);
-    if (auto tap = inputs_.onItemTap) tap(item);
-    else if (auto details = inputs_.onShowDetails) details(item);
+    // The tap callback serves only where no details handler is given.
+    if (auto details = inputs_.onShowDetails) details(item);
+    else if (auto tap = inputs_.onItemTap) tap(item);
 }
 
 }  // namespace quillory

@@ -150,6 +150,15 @@ private:
     void refreshCards();
     Gtk::Widget* makeCard(const LineItemTableRowData& row);
     Gtk::Widget* makeRow(std::size_t index);
+    void placeRowSpacing(Gtk::Widget& row, std::size_t index);
+    // The row holding the keyboard focus, by item id, and the focused control's name.
+    struct RowFocus {
+        std::string id;
+        Glib::ustring name;
+        const Gtk::Widget* row;
+    };
+    std::optional<RowFocus> focusedRow() const;
+    void restoreFocus(const std::optional<RowFocus>& focus);
     void refreshBody();
     void publishSelection();
     void onScrollToken(std::int64_t token, const std::set<std::string>& ids);
@@ -184,6 +193,7 @@ private:
     std::size_t outlineGroupCount_ = 0;
     bool outlineStale_ = true;
     bool outlineItemsChanged_ = true;
+    bool totalsStale_ = true;
     std::optional<std::string> activeGroup_;
 
     Gtk::Box* controls_ = nullptr;

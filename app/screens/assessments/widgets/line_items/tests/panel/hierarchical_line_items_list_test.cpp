@@ -3,6 +3,7 @@
 // that goes through the tender controller.
 
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
@@ -142,6 +143,7 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
     setMode(LineItemDisplayMode::table);
     ASSERT_TRUE(list->isTableMode());
     EXPECT_EQ(findByName(*window, "line_item_card_li-studs"), nullptr);
+    EXPECT_EQ(list->rowContexts().size(), 0u) << "the gone cards hold no registration";
     EXPECT_FALSE(list->grid()->settings().readOnly);
     EXPECT_TRUE(list->grid()->settings().onUpdate);
     EXPECT_FALSE(list->grid()->settings().onInsert) << "nothing of the full list's editing";
@@ -287,6 +289,100 @@ TEST_F(HierarchicalListTest, CardsAreBuiltOnlyInView) {
     EXPECT_EQ(findByName(*window, "line_item_row_m190"), kept);
     EXPECT_EQ(list->cardList()->offset(), offset);
     EXPECT_LE(list->rowBuilds() - builds, 1) << "at most the new row";
+}
+
+TEST_F(HierarchicalListTest, KeptRowsTakeTheInsetsOfTheirNewPlace) {
+    const auto loose = [](const std::string& id, int order) {
+        auto line = std::make_shared<vondi::LineItem>(id);
+        line->name = id;
+        line->orderKey = order;
+        return line;
+    };
+    std::vector<vondi::LineItemPtr> items{loose("a", 1), loose("b", 2)};
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    Gtk::Widget& first = shownNamed("line_item_row_a");
+    Gtk::Widget& last = shownNamed("line_item_row_b");
+    const int inset = first.get_margin_top();
+    ASSERT_GT(inset, 0);
+    ASSERT_EQ(last.get_margin_bottom(), kLineItemRootBlockGap + inset);
+
+    // One row before them and one after: the kept rows are now in the middle.
+    items.insert(items.begin(), loose("a0", 0));
+    items.push_back(loose("c", 3));
+    in.items = items;
+    list->setInputs(in);
+    shownNamed("line_item_row_c");
+    EXPECT_EQ(findByName(*window, "line_item_row_a"), &first) << "the same widget";
+    EXPECT_EQ(first.get_margin_top(), 0);
+    EXPECT_EQ(last.get_margin_bottom(), kLineItemRootBlockGap);
+    EXPECT_EQ(shownNamed("line_item_row_a0").get_margin_top(), inset);
+    EXPECT_EQ(shownNamed("line_item_row_c").get_margin_bottom(), kLineItemRootBlockGap + inset);
+}
+
+TEST_F(HierarchicalListTest, AnItemShownTwiceGetsTwoRows) {
+    // The same dependency under two open items.
+    auto shared = std::make_shared<vondi::LineItem>("d-shared");
+    shared->name = "Shared";
+    std::vector<vondi::LineItemPtr> items;
+    for (const char* id : {"a", "b"}) {
+        auto root = std::make_shared<vondi::LineItem>(id);
+        root->name = id;
+        root->dependencyLineItems = {shared};
+        items.push_back(root);
+    }
+    auto in = inputs();
+    in.items = items;
+    showList(in);
+    list->toggleExpansion("a");
+    list->toggleExpansion("b");
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto cards = testing_support::findAllByName(*window, "line_item_dependency_card_d-shared");
+        return cards.size() == 2 && std::all_of(cards.begin(), cards.end(), [](Gtk::Widget* card) { return card->get_mapped(); });
+    }));
+}
+
+TEST_F(HierarchicalListTest, TheKeyboardFocusStaysOnARowBuiltAgain) {
+    showList(inputs());
+    list->toggleExpansion("g-frame");
+    const auto toggleOf = [&]() -> Gtk::Widget* {
+        Gtk::Widget* card = findByName(*window, "line_item_card_li-lining");
+        return card ? findByName(*card, "line_item_expand_toggle") : nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return toggleOf() && toggleOf()->get_mapped(); }));
+    Gtk::Widget* before = toggleOf();
+    before->grab_focus();
+    ASSERT_EQ(window->get_focus(), before);
+    // Opening the lining builds its row again.
+    list->toggleExpansion("li-lining");
+    ASSERT_TRUE(pumpUntil([&] { return toggleOf() && toggleOf() != before; }));
+    EXPECT_EQ(window->get_focus(), toggleOf());
+}
+
+TEST_F(HierarchicalListTest, ARowTapGoesToTheChatAndPrefersTheDetailsHandler) {
+    std::vector<std::string> details;
+    std::vector<std::string> taps;
+    auto in = inputs();
+    in.readOnly = true;
+    in.onUpdate = nullptr;
+    in.onShowDetails = [&](const vondi::LineItemPtr& item) { details.push_back(item->id); };
+    in.onItemTap = [&](const vondi::LineItemPtr& item) { taps.push_back(item->id); };
+    showList(in);
+    list->toggleExpansion("g-frame");
+    // The rows may still move for a frame (the rail, measured heights): a tap that missed is made again.
+    for (int attempt = 0; attempt < 3 && details.empty(); ++attempt) {
+        Gtk::Widget& card = shownNamed("line_item_card_li-studs");
+        pumpUntilIdle();
+        testing_support::tap(card);
+        testing_support::pumpUntil([&] { return !details.empty(); }, std::chrono::seconds(2));
+    }
+    ASSERT_FALSE(details.empty());
+    EXPECT_EQ(details.front(), "li-studs");
+    EXPECT_TRUE(taps.empty()) << "the tap callback serves only without a details handler";
+    EXPECT_EQ(container->read(vondi::floatingChatPanelControllerProvider).selectedLineItemUidsFor(kId),
+              std::vector<std::string>{"li-studs"})
+        << "a read-only list still tells the chat";
 }
 
 TEST_F(HierarchicalListTest, TheTotalsSectionShowsTheGivenTotal) {
