@@ -113,11 +113,18 @@ TEST_F(CtaTest, DocumentModeReadsTheTenderAssessmentAndOpensUpward) {
     // A tap before the saved prompts arrive runs at once, without a menu.
     ASSERT_EQ(settle(container->read(quillory::customPromptsProvider.future())).size(), 1u);
     settle();
-    tap("run-menu-button");
-    ASSERT_TRUE(pumpUntil([&] {
+    const auto menuShown = [&] {
         auto* shown = find("overlay-menu-panel");
         return shown && shown->get_mapped() && shown->get_allocated_width() > 1;
-    }));
+    };
+    // Under load a tap can land while the bar is still being laid out: it is made again.
+    for (int attempt = 0; attempt < 3 && !menuShown(); ++attempt) {
+        tap("run-menu-button");
+        testing_support::pumpUntil(menuShown, std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(menuShown());
+    button = find("run-menu-button");
+    ASSERT_NE(button, nullptr);
     auto* panel = find("overlay-menu-panel");
     int px = 0, py = 0, bx = 0, by = 0;
     panel->translate_coordinates(*overlay, 0, 0, px, py);
