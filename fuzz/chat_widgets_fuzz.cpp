@@ -2,9 +2,9 @@
 // stage with the chat's syntax: every markup string it makes must parse as
 // Pango markup. And the attachment data-URL decoder: what it accepts must be
 // what a lenient decoder reads from the same text.
+#include "fuzz/pango_link_markup.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/chat_widgets_markdown_rules.h"
-#include "pango_link_markup.h"
 
 #include <glib.h>
 #include <pango/pango.h>

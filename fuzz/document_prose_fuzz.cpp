@@ -6,6 +6,7 @@
 // accepts every block's markup (a refused markup shows nothing at all).
 
 #include "fuzz/fuzz_require.h"
+#include "fuzz/pango_link_markup.h"
 #include "vondi_common/widgets/document/math/tex.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
@@ -33,24 +34,13 @@ void typeset(const std::string& tex, bool display) {
     }
 }
 
-// The markup as Pango sees it: GTK's label takes the link tags out first.
-bool pangoAccepts(std::string markup) {
-    for (std::size_t at = markup.find("<a href="); at != std::string::npos; at = markup.find("<a href=", at)) {
-        const std::size_t end = markup.find('>', at);
-        if (end == std::string::npos) return false;
-        markup.erase(at, end + 1 - at);
-    }
-    for (std::size_t at = markup.find("</a>"); at != std::string::npos; at = markup.find("</a>", at)) markup.erase(at, 4);
-    return pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr);
-}
-
 void check(const std::vector<vondi::MarkdownBlock>& blocks, int depth) {
     require(depth < 80, "nesting bound holds", std::to_string(depth));
     for (const vondi::MarkdownBlock& block : blocks) {
         if (block.kind != vondi::MarkdownBlockKind::math) {
             require(count(block.text, vondi::kMarkdownObject) == block.maths.size(), "one object per formula", block.text);
         }
-        if (!block.markup.empty()) require(pangoAccepts(block.markup), "markup accepted", block.markup);
+        if (!block.markup.empty()) require(pangoAcceptsLabelMarkup(block.markup), "markup accepted", block.markup);
         for (const vondi::MarkdownMath& math : block.maths) typeset(math.tex, math.display);
         check(block.children, depth + 1);
         for (const auto& row : block.rows) check(row, depth + 1);
