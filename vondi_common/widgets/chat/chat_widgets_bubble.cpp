@@ -171,8 +171,9 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     header->pack_start(*icon("dialog-information-symbolic", 14), Gtk::PACK_SHRINK);
     auto* title = plainLabel("Thinking", "chat_reasoning_title");
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    chevron_.set_name("chat_reasoning_chevron");
-    header->pack_end(chevron_, Gtk::PACK_SHRINK);
+    chevron_ = icon(kChevronCollapsed, 14);
+    chevron_->set_name("chat_reasoning_chevron");
+    header->pack_end(*chevron_, Gtk::PACK_SHRINK);
     column_.pack_start(*header, Gtk::PACK_SHRINK);
     body_.set_name("chat_reasoning_text");
     body_.set_xalign(0.0f);
@@ -187,8 +188,9 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     const AppThemeData& theme = appThemeOf(*this);
     setOwnStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
                                                   cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.55)) +
-                                                  "; } #chat_reasoning_title { font-weight: 600; color: " +
-                                                  cssColor(theme.colorScheme.onSurfaceVariant) + "; }");
+                                                  "; }");
+    // A widget's own sheet reaches only that widget, not the labels inside it.
+    styleBox(*title, "font-weight: 600; color: " + cssColor(theme.colorScheme.onSurfaceVariant) + ";");
     signal_button_release_event().connect([this](GdkEventButton*) {
         toggle();
         return true;
@@ -208,7 +210,8 @@ void ChatReasoningBlock::toggle() {
 }
 
 void ChatReasoningBlock::refresh() {
-    chevron_.set_text(expanded_ ? "\u25B4" : "\u25BE");
+    chevron_->set_from_icon_name(expanded_ ? kChevronExpanded : kChevronCollapsed, Gtk::ICON_SIZE_BUTTON);
+    chevron_->set_pixel_size(14);
     body_.set_text(text_);
     body_.set_visible(expanded_ && !text_.empty());
 }
