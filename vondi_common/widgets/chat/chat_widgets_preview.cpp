@@ -91,7 +91,7 @@ engine::Future<void> showChatImagePreview(Gtk::Widget& context, ChatAttachment a
     std::optional<std::string> bytes = chatAttachmentImageBytes(attachment);
     if (!bytes) co_return;
     Gtk::Widget* contextPtr = &context;
-    // Its own copy, decoded off the UI thread; bytes that are no image leave the area empty.
+    // Its own copy, decoded off the UI thread; bytes that are no image (or too large) open nothing.
     GdkPixbuf* pixbuf = co_await engine::runOnWorker([bytes = std::move(*bytes)]() -> GdkPixbuf* {
         try {
             engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
@@ -100,6 +100,7 @@ engine::Future<void> showChatImagePreview(Gtk::Widget& context, ChatAttachment a
             return nullptr;
         }
     });
+    if (!pixbuf) co_return;
     int width = 1280, height = 800;
     if (auto* window = dynamic_cast<Gtk::Window*>(contextPtr->get_toplevel())) window->get_size(width, height);
     const auto [boxWidth, boxHeight] = chatImagePreviewSize(width, height);
