@@ -1,7 +1,5 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
-#include "engine/async/worker.h"
-#include "engine/ui/image_loader.h"
 #include "plugins/clipboard/client/clipboard.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -265,24 +263,13 @@ void ChatInlineImageTile::decode() {
         refresh();
         return;
     }
-    auto work = [bytes = std::move(*bytes)]() -> GdkPixbuf* {
-        try {
-            engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
-            return static_cast<GdkPixbuf*>(g_object_ref(image.pixbuf()));
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    };
-    spawn([](ChatInlineImageTile* self, int generation, decltype(work) job) -> engine::Future<void> {
-        GdkPixbuf* pixbuf = co_await engine::runOnWorker(std::move(job));
-        if (generation != self->generation_) {
-            if (pixbuf) g_object_unref(pixbuf);
-            co_return;
-        }
+    spawn([](ChatInlineImageTile* self, int generation, std::string bytes) -> engine::Future<void> {
+        std::shared_ptr<GdkPixbuf> decoded = co_await decodeChatImageOnWorker(std::move(bytes));
+        if (generation != self->generation_) co_return;
         if (self->pixbuf_) g_object_unref(self->pixbuf_);
-        self->pixbuf_ = pixbuf;
+        self->pixbuf_ = decoded ? static_cast<GdkPixbuf*>(g_object_ref(decoded.get())) : nullptr;
         self->refresh();
-    }(this, generation, std::move(work)));
+    }(this, generation, std::move(*bytes)));
 }
 
 void ChatInlineImageTile::refresh() {
