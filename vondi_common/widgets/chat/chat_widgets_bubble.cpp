@@ -1,7 +1,5 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
-#include "engine/async/worker.h"
-#include "engine/ui/image_loader.h"
 #include "plugins/clipboard/client/clipboard.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -171,8 +169,9 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     header->pack_start(*icon("dialog-information-symbolic", 14), Gtk::PACK_SHRINK);
     auto* title = plainLabel("Thinking", "chat_reasoning_title");
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    chevron_.set_name("chat_reasoning_chevron");
-    header->pack_end(chevron_, Gtk::PACK_SHRINK);
+    chevron_ = icon(kChevronCollapsed, 14);
+    chevron_->set_name("chat_reasoning_chevron");
+    header->pack_end(*chevron_, Gtk::PACK_SHRINK);
     column_.pack_start(*header, Gtk::PACK_SHRINK);
     body_.set_name("chat_reasoning_text");
     body_.set_xalign(0.0f);
@@ -187,8 +186,9 @@ ChatReasoningBlock::ChatReasoningBlock(std::string text) : text_(std::move(text)
     const AppThemeData& theme = appThemeOf(*this);
     setOwnStylesheet(*this, "chat_reasoning", "* { border-radius: 8px; background: " +
                                                   cssColor(withOpacity(theme.colorScheme.surfaceContainerHighest, 0.55)) +
-                                                  "; } #chat_reasoning_title { font-weight: 600; color: " +
-                                                  cssColor(theme.colorScheme.onSurfaceVariant) + "; }");
+                                                  "; }");
+    // A widget's own sheet reaches only that widget, not the labels inside it.
+    styleBox(*title, "font-weight: 600; color: " + cssColor(theme.colorScheme.onSurfaceVariant) + ";");
     signal_button_release_event().connect([this](GdkEventButton*) {
         toggle();
         return true;
@@ -208,7 +208,8 @@ void ChatReasoningBlock::toggle() {
 }
 
 void ChatReasoningBlock::refresh() {
-    chevron_.set_text(expanded_ ? "\u25B4" : "\u25BE");
+    chevron_->set_from_icon_name(expanded_ ? kChevronExpanded : kChevronCollapsed, Gtk::ICON_SIZE_BUTTON);
+    chevron_->set_pixel_size(14);
     body_.set_text(text_);
     body_.set_visible(expanded_ && !text_.empty());
 }
@@ -262,24 +263,13 @@ void ChatInlineImageTile::decode() {
         refresh();
         return;
     }
-    auto work = [bytes = std::move(*bytes)]() -> GdkPixbuf* {
-        try {
-            engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
-            return static_cast<GdkPixbuf*>(g_object_ref(image.pixbuf()));
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    };
-    spawn([](ChatInlineImageTile* self, int generation, decltype(work) job) -> engine::Future<void> {
-        GdkPixbuf* pixbuf = co_await engine::runOnWorker(std::move(job));
-        if (generation != self->generation_) {
-            if (pixbuf) g_object_unref(pixbuf);
-            co_return;
-        }
+    spawn([](ChatInlineImageTile* self, int generation, std::string bytes) -> engine::Future<void> {
+        std::shared_ptr<GdkPixbuf> decoded = co_await decodeChatImageOnWorker(std::move(bytes));
+        if (generation != self->generation_) co_return;
         if (self->pixbuf_) g_object_unref(self->pixbuf_);
-        self->pixbuf_ = pixbuf;
+        self->pixbuf_ = decoded ? static_cast<GdkPixbuf*>(g_object_ref(decoded.get())) : nullptr;
         self->refresh();
-    }(this, generation, std::move(work)));
+    }(this, generation, std::move(*bytes)));
 }
 
 void ChatInlineImageTile::refresh() {

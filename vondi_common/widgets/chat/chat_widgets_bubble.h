@@ -23,6 +23,10 @@
 
 typedef struct _GdkPixbuf GdkPixbuf;
 
+namespace Gtk {
+class Image;
+}
+
 namespace vondi {
 
 using ChatNotify = std::function<void(ChatNotifyLevel level, const std::string& message)>;
@@ -65,7 +69,8 @@ private:
     std::string text_;
     bool expanded_ = false;
     Gtk::Box column_;
-    Gtk::Label chevron_, body_;
+    Gtk::Image* chevron_ = nullptr;
+    Gtk::Label body_;
 };
 
 // The image of an attachment decoded once (and again when its full data URL changes).

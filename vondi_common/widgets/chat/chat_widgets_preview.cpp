@@ -83,6 +83,17 @@ private:
 
 }  // namespace
 
+engine::Future<std::shared_ptr<GdkPixbuf>> decodeChatImageOnWorker(std::string bytes) {
+    return engine::runOnWorker([bytes = std::move(bytes)]() -> std::shared_ptr<GdkPixbuf> {
+        try {
+            engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
+            return {static_cast<GdkPixbuf*>(g_object_ref(image.pixbuf())), g_object_unref};
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    });
+}
+
 std::pair<int, int> chatImagePreviewSize(int windowWidth, int windowHeight) {
     return {std::max(0, std::min(windowWidth - 48, 960)), std::max(0, std::min(windowHeight - 48, 720))};
 }
@@ -91,15 +102,10 @@ engine::Future<void> showChatImagePreview(Gtk::Widget& context, ChatAttachment a
     std::optional<std::string> bytes = chatAttachmentImageBytes(attachment);
     if (!bytes) co_return;
     Gtk::Widget* contextPtr = &context;
-    // Its own copy, decoded off the UI thread; bytes that are no image leave the area empty.
-    GdkPixbuf* pixbuf = co_await engine::runOnWorker([bytes = std::move(*bytes)]() -> GdkPixbuf* {
-        try {
-            engine::ui::DecodedImage image = engine::ui::decodeImage(bytes);
-            return static_cast<GdkPixbuf*>(g_object_ref(image.pixbuf()));
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    });
+    // Its own copy, decoded off the UI thread; bytes that are no image (or too large) open nothing.
+    std::shared_ptr<GdkPixbuf> decoded = co_await decodeChatImageOnWorker(std::move(*bytes));
+    if (!decoded) co_return;
+    GdkPixbuf* pixbuf = static_cast<GdkPixbuf*>(g_object_ref(decoded.get()));
     int width = 1280, height = 800;
     if (auto* window = dynamic_cast<Gtk::Window*>(contextPtr->get_toplevel())) window->get_size(width, height);
     const auto [boxWidth, boxHeight] = chatImagePreviewSize(width, height);

@@ -9,6 +9,7 @@
 #include "vondi_common/widgets/chat/tests/chat_widgets_fixture.h"
 
 #include <glib.h>
+#include <gtkmm/image.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -164,8 +165,19 @@ TEST_F(ChatBubbleTest, BubbleContentFollowsMetadataAndFields) {
     auto* reasoning = dynamic_cast<ChatReasoningBlock*>(findByName(thinking, "chat_reasoning_block"));
     ASSERT_NE(reasoning, nullptr);
     EXPECT_FALSE(findByName(thinking, "chat_reasoning_text")->get_visible());
+    // The title carries its own weight; the chevron shows the compaction notice's glyphs.
+    PangoWeight weight = PANGO_WEIGHT_NORMAL;
+    gtk_style_context_get(findByName(thinking, "chat_reasoning_title")->get_style_context()->gobj(),
+                          GTK_STATE_FLAG_NORMAL, "font-weight", &weight, nullptr);
+    EXPECT_EQ(weight, 600);
+    auto chevron = [&] {
+        auto* image = dynamic_cast<Gtk::Image*>(findByName(thinking, "chat_reasoning_chevron"));
+        return image ? image->property_icon_name().get_value() : Glib::ustring("<none>");
+    };
+    EXPECT_EQ(chevron(), "pan-down-symbolic");
     reasoning->toggle();
     EXPECT_TRUE(findByName(thinking, "chat_reasoning_text")->get_visible());
+    EXPECT_EQ(chevron(), "pan-up-symbolic");
     // Only text gets a copy button, and only a timestamp under shown content gets its gap.
     EXPECT_EQ(findByName(bubble(withAttachments(message("assistant", ""), {image("n", std::nullopt)})),
                          "chat_copy_button"),

@@ -77,10 +77,13 @@ TEST_F(ChatPreviewTest, BarrierCompletesTheFutureAndNoImageOpensNothing) {
     input.click(input.at(*findByName(*window_, "chat_image_preview_a-scrim"), 5, 5));
     EXPECT_TRUE(testing_support::pumpUntil([&] { return shown.isDone(); }));
 
-    auto none = showChatImagePreview(screen, ChatAttachment{"b", "x.png", true, "data:image/png;base64,abc$", {}});
-    testing_support::pumpUntilIdle();
-    EXPECT_TRUE(none.isDone());
-    EXPECT_EQ(layer_.openDialogs(), 0u);
+    // Malformed base64, and well-formed base64 of bytes that are no image.
+    for (const char* url : {"data:image/png;base64,abc$", "data:image/png;base64,bm8gaW1hZ2U="}) {
+        auto none = showChatImagePreview(screen, ChatAttachment{"b", "x.png", true, url, {}});
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return none.isDone(); })) << url;
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(layer_.openDialogs(), 0u) << url;
+    }
 }
 
 }  // namespace
