@@ -6,6 +6,7 @@
 #include "app/models/assessment_todo.h"
 
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,27 @@ struct TodoDecision {
     // Whether the to-do is done or the user may decide is left to the caller.
     static std::vector<const TodoDecision*> availableFor(const AssessmentTodo& todo);
 };
+
+}  // namespace quillory
+
+namespace Gtk {
+class Widget;
+}
+
+namespace engine {
+class Ref;
+template <typename T>
+class Future;
+}  // namespace engine
+
+namespace quillory {
+
+// Asks for the note where the decision needs one, then sends it through the
+// assessment's to-dos holder. Never throws; context is the calling view, and
+// nothing is sent or shown once it is no longer shown.
+engine::Future<TodoDecisionOutcome> applyTodoDecision(Gtk::Widget& context, engine::Ref ref,
+                                                      std::string assessmentId, const TodoDecision& decision,
+                                                      std::string about, AssessmentTodo todo,
+                                                      std::vector<std::string> coveredRefs = {});
 
 }  // namespace quillory
