@@ -86,6 +86,34 @@ TEST_F(TodoDecisionApplyTest, NoteIsTrimmedAndSentWithTheResolution) {
     EXPECT_EQ(body["coveredRefs"], Json::array({"ref-1", "ref-2"}));
 }
 
+TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
+    auto outcome = apply(TodoDecision::accept, TodoType::check);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_dialog"); }));
+    EXPECT_EQ(text("pane_dialog_eyebrow"), "CHECK");
+    EXPECT_EQ(text("pane_dialog_title"), "Check wall height");
+    EXPECT_EQ(text("todo_note_about"), "About this");
+    EXPECT_EQ(text("todo_note_hint"), "Why the figure is right as it is");
+    EXPECT_EQ(text("todo_note_helper"), "Kept with the decision so others can see why.");
+    std::vector<std::string> fieldLabels;
+    for (auto* w : findAllByName(*window, "pane_field_label")) fieldLabels.push_back(static_cast<Gtk::Label*>(w)->get_text());
+    EXPECT_EQ(fieldLabels, (std::vector<std::string>{"About", "Note (required)"}));
+
+    auto& field = named<Gtk::TextView>("todo_note_field");
+    auto& confirm = named<Gtk::Button>("todo_note_confirm");
+    EXPECT_FALSE(confirm.get_sensitive());
+    field.grab_focus();
+    auto input = testing_support::InputDriver::of(field);
+    input.type("a");
+    ASSERT_TRUE(pumpUntil([&] { return confirm.get_sensitive(); }));
+    input.keyPress(GDK_KEY_Return);
+    input.keyRelease(GDK_KEY_Return);
+    input.type("b");
+    ASSERT_TRUE(pumpUntil([&] { return viewText("todo_note_field") == "a\nb"; }));
+    EXPECT_FALSE(outcome.isDone());
+    press("todo_note_cancel");
+    EXPECT_EQ(finish(outcome), TodoDecisionOutcome::cancelled);
+}
+
 TEST_F(TodoDecisionApplyTest, DecisionsWithoutNoteSendAtOnce) {
     struct Case {
         const TodoDecision* decision;
