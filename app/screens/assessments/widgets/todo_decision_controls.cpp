@@ -1,6 +1,6 @@
 #include "app/screens/assessments/widgets/todo_decision_controls.h"
 
-#include "vondi_common/theme/icons/material_icons.h"
+#include "app/screens/assessments/widgets/todo_list_parts_views.h"
 
 #include "engine/ui/overlay_layer.h"
 
@@ -9,10 +9,6 @@
 namespace quillory {
 
 namespace {
-
-Gtk::Widget* icon(std::string_view name, int size) {
-    return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-}
 
 std::string keyOf(const std::string& prefix, const TodoDecision& decision) {
     return prefix + "_" + std::string(decision.key);
@@ -66,7 +62,7 @@ TodoDecisionIconButtons::TodoDecisionIconButtons(std::string keyPrefix, std::vec
         button->set_name(keyOf(keyPrefix, *decision));
         button->get_style_context()->add_class("flat");
         button->set_tooltip_text(std::string(decision->label));
-        button->add(*icon(decision->icon, 16));
+        button->add(*todoIcon(decision->icon, 16));
         connectDecide(*button, onDecide, *decision);
         pack_start(*button, false, false);
     }
@@ -78,7 +74,7 @@ TodoDecisionMenu::TodoDecisionMenu(std::string keyPrefix, std::vector<const Todo
     set_name(keyPrefix_ + "_menu");
     set_tooltip_text("Decide");
     get_style_context()->add_class("flat");
-    add(*icon("more_vert", 20));
+    add(*todoIcon("more_vert", 20));
     set_sensitive(static_cast<bool>(onDecide_));
     signal_clicked().connect([this] { open(); });
 }
@@ -93,7 +89,7 @@ void TodoDecisionMenu::open() {
         entry->get_style_context()->add_class("flat");
         entry->set_size_request(-1, kEntryHeight);
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        row->pack_start(*icon(decision->icon, 16), false, false);
+        row->pack_start(*todoIcon(decision->icon, 16), false, false);
         auto* label = Gtk::manage(new Gtk::Label());
         label->set_text(std::string(decision->label));
         label->set_xalign(0);
