@@ -16,15 +16,17 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
                         ((color >> 24) & 0xFF) / 255.0);
 }
 
-// Server texts are never read as markup.
-Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
+}  // namespace
+
+Gtk::Label* todoPlainLabel(const std::string& text, const std::string& name) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_text(text);
     label->set_name(name);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_xalign(0);
     return label;
 }
-
-}  // namespace
 
 Gtk::Widget* todoIcon(std::string_view name, int size) {
     return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
@@ -60,7 +62,7 @@ TodoGroupTile::TodoGroupTile(std::string title, std::string_view iconName, PaneT
     glyph->set_name("todo_group_icon");
     (void)tone;  // Callers pass neutral: the icon keeps the muted text colour.
     heading->pack_start(*glyph, false, false);
-    heading->pack_start(*plainLabel(title, "todo_group_title"), false, false);
+    heading->pack_start(*todoPlainLabel(title, "todo_group_title"), false, false);
     heading->show_all();
     expander_.set_label_widget(*heading);
     expander_.add(body_);
@@ -89,10 +91,7 @@ TodoFixHint::TodoFixHint(const std::string& text) : Gtk::Box(Gtk::ORIENTATION_HO
     auto* glyph = todoIcon("tips_and_updates", 14);
     glyph->set_valign(Gtk::ALIGN_START);
     pack_start(*glyph, false, false);
-    auto* label = plainLabel(text, "todo_fix_hint_text");
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_xalign(0);
+    auto* label = todoPlainLabel(text, "todo_fix_hint_text");
     label->set_max_width_chars(1);
     pack_start(*label, true, true);
 }
@@ -126,7 +125,7 @@ TodoAssigneeAvatar::TodoAssigneeAvatar(const std::string& name) {
     set_tooltip_text(name);
     auto* circle = Gtk::manage(new TodoDot(PaneTone::primary, 2 * kRadius, false));
     add(*circle);
-    auto* initials = plainLabel(todoInitials(name), "todo_assignee_initials");
+    auto* initials = todoPlainLabel(todoInitials(name), "todo_assignee_initials");
     initials->get_style_context()->add_class("caption");
     add_overlay(*initials);
 }

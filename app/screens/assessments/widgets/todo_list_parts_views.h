@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
 #include <functional>
@@ -18,6 +19,8 @@ namespace quillory {
 
 // A managed icon widget of the named glyph.
 Gtk::Widget* todoIcon(std::string_view name, int size);
+// A managed, wrapping label of plain text: server and user texts are never markup.
+Gtk::Label* todoPlainLabel(const std::string& text, const std::string& name);
 
 // A round dot in a tone's colour, optionally ringed in the surface colour.
 class TodoDot : public Gtk::DrawingArea {

@@ -2,6 +2,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
+#include "app/screens/assessments/widgets/todo_list_parts_views.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
@@ -16,17 +17,6 @@ constexpr int kLineHeight = 20;
 
 std::string trimmed(Gtk::TextBuffer& buffer) {
     return std::string(vondi::trimWhitespace(buffer.get_text().raw()));
-}
-
-Gtk::Label* plainLabel(const std::string& text, const char* name) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    // Server and user texts are never read as markup.
-    label->set_text(text);
-    label->set_name(name);
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_xalign(0);
-    return label;
 }
 
 // A placeholder drawn over the empty field: the buffer itself stays empty.
@@ -48,7 +38,7 @@ Gtk::Widget* noteField(Glib::RefPtr<Gtk::TextBuffer> buffer, const std::string& 
     scroller->add(*view);
     auto* overlay = Gtk::manage(new Gtk::Overlay());
     overlay->add(*scroller);
-    auto* hint = plainLabel(prompt, "todo_note_hint");
+    auto* hint = todoPlainLabel(prompt, "todo_note_hint");
     hint->set_valign(Gtk::ALIGN_START);
     hint->set_margin_start(10);
     hint->set_margin_top(7);
@@ -76,11 +66,11 @@ engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& conte
         context,
         [&](std::function<void(std::optional<std::string>)> complete) -> Gtk::Widget* {
             auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
-            if (!about.empty()) body->pack_start(*Gtk::manage(new PaneField("About", 0, plainLabel(about, "todo_note_about"))), false, false);
+            if (!about.empty()) body->pack_start(*Gtk::manage(new PaneField("About", 0, todoPlainLabel(about, "todo_note_about"))), false, false);
             Gtk::TextView* view = nullptr;
             auto* field = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
             field->pack_start(*noteField(buffer, notePrompt, view), false, false);
-            auto* helper = plainLabel("Kept with the decision so others can see why.", "todo_note_helper");
+            auto* helper = todoPlainLabel("Kept with the decision so others can see why.", "todo_note_helper");
             helper->get_style_context()->add_class("dim-label");
             field->pack_start(*helper, false, false);
             body->pack_start(*Gtk::manage(new PaneField("Note (required)", 0, field)), false, false);

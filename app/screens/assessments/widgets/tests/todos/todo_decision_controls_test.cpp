@@ -1,29 +1,17 @@
 // The three decision controls: keys, labels, kinds, busy and equal widths,
 // disabled without a handler, and the menu's entries.
 
-#include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/screens/assessments/widgets/todo_decision_controls.h"
 
 namespace quillory::dialog_testing {
 namespace {
 
-class TodoDecisionControlsTest : public DialogTest {
+class TodoDecisionControlsTest : public TodoViewTest {
 protected:
     std::vector<std::string> chosen;
     TodoDecide decide = [this](const TodoDecision& d) { chosen.emplace_back(d.key); };
 
-    void SetUp() override {
-        DialogTest::SetUp();
-        if (IsSkipped()) return;
-        openWindow();
-    }
-    template <typename W>
-    W& host(W* control) {
-        content->pack_start(*Gtk::manage(control), false, false);
-        content->show_all();
-        testing_support::pumpUntilIdle();
-        return *control;
-    }
     std::string buttonLabel(const std::string& name) {
         auto* label = dynamic_cast<Gtk::Label*>(named<Gtk::Button>(name).get_child());
         return label ? std::string(label->get_text()) : std::string();

@@ -1,27 +1,15 @@
 // The small to-do views: the group tile's body, the badge's keys and tooltips,
 // the needs-answer dot, the avatar's initials and the fix hint.
 
-#include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
 
 namespace quillory::dialog_testing {
 namespace {
 
-class TodoListViewsTest : public DialogTest {
+class TodoListViewsTest : public TodoViewTest {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        if (IsSkipped()) return;
-        openWindow();
-    }
-    template <typename W>
-    W& host(W* view) {
-        content->pack_start(*Gtk::manage(view), false, false);
-        content->show_all();
-        testing_support::pumpUntilIdle();
-        return *view;
-    }
 };
 
 TEST_F(TodoListViewsTest, GroupTileBuildsItsBodyOnlyWhileExpanded) {
