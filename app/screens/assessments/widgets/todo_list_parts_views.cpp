@@ -127,6 +127,9 @@ TodoAssigneeAvatar::TodoAssigneeAvatar(const std::string& name) {
     add(*circle);
     auto* initials = todoPlainLabel(todoInitials(name), "todo_assignee_initials");
     initials->get_style_context()->add_class("caption");
+    initials->set_xalign(0.5);
+    initials->set_halign(Gtk::ALIGN_CENTER);
+    initials->set_valign(Gtk::ALIGN_CENTER);
     add_overlay(*initials);
 }
 

@@ -3,7 +3,6 @@
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
-#include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
@@ -55,7 +54,7 @@ Gtk::Widget* noteField(Glib::RefPtr<Gtk::TextBuffer> buffer, const std::string& 
 
 engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& context, std::string typeLabel,
                                                               std::string about, std::string notePrompt,
-                                                              std::string_view typeIcon, std::string title,
+                                                              [[maybe_unused]] std::string_view typeIcon, std::string title,
                                                               PaneTone tone, std::string confirmLabel) {
     const Gtk::Widget* top = context.get_toplevel();
     const bool windowed = top && top->get_is_toplevel();
@@ -92,7 +91,8 @@ engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& conte
 
             PaneDialogOptions options{.title = title,
                                       .body = body,
-                                      .icon = vondi::materialIconCodepoint(typeIcon).value_or(0),
+                                      // The pane header draws glyphs of another icon font: no type icon there yet.
+                                      .icon = 0,
                                       .eyebrow = typeLabel,
                                       .tone = tone,
                                       .actions = {cancel, confirm},
