@@ -78,6 +78,15 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "link",
     "link_off",
     "lock",
+    // The to-do types and decisions.
+    "task_alt",
+    "lightbulb",
+    "fact_check",
+    "build",
+    "verified",
+    "undo",
+    "play_arrow",
+    "tips_and_updates",
 };
 
 }  // namespace vondi
