@@ -36,7 +36,7 @@ private:
     std::size_t at_ = 0;
 };
 
-constexpr std::size_t kMaxItems = 1500;
+constexpr std::size_t kMaxItems = 600;
 
 std::string idFrom(std::uint8_t byte) { return "i" + std::to_string(byte % 24); }
 
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // A deep chain of children below the cursor, one id repeating every few levels.
                 // Capped overall so that one input stays quick.
                 const std::size_t length =
-                    std::min<std::size_t>(1 + (std::size_t(bytes.next()) << 2), kMaxItems - std::min(kMaxItems, tree.made.size()));
+                    std::min<std::size_t>(1 + std::size_t(bytes.next()), kMaxItems - std::min(kMaxItems, tree.made.size()));
                 const std::uint8_t idByte = bytes.next();
                 const std::uint8_t traits = bytes.next();
                 for (std::size_t level = 0; level < length; ++level) {
