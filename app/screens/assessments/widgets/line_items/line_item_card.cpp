@@ -358,7 +358,7 @@ void LineItemCard::refreshSurface() {
     } else {
         surface = LineItemsComponents::depthSurface(*this, inputs_.config.depth);
     }
-    setSurface(surface, 16 * std::max(0, inputs_.config.depth), 12, 12);
+    setSurface(surface, depthIndent(inputs_.config.depth), 12, 12);
 }
 
 }  // namespace quillory

@@ -42,6 +42,8 @@ protected:
     virtual void kindShown(int /*kind*/, Gtk::Widget& /*layout*/) {}
 
     void setSurface(const vondi::BoxDecoration& surface, int indent, int paddingX, int paddingY);
+    // The indent of a card or group header at a depth of the tree: 16 a level.
+    static constexpr int depthIndent(int depth) { return depth > 0 ? 16 * depth : 0; }
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     // Drops every built layout; relayout() then has the next frame build afresh.
     void dropLayouts();

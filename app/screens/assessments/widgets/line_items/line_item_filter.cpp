@@ -3,6 +3,7 @@
 #include "vondi_common/models/line_item.h"
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 namespace quillory {
@@ -20,6 +21,9 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
     };
     std::vector<LineItemPtr> kept;
     std::vector<Pruning> stack;
+    // The failed items being pruned: one listed again below itself would be
+    // pruned for ever, so it is passed over there.
+    std::unordered_set<const LineItem*> onPath;
     // Where an item that survives goes: its parent's survivors, or the result.
     const auto keep = [&](LineItemPtr item) {
         (stack.empty() ? kept : stack.back().surviving).push_back(std::move(item));
@@ -28,7 +32,7 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
         if (!item) return;
         if (test(*item)) {
             keep(item);
-        } else if (!item->childLineItems.empty()) {
+        } else if (!item->childLineItems.empty() && onPath.insert(item.get()).second) {
             stack.push_back({item, 0, {}});
         }
     };
@@ -43,6 +47,7 @@ std::vector<LineItemPtr> filterLineItemTree(const std::vector<LineItemPtr>& root
             }
             Pruning done = std::move(top);
             stack.pop_back();
+            onPath.erase(done.item.get());
             if (done.surviving.empty()) continue;
             // A copy of the record with the new child list: the same field
             // values as the original, which keeps its own children.

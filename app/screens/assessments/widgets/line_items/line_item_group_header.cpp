@@ -248,7 +248,7 @@ void LineItemGroupHeader::adopt(LineItemGroupHeaderInputs inputs) {
     if (!inputs_.lineItem) inputs_.lineItem = std::make_shared<vondi::LineItem>();
     hosted_.take(inputs_.trailing, inputs_.reviewButton);
     setOnTap(inputs_.onTap);
-    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), 0, 12, 10);
+    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), depthIndent(inputs_.depth), 12, 10);
 }
 
 void LineItemGroupHeader::setExpanded(bool expanded) {
@@ -259,7 +259,7 @@ void LineItemGroupHeader::setExpanded(bool expanded) {
 int LineItemGroupHeader::kindForWidth(int width) const { return lineItemGroupHeaderIsWide(width) ? kWide : kNarrow; }
 
 Gtk::Widget* LineItemGroupHeader::buildKind(int kind) {
-    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), 0, 12, 10);
+    setSurface(LineItemsComponents::depthSurface(*this, inputs_.depth), depthIndent(inputs_.depth), 12, 10);
     return Builder(*this, kind).build();
 }
 

@@ -38,12 +38,16 @@ public:
         while (!levels_.empty()) {
             Level& level = levels_.back();
             if (level.next == level.items->size()) {
+                open_.erase(level.items);
                 levels_.pop_back();
                 continue;
             }
             const LineItemPtr& item = (*level.items)[level.next++];
             if (!item || (seen_ && !seen_->insert(item.get()).second)) continue;
-            if (!item->childLineItems.empty()) levels_.push_back({&item->childLineItems, 0});
+            // An item listed again below itself is met there but not opened twice.
+            if (!item->childLineItems.empty() && open_.insert(&item->childLineItems).second) {
+                levels_.push_back({&item->childLineItems, 0});
+            }
             return &item;
         }
         return nullptr;
@@ -55,6 +59,7 @@ private:
         std::size_t next;
     };
     std::vector<Level> levels_;
+    std::unordered_set<const std::vector<LineItemPtr>*> open_;
     ItemSet* seen_;
 };
 

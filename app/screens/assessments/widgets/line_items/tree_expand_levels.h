@@ -101,16 +101,21 @@ private:
             std::size_t next;
         };
         std::vector<Level> levels{{&roots_, 0}};
+        // The child lists open along the path: a node listed again below
+        // itself has the very same list, and is not opened a second time.
+        std::unordered_set<const std::vector<T>*> open;
         while (!levels.empty()) {
             Level& level = levels.back();
             if (level.next == level.nodes->size()) {
+                open.erase(level.nodes);
                 levels.pop_back();
                 continue;
             }
             const T& node = (*level.nodes)[level.next++];
             const std::vector<T>& children = childrenOf_(node);
-            if (children.empty()) continue;
+            if (children.empty() || open.contains(&children)) continue;
             visit(node, static_cast<int>(levels.size()) - 1);
+            open.insert(&children);
             levels.push_back({&children, 0});
         }
     }

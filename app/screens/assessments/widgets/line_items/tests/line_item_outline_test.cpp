@@ -343,6 +343,30 @@ TEST(LineItemWalksTest, DeepTreesAreWalkedWithoutRecursion) {
     unlink(chain);
 }
 
+TEST(LineItemWalksTest, WalksEndWhenAnItemIsListedBelowItself) {
+    // A ⊃ B ⊃ (A again, C): only C passes, and A failing below itself once more
+    // must not be pruned again.
+    const LineItemPtr c = item("C");
+    const LineItemPtr b = item("B", "GROUP", {c});
+    const LineItemPtr a = item("A", "GROUP", {b});
+    b->childLineItems = {a, c};
+    std::vector<LineItemPtr> chain = {a, b};
+    const std::vector<LineItemPtr> pruned = filterLineItemTree({a}, [](const LineItem& line) { return line.id == "C"; });
+    ASSERT_EQ(pruned.size(), 1u);
+    EXPECT_EQ(pruned[0]->id, "A");
+    ASSERT_EQ(pruned[0]->childLineItems.size(), 1u);
+    EXPECT_EQ(pruned[0]->childLineItems[0]->id, "B");
+    EXPECT_EQ(pruned[0]->childLineItems[0]->childLineItems, (std::vector<LineItemPtr>{c}));
+    // Lookup and the levels walk end too, counting A once.
+    EXPECT_EQ(LineItemsComponents::findLineItemByUid({a}, "C"), c);
+    EXPECT_EQ(LineItemsComponents::findLineItemByUid({a}, "absent"), nullptr);
+    const std::vector<LineItemPtr> roots = {a};
+    const TreeExpandLevels<LineItemPtr> levels = lineItemTreeLevels(roots);
+    EXPECT_EQ(levels.maxLevel(), 2);
+    EXPECT_EQ(levels.allParentIds(), (std::vector<std::string>{"A", "B"}));
+    unlink(chain);
+}
+
 TEST(LineItemWalksTest, TheDeepestTreeARecordReplyCanHold) {
     // Records nest at most ReadDepthGuard::maxDepth deep: one item per level.
     const auto nested = [](int levels) {

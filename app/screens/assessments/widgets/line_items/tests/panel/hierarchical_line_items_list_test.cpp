@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_layout.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_frame.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline_rail.h"
 #include "app/screens/assessments/widgets/line_items/tests/panel/panel_fixture.h"
 #include "engine/ui/data_grid/data_grid.h"
@@ -169,6 +170,25 @@ TEST_F(HierarchicalListTest, TableAndCardsFollowTheDisplayPreference) {
         pumpUntilIdle();
         EXPECT_EQ(list->grid()->settings().readOnly, c.gridReadOnly) << c.readOnly << c.withUpdate;
         EXPECT_EQ(static_cast<bool>(list->grid()->settings().onUpdate), !c.gridReadOnly);
+    }
+}
+
+TEST_F(HierarchicalListTest, GroupHeadersAndCardsTakeTheIndentOfTheirLevel) {
+    showList(inputs());
+    list->toggleExpansion("g-frame");
+    ASSERT_TRUE(pumpUntil([&] { return findByName(*window, "line_item_card_li-studs") != nullptr; }));
+    // Walls at the root; Framing (a group) beside the lining card; studs below Framing.
+    const struct {
+        const char* name;
+        int indent;
+    } cases[] = {{"line_item_group_g-walls", 0},
+                 {"line_item_group_g-frame", 16},
+                 {"line_item_card_li-lining", 16},
+                 {"line_item_card_li-studs", 32}};
+    for (const auto& c : cases) {
+        auto* frame = dynamic_cast<LineItemCardFrame*>(findByName(*window, c.name));
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_EQ(frame->indent(), c.indent) << c.name;
     }
 }
 
