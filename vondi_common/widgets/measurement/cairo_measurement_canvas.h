@@ -54,6 +54,8 @@ public:
     void fillPath(const CanvasPath& path, std::uint32_t color, CanvasFillRule rule = CanvasFillRule::nonZero) override;
     void strokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
     void fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& stroke) override;
+    void fillAndStrokeRoundedRect(const CanvasRect& rect, double radius, std::uint32_t color,
+                                  const CanvasStroke& stroke) override;
     CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
     void drawText(std::string_view text, const CanvasTextStyle& style, const CanvasRect& box) override;
 

@@ -315,6 +315,69 @@ TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
     }
 }
 
+// Chips are copied from a kept drawing of their look and size: on whole
+// pixels they match the chip filled and outlined as a path, under a zoom, a
+// quarter turn and a doubled device scale; a skewed chip is drawn as a path.
+TEST(LabelRenderer, CairoChipCopiesMatchTheirPath) {
+    struct Case {
+        const char* name;
+        double scale, turn, deviceScale, skew;
+    };
+    const Case cases[] = {{"plain", 1, 0, 1, 0},
+                          {"zoomed", 3, 0, 1, 0},
+                          {"turned", 1, -std::numbers::pi / 2, 1, 0},
+                          {"device scale", 1, 0, 2, 0},
+                          {"skewed", 1, 0, 1, 0.3}};
+    const CanvasRect chip{-30, -10, 30, 10};
+    const CanvasStroke outline{.color = 0x73FFFFFFu, .width = 1};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> drawn[2];
+        for (int copied = 0; copied < 2; ++copied) {
+            const int side = static_cast<int>(240 * c.deviceScale);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+            cairo_surface_set_device_scale(surface, c.deviceScale, c.deviceScale);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_translate(cr, 120, 120);
+            cairo_scale(cr, c.scale, c.scale);
+            cairo_rotate(cr, c.turn);
+            cairo_matrix_t skew;
+            cairo_matrix_init(&skew, 1, 0, c.skew, 1, 0, 0);
+            cairo_transform(cr, &skew);
+            LabelLayoutCache layouts;
+            CairoMeasurementCanvas canvas(cr, layouts);
+            for (int twice = 0; twice < 2; ++twice) {
+                if (copied) {
+                    canvas.fillAndStrokeRoundedRect(chip, 4, 0xFF2563EBu, outline);
+                } else {
+                    CanvasPath path;
+                    path.addRoundedRect(chip, 4);
+                    canvas.fillAndStrokePath(path, 0xFF2563EBu, outline);
+                }
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                if (!twice) cairo_paint(cr);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+            const int stride = cairo_image_surface_get_stride(surface) / 4;
+            for (int y = 0; y < side; ++y) drawn[copied].insert(drawn[copied].end(), data + y * stride, data + y * stride + side);
+            cairo_surface_destroy(surface);
+        }
+        int worst = 0;
+        std::size_t inked = 0;
+        for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+            for (int shift : {0, 8, 16, 24}) {
+                worst = std::max(worst, std::abs(int((drawn[0][i] >> shift) & 0xFF) - int((drawn[1][i] >> shift) & 0xFF)));
+            }
+            inked += drawn[1][i] != 0xFFFFFFFFu;
+        }
+        EXPECT_LE(worst, 2) << c.name;
+        EXPECT_GT(inked, 1000u) << c.name;
+    }
+}
+
 // A sharp corner: a mitred join reaches far past the vertex, a round one by
 // half the width.
 TEST(LabelRenderer, CairoStrokeJoins) {
