@@ -256,7 +256,48 @@ struct LabelLayoutCache::Impl {
         PangoLayout* layout;
         CanvasSize size;
         std::list<LayoutKey>::iterator age;
+        // A one-run line's glyphs, placed from the layout's top-left corner,
+        // once the text is first drawn.
+        bool glyphsRead = false;
+        cairo_scaled_font_t* font = nullptr;
+        std::vector<cairo_glyph_t> glyphs;
     };
+
+    static void release(Entry& entry) {
+        g_object_unref(entry.layout);
+        if (entry.font) cairo_scaled_font_destroy(entry.font);
+    }
+
+    // Laying out through Pango's renderer costs more than the glyphs it
+    // shows: a single run of known glyphs is shown by cairo directly.
+    static void readGlyphs(Entry& entry) {
+        entry.glyphsRead = true;
+        if (pango_layout_get_line_count(entry.layout) != 1) return;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(entry.layout, 0);
+        if (!line || !line->runs || line->runs->next) return;
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        if (!run->item || !run->item->analysis.font || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) return;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+        PangoLayoutIter* iter = pango_layout_get_iter(entry.layout);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        pango_layout_iter_free(iter);
+        std::vector<cairo_glyph_t> glyphs;
+        int x = logical.x;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = run->glyphs->glyphs[i];
+            if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) return;
+            if (info.glyph != PANGO_GLYPH_EMPTY) {
+                glyphs.push_back({info.glyph, static_cast<double>(x + info.geometry.x_offset) / PANGO_SCALE,
+                                  static_cast<double>(baseline + info.geometry.y_offset) / PANGO_SCALE});
+            }
+            x += info.geometry.width;
+        }
+        entry.font = cairo_scaled_font_reference(font);
+        entry.glyphs = std::move(glyphs);
+    }
 
     // The label font of one weight, shaped directly: Pango would match the
     // font again through fontconfig for every new size, and shrunk labels
@@ -302,7 +343,7 @@ struct LabelLayoutCache::Impl {
             if (direct.face) hb_face_destroy(direct.face);
         }
         hb_buffer_destroy(buffer);
-        for (auto& [key, entry] : entries) g_object_unref(entry.layout);
+        for (auto& [key, entry] : entries) release(entry);
         g_object_unref(context);
     }
 
@@ -433,7 +474,7 @@ struct LabelLayoutCache::Impl {
         }
         if (entries.size() >= capacity) {
             auto oldest = entries.find(ages.back());
-            g_object_unref(oldest->second.layout);
+            release(oldest->second);
             entries.erase(oldest);
             ages.pop_back();
         }
@@ -443,7 +484,7 @@ struct LabelLayoutCache::Impl {
         if (sizes.size() >= kSizeCapacity) sizes.clear();
         sizes.emplace(key, size);
         ages.push_front(key);
-        Entry entry{layout, size, ages.begin()};
+        Entry entry{.layout = layout, .size = size, .age = ages.begin()};
         return entries.emplace(std::move(key), entry).first->second;
     }
 };
@@ -466,13 +507,31 @@ CanvasSize LabelLayoutCache::measureByLayout(std::string_view text, double fontS
 
 void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y) {
     Impl::Entry& entry = impl_->find(text, fontSize, weight);
+    if (!entry.glyphsRead) Impl::readGlyphs(entry);
+    if (!entry.font) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, entry.layout);
+        return;
+    }
+    if (entry.glyphs.empty()) return;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_set_scaled_font(cr, entry.font);
+    cairo_show_glyphs(cr, entry.glyphs.data(), static_cast<int>(entry.glyphs.size()));
+    cairo_restore(cr);
+}
+
+void LabelLayoutCache::drawByLayout(cairo_t* cr, std::string_view text, double fontSize, int weight, double x,
+                                    double y) {
+    PangoLayout* layout = impl_->newLayout(layoutKey(text, fontSize, weight));
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, entry.layout);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
 }
 
 std::size_t LabelLayoutCache::layoutsMade() const { return impl_->made; }
 void LabelLayoutCache::clear() {
-    for (auto& [key, entry] : impl_->entries) g_object_unref(entry.layout);
+    for (auto& [key, entry] : impl_->entries) Impl::release(entry);
     impl_->entries.clear();
     impl_->ages.clear();
     impl_->sizes.clear();

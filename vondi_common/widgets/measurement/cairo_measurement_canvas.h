@@ -30,6 +30,8 @@ public:
     CanvasSize measureByLayout(std::string_view text, double fontSize, int weight);
     // The text's top-left corner at (x, y) in the context's current colour.
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
+    // The same through a fresh Pango layout: for checks.
+    void drawByLayout(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // How many layouts were made since construction.
     std::size_t layoutsMade() const;
     // Drops every kept layout.
