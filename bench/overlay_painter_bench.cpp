@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,52 +83,94 @@ void BM_Painter(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+struct RawShape {
+    std::optional<annotation_outline::FillRegion> region;
+    CanvasPath outline;
+    CanvasStroke stroke;
+};
+
 // The shapes of the visible marks, built once: only cairo's filling and stroking is timed.
-void BM_RawCairo(benchmark::State& state) {
-    const double zoom = static_cast<double>(state.range(0));
+std::vector<RawShape> rawShapes(double zoom) {
     const Page& p = page();
     const CanvasRect work{0, 0, kPageRect.right * zoom, kPageRect.bottom * zoom};
-    struct Shape {
-        std::optional<annotation_outline::FillRegion> region;
-        CanvasPath outline;
-        CanvasStroke stroke;
-    };
-    std::vector<Shape> shapes;
+    std::vector<RawShape> shapes;
     for (const AnnotationPtr& mark : p.data.annotations) {
         if (mark->metadata["layer"].is_string() && mark->metadata["layer"].stringRef() == "Hidden") continue;
         std::vector<CanvasPoint> points;
         for (const MarkPoint& q : mark->toAbsoluteCoordinates({work.width(), work.height()})) points.push_back({q.x, q.y});
         if (points.size() < 2) continue;
-        Shape shape{annotation_outline::regionPath(*mark, points, work), {},
-                    {.color = mark->paint.color, .width = 2, .cap = CanvasLineCap::round, .join = CanvasLineJoin::round}};
+        RawShape shape{annotation_outline::regionPath(*mark, points, work), {},
+                       {.color = mark->paint.color, .width = 2, .cap = CanvasLineCap::round, .join = CanvasLineJoin::round}};
         if (auto drawn = annotation_outline::drawnOutlinePath(*mark, points, work, true)) shape.outline = *drawn;
         else if (dynamic_cast<const RectangleAnnotation*>(mark.get()))
             shape.outline = annotation_outline::rectanglePath(points[0], points[3]);
         else shape.outline = annotation_outline::freeformPath(points, dynamic_cast<const FreeformAnnotation*>(mark.get()));
         shapes.push_back(std::move(shape));
     }
+    return shapes;
+}
+
+void paintRaw(cairo_t* cr, const std::vector<RawShape>& shapes, double zoom) {
+    cairo_save(cr);
+    cairo_scale(cr, zoom, zoom);
+    CairoMeasurementCanvas canvas(cr);
+    canvas.save();
+    canvas.scale(1 / zoom, 1 / zoom);
+    for (const RawShape& s : shapes) {
+        if (s.region) canvas.fillPath(s.region->path, annotation_outline::withAlpha(s.stroke.color, 0.18), s.region->rule);
+        canvas.strokePath(s.outline, s.stroke);
+    }
+    canvas.restore();
+    cairo_restore(cr);
+}
+
+void BM_RawCairo(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0));
+    const std::vector<RawShape> shapes = rawShapes(zoom);
     cairo_surface_t* surface = whiteWindow();
     cairo_t* cr = cairo_create(surface);
     for (auto _ : state) {
-        cairo_save(cr);
-        cairo_scale(cr, zoom, zoom);
-        CairoMeasurementCanvas canvas(cr);
-        canvas.save();
-        canvas.scale(1 / zoom, 1 / zoom);
-        for (const Shape& s : shapes) {
-            if (s.region) canvas.fillPath(s.region->path, annotation_outline::withAlpha(s.stroke.color, 0.18), s.region->rule);
-            canvas.strokePath(s.outline, s.stroke);
-        }
-        canvas.restore();
-        cairo_restore(cr);
+        paintRaw(cr, shapes, zoom);
         cairo_surface_flush(surface);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
 
+// The painter and the raw cost in turn, each iteration: on a busy machine
+// the "ratio" counter holds where the separate timings drift apart.
+void BM_PainterOverRaw(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0));
+    const auto detail = static_cast<MeasurementLabelDetail>(state.range(1));
+    const std::vector<RawShape> shapes = rawShapes(zoom);
+    cairo_surface_t* surface = whiteWindow();
+    cairo_t* cr = cairo_create(surface);
+    double rawSeconds = 0, painterSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        paintRaw(cr, shapes, zoom);
+        cairo_surface_flush(surface);
+        const auto t1 = std::chrono::steady_clock::now();
+        paintWindow(cr, zoom, detail);
+        cairo_surface_flush(surface);
+        const auto t2 = std::chrono::steady_clock::now();
+        rawSeconds += std::chrono::duration<double>(t1 - t0).count();
+        painterSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = rawSeconds > 0 ? painterSeconds / rawSeconds : 0;
+    state.SetLabel(std::string(measurementLabelDetailName(detail)));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 BENCHMARK(BM_RawCairo)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Painter)
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::none)})
+    ->Args({1, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::none)})
+    ->Args({4, static_cast<int>(MeasurementLabelDetail::full)})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PainterOverRaw)
     ->Args({1, static_cast<int>(MeasurementLabelDetail::none)})
     ->Args({1, static_cast<int>(MeasurementLabelDetail::full)})
     ->Args({4, static_cast<int>(MeasurementLabelDetail::none)})

@@ -97,11 +97,14 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     if (highlighted) width += 1.5;
     // The halo, soft edges at 2.2 times the width, round caps and antialiasing.
     const double reach = 1.1 * width + 4 + 1;
-    // Without labels, a mark drawn only from its points is culled before any path is built.
-    if (pass.clip && !labelsOn && !drawsBeyondPoints(mark)) {
+    // A mark drawn only from its points is culled before any path is built;
+    // with labels on, only its labels go on.
+    bool outOfView = false;
+    if (pass.clip && !drawsBeyondPoints(mark)) {
         CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
         for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
-        if (!mayTouch(bounds, reach, *pass.clip)) return;
+        outOfView = !mayTouch(bounds, reach, *pass.clip);
+        if (outOfView && !labelsOn) return;
     }
     const CanvasStroke stroke{.color = dimmed ? outline::withAlpha(mark.paint.color, 0.16) : mark.paint.color,
                               .width = width,
@@ -113,15 +116,17 @@ void paintAnnotation(OverlayPass& pass, const Annotation& mark, bool highlighted
     // A text mark's stored outline still carries its halo, and one without a
     // label is stroked along it.
     std::optional<CanvasPath> drawnPath;
-    if (freeform) drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
-    // An enclosing outline drawn from curves or pieces is its own region: not built twice.
     std::optional<outline::FillRegion> region;
-    if (drawnPath && encloses && points.size() > 2 && type != "text") region = outline::FillRegion{*drawnPath};
-    else region = outline::regionPath(mark, points, page);
+    if (!outOfView) {
+        if (freeform) drawnPath = outline::drawnOutlinePath(mark, points, page, encloses);
+        // An enclosing outline drawn from curves or pieces is its own region: not built twice.
+        if (drawnPath && encloses && points.size() > 2 && type != "text") region = outline::FillRegion{*drawnPath};
+        else region = outline::regionPath(mark, points, page);
+    }
     // Shapes wholly outside the visible area are not drawn; their labels still
     // take part in the crowding pass, so the labels in view stay as they were.
-    bool shapesShown = true;
-    if (pass.clip) {
+    bool shapesShown = !outOfView;
+    if (pass.clip && shapesShown) {
         CanvasRect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
         for (const CanvasPoint& p : points) outline::extendBounds(bounds, p);
         if (region) outline::extendBounds(bounds, region->path);

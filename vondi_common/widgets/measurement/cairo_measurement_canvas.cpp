@@ -2,10 +2,13 @@
 
 #include "vondi_common/widgets/measurement/measurement_label_renderer.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <hb.h>
 #include <functional>
 #include <list>
+#include <numbers>
 #include <optional>
 #include <pango/pangocairo.h>
 #include <string>
@@ -63,6 +66,189 @@ bool plainLatin(std::string_view text, hb_font_t* font, bool& hasLetter) {
 
 double channelOf(std::uint32_t color, int shift) { return ((color >> shift) & 0xFF) / 255.0; }
 
+void setSourceColor(cairo_t* cr, std::uint32_t color) {
+    cairo_set_source_rgba(cr, channelOf(color, 16), channelOf(color, 8), channelOf(color, 0), channelOf(color, 24));
+}
+
+cairo_line_cap_t cairoCap(CanvasLineCap cap) {
+    return cap == CanvasLineCap::round ? CAIRO_LINE_CAP_ROUND
+           : cap == CanvasLineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                          : CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairoJoin(CanvasLineJoin join) {
+    return join == CanvasLineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+           : join == CanvasLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                           : CAIRO_LINE_JOIN_MITER;
+}
+
+// Label chips drawn once per look and size, then copied: a crowded page
+// paints thousands of chips of a few hundred sizes, and filling and
+// stroking each rounded outline costs far more than copying its pixels.
+// Chips land on whole device pixels, which only sharpens their edges.
+class ChipSprites {
+public:
+    static ChipSprites& shared() {
+        static ChipSprites* sprites = new ChipSprites();
+        return *sprites;
+    }
+
+    // False when the chip is not one a sprite can stand for (skewed or
+    // unevenly scaled, dashed, huge): the caller draws it as a path.
+    bool draw(cairo_t* cr, const CanvasRect& rect, double radius, std::uint32_t color, const CanvasStroke& outline) {
+        if (!outline.dash.empty()) return false;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const double upright = std::max(std::fabs(m.xx), std::fabs(m.yy));
+        const double turned = std::max(std::fabs(m.xy), std::fabs(m.yx));
+        double scale;
+        if (turned <= upright * 1e-9 && std::fabs(std::fabs(m.xx) - std::fabs(m.yy)) <= upright * 1e-9) {
+            scale = upright;
+        } else if (upright <= turned * 1e-9 && std::fabs(std::fabs(m.xy) - std::fabs(m.yx)) <= turned * 1e-9) {
+            scale = turned;
+        } else {
+            return false;
+        }
+        double deviceX = 1, deviceY = 1;
+        cairo_surface_get_device_scale(cairo_get_target(cr), &deviceX, &deviceY);
+        if (deviceX != deviceY || !(deviceX > 0)) return false;
+        const double toPixels = scale * deviceX;
+        if (!(toPixels > 0) || !std::isfinite(toPixels)) return false;
+
+        double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+        for (auto [x, y] : {std::pair{rect.left, rect.top}, std::pair{rect.right, rect.top},
+                            std::pair{rect.left, rect.bottom}, std::pair{rect.right, rect.bottom}}) {
+            cairo_user_to_device(cr, &x, &y);
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        const double pixelLeft = std::round(left * deviceX), pixelTop = std::round(top * deviceX);
+        const double width = std::round((right - left) * deviceX), height = std::round((bottom - top) * deviceX);
+        const double strokeWidth = outline.width * toPixels;
+        if (!std::isfinite(pixelLeft) || !std::isfinite(pixelTop) || !(width >= 1) || !(height >= 1) ||
+            !(strokeWidth >= 0) || width > kMaxSide || height > kMaxSide || strokeWidth > kMaxSide ||
+            std::fabs(pixelLeft) > 1e9 || std::fabs(pixelTop) > 1e9) {
+            return false;
+        }
+        const double limit = std::min(std::fabs(rect.width()), std::fabs(rect.height())) / 2;
+        const double cornerPixels = std::clamp(radius, 0.0, std::isfinite(limit) ? limit : 0.0) * toPixels;
+
+        const Key key{static_cast<int>(width),
+                      static_cast<int>(height),
+                      static_cast<int>(std::lround(cornerPixels * 64)),
+                      static_cast<int>(std::lround(strokeWidth * 64)),
+                      color,
+                      outline.color,
+                      static_cast<int>(outline.cap) * 4 + static_cast<int>(outline.join),
+                      deviceX};
+        cairo_surface_t* sprite = find(key);
+        if (!sprite) return false;
+        const int pad = padFor(strokeWidth);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        const double x = (pixelLeft - pad) / deviceX, y = (pixelTop - pad) / deviceX;
+        cairo_set_source_surface(cr, sprite, x, y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr, x, y, (width + 2 * pad) / deviceX, (height + 2 * pad) / deviceX);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return true;
+    }
+
+    void clear() {
+        for (auto& [key, entry] : entries_) cairo_surface_destroy(entry.surface);
+        entries_.clear();
+        ages_.clear();
+        bytes_ = 0;
+    }
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    static constexpr double kMaxSide = 2048;
+    static constexpr std::size_t kMaxSpriteBytes = 256 * 1024;
+    static constexpr std::size_t kBudgetBytes = 16 * 1024 * 1024;
+
+    struct Key {
+        int width, height, corner64, stroke64;
+        std::uint32_t fill, outline;
+        int ends;
+        double deviceScale;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = 0;
+            for (std::uint64_t v : {std::uint64_t(k.width), std::uint64_t(k.height), std::uint64_t(k.corner64),
+                                    std::uint64_t(k.stroke64), std::uint64_t(k.fill), std::uint64_t(k.outline),
+                                    std::uint64_t(k.ends), std::uint64_t(std::hash<double>()(k.deviceScale))}) {
+                h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            }
+            return h;
+        }
+    };
+    struct Entry {
+        cairo_surface_t* surface;
+        std::size_t bytes;
+        std::list<Key>::iterator age;
+    };
+
+    // Room for the outline's outer half and its antialiasing.
+    static int padFor(double strokeWidth) { return static_cast<int>(std::ceil(strokeWidth / 2)) + 1; }
+
+    cairo_surface_t* find(const Key& key) {
+        if (auto it = entries_.find(key); it != entries_.end()) {
+            ages_.splice(ages_.begin(), ages_, it->second.age);
+            return it->second.surface;
+        }
+        const int pad = padFor(key.stroke64 / 64.0);
+        const int w = key.width + 2 * pad, h = key.height + 2 * pad;
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        if (bytes > kMaxSpriteBytes) return nullptr;
+        while (!ages_.empty() && bytes_ + bytes > kBudgetBytes) {
+            auto oldest = entries_.find(ages_.back());
+            bytes_ -= oldest->second.bytes;
+            cairo_surface_destroy(oldest->second.surface);
+            entries_.erase(oldest);
+            ages_.pop_back();
+        }
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cairo_t* c = cairo_create(surface);
+        const double r = key.corner64 / 64.0;
+        const double x0 = pad, y0 = pad, x1 = pad + key.width, y1 = pad + key.height;
+        constexpr double pi = std::numbers::pi;
+        cairo_new_path(c);
+        cairo_move_to(c, x0 + r, y0);
+        cairo_arc(c, x1 - r, y0 + r, r, -pi / 2, 0);
+        cairo_arc(c, x1 - r, y1 - r, r, 0, pi / 2);
+        cairo_arc(c, x0 + r, y1 - r, r, pi / 2, pi);
+        cairo_arc(c, x0 + r, y0 + r, r, pi, 3 * pi / 2);
+        cairo_close_path(c);
+        setSourceColor(c, key.fill);
+        cairo_fill_preserve(c);
+        setSourceColor(c, key.outline);
+        cairo_set_line_width(c, key.stroke64 / 64.0);
+        cairo_set_line_cap(c, cairoCap(static_cast<CanvasLineCap>(key.ends / 4)));
+        cairo_set_line_join(c, cairoJoin(static_cast<CanvasLineJoin>(key.ends % 4)));
+        cairo_stroke(c);
+        cairo_destroy(c);
+        cairo_surface_flush(surface);
+        cairo_surface_set_device_scale(surface, key.deviceScale, key.deviceScale);
+        ages_.push_front(key);
+        entries_.emplace(key, Entry{surface, bytes, ages_.begin()});
+        bytes_ += bytes;
+        return surface;
+    }
+
+    std::unordered_map<Key, Entry, KeyHash> entries_;
+    std::list<Key> ages_;
+    std::size_t bytes_ = 0;
+};
+
 }  // namespace
 
 struct LabelLayoutCache::Impl {
@@ -70,7 +256,48 @@ struct LabelLayoutCache::Impl {
         PangoLayout* layout;
         CanvasSize size;
         std::list<LayoutKey>::iterator age;
+        // A one-run line's glyphs, placed from the layout's top-left corner,
+        // once the text is first drawn.
+        bool glyphsRead = false;
+        cairo_scaled_font_t* font = nullptr;
+        std::vector<cairo_glyph_t> glyphs;
     };
+
+    static void release(Entry& entry) {
+        g_object_unref(entry.layout);
+        if (entry.font) cairo_scaled_font_destroy(entry.font);
+    }
+
+    // Laying out through Pango's renderer costs more than the glyphs it
+    // shows: a single run of known glyphs is shown by cairo directly.
+    static void readGlyphs(Entry& entry) {
+        entry.glyphsRead = true;
+        if (pango_layout_get_line_count(entry.layout) != 1) return;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(entry.layout, 0);
+        if (!line || !line->runs || line->runs->next) return;
+        const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+        if (!run->item || !run->item->analysis.font || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) return;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+        PangoLayoutIter* iter = pango_layout_get_iter(entry.layout);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        pango_layout_iter_free(iter);
+        std::vector<cairo_glyph_t> glyphs;
+        int x = logical.x;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = run->glyphs->glyphs[i];
+            if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) return;
+            if (info.glyph != PANGO_GLYPH_EMPTY) {
+                glyphs.push_back({info.glyph, static_cast<double>(x + info.geometry.x_offset) / PANGO_SCALE,
+                                  static_cast<double>(baseline + info.geometry.y_offset) / PANGO_SCALE});
+            }
+            x += info.geometry.width;
+        }
+        entry.font = cairo_scaled_font_reference(font);
+        entry.glyphs = std::move(glyphs);
+    }
 
     // The label font of one weight, shaped directly: Pango would match the
     // font again through fontconfig for every new size, and shrunk labels
@@ -116,7 +343,7 @@ struct LabelLayoutCache::Impl {
             if (direct.face) hb_face_destroy(direct.face);
         }
         hb_buffer_destroy(buffer);
-        for (auto& [key, entry] : entries) g_object_unref(entry.layout);
+        for (auto& [key, entry] : entries) release(entry);
         g_object_unref(context);
     }
 
@@ -247,7 +474,7 @@ struct LabelLayoutCache::Impl {
         }
         if (entries.size() >= capacity) {
             auto oldest = entries.find(ages.back());
-            g_object_unref(oldest->second.layout);
+            release(oldest->second);
             entries.erase(oldest);
             ages.pop_back();
         }
@@ -257,7 +484,7 @@ struct LabelLayoutCache::Impl {
         if (sizes.size() >= kSizeCapacity) sizes.clear();
         sizes.emplace(key, size);
         ages.push_front(key);
-        Entry entry{layout, size, ages.begin()};
+        Entry entry{.layout = layout, .size = size, .age = ages.begin()};
         return entries.emplace(std::move(key), entry).first->second;
     }
 };
@@ -280,13 +507,31 @@ CanvasSize LabelLayoutCache::measureByLayout(std::string_view text, double fontS
 
 void LabelLayoutCache::draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y) {
     Impl::Entry& entry = impl_->find(text, fontSize, weight);
+    if (!entry.glyphsRead) Impl::readGlyphs(entry);
+    if (!entry.font) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, entry.layout);
+        return;
+    }
+    if (entry.glyphs.empty()) return;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_set_scaled_font(cr, entry.font);
+    cairo_show_glyphs(cr, entry.glyphs.data(), static_cast<int>(entry.glyphs.size()));
+    cairo_restore(cr);
+}
+
+void LabelLayoutCache::drawByLayout(cairo_t* cr, std::string_view text, double fontSize, int weight, double x,
+                                    double y) {
+    PangoLayout* layout = impl_->newLayout(layoutKey(text, fontSize, weight));
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, entry.layout);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
 }
 
 std::size_t LabelLayoutCache::layoutsMade() const { return impl_->made; }
 void LabelLayoutCache::clear() {
-    for (auto& [key, entry] : impl_->entries) g_object_unref(entry.layout);
+    for (auto& [key, entry] : impl_->entries) Impl::release(entry);
     impl_->entries.clear();
     impl_->ages.clear();
     impl_->sizes.clear();
@@ -303,9 +548,7 @@ void CairoMeasurementCanvas::translate(double dx, double dy) { cairo_translate(c
 void CairoMeasurementCanvas::rotate(double radians) { cairo_rotate(cr_, radians); }
 void CairoMeasurementCanvas::scale(double sx, double sy) { cairo_scale(cr_, sx, sy); }
 
-void CairoMeasurementCanvas::setColor(std::uint32_t color) {
-    cairo_set_source_rgba(cr_, channelOf(color, 16), channelOf(color, 8), channelOf(color, 0), channelOf(color, 24));
-}
+void CairoMeasurementCanvas::setColor(std::uint32_t color) { setSourceColor(cr_, color); }
 
 void CairoMeasurementCanvas::setPath(const CanvasPath& path) {
     cairo_new_path(cr_);
@@ -345,15 +588,18 @@ void CairoMeasurementCanvas::fillAndStrokePath(const CanvasPath& path, std::uint
 void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
     setColor(stroke.color);
     cairo_set_line_width(cr_, stroke.width);
-    cairo_set_line_cap(cr_, stroke.cap == CanvasLineCap::round    ? CAIRO_LINE_CAP_ROUND
-                            : stroke.cap == CanvasLineCap::square ? CAIRO_LINE_CAP_SQUARE
-                                                                  : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr_, stroke.join == CanvasLineJoin::round   ? CAIRO_LINE_JOIN_ROUND
-                             : stroke.join == CanvasLineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                    : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr_, cairoCap(stroke.cap));
+    cairo_set_line_join(cr_, cairoJoin(stroke.join));
     cairo_set_dash(cr_, stroke.dash.data(), static_cast<int>(stroke.dash.size()), stroke.dashOffset);
     cairo_stroke(cr_);
     cairo_set_dash(cr_, nullptr, 0, 0);
+}
+
+void CairoMeasurementCanvas::fillAndStrokeRoundedRect(const CanvasRect& rect, double radius, std::uint32_t color,
+                                                      const CanvasStroke& outline) {
+    if (!ChipSprites::shared().draw(cr_, rect, radius, color, outline)) {
+        MeasurementCanvas::fillAndStrokeRoundedRect(rect, radius, color, outline);
+    }
 }
 
 CanvasSize CairoMeasurementCanvas::measureText(std::string_view text, double fontSize, int weight) {

@@ -30,6 +30,8 @@ public:
     CanvasSize measureByLayout(std::string_view text, double fontSize, int weight);
     // The text's top-left corner at (x, y) in the context's current colour.
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
+    // The same through a fresh Pango layout: for checks.
+    void drawByLayout(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // How many layouts were made since construction.
     std::size_t layoutsMade() const;
     // Drops every kept layout.
@@ -54,6 +56,8 @@ public:
     void fillPath(const CanvasPath& path, std::uint32_t color, CanvasFillRule rule = CanvasFillRule::nonZero) override;
     void strokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
     void fillAndStrokePath(const CanvasPath& path, std::uint32_t color, const CanvasStroke& stroke) override;
+    void fillAndStrokeRoundedRect(const CanvasRect& rect, double radius, std::uint32_t color,
+                                  const CanvasStroke& stroke) override;
     CanvasSize measureText(std::string_view text, double fontSize, int weight) override;
     void drawText(std::string_view text, const CanvasTextStyle& style, const CanvasRect& box) override;
 

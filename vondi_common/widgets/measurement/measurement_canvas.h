@@ -118,6 +118,15 @@ public:
         strokePath(path, stroke);
     }
 
+    // A rounded rectangle filled, then outlined: a label chip. A surface may
+    // keep the look of chips it has drawn.
+    virtual void fillAndStrokeRoundedRect(const CanvasRect& rect, double radius, std::uint32_t color,
+                                          const CanvasStroke& stroke) {
+        CanvasPath path;
+        path.addRoundedRect(rect, radius);
+        fillAndStrokePath(path, color, stroke);
+    }
+
     // The laid-out size of one line of valid UTF-8 text: the line's width and height.
     virtual CanvasSize measureText(std::string_view text, double fontSize, int weight) = 0;
     // The text centred across the box, its top at the box's top.

@@ -215,12 +215,10 @@ void MeasurementLabelRenderer::drawStacked(MeasurementCanvas& canvas, const std:
 }
 
 void OverlayLabelChip::paint(MeasurementCanvas& canvas, const CanvasRect& rect, std::uint32_t color) {
-    CanvasPath path;
-    path.addRoundedRect(rect, kChipRadius);
     CanvasStroke outline;
     outline.color = withOpacity(textColorFor(color), kChipOutlineAlpha);
     outline.width = 1.0;
-    canvas.fillAndStrokePath(path, color, outline);
+    canvas.fillAndStrokeRoundedRect(rect, kChipRadius, color, outline);
 }
 
 std::uint32_t OverlayLabelChip::textColorFor(std::uint32_t color) {

@@ -315,6 +315,115 @@ TEST(LabelRenderer, DirectMeasureMatchesPangoForEachCharacter) {
     }
 }
 
+// Chips are copied from a kept drawing of their look and size: on whole
+// pixels they match the chip filled and outlined as a path, under a zoom, a
+// quarter turn and a doubled device scale; a skewed chip is drawn as a path.
+TEST(LabelRenderer, CairoChipCopiesMatchTheirPath) {
+    struct Case {
+        const char* name;
+        double scale, turn, deviceScale, skew;
+    };
+    const Case cases[] = {{"plain", 1, 0, 1, 0},
+                          {"zoomed", 3, 0, 1, 0},
+                          {"turned", 1, -std::numbers::pi / 2, 1, 0},
+                          {"device scale", 1, 0, 2, 0},
+                          {"skewed", 1, 0, 1, 0.3}};
+    const CanvasRect chip{-30, -10, 30, 10};
+    const CanvasStroke outline{.color = 0x73FFFFFFu, .width = 1};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> drawn[2];
+        for (int copied = 0; copied < 2; ++copied) {
+            const int side = static_cast<int>(240 * c.deviceScale);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+            cairo_surface_set_device_scale(surface, c.deviceScale, c.deviceScale);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_translate(cr, 120, 120);
+            cairo_scale(cr, c.scale, c.scale);
+            cairo_rotate(cr, c.turn);
+            cairo_matrix_t skew;
+            cairo_matrix_init(&skew, 1, 0, c.skew, 1, 0, 0);
+            cairo_transform(cr, &skew);
+            LabelLayoutCache layouts;
+            CairoMeasurementCanvas canvas(cr, layouts);
+            for (int twice = 0; twice < 2; ++twice) {
+                if (copied) {
+                    canvas.fillAndStrokeRoundedRect(chip, 4, 0xFF2563EBu, outline);
+                } else {
+                    CanvasPath path;
+                    path.addRoundedRect(chip, 4);
+                    canvas.fillAndStrokePath(path, 0xFF2563EBu, outline);
+                }
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                if (!twice) cairo_paint(cr);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+            const int stride = cairo_image_surface_get_stride(surface) / 4;
+            for (int y = 0; y < side; ++y) drawn[copied].insert(drawn[copied].end(), data + y * stride, data + y * stride + side);
+            cairo_surface_destroy(surface);
+        }
+        int worst = 0;
+        std::size_t inked = 0;
+        for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+            for (int shift : {0, 8, 16, 24}) {
+                worst = std::max(worst, std::abs(int((drawn[0][i] >> shift) & 0xFF) - int((drawn[1][i] >> shift) & 0xFF)));
+            }
+            inked += drawn[1][i] != 0xFFFFFFFFu;
+        }
+        EXPECT_LE(worst, 2) << c.name;
+        EXPECT_GT(inked, 1000u) << c.name;
+    }
+}
+
+// Label text is shown from the layout's glyphs: it looks as Pango draws it,
+// under a zoom, a quarter turn and off whole pixels, and texts Pango must
+// draw itself (several fonts, glyphs the font lacks) still show.
+TEST(LabelRenderer, CairoTextFromGlyphsMatchesPango) {
+    const char* texts[] = {"Wall 7: 12.5 m\xC2\xB2", "<b>&", "AV To \xE2\x80\xB2", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 3 m",
+                           "Roof \xF0\x9F\x8F\xA0 4", "\xEF\xBF\xBF", ""};
+    struct Transform {
+        double scale, turn, dx;
+    };
+    const Transform transforms[] = {{1, 0, 0}, {2.5, 0, 0.37}, {1, -std::numbers::pi / 2, 0}};
+    LabelLayoutCache layouts;
+    for (const char* text : texts) {
+        for (const Transform& t : transforms) {
+            std::vector<std::uint32_t> drawn[2];
+            for (int byLayout = 0; byLayout < 2; ++byLayout) {
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400);
+                cairo_t* cr = cairo_create(surface);
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_paint(cr);
+                cairo_translate(cr, 200 + t.dx, 200);
+                cairo_scale(cr, t.scale, t.scale);
+                cairo_rotate(cr, t.turn);
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                if (byLayout) layouts.drawByLayout(cr, text, 13, 800, -40, -8);
+                else layouts.draw(cr, text, 13, 800, -40, -8);
+                cairo_destroy(cr);
+                cairo_surface_flush(surface);
+                const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+                drawn[byLayout].assign(data, data + 400 * 400);
+                cairo_surface_destroy(surface);
+            }
+            int worst = 0;
+            std::size_t inkedPango = 0;
+            for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+                for (int shift : {0, 8, 16, 24}) {
+                    worst = std::max(worst,
+                                     std::abs(int((drawn[0][i] >> shift) & 0xFF) - int((drawn[1][i] >> shift) & 0xFF)));
+                }
+                inkedPango += drawn[1][i] != 0xFFFFFFFFu;
+            }
+            EXPECT_LE(worst, 1) << text << " at " << t.scale;
+            if (*text) EXPECT_GT(inkedPango, 20u) << text;
+        }
+    }
+}
+
 // A sharp corner: a mitred join reaches far past the vertex, a round one by
 // half the width.
 TEST(LabelRenderer, CairoStrokeJoins) {
