@@ -7,7 +7,7 @@ if(TARGET app_models)
     DEPS app_models vondi_utils)
 endif()
 # The panel's first frame and a layer's fold over the same schedule, under xvfb-run -a.
-if(TARGET app_screens_assessments_takeoff_schedule)
+if(TARGET app_screens_assessments_takeoff_schedule AND TARGET quillory_testing)
   quillory_bench(takeoff_schedule_panel_frames_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/takeoff_schedule_panel_frames_bench.cpp
     DEPS app_screens_assessments_takeoff_schedule quillory_testing quillory_demo_session)
