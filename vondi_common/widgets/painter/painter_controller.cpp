@@ -111,9 +111,18 @@ struct PainterController::Gesture {
 };
 
 PainterController::PainterController() = default;
-PainterController::PainterController(std::vector<Drawable> drawables) : drawables_(std::move(drawables)) {}
+PainterController::PainterController(std::vector<Drawable> drawables) : drawables_(std::move(drawables)) {
+    stampAll();
+}
 PainterController::PainterController(PainterSettings settings, std::vector<Drawable> drawables)
-    : drawables_(std::move(drawables)), settings_(std::move(settings)) {}
+    : drawables_(std::move(drawables)), settings_(std::move(settings)) {
+    stampAll();
+}
+
+void PainterController::stampAll() {
+    stamps_.clear();
+    for (std::size_t i = 0; i < drawables_.size(); ++i) stamps_.push_back(nextStamp());
+}
 PainterController::~PainterController() = default;
 
 void PainterController::changed() {
@@ -136,6 +145,7 @@ void PainterController::setShapeFactory(ShapeFactory factory) {
 void PainterController::setDrawables(std::vector<Drawable> drawables) {
     if (disposed_) return;
     drawables_ = std::move(drawables);
+    stampAll();
     undo_.clear();
     redo_.clear();
     changed();
@@ -144,6 +154,7 @@ void PainterController::setDrawables(std::vector<Drawable> drawables) {
 void PainterController::replaceDrawable(std::size_t index, Drawable drawable) {
     if (disposed_ || index >= drawables_.size()) return;
     drawables_[index] = std::move(drawable);
+    stamps_[index] = nextStamp();
     changed();
 }
 
@@ -151,13 +162,18 @@ void PainterController::apply(const Step& step) {
     switch (step.kind) {
         case Step::Kind::add:
             drawables_.insert(drawables_.end(), step.drawables.begin(), step.drawables.end());
+            for (std::size_t k = 0; k < step.drawables.size(); ++k) stamps_.push_back(nextStamp());
             break;
         case Step::Kind::remove:
             for (auto i = step.indices.rbegin(); i != step.indices.rend(); ++i) {
                 drawables_.erase(drawables_.begin() + static_cast<std::ptrdiff_t>(*i));
+                stamps_.erase(stamps_.begin() + static_cast<std::ptrdiff_t>(*i));
             }
             break;
-        case Step::Kind::clear: drawables_.clear(); break;
+        case Step::Kind::clear:
+            drawables_.clear();
+            stamps_.clear();
+            break;
     }
 }
 
@@ -165,13 +181,18 @@ void PainterController::revert(const Step& step) {
     switch (step.kind) {
         case Step::Kind::add:
             drawables_.erase(drawables_.end() - static_cast<std::ptrdiff_t>(step.drawables.size()), drawables_.end());
+            stamps_.resize(drawables_.size());
             break;
         case Step::Kind::remove:
             for (std::size_t k = 0; k < step.indices.size(); ++k) {
                 drawables_.insert(drawables_.begin() + static_cast<std::ptrdiff_t>(step.indices[k]), step.drawables[k]);
+                stamps_.insert(stamps_.begin() + static_cast<std::ptrdiff_t>(step.indices[k]), nextStamp());
             }
             break;
-        case Step::Kind::clear: drawables_ = step.drawables; break;
+        case Step::Kind::clear:
+            drawables_ = step.drawables;
+            stampAll();
+            break;
     }
 }
 

@@ -80,6 +80,9 @@ public:
     // Goes up on every change of the committed drawables or of what an erase
     // gesture is about to remove, so a view knows when its cache is stale.
     std::uint64_t revision() const { return revision_; }
+    // One stamp per drawable, new for each drawable put in place, so a view can
+    // tell a list that only grew at its end from one that changed.
+    const std::vector<std::uint64_t>& stamps() const { return stamps_; }
 
     void setSettings(PainterSettings settings);
     void setShapeFactory(ShapeFactory factory);
@@ -135,7 +138,12 @@ private:
     engine::Subscription addTo(const std::shared_ptr<Listeners>& listeners, DrawableListener listener);
     void eraseAlong(Offset from, Offset to);
 
+    void stampAll();
+    std::uint64_t nextStamp() { return ++lastStamp_; }
+
     std::vector<Drawable> drawables_;
+    std::vector<std::uint64_t> stamps_;
+    std::uint64_t lastStamp_ = 0;
     PainterSettings settings_;
     std::vector<Step> undo_;
     std::vector<Step> redo_;

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace vondi::painter {
@@ -24,7 +25,8 @@ void PainterView::onMount() {
 void PainterView::setTransform(CanvasTransform transform) {
     if (transform.scale <= 0 || transform == transform_) return;
     transform_ = transform;
-    cachedRevision_.reset();
+    cacheStamps_.reset();
+    baseStamps_.reset();
     queue_draw();
 }
 
@@ -41,23 +43,62 @@ void PainterView::setInputEnabled(bool enabled) {
     }
 }
 
-void PainterView::ensureCache(int width, int height) {
-    if (cache_ && cache_->get_width() == width && cache_->get_height() == height &&
-        cachedRevision_ == controller_->revision()) {
-        return;
-    }
-    if (!cache_ || cache_->get_width() != width || cache_->get_height() != height) {
-        cache_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
-    }
+namespace {
+
+void copySurface(cairo_surface_t* from, cairo_surface_t* to) {
+    cairo_t* cr = cairo_create(to);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+cairo_t* canvasContext(cairo_surface_t* surface, const CanvasTransform& transform) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, transform.offsetX, transform.offsetY);
+    cairo_scale(cr, transform.scale, transform.scale);
+    return cr;
+}
+
+}  // namespace
+
+void PainterView::repaintCache() {
     cairo_t* cr = cairo_create(cache_->cobj());
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_translate(cr, transform_.offsetX, transform_.offsetY);
-    cairo_scale(cr, transform_.scale, transform_.scale);
+    cairo_destroy(cr);
+    cr = canvasContext(cache_->cobj(), transform_);
     paintDrawables(cr, controller_->drawables(), controller_->pendingErase());
     cairo_destroy(cr);
-    cachedRevision_ = controller_->revision();
+}
+
+void PainterView::ensureCache(int width, int height) {
+    if (!cache_ || cache_->get_width() != width || cache_->get_height() != height) {
+        cache_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        base_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        cacheStamps_.reset();
+        baseStamps_.reset();
+    }
+    const auto& stamps = controller_->stamps();
+    const auto& skip = controller_->pendingErase();
+    if (cacheStamps_ && *cacheStamps_ == stamps && cacheSkip_ == skip) return;
+    const bool plain = skip.empty() && cacheSkip_.empty();
+    if (plain && cacheStamps_ && stamps.size() > cacheStamps_->size() &&
+        std::equal(cacheStamps_->begin(), cacheStamps_->end(), stamps.begin())) {
+        // Only additions at the end: keep what was there, then paint the new ones alone.
+        copySurface(cache_->cobj(), base_->cobj());
+        baseStamps_ = cacheStamps_;
+        cairo_t* cr = canvasContext(cache_->cobj(), transform_);
+        const auto& drawables = controller_->drawables();
+        for (std::size_t i = cacheStamps_->size(); i < drawables.size(); ++i) paintDrawable(cr, drawables[i]);
+        cairo_destroy(cr);
+    } else if (skip.empty() && baseStamps_ && *baseStamps_ == stamps) {
+        copySurface(base_->cobj(), cache_->cobj());
+    } else {
+        repaintCache();
+    }
+    cacheStamps_ = stamps;
+    cacheSkip_ = skip;
 }
 
 void PainterView::paintFrame(cairo_t* cr, int width, int height) {

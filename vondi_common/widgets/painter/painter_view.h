@@ -5,7 +5,9 @@
 // It never zooms itself: the host sets one canvas-to-widget transform and
 // pointer positions are mapped back through its inverse. The committed
 // drawables are cached in one surface, painted again only when they or the
-// transform change; the gesture in progress is drawn over it.
+// transform change; the gesture in progress is drawn over it. Drawables added
+// at the end are painted onto the cache alone, and the cache before the last
+// addition is kept, so undoing it paints nothing again.
 
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vondi::painter {
 
@@ -55,13 +58,18 @@ protected:
 
 private:
     void ensureCache(int width, int height);
+    void repaintCache();
 
     std::shared_ptr<PainterController> controller_;
     CanvasTransform transform_;
     bool inputEnabled_ = true;
     bool pressed_ = false;
+    // Both painted at transform_; stamps say which drawables each holds.
     Cairo::RefPtr<Cairo::ImageSurface> cache_;
-    std::optional<std::uint64_t> cachedRevision_;
+    Cairo::RefPtr<Cairo::ImageSurface> base_;
+    std::optional<std::vector<std::uint64_t>> cacheStamps_;
+    std::vector<std::size_t> cacheSkip_;
+    std::optional<std::vector<std::uint64_t>> baseStamps_;
     engine::Subscription changed_;
 };
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +142,44 @@ TEST(PainterView, InputDisabledLeavesThePainterAlone) {
     host.view->setInputEnabled(false);
     host.run(c.pointer);
     EXPECT_TRUE(host.controller->drawables().empty());
+}
+
+// The alpha of the frame's pixel at (x, y) in widget coordinates.
+int alphaAt(PainterView& view, int x, int y) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    view.paintFrame(cr, 200, 100);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const int alpha = reinterpret_cast<const std::uint32_t*>(row)[x] >> 24;
+    cairo_surface_destroy(surface);
+    return alpha;
+}
+
+TEST(PainterView, CachedFramesFollowAdditionsUndoRedoEraseAndTheTransform) {
+    auto controller = std::make_shared<PainterController>(
+        PainterSettings{.freeStyle = {.mode = FreeStyleMode::erase, .strokeWidth = 4}},
+        std::vector<Drawable>{LineDrawable{.position = {50, 20}, .length = 60, .paint = {.strokeWidth = 4}}});
+    auto* view = Gtk::manage(new PainterView(engine::Ref(), controller));
+    EXPECT_GT(alphaAt(*view, 50, 20), 0);
+    controller->addDrawable(RectangleDrawable{.position = {150, 60}, .size = {20, 20}, .paint = {.strokeWidth = 4}});
+    EXPECT_GT(alphaAt(*view, 140, 60), 0);  // painted onto the cache alone
+    EXPECT_GT(alphaAt(*view, 50, 20), 0);
+    controller->undo();
+    EXPECT_EQ(alphaAt(*view, 140, 60), 0);  // the cache before the addition
+    EXPECT_GT(alphaAt(*view, 50, 20), 0);
+    controller->redo();
+    EXPECT_GT(alphaAt(*view, 140, 60), 0);
+    controller->pointerDown({50, 10});
+    controller->pointerMove({50, 30});
+    EXPECT_EQ(alphaAt(*view, 50, 20), 0);  // hidden while the eraser passes over it
+    controller->pointerCancel();
+    EXPECT_GT(alphaAt(*view, 50, 20), 0);
+    view->setTransform({.scale = 2, .offsetX = 0, .offsetY = 0});
+    EXPECT_EQ(alphaAt(*view, 50, 20), 0);
+    EXPECT_GT(alphaAt(*view, 100, 40), 0);
+    delete view;
 }
 
 }  // namespace
