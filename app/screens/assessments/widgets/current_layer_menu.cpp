@@ -73,10 +73,15 @@ std::vector<MeasurementLayer> visibleMeasurementLayers(const std::vector<Measure
 }
 
 engine::Future<std::optional<std::string>> showNewLayerDialog(Gtk::Widget& opener) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     card->set_name("new_layer_dialog");
     card->set_size_request(320, -1);
-    card->set_border_width(20);
+    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    for (auto side : {&Gtk::Widget::set_margin_top, &Gtk::Widget::set_margin_bottom, &Gtk::Widget::set_margin_start,
+                      &Gtk::Widget::set_margin_end}) {
+        (inner->*side)(20);
+    }
+    card->pack_start(*inner, true, true);
     const auto& theme = vondi::appThemeOf(opener);
     vondi::setOwnStylesheet(*card, "card",
                             "box { background-color: " + vondi::cssColor(theme.colorScheme.surface) +
@@ -84,15 +89,15 @@ engine::Future<std::optional<std::string>> showNewLayerDialog(Gtk::Widget& opene
     auto* title = plainLabel("New layer");
     title->set_xalign(0);
     vondi::setOwnStylesheet(*title, "title", "label { font-size: 18px; font-weight: bold; }");
-    card->pack_start(*title, false, false);
+    inner->pack_start(*title, false, false);
     auto* fieldLabel = plainLabel("Layer name");
     fieldLabel->set_xalign(0);
-    card->pack_start(*fieldLabel, false, false);
+    inner->pack_start(*fieldLabel, false, false);
     auto* field = Gtk::manage(new Gtk::Entry());
     field->set_name("new_layer_name");
     field->set_placeholder_text("Layer name");
     field->set_activates_default(false);
-    card->pack_start(*field, false, false);
+    inner->pack_start(*field, false, false);
     auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     buttons->set_halign(Gtk::ALIGN_END);
     auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
@@ -102,7 +107,7 @@ engine::Future<std::optional<std::string>> showNewLayerDialog(Gtk::Widget& opene
     create->get_style_context()->add_class("suggested-action");
     buttons->pack_start(*cancel, false, false);
     buttons->pack_start(*create, false, false);
-    card->pack_start(*buttons, false, false);
+    inner->pack_start(*buttons, false, false);
     card->show_all();
     // Focus once the entry is on screen; it may be gone by then.
     auto focus = std::make_shared<sigc::connection>(Glib::signal_idle().connect([field] {

@@ -9,11 +9,12 @@
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -102,6 +103,109 @@ Gtk::Button* toolButton(const std::string& name, std::string_view iconName, std:
     if (action) button->signal_clicked().connect(std::move(action));
     return button;
 }
+
+// Lays its children out left to right at their natural widths, starting a new
+// row when the width runs out (a flow box would align them in columns).
+class ToolbarWrapRow : public Gtk::Container {
+public:
+    ToolbarWrapRow() { set_has_window(false); }
+
+    void append(Gtk::Widget& child) {
+        children_.push_back(&child);
+        child.set_parent(*this);
+    }
+
+private:
+    static constexpr int kSpacing = 4;
+
+    struct Placed {
+        Gtk::Widget* child;
+        int x, y, width, height;
+    };
+
+    std::vector<Placed> layout(int width) const {
+        std::vector<Placed> placed;
+        int x = 0, y = 0, rowHeight = 0;
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int minW = 0, natW = 0, minH = 0, natH = 0;
+            child->get_preferred_width(minW, natW);
+            child->get_preferred_height(minH, natH);
+            const int w = std::min(natW, std::max(minW, width));
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += rowHeight + kSpacing;
+                rowHeight = 0;
+            }
+            placed.push_back({child, x, y, w, natH});
+            x += w + kSpacing;
+            rowHeight = std::max(rowHeight, natH);
+        }
+        return placed;
+    }
+
+    static int heightOf(const std::vector<Placed>& placed) {
+        int bottom = 0;
+        for (const Placed& p : placed) bottom = std::max(bottom, p.y + p.height);
+        return bottom;
+    }
+
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        int count = 0;
+        for (Gtk::Widget* child : children_) {
+            if (!child->get_visible()) continue;
+            int minW = 0, natW = 0;
+            child->get_preferred_width(minW, natW);
+            minimum = std::max(minimum, minW);
+            natural += natW + (count++ ? kSpacing : 0);
+        }
+    }
+
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = heightOf(layout(width));
+    }
+
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int minW = 0, natW = 0;
+        get_preferred_width_vfunc(minW, natW);
+        get_preferred_height_for_width_vfunc(natW, minimum, natural);
+    }
+
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        for (const Placed& p : layout(allocation.get_width())) {
+            Gtk::Allocation child(allocation.get_x() + p.x, allocation.get_y() + p.y, p.width, p.height);
+            p.child->size_allocate(child);
+        }
+    }
+
+    void on_add(Gtk::Widget* child) override { append(*child); }
+
+    void on_remove(Gtk::Widget* child) override {
+        auto it = std::find(children_.begin(), children_.end(), child);
+        if (it == children_.end()) return;
+        const bool visible = child->get_visible();
+        child->unparent();
+        children_.erase(it);
+        if (visible) queue_resize();
+    }
+
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        const std::vector<Gtk::Widget*> snapshot = children_;
+        for (Gtk::Widget* child : snapshot) callback(child->gobj(), data);
+    }
+
+    GType child_type_vfunc() const override { return Gtk::Widget::get_base_type(); }
+
+    std::vector<Gtk::Widget*> children_;
+};
 
 Gtk::Widget* divider() {
     auto* separator = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
@@ -225,6 +329,7 @@ void MeasurementMenu::open(Gtk::Widget& anchor, const std::string& name, std::ve
     }
     list->show_all();
     popover_ = engine::ui::showPopover(anchor, *list);
+    if (auto* popover = dynamic_cast<Gtk::Popover*>(list->get_parent())) popover->set_position(Gtk::POS_BOTTOM);
 }
 
 MeasurementColorMenuButton::MeasurementColorMenuButton(engine::Ref ref, std::uint32_t color,
@@ -457,19 +562,10 @@ void MeasurementDrawingToolbar::build() {
         scroller->add(*strip);
         content_ = scroller;
     } else {
-        auto* flow = Gtk::manage(new Gtk::FlowBox());
-        flow->set_name("measurement_toolbar_items");
-        flow->set_selection_mode(Gtk::SELECTION_NONE);
-        flow->set_homogeneous(false);
-        flow->set_max_children_per_line(32);
-        flow->set_min_children_per_line(1);
-        flow->set_column_spacing(4);
-        flow->set_row_spacing(4);
-        for (Gtk::Widget* w : items) {
-            w->set_halign(Gtk::ALIGN_START);
-            flow->add(*w);
-        }
-        content_ = flow;
+        auto* wrap = Gtk::manage(new ToolbarWrapRow());
+        wrap->set_name("measurement_toolbar_items");
+        for (Gtk::Widget* w : items) wrap->append(*w);
+        content_ = wrap;
     }
     pack_start(*content_, false, false);
     content_->show_all();

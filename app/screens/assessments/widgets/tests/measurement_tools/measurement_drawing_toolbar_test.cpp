@@ -135,13 +135,21 @@ TEST(MeasurementDrawingToolbar, CompactItemsWrapOntoASecondRowWhenNarrow) {
     in.onShowLinks = [] {};
     in.onMeasureWithAI = [] {};
     auto& bar = host.host(new MeasurementDrawingToolbar(engine::Ref(), in));
-    bar.set_size_request(360, -1);
-    bar.set_halign(Gtk::ALIGN_START);
+    auto row = [&](const std::string& name) {
+        int x = 0, y = 0;
+        host.named(name).translate_coordinates(bar, 0, 0, x, y);
+        return y;
+    };
+    // Wide: one row.
+    EXPECT_EQ(row("measurement_toolbar_measure_ai"), row("measurement_toolbar_shape"));
+    host.window.resize(360, 400);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return bar.get_allocated_width() == 360; }));
     testing_support::pumpUntilIdle();
+    EXPECT_EQ(row("measurement_color_button"), row("measurement_toolbar_shape"));
+    EXPECT_GT(row("measurement_toolbar_measure_ai"), row("measurement_toolbar_shape"));
     int x = 0, y = 0;
-    host.named("measurement_toolbar_measure_ai").translate_coordinates(host.named("measurement_toolbar_shape"), 0, 0, x, y);
-    EXPECT_GT(y, host.named("measurement_toolbar_shape").get_allocated_height() / 2);
+    host.named("measurement_toolbar_measure_ai").translate_coordinates(bar, 0, 0, x, y);
+    EXPECT_LE(x + host.named("measurement_toolbar_measure_ai").get_allocated_width(), 360);
 }
 
 TEST(MeasurementDrawingToolbar, MobileStripOrderDividersIconsOnlyAndScrolling) {
