@@ -21,9 +21,7 @@ namespace {
 
 constexpr int kSwatchSize = 12;
 
-Gtk::Widget* glyph(std::string_view name, int size = 18) {
-    return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
-}
+Gtk::Widget* glyph(std::string_view name, int size = 18) { return measurementToolIcon(name, size); }
 
 Gtk::Widget* swatch(std::uint32_t colour) {
     auto* dot = Gtk::manage(new ColorDot(colour, kSwatchSize, false));
@@ -31,12 +29,7 @@ Gtk::Widget* swatch(std::uint32_t colour) {
     return dot;
 }
 
-Gtk::Label* plainLabel(const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_text(text);
-    label->set_use_markup(false);
-    return label;
-}
+Gtk::Label* plainLabel(const std::string& text) { return measurementPlainLabel(text); }
 
 // One menu row: a swatch when the layer has a colour, the name and a check when current.
 Gtk::Widget* row(const vondi::AppThemeData& theme, const std::string& name, std::optional<std::uint32_t> colour,
@@ -48,12 +41,7 @@ Gtk::Widget* row(const vondi::AppThemeData& theme, const std::string& name, std:
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_max_width_chars(28);
     box->pack_start(*label, true, true);
-    if (current) {
-        auto* check = glyph("check");
-        check->set_name("menu_check");
-        vondi::setOwnStylesheet(*check, "tint", "* { color: " + vondi::cssColor(theme.colorScheme.primary) + "; }");
-        box->pack_end(*check, false, false);
-    }
+    if (current) box->pack_end(*measurementMenuCheck(theme), false, false);
     return box;
 }
 

@@ -62,17 +62,13 @@ LabelSwitch labelSwitchOf(MeasurementLabelDetail detail) {
     return {"No labels", false, MeasurementLabelDetail::full, "label_off"};
 }
 
-Gtk::Widget* icon(std::string_view name, int size = 18) { return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size))); }
+Gtk::Widget* icon(std::string_view name, int size = 18) { return measurementToolIcon(name, size); }
 
 void tint(Gtk::Widget& widget, vondi::Argb color) {
     vondi::setOwnStylesheet(widget, "tint", "* { color: " + vondi::cssColor(color) + "; }");
 }
 
-Gtk::Label* label(std::string_view text) {
-    auto* l = Gtk::manage(new Gtk::Label());
-    l->set_text(std::string(text));  // plain text, never markup
-    return l;
-}
+Gtk::Label* label(std::string_view text) { return measurementPlainLabel(text); }
 
 void setHighlighted(Gtk::Button& button, bool on, const vondi::AppThemeData& theme) {
     if (on) {
@@ -223,16 +219,29 @@ Gtk::Widget* menuRow(std::string_view iconName, std::string_view text, bool chec
     auto* l = label(text);
     l->set_xalign(0);
     row->pack_start(*l, true, true);
-    if (checked) {
-        auto* check = icon("check");
-        check->set_name("menu_check");
-        tint(*check, theme.colorScheme.primary);
-        row->pack_end(*check, false, false);
-    }
+    if (checked) row->pack_end(*measurementMenuCheck(theme), false, false);
     return row;
 }
 
 }  // namespace
+
+Gtk::Widget* measurementToolIcon(std::string_view name, int size) {
+    return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
+}
+
+Gtk::Label* measurementPlainLabel(std::string_view text) {
+    auto* l = Gtk::manage(new Gtk::Label());
+    l->set_use_markup(false);
+    l->set_text(std::string(text));
+    return l;
+}
+
+Gtk::Widget* measurementMenuCheck(const vondi::AppThemeData& theme) {
+    auto* check = measurementToolIcon("check");
+    check->set_name("menu_check");
+    tint(*check, theme.colorScheme.primary);
+    return check;
+}
 
 std::string measurementColorName(std::uint32_t color) {
     for (const auto& entry : kMeasurementPalette) {
@@ -295,12 +304,7 @@ std::vector<MeasurementColorMenuItem> buildMeasurementColorMenuItems(const vondi
         auto* l = label(entry.name);
         l->set_xalign(0);
         row->pack_start(*l, true, true);
-        if (marked) {
-            auto* check = icon("check");
-            check->set_name("menu_check");
-            tint(*check, theme.colorScheme.primary);
-            row->pack_end(*check, false, false);
-        }
+        if (marked) row->pack_end(*measurementMenuCheck(theme), false, false);
         items.push_back({entry.argb, marked, row});
     }
     return items;

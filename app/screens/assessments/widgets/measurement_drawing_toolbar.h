@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Gtk {
+class Label;
+}
+
 namespace vondi {
 struct AppThemeData;
 }
@@ -47,6 +51,13 @@ inline constexpr std::array<MeasurementPaletteColor, 8> kMeasurementPalette{{{"R
 
 // The palette name of a colour equal in 32-bit ARGB to a palette colour, else "Color".
 std::string measurementColorName(std::uint32_t color);
+
+// Pieces of the measurement menus, shared with the layer menu: an icon of
+// the icon font, a plain-text label (never markup) and the primary-coloured
+// check mark of a menu's current entry, named "menu_check"; all managed.
+Gtk::Widget* measurementToolIcon(std::string_view name, int size = 18);
+Gtk::Label* measurementPlainLabel(std::string_view text);
+Gtk::Widget* measurementMenuCheck(const vondi::AppThemeData& theme);
 
 // A small filled circle or square of a colour with an outline.
 class ColorDot : public Gtk::DrawingArea {
