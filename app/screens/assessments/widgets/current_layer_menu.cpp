@@ -158,7 +158,12 @@ void CurrentLayerMenu::openMenu() {
     const auto& theme = vondi::appThemeOf(*this);
     std::vector<MeasurementMenu::Row> rows;
     // Choices go through the view's task scope, so a dialog still open when the menu goes ends with it.
-    auto choose = [this](LayerChoice choice) { return [this, choice] { spawn(onChoice(choice)); }; };
+    // The row runs on the loop's next turn: by then this menu may be gone.
+    auto choose = [this](LayerChoice choice) {
+        return [this, alive = std::weak_ptr<int>(alive_), choice] {
+            if (!alive.expired()) spawn(onChoice(choice));
+        };
+    };
     for (const MeasurementLayer& layer : visibleMeasurementLayers(layers_, currentLayer_)) {
         rows.push_back({"current_layer_" + layer.name, row(theme, layer.name, layer.colour, layer.name == currentLayer_),
                         choose({false, layer.name})});

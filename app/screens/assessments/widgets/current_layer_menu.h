@@ -13,6 +13,7 @@
 #include <gtkmm/button.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ private:
     std::optional<std::string> currentLayer_;
     std::function<void(std::string)> onChanged_;
     MeasurementMenu menu_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace quillory
