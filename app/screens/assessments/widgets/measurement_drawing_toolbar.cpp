@@ -537,7 +537,6 @@ void MeasurementDrawingToolbar::build() {
         auto* badge = Gtk::manage(new Gtk::Button());
         badge->set_name("measurement_toolbar_scale");
         badge->set_relief(Gtk::RELIEF_NONE);
-        badge->set_tooltip_text("Drawing scale");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
         row->pack_start(*icon("straighten", 16), false, false);
         auto* text = label(measurementScaleBadgeText(*inputs_.scaleDenominator, inputs_.paperFormat));
