@@ -1,8 +1,9 @@
 #pragma once
 
 // The free-hand painter's drawables as plain values: what is drawn, where and
-// with which paint, in view pixels. Made with their defaults and copied with
-// changes; the painter widget and its controller draw and edit them.
+// with which paint, in canvas coordinates (a host that zooms maps them
+// itself). Made with their defaults and copied with changes; the painter
+// widget and its controller draw and edit them.
 
 #include <cstdint>
 #include <string>
