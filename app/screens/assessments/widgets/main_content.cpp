@@ -360,6 +360,7 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
 }
 
 void MainContent::rebuild() {
+    ++builds_;
     listed_ = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
     refreshHeader();
     viewer_->setInputs({.imageData = inputs_.imageData,

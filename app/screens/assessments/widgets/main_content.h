@@ -136,6 +136,8 @@ public:
     void toggleBoxMode();
     const std::vector<vondi::LineItemPtr>& listedItems() const { return listed_; }
     bool tableMode() const;
+    // How many times the view has laid its parts out from its inputs.
+    int builds() const { return builds_; }
 
     ImageViewer* imageViewer() const { return viewer_; }
     DamageTags* damageTags() const { return tags_; }
@@ -170,6 +172,7 @@ private:
     bool showMarkup_ = false;
     bool showPreMarginCost_ = true;
     bool mounted_ = false;
+    int builds_ = 0;
     // Alive while the view is: dialog results and the enlarged view check it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     BoxModeExit exit_;
