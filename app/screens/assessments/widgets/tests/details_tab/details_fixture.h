@@ -60,6 +60,7 @@ inline Json line(const std::string& id, int order, std::optional<std::string> ph
     Json json = lineItemJson(id, Json::object({{"name", "Item " + id},
                                                {"orderKey", order},
                                                {"lineItemType", "MATERIAL"},
+                                               {"unit", "m"},
                                                {"cost", cost}}));
     if (photoId) json["assessmentImage"] = Json::object({{"id", *photoId}});
     if (fileId) json["assessmentFile"] = Json::object({{"id", *fileId}});

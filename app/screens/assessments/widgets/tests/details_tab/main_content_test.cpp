@@ -131,7 +131,27 @@ protected:
         testing_support::pumpUntil([&] { return (found = findByType<D>(*window)) != nullptr; }, std::chrono::seconds(2));
         return found;
     }
-    void setEntry(const char* name, const char* text) { dynamic_cast<Gtk::Entry*>(named(name))->set_text(text); }
+    void setEntry(const char* name, const char* text) {
+        auto* entry = dynamic_cast<Gtk::Entry*>(named(name));
+        entry->set_text("");
+        testing_support::typeInto(*entry, text);
+    }
+    // The add dialog's fields, filled in and confirmed.
+    void addItem(const char* name) {
+        setEntry("add_item_name", name);
+        setEntry("add_item_quantity", "2");
+        setEntry("add_item_unit_price", "10");
+        auto* unit = dynamic_cast<Gtk::ComboBoxText*>(named("add_item_unit"));
+        if (unit && unit->get_active_row_number() < 0) unit->set_active(0);
+        dynamic_cast<Gtk::TextView*>(named("add_item_description"))->get_buffer()->set_text(std::string(name) + " laid");
+        pumpUntilIdle();
+        testing_support::click(*window, "add_item_confirm");
+        for (auto* widget : testing_support::widgetTree(*window)) {
+            const std::string id = widget->get_name();
+            if (id.ends_with("_error") && widget->get_visible())
+                ADD_FAILURE() << id << ": " << dynamic_cast<Gtk::Label*>(widget)->get_text();
+        }
+    }
 };
 
 TEST_F(MainContentTest, ATreeLoadingOrFailedListsNothingAndDrawsNoBar) {
@@ -143,8 +163,12 @@ TEST_F(MainContentTest, ATreeLoadingOrFailedListsNothingAndDrawsNoBar) {
     EXPECT_TRUE(shown("image_viewer"));
 
     holdTrees = false;
+    trees.erase(kId);
     backend.releasePending(tender_testing::Reply::json(500, Json::object({{"error", "down"}})));
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return container->read(assessmentLineItemsProvider(kId)).hasError(); }));
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        clock->advance(std::chrono::seconds(1));
+        return container->read(assessmentLineItemsProvider(kId)).hasError();
+    }));
     pumpUntilIdle();
     EXPECT_TRUE(content->listedItems().empty());
     EXPECT_EQ(labelText("scope_of_works_title"), "Scope of Works (0)");
@@ -298,10 +322,7 @@ TEST_F(MainContentTest, AddAddsAndAddChildAndEditWaitThenRebuild) {
 
     testing_support::click(*window, "scope_of_works_add");
     ASSERT_NE(dialog<AddLineItemDialog>(), nullptr);
-    setEntry("add_item_name", "Tiles");
-    setEntry("add_item_quantity", "2");
-    setEntry("add_item_unit_price", "10");
-    testing_support::click(*window, "add_item_confirm");
+    addItem("Tiles");
     ASSERT_TRUE(testing_support::pumpUntil([&] { return !calls.empty(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"add Tiles"});
 
@@ -310,10 +331,7 @@ TEST_F(MainContentTest, AddAddsAndAddChildAndEditWaitThenRebuild) {
     content->lineItemList()->inputs().onAddChild(content->listedItems()[0]);
     ASSERT_NE(dialog<AddLineItemDialog>(), nullptr);
     EXPECT_NE(named("add_item_parent_name"), nullptr);
-    setEntry("add_item_name", "Grout");
-    setEntry("add_item_quantity", "1");
-    setEntry("add_item_unit_price", "4");
-    testing_support::click(*window, "add_item_confirm");
+    addItem("Grout");
     ASSERT_TRUE(testing_support::pumpUntil([&] { return pendingSave.has_value(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"add child Grout to k2"});
     int builds = content->builds();
