@@ -216,6 +216,7 @@ void MainContent::onMount() {
 
 void MainContent::setInputs(MainContentInputs inputs) {
     inputs_ = std::move(inputs);
+    inputsChanged_ = true;
     if (mounted_) rebuild();
 }
 
@@ -350,16 +351,16 @@ HierarchicalLineItemsListInputs MainContent::listInputs() {
     const std::string id = inputs_.assessmentId;
     in.onLineItemsChanged = [this, id] {
         notifyLineItemsChangedFromWidget(ref(), id);
-        rebuild();
+        rebuild(true);
     };
     in.onLineItemsAndAssessmentListChanged = [this, id] {
         notifyLineItemsAndAssessmentListChangedFromWidget(ref(), id);
-        rebuild();
+        rebuild(true);
     };
     return in;
 }
 
-void MainContent::rebuild() {
+void MainContent::rebuild(bool full) {
     ++builds_;
     listed_ = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
     refreshHeader();
@@ -382,7 +383,13 @@ void MainContent::rebuild() {
                       .onTagEdit = inputs_.onDamageTagEdit,
                       .onTagDelete = inputs_.onDamageTagDelete});
     sectionTitle_->set_text("Scope of Works (" + std::to_string(listed_.size()) + ")");
-    list_->setInputs(listInputs());
+    // The list follows the counter itself: hand it its inputs only when they are new.
+    if (full || inputsChanged_ || listed_ != handedItems_ || tableMode() != handedTable_) {
+        list_->setInputs(listInputs());
+        handedItems_ = listed_;
+        handedTable_ = tableMode();
+        inputsChanged_ = false;
+    }
 
     const bool bar = !BuildContextExtensions::isMobile(*this) && !listed_.empty() && !tableMode();
     if (bar) {
@@ -440,7 +447,7 @@ engine::Future<void> MainContent::addChildItem(vondi::LineItemPtr child, vondi::
     auto add = inputs_.onChildLineItemAdd;
     if (!add) co_return;
     co_await add(std::move(child), std::move(parent));
-    rebuild();  // the task scope resumes this only while the view lives
+    rebuild(true);  // the task scope resumes this only while the view lives
 }
 
 engine::Future<void> MainContent::deleteItem(vondi::LineItemPtr item) {
@@ -468,7 +475,7 @@ engine::Future<void> MainContent::saveEdit(std::weak_ptr<int> alive, MainContent
         for (const auto& [key, value] : changes.items()) fields[key] = value;
         co_await update(std::move(item), std::move(fields));
     }
-    if (alive.lock()) self->rebuild();
+    if (alive.lock()) self->rebuild(true);
 }
 
 void MainContent::showEnlargedView() {

@@ -149,7 +149,8 @@ public:
 
 private:
     void onMount() override;
-    void rebuild();
+    // A change of the tree alone leaves the list to its own listener unless full is set.
+    void rebuild(bool full = false);
     void refreshHeader();
     Gtk::Widget* buildHeader();
     Gtk::Widget* buildLineItemsSection();
@@ -173,6 +174,10 @@ private:
     bool showPreMarginCost_ = true;
     bool mounted_ = false;
     int builds_ = 0;
+    // What the list was last handed, so a counter bump alone does not hand it the same again.
+    std::vector<vondi::LineItemPtr> handedItems_;
+    bool handedTable_ = false;
+    bool inputsChanged_ = true;
     // Alive while the view is: dialog results and the enlarged view check it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     BoxModeExit exit_;
