@@ -9,8 +9,16 @@
 namespace quillory {
 
 DamageTags::DamageTags(engine::Ref ref, DamageTagsInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 8), inputs_(std::move(inputs)) {
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL), inputs_(std::move(inputs)) {
     set_name("damage_tags");
+    // Chips wrap onto more rows rather than widening the view.
+    chips_ = Gtk::manage(new Gtk::FlowBox());
+    chips_->set_selection_mode(Gtk::SELECTION_NONE);
+    chips_->set_column_spacing(8);
+    chips_->set_row_spacing(8);
+    chips_->set_homogeneous(false);
+    chips_->set_max_children_per_line(64);
+    pack_start(*chips_, true, true);
     set_margin_start(16);
     set_margin_end(16);
     set_margin_top(8);
@@ -26,7 +34,7 @@ void DamageTags::setInputs(DamageTagsInputs inputs) {
 }
 
 void DamageTags::rebuild() {
-    engine::ui::destroyChildrenOnIdle(*this);
+    engine::ui::destroyChildrenOnIdle(*chips_);
     for (const DamageTag& tag : inputs_.tags) {
         const std::string key = std::to_string(tag.key);
         const bool selected = inputs_.selectedTag && *inputs_.selectedTag == tag;
@@ -54,7 +62,7 @@ void DamageTags::rebuild() {
         button("Details", "damage_tag_details_", inputs_.onTagDetails);
         button("Edit", "damage_tag_edit_", inputs_.onTagEdit);
         button("Delete", "damage_tag_delete_", inputs_.onTagDelete);
-        pack_start(*chip, false, false);
+        chips_->add(*chip);
     }
     show_all_children();
 }

@@ -9,6 +9,10 @@
 
 #include <gtkmm/box.h>
 
+namespace Gtk {
+class FlowBox;
+}
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,6 +43,7 @@ private:
     void rebuild();
 
     DamageTagsInputs inputs_;
+    Gtk::FlowBox* chips_ = nullptr;
 };
 
 }  // namespace quillory

@@ -146,7 +146,17 @@ MainContent::MainContent(engine::Ref ref, MainContentInputs inputs)
     set_name("main_content");
 }
 
-MainContent::~MainContent() = default;
+MainContent::~MainContent() { pendingWidthChange_.disconnect(); }
+
+void MainContent::on_size_allocate(Gtk::Allocation& allocation) {
+    View::on_size_allocate(allocation);
+    if (!mounted_ || BuildContextExtensions::isMobile(*this) == mobile_ || pendingWidthChange_.connected()) return;
+    // Not inside the allocation: the bar comes or goes on the idle turn.
+    pendingWidthChange_ = Glib::signal_idle().connect([this] {
+        rebuild();
+        return false;
+    });
+}
 
 void MainContent::onMount() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
@@ -391,7 +401,8 @@ void MainContent::rebuild(bool full) {
         inputsChanged_ = false;
     }
 
-    const bool bar = !BuildContextExtensions::isMobile(*this) && !listed_.empty() && !tableMode();
+    mobile_ = BuildContextExtensions::isMobile(*this);
+    const bool bar = !mobile_ && !listed_.empty() && !tableMode();
     if (bar) {
         const double beforeMargin = sumLineItemCostBeforeMargin(listed_);
         totalBar_->setInputs({.itemCount = countLineItemsDeep(listed_),

@@ -147,6 +147,9 @@ public:
     EnlargedMainContentDialog* enlargedView() const { return enlarged_; }
     void showEnlargedView();
 
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
 private:
     void onMount() override;
     // A change of the tree alone leaves the list to its own listener unless full is set.
@@ -178,6 +181,9 @@ private:
     std::vector<vondi::LineItemPtr> handedItems_;
     bool handedTable_ = false;
     bool inputsChanged_ = true;
+    // The window's width class at the last build: the totals bar shows only on wide screens.
+    bool mobile_ = false;
+    sigc::connection pendingWidthChange_;
     // Alive while the view is: dialog results and the enlarged view check it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     BoxModeExit exit_;

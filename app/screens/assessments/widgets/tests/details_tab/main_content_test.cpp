@@ -220,10 +220,14 @@ TEST_F(MainContentTest, TheBarCountsEveryLevelAndTotalsTheListedItems) {
     EXPECT_FALSE(content->tableMode());
     EXPECT_NE(bar(), nullptr);
 
-    resize(767);
     content->setInputs(inputs());
-    pumpUntilIdle();
-    EXPECT_EQ(bar(), nullptr);
+    setMode(LineItemDisplayMode::cards);
+    ASSERT_NE(bar(), nullptr);
+    // The window narrowing alone takes the bar away, widening brings it back.
+    resize(767);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return bar() == nullptr; }));
+    resize(768);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return bar() != nullptr; }));
 }
 
 TEST_F(MainContentTest, TheHeaderShowsTitleProcessingAndTheBoxModeToggle) {
