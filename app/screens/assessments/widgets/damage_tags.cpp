@@ -62,6 +62,7 @@ void DamageTags::rebuild() {
         button("Details", "damage_tag_details_", inputs_.onTagDetails);
         button("Edit", "damage_tag_edit_", inputs_.onTagEdit);
         button("Delete", "damage_tag_delete_", inputs_.onTagDelete);
+        chip->set_halign(Gtk::ALIGN_START);
         chips_->add(*chip);
     }
     show_all_children();
