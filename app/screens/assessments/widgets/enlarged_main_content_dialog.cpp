@@ -41,9 +41,13 @@ EnlargedMainContentDialog* EnlargedMainContentDialog::show(Gtk::Widget& opener, 
         layer->closeEntry(*entry);
         finish();
     }));
-    view->set_size_request(layer->get_allocated_width(), layer->get_allocated_height());
     *entry = layer->openEntry(opener, *view, {.name = "enlarged_main_content_dialog", .barrierArgb = 0},
                               [finish] { finish(); });
+    // The layer centres its entries: this one covers the whole layer, at any window size.
+    if (auto* holder = view->get_parent()) {
+        holder->set_halign(Gtk::ALIGN_FILL);
+        holder->set_valign(Gtk::ALIGN_FILL);
+    }
     view->show_all();
     return view;
 }
