@@ -87,6 +87,15 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "undo",
     "play_arrow",
     "tips_and_updates",
+    // The damage screen's Details tab.
+    "image",
+    "info",
+    "add_box",
+    "crop_free",
+    "fullscreen",
+    "fullscreen_exit",
+    "folder_open",
+    "format_list_bulleted",
 };
 
 }  // namespace vondi
