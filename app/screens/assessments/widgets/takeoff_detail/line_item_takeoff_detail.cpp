@@ -180,7 +180,8 @@ void LineItemTakeoffDetail::refreshHeader() {
         name_ = Gtk::manage(new vondi::DocText(""));
         name_->set_name("takeoff_detail_name");
         name_->set_hexpand(true);
-        name_->set_halign(Gtk::ALIGN_START);
+        name_->set_halign(Gtk::ALIGN_FILL);
+        name_->label().set_xalign(0);
         badgeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         menuSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         auto* exactLabel = Gtk::manage(new Gtk::Label("Exact"));
@@ -198,7 +199,7 @@ void LineItemTakeoffDetail::refreshHeader() {
     }
     const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     name_->setText(inputs_.item.name.value_or("—"));
-    name_->setOptions({.style = theme.textTheme.titleMedium});
+    name_->setOptions({.style = theme.textTheme.titleMedium, .textAlign = Pango::ALIGN_LEFT});
     for (Gtk::Box* slot : {badgeSlot_, menuSlot_}) {
         for (Gtk::Widget* child : slot->get_children()) {
             slot->remove(*child);
