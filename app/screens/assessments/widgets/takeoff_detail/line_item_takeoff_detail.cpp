@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace quillory {
 namespace {
@@ -85,7 +86,7 @@ LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDet
     column_.show();
     show();
     refreshHeader();
-    rebuild();
+    rebuild(true);
 }
 
 LineItemTakeoffDetail::~LineItemTakeoffDetail() {
@@ -108,24 +109,24 @@ void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
         }
     }
     refreshHeader();
-    rebuild();
+    rebuild(true);
 }
 
 void LineItemTakeoffDetail::setExact(bool exact) {
     if (exact == state_.exact) return;
     state_.exact = exact;
     if (exactSwitch_ && exactSwitch_->get_active() != exact) exactSwitch_->set_active(exact);
-    rebuild();
+    rebuild(false);
 }
 
 void LineItemTakeoffDetail::selectStep(std::optional<std::string> key) {
     state_.selectedStep = std::move(key);
-    rebuild();
+    rebuild(false);
 }
 
 void LineItemTakeoffDetail::dismissChange() {
     state_.changeDismissed = true;
-    rebuild();
+    rebuild(false);
 }
 
 std::optional<std::string> LineItemTakeoffDetail::measurementLabel(const std::string& id) const {
@@ -179,9 +180,7 @@ void LineItemTakeoffDetail::refreshHeader() {
         header_->set_name("takeoff_detail_header");
         name_ = Gtk::manage(new vondi::DocText(""));
         name_->set_name("takeoff_detail_name");
-        name_->set_hexpand(true);
-        name_->set_halign(Gtk::ALIGN_FILL);
-        name_->label().set_xalign(0);
+        name_->set_halign(Gtk::ALIGN_START);
         badgeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         menuSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         auto* exactLabel = Gtk::manage(new Gtk::Label("Exact"));
@@ -192,14 +191,18 @@ void LineItemTakeoffDetail::refreshHeader() {
         exactSwitch_->property_active().signal_changed().connect([this] { setExact(exactSwitch_->get_active()); });
         header_->pack_start(*name_, Gtk::PACK_SHRINK);
         header_->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
+        auto* spacer = Gtk::manage(new Gtk::Box());
+        spacer->set_hexpand(true);
+        header_->pack_start(*spacer, Gtk::PACK_EXPAND_WIDGET);
         header_->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
         header_->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
         header_->pack_end(*exactLabel, Gtk::PACK_SHRINK);
         header_->show_all();
+        headerFollow_ = std::make_unique<vondi::DocThemeFollow>(*header_, [this](const vondi::AppThemeData& theme) {
+            name_->setOptions({.style = theme.textTheme.titleMedium});
+        });
     }
-    const vondi::AppThemeData& theme = vondi::appThemeOf(*this);
     name_->setText(inputs_.item.name.value_or("—"));
-    name_->setOptions({.style = theme.textTheme.titleMedium, .textAlign = Pango::ALIGN_LEFT});
     for (Gtk::Box* slot : {badgeSlot_, menuSlot_}) {
         for (Gtk::Widget* child : slot->get_children()) {
             slot->remove(*child);
@@ -363,24 +366,31 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
     return section;
 }
 
-std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks() {
+std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
+    const std::map<DetailBlock, Gtk::Widget*>& reuse) {
     const LineItemTakeoffDetailInputs& in = inputs_;
     const vondi::LineItemFacts& facts = in.facts;
     std::map<DetailBlock, Gtk::Widget*> blocks;
     // The last change, the questions, the quantity ladder and the cost come
     // with their own views and take their places in blockOrder.
     blocks[DetailBlock::header] = header();
-    if (in.messages) {
+    const auto reused = [&](DetailBlock block) {
+        const auto found = reuse.find(block);
+        if (found == reuse.end()) return false;
+        blocks[block] = found->second;
+        return true;
+    };
+    if (in.messages && !reused(DetailBlock::messages)) {
         if (Gtk::Widget* view = in.messages()) blocks[DetailBlock::messages] = view;
     }
     if (!in.evidence.empty()) blocks[DetailBlock::measurements] = evidenceFold();
-    if (!facts.assumptions.empty()) {
+    if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
         blocks[DetailBlock::assumptions] =
             factsSection("Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon,
                          static_cast<int>(facts.assumptions.size()),
                          [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
     }
-    if (!facts.inclusions.empty() || !facts.exclusions.empty()) {
+    if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
         blocks[DetailBlock::scope] = factsSection(
             "Scope", "takeoff_detail_scope", kScopeIcon, std::nullopt,
             [in = facts.inclusions, ex = facts.exclusions] { return Gtk::manage(new InclusionChips(in, ex)); });
@@ -395,7 +405,7 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks() {
                     new NotesTiles(all, format, [this](const std::string& id) { return measurementLabel(id); }));
             });
     }
-    if (in.explain) {
+    if (in.explain && !reused(DetailBlock::explain)) {
         if (Gtk::Widget* view = in.explain()) blocks[DetailBlock::explain] = view;
     }
     if (Gtk::Widget* asWritten = asWrittenFold()) blocks[DetailBlock::asWritten] = asWritten;
@@ -403,21 +413,37 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks() {
     return blocks;
 }
 
-void LineItemTakeoffDetail::rebuild() {
+void LineItemTakeoffDetail::rebuild(bool inputsChanged) {
     format_ = QsFormat(state_.exact);
-    for (Gtk::Widget* child : column_.get_children()) {
-        column_.remove(*child);
-        if (child != header_.get() && child != evidence_.get()) engine::ui::destroyOnIdle(*child);
+    // The header and the evidence fold are never built again.
+    const auto persistent = [this](Gtk::Widget* widget) { return widget == header_.get() || widget == evidence_.get(); };
+    std::map<DetailBlock, Gtk::Widget*> reuse;
+    if (!inputsChanged) {
+        for (const DetailBlock block : {DetailBlock::messages, DetailBlock::assumptions, DetailBlock::scope,
+                                        DetailBlock::explain}) {
+            if (const auto found = built_.find(block); found != built_.end()) reuse.insert(*found);
+        }
     }
-    const auto blocks = buildBlocks();
+    built_ = buildBlocks(reuse);
+    std::set<Gtk::Widget*> kept;
+    for (const auto& [block, view] : built_) kept.insert(view);
+    for (Gtk::Widget* child : column_.get_children()) {
+        if (kept.count(child)) continue;
+        column_.remove(*child);
+        if (!persistent(child)) engine::ui::destroyOnIdle(*child);
+    }
     shown_.clear();
     for (const DetailBlock block : blockOrder()) {
-        if (blocks.count(block)) shown_.push_back(block);
+        if (built_.count(block)) shown_.push_back(block);
     }
-    for (Gtk::Widget* view : orderedBlocks(blocks, blockOrder())) {
-        view->set_halign(Gtk::ALIGN_FILL);
-        column_.pack_start(*view, Gtk::PACK_SHRINK);
-        view->show();
+    int position = 0;
+    for (Gtk::Widget* view : orderedBlocks(built_, blockOrder())) {
+        if (view->get_parent() != &column_) {
+            view->set_halign(Gtk::ALIGN_FILL);
+            column_.pack_start(*view, Gtk::PACK_SHRINK);
+            view->show();
+        }
+        column_.reorder_child(*view, position++);
     }
     engine::ui::queueResizeAfterChildChange(column_);
 }

@@ -38,6 +38,7 @@ namespace vondi {
 class DocExpansionController;
 class DocSection;
 class DocText;
+class DocThemeFollow;
 }  // namespace vondi
 
 namespace quillory {
@@ -117,7 +118,8 @@ public:
 private:
     // The blocks that this panel builds; the others come with their own views.
     QuantityBasis quantityBasis() const;
-    std::map<DetailBlock, Gtk::Widget*> buildBlocks();
+    // Blocks in reuse are taken as they are rather than built again.
+    std::map<DetailBlock, Gtk::Widget*> buildBlocks(const std::map<DetailBlock, Gtk::Widget*>& reuse);
     // A collapsible block keyed "takeoff_detail_fold_" + keyId + "_" + the item id.
     struct FoldInputs {
         std::function<std::vector<Gtk::Widget*>()> children;
@@ -137,7 +139,9 @@ private:
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();
-    void rebuild();
+    // New inputs build every block again; a change of the panel's own state
+    // keeps the blocks that neither the state nor the formatter changes.
+    void rebuild(bool inputsChanged);
 
     LineItemTakeoffDetailInputs inputs_;
     LineItemTakeoffDetailState state_;
@@ -150,7 +154,9 @@ private:
     Gtk::Box* badgeSlot_ = nullptr;
     Gtk::Box* menuSlot_ = nullptr;
     Gtk::Switch* exactSwitch_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> headerFollow_;
     std::vector<DetailBlock> shown_;
+    std::map<DetailBlock, Gtk::Widget*> built_;
 };
 
 }  // namespace quillory

@@ -107,21 +107,34 @@ void NoteTile::restyle(const vondi::AppThemeData& theme) {
     update();
 }
 
-std::vector<std::string> NotesTiles::shownNotes(const std::vector<std::string>& notes, bool exact,
-                                                const vondi::IdLabelResolver& measurementLabel) {
+namespace {
+
+std::vector<std::string> nonBlankNotes(const std::vector<std::string>& notes) {
     std::vector<std::string> out;
     for (const std::string& note : notes) {
         const std::string_view trimmed = vondi::trimWhitespace(note);
-        if (trimmed.empty()) continue;
-        out.push_back(exact ? std::string(trimmed) : vondi::tidyProse(trimmed, {.measurementLabel = measurementLabel}));
+        if (!trimmed.empty()) out.emplace_back(trimmed);
     }
+    return out;
+}
+
+std::string shownNote(const std::string& trimmed, bool exact, const vondi::IdLabelResolver& measurementLabel) {
+    return exact ? trimmed : vondi::tidyProse(trimmed, {.measurementLabel = measurementLabel});
+}
+
+}  // namespace
+
+std::vector<std::string> NotesTiles::shownNotes(const std::vector<std::string>& notes, bool exact,
+                                                const vondi::IdLabelResolver& measurementLabel) {
+    std::vector<std::string> out;
+    for (const std::string& note : nonBlankNotes(notes)) out.push_back(shownNote(note, exact, measurementLabel));
     return out;
 }
 
 NotesTiles::NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
                        vondi::IdLabelResolver measurementLabel)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), notes_(shownNotes(notes, format.exact(), measurementLabel)),
-      tiles_(Gtk::ORIENTATION_VERTICAL, 6) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), notes_(nonBlankNotes(notes)), exact_(format.exact()),
+      measurementLabel_(std::move(measurementLabel)), tiles_(Gtk::ORIENTATION_VERTICAL, 6) {
     set_name("notes_tiles");
     if (notes_.empty()) {
         set_no_show_all(true);
@@ -148,7 +161,7 @@ void NotesTiles::update() {
     const int shown = expanded_ ? total : std::min(total, kNotesShown);
     auto tiles = tiles_.get_children();
     for (int i = static_cast<int>(tiles.size()); i < shown; ++i) {
-        auto* tile = Gtk::manage(new NoteTile(notes_[i]));
+        auto* tile = Gtk::manage(new NoteTile(shownNote(notes_[i], exact_, measurementLabel_)));
         tile->set_name("note_tile_" + std::to_string(i));
         tiles_.pack_start(*tile, Gtk::PACK_SHRINK);
         tiles.push_back(tile);

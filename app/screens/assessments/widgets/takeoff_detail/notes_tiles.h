@@ -59,7 +59,10 @@ public:
 private:
     void update();
 
+    // Trimmed and not blank; each is tidied when its tile is first built.
     std::vector<std::string> notes_;
+    bool exact_;
+    vondi::IdLabelResolver measurementLabel_;
     bool expanded_ = false;
     Gtk::Box tiles_;
     Gtk::Button* more_ = nullptr;

@@ -283,7 +283,20 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     ASSERT_EQ(tidied.size(), 2u);
     EXPECT_EQ(tidied[0], (std::pair<std::string, std::string>("Why", vondi::tidyProse(facts.why[0], {.measurementLabel = labelOf}))));
     EXPECT_NE(tidied[0].second, facts.why[0]);
+    Gtk::Widget* assumptions = &named(panel, "takeoff_detail_assumptions");
+    section(panel, "takeoff_detail_scope").controller().collapse();
     tap(named(panel, "takeoff_detail_exact"));
+    // What exact mode does not change stays as it was, closed or open.
+    EXPECT_EQ(&named(panel, "takeoff_detail_assumptions"), assumptions);
+    EXPECT_FALSE(section(panel, "takeoff_detail_scope").expanded());
+    EXPECT_EQ(panel.shownBlocks(), (std::vector<DetailBlock>{DetailBlock::header, DetailBlock::measurements,
+                                                             DetailBlock::assumptions, DetailBlock::scope,
+                                                             DetailBlock::notes, DetailBlock::asWritten,
+                                                             DetailBlock::related}));
+    EXPECT_EQ(seenChildNames(panel, "takeoff_detail"),
+              (std::vector<std::string>{"takeoff_detail_header", "takeoff_detail_fold_evidence_li-1",
+                                        "takeoff_detail_assumptions", "takeoff_detail_scope", "takeoff_detail_notes",
+                                        "takeoff_detail_as_written", "takeoff_detail_related_li-1"}));
     EXPECT_EQ(panel.asWrittenRows(), (std::vector<std::pair<std::string, std::string>>{
                                          {"Why", facts.why[0]}, {"How", facts.how[0]}}));
     // The rebuilt fold shows the same rows.
