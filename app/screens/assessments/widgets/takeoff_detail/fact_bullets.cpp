@@ -50,12 +50,6 @@ const vondi::TextStyle& smallBody(const Gtk::Widget& widget) { return vondi::app
 
 }  // namespace
 
-void showFolded(Gtk::Widget& widget, bool shown) {
-    // A later show_all of an ancestor must not open what the fold hides.
-    widget.set_no_show_all(!shown);
-    widget.set_visible(shown);
-}
-
 std::string factFoldText(bool expanded, int hidden) {
     return expanded ? "Show less" : "+" + std::to_string(hidden) + " more";
 }
@@ -81,17 +75,22 @@ FactBullets::Plan FactBullets::plan(const std::vector<std::string>& items) {
     return {items, 3};
 }
 
-FactBullets::FactBullets(std::vector<std::string> items)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), plan_(plan(items)), rows_(Gtk::ORIENTATION_VERTICAL, 4) {
-    set_name("fact_bullets");
-    if (plan_.bullets.empty()) {
+FoldingEntries::FoldingEntries(const std::string& name, std::string moreName)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), moreName_(std::move(moreName)), rows_(Gtk::ORIENTATION_VERTICAL, 4) {
+    set_name(name);
+}
+
+void FoldingEntries::start(int count, int folded) {
+    count_ = count;
+    folded_ = folded;
+    if (count_ == 0) {
         set_no_show_all(true);
         hide();
         return;
     }
     pack_start(rows_, Gtk::PACK_SHRINK);
-    if (static_cast<int>(plan_.bullets.size()) > plan_.folded) {
-        more_ = makeFoldTextButton("fact_bullets_more");
+    if (count_ > folded_) {
+        more_ = makeFoldTextButton(moreName_);
         more_->signal_clicked().connect([this] {
             expanded_ = !expanded_;
             update();
@@ -100,6 +99,27 @@ FactBullets::FactBullets(std::vector<std::string> items)
     }
     show_all();
     update();
+}
+
+void FoldingEntries::update() {
+    const int shown = expanded_ ? count_ : std::min(count_, folded_);
+    auto rows = rows_.get_children();
+    for (int i = static_cast<int>(rows.size()); i < shown; ++i) {
+        Gtk::Widget* entry = buildEntry(i);
+        rows_.pack_start(*entry, Gtk::PACK_SHRINK);
+        entry->show();
+        rows.push_back(entry);
+    }
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        // A later show_all of an ancestor must not open what the fold hides.
+        rows[i]->set_no_show_all(i >= shown);
+        rows[i]->set_visible(i < shown);
+    }
+    if (more_) more_->set_label(moreText(expanded_, count_ - folded_));
+}
+
+FactBullets::FactBullets(std::vector<std::string> items) : FoldingEntries("fact_bullets", "fact_bullets_more"), plan_(plan(items)) {
+    start(static_cast<int>(plan_.bullets.size()), plan_.folded);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         for (vondi::DocProse* prose : proses_) prose->setStyle(theme.textTheme.bodySmall);
     });
@@ -107,25 +127,17 @@ FactBullets::FactBullets(std::vector<std::string> items)
 
 FactBullets::~FactBullets() = default;
 
-void FactBullets::update() {
-    const int total = static_cast<int>(plan_.bullets.size());
-    const int shown = expanded_ ? total : std::min(total, plan_.folded);
-    // Rows are built when first shown and only hidden when folded again.
-    while (static_cast<int>(proses_.size()) < shown) {
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        row->set_name("fact_bullet");
-        auto* sign = Gtk::manage(new Gtk::Label("•"));
-        sign->set_valign(Gtk::ALIGN_START);
-        auto* prose = Gtk::manage(new vondi::DocProse(plan_.bullets[proses_.size()], smallBody(*this)));
-        row->pack_start(*sign, Gtk::PACK_SHRINK);
-        row->pack_start(*prose, Gtk::PACK_EXPAND_WIDGET);
-        row->show_all();
-        rows_.pack_start(*row, Gtk::PACK_SHRINK);
-        proses_.push_back(prose);
-    }
-    const auto rows = rows_.get_children();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) showFolded(*rows[i], i < shown);
-    if (more_) more_->set_label(factFoldText(expanded_, total - plan_.folded));
+Gtk::Widget* FactBullets::buildEntry(int index) {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_name("fact_bullet");
+    auto* sign = Gtk::manage(new Gtk::Label("•"));
+    sign->set_valign(Gtk::ALIGN_START);
+    auto* prose = Gtk::manage(new vondi::DocProse(plan_.bullets[index], smallBody(*this)));
+    row->pack_start(*sign, Gtk::PACK_SHRINK);
+    row->pack_start(*prose, Gtk::PACK_EXPAND_WIDGET);
+    row->show_all();
+    proses_.push_back(prose);
+    return row;
 }
 
 ScopeEntry::ScopeEntry(std::string text, bool included)
@@ -186,43 +198,19 @@ void ScopeEntry::restyle() {
 }
 
 InclusionChips::InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), rows_(Gtk::ORIENTATION_VERTICAL, 4) {
-    set_name("inclusion_chips");
+    : FoldingEntries("inclusion_chips", "scope_more") {
     for (auto& text : inclusions) entries_.emplace_back(true, std::move(text));
     for (auto& text : exclusions) entries_.emplace_back(false, std::move(text));
-    if (entries_.empty()) {
-        set_no_show_all(true);
-        hide();
-        return;
-    }
-    pack_start(rows_, Gtk::PACK_SHRINK);
-    if (static_cast<int>(entries_.size()) > kScopeShown) {
-        more_ = makeFoldTextButton("scope_more");
-        more_->signal_clicked().connect([this] {
-            expanded_ = !expanded_;
-            update();
-        });
-        pack_start(*more_, Gtk::PACK_SHRINK);
-    }
-    show_all();
-    update();
+    start(static_cast<int>(entries_.size()), kScopeShown);
 }
 
 InclusionChips::~InclusionChips() = default;
 
-void InclusionChips::update() {
-    const int total = static_cast<int>(entries_.size());
-    const int shown = expanded_ ? total : std::min(total, kScopeShown);
-    auto rows = rows_.get_children();
-    for (int i = static_cast<int>(rows.size()); i < shown; ++i) {
-        const auto& [included, text] = entries_[i];
-        auto* entry = Gtk::manage(new ScopeEntry(text, included));
-        entry->set_name("scope_" + std::to_string(i) + "_" + (included ? "true" : "false") + "_" + text);
-        rows_.pack_start(*entry, Gtk::PACK_SHRINK);
-        rows.push_back(entry);
-    }
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) showFolded(*rows[i], i < shown);
-    if (more_) more_->set_label(factFoldText(expanded_, total - kScopeShown));
+Gtk::Widget* InclusionChips::buildEntry(int index) {
+    const auto& [included, text] = entries_[index];
+    auto* entry = Gtk::manage(new ScopeEntry(text, included));
+    entry->set_name("scope_" + std::to_string(index) + "_" + (included ? "true" : "false") + "_" + text);
+    return entry;
 }
 
 }  // namespace quillory

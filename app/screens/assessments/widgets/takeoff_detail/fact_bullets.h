@@ -26,12 +26,34 @@ namespace quillory {
 std::string factFoldText(bool expanded, int hidden);
 // A flat text button aligned left, named name (managed, shown).
 Gtk::Button* makeFoldTextButton(const std::string& name);
-// Shows or hides an entry of a folding list, so that show_all keeps it as it is.
-void showFolded(Gtk::Widget& widget, bool shown);
 // The number of characters (code points) of UTF-8 text.
 std::size_t characterCount(const std::string& text);
 
-class FactBullets : public Gtk::Box {
+// A stretched column of entries showing the first few until its button,
+// which counts the hidden ones, opens it. Entries are built when first
+// shown and only hidden when folded again; with none it shows nothing.
+class FoldingEntries : public Gtk::Box {
+public:
+    bool expanded() const { return expanded_; }
+
+protected:
+    FoldingEntries(const std::string& name, std::string moreName);
+    // Once the entries are known: count of them, folded shown while folded.
+    void start(int count, int folded);
+    virtual Gtk::Widget* buildEntry(int index) = 0;
+    virtual std::string moreText(bool expanded, int hidden) const { return factFoldText(expanded, hidden); }
+
+private:
+    void update();
+    std::string moreName_;
+    int count_ = 0;
+    int folded_ = 0;
+    bool expanded_ = false;
+    Gtk::Box rows_;
+    Gtk::Button* more_ = nullptr;
+};
+
+class FactBullets : public FoldingEntries {
 public:
     struct Plan {
         std::vector<std::string> bullets;
@@ -41,15 +63,11 @@ public:
 
     explicit FactBullets(std::vector<std::string> items);
     ~FactBullets() override;
-    bool expanded() const { return expanded_; }
 
 private:
-    void update();
+    Gtk::Widget* buildEntry(int index) override;
 
     Plan plan_;
-    bool expanded_ = false;
-    Gtk::Box rows_;
-    Gtk::Button* more_ = nullptr;
     std::vector<vondi::DocProse*> proses_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
@@ -76,19 +94,15 @@ private:
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
-class InclusionChips : public Gtk::Box {
+class InclusionChips : public FoldingEntries {
 public:
     InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions);
     ~InclusionChips() override;
-    bool expanded() const { return expanded_; }
 
 private:
-    void update();
+    Gtk::Widget* buildEntry(int index) override;
 
     std::vector<std::pair<bool, std::string>> entries_;
-    bool expanded_ = false;
-    Gtk::Box rows_;
-    Gtk::Button* more_ = nullptr;
 };
 
 }  // namespace quillory

@@ -133,41 +133,22 @@ std::vector<std::string> NotesTiles::shownNotes(const std::vector<std::string>& 
 
 NotesTiles::NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
                        vondi::IdLabelResolver measurementLabel)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), notes_(nonBlankNotes(notes)), exact_(format.exact()),
-      measurementLabel_(std::move(measurementLabel)), tiles_(Gtk::ORIENTATION_VERTICAL, 6) {
-    set_name("notes_tiles");
-    if (notes_.empty()) {
-        set_no_show_all(true);
-        hide();
-        return;
-    }
-    pack_start(tiles_, Gtk::PACK_SHRINK);
-    if (static_cast<int>(notes_.size()) > kNotesShown) {
-        more_ = makeFoldTextButton("notes_more");
-        more_->signal_clicked().connect([this] {
-            expanded_ = !expanded_;
-            update();
-        });
-        pack_start(*more_, Gtk::PACK_SHRINK);
-    }
-    show_all();
-    update();
+    : FoldingEntries("notes_tiles", "notes_more"), notes_(nonBlankNotes(notes)), exact_(format.exact()),
+      measurementLabel_(std::move(measurementLabel)) {
+    set_spacing(6);
+    start(static_cast<int>(notes_.size()), kNotesShown);
 }
 
 NotesTiles::~NotesTiles() = default;
 
-void NotesTiles::update() {
-    const int total = static_cast<int>(notes_.size());
-    const int shown = expanded_ ? total : std::min(total, kNotesShown);
-    auto tiles = tiles_.get_children();
-    for (int i = static_cast<int>(tiles.size()); i < shown; ++i) {
-        auto* tile = Gtk::manage(new NoteTile(shownNote(notes_[i], exact_, measurementLabel_)));
-        tile->set_name("note_tile_" + std::to_string(i));
-        tiles_.pack_start(*tile, Gtk::PACK_SHRINK);
-        tiles.push_back(tile);
-    }
-    for (int i = 0; i < static_cast<int>(tiles.size()); ++i) showFolded(*tiles[i], i < shown);
-    if (more_) more_->set_label(expanded_ ? "Show less" : "+" + std::to_string(total - kNotesShown) + " more notes");
+Gtk::Widget* NotesTiles::buildEntry(int index) {
+    auto* tile = Gtk::manage(new NoteTile(shownNote(notes_[index], exact_, measurementLabel_)));
+    tile->set_name("note_tile_" + std::to_string(index));
+    return tile;
+}
+
+std::string NotesTiles::moreText(bool expanded, int hidden) const {
+    return expanded ? "Show less" : "+" + std::to_string(hidden) + " more notes";
 }
 
 }  // namespace quillory

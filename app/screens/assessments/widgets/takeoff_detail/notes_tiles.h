@@ -5,6 +5,7 @@
 // behind a button that counts the hidden ones.
 
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "vondi_common/utils/prose.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -46,7 +47,7 @@ private:
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
-class NotesTiles : public Gtk::Box {
+class NotesTiles : public FoldingEntries {
 public:
     NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
                vondi::IdLabelResolver measurementLabel);
@@ -54,18 +55,14 @@ public:
     // The notes as shown: trimmed, blank ones dropped, tidied unless exact.
     static std::vector<std::string> shownNotes(const std::vector<std::string>& notes, bool exact,
                                                const vondi::IdLabelResolver& measurementLabel);
-    bool expanded() const { return expanded_; }
-
 private:
-    void update();
+    Gtk::Widget* buildEntry(int index) override;
+    std::string moreText(bool expanded, int hidden) const override;
 
     // Trimmed and not blank; each is tidied when its tile is first built.
     std::vector<std::string> notes_;
     bool exact_;
     vondi::IdLabelResolver measurementLabel_;
-    bool expanded_ = false;
-    Gtk::Box tiles_;
-    Gtk::Button* more_ = nullptr;
 };
 
 }  // namespace quillory
