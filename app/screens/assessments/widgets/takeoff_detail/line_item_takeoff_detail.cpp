@@ -156,6 +156,12 @@ std::vector<std::pair<std::string, std::string>> LineItemTakeoffDetail::asWritte
     return rows;
 }
 
+LineItemTakeoffDetail::TodoSplit LineItemTakeoffDetail::splitTodos() const {
+    TodoSplit split;
+    for (const AssessmentTodo& todo : inputs_.todos) (todo.isDone() ? split.settled : split.open).push_back(todo);
+    return split;
+}
+
 std::string LineItemTakeoffDetail::quantityFormulaText() const {
     if (!quantityBasis().measurements.empty()) return {};
     return std::string(vondi::trimWhitespace(inputs_.facts.quantityFormula));
@@ -371,8 +377,8 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     const LineItemTakeoffDetailInputs& in = inputs_;
     const vondi::LineItemFacts& facts = in.facts;
     std::map<DetailBlock, Gtk::Widget*> blocks;
-    // The last change, the questions, the quantity ladder and the cost come
-    // with their own views and take their places in blockOrder.
+    // The last change, the questions (over splitTodos), the quantity ladder
+    // and the cost come with their own views and take their places in blockOrder.
     blocks[DetailBlock::header] = header();
     const auto reused = [&](DetailBlock block) {
         const auto found = reuse.find(block);

@@ -112,6 +112,12 @@ public:
     // The as-written rows: why and how (unless an explain view is given),
     // tidied outside exact mode.
     std::vector<std::pair<std::string, std::string>> asWrittenRows() const;
+    // The to-dos still open and those settled, each in the host's order.
+    struct TodoSplit {
+        std::vector<AssessmentTodo> open;
+        std::vector<AssessmentTodo> settled;
+    };
+    TodoSplit splitTodos() const;
     // The facts' quantity formula, trimmed; empty when the basis has a lead measurement.
     std::string quantityFormulaText() const;
 

@@ -183,6 +183,26 @@ TEST_F(TakeoffDetailTest, TheResourceButtonAloneWhenNothingElseUsesTheMaterial) 
     }
 }
 
+TEST_F(TakeoffDetailTest, ToDosSplitIntoOpenAndSettledInTheirOrder) {
+    auto in = plainInputs();
+    const auto todo = [](std::string id, std::string status) {
+        AssessmentTodo t;
+        t.task = std::make_shared<vondi::LineItem>(std::move(id));
+        t.status = std::move(status);
+        return t;
+    };
+    in.todos = {todo("a", "SUCCEEDED"), todo("b", "PENDING"), todo("c", "CANCELLED"), todo("d", "RUNNING")};
+    auto& panel = build(std::move(in));
+    const auto split = panel.splitTodos();
+    const auto ids = [](const std::vector<AssessmentTodo>& todos) {
+        std::vector<std::string> out;
+        for (const auto& t : todos) out.push_back(t.task->id);
+        return out;
+    };
+    EXPECT_EQ(ids(split.open), (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(ids(split.settled), (std::vector<std::string>{"a", "c"}));
+}
+
 TEST_F(TakeoffDetailTest, BlankNotesMakeNoNotesBlock) {
     auto in = plainInputs();
     in.facts.notes = {" ", "\n\t"};
