@@ -46,7 +46,9 @@ std::vector<std::string> sentencesOf(const std::string& text) {
     return out;
 }
 
-const vondi::TextStyle& smallBody(const Gtk::Widget& widget) { return vondi::appThemeOf(widget).textTheme.bodySmall; }
+const vondi::TextStyle& smallBody(const Gtk::Widget& widget) {
+    return vondi::appThemeOf(widget).textTheme.bodySmall;
+}
 
 }  // namespace
 
@@ -118,7 +120,8 @@ void FoldingEntries::update() {
     if (more_) more_->set_label(moreText(expanded_, count_ - folded_));
 }
 
-FactBullets::FactBullets(std::vector<std::string> items) : FoldingEntries("fact_bullets", "fact_bullets_more"), plan_(plan(items)) {
+FactBullets::FactBullets(std::vector<std::string> items)
+    : FoldingEntries("fact_bullets", "fact_bullets_more"), plan_(plan(items)) {
     start(static_cast<int>(plan_.bullets.size()), plan_.folded);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         for (vondi::DocProse* prose : proses_) prose->setStyle(theme.textTheme.bodySmall);
@@ -141,7 +144,9 @@ Gtk::Widget* FactBullets::buildEntry(int index) {
 }
 
 ScopeEntry::ScopeEntry(std::string text, bool included)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), text_(std::move(text)), included_(included),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      text_(std::move(text)),
+      included_(included),
       row_(Gtk::ORIENTATION_HORIZONTAL, 8) {
     auto* tap = Gtk::manage(new vondi::DocTapArea([this] { toggle(); }, 6));
     tap->set_name("scope_entry_tap");
@@ -175,8 +180,8 @@ void ScopeEntry::showText() {
     if (expanded_) {
         body_ = Gtk::manage(new vondi::DocProse(text_, style));
     } else {
-        body_ = Gtk::manage(new vondi::DocText(
-            text_, {.style = style, .maxLines = 2, .overflow = vondi::DocTextOverflow::ellipsis}));
+        body_ = Gtk::manage(
+            new vondi::DocText(text_, {.style = style, .maxLines = 2, .overflow = vondi::DocTextOverflow::ellipsis}));
     }
     body_->set_name("scope_entry_text");
     chevron_ = vondi::docIcon(expanded_ ? kChevronUp : kChevronDown, 16);
@@ -193,7 +198,8 @@ void ScopeEntry::restyle() {
     vondi::setDocInk(*lead_, included_ ? vondi::docToneColor(vondi::DocTone::success, *this) : theme.colorScheme.error);
     if (auto* prose = dynamic_cast<vondi::DocProse*>(body_)) prose->setStyle(theme.textTheme.bodySmall);
     if (auto* text = dynamic_cast<vondi::DocText*>(body_)) {
-        text->setOptions({.style = theme.textTheme.bodySmall, .maxLines = 2, .overflow = vondi::DocTextOverflow::ellipsis});
+        text->setOptions(
+            {.style = theme.textTheme.bodySmall, .maxLines = 2, .overflow = vondi::DocTextOverflow::ellipsis});
     }
 }
 

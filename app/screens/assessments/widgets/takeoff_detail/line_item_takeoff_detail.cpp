@@ -66,15 +66,17 @@ std::string takeoffTitleCase(std::string_view text) {
 
 const std::vector<DetailBlock>& LineItemTakeoffDetail::blockOrder() {
     static const std::vector<DetailBlock> order = {
-        DetailBlock::header,      DetailBlock::lastChange, DetailBlock::questions, DetailBlock::messages,
-        DetailBlock::quantity,    DetailBlock::measurements, DetailBlock::cost,    DetailBlock::assumptions,
-        DetailBlock::scope,       DetailBlock::notes,      DetailBlock::explain,   DetailBlock::asWritten,
+        DetailBlock::header,   DetailBlock::lastChange,   DetailBlock::questions, DetailBlock::messages,
+        DetailBlock::quantity, DetailBlock::measurements, DetailBlock::cost,      DetailBlock::assumptions,
+        DetailBlock::scope,    DetailBlock::notes,        DetailBlock::explain,   DetailBlock::asWritten,
         DetailBlock::related};
     return order;
 }
 
 LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDetailInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)), format_(false),
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      inputs_(std::move(inputs)),
+      format_(false),
       column_(Gtk::ORIENTATION_VERTICAL, kBlockGap) {
     set_name("takeoff_detail_selection_area");
     vondi::provideDocSelectionArea(*this);
@@ -148,9 +150,8 @@ std::vector<std::pair<std::string, std::string>> LineItemTakeoffDetail::asWritte
         if (!inputs_.facts.how.empty()) rows.emplace_back("How", joinedLines(inputs_.facts.how));
     }
     if (!state_.exact) {
-        const vondi::TidyProseOptions options{.measurementLabel = [this](const std::string& id) {
-            return measurementLabel(id);
-        }};
+        const vondi::TidyProseOptions options{
+            .measurementLabel = [this](const std::string& id) { return measurementLabel(id); }};
         for (auto& row : rows) row.second = vondi::tidyProse(row.second, options);
     }
     return rows;
@@ -253,8 +254,12 @@ Gtk::Widget* LineItemTakeoffDetail::evidenceFold() {
                                     .controller = state_.evidenceController,
                                     .spacing = kBlockGap};
     if (!evidence_) {
-        evidence_.reset(fold({.children = section.children, .summary = *section.summary, .icon = kEvidenceIcon,
-                              .keyId = "evidence", .title = "Evidence", .controller = state_.evidenceController,
+        evidence_.reset(fold({.children = section.children,
+                              .summary = *section.summary,
+                              .icon = kEvidenceIcon,
+                              .keyId = "evidence",
+                              .title = "Evidence",
+                              .controller = state_.evidenceController,
                               .count = n}));
     } else {
         evidence_->setInputs(std::move(section));
@@ -293,8 +298,9 @@ Gtk::Widget* LineItemTakeoffDetail::asWrittenFold() {
             auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
             column->set_name("takeoff_detail_as_written_quantity");
             const auto& theme = vondi::appThemeOf(column_);
-            auto* caption = Gtk::manage(new vondi::DocText(
-                "Quantity calculation", {.style = theme.textTheme.labelMedium, .color = theme.colorScheme.onSurfaceVariant}));
+            auto* caption =
+                Gtk::manage(new vondi::DocText("Quantity calculation", {.style = theme.textTheme.labelMedium,
+                                                                        .color = theme.colorScheme.onSurfaceVariant}));
             caption->set_halign(Gtk::ALIGN_START);
             column->pack_start(*caption, Gtk::PACK_SHRINK);
             column->pack_start(*Gtk::manage(new QuantityFormula({.formula = formula,
@@ -313,12 +319,13 @@ Gtk::Widget* LineItemTakeoffDetail::asWrittenFold() {
         }
         return out;
     };
-    auto* section = Gtk::manage(new vondi::DocSection({.title = "As written",
-                                                       .children = children,
-                                                       .count = static_cast<int>(rows.size()) + (formula.empty() ? 0 : 1),
-                                                       .icon = kAsWrittenIcon,
-                                                       .initiallyExpanded = false,
-                                                       .spacing = kBlockGap}));
+    auto* section =
+        Gtk::manage(new vondi::DocSection({.title = "As written",
+                                           .children = children,
+                                           .count = static_cast<int>(rows.size()) + (formula.empty() ? 0 : 1),
+                                           .icon = kAsWrittenIcon,
+                                           .initiallyExpanded = false,
+                                           .spacing = kBlockGap}));
     section->set_name("takeoff_detail_as_written");
     return section;
 }
@@ -332,7 +339,8 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
         auto* button = makeFoldTextButton("takeoff_detail_open_resource_window_" + id);
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         row->pack_start(*vondi::docIcon(kOpenWindowIcon, 16), Gtk::PACK_SHRINK);
-        row->pack_start(*Gtk::manage(new Gtk::Label(labour ? "Open in Labour" : "Open in Materials")), Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::manage(new Gtk::Label(labour ? "Open in Labour" : "Open in Materials")),
+                        Gtk::PACK_SHRINK);
         button->add(*row);
         button->signal_clicked().connect([open = inputs_.onOpenResourceWindow] { vondi::runDocCallback(open); });
         button->show_all();
@@ -350,9 +358,8 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
     auto children = [this, format, makeButton] {
         vondi::DocRecordListInputs list{.emptyLabel = "No records", .previewRows = 5};
         for (const auto& use : inputs_.related) {
-            vondi::DocRecord record{.key = "takeoff_detail_related_" + use.uid,
-                                    .title = use.usedIn,
-                                    .value = format.total(use.sellCost)};
+            vondi::DocRecord record{
+                .key = "takeoff_detail_related_" + use.uid, .title = use.usedIn, .value = format.total(use.sellCost)};
             if (inputs_.onOpenItem) {
                 record.onTap = [open = inputs_.onOpenItem, uid = use.uid] { open(uid); };
             }
@@ -391,10 +398,9 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     }
     if (!in.evidence.empty()) blocks[DetailBlock::measurements] = evidenceFold();
     if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
-        blocks[DetailBlock::assumptions] =
-            factsSection("Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon,
-                         static_cast<int>(facts.assumptions.size()),
-                         [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
+        blocks[DetailBlock::assumptions] = factsSection(
+            "Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon, static_cast<int>(facts.assumptions.size()),
+            [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
     }
     if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
         blocks[DetailBlock::scope] = factsSection(
@@ -422,11 +428,13 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
 void LineItemTakeoffDetail::rebuild(bool inputsChanged) {
     format_ = QsFormat(state_.exact);
     // The header and the evidence fold are never built again.
-    const auto persistent = [this](Gtk::Widget* widget) { return widget == header_.get() || widget == evidence_.get(); };
+    const auto persistent = [this](Gtk::Widget* widget) {
+        return widget == header_.get() || widget == evidence_.get();
+    };
     std::map<DetailBlock, Gtk::Widget*> reuse;
     if (!inputsChanged) {
-        for (const DetailBlock block : {DetailBlock::messages, DetailBlock::assumptions, DetailBlock::scope,
-                                        DetailBlock::explain}) {
+        for (const DetailBlock block :
+             {DetailBlock::messages, DetailBlock::assumptions, DetailBlock::scope, DetailBlock::explain}) {
             if (const auto found = built_.find(block); found != built_.end()) reuse.insert(*found);
         }
     }

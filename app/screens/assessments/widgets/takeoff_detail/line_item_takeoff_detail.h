@@ -140,8 +140,8 @@ private:
     vondi::DocSection* fold(FoldInputs inputs) const;
     Gtk::Widget* header();
     Gtk::Widget* evidenceFold();
-    Gtk::Widget* factsSection(const std::string& title, const std::string& key, char32_t icon,
-                              std::optional<int> count, std::function<Gtk::Widget*()> body) const;
+    Gtk::Widget* factsSection(const std::string& title, const std::string& key, char32_t icon, std::optional<int> count,
+                              std::function<Gtk::Widget*()> body) const;
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();

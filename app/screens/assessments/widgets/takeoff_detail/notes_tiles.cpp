@@ -76,7 +76,8 @@ NoteTile::NoteTile(std::string text)
         column->pack_start(*prose_, Gtk::PACK_SHRINK);
     }
     show_all();
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
+    follow_ =
+        std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
 }
 
 NoteTile::~NoteTile() = default;
@@ -133,7 +134,9 @@ std::vector<std::string> NotesTiles::shownNotes(const std::vector<std::string>& 
 
 NotesTiles::NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
                        vondi::IdLabelResolver measurementLabel)
-    : FoldingEntries("notes_tiles", "notes_more"), notes_(nonBlankNotes(notes)), exact_(format.exact()),
+    : FoldingEntries("notes_tiles", "notes_more"),
+      notes_(nonBlankNotes(notes)),
+      exact_(format.exact()),
       measurementLabel_(std::move(measurementLabel)) {
     set_spacing(6);
     start(static_cast<int>(notes_.size()), kNotesShown);

@@ -49,12 +49,12 @@ private:
 
 class NotesTiles : public FoldingEntries {
 public:
-    NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
-               vondi::IdLabelResolver measurementLabel);
+    NotesTiles(const std::vector<std::string>& notes, const QsFormat& format, vondi::IdLabelResolver measurementLabel);
     ~NotesTiles() override;
     // The notes as shown: trimmed, blank ones dropped, tidied unless exact.
     static std::vector<std::string> shownNotes(const std::vector<std::string>& notes, bool exact,
                                                const vondi::IdLabelResolver& measurementLabel);
+
 private:
     Gtk::Widget* buildEntry(int index) override;
     std::string moreText(bool expanded, int hidden) const override;

@@ -49,8 +49,7 @@ std::vector<FormulaMatch> formulaMatches(GRegex* regex, std::string_view text) {
     std::vector<FormulaMatch> out;
     const std::string owned(text);
     GMatchInfo* info = nullptr;
-    g_regex_match_full(regex, owned.c_str(), static_cast<gssize>(owned.size()), 0, GRegexMatchFlags(0), &info,
-                       nullptr);
+    g_regex_match_full(regex, owned.c_str(), static_cast<gssize>(owned.size()), 0, GRegexMatchFlags(0), &info, nullptr);
     while (info && g_match_info_matches(info)) {
         int start = 0;
         int end = 0;
@@ -71,14 +70,25 @@ std::vector<FormulaMatch> formulaMatches(GRegex* regex, std::string_view text) {
 
 std::string texEscaped(std::string_view name) {
     static constexpr std::pair<char, std::string_view> escapes[] = {
-        {'\\', "\\textbackslash{}"}, {'{', "\\{"}, {'}', "\\}"}, {'$', "\\$"}, {'&', "\\&"},
-        {'%', "\\%"},  {'#', "\\#"}, {'_', "\\_"}, {'^', "\\textasciicircum{}"}, {'~', "\\textasciitilde{}"},
+        {'\\', "\\textbackslash{}"},
+        {'{', "\\{"},
+        {'}', "\\}"},
+        {'$', "\\$"},
+        {'&', "\\&"},
+        {'%', "\\%"},
+        {'#', "\\#"},
+        {'_', "\\_"},
+        {'^', "\\textasciicircum{}"},
+        {'~', "\\textasciitilde{}"},
     };
     std::string out;
     for (const char c : name) {
-        const auto* found = std::find_if(std::begin(escapes), std::end(escapes), [c](const auto& e) { return e.first == c; });
-        if (found != std::end(escapes)) out += found->second;
-        else out += c;
+        const auto* found =
+            std::find_if(std::begin(escapes), std::end(escapes), [c](const auto& e) { return e.first == c; });
+        if (found != std::end(escapes))
+            out += found->second;
+        else
+            out += c;
     }
     return out;
 }
@@ -142,7 +152,8 @@ std::string QuantityFormula::nameVariables(std::string_view formula,
 }
 
 QuantityFormula::QuantityFormula(QuantityFormulaInputs inputs)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), inputs_(std::move(inputs)),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      inputs_(std::move(inputs)),
       trimmed_(vondi::trimWhitespace(inputs_.formula)) {
     set_name("quantity_formula");
     set_halign(Gtk::ALIGN_START);
@@ -151,8 +162,8 @@ QuantityFormula::QuantityFormula(QuantityFormulaInputs inputs)
         hide();
         return;
     }
-    auto* formula = Gtk::manage(new vondi::DocFormula(
-        {.steps = vondi::DocFormula::stepsOf(nameVariables(trimmed_, inputs_.measurements))}));
+    auto* formula = Gtk::manage(
+        new vondi::DocFormula({.steps = vondi::DocFormula::stepsOf(nameVariables(trimmed_, inputs_.measurements))}));
     formula->set_halign(Gtk::ALIGN_START);
     pack_start(*formula, Gtk::PACK_SHRINK);
     show_all();
@@ -177,7 +188,10 @@ void QuantityFormula::buildChips() {
                                             [&](const vondi::MeasurementRef& ref) { return ref.resultId == id; });
         const bool referenced = reference != inputs_.references.end();
         std::optional<std::string> label = labelOf(id, inputs_.measurements);
-        if (!label && referenced) label = reference->label;
+        if (!label && referenced && reference->label) {
+            const std::string_view named = vondi::trimWhitespace(*reference->label);
+            if (!named.empty()) label = std::string(named);
+        }
         if (!label) continue;
         auto* tag = Gtk::manage(new vondi::DocTag({.label = *label,
                                                    .icon = referenced ? std::optional(kReferenceIcon) : std::nullopt,

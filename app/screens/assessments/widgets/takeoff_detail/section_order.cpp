@@ -3,8 +3,8 @@
 namespace quillory {
 
 std::string toString(DetailBlock block) {
-    static const char* const names[] = {"header",       "lastChange", "questions", "messages", "quantity",
-                                        "measurements", "cost",       "assumptions", "scope",  "notes",
+    static const char* const names[] = {"header",       "lastChange", "questions",   "messages", "quantity",
+                                        "measurements", "cost",       "assumptions", "scope",    "notes",
                                         "explain",      "asWritten",  "related"};
     return std::string("DetailBlock.") + names[static_cast<int>(block)];
 }

@@ -47,8 +47,9 @@ LineItemTakeoffDetailInputs demoInputs() {
                             vondi::AssessmentMeasurement("0xb2", "Wall height", 2.4, "m")};
     in.facts.why = {"The plans show {0xa1} * 1 lined on both faces."};
     in.facts.how = {"Run 24.350000 m × height 2.4 m, openings under 0.5 m² left in."};
-    in.facts.assumptions = {"Ceilings are 2.4 m throughout the ground floor. Openings under half a square metre "
-                            "stay in the area. Both faces are lined unless the schedule says otherwise."};
+    in.facts.assumptions = {
+        "Ceilings are 2.4 m throughout the ground floor. Openings under half a square metre "
+        "stay in the area. Both faces are lined unless the schedule says otherwise."};
     in.facts.inclusions = {"Stopping to level 4", "Corner beads"};
     in.facts.exclusions = {"Painting", "Cornice and skirting"};
     in.facts.notes = {"Check the stair void on sheet A-201 before ordering.", " ",
@@ -110,9 +111,7 @@ int main(int argc, char** argv) {
 
     const std::string name = dark ? "takeoff_detail_dark" : "takeoff_detail_light";
     const std::vector<std::function<void()>> steps = {
-        [&] {
-            panels[1]->setExact(true);
-        },
+        [&] { panels[1]->setExact(true); },
         [&] {
             // The as-written fold opened on both, scrolled so the formula shows.
             for (auto* panel : panels) {

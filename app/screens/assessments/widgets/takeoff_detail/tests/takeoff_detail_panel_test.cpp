@@ -90,8 +90,9 @@ protected:
 TEST(SectionOrder, SkipsWhatIsMissingAndDropsWhatIsNotNamed) {
     const std::map<DetailBlock, std::string> views = {
         {DetailBlock::header, "h"}, {DetailBlock::notes, "n"}, {DetailBlock::related, "r"}, {DetailBlock::cost, "c"}};
-    EXPECT_EQ(orderedBlocks(views, {DetailBlock::related, DetailBlock::questions, DetailBlock::header, DetailBlock::notes}),
-              (std::vector<std::string>{"r", "h", "n"}));
+    EXPECT_EQ(
+        orderedBlocks(views, {DetailBlock::related, DetailBlock::questions, DetailBlock::header, DetailBlock::notes}),
+        (std::vector<std::string>{"r", "h", "n"}));
     const std::map<GroupBlock, int> group = {{GroupBlock::summary, 1}, {GroupBlock::scope, 2}};
     EXPECT_EQ(orderedBlocks(group, {GroupBlock::scope, GroupBlock::summary}), (std::vector<int>{2, 1}));
     EXPECT_EQ(toString(DetailBlock::header), "DetailBlock.header");
@@ -165,7 +166,8 @@ TEST_F(TakeoffDetailTest, TheResourceButtonAloneWhenNothingElseUsesTheMaterial) 
         std::optional<std::string> customValues;
         const char* label;
     };
-    for (const Case& c : {Case{std::nullopt, "Open in Materials"}, Case{R"({"labour_kind":"crew"})", "Open in Labour"}}) {
+    for (const Case& c :
+         {Case{std::nullopt, "Open in Materials"}, Case{R"({"labour_kind":"crew"})", "Open in Labour"}}) {
         auto in = plainInputs();
         in.item.customFieldValues = c.customValues;
         int opens = 0;
@@ -301,7 +303,8 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     };
     const auto tidied = panel.asWrittenRows();
     ASSERT_EQ(tidied.size(), 2u);
-    EXPECT_EQ(tidied[0], (std::pair<std::string, std::string>("Why", vondi::tidyProse(facts.why[0], {.measurementLabel = labelOf}))));
+    EXPECT_EQ(tidied[0], (std::pair<std::string, std::string>(
+                             "Why", vondi::tidyProse(facts.why[0], {.measurementLabel = labelOf}))));
     EXPECT_NE(tidied[0].second, facts.why[0]);
     Gtk::Widget* assumptions = &named(panel, "takeoff_detail_assumptions");
     section(panel, "takeoff_detail_scope").controller().collapse();
@@ -309,16 +312,16 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     // What exact mode does not change stays as it was, closed or open.
     EXPECT_EQ(&named(panel, "takeoff_detail_assumptions"), assumptions);
     EXPECT_FALSE(section(panel, "takeoff_detail_scope").expanded());
-    EXPECT_EQ(panel.shownBlocks(), (std::vector<DetailBlock>{DetailBlock::header, DetailBlock::measurements,
-                                                             DetailBlock::assumptions, DetailBlock::scope,
-                                                             DetailBlock::notes, DetailBlock::asWritten,
-                                                             DetailBlock::related}));
+    EXPECT_EQ(panel.shownBlocks(),
+              (std::vector<DetailBlock>{DetailBlock::header, DetailBlock::measurements, DetailBlock::assumptions,
+                                        DetailBlock::scope, DetailBlock::notes, DetailBlock::asWritten,
+                                        DetailBlock::related}));
     EXPECT_EQ(seenChildNames(panel, "takeoff_detail"),
               (std::vector<std::string>{"takeoff_detail_header", "takeoff_detail_fold_evidence_li-1",
                                         "takeoff_detail_assumptions", "takeoff_detail_scope", "takeoff_detail_notes",
                                         "takeoff_detail_as_written", "takeoff_detail_related_li-1"}));
-    EXPECT_EQ(panel.asWrittenRows(), (std::vector<std::pair<std::string, std::string>>{
-                                         {"Why", facts.why[0]}, {"How", facts.how[0]}}));
+    EXPECT_EQ(panel.asWrittenRows(),
+              (std::vector<std::pair<std::string, std::string>>{{"Why", facts.why[0]}, {"How", facts.how[0]}}));
     // The rebuilt fold shows the same rows.
     section(panel, "takeoff_detail_as_written").controller().expand();
     settle();
@@ -343,9 +346,9 @@ TEST_F(TakeoffDetailTest, EveryControlIsReachableByTab) {
         driver.key(GDK_KEY_Tab);
         if (Gtk::Widget* focus = window().get_focus()) reached.insert(focus->get_name());
     }
-    for (const char* name : {"takeoff_detail_exact", "doc_section_header", "fact_bullets_more", "scope_entry_tap",
-                             "scope_more", "quantity_formula_variable_ann-1", "doc_record_tap",
-                             "takeoff_detail_open_resource_window_li-1"}) {
+    for (const char* name :
+         {"takeoff_detail_exact", "doc_section_header", "fact_bullets_more", "scope_entry_tap", "scope_more",
+          "quantity_formula_variable_ann-1", "doc_record_tap", "takeoff_detail_open_resource_window_li-1"}) {
         EXPECT_TRUE(reached.count(name)) << name;
     }
 }

@@ -65,14 +65,16 @@ class QuantityFormulaTest : public TakeoffWidgetTest {
 protected:
     std::vector<MeasurementRef> opened;
     QuantityFormula& build(std::string formula, std::vector<MeasurementRef> references) {
-        return show(Gtk::manage(new QuantityFormula({.formula = std::move(formula),
-                                                     .measurements = kMeasurements,
-                                                     .references = std::move(references),
-                                                     .onOpen = [this](const MeasurementRef& r) { opened.push_back(r); }})));
+        return show(
+            Gtk::manage(new QuantityFormula({.formula = std::move(formula),
+                                             .measurements = kMeasurements,
+                                             .references = std::move(references),
+                                             .onOpen = [this](const MeasurementRef& r) { opened.push_back(r); }})));
     }
     static std::vector<vondi::DocTag*> chips(Gtk::Widget& root) {
         std::vector<vondi::DocTag*> out;
-        for (Gtk::Widget* w : findAllByName(root, "quantity_formula_chip")) out.push_back(dynamic_cast<vondi::DocTag*>(w));
+        for (Gtk::Widget* w : findAllByName(root, "quantity_formula_chip"))
+            out.push_back(dynamic_cast<vondi::DocTag*>(w));
         return out;
     }
 };
@@ -112,8 +114,9 @@ TEST_F(QuantityFormulaTest, WhiteSpaceOnlyShowsNothing) {
 // Sentences of 40 characters each: three of them with their two joining
 // spaces make 122 characters, so one trimmed from the last gives 121.
 std::string sentences(std::size_t length) {
-    std::string text = "Walls are measured on the ground floor. Openings under a square metre stay in. "
-                       "Heights follow sheet A-201 for every room.";
+    std::string text =
+        "Walls are measured on the ground floor. Openings under a square metre stay in. "
+        "Heights follow sheet A-201 for every room.";
     text.resize(length, 'x');
     if (text.size() == length && text.back() != '.') text.back() = '.';
     return text;
@@ -125,8 +128,9 @@ TEST(FactBulletsPlan, SplitsOneLongStatementIntoSentences) {
         std::size_t bullets;
         int folded;
     };
-    const std::string lowerCase = "the wall is measured to the slab soffit. then openings are taken out. then the "
-                                  "skirting is added along every run of wall.";
+    const std::string lowerCase =
+        "the wall is measured to the slab soffit. then openings are taken out. then the "
+        "skirting is added along every run of wall.";
     ASSERT_GT(lowerCase.size(), 120u);
     const Case cases[] = {
         {{sentences(121)}, 3, 2},
@@ -186,7 +190,8 @@ TEST_F(FoldingListTest, FactBulletsFoldBehindACountingButton) {
 TEST_F(FoldingListTest, InclusionsComeFirstAndExclusionsReadAsErrors) {
     auto& chips = show(Gtk::manage(new InclusionChips({"Skirting", "Paint"}, {"Ceilings", "Doors"})));
     EXPECT_EQ(seenChildNames(chips, "inclusion_chips").size(), 2u);  // the entries' column and the button
-    const std::vector<std::string> firstThree = {"scope_0_true_Skirting", "scope_1_true_Paint", "scope_2_false_Ceilings"};
+    const std::vector<std::string> firstThree = {"scope_0_true_Skirting", "scope_1_true_Paint",
+                                                 "scope_2_false_Ceilings"};
     for (const auto& key : firstThree) EXPECT_TRUE(seen(named(chips, key))) << key;
     EXPECT_FALSE(has(chips, "scope_3_false_Doors"));
     auto& more = named(chips, "scope_more");
@@ -220,7 +225,8 @@ TEST_F(FoldingListTest, EmptyListsShowNothing) {
     show(box);
     box->show_all();
     settle();
-    for (Gtk::Widget* w : std::vector<Gtk::Widget*>{bullets, chips, notes}) EXPECT_FALSE(w->is_visible()) << w->get_name();
+    for (Gtk::Widget* w : std::vector<Gtk::Widget*>{bullets, chips, notes})
+        EXPECT_FALSE(w->is_visible()) << w->get_name();
 }
 
 TEST(NoteTileLength, LongByLengthOrByInnerLineBreaks) {
@@ -256,8 +262,8 @@ TEST(NotesShown, TrimmedAlwaysTidiedOutsideExactMode) {
 TEST_F(FoldingListTest, NotesFoldAfterThreeAndLongNotesClipToThreeLines) {
     const std::string longNote = "Openings " + std::string(60, 'x') + " measured on the plan. " +
                                  std::string(150, 'y') + " and taken out of the wall area.";
-    auto& notes = show(Gtk::manage(
-        new NotesTiles({longNote, "Two", " ", "Three", "Four", "Five"}, QsFormat(false), {})), 320);
+    auto& notes =
+        show(Gtk::manage(new NotesTiles({longNote, "Two", " ", "Three", "Four", "Five"}, QsFormat(false), {})), 320);
     const auto seenTiles = [&] {
         std::vector<std::string> out;
         for (int i = 0; i < 6; ++i) {

@@ -30,7 +30,9 @@ void TakeoffWidgetTest::TearDown() {
     testing_support::pumpUntilIdle();
 }
 
-engine::Ref TakeoffWidgetTest::ref() const { return scope_->ref(); }
+engine::Ref TakeoffWidgetTest::ref() const {
+    return scope_->ref();
+}
 
 void TakeoffWidgetTest::place(Gtk::Widget& widget, int width) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -47,7 +49,9 @@ void TakeoffWidgetTest::place(Gtk::Widget& widget, int width) {
     testing_support::pumpUntilIdle();
 }
 
-void TakeoffWidgetTest::settle() { testing_support::pumpUntilIdle(); }
+void TakeoffWidgetTest::settle() {
+    testing_support::pumpUntilIdle();
+}
 
 Gtk::Widget& TakeoffWidgetTest::named(Gtk::Widget& root, const std::string& name) {
     Gtk::Widget* widget = testing_support::findByName(root, name);
@@ -59,7 +63,9 @@ bool TakeoffWidgetTest::has(Gtk::Widget& root, const std::string& name) {
     return testing_support::findByName(root, name) != nullptr;
 }
 
-bool TakeoffWidgetTest::seen(Gtk::Widget& widget) { return widget.is_visible() && widget.get_mapped(); }
+bool TakeoffWidgetTest::seen(Gtk::Widget& widget) {
+    return widget.is_visible() && widget.get_mapped();
+}
 
 std::string TakeoffWidgetTest::buttonText(Gtk::Widget& button) {
     for (Gtk::Widget* widget : testing_support::widgetTree(button)) {
