@@ -1,0 +1,465 @@
+#include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
+
+#include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
+#include "engine/async/future.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/line_item_custom_values.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/utils/prose.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/document/doc_field_rows.h"
+#include "vondi_common/widgets/document/doc_record_list.h"
+#include "vondi_common/widgets/document/doc_references.h"
+#include "vondi_common/widgets/document/doc_section.h"
+#include "vondi_common/widgets/document/doc_text.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/switch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace quillory {
+namespace {
+
+constexpr int kBlockGap = 12;
+constexpr char32_t kEvidenceIcon = 0xE0CB;
+constexpr char32_t kAssumptionsIcon = 0xE1D0;
+constexpr char32_t kScopeIcon = 0xE2D0;
+constexpr char32_t kNotesIcon = 0xE303;
+constexpr char32_t kAsWrittenIcon = 0xE201;
+constexpr char32_t kRelatedIcon = 0xE129;
+constexpr char32_t kOpenWindowIcon = 0xE0B9;
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string takeoffTitleCase(std::string_view text) {
+    std::string words;
+    for (const char c : text) words += c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string out;
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        if (end > at) {
+            if (!out.empty()) out += ' ';
+            std::string word = words.substr(at, end - at);
+            word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+            out += word;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+const std::vector<DetailBlock>& LineItemTakeoffDetail::blockOrder() {
+    static const std::vector<DetailBlock> order = {
+        DetailBlock::header,   DetailBlock::lastChange,   DetailBlock::questions, DetailBlock::messages,
+        DetailBlock::quantity, DetailBlock::measurements, DetailBlock::cost,      DetailBlock::assumptions,
+        DetailBlock::scope,    DetailBlock::notes,        DetailBlock::explain,   DetailBlock::asWritten,
+        DetailBlock::related};
+    return order;
+}
+
+LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDetailInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      inputs_(std::move(inputs)),
+      format_(false),
+      column_(Gtk::ORIENTATION_VERTICAL, kBlockGap) {
+    set_name("takeoff_detail_selection_area");
+    vondi::provideDocSelectionArea(*this);
+    column_.set_name("takeoff_detail");
+    column_.set_halign(Gtk::ALIGN_FILL);
+    pack_start(column_, Gtk::PACK_SHRINK);
+    state_.howManyController = std::make_shared<vondi::DocExpansionController>(true);
+    state_.evidenceController = std::make_shared<vondi::DocExpansionController>(true);
+    column_.show();
+    show();
+    refreshHeader();
+    rebuild(true);
+}
+
+LineItemTakeoffDetail::~LineItemTakeoffDetail() {
+    state_.howManyController->dispose();
+    state_.evidenceController->dispose();
+}
+
+void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
+    if (inputs.item.id != inputs_.item.id) {
+        state_.selectedStep.reset();
+        state_.changeDismissed = false;
+    }
+    inputs_ = std::move(inputs);
+    // New evidence views: an open fold shows them at once.
+    if (evidence_ && evidence_->body()) {
+        auto* body = dynamic_cast<Gtk::Box*>(evidence_->body());
+        for (Gtk::Widget* child : body->get_children()) {
+            body->remove(*child);
+            engine::ui::destroyOnIdle(*child);
+        }
+    }
+    refreshHeader();
+    rebuild(true);
+}
+
+void LineItemTakeoffDetail::setExact(bool exact) {
+    if (exact == state_.exact) return;
+    state_.exact = exact;
+    if (exactSwitch_ && exactSwitch_->get_active() != exact) exactSwitch_->set_active(exact);
+    rebuild(false);
+}
+
+void LineItemTakeoffDetail::selectStep(std::optional<std::string> key) {
+    state_.selectedStep = std::move(key);
+    rebuild(false);
+}
+
+void LineItemTakeoffDetail::dismissChange() {
+    state_.changeDismissed = true;
+    rebuild(false);
+}
+
+std::optional<std::string> LineItemTakeoffDetail::measurementLabel(const std::string& id) const {
+    for (const auto& measurement : inputs_.item.measurements) {
+        if (measurement.id == id) return measurement.label;
+    }
+    return std::nullopt;
+}
+
+QuantityBasis LineItemTakeoffDetail::quantityBasis() const {
+    // The quantity ladder works the basis out; until then no measurement leads.
+    return {};
+}
+
+std::vector<std::pair<std::string, std::string>> LineItemTakeoffDetail::asWrittenRows() const {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!inputs_.explain) {
+        if (!inputs_.facts.why.empty()) rows.emplace_back("Why", joinedLines(inputs_.facts.why));
+        if (!inputs_.facts.how.empty()) rows.emplace_back("How", joinedLines(inputs_.facts.how));
+    }
+    if (!state_.exact) {
+        const vondi::TidyProseOptions options{
+            .measurementLabel = [this](const std::string& id) { return measurementLabel(id); }};
+        for (auto& row : rows) row.second = vondi::tidyProse(row.second, options);
+    }
+    return rows;
+}
+
+LineItemTakeoffDetail::TodoSplit LineItemTakeoffDetail::splitTodos() const {
+    TodoSplit split;
+    for (const AssessmentTodo& todo : inputs_.todos) (todo.isDone() ? split.settled : split.open).push_back(todo);
+    return split;
+}
+
+std::string LineItemTakeoffDetail::quantityFormulaText() const {
+    if (!quantityBasis().measurements.empty()) return {};
+    return std::string(vondi::trimWhitespace(inputs_.facts.quantityFormula));
+}
+
+vondi::DocSection* LineItemTakeoffDetail::fold(FoldInputs inputs) const {
+    auto* section = new vondi::DocSection({.title = std::move(inputs.title),
+                                           .children = std::move(inputs.children),
+                                           .summary = std::move(inputs.summary),
+                                           .count = inputs.count,
+                                           .icon = inputs.icon,
+                                           .initiallyExpanded = inputs.initiallyExpanded,
+                                           .controller = std::move(inputs.controller),
+                                           .spacing = kBlockGap});
+    section->set_name("takeoff_detail_fold_" + inputs.keyId + "_" + inputs_.item.id);
+    return section;
+}
+
+void LineItemTakeoffDetail::refreshHeader() {
+    if (!header_) {
+        header_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        header_->set_name("takeoff_detail_header");
+        name_ = Gtk::manage(new vondi::DocText(""));
+        name_->set_name("takeoff_detail_name");
+        name_->set_halign(Gtk::ALIGN_START);
+        badgeSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+        menuSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+        auto* exactLabel = Gtk::manage(new Gtk::Label("Exact"));
+        exactLabel->set_name("takeoff_detail_exact_label");
+        exactSwitch_ = Gtk::manage(new Gtk::Switch());
+        exactSwitch_->set_name("takeoff_detail_exact");
+        exactSwitch_->set_valign(Gtk::ALIGN_CENTER);
+        exactSwitch_->property_active().signal_changed().connect([this] { setExact(exactSwitch_->get_active()); });
+        header_->pack_start(*name_, Gtk::PACK_SHRINK);
+        header_->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
+        auto* spacer = Gtk::manage(new Gtk::Box());
+        spacer->set_hexpand(true);
+        header_->pack_start(*spacer, Gtk::PACK_EXPAND_WIDGET);
+        header_->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
+        header_->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
+        header_->pack_end(*exactLabel, Gtk::PACK_SHRINK);
+        header_->show_all();
+        headerFollow_ = std::make_unique<vondi::DocThemeFollow>(*header_, [this](const vondi::AppThemeData& theme) {
+            name_->setOptions({.style = theme.textTheme.titleMedium});
+        });
+    }
+    name_->setText(inputs_.item.name.value_or("—"));
+    for (Gtk::Box* slot : {badgeSlot_, menuSlot_}) {
+        for (Gtk::Widget* child : slot->get_children()) {
+            slot->remove(*child);
+            engine::ui::destroyOnIdle(*child);
+        }
+    }
+    if (inputs_.lockBadge) {
+        if (Gtk::Widget* badge = inputs_.lockBadge()) {
+            badgeSlot_->pack_start(*badge, Gtk::PACK_SHRINK);
+            badge->show();
+        }
+    }
+    if (inputs_.headerMenu) {
+        if (Gtk::Widget* menu = inputs_.headerMenu()) {
+            menuSlot_->pack_start(*menu, Gtk::PACK_SHRINK);
+            menu->show();
+        }
+    }
+}
+
+Gtk::Widget* LineItemTakeoffDetail::header() {
+    // The questions count, the lump-sum notice and the rest of the header
+    // come with the header block's own view.
+    return header_.get();
+}
+
+Gtk::Widget* LineItemTakeoffDetail::evidenceFold() {
+    const int n = static_cast<int>(inputs_.evidence.size());
+    auto children = [this] {
+        std::vector<Gtk::Widget*> views;
+        for (const auto& build : inputs_.evidence) {
+            if (Gtk::Widget* view = build ? build() : nullptr) views.push_back(view);
+        }
+        return std::vector<Gtk::Widget*>{vondi::DocFoldedList::column(views, {.previewCount = 3, .spacing = 16})};
+    };
+    vondi::DocSectionInputs section{.title = "Evidence",
+                                    .children = children,
+                                    .summary = n == 1 ? std::string("1 source") : std::to_string(n) + " sources",
+                                    .count = n,
+                                    .icon = kEvidenceIcon,
+                                    .initiallyExpanded = true,
+                                    .controller = state_.evidenceController,
+                                    .spacing = kBlockGap};
+    if (!evidence_) {
+        evidence_.reset(fold({.children = section.children,
+                              .summary = *section.summary,
+                              .icon = kEvidenceIcon,
+                              .keyId = "evidence",
+                              .title = "Evidence",
+                              .controller = state_.evidenceController,
+                              .count = n}));
+    } else {
+        evidence_->setInputs(std::move(section));
+        evidence_->set_name("takeoff_detail_fold_evidence_" + inputs_.item.id);
+    }
+    // A body emptied for new inputs is filled again here.
+    if (auto* body = dynamic_cast<Gtk::Box*>(evidence_->body()); body && body->get_children().empty()) {
+        for (Gtk::Widget* child : children()) {
+            child->set_halign(Gtk::ALIGN_FILL);
+            body->pack_start(*child, Gtk::PACK_SHRINK);
+            child->show();
+        }
+    }
+    return evidence_.get();
+}
+
+Gtk::Widget* LineItemTakeoffDetail::factsSection(const std::string& title, const std::string& key, char32_t icon,
+                                                 std::optional<int> count, std::function<Gtk::Widget*()> body) const {
+    auto* section = Gtk::manage(new vondi::DocSection({.title = title,
+                                                       .children = [body] { return std::vector<Gtk::Widget*>{body()}; },
+                                                       .count = count,
+                                                       .icon = icon,
+                                                       .initiallyExpanded = true,
+                                                       .spacing = kBlockGap}));
+    section->set_name(key);
+    return section;
+}
+
+Gtk::Widget* LineItemTakeoffDetail::asWrittenFold() {
+    const std::string formula = quantityFormulaText();
+    const auto rows = asWrittenRows();
+    if (formula.empty() && rows.empty()) return nullptr;
+    auto children = [this, formula, rows] {
+        std::vector<Gtk::Widget*> out;
+        if (!formula.empty()) {
+            auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+            column->set_name("takeoff_detail_as_written_quantity");
+            const auto& theme = vondi::appThemeOf(column_);
+            auto* caption =
+                Gtk::manage(new vondi::DocText("Quantity calculation", {.style = theme.textTheme.labelMedium,
+                                                                        .color = theme.colorScheme.onSurfaceVariant}));
+            caption->set_halign(Gtk::ALIGN_START);
+            column->pack_start(*caption, Gtk::PACK_SHRINK);
+            column->pack_start(*Gtk::manage(new QuantityFormula({.formula = formula,
+                                                                 .measurements = inputs_.item.measurements,
+                                                                 .references = inputs_.measurementRefs,
+                                                                 .onOpen = inputs_.onJumpToMeasurement})),
+                               Gtk::PACK_SHRINK);
+            out.push_back(column);
+        }
+        if (!rows.empty()) {
+            vondi::DocFieldRowsInputs fields{.prose = true, .previewCount = 6};
+            for (const auto& [label, text] : rows) fields.rows.push_back({label, text});
+            auto* list = Gtk::manage(new vondi::DocFieldRows(std::move(fields)));
+            list->set_name("takeoff_detail_as_written_rows");
+            out.push_back(list);
+        }
+        return out;
+    };
+    auto* section =
+        Gtk::manage(new vondi::DocSection({.title = "As written",
+                                           .children = children,
+                                           .count = static_cast<int>(rows.size()) + (formula.empty() ? 0 : 1),
+                                           .icon = kAsWrittenIcon,
+                                           .initiallyExpanded = false,
+                                           .spacing = kBlockGap}));
+    section->set_name("takeoff_detail_as_written");
+    return section;
+}
+
+Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
+    const std::string& id = inputs_.item.id;
+    auto makeButton = [this, id]() -> Gtk::Widget* {
+        if (!inputs_.onOpenResourceWindow) return nullptr;
+        const bool labour =
+            vondi::LineItemCustomValues(inputs_.item.customFieldValues).reservedString("labour_kind").has_value();
+        auto* button = makeFoldTextButton("takeoff_detail_open_resource_window_" + id);
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+        row->pack_start(*vondi::docIcon(kOpenWindowIcon, 16), Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::manage(new Gtk::Label(labour ? "Open in Labour" : "Open in Materials")),
+                        Gtk::PACK_SHRINK);
+        button->add(*row);
+        button->signal_clicked().connect([open = inputs_.onOpenResourceWindow] { vondi::runDocCallback(open); });
+        button->show_all();
+        return button;
+    };
+    if (inputs_.related.empty()) {
+        Gtk::Widget* button = makeButton();
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, kBlockGap));
+        box->set_name("takeoff_detail_related_" + id);
+        box->pack_start(*button, Gtk::PACK_SHRINK);
+        box->show();
+        return box;
+    }
+    const QsFormat format = format_;
+    auto children = [this, format, makeButton] {
+        vondi::DocRecordListInputs list{.emptyLabel = "No records", .previewRows = 5};
+        for (const auto& use : inputs_.related) {
+            vondi::DocRecord record{
+                .key = "takeoff_detail_related_" + use.uid, .title = use.usedIn, .value = format.total(use.sellCost)};
+            if (inputs_.onOpenItem) {
+                record.onTap = [open = inputs_.onOpenItem, uid = use.uid] { open(uid); };
+            }
+            list.records.push_back(std::move(record));
+        }
+        std::vector<Gtk::Widget*> out{Gtk::manage(new vondi::DocRecordList(std::move(list)))};
+        if (Gtk::Widget* button = makeButton()) out.push_back(button);
+        return out;
+    };
+    auto* section = Gtk::manage(new vondi::DocSection({.title = "Same material elsewhere",
+                                                       .children = children,
+                                                       .count = static_cast<int>(inputs_.related.size()),
+                                                       .icon = kRelatedIcon,
+                                                       .initiallyExpanded = true,
+                                                       .spacing = kBlockGap}));
+    section->set_name("takeoff_detail_related_" + id);
+    return section;
+}
+
+std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
+    const std::map<DetailBlock, Gtk::Widget*>& reuse) {
+    const LineItemTakeoffDetailInputs& in = inputs_;
+    const vondi::LineItemFacts& facts = in.facts;
+    std::map<DetailBlock, Gtk::Widget*> blocks;
+    // The last change, the questions (over splitTodos), the quantity ladder
+    // and the cost come with their own views and take their places in blockOrder.
+    blocks[DetailBlock::header] = header();
+    const auto reused = [&](DetailBlock block) {
+        const auto found = reuse.find(block);
+        if (found == reuse.end()) return false;
+        blocks[block] = found->second;
+        return true;
+    };
+    if (in.messages && !reused(DetailBlock::messages)) {
+        if (Gtk::Widget* view = in.messages()) blocks[DetailBlock::messages] = view;
+    }
+    if (!in.evidence.empty()) blocks[DetailBlock::measurements] = evidenceFold();
+    if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
+        blocks[DetailBlock::assumptions] = factsSection(
+            "Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon, static_cast<int>(facts.assumptions.size()),
+            [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
+    }
+    if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
+        blocks[DetailBlock::scope] = factsSection(
+            "Scope", "takeoff_detail_scope", kScopeIcon, std::nullopt,
+            [in = facts.inclusions, ex = facts.exclusions] { return Gtk::manage(new InclusionChips(in, ex)); });
+    }
+    const int notes = static_cast<int>(std::count_if(facts.notes.begin(), facts.notes.end(), [](const std::string& n) {
+        return !vondi::trimWhitespace(n).empty();
+    }));
+    if (notes > 0) {
+        blocks[DetailBlock::notes] = factsSection(
+            "Notes", "takeoff_detail_notes", kNotesIcon, notes, [this, all = facts.notes, format = format_] {
+                return Gtk::manage(
+                    new NotesTiles(all, format, [this](const std::string& id) { return measurementLabel(id); }));
+            });
+    }
+    if (in.explain && !reused(DetailBlock::explain)) {
+        if (Gtk::Widget* view = in.explain()) blocks[DetailBlock::explain] = view;
+    }
+    if (Gtk::Widget* asWritten = asWrittenFold()) blocks[DetailBlock::asWritten] = asWritten;
+    if (!in.related.empty() || in.onOpenResourceWindow) blocks[DetailBlock::related] = relatedSection();
+    return blocks;
+}
+
+void LineItemTakeoffDetail::rebuild(bool inputsChanged) {
+    format_ = QsFormat(state_.exact);
+    // The header and the evidence fold are never built again.
+    const auto persistent = [this](Gtk::Widget* widget) {
+        return widget == header_.get() || widget == evidence_.get();
+    };
+    std::map<DetailBlock, Gtk::Widget*> reuse;
+    if (!inputsChanged) {
+        for (const DetailBlock block :
+             {DetailBlock::messages, DetailBlock::assumptions, DetailBlock::scope, DetailBlock::explain}) {
+            if (const auto found = built_.find(block); found != built_.end()) reuse.insert(*found);
+        }
+    }
+    built_ = buildBlocks(reuse);
+    std::set<Gtk::Widget*> kept;
+    for (const auto& [block, view] : built_) kept.insert(view);
+    for (Gtk::Widget* child : column_.get_children()) {
+        if (kept.count(child)) continue;
+        column_.remove(*child);
+        if (!persistent(child)) engine::ui::destroyOnIdle(*child);
+    }
+    shown_.clear();
+    for (const DetailBlock block : blockOrder()) {
+        if (built_.count(block)) shown_.push_back(block);
+    }
+    int position = 0;
+    for (Gtk::Widget* view : orderedBlocks(built_, blockOrder())) {
+        if (view->get_parent() != &column_) {
+            view->set_halign(Gtk::ALIGN_FILL);
+            column_.pack_start(*view, Gtk::PACK_SHRINK);
+            view->show();
+        }
+        column_.reorder_child(*view, position++);
+    }
+    engine::ui::queueResizeAfterChildChange(column_);
+}
+
+}  // namespace quillory
