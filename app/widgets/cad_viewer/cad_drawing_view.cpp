@@ -1,5 +1,6 @@
 #include "app/widgets/cad_viewer/cad_drawing_view.h"
 
+#include "app/widgets/cad_viewer/cad_viewer_platform.h"
 #include "app/widgets/cad_viewer/viewer_script.h"
 
 #include <cmath>
@@ -8,8 +9,12 @@
 
 namespace quillory {
 
-CadDrawingView::CadDrawingView(engine::Ref ref, std::string pageUrl, CadDrawingInputs inputs)
-    : ViewerPageView(std::move(ref), std::move(pageUrl), kCadViewerEventHandler, "cad_drawing_view", "CadDrawingView"),
+CadDrawingView::CadDrawingView(engine::Ref ref, CadDrawingInputs inputs)
+    : CadDrawingView(std::move(ref), resolveCadPageUrl(), std::move(inputs)) {}
+
+CadDrawingView::CadDrawingView(engine::Ref ref, engine::Future<std::string> pageUrl, CadDrawingInputs inputs)
+    : ViewerPageView(std::move(ref), std::move(pageUrl), kCadViewerEventHandler,
+                     {.widgetName = "cad_drawing_view", .logName = "CadDrawingView", .unavailable = kCadViewerUnavailable}),
       bridge_(std::make_unique<CadViewerBridge>(std::move(inputs),
                                                 [this](engine::Future<void> call) { spawn(call); })) {}
 
@@ -20,6 +25,16 @@ void CadDrawingView::update(CadDrawingInputs inputs) { bridge_->update(std::move
 void CadDrawingView::pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) { bridge_->attach(std::move(page)); }
 
 void CadDrawingView::pageLoaded() { bridge_->pageLoaded(); }
+
+void CadDrawingView::pageFailed() {
+    if (auto onError = bridge_->inputs().onError) onError(kCadViewerLoadFailed);
+}
+
+std::string CadDrawingView::authorization() const {
+    const vondi::Json& drawing = bridge_->inputs().drawing;
+    const vondi::Json* found = drawing.is_object() ? drawing.findMember("authorization") : nullptr;
+    return found && found->is_string() ? found->get<std::string>() : std::string();
+}
 
 std::optional<int64_t> CadDrawingView::reportedSheet(const vondi::Json& message) {
     const vondi::Json* type = message.is_object() ? message.findMember("type") : nullptr;
