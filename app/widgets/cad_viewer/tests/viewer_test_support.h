@@ -106,8 +106,14 @@ public:
         }
         return answered();
     }
-    engine::Future<void> decideNavigation(int64_t, int64_t, bool) override { co_return; }
-    engine::Future<void> configure(int64_t, web_view::WebViewSettings) override { co_return; }
+    engine::Future<void> decideNavigation(int64_t, int64_t requestId, bool allow) override {
+        decisions[requestId] = allow;
+        co_return;
+    }
+    engine::Future<void> configure(int64_t id, web_view::WebViewSettings) override {
+        configured.push_back(id);
+        co_return;
+    }
     engine::Future<void> dispose(int64_t id) override {
         disposed.push_back(id);
         co_return;
@@ -135,6 +141,8 @@ public:
     std::vector<std::pair<int64_t, std::string>> loaded;
     std::map<int64_t, std::vector<std::string>> scripts;
     std::vector<int64_t> disposed;
+    std::map<int64_t, bool> decisions;
+    std::vector<int64_t> configured;
     std::map<int64_t, std::unique_ptr<Gtk::DrawingArea>> widgets;
     std::optional<std::string> failWith;
     // Evaluations wait for the test to answer them.
