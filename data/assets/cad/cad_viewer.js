@@ -371,7 +371,8 @@
   window.addEventListener('resize', () => draw());
 
   window.cadViewer = {
-    open,
+    // Gives nothing back: the application reads no promise.
+    open: (drawing) => { open(drawing); },
     setSheet: (n) => showSheet(n, true),
     focusLocator,
     clearLocator,

@@ -83,7 +83,8 @@
   }
 
   window.twinViewer = {
-    open,
+    // Gives nothing back: the application reads no promise.
+    open: (config) => { open(config); },
     reload: () => { if (state.config) open(state.config); },
     setMode: (mode) => { modeLine.textContent = mode === '2d' ? 'Plan' : 'Model'; },
     selectByGuid: (guid) => select(typeof guid === 'string' ? guid : null),
