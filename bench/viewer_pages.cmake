@@ -6,5 +6,7 @@ if(TARGET app_widgets_viewer_host)
   quillory_bench(viewer_pages_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewer_pages_bench.cpp
     DEPS app_widgets_viewer_host PkgConfig::WEBKIT PkgConfig::GTK PkgConfig::SOUP)
-  target_compile_definitions(viewer_pages_bench PRIVATE QUILLORY_BUNDLE_DATA="${BUNDLE_DATA_DIR}")
+  if(TARGET viewer_pages_bench)
+    target_compile_definitions(viewer_pages_bench PRIVATE QUILLORY_BUNDLE_DATA="${BUNDLE_DATA_DIR}")
+  endif()
 endif()

@@ -158,7 +158,7 @@ void BM_CadPageReadsAndDrawsA20MbDxf(benchmark::State& state) {
     }
     PageFolder folder;
     // About 20 MB of DXF text: the two sheets and a field of short lines.
-    const std::string dxf = dxf_fixture::twoSheetDxf(330000);
+    const std::string dxf = dxf_fixture::twoSheetDxf(356000);
     g_file_set_contents((folder.root + "/cad/drawing.dxf").c_str(), dxf.data(), static_cast<gssize>(dxf.size()), nullptr);
     auto host = std::make_shared<quillory::ViewerPageHost>(std::vector<uint16_t>{freePort()});
     const std::string origin = wait(host->origin("cad"));
