@@ -301,20 +301,24 @@
     const highlight = new Path2D();
     let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
     let any = false;
+    // Framed are the located shapes on the shown sheet; a layer also runs through the other sheets.
+    const sheetBox = viewBox();
+    const onSheet = (p) => Math.abs(p.x - sheetBox.cx) <= sheetBox.w / 2 && Math.abs(p.y - sheetBox.cy) <= sheetBox.h / 2;
     if (ids.size || layers.size) {
       for (const shape of state.shapes) {
         if (!ids.has(String(shape.handle)) && !layers.has(shape.layer)) continue;
         const points = shape.points || [shape.at];
         highlight.moveTo(points[0].x, points[0].y);
+        for (const p of points) highlight.lineTo(p.x, p.y);
+        if (!points.every(onSheet)) continue;
         for (const p of points) {
-          highlight.lineTo(p.x, p.y);
           minX = Math.min(minX, p.x); maxX = Math.max(maxX, p.x);
           minY = Math.min(minY, p.y); maxY = Math.max(maxY, p.y);
         }
         any = true;
       }
     }
-    state.highlight = any ? highlight : null;
+    state.highlight = ids.size || layers.size ? highlight : null;
     const b = Array.isArray(locator.bounds) ? locator.bounds.map(Number) : [];
     if (b.length === 4 && b.every(isFinite)) {
       // Normalised to the sheet's view box, from its top left corner.
