@@ -4,6 +4,7 @@
 // Run under Xvfb: xvfb-run -a build/bench/viewer_pages_bench
 
 #include "app/widgets/cad_viewer/tests/dxf_fixture.h"
+#include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "app/widgets/viewer_host/viewer_page_host.h"
 #include "engine/async/clock.h"
 #include "vondi_common/utils/asset_path.h"
@@ -66,15 +67,6 @@ struct PageFolder {
     std::string root;
 };
 
-uint16_t freePort() {
-    g_autoptr(GSocket) socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, 0);
-    g_socket_bind(socket, address, FALSE, nullptr);
-    g_autoptr(GSocketAddress) local = g_socket_get_local_address(socket, nullptr);
-    return g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
-}
-
 void BM_CadPageFilesFromDisk(benchmark::State& state) {
     PageFolder folder;
     size_t bytes = 0;
@@ -94,7 +86,7 @@ BENCHMARK(BM_CadPageFilesFromDisk)->Unit(benchmark::kMicrosecond);
 
 void BM_CadPageFilesOverLoopback(benchmark::State& state) {
     PageFolder folder;
-    auto host = std::make_shared<quillory::ViewerPageHost>(std::vector<uint16_t>{freePort()});
+    auto host = std::make_shared<quillory::ViewerPageHost>(host_testing::freePorts(1));
     const std::string origin = wait(host->origin("cad"));
     g_autoptr(SoupSession) session = soup_session_new();
     size_t bytes = 0;
@@ -160,7 +152,7 @@ void BM_CadPageReadsAndDrawsA20MbDxf(benchmark::State& state) {
     // About 20 MB of DXF text: the two sheets and a field of short lines.
     const std::string dxf = dxf_fixture::twoSheetDxf(356000);
     g_file_set_contents((folder.root + "/cad/drawing.dxf").c_str(), dxf.data(), static_cast<gssize>(dxf.size()), nullptr);
-    auto host = std::make_shared<quillory::ViewerPageHost>(std::vector<uint16_t>{freePort()});
+    auto host = std::make_shared<quillory::ViewerPageHost>(host_testing::freePorts(1));
     const std::string origin = wait(host->origin("cad"));
 
     GtkWidget* window = gtk_offscreen_window_new();

@@ -76,8 +76,10 @@ void ViewerPageView::release() {
 void ViewerPageView::onMount() { spawn(start()); }
 
 engine::Future<void> ViewerPageView::start() {
-    spinner_->show();
-    spinner_->start();
+    if (spinner_) {
+        spinner_->show();
+        spinner_->start();
+    }
     try {
         pageUrl_ = co_await pageUrlFuture_;
     } catch (const std::exception& e) {

@@ -423,8 +423,8 @@ TEST_F(WebViewPlugin, AllowedOriginsKeepLoadsAndFetchesToThoseOriginsAndRedirect
     std::string results;
     ASSERT_TRUE(pumpUntil(
         [&] {
-            results = str(Value::map({{"r", evaluate(id, "const r = window.results; JSON.stringify("
-                                                         "[r.own, r.third, r.redirect])")}}),
+            results = str(Value::map({{"r", evaluate(id, "(function (r) { return JSON.stringify("
+                                                         "[r.own, r.third, r.redirect]); })(window.results)")}}),
                           "r");
             return results.find("null") == std::string::npos;
         },

@@ -5,11 +5,11 @@
 // events a test sends, and the process log replaced for one test.
 
 #include "app/widgets/cad_viewer/viewer_script.h"
+#include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "engine/async/stream.h"
 #include "engine/async/task_scope.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/loop.h"
-#include "vondi_common/logging/app_logging_service.h"
 
 #include <gtkmm/drawingarea.h>
 
@@ -155,32 +155,6 @@ private:
 };
 
 // The process-wide log replaced for one test.
-class ViewerLog {
-public:
-    ViewerLog() : logs_(std::make_shared<vondi::AppLoggingService>()) {
-        previous_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
-        logs_->initialize("test");
-    }
-    ~ViewerLog() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
-    ViewerLog(const ViewerLog&) = delete;
-    ViewerLog& operator=(const ViewerLog&) = delete;
-
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& record : logs_->bufferedRecords()) out.push_back(record.value("message", ""));
-        return out;
-    }
-    // Whether text appears anywhere in any record.
-    bool mentions(const std::string& text) const {
-        for (const auto& record : logs_->bufferedRecords()) {
-            if (record.dump().find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<vondi::AppLoggingService> logs_;
-    std::shared_ptr<vondi::AppLoggingService> previous_;
-};
+using ViewerLog = host_testing::CapturedLog;
 
 }  // namespace viewer_testing

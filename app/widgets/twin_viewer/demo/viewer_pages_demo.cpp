@@ -7,6 +7,7 @@
 #include "app/widgets/cad_viewer/tests/dxf_fixture.h"
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_model_view.h"
+#include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "app/widgets/viewer_host/viewer_page_host.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -35,22 +36,6 @@ using testing_support::Reply;
 using vondi::Json;
 
 Reply allowingThePage(Reply reply) { return std::move(reply.withHeader("Access-Control-Allow-Origin", "*")); }
-
-uint16_t freePort(GSocket** keep = nullptr) {
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, 0);
-    g_socket_bind(socket, address, FALSE, nullptr);
-    g_socket_listen(socket, nullptr);
-    g_autoptr(GSocketAddress) local = g_socket_get_local_address(socket, nullptr);
-    const uint16_t port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
-    if (keep) {
-        *keep = socket;
-    } else {
-        g_object_unref(socket);
-    }
-    return port;
-}
 
 // Lets the page draw a few frames after it reported, then grabs the screen.
 void screenshot(const char* out) {
@@ -99,10 +84,9 @@ int main(int argc, char** argv) {
 
     auto container = std::make_shared<engine::ProviderContainer>();
     engine::ListenerScope scope(*container);
-    GSocket* taken = nullptr;
-    std::vector<uint16_t> ports{freePort()};
     // The failure scene: the only port is held by another program.
-    if (scene == "failure") ports = {freePort(&taken)};
+    host_testing::HeldPort taken;
+    std::vector<uint16_t> ports = scene == "failure" ? std::vector<uint16_t>{taken.port()} : host_testing::freePorts(1);
     auto pages = std::make_shared<quillory::ViewerPageHost>(ports);
 
     bool reported = false;
@@ -136,7 +120,6 @@ int main(int argc, char** argv) {
     screenshot(argv[2]);
     gtk_widget_destroy(GTK_WIDGET(view->gobj()));
     testing_support::pumpUntilIdle();
-    if (taken) g_object_unref(taken);
     std::printf("%s: %s\n", scene.c_str(), reported ? "page reported" : "no report");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/widgets/cad_viewer/tests/dxf_fixture.h"
 #include "app/widgets/twin_viewer/twin_element_selection.h"
 #include "app/widgets/twin_viewer/twin_model_view.h"
+#include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "app/widgets/viewer_host/viewer_page_host.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
@@ -29,16 +30,6 @@ using Type = web_view::WebViewEvent::Type;
 
 constexpr const char* kAuthorization = "Bearer tok-e2e-51";
 
-// A free loopback port for one host.
-uint16_t freePort() {
-    g_autoptr(GSocket) socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, 0);
-    g_socket_bind(socket, address, FALSE, nullptr);
-    g_autoptr(GSocketAddress) local = g_socket_get_local_address(socket, nullptr);
-    return g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
-}
-
 // Lets the pages' cross-origin requests, with their Authorization header, through.
 Reply allowingThePage(Reply reply) {
     return std::move(reply.withHeader("Access-Control-Allow-Origin", "*"));
@@ -52,7 +43,7 @@ protected:
         previousRoot_ = vondi::assetRoot();
         container_ = std::make_shared<engine::ProviderContainer>();
         scope_ = std::make_unique<engine::ListenerScope>(*container_);
-        host_ = std::make_shared<quillory::ViewerPageHost>(std::vector<uint16_t>{freePort()});
+        host_ = std::make_shared<quillory::ViewerPageHost>(host_testing::freePorts(1));
         backend_.on("OPTIONS", "/*", allowingThePage(Reply::empty(204))
                                          .withHeader("Access-Control-Allow-Headers", "Authorization")
                                          .withHeader("Access-Control-Allow-Methods", "GET"));
