@@ -31,9 +31,12 @@ public:
     ViewerCredential(const ViewerCredential&) = delete;
     ViewerCredential& operator=(const ViewerCredential&) = delete;
 
-    // Scopes view's web view, reads the token and hands its value over, then keeps it fresh.
+    // Scopes view's web view (call it before the view has made one: before it
+    // is shown, or while its page address is pending), reads the token and
+    // hands its value over, then keeps it fresh. handOver gives the view its
+    // new inputs; the new value reopens the page.
     engine::Future<void> attach(ViewerOriginScope& view, HandOver handOver);
-    // The viewer reported an error: renews once when the token has expired.
+    // The host's error callback calls this: renews once when the token has expired.
     void viewerFailed();
 
     const std::string& restOrigin() const { return restOrigin_; }
