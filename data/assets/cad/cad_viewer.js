@@ -44,14 +44,19 @@
 
   function point(p) { return p && isFinite(p.x) && isFinite(p.y) ? {x: p.x, y: p.y} : null; }
 
-  function transformer(insert) {
+  // Block coordinates are relative to the block's base point.
+  function transformer(insert, block) {
     if (!insert) return (p) => p;
+    const origin = (block && point(block.position)) || {x: 0, y: 0};
     const base = point(insert.position) || {x: 0, y: 0};
     const sx = isFinite(insert.xScale) ? insert.xScale : 1;
     const sy = isFinite(insert.yScale) ? insert.yScale : 1;
     const angle = (isFinite(insert.rotation) ? insert.rotation : 0) * Math.PI / 180;
     const cos = Math.cos(angle), sin = Math.sin(angle);
-    return (p) => ({x: base.x + (p.x * sx) * cos - (p.y * sy) * sin, y: base.y + (p.x * sx) * sin + (p.y * sy) * cos});
+    return (p) => {
+      const x = (p.x - origin.x) * sx, y = (p.y - origin.y) * sy;
+      return {x: base.x + x * cos - y * sin, y: base.y + x * sin + y * cos};
+    };
   }
 
   function polylinePoints(vertices, closed) {
@@ -66,7 +71,7 @@
 
   // One entity as shapes; an INSERT expands its block once, nested INSERTs inside it are skipped.
   function collect(entity, blocks, insert, into) {
-    const map = transformer(insert);
+    const map = transformer(insert, insert && blocks && blocks[insert.name]);
     const layer = insert && entity.layer === '0' ? insert.layer : entity.layer;
     const handle = insert ? insert.handle : entity.handle;
     const scale = insert ? Math.abs(isFinite(insert.xScale) ? insert.xScale : 1) : 1;
