@@ -130,7 +130,7 @@ struct ViewerPageHost::Server {
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
         auto& server = *static_cast<Server*>(data);
         const char* method = soup_server_message_get_method(message);
-        if (method != SOUP_METHOD_GET && method != SOUP_METHOD_HEAD) {
+        if (method == nullptr || (g_strcmp0(method, "GET") != 0 && g_strcmp0(method, "HEAD") != 0)) {
             soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
             return;
         }
