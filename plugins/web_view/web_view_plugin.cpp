@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/embedding/fl_embedding.h"
@@ -39,6 +40,28 @@ constexpr char kNoNetworkRules[] = R"([
   {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}}
 ])";
 
+// The handler console.error is forwarded to: a name no application handler can take.
+constexpr char kConsoleHandler[] = "console-forward";
+
+// Runs at document start in every frame: console.error still logs, and its
+// arguments, as text joined by spaces, go to the console handler.
+constexpr char kConsoleScript[] = R"((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var forward = handlers && handlers['console-forward'];
+  if (!forward) return;
+  var original = console.error;
+  function asText(value) {
+    if (typeof value === 'string') return value;
+    if (value instanceof Error) return String(value);
+    try { var json = JSON.stringify(value); return json === undefined ? String(value) : json; }
+    catch (e) { return String(value); }
+  }
+  console.error = function () {
+    try { forward.postMessage(Array.prototype.map.call(arguments, asText).join(' ')); } catch (e) {}
+    return original.apply(console, arguments);
+  };
+})();)";
+
 std::string lowerScheme(const std::string& url) {
     const char* scheme = g_uri_peek_scheme(url.c_str());
     return scheme ? scheme : "";
@@ -50,6 +73,59 @@ bool validHandlerName(const std::string& name) {
         if (!g_ascii_isalnum(c) && c != '_') return false;
     }
     return true;
+}
+
+// "scheme://host:port" of an http or https origin (lower case, default port
+// filled in); none for anything else, or an address with a path or more.
+std::optional<std::string> normalisedOrigin(const std::string& text) {
+    g_autoptr(GUri) uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) return std::nullopt;
+    g_autofree gchar* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
+    const std::string s = scheme;
+    const char* host = g_uri_get_host(uri);
+    if ((s != "http" && s != "https") || host == nullptr || *host == '\0') return std::nullopt;
+    const std::string path = g_uri_get_path(uri);
+    if ((!path.empty() && path != "/") || g_uri_get_query(uri) || g_uri_get_fragment(uri) || g_uri_get_userinfo(uri)) {
+        return std::nullopt;
+    }
+    g_autofree gchar* lowered = g_ascii_strdown(host, -1);
+    std::string h = lowered;
+    if (h.find(':') != std::string::npos) h = "[" + h + "]";
+    const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : (s == "https" ? 443 : 80);
+    return s + "://" + h + ":" + std::to_string(port);
+}
+
+std::string escapedForFilter(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view(".^$*+?()[]{}|\\/").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// Content rules that block every load but those of the origins (and what is already in hand).
+std::string originRules(const std::vector<std::string>& origins) {
+    std::string rules = R"([{"trigger": {"url-filter": ".*"}, "action": {"type": "block"}})";
+    auto allow = [&rules](const std::string& prefix) {
+        g_autofree gchar* quoted = g_strescape(("^" + escapedForFilter(prefix) + "[/?#]").c_str(), nullptr);
+        rules += std::string(R"(, {"trigger": {"url-filter": ")") + quoted +
+                 R"("}, "action": {"type": "ignore-previous-rules"}})";
+    };
+    for (const auto& origin : origins) {
+        allow(origin);
+        // WebKit writes a default port out of the address.
+        const bool https = origin.rfind("https:", 0) == 0;
+        const std::string defaultPort = https ? ":443" : ":80";
+        if (origin.size() > defaultPort.size() && origin.compare(origin.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0) {
+            allow(origin.substr(0, origin.size() - defaultPort.size()));
+        }
+    }
+    for (const char* scheme : {"about", "data", "blob"}) {
+        rules += std::string(R"(, {"trigger": {"url-filter": "^)") + scheme +
+                 R"(:"}, "action": {"type": "ignore-previous-rules"}})";
+    }
+    return rules + "]";
 }
 
 const char* navigationTypeName(WebKitNavigationType type) {
@@ -70,8 +146,17 @@ struct Options {
     bool network = false;
     bool forwardNavigation = false;
     bool transparent = false;
+    bool forwardConsole = false;
     int64_t navigationTimeoutMs = kDefaultNavigationTimeoutMs;
     std::vector<std::string> handlers;
+    // Normalised "scheme://host:port"; with network, the only origins the view reaches.
+    std::vector<std::string> allowedOrigins;
+};
+
+struct FilterSlot {
+    WebKitUserContentFilter* filter = nullptr;
+    bool compiling = false;
+    std::vector<std::function<void(WebKitUserContentFilter*, const GError*)>> waiting;
 };
 
 struct PendingDecision {
@@ -97,12 +182,10 @@ struct Plugin {
     std::map<int64_t, std::unique_ptr<View>> views;
     int64_t nextViewId = 1;
     int64_t nextRequestId = 1;
-    // The no-network filter, compiled once into a private folder.
+    // The content filters (no network, or only some origins), each compiled once into a private folder.
     std::string filterDir;
     WebKitUserContentFilterStore* filterStore = nullptr;
-    WebKitUserContentFilter* filter = nullptr;
-    bool compiling = false;
-    std::vector<std::function<void(WebKitUserContentFilter*, const GError*)>> waitingForFilter;
+    std::map<std::string, FilterSlot> filters;
     GCancellable* cancellable = g_cancellable_new();
 
     ~Plugin();
@@ -184,7 +267,9 @@ Plugin::~Plugin() {
     g_cancellable_cancel(cancellable);
     for (auto& [id, view] : views) closeView(*view);
     views.clear();
-    if (filter) webkit_user_content_filter_unref(filter);
+    for (auto& [id, slot] : filters) {
+        if (slot.filter) webkit_user_content_filter_unref(slot.filter);
+    }
     g_clear_object(&filterStore);
     removeTree(filterDir);
     g_object_unref(cancellable);
@@ -338,6 +423,14 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
                               {"bodyIsJson", fl_value_new_bool(!isString)},
                               {"url", text(webkit_web_view_get_uri(view.web))}}));
 }
+
+void onConsoleMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& view = *static_cast<View*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    g_autofree gchar* message = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    if (message == nullptr) return;
+    view.plugin->send(view, "consoleMessage", fields({{"level", text("error")}, {"message", text(message)}}));
+}
 G_GNUC_END_IGNORE_DEPRECATIONS
 
 // --- methods --------------------------------------------------------------
@@ -356,7 +449,18 @@ Options readOptions(FlValue* args) {
     options.network = optionalBool(args, "networkEnabled", false);
     options.forwardNavigation = optionalBool(args, "forwardNavigation", false);
     options.transparent = optionalBool(args, "transparentBackground", false);
+    options.forwardConsole = optionalBool(args, "forwardConsole", false);
     options.navigationTimeoutMs = intInRange(args, "navigationTimeoutMs", kDefaultNavigationTimeoutMs, 0, G_MAXINT);
+    if (FlValue* list = member(args, "allowedOrigins")) {
+        if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw invalidArguments("\"allowedOrigins\" must be a list");
+        for (size_t i = 0; i < fl_value_get_length(list); ++i) {
+            FlValue* item = fl_value_get_list_value(list, i);
+            auto origin = fl_value_get_type(item) == FL_VALUE_TYPE_STRING ? normalisedOrigin(stringOf(item)) : std::nullopt;
+            if (!origin) throw invalidArguments("allowed origins are http or https scheme://host[:port]");
+            options.allowedOrigins.push_back(*origin);
+        }
+        if (options.allowedOrigins.empty()) throw invalidArguments("\"allowedOrigins\" must name an origin");
+    }
     if (FlValue* list = member(args, "scriptMessageHandlers")) {
         if (fl_value_get_type(list) != FL_VALUE_TYPE_LIST) throw invalidArguments("\"scriptMessageHandlers\" must be a list");
         for (size_t i = 0; i < fl_value_get_length(list); ++i) {
@@ -395,6 +499,15 @@ void makeView(Plugin& plugin, FlMethodCall* call, const Options& options, WebKit
     g_object_unref(content);
 
     View* raw = view.get();
+    if (options.forwardConsole && options.javaScript) {
+        std::string signal = std::string("script-message-received::") + kConsoleHandler;
+        g_signal_connect(content, signal.c_str(), G_CALLBACK(onConsoleMessage), raw);
+        webkit_user_content_manager_register_script_message_handler(content, kConsoleHandler);
+        WebKitUserScript* script = webkit_user_script_new(kConsoleScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
     for (const auto& name : options.handlers) {
         std::string signal = "script-message-received::" + name;
         g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), raw);
@@ -420,57 +533,68 @@ void makeView(Plugin& plugin, FlMethodCall* call, const Options& options, WebKit
     respondSuccess(call, result);
 }
 
+struct FilterRequest {
+    Plugin* plugin;
+    std::string id;
+};
+
 void onFilterSaved(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<FilterRequest> request(static_cast<FilterRequest*>(data));
     g_autoptr(GError) error = nullptr;
     WebKitUserContentFilter* filter =
         webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the plug-in is gone
-    auto& plugin = *static_cast<Plugin*>(data);
-    plugin.compiling = false;
-    plugin.filter = filter;
-    auto waiting = std::move(plugin.waitingForFilter);
-    plugin.waitingForFilter.clear();
+    FilterSlot& slot = request->plugin->filters[request->id];
+    slot.compiling = false;
+    slot.filter = filter;
+    auto waiting = std::move(slot.waiting);
+    slot.waiting.clear();
     for (auto& callback : waiting) callback(filter, error);
 }
 
-// Runs then with the compiled filter, compiling it on first need.
-void withFilter(Plugin& plugin, std::function<void(WebKitUserContentFilter*, const GError*)> then) {
-    if (plugin.filter) {
-        then(plugin.filter, nullptr);
+// Runs then with the filter compiled from rules, compiling it on first need.
+void withFilter(Plugin& plugin, const std::string& rules,
+                std::function<void(WebKitUserContentFilter*, const GError*)> then) {
+    g_autofree gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, rules.c_str(), -1);
+    const std::string id = std::string("rules-") + digest;
+    FilterSlot& slot = plugin.filters[id];
+    if (slot.filter) {
+        then(slot.filter, nullptr);
         return;
     }
-    plugin.waitingForFilter.push_back(std::move(then));
-    if (plugin.compiling) return;
+    slot.waiting.push_back(std::move(then));
+    if (slot.compiling) return;
     if (plugin.filterStore == nullptr) {
         g_autoptr(GError) error = nullptr;
         g_autofree gchar* dir = g_dir_make_tmp("quillory-webview-XXXXXX", &error);
         if (dir == nullptr) {
-            auto waiting = std::move(plugin.waitingForFilter);
-            plugin.waitingForFilter.clear();
+            auto waiting = std::move(slot.waiting);
+            slot.waiting.clear();
             for (auto& callback : waiting) callback(nullptr, error);
             return;
         }
         plugin.filterDir = dir;
         plugin.filterStore = webkit_user_content_filter_store_new(dir);
     }
-    plugin.compiling = true;
-    g_autoptr(GBytes) rules = g_bytes_new_static(kNoNetworkRules, sizeof kNoNetworkRules - 1);
-    webkit_user_content_filter_store_save(plugin.filterStore, "no-network", rules, plugin.cancellable, onFilterSaved,
-                                          &plugin);
+    slot.compiling = true;
+    g_autoptr(GBytes) bytes = g_bytes_new(rules.data(), rules.size());
+    webkit_user_content_filter_store_save(plugin.filterStore, id.c_str(), bytes, plugin.cancellable, onFilterSaved,
+                                          new FilterRequest{&plugin, id});
 }
 
 void create(Plugin& plugin, FlMethodCall* call) {
     Options options = readOptions(fl_method_call_get_args(call));
-    if (options.network) {
+    if (options.network && options.allowedOrigins.empty()) {
         makeView(plugin, call, options, nullptr);
         return;
     }
-    // Without its filter the view would reach the network: fail closed.
+    // Without its filter the view would reach the network, or origins it was kept from: fail closed.
+    const std::string rules = options.network ? originRules(options.allowedOrigins) : std::string(kNoNetworkRules);
     FlMethodCall* held = FL_METHOD_CALL(g_object_ref(call));
-    withFilter(plugin, [&plugin, held, options](WebKitUserContentFilter* filter, const GError* error) {
+    withFilter(plugin, rules, [&plugin, held, options](WebKitUserContentFilter* filter, const GError* error) {
         if (filter == nullptr) {
             respondError(held, "create_failed",
-                         std::string("cannot switch the network off: ") + (error ? error->message : "unknown"));
+                         std::string("cannot scope the network: ") + (error ? error->message : "unknown"));
         } else {
             try {
                 makeView(plugin, held, options, filter);

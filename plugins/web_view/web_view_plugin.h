@@ -8,13 +8,19 @@
 //   "create" {javaScriptEnabled: bool (false), networkEnabled: bool (false),
 //             scriptMessageHandlers: [name...] ([]), forwardNavigation: bool
 //             (false), navigationTimeoutMs: int (10000),
-//             transparentBackground: bool (false)}
+//             transparentBackground: bool (false), forwardConsole: bool
+//             (false), allowedOrigins: ["scheme://host[:port]"...] (none)}
 //       -> int viewId. The widget is then fl_view_get_platform_view(view,
 //          viewId) (transfer none; the plug-in owns it until "dispose").
 //       Handler names are letters, digits and "_"; a page posts with
 //       window.webkit.messageHandlers.<name>.postMessage(value).
 //       Without network nothing leaves the machine: the page loads only
-//       about:, data: and blob: resources.
+//       about:, data: and blob: resources. With network and allowedOrigins
+//       (http or https origins), it loads and fetches only from those
+//       origins (and about:, data:, blob:); a redirect elsewhere fails.
+//       With forwardConsole (and JavaScript), console.error also sends a
+//       "consoleMessage" event: a user script at document start joins its
+//       arguments, as text, with spaces.
 //   "loadHtml" {viewId, html: string, baseUrl: string (none: about:blank)} -> null
 //   "loadUrl" {viewId, url: string} -> null. http, https, about and data only.
 //   "evaluateJavascript" {viewId, script: string}
@@ -51,6 +57,8 @@
 //   {type: "loadFinished", url, httpStatus: int (0 when not over HTTP)}
 //   {type: "loadFailed", url, domain: string, code: int, message: string}
 //       A failure of the page's main document.
+//   {type: "consoleMessage", level: "error", message: string}
+//       Sent for views made with forwardConsole.
 //
 // Navigation the page starts in a view without forwardNavigation is allowed
 // only to http, https, about and data addresses (and without network, only

@@ -15,10 +15,15 @@
 namespace quillory {
 
 inline constexpr const char* kCadViewerEventHandler = "cadViewerEvent";
+inline constexpr const char* kCadViewerUnavailable = "The interactive viewer could not start on this device.";
+inline constexpr const char* kCadViewerLoadFailed = "The interactive viewer could not load.";
 
 class CadDrawingView : public ViewerPageView {
 public:
-    CadDrawingView(engine::Ref ref, std::string pageUrl, CadDrawingInputs inputs);
+    // The page of the run's CAD page server (resolveCadPageUrl).
+    CadDrawingView(engine::Ref ref, CadDrawingInputs inputs);
+    // The page at the address pageUrl gives.
+    CadDrawingView(engine::Ref ref, engine::Future<std::string> pageUrl, CadDrawingInputs inputs);
     ~CadDrawingView() override;
 
     // The host's new inputs.
@@ -33,6 +38,8 @@ public:
 private:
     void pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) override;
     void pageLoaded() override;
+    void pageFailed() override;
+    std::string authorization() const override;
     void pageMessage(const vondi::Json& message) override;
 
     std::unique_ptr<CadViewerBridge> bridge_;

@@ -6,6 +6,7 @@
 
 #include "app/widgets/cad_viewer/viewer_page_view.h"
 #include "app/widgets/twin_viewer/twin_viewer_bridge.h"
+#include "engine/state/providers.h"
 
 #include <memory>
 #include <optional>
@@ -14,10 +15,16 @@
 namespace quillory {
 
 inline constexpr const char* kTwinViewerEventHandler = "twinViewerEvent";
+inline constexpr const char* kTwinViewerUnavailable = "The 3D model could not be shown on this device.";
+inline constexpr const char* kTwinViewerLoadFailed = "The 3D model viewer could not load.";
+
+// The 3D page's address from the run's "assets/twin" page server; kept for the run.
+extern const engine::Provider<engine::Future<std::string>> twinViewerPageUrlProvider;
 
 class TwinModelView : public ViewerPageView {
 public:
-    TwinModelView(engine::Ref ref, std::string pageUrl, TwinModelInputs inputs);
+    // pageUrl: from twinViewerPageUrlProvider.
+    TwinModelView(engine::Ref ref, engine::Future<std::string> pageUrl, TwinModelInputs inputs);
     ~TwinModelView() override;
 
     // The host's new inputs.
@@ -31,6 +38,8 @@ public:
 private:
     void pageCreated(std::shared_ptr<ViewerScriptEvaluator> page) override;
     void pageLoaded() override;
+    void pageFailed() override;
+    std::string authorization() const override;
     void pageMessage(const vondi::Json& message) override;
 
     std::unique_ptr<TwinViewerBridge> bridge_;

@@ -48,6 +48,7 @@ WebViewEvent::Type typeOf(const std::string& type) {
     if (type == "loadProgress") return T::loadProgress;
     if (type == "loadFinished") return T::loadFinished;
     if (type == "loadFailed") return T::loadFailed;
+    if (type == "consoleMessage") return T::consoleMessage;
     return T::other;
 }
 
@@ -69,6 +70,7 @@ WebViewEvent readEvent(const Value& e) {
     event.domain = text(e, "domain");
     event.message = text(e, "message");
     event.code = integer(e, "code");
+    event.level = text(e, "level");
     return event;
 }
 
@@ -149,13 +151,19 @@ MethodChannelWebView::~MethodChannelWebView() { state_->subscription.cancel(); }
 engine::Future<int64_t> MethodChannelWebView::create(WebViewCreateOptions options) {
     Value handlers = Value::list();
     for (const auto& name : options.scriptMessageHandlers) handlers.append(name);
-    return readViewId(state_->channel.invokeMethod(
-        "create", Value::map({{"javaScriptEnabled", options.javaScriptEnabled},
-                              {"networkEnabled", options.networkEnabled},
-                              {"scriptMessageHandlers", handlers},
-                              {"forwardNavigation", options.forwardNavigation},
-                              {"navigationTimeoutMs", options.navigationTimeoutMs},
-                              {"transparentBackground", options.transparentBackground}})));
+    Value args = Value::map({{"javaScriptEnabled", options.javaScriptEnabled},
+                             {"networkEnabled", options.networkEnabled},
+                             {"scriptMessageHandlers", handlers},
+                             {"forwardNavigation", options.forwardNavigation},
+                             {"navigationTimeoutMs", options.navigationTimeoutMs},
+                             {"transparentBackground", options.transparentBackground},
+                             {"forwardConsole", options.forwardConsole}});
+    if (!options.allowedOrigins.empty()) {
+        Value origins = Value::list();
+        for (const auto& origin : options.allowedOrigins) origins.append(origin);
+        args.set("allowedOrigins", origins);
+    }
+    return readViewId(state_->channel.invokeMethod("create", args));
 }
 
 engine::Future<void> MethodChannelWebView::loadHtml(int64_t viewId, std::string html,

@@ -30,6 +30,11 @@ struct WebViewCreateOptions {
     bool forwardNavigation = false;
     int64_t navigationTimeoutMs = 10000;
     bool transparentBackground = false;
+    // console.error comes as a consoleMessage event.
+    bool forwardConsole = false;
+    // With network, the only origins ("scheme://host[:port]") the page loads
+    // and fetches from; none: any.
+    std::vector<std::string> allowedOrigins;
 };
 
 // Scrolling and scroll bars of a live view; zoom is always held at 1.
@@ -44,7 +49,7 @@ struct WebViewSettings {
 // One event of one view; the fields its type carries are set, the rest stay empty.
 struct WebViewEvent {
     enum class Type { scriptMessage, navigationRequest, newWindowRequest, loadStarted, loadProgress, loadFinished,
-                      loadFailed, other };
+                      loadFailed, consoleMessage, other };
     Type type = Type::other;
     int64_t viewId = 0;
     std::string url;
@@ -59,8 +64,10 @@ struct WebViewEvent {
     // loadProgress, loadFinished
     double progress = 0;
     int64_t httpStatus = 0;
-    // loadFailed
+    // loadFailed (message also for consoleMessage)
     std::string domain, message;
+    // consoleMessage
+    std::string level;
     int64_t code = 0;
 };
 

@@ -396,4 +396,69 @@ TEST_F(WebViewPlugin, RefusesBadArgumentsAndUnsafeAddresses) {
     EXPECT_THROW(call("print", Value()), engine::MissingPluginException);
 }
 
+TEST_F(WebViewPlugin, AllowedOriginsKeepLoadsAndFetchesToThoseOriginsAndRedirectsAwayFail) {
+    testing_support::FakeBackend pages;
+    testing_support::FakeBackend third;
+    // The third origin would share its answers: only the filter keeps the page from them.
+    third.on("GET", "/*", testing_support::Reply::text(200, "third").withHeader("Access-Control-Allow-Origin", "*"));
+    pages.on("GET", "/ok", testing_support::Reply::text(200, "ok"));
+    pages.on("GET", "/away", testing_support::Reply::empty(302).withHeader("Location", third.baseUrl() + "/x"));
+    const std::string script = "window.results = {};"
+                               "function read(name, url) {"
+                               "  fetch(url).then(r => r.text()).then(t => { window.results[name] = t; },"
+                               "                                     () => { window.results[name] = 'failed'; });"
+                               "}"
+                               "read('own', '" + pages.baseUrl() + "/ok');"
+                               "read('third', '" + third.baseUrl() + "/x');"
+                               "read('redirect', '" + pages.baseUrl() + "/away');";
+    pages.on("GET", "/page", testing_support::Reply::text(200, "<script>" + script + "</script>",
+                                                          "text/html; charset=utf-8"));
+
+    const int64_t id = create(Value::map({{"javaScriptEnabled", true},
+                                          {"networkEnabled", true},
+                                          {"allowedOrigins", Value::list({pages.baseUrl(), "https://api.example.test"})}}));
+    const size_t from = received_.size();
+    call("loadUrl", Value::map({{"viewId", id}, {"url", pages.baseUrl() + "/page"}}));
+    ASSERT_TRUE(waitFor(ofType(id, "loadFinished"), from));
+    std::string results;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            results = str(Value::map({{"r", evaluate(id, "(function (r) { return JSON.stringify("
+                                                         "[r.own, r.third, r.redirect]); })(window.results)")}}),
+                          "r");
+            return results.find("null") == std::string::npos;
+        },
+        kLoadLimit));
+    EXPECT_EQ(results, R"(["ok","failed","failed"])");
+    EXPECT_TRUE(third.requests().empty());
+
+    // A page of another origin does not load at all.
+    const size_t again = received_.size();
+    call("loadUrl", Value::map({{"viewId", id}, {"url", third.baseUrl() + "/x"}}));
+    EXPECT_TRUE(waitFor(ofType(id, "loadFailed"), again));
+    EXPECT_TRUE(third.requests().empty());
+
+    for (const Value& origins : {Value::list({"ftp://h.test"}), Value::list({"http://h.test/path"}), Value::list()}) {
+        EXPECT_EQ(errorCode("create", Value::map({{"networkEnabled", true}, {"allowedOrigins", origins}})),
+                  "invalid_arguments");
+    }
+}
+
+TEST_F(WebViewPlugin, ForwardedConsoleErrorsComeAsEventsWithTheirArgumentsAsText) {
+    const int64_t id = create(Value::map({{"javaScriptEnabled", true}, {"forwardConsole", true}}));
+    loadHtml(id, "<script>console.log('chatter'); console.error('failed:', 3, {a: [1]}, new Error('boom'));</script>");
+    auto event = waitFor(ofType(id, "consoleMessage"));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(str(*event, "level"), "error");
+    EXPECT_EQ(str(*event, "message"), R"(failed: 3 {"a":[1]} Error: boom)");
+    size_t consoleEvents = 0;
+    for (const auto& e : received_) consoleEvents += str(e, "type") == "consoleMessage";
+    EXPECT_EQ(consoleEvents, 1u);
+
+    // Without the option nothing is forwarded.
+    const int64_t quiet = create(Value::map({{"javaScriptEnabled", true}}));
+    loadHtml(quiet, "<script>console.error('unheard');</script>");
+    for (const auto& e : received_) EXPECT_NE(str(e, "message"), "unheard");
+}
+
 }  // namespace

@@ -51,7 +51,7 @@ protected:
 
     // A view in the shown window, its web view made and its page loaded.
     CadDrawingView& show() {
-        view_ = Gtk::manage(new CadDrawingView(scope_->ref(), kPage, inputs()));
+        view_ = Gtk::manage(new CadDrawingView(scope_->ref(), engine::makeReadyFuture(std::string(kPage)), inputs()));
         window_->add(*view_);
         window_->show_all();
         testing_support::InputDriver driver(*window_);

@@ -5,11 +5,11 @@
 // events a test sends, and the process log replaced for one test.
 
 #include "app/widgets/cad_viewer/viewer_script.h"
+#include "app/widgets/viewer_host/tests/host_test_support.h"
 #include "engine/async/stream.h"
 #include "engine/async/task_scope.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/loop.h"
-#include "vondi_common/logging/app_logging_service.h"
 
 #include <gtkmm/drawingarea.h>
 
@@ -106,8 +106,14 @@ public:
         }
         return answered();
     }
-    engine::Future<void> decideNavigation(int64_t, int64_t, bool) override { co_return; }
-    engine::Future<void> configure(int64_t, web_view::WebViewSettings) override { co_return; }
+    engine::Future<void> decideNavigation(int64_t, int64_t requestId, bool allow) override {
+        decisions[requestId] = allow;
+        co_return;
+    }
+    engine::Future<void> configure(int64_t id, web_view::WebViewSettings) override {
+        configured.push_back(id);
+        co_return;
+    }
     engine::Future<void> dispose(int64_t id) override {
         disposed.push_back(id);
         co_return;
@@ -135,6 +141,8 @@ public:
     std::vector<std::pair<int64_t, std::string>> loaded;
     std::map<int64_t, std::vector<std::string>> scripts;
     std::vector<int64_t> disposed;
+    std::map<int64_t, bool> decisions;
+    std::vector<int64_t> configured;
     std::map<int64_t, std::unique_ptr<Gtk::DrawingArea>> widgets;
     std::optional<std::string> failWith;
     // Evaluations wait for the test to answer them.
@@ -147,32 +155,6 @@ private:
 };
 
 // The process-wide log replaced for one test.
-class ViewerLog {
-public:
-    ViewerLog() : logs_(std::make_shared<vondi::AppLoggingService>()) {
-        previous_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
-        logs_->initialize("test");
-    }
-    ~ViewerLog() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
-    ViewerLog(const ViewerLog&) = delete;
-    ViewerLog& operator=(const ViewerLog&) = delete;
-
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& record : logs_->bufferedRecords()) out.push_back(record.value("message", ""));
-        return out;
-    }
-    // Whether text appears anywhere in any record.
-    bool mentions(const std::string& text) const {
-        for (const auto& record : logs_->bufferedRecords()) {
-            if (record.dump().find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<vondi::AppLoggingService> logs_;
-    std::shared_ptr<vondi::AppLoggingService> previous_;
-};
+using ViewerLog = host_testing::CapturedLog;
 
 }  // namespace viewer_testing

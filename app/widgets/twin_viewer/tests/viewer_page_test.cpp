@@ -85,7 +85,7 @@ TEST_F(ViewerPageTest, TheCadPageIsOpenedAfterLoadAndFollowsTheSheet) {
     quillory::CadDrawingInputs in{.drawing = drawing,
                                   .sheet = 2,
                                   .onSheetChanged = [&](int64_t sheet) { heard.push_back(sheet); }};
-    auto* view = Gtk::manage(new quillory::CadDrawingView(scope_->ref(), pageUrl(), in));
+    auto* view = Gtk::manage(new quillory::CadDrawingView(scope_->ref(), engine::makeReadyFuture(pageUrl()), in));
     const int64_t id = show(view);
     EXPECT_EQ(calls(id, 2).dump(),
               R"([["open",{"name":"Plan","initialSheet":2,"authorization":"Bearer t"}],["clearLocator"]])");
@@ -103,7 +103,7 @@ TEST_F(ViewerPageTest, TheModelPageIsOpenedAfterLoadAndTheCallsReadBackInOrder) 
                                  .manifestUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin/manifest",
                                  .authorization = "Bearer t",
                                  .selectedGuid = "g1"};
-    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), pageUrl(), in));
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), engine::makeReadyFuture(pageUrl()), in));
     const int64_t id = show(view);
     const Json opened = calls(id, 1);
     EXPECT_EQ(opened.at(0).dump(), R"(["open",)" + quillory::TwinViewerBridge::config(in).dump() + "]");
@@ -131,7 +131,7 @@ TEST_F(ViewerPageTest, TheModelPagesMessagesReachTheCallbacksInOrder) {
         },
         .onReady = [&](const quillory::TwinModelSummary& s) { heard.push_back("ready " + std::to_string(s.elements)); },
         .onLayerChanged = [&](const std::string& layer) { heard.push_back("layer " + layer); }};
-    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), pageUrl(), in));
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), engine::makeReadyFuture(pageUrl()), in));
     const int64_t id = show(view);
     const auto post = [&](const std::string& body) {
         eval(id, "window.webkit.messageHandlers.twinViewerEvent.postMessage(" + body + "); 1");
@@ -160,7 +160,7 @@ TEST_F(ViewerPageTest, InputsChangedWhileThePageLoadsReachItOnlyThroughTheOpen) 
     quillory::TwinModelInputs in{.modelUrl = backend_.baseUrl() + "/go-api/assessments/a1/twin",
                                  .authorization = "Bearer t",
                                  .onError = [&](const std::string& m, bool) { errors.push_back(m); }};
-    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), backend_.baseUrl() + "/slow/index.html", in));
+    auto* view = Gtk::manage(new quillory::TwinModelView(scope_->ref(), engine::makeReadyFuture(backend_.baseUrl() + "/slow/index.html"), in));
     view_ = view;
     gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view_->gobj()), TRUE, TRUE, 0);
     view_->show();

@@ -1,0 +1,97 @@
+// The 3D model page, for now a bridge: it lists the manifest's links as
+// pickable elements and reports picks; it draws no geometry yet.
+(function () {
+  'use strict';
+
+  const list = document.getElementById('elements');
+  const messageLine = document.getElementById('message');
+  const modeLine = document.getElementById('mode');
+  const state = {config: null, links: [], selectedGuid: null, openCount: 0};
+
+  function post(message) {
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.twinViewerEvent;
+    if (handler) handler.postMessage(message);
+  }
+
+  function showMessage(text) {
+    messageLine.textContent = text;
+    messageLine.hidden = !text;
+  }
+
+  function linksOf(manifest) {
+    const links = manifest && Array.isArray(manifest.links) ? manifest.links : [];
+    return links.filter((l) => l && typeof l.guid === 'string' && l.guid)
+                .map((l) => ({guid: l.guid, markId: typeof l.markId === 'string' ? l.markId : null,
+                              lineItemIds: Array.isArray(l.lineItemIds) ? l.lineItemIds.map(String) : []}));
+  }
+
+  function render() {
+    list.textContent = '';
+    for (const link of state.links) {
+      const item = document.createElement('li');
+      item.setAttribute('role', 'option');
+      item.setAttribute('aria-selected', link.guid === state.selectedGuid ? 'true' : 'false');
+      const name = document.createElement('span');
+      name.textContent = link.guid;
+      const mark = document.createElement('span');
+      mark.className = 'mark';
+      mark.textContent = link.markId || '';
+      item.append(name, mark);
+      item.addEventListener('click', () => pick(link));
+      list.appendChild(item);
+    }
+  }
+
+  function select(guid) {
+    state.selectedGuid = guid;
+    render();
+  }
+
+  function pick(link) {
+    select(link.guid);
+    post({type: 'twin-viewer-select', guid: link.guid, markId: link.markId});
+  }
+
+  async function open(config) {
+    const run = ++state.openCount;
+    state.config = config && typeof config === 'object' ? config : {};
+    const theme = state.config.theme || {};
+    for (const name of Object.keys(theme)) {
+      if (typeof theme[name] === 'string') document.body.style.setProperty('--' + name, theme[name]);
+    }
+    state.links = [];
+    render();
+    showMessage('Loading model…');
+    let manifest;
+    try {
+      const headers = {};
+      if (typeof state.config.authorization === 'string') headers.Authorization = state.config.authorization;
+      const response = await fetch(String(state.config.manifestUrl || ''), {headers, credentials: 'omit'});
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      manifest = await response.json();
+    } catch (error) {
+      if (run !== state.openCount) return;
+      showMessage('The model could not be loaded.');
+      post({type: 'twin-viewer-error', message: error && error.message ? error.message : String(error), nothingBuilt: true});
+      return;
+    }
+    if (run !== state.openCount) return;
+    state.links = linksOf(manifest);
+    showMessage(state.links.length ? '' : 'The model has no elements yet.');
+    render();
+    post({type: 'twin-viewer-ready', elements: new Set(state.links.map((l) => l.guid)).size});
+  }
+
+  window.twinViewer = {
+    // Gives nothing back: the application reads no promise.
+    open: (config) => { open(config); },
+    reload: () => { if (state.config) open(state.config); },
+    setMode: (mode) => { modeLine.textContent = mode === '2d' ? 'Plan' : 'Model'; },
+    selectByGuid: (guid) => select(typeof guid === 'string' ? guid : null),
+    selectByLineItem: (id) => {
+      const link = state.links.find((l) => l.lineItemIds.includes(String(id)));
+      select(link ? link.guid : null);
+    },
+    clearSelection: () => select(null),
+  };
+})();
