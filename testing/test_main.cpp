@@ -9,6 +9,7 @@
 #include "engine/async/uncaught.h"
 #include "testing/display_connect.h"
 #include "testing/view_leak_check.h"
+#include "testing/widgets.h"
 
 int main(int argc, char** argv) {
     // Tests talk only to loopback servers. The system's proxy lookup runs on a
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         // Input lands where the test found a widget: no popover, revealer or
         // stack slides it away between the look and the press.
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+        testing_support::dropDisplayCrossings();
     }
     engine::installGlibExceptionHandler();
     // Own the default context for the whole run, as the application does: a

@@ -680,17 +680,28 @@ void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text) {
     typeInto(require<Gtk::Entry>(root, name, "entry"), text);
 }
 
-DisplayFocusChangesIgnored::DisplayFocusChangesIgnored() {
-    gdk_event_handler_set(
-        [](GdkEvent* event, gpointer) {
-            if (event->type == GDK_FOCUS_CHANGE) return;
-            gtk_main_do_event(event);
-        },
-        nullptr, nullptr);
+namespace {
+
+int focusChangesIgnored = 0;
+
+// Crossings from the display come from other programs' windows mapping over
+// ours where the display's pointer rests: a leave between a test's press and
+// release would swallow the click. Tests make their crossings with the driver.
+void dispatchDisplayEvent(GdkEvent* event, gpointer) {
+    if (event->type == GDK_ENTER_NOTIFY || event->type == GDK_LEAVE_NOTIFY) return;
+    if (focusChangesIgnored > 0 && event->type == GDK_FOCUS_CHANGE) return;
+    gtk_main_do_event(event);
 }
 
-DisplayFocusChangesIgnored::~DisplayFocusChangesIgnored() {
-    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
+}  // namespace
+
+void dropDisplayCrossings() { gdk_event_handler_set(dispatchDisplayEvent, nullptr, nullptr); }
+
+DisplayFocusChangesIgnored::DisplayFocusChangesIgnored() {
+    ++focusChangesIgnored;
+    dropDisplayCrossings();
 }
+
+DisplayFocusChangesIgnored::~DisplayFocusChangesIgnored() { --focusChangesIgnored; }
 
 }  // namespace testing_support
