@@ -87,6 +87,13 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "undo",
     "play_arrow",
     "tips_and_updates",
+    // The chat's tool timeline.
+    "error",
+    "block",
+    "check_circle",
+    "unfold_more",
+    "question_answer",
+    "radio_button_unchecked",
 };
 
 }  // namespace vondi
