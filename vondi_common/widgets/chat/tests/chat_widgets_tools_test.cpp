@@ -2,6 +2,8 @@
 // flags, durations, previews, diff lines, fold titles and answered questions.
 #include "vondi_common/widgets/chat/chat_widgets_tools.h"
 
+#include "chat_tool_parts_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,27 +17,10 @@ namespace {
 
 using namespace chat_tools;
 using Kind = ToolPreviewKind;
+using chat_testing::toolData;
+using chat_testing::toolPart;
 
 std::optional<std::string> none() { return std::nullopt; }
-
-ToolPartData tool(std::string name, std::string arguments = "", std::optional<std::string> output = {},
-                  std::optional<std::string> error = {}) {
-    ToolPartData data;
-    data.name = std::move(name);
-    if (!arguments.empty()) data.arguments = makeSharedJson(Json::parse(arguments));
-    data.output = std::move(output);
-    data.error = std::move(error);
-    return data;
-}
-
-Part toolPart(ToolPartData data, std::optional<ToolPartState> status = ToolPartState::completed) {
-    Part part;
-    part.id = "p1";
-    part.type = PartType::tool;
-    part.status = status;
-    part.tool = std::move(data);
-    return part;
-}
 
 std::string repeat(std::string_view piece, std::size_t times) {
     std::string out;
@@ -77,7 +62,7 @@ TEST(ChatToolTitles, EveryKnownToolInEveryState) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ToolPartData data = tool(row.name, row.arguments);
+        const ToolPartData data = toolData(row.name, row.arguments);
         EXPECT_EQ(toolTimelineTitle(data, false, true, true), std::string(row.failed) + " X");
         EXPECT_EQ(toolTimelineTitle(data, true, true, false), std::string(row.failed) + " X");
         EXPECT_EQ(toolTimelineTitle(data, false, true, false), std::string(row.completed) + " X");
@@ -93,31 +78,31 @@ TEST(ChatToolTitles, EdgeCases) {
     };
     const std::string long130 = repeat("abcdefghij", 13);
     const std::vector<Row> rows = {
-        {tool("bash", R"({"description":"install packages"})"), true, true, false, "Failed command install packages"},
-        {tool("bash", R"({"description":"install packages"})"), false, true, false, "Ran install packages"},
-        {tool("estimate_roof"), false, false, false, "Running estimate_roof"},
-        {tool("estimate_roof", "[1]"), false, true, true, "Failed estimate_roof"},
-        {tool("grep", R"({"path":"lib","pattern":"gutter"})"), false, true, false, "Searched lib for gutter"},
-        {tool("grep", R"({"include":"*.c","query":"gutter"})"), false, false, false, "Searching *.c for gutter"},
-        {tool("grep", R"({"pattern":"gutter"})"), false, true, false, "Searched gutter"},
-        {tool("grep", R"({"path":"lib"})"), false, true, false, "Searched"},
-        {tool("delegate_task", R"({"prompt_name":"estimator","teammate_id":"t1"})"), false, false, false,
+        {toolData("bash", R"({"description":"install packages"})"), true, true, false, "Failed command install packages"},
+        {toolData("bash", R"({"description":"install packages"})"), false, true, false, "Ran install packages"},
+        {toolData("estimate_roof"), false, false, false, "Running estimate_roof"},
+        {toolData("estimate_roof", "[1]"), false, true, true, "Failed estimate_roof"},
+        {toolData("grep", R"({"path":"lib","pattern":"gutter"})"), false, true, false, "Searched lib for gutter"},
+        {toolData("grep", R"({"include":"*.c","query":"gutter"})"), false, false, false, "Searching *.c for gutter"},
+        {toolData("grep", R"({"pattern":"gutter"})"), false, true, false, "Searched gutter"},
+        {toolData("grep", R"({"path":"lib"})"), false, true, false, "Searched"},
+        {toolData("delegate_task", R"({"prompt_name":"estimator","teammate_id":"t1"})"), false, false, false,
          "Delegating to estimator \u00b7 t1"},
-        {tool("delegate_task"), false, false, false, "Delegating to subagent"},
-        {tool("edit", "", R"({"file_path":"lib/a"})"), false, true, false, "Edited lib/a"},
-        {tool("edit", "", "lib/a"), false, true, false, "Edited"},
-        {tool("edit", "", R"({"file_path":{"x":1}})"), false, true, false, R"(Edited {"x":1})"},
-        {tool("apply_patch", R"({"patch":"*** Begin Patch\n*** Update File:   \n*** Update File: src/x\n"})"), false,
+        {toolData("delegate_task"), false, false, false, "Delegating to subagent"},
+        {toolData("edit", "", R"({"file_path":"lib/a"})"), false, true, false, "Edited lib/a"},
+        {toolData("edit", "", "lib/a"), false, true, false, "Edited"},
+        {toolData("edit", "", R"({"file_path":{"x":1}})"), false, true, false, R"(Edited {"x":1})"},
+        {toolData("apply_patch", R"({"patch":"*** Begin Patch\n*** Update File:   \n*** Update File: src/x\n"})"), false,
          true, false, "Applied patch src/x"},
-        {tool("apply_patch", R"({"patch":"no files"})"), false, true, false, "Applied patch"},
-        {tool("read", "{\"path\":\"" + long130 + "\"}"), false, true, false, "Read " + long130.substr(0, 120) + "..."},
-        {tool("read", R"({"path":"  two\n\tlines  "})"), false, true, false, "Read two lines"},
-        {tool("read", R"({"path":7})"), false, true, false, "Read 7"},
-        {tool("read", R"({"path":true})"), false, true, false, "Read true"},
-        {tool("read", R"({"path":1.5})"), false, true, false, "Read 1.5"},
-        {tool("read", R"({"path":{"a":[1,2]}})"), false, true, false, R"(Read {"a":[1,2]})"},
-        {tool("read", R"({"path":["a","b"]})"), false, true, false, R"(Read ["a","b"])"},
-        {tool("read", R"({"file_path":null,"path":"  ","x":"y"})"), false, true, false, "Read"},
+        {toolData("apply_patch", R"({"patch":"no files"})"), false, true, false, "Applied patch"},
+        {toolData("read", "{\"path\":\"" + long130 + "\"}"), false, true, false, "Read " + long130.substr(0, 120) + "..."},
+        {toolData("read", R"({"path":"  two\n\tlines  "})"), false, true, false, "Read two lines"},
+        {toolData("read", R"({"path":7})"), false, true, false, "Read 7"},
+        {toolData("read", R"({"path":true})"), false, true, false, "Read true"},
+        {toolData("read", R"({"path":1.5})"), false, true, false, "Read 1.5"},
+        {toolData("read", R"({"path":{"a":[1,2]}})"), false, true, false, R"(Read {"a":[1,2]})"},
+        {toolData("read", R"({"path":["a","b"]})"), false, true, false, R"(Read ["a","b"])"},
+        {toolData("read", R"({"file_path":null,"path":"  ","x":"y"})"), false, true, false, "Read"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -127,24 +112,24 @@ TEST(ChatToolTitles, EdgeCases) {
 
 TEST(ChatToolTitles, CodePointsAreNeverCut) {
     const std::string wide = repeat("\u00e9", 130);
-    const std::string title = toolTimelineTitle(tool("read", "{\"path\":\"" + wide + "\"}"), false, true, false);
+    const std::string title = toolTimelineTitle(toolData("read", "{\"path\":\"" + wide + "\"}"), false, true, false);
     EXPECT_EQ(title, "Read " + repeat("\u00e9", 120) + "...");
     EXPECT_EQ(collapseToolPreview("\u00e9\u00e9\u00e9", 3), "\u00e9\u00e9\u00e9");
     EXPECT_EQ(collapseToolPreview("\u00e9\u00e9\u00e9\u00e9", 3), "\u00e9\u00e9\u00e9...");
 }
 
 TEST(ChatToolDetails, DelegateOnly) {
-    EXPECT_EQ(toolTimelineDetail(tool("delegate_task", R"({"description":" d ","task":"t"})")), "d");
-    EXPECT_EQ(toolTimelineDetail(tool("delegate_task", R"({"task":"t","expected_outcome":"e"})")), "t");
-    EXPECT_EQ(toolTimelineDetail(tool("delegate_task", R"({"expected_outcome":"e"})")), "e");
-    EXPECT_EQ(toolTimelineDetail(tool("delegate_task")), none());
-    EXPECT_EQ(toolTimelineDetail(tool("bash", R"({"description":"d"})")), none());
+    EXPECT_EQ(toolTimelineDetail(toolData("delegate_task", R"({"description":" d ","task":"t"})")), "d");
+    EXPECT_EQ(toolTimelineDetail(toolData("delegate_task", R"({"task":"t","expected_outcome":"e"})")), "t");
+    EXPECT_EQ(toolTimelineDetail(toolData("delegate_task", R"({"expected_outcome":"e"})")), "e");
+    EXPECT_EQ(toolTimelineDetail(toolData("delegate_task")), none());
+    EXPECT_EQ(toolTimelineDetail(toolData("bash", R"({"description":"d"})")), none());
 }
 
 TEST(ChatToolLanes, IdentityFromArgumentsDataAndOutput) {
     {
         SCOPED_TRACE("arguments first");
-        const auto id = delegateLaneIdentity(tool(
+        const auto id = delegateLaneIdentity(toolData(
             "delegate_task", R"({"prompt_name":"estimator","agent":"a","role":"r","teammate_id":"t1"})",
             R"({"prompt_name":"other","teammate_id":"t9","subagent_session_id":"s1","background_task_id":"b1","task_id":"k1"})"));
         EXPECT_EQ(id.promptName, "estimator");
@@ -155,7 +140,7 @@ TEST(ChatToolLanes, IdentityFromArgumentsDataAndOutput) {
     }
     {
         SCOPED_TRACE("the tool data's teammate, then output fields");
-        ToolPartData data = tool("delegate_task", R"({"role":"r"})", R"({"prompt_name":"p","task_id":"k1"})");
+        ToolPartData data = toolData("delegate_task", R"({"role":"r"})", R"({"prompt_name":"p","task_id":"k1"})");
         data.teammateId = "  mate  ";
         auto id = delegateLaneIdentity(data);
         EXPECT_EQ(id.promptName, "p");
@@ -168,16 +153,16 @@ TEST(ChatToolLanes, IdentityFromArgumentsDataAndOutput) {
     }
     {
         SCOPED_TRACE("output that does not parse, other tools");
-        const auto id = delegateLaneIdentity(tool("delegate_task", "", "not json {"));
+        const auto id = delegateLaneIdentity(toolData("delegate_task", "", "not json {"));
         EXPECT_EQ(id.promptName, none());
         EXPECT_EQ(id.subagentSessionId, none());
         EXPECT_EQ(id.fullName(), "subagent");
-        const auto other = delegateLaneIdentity(tool("bash", R"({"prompt_name":"p"})", R"({"task_id":"k"})"));
+        const auto other = delegateLaneIdentity(toolData("bash", R"({"prompt_name":"p"})", R"({"task_id":"k"})"));
         EXPECT_EQ(other.promptName, none());
         EXPECT_EQ(other.backgroundTaskId, none());
     }
-    EXPECT_EQ(delegateTargetLabel(tool("delegate_task", R"({"prompt_name":"t1","teammate_id":"t1"})")), "t1");
-    EXPECT_EQ(delegateTargetLabel(tool("delegate_task", R"({"agent_type":"coder","teammate_id":"t2"})")),
+    EXPECT_EQ(delegateTargetLabel(toolData("delegate_task", R"({"prompt_name":"t1","teammate_id":"t1"})")), "t1");
+    EXPECT_EQ(delegateTargetLabel(toolData("delegate_task", R"({"agent_type":"coder","teammate_id":"t2"})")),
               "coder \u00b7 t2");
 }
 
@@ -217,15 +202,15 @@ TEST(ChatToolFlags, TerminalAndFailed) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.output.value_or("<none>") + " / " + row.error.value_or("<none>"));
-        const Part part = toolPart(tool("bash", "", row.output, row.error), row.status);
+        const Part part = toolPart(toolData("bash", "", row.output, row.error), row.status);
         const ToolPartSummary s = summarizeToolPart(part, *part.tool);
         EXPECT_EQ(s.terminal, row.terminal);
         EXPECT_EQ(s.failed, row.failed);
     }
-    EXPECT_TRUE(isStoredToolOutput(tool("bash", "", "call read_tool_output with id 4")));
-    EXPECT_TRUE(isStoredToolOutput(tool("bash", "", "abc\n[Output truncated: 5 MB]")));
-    EXPECT_FALSE(isStoredToolOutput(tool("bash", "", "[output truncated")));
-    EXPECT_FALSE(isStoredToolOutput(tool("bash")));
+    EXPECT_TRUE(isStoredToolOutput(toolData("bash", "", "call read_tool_output with id 4")));
+    EXPECT_TRUE(isStoredToolOutput(toolData("bash", "", "abc\n[Output truncated: 5 MB]")));
+    EXPECT_FALSE(isStoredToolOutput(toolData("bash", "", "[output truncated")));
+    EXPECT_FALSE(isStoredToolOutput(toolData("bash")));
 }
 
 TEST(ChatToolDurations, Labels) {
@@ -277,51 +262,51 @@ TEST(ChatToolPreviews, FieldsAndKinds) {
     const std::string line300 = repeat("roof pitch ", 27) + "abc";
     const std::string delegate900 = repeat("r", 900);
     checkPreviews({
-        {"blank output", tool("read", "", "  "), std::nullopt},
-        {"300 characters", tool("read", "", line300),
+        {"blank output", toolData("read", "", "  "), std::nullopt},
+        {"300 characters", toolData("read", "", line300),
          ToolPreview{line300.substr(0, 240) + "...", Kind::text}},
-        {"runs of white space", tool("read", "", " a  \t b "), ToolPreview{"a b", Kind::text}},
-        {"message before summary", tool("bash", "", R"({"summary":"s","message":"m"})"), ToolPreview{"m", Kind::text}},
-        {"error text", tool("bash", "", R"({"summary":"s","message":"m","error":"bad"})"),
+        {"runs of white space", toolData("read", "", " a  \t b "), ToolPreview{"a b", Kind::text}},
+        {"message before summary", toolData("bash", "", R"({"summary":"s","message":"m"})"), ToolPreview{"m", Kind::text}},
+        {"error text", toolData("bash", "", R"({"summary":"s","message":"m","error":"bad"})"),
          ToolPreview{"bad", Kind::error}},
-        {"tool error", tool("bash", "", R"({"message":"m"})", R"({"message":"denied here"})"),
+        {"tool error", toolData("bash", "", R"({"message":"m"})", R"({"message":"denied here"})"),
          ToolPreview{"denied here", Kind::error}},
-        {"tool error not JSON", tool("bash", "", {}, "  it broke \n"), ToolPreview{"it broke", Kind::error}},
-        {"success false", tool("bash", "", R"({"success":false,"message":"no  room"})"),
+        {"tool error not JSON", toolData("bash", "", {}, "  it broke \n"), ToolPreview{"it broke", Kind::error}},
+        {"success false", toolData("bash", "", R"({"success":false,"message":"no  room"})"),
          ToolPreview{"no room", Kind::error}},
-        {"five files", tool("glob", "", R"({"files":["a","b","c","d","e"]})"), ToolPreview{"5 files", Kind::text}},
-        {"todos before files", tool("glob", "", R"({"files":[],"todos":[1,2,3]})"), ToolPreview{"3 todos", Kind::text}},
-        {"delegate response", tool("delegate_task", "", "{\"response\":\"" + delegate900 + "\",\"message\":\"m\"}"),
+        {"five files", toolData("glob", "", R"({"files":["a","b","c","d","e"]})"), ToolPreview{"5 files", Kind::text}},
+        {"todos before files", toolData("glob", "", R"({"files":[],"todos":[1,2,3]})"), ToolPreview{"3 todos", Kind::text}},
+        {"delegate response", toolData("delegate_task", "", "{\"response\":\"" + delegate900 + "\",\"message\":\"m\"}"),
          ToolPreview{delegate900.substr(0, 800) + "...", Kind::text}},
-        {"delegate blank response", tool("delegate_task", "", R"({"response":" ","output":"o","summary":"s"})"),
+        {"delegate blank response", toolData("delegate_task", "", R"({"response":" ","output":"o","summary":"s"})"),
          ToolPreview{"s", Kind::text}},
-        {"delegate response not text", tool("delegate_task", "", R"({"response":5,"output":"o"})"),
+        {"delegate response not text", toolData("delegate_task", "", R"({"response":5,"output":"o"})"),
          ToolPreview{"o", Kind::text}},
-        {"patch argument", tool("apply_patch", R"({"patch":"*** Begin Patch\n+a\n"})", R"({"output":"done"})"),
+        {"patch argument", toolData("apply_patch", R"({"patch":"*** Begin Patch\n+a\n"})", R"({"output":"done"})"),
          ToolPreview{"*** Begin Patch\n+a", Kind::diff}},
-        {"patch argument, failed", tool("apply_patch", R"({"patch":"+a"})", R"({"success":false,"error":"conflict"})"),
+        {"patch argument, failed", toolData("apply_patch", R"({"patch":"+a"})", R"({"success":false,"error":"conflict"})"),
          ToolPreview{"conflict", Kind::error}},
-        {"two lines", tool("bash", "", "line one\nline two\n"), ToolPreview{"line one\nline two", Kind::shell}},
-        {"multi-line JSON", tool("bash", "", "{\n  \"x\": 1\n}"), ToolPreview{"{\n  \"x\": 1\n}", Kind::shell}},
-        {"hunk", tool("bash", "", "@@ -1 +1 @@\n" + repeat("-old\n+new\n", 40)),
+        {"two lines", toolData("bash", "", "line one\nline two\n"), ToolPreview{"line one\nline two", Kind::shell}},
+        {"multi-line JSON", toolData("bash", "", "{\n  \"x\": 1\n}"), ToolPreview{"{\n  \"x\": 1\n}", Kind::shell}},
+        {"hunk", toolData("bash", "", "@@ -1 +1 @@\n" + repeat("-old\n+new\n", 40)),
          ToolPreview{("@@ -1 +1 @@\n" + repeat("-old\n+new\n", 40)).substr(0, 240) + "...", Kind::diff}},
-        {"diff field", tool("bash", "", "{\"diff\":\"" + repeat("+x\\n", 2100) + "\",\"output\":\"o\"}"),
+        {"diff field", toolData("bash", "", "{\"diff\":\"" + repeat("+x\\n", 2100) + "\",\"output\":\"o\"}"),
          ToolPreview{repeat("+x\n", 1334).substr(0, 4000) + "...", Kind::diff}},
-        {"one-line text in output", tool("bash", "", R"({"stdout":" ok \t fine ","output":"  "})"),
+        {"one-line text in output", toolData("bash", "", R"({"stdout":" ok \t fine ","output":"  "})"),
          ToolPreview{"ok fine", Kind::text}},
-        {"text ending in a line feed", tool("bash", "", R"({"stdout":"ok\n"})"), ToolPreview{"ok", Kind::shell}},
-        {"multi-line text in output", tool("bash", "", R"({"output":"a\nb"})"), ToolPreview{"a\nb", Kind::shell}},
-        {"object under output", tool("bash", "", R"({"output":{"a":1}})"),
+        {"text ending in a line feed", toolData("bash", "", R"({"stdout":"ok\n"})"), ToolPreview{"ok", Kind::shell}},
+        {"multi-line text in output", toolData("bash", "", R"({"output":"a\nb"})"), ToolPreview{"a\nb", Kind::shell}},
+        {"object under output", toolData("bash", "", R"({"output":{"a":1}})"),
          ToolPreview{"{\n  \"a\": 1\n}", Kind::json}},
-        {"list under output", tool("bash", "", R"({"output":[1,2]})"), ToolPreview{"[\n  1,\n  2\n]", Kind::json}},
-        {"number under output", tool("bash", "", R"({"output":42})"), ToolPreview{"42", Kind::text}},
-        {"flag under output", tool("bash", "", R"({"result":false})"), ToolPreview{"false", Kind::text}},
-        {"fraction under output", tool("bash", "", R"({"data":0.25})"), ToolPreview{"0.25", Kind::text}},
-        {"object under error", tool("bash", "", R"({"error":{"code":7}})"),
+        {"list under output", toolData("bash", "", R"({"output":[1,2]})"), ToolPreview{"[\n  1,\n  2\n]", Kind::json}},
+        {"number under output", toolData("bash", "", R"({"output":42})"), ToolPreview{"42", Kind::text}},
+        {"flag under output", toolData("bash", "", R"({"result":false})"), ToolPreview{"false", Kind::text}},
+        {"fraction under output", toolData("bash", "", R"({"data":0.25})"), ToolPreview{"0.25", Kind::text}},
+        {"object under error", toolData("bash", "", R"({"error":{"code":7}})"),
          ToolPreview{R"({"error":{"code":7}})", Kind::error}},
-        {"number under error", tool("bash", "", R"({"error":7,"message":" m "})"), ToolPreview{"m", Kind::error}},
-        {"nothing known", tool("bash", "", R"({"x":1})"), ToolPreview{"{\n  \"x\": 1\n}", Kind::json}},
-        {"a JSON string", tool("bash", "", R"("just text")"), ToolPreview{"\"just text\"", Kind::text}},
+        {"number under error", toolData("bash", "", R"({"error":7,"message":" m "})"), ToolPreview{"m", Kind::error}},
+        {"nothing known", toolData("bash", "", R"({"x":1})"), ToolPreview{"{\n  \"x\": 1\n}", Kind::json}},
+        {"a JSON string", toolData("bash", "", R"("just text")"), ToolPreview{"\"just text\"", Kind::text}},
     });
 }
 
@@ -352,11 +337,11 @@ TEST(ChatToolPreviews, LargeObjectsAreNotPrettyPrinted) {
     const std::string big = object(5000);
     const std::string mid = object(3000);
     checkPreviews({
-        {"5000", tool("bash", "", big), ToolPreview{collapseToolPreview(big, 240), Kind::text}},
-        {"3000", tool("bash", "", mid), ToolPreview{cutToCodePoints(Json::parse(mid).dump(2), 240), Kind::json}},
+        {"5000", toolData("bash", "", big), ToolPreview{collapseToolPreview(big, 240), Kind::text}},
+        {"3000", toolData("bash", "", mid), ToolPreview{cutToCodePoints(Json::parse(mid).dump(2), 240), Kind::json}},
     });
-    EXPECT_TRUE(toolResultPreview(tool("bash", "", big))->text.ends_with("..."));
-    EXPECT_EQ(codePointCount(toolResultPreview(tool("bash", "", mid))->text), 243u);
+    EXPECT_TRUE(toolResultPreview(toolData("bash", "", big))->text.ends_with("..."));
+    EXPECT_EQ(codePointCount(toolResultPreview(toolData("bash", "", mid))->text), 243u);
 }
 
 TEST(ChatToolPreviews, DiffLineClasses) {
@@ -400,20 +385,20 @@ TEST(ChatAskUser, Exchanges) {
     };
     const std::string args = R"({"question":" Go ahead? ","header":" Roof "})";
     const std::vector<Row> rows = {
-        {"answers", tool("ask_user", args, R"({"answers":["Yes"," "]})"), AskUserExchange{"Roof", "Go ahead?", "Yes"}},
-        {"answer", tool("ask_user", args, R"({"answers":[],"answer":" No "})"), AskUserExchange{"Roof", "Go ahead?", "No"}},
-        {"mixed answers", tool("ask_user", args, R"({"answers":[1,null,"a"]})"),
+        {"answers", toolData("ask_user", args, R"({"answers":["Yes"," "]})"), AskUserExchange{"Roof", "Go ahead?", "Yes"}},
+        {"answer", toolData("ask_user", args, R"({"answers":[],"answer":" No "})"), AskUserExchange{"Roof", "Go ahead?", "No"}},
+        {"mixed answers", toolData("ask_user", args, R"({"answers":[1,null,"a"]})"),
          AskUserExchange{"Roof", "Go ahead?", "1, a"}},
-        {"blank header", tool("ask_user", R"({"question":"Q","header":"  "})", R"({"answer":"A"})"),
+        {"blank header", toolData("ask_user", R"({"question":"Q","header":"  "})", R"({"answer":"A"})"),
          AskUserExchange{std::nullopt, "Q", "A"}},
-        {"blank tool error", tool("ask_user", args, R"({"answer":"A"})", " "), AskUserExchange{"Roof", "Go ahead?", "A"}},
-        {"tool error", tool("ask_user", args, R"({"answer":"A"})", "failed"), std::nullopt},
-        {"not JSON", tool("ask_user", args, "A"), std::nullopt},
-        {"a list", tool("ask_user", args, R"(["A"])"), std::nullopt},
-        {"no answer", tool("ask_user", args, R"({"answers":[" "],"answer":""})"), std::nullopt},
-        {"no question", tool("ask_user", R"({"header":"H"})", R"({"answer":"A"})"), std::nullopt},
-        {"blank question", tool("ask_user", R"({"question":"  "})", R"({"answer":"A"})"), std::nullopt},
-        {"another tool", tool("bash", args, R"({"answer":"A"})"), std::nullopt},
+        {"blank tool error", toolData("ask_user", args, R"({"answer":"A"})", " "), AskUserExchange{"Roof", "Go ahead?", "A"}},
+        {"tool error", toolData("ask_user", args, R"({"answer":"A"})", "failed"), std::nullopt},
+        {"not JSON", toolData("ask_user", args, "A"), std::nullopt},
+        {"a list", toolData("ask_user", args, R"(["A"])"), std::nullopt},
+        {"no answer", toolData("ask_user", args, R"({"answers":[" "],"answer":""})"), std::nullopt},
+        {"no question", toolData("ask_user", R"({"header":"H"})", R"({"answer":"A"})"), std::nullopt},
+        {"blank question", toolData("ask_user", R"({"question":"  "})", R"({"answer":"A"})"), std::nullopt},
+        {"another tool", toolData("bash", args, R"({"answer":"A"})"), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -433,8 +418,8 @@ TEST(ChatSubagentParts, TitlesAndDetails) {
     EXPECT_EQ(subagentPartTitle(textPart(PartType::llmRequest, {})), "LLM request");
     EXPECT_EQ(subagentPartTitle(textPart(PartType::llmResponse, {})), "LLM response");
     EXPECT_EQ(subagentPartTitle(textPart(PartType::stepStart, {})), std::string(PartType(PartType::stepStart).wireValue()));
-    EXPECT_EQ(subagentPartTitle(toolPart(tool("read", R"({"path":"a"})"), ToolPartState::error)), "Failed reading a");
-    EXPECT_EQ(subagentPartTitle(toolPart(tool("read", R"({"path":"a"})"), ToolPartState::running)), "Reading a");
+    EXPECT_EQ(subagentPartTitle(toolPart(toolData("read", R"({"path":"a"})"), ToolPartState::error)), "Failed reading a");
+    EXPECT_EQ(subagentPartTitle(toolPart(toolData("read", R"({"path":"a"})"), ToolPartState::running)), "Reading a");
 
     EXPECT_EQ(subagentPartDetail(textPart(PartType::text, R"( {"a":1} )")), (ToolPreview{"{\n  \"a\": 1\n}", Kind::json}));
     EXPECT_EQ(subagentPartDetail(textPart(PartType::text, "one\ntwo")), (ToolPreview{"one\ntwo", Kind::shell}));
@@ -442,11 +427,11 @@ TEST(ChatSubagentParts, TitlesAndDetails) {
     EXPECT_EQ(subagentPartDetail(textPart(PartType::text, repeat("w", 900))),
               (ToolPreview{repeat("w", 800) + "...", Kind::text}));
     EXPECT_EQ(subagentPartDetail(textPart(PartType::stepFinish, "  ")), std::nullopt);
-    EXPECT_EQ(subagentPartDetail(toolPart(tool("bash", "", R"({"message":"m"})"))), (ToolPreview{"m", Kind::text}));
+    EXPECT_EQ(subagentPartDetail(toolPart(toolData("bash", "", R"({"message":"m"})"))), (ToolPreview{"m", Kind::text}));
 }
 
 TEST(ChatToolSummaries, OneParsePerPartValue) {
-    Part part = toolPart(tool("edit", "", R"({"file_path":"lib/a","success":true,"output":"ok"})"));
+    Part part = toolPart(toolData("edit", "", R"({"file_path":"lib/a","success":true,"output":"ok"})"));
     part.id = "memo_part";
     const std::size_t before = toolJsonParseCount();
     const auto first = memoToolPartSummary(part);
