@@ -92,9 +92,8 @@ Gtk::Widget* codePreview(const std::string& text, Argb background, Argb border, 
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     box->set_name("chat_tool_preview_code");
     box->set_hexpand(true);
-    box->set_border_width(10);
-    styleToolWidget(*box, "chat_tool_code", "background: " + cssColor(background) + "; border: 1px solid " +
-                                                cssColor(border) + "; border-radius: 4px;");
+    styleToolWidget(*box, "chat_tool_code", "padding: 10px; background: " + cssColor(background) +
+                                                "; border: 1px solid " + cssColor(border) + "; border-radius: 4px;");
     auto* label = toolLabel(text, "chat_tool_preview_text", theme.textTheme.bodySmall.withColor(foreground), 0, true);
     makeMonospace(*label, toolStyleCss(theme.textTheme.bodySmall.withColor(foreground)));
     box->pack_start(*label, Gtk::PACK_SHRINK);
@@ -395,10 +394,9 @@ ChatAskUserExchangeCard::ChatAskUserExchangeCard(engine::Ref ref, std::string ke
     insetTile(*this, 12);
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     card->set_name("chat_ask_user_card");
-    card->set_border_width(12);
     const BoxDecoration tint =
         dec(*this)->tintedSurface(primary, {.fillAlpha = 0.06, .borderAlpha = 0.2, .radius = AppShape::smBorder});
-    setOwnStylesheet(*card, "chat_ask_user", "* {" + boxDecorationCss(tint) + "}");
+    setOwnStylesheet(*card, "chat_ask_user", "* { padding: 12px;" + boxDecorationCss(tint) + "}");
     if (exchange_.header) {
         auto* header = toolLabel(*exchange_.header, "chat_ask_user_header",
                                  theme.textTheme.labelSmall.withWeight(600).withColor(primary));
