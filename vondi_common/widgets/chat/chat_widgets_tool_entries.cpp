@@ -9,8 +9,10 @@
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 
 #include <glib.h>
+#include <gtkmm/cssprovider.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace vondi {
 
@@ -28,8 +30,24 @@ std::string toolStyleCss(const TextStyle& style) {
     return css;
 }
 
+// One parsed sheet per distinct text, shared by every widget that uses it: the
+// timeline builds hundreds of entries, and parsing a sheet per label dominated.
 void styleToolWidget(Gtk::Widget& widget, const char* slot, const std::string& css) {
-    setOwnStylesheet(widget, slot, "* {" + css + "}");
+    static std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>> sheets;
+    auto& sheet = sheets[css];
+    if (!sheet) {
+        sheet = Gtk::CssProvider::create();
+        sheet->load_from_data("* {" + css + "}");
+    }
+    const Glib::Quark key(slot);
+    auto context = widget.get_style_context();
+    // The table's entries stay put, so the widget keeps a pointer to its sheet.
+    if (auto* previous = static_cast<Glib::RefPtr<Gtk::CssProvider>*>(widget.get_data(key))) {
+        if (previous == &sheet) return;
+        context->remove_provider(*previous);
+    }
+    context->add_provider(sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    widget.set_data(key, &sheet);
 }
 
 // Plain text only: agent and tool texts are never markup.
@@ -163,15 +181,13 @@ std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& s
 }
 
 ChatCollapsibleTile::ChatCollapsibleTile(const std::string& name, bool open)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), headerRow_(Gtk::ORIENTATION_HORIZONTAL, 10),
-      titles_(Gtk::ORIENTATION_VERTICAL, 2), body_(Gtk::ORIENTATION_VERTICAL) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), name_(name), headerRow_(Gtk::ORIENTATION_HORIZONTAL, 10),
+      titles_(Gtk::ORIENTATION_VERTICAL, 2) {
     set_name(name + "_tile");
     header_.set_name(name + "_header");
     headerRow_.set_border_width(6);
     headerRow_.set_margin_start(4);
     headerRow_.set_margin_end(4);
-    leading_.set_valign(Gtk::ALIGN_CENTER);
-    headerRow_.pack_start(leading_, Gtk::PACK_SHRINK);
     titles_.set_valign(Gtk::ALIGN_CENTER);
     headerRow_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
     header_.add(headerRow_);
@@ -180,19 +196,49 @@ ChatCollapsibleTile::ChatCollapsibleTile(const std::string& name, bool open)
         return true;
     });
     pack_start(header_, Gtk::PACK_SHRINK);
-    revealer_.set_name(name + "_body");
-    revealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_NONE);
-    revealer_.add(body_);
-    pack_start(revealer_, Gtk::PACK_SHRINK);
+    open_ = !open;
     setExpanded(open);
 }
 
-void ChatCollapsibleTile::setExpanded(bool open) {
-    revealer_.set_reveal_child(open);
-    if (chevron_) {
-        headerRow_.remove(*chevron_);
-        chevron_ = nullptr;
+void ChatCollapsibleTile::setLeading(Gtk::Widget& widget) {
+    widget.set_valign(Gtk::ALIGN_CENTER);
+    headerRow_.pack_start(widget, Gtk::PACK_SHRINK);
+    headerRow_.reorder_child(widget, 0);
+}
+
+Gtk::Box& ChatCollapsibleTile::body() {
+    if (!body_) {
+        revealer_ = Gtk::manage(new Gtk::Revealer());
+        revealer_->set_name(name_ + "_body");
+        revealer_->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_NONE);
+        revealer_->set_reveal_child(open_);
+        body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        revealer_->add(*body_);
+        pack_start(*revealer_, Gtk::PACK_SHRINK);
+        revealer_->show_all();
     }
+    return *body_;
+}
+
+void ChatCollapsibleTile::fillBodyOnOpen(std::function<void(Gtk::Box&)> fill) {
+    fill_ = std::move(fill);
+    if (open_) {
+        open_ = false;
+        setExpanded(true);
+    }
+}
+
+void ChatCollapsibleTile::setExpanded(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    if (open && fill_) {
+        auto fill = std::move(fill_);
+        fill_ = nullptr;
+        fill(body());
+        body_->show_all();
+    }
+    if (revealer_) revealer_->set_reveal_child(open);
+    if (chevron_) headerRow_.remove(*chevron_);
     chevron_ = Gtk::manage(Glib::wrap(materialIcon(open ? "expand_less" : "expand_more", 18)));
     chevron_->set_valign(Gtk::ALIGN_CENTER);
     headerRow_.pack_end(*chevron_, Gtk::PACK_SHRINK);
@@ -272,12 +318,12 @@ void ChatToolTimelineEntry::rebuild() {
         Gtk::Widget* glyph = toolGlyph(s.failed ? "error" : s.blocked ? "block" : "check_circle", 16, state);
         glyph->set_name(s.failed ? "chat_tool_entry_failed" : s.blocked ? "chat_tool_entry_blocked"
                                                                          : "chat_tool_entry_done");
-        tile_->leading().pack_start(*glyph, Gtk::PACK_SHRINK);
+        tile_->setLeading(*glyph);
     } else {
         auto* mark = Gtk::manage(new ChatActivityMark(ref(), 24, "Oxa working"));
         mark->set_name("chat_tool_entry_running");
         mark->setColour(state);
-        tile_->leading().pack_start(*mark, Gtk::PACK_SHRINK);
+        tile_->setLeading(*mark);
     }
     tile_->titleColumn().pack_start(
         *toolLabel(s.title, "chat_tool_entry_title", theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText), 2),
@@ -291,18 +337,21 @@ void ChatToolTimelineEntry::rebuild() {
     if (part_.createdAt)
         tile_->titleColumn().pack_start(
             *toolLabel(formatChatTimestamp(*part_.createdAt), "chat_tool_entry_time", muted), Gtk::PACK_SHRINK);
-    Gtk::Box& body = tile_->body();
-    body.set_border_width(8);
-    if (s.preview) body.pack_start(*makeChatToolPreviewSurface(*s.preview, s.failed), Gtk::PACK_SHRINK);
-    if (s.storedOutput) {
-        auto* note = toolLabel("Full output available via read_tool_output", "chat_tool_entry_stored",
-                               theme.textTheme.labelSmall.withColor(theme.colorScheme.primary));
-        note->set_margin_top(6);
-        body.pack_start(*note, Gtk::PACK_SHRINK);
-    }
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
-    tile_->setExpanded(tile_->expanded());
+    // Most finished entries are never opened: their previews are built on the first opening.
+    tile_->fillBodyOnOpen([summary = summary_, primary = theme.colorScheme.primary,
+                           style = theme.textTheme.labelSmall](Gtk::Box& body) {
+        body.set_border_width(8);
+        if (summary->preview)
+            body.pack_start(*makeChatToolPreviewSurface(*summary->preview, summary->failed), Gtk::PACK_SHRINK);
+        if (summary->storedOutput) {
+            auto* note = toolLabel("Full output available via read_tool_output", "chat_tool_entry_stored",
+                                   style.withColor(primary));
+            note->set_margin_top(6);
+            body.pack_start(*note, Gtk::PACK_SHRINK);
+        }
+    });
 }
 
 // Process folds
@@ -316,7 +365,7 @@ ChatProcessFold::ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFo
     insetTile(*this, 36);
     tile_ = Gtk::manage(new ChatCollapsibleTile("chat_process_fold", false));
     styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
-    tile_->leading().pack_start(*toolGlyph("unfold_more", 16, variant), Gtk::PACK_SHRINK);
+    tile_->setLeading(*toolGlyph("unfold_more", 16, variant));
     tile_->titleColumn().pack_start(
         *toolLabel(summary(), "chat_process_fold_title", theme.textTheme.bodySmall.withWeight(600).withColor(variant)),
         Gtk::PACK_SHRINK);
@@ -332,7 +381,6 @@ ChatProcessFold::ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFo
     }
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
-    tile_->setExpanded(false);
 }
 
 std::string ChatProcessFold::summary() const {
@@ -360,7 +408,7 @@ ChatReasoningTimelineEntry::ChatReasoningTimelineEntry(engine::Ref ref, std::str
     insetTile(*this, 36);
     tile_ = Gtk::manage(new ChatCollapsibleTile("chat_reasoning_entry", false));
     styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
-    tile_->leading().pack_start(*toolGlyph("lightbulb", 16, colors.timelineMuted), Gtk::PACK_SHRINK);
+    tile_->setLeading(*toolGlyph("lightbulb", 16, colors.timelineMuted));
     tile_->titleColumn().pack_start(
         *toolLabel("Thinking", "chat_reasoning_entry_title",
                    theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText)),
@@ -381,7 +429,6 @@ ChatReasoningTimelineEntry::ChatReasoningTimelineEntry(engine::Ref ref, std::str
     tile_->body().pack_start(*body, Gtk::PACK_SHRINK);
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
-    tile_->setExpanded(false);
 }
 
 // Answered questions

@@ -14,6 +14,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,24 +26,31 @@ namespace vondi {
 std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& startedAt,
                                                 const std::optional<DateTime>& endedAt);
 
-// A header row that opens and closes a body below it, without animation.
+// A header row that opens and closes a body below it, without animation. The
+// body and its revealer are made when first asked for: most tiles stay closed.
 class ChatCollapsibleTile : public Gtk::Box {
 public:
     // The header is named name + "_header", the body name + "_body".
     ChatCollapsibleTile(const std::string& name, bool open);
-    Gtk::Box& leading() { return leading_; }
+    // Put before the titles.
+    void setLeading(Gtk::Widget& widget);
     Gtk::Box& titleColumn() { return titles_; }
-    Gtk::Box& body() { return body_; }
-    bool expanded() const { return revealer_.get_reveal_child(); }
+    Gtk::Box& body();
+    bool expanded() const { return open_; }
     void setExpanded(bool open);
     void toggle() { setExpanded(!expanded()); }
+    // Fills the body the first time it opens (at once when it is open already).
+    void fillBodyOnOpen(std::function<void(Gtk::Box&)> fill);
 
 private:
+    std::string name_;
+    bool open_ = false;
     Gtk::EventBox header_;
-    Gtk::Box headerRow_, leading_, titles_;
+    Gtk::Box headerRow_, titles_;
     Gtk::Widget* chevron_ = nullptr;
-    Gtk::Revealer revealer_;
-    Gtk::Box body_;
+    Gtk::Revealer* revealer_ = nullptr;
+    Gtk::Box* body_ = nullptr;
+    std::function<void(Gtk::Box&)> fill_;
 };
 
 // The preview of a tool's result in the form its kind asks for (managed).

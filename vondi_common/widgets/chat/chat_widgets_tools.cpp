@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -63,6 +64,23 @@ private:
 std::string_view outputText(const ToolPartData& tool) { return tool.output ? std::string_view(*tool.output) : std::string_view(); }
 
 bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
+
+bool containsText(std::string_view haystack, std::string_view needle) {
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// A line feed directly followed by mark, found line by line.
+bool hasLineStartingWith(std::string_view text, char mark) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!feed || feed + 1 >= end) return false;
+        if (feed[1] == mark) return true;
+        at = feed + 1;
+    }
+    return false;
+}
 
 std::string_view trimLeading(std::string_view text) {
     const std::string_view both = trimWhitespace(text);
@@ -272,22 +290,32 @@ std::string cutToCodePoints(std::string_view text, std::size_t limit) {
 
 std::string collapseToolPreview(std::string_view text, std::size_t limit) {
     const std::string_view trimmed = trimWhitespace(text);
+    const char* data = trimmed.data();
+    const std::size_t size = trimmed.size();
     std::string out;
-    out.reserve(std::min(trimmed.size(), limit * 4 + 3));
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        char c = trimmed[i];
-        if (isCollapsedSpace(c)) {
-            while (i + 1 < trimmed.size() && isCollapsedSpace(trimmed[i + 1])) ++i;
-            c = ' ';
+    // Copied a run at a time; long outputs stop at the cut, never looked at beyond it.
+    std::size_t seen = 0, runStart = 0;
+    for (std::size_t i = 0; i < size;) {
+        const char c = data[i];
+        if (isContinuationByte(c)) {
+            ++i;
+            continue;
         }
-        if (!isContinuationByte(c)) {
-            // Long outputs stop here: what comes after the cut is never looked at.
-            if (seen == limit) return out + "...";
-            ++seen;
+        if (seen == limit) {
+            out.append(data + runStart, i - runStart);
+            return out + "...";
         }
-        out += c;
+        ++seen;
+        if (!isCollapsedSpace(c)) {
+            ++i;
+            continue;
+        }
+        out.append(data + runStart, i - runStart);
+        out += ' ';
+        while (i < size && isCollapsedSpace(data[i])) ++i;
+        runStart = i;
     }
+    out.append(data + runStart, size - runStart);
     return out;
 }
 
@@ -388,8 +416,7 @@ bool toolOutputReportsFailure(const std::optional<std::string>& output) {
 
 bool isStoredToolOutput(const ToolPartData& tool) {
     const std::string_view output = outputText(tool);
-    return output.find("read_tool_output") != std::string_view::npos ||
-           output.find("[Output truncated") != std::string_view::npos;
+    return containsText(output, "read_tool_output") || containsText(output, "[Output truncated");
 }
 
 std::string_view toolPreviewKindName(ToolPreviewKind kind) {
@@ -451,14 +478,14 @@ ToolPreview boundedPreview(std::string_view text, std::size_t limit, ToolPreview
 
 bool looksLikeStructuredText(std::string_view text) {
     const std::string_view t = trimLeading(text);
-    return t.find('\n') != std::string_view::npos || t.starts_with("diff --git") || t.starts_with("@@") ||
+    return std::memchr(t.data(), '\n', t.size()) != nullptr || t.starts_with("diff --git") || t.starts_with("@@") ||
            t.starts_with("+") || t.starts_with("-");
 }
 
 ToolPreviewKind kindForStructuredText(std::string_view text) {
     const std::string_view t = trimLeading(text);
-    if (t.starts_with("diff --git") || t.starts_with("@@") || t.find("\n+") != std::string_view::npos ||
-        t.find("\n-") != std::string_view::npos)
+    if (t.starts_with("diff --git") || t.starts_with("@@") || hasLineStartingWith(t, '+') ||
+        hasLineStartingWith(t, '-'))
         return ToolPreviewKind::diff;
     return ToolPreviewKind::shell;
 }
