@@ -8,10 +8,8 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 
-#include <glib.h>
 #include <gtkmm/cssprovider.h>
 
-#include <cstdio>
 #include <unordered_map>
 
 namespace vondi {
@@ -21,14 +19,6 @@ using chat_tools::ToolPreview;
 using chat_tools::ToolPreviewKind;
 
 namespace {
-
-std::string toolStyleCss(const TextStyle& style) {
-    std::string css;
-    if (style.fontSize) css += "font-size: " + std::to_string(static_cast<int>(*style.fontSize)) + "px;";
-    if (style.fontWeight) css += "font-weight: " + std::to_string(*style.fontWeight) + ";";
-    if (style.color) css += "color: " + cssColor(*style.color) + ";";
-    return css;
-}
 
 // One parsed sheet per distinct text, shared by every widget that uses it: the
 // timeline builds hundreds of entries, and parsing a sheet per label dominated.
@@ -69,7 +59,7 @@ Gtk::Label* toolLabel(const std::string& text, const std::string& name, const Te
         label->set_selectable(true);
         label->set_can_focus(false);
     }
-    styleToolWidget(*label, "chat_tool_label", toolStyleCss(style));
+    styleToolWidget(*label, "chat_tool_label", chatTextStyleCss(style));
     return label;
 }
 
@@ -83,20 +73,6 @@ Gtk::Widget* toolGlyph(const char* name, int size, Argb color) {
     glyph->set_valign(Gtk::ALIGN_START);
     styleToolWidget(*glyph, "chat_tool_glyph", "color: " + cssColor(color) + ";");
     return glyph;
-}
-
-std::string clockTime(const DateTime& time) {
-    const std::int64_t micros = time.microsecondsSinceEpoch();
-    const std::int64_t seconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
-    GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
-    if (!utc) return {};
-    GDateTime* local = g_date_time_to_local(utc);
-    g_date_time_unref(utc);
-    if (!local) return {};
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", g_date_time_get_hour(local), g_date_time_get_minute(local));
-    g_date_time_unref(local);
-    return buffer;
 }
 
 void insetTile(Gtk::Widget& widget, int start) {
@@ -113,7 +89,7 @@ Gtk::Widget* codePreview(const std::string& text, Argb background, Argb border, 
     styleToolWidget(*box, "chat_tool_code", "padding: 10px; background: " + cssColor(background) +
                                                 "; border: 1px solid " + cssColor(border) + "; border-radius: 4px;");
     auto* label = toolLabel(text, "chat_tool_preview_text", theme.textTheme.bodySmall.withColor(foreground), 0, true);
-    makeMonospace(*label, toolStyleCss(theme.textTheme.bodySmall.withColor(foreground)));
+    makeMonospace(*label, chatTextStyleCss(theme.textTheme.bodySmall.withColor(foreground)));
     box->pack_start(*label, Gtk::PACK_SHRINK);
     return box;
 }
@@ -147,7 +123,7 @@ Gtk::Widget* diffLine(std::string_view line, const AppThemeData& theme, const Ap
     auto* label = toolLabel(line.empty() ? std::string(" ") : std::string(line), diffLineName(kind),
                             theme.textTheme.bodySmall, 0, true);
     label->set_hexpand(true);
-    makeMonospace(*label, toolStyleCss(theme.textTheme.bodySmall.withColor(foreground).withWeight(weight)) +
+    makeMonospace(*label, chatTextStyleCss(theme.textTheme.bodySmall.withColor(foreground).withWeight(weight)) +
                               "padding: 1px 10px;" +
                               (background ? "background: " + cssColor(*background) + ";" : std::string()));
     return label;
@@ -177,7 +153,7 @@ std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& s
     if (!startedAt) return std::nullopt;
     const std::string start = formatChatTimestamp(*startedAt);
     if (!endedAt || *endedAt == *startedAt) return start;
-    return start + " \u2013 " + clockTime(*endedAt);
+    return start + " \u2013 " + formatChatClockTime(*endedAt);
 }
 
 ChatCollapsibleTile::ChatCollapsibleTile(const std::string& name, bool open)

@@ -66,11 +66,14 @@ std::string_view outputText(const ToolPartData& tool) { return tool.output ? std
 bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
 
 bool containsText(std::string_view haystack, std::string_view needle) {
+    // An empty view may have no data at all, which memmem must never see.
+    if (haystack.size() < needle.size() || needle.empty()) return needle.empty();
     return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 // A line feed directly followed by mark, found line by line.
 bool hasLineStartingWith(std::string_view text, char mark) {
+    if (text.empty()) return false;
     const char* at = text.data();
     const char* end = at + text.size();
     while (at < end) {
@@ -290,6 +293,7 @@ std::string cutToCodePoints(std::string_view text, std::size_t limit) {
 
 std::string collapseToolPreview(std::string_view text, std::size_t limit) {
     const std::string_view trimmed = trimWhitespace(text);
+    if (trimmed.empty()) return {};
     const char* data = trimmed.data();
     const std::size_t size = trimmed.size();
     std::string out;
@@ -478,7 +482,7 @@ ToolPreview boundedPreview(std::string_view text, std::size_t limit, ToolPreview
 
 bool looksLikeStructuredText(std::string_view text) {
     const std::string_view t = trimLeading(text);
-    return std::memchr(t.data(), '\n', t.size()) != nullptr || t.starts_with("diff --git") || t.starts_with("@@") ||
+    return (!t.empty() && std::memchr(t.data(), '\n', t.size()) != nullptr) || t.starts_with("diff --git") || t.starts_with("@@") ||
            t.starts_with("+") || t.starts_with("-");
 }
 
@@ -591,7 +595,14 @@ std::shared_ptr<const ToolPartSummary> memoToolPartSummary(const Part& part) {
     if (auto found = kept.find(part.id); found != kept.end() && sameToolPartInputs(found->second.part, part))
         return found->second.summary;
     auto summary = std::make_shared<const ToolPartSummary>(summarizeToolPart(part, part.tool ? *part.tool : noTool));
-    if (kept.size() >= 2048) kept.clear();
+    // Bounded by count and by the bytes of the outputs kept.
+    static std::size_t keptBytes = 0;
+    const std::size_t bytes = part.tool && part.tool->output ? part.tool->output->size() : 0;
+    if (kept.size() >= 2048 || keptBytes + bytes > (std::size_t{64} << 20)) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += bytes;
     kept.insert_or_assign(part.id, Kept{part, summary});
     return summary;
 }
