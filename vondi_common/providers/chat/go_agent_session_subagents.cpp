@@ -237,12 +237,6 @@ SubagentRuntimeState mergeAuthoritativeSnapshot(const SubagentRuntimeState& entr
     return next;
 }
 
-std::string DelegateLaneIdentity::fullName() const {
-    const std::string name = promptName ? *promptName : agentType ? *agentType : std::string("subagent");
-    if (teammateId && *teammateId != name) return name + " \u00b7 " + *teammateId;
-    return name;
-}
-
 void GoAgentSessionController::handleBackgroundTaskEvent(const GoAgentEvent& event) {
     if (!event.backgroundTask) return;
     const BackgroundTaskEventData& data = *event.backgroundTask;

@@ -96,6 +96,13 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "fullscreen_exit",
     "folder_open",
     "format_list_bulleted",
+    // The chat's tool timeline.
+    "error",
+    "block",
+    "check_circle",
+    "unfold_more",
+    "question_answer",
+    "radio_button_unchecked",
 };
 
 }  // namespace vondi

@@ -44,14 +44,6 @@ Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectabl
     return label;
 }
 
-std::string fontCss(const TextStyle& style) {
-    std::string css;
-    if (style.fontSize) css += "font-size: " + std::to_string(static_cast<int>(*style.fontSize)) + "px;";
-    if (style.fontWeight) css += "font-weight: " + std::to_string(*style.fontWeight) + ";";
-    if (style.color) css += "color: " + cssColor(*style.color) + ";";
-    return css;
-}
-
 void styleBox(Gtk::Widget& widget, const std::string& css) { setOwnStylesheet(widget, "chat_bubble", "* {" + css + "}"); }
 
 Gtk::Image* icon(const char* name, int size) {
@@ -77,13 +69,40 @@ ChatMessageForm chatMessageForm(const ChatMessage& message) {
     return ChatMessageForm::assistant;
 }
 
-std::string formatChatTimestamp(const DateTime& time) {
+std::string chatTextStyleCss(const TextStyle& style) {
+    std::string css;
+    if (style.fontSize) css += "font-size: " + std::to_string(static_cast<int>(*style.fontSize)) + "px;";
+    if (style.fontWeight) css += "font-weight: " + std::to_string(*style.fontWeight) + ";";
+    if (style.color) css += "color: " + cssColor(*style.color) + ";";
+    return css;
+}
+
+namespace {
+
+// The whole second at or before time, in local time; null when out of range.
+GDateTime* chatLocalTime(const DateTime& time) {
     const std::int64_t micros = time.microsecondsSinceEpoch();
     const std::int64_t seconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
     GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
-    if (!utc) return {};
+    if (!utc) return nullptr;
     GDateTime* local = g_date_time_to_local(utc);
     g_date_time_unref(utc);
+    return local;
+}
+
+}  // namespace
+
+std::string formatChatClockTime(const DateTime& time) {
+    GDateTime* local = chatLocalTime(time);
+    if (!local) return {};
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", g_date_time_get_hour(local), g_date_time_get_minute(local));
+    g_date_time_unref(local);
+    return buffer;
+}
+
+std::string formatChatTimestamp(const DateTime& time) {
+    GDateTime* local = chatLocalTime(time);
     if (!local) return {};
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%d %s %d, %02d:%02d", g_date_time_get_day_of_month(local),
@@ -151,11 +170,11 @@ Gtk::Widget* makeChatEmptyState(const std::string& title, const std::string& sub
     heading->set_justify(Gtk::JUSTIFY_CENTER);
     heading->set_xalign(0.5f);
     heading->set_margin_bottom(8);
-    styleBox(*heading, fontCss(theme.textTheme.titleMedium.withWeight(600)));
+    styleBox(*heading, chatTextStyleCss(theme.textTheme.titleMedium.withWeight(600)));
     auto* sub = plainLabel(subtitle, "chat_empty_subtitle");
     sub->set_justify(Gtk::JUSTIFY_CENTER);
     sub->set_xalign(0.5f);
-    styleBox(*sub, fontCss(theme.textTheme.bodyMedium.withColor(theme.colorScheme.onSurfaceVariant)));
+    styleBox(*sub, chatTextStyleCss(theme.textTheme.bodyMedium.withColor(theme.colorScheme.onSurfaceVariant)));
     column->pack_start(*heading, Gtk::PACK_SHRINK);
     column->pack_start(*sub, Gtk::PACK_SHRINK);
     scroller->add(*column);
@@ -543,7 +562,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         } else {
             plainText_ = plainLabel(message.content, "chat_message_text", true);
             text = plainText_;
-            styleBox(*text, fontCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface)));
+            styleBox(*text, chatTextStyleCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface)));
         }
         if (user)
             setOwnStylesheet(*text, "chat_selection",

@@ -36,6 +36,11 @@ ChatMessageForm chatMessageForm(const ChatMessage& message);
 
 // "5 Mar 2026, 14:07" in local time, with English month names whatever the locale.
 std::string formatChatTimestamp(const DateTime& time);
+// "14:07" in local time.
+std::string formatChatClockTime(const DateTime& time);
+
+// The size, weight and colour a text style sets, as CSS declarations.
+std::string chatTextStyleCss(const TextStyle& style);
 
 // "Accepted", "Failed to send" or "Sending…".
 std::string chatDeliveryLabel(const std::string& state);

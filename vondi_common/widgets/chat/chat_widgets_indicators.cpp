@@ -137,7 +137,7 @@ double ChatActivityMark::discOpacity() const { return 0.16 + 0.16 * easeInOutCub
 double ChatActivityMark::discScale() const { return 0.78 + 0.22 * easeInOutCubic(1 - std::abs(2 * value_ - 1)); }
 
 bool ChatActivityMark::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const Argb colour = appThemeOf(*this).colorScheme.primary;
+    const Argb colour = colour_.value_or(appThemeOf(*this).colorScheme.primary);
     const double r = ((colour >> 16) & 0xFF) / 255.0, g = ((colour >> 8) & 0xFF) / 255.0, b = (colour & 0xFF) / 255.0;
     const double centre = size_ / 2.0;
     cr->set_source_rgba(r, g, b, discOpacity());

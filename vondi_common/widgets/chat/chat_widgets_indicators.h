@@ -6,6 +6,7 @@
 #include "engine/async/subscription.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/chat/chat_message.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
 #include <gtkmm/box.h>
@@ -50,6 +51,12 @@ public:
     bool running() const { return tick_ != 0; }
     // Frame callbacks run so far.
     std::size_t frames() const { return frames_; }
+    // Drawn in this colour in place of the theme's primary one.
+    void setColour(std::optional<Argb> colour) {
+        colour_ = colour;
+        queue_draw();
+    }
+    std::optional<Argb> colour() const { return colour_; }
 
 private:
     void onMount() override;
@@ -61,6 +68,7 @@ private:
     guint tick_ = 0;
     gint64 start_ = 0;
     std::size_t frames_ = 0;
+    std::optional<Argb> colour_;
     engine::Subscription activeChanged_;
     sigc::connection animationsChanged_;
 };

@@ -1,0 +1,151 @@
+#pragma once
+
+// The chat timeline's work items: a tool call's collapsible entry with its
+// result preview, the fold that stands for a run of finished steps, the
+// "Thinking" entry, the answered-question card and a subagent's compact part
+// list. The texts come from chat_widgets_tools.h; these views only draw them.
+
+#include "engine/ui/view.h"
+#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/widgets/chat/chat_widgets_tools.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vondi {
+
+// "3 Mar 2025, 14:02 – 14:07": the start alone when there is no other end.
+std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& startedAt,
+                                                const std::optional<DateTime>& endedAt);
+
+// A header row that opens and closes a body below it, without animation. The
+// body and its revealer are made when first asked for: most tiles stay closed.
+class ChatCollapsibleTile : public Gtk::Box {
+public:
+    // The header is named name + "_header", the body name + "_body".
+    ChatCollapsibleTile(const std::string& name, bool open);
+    // Put before the titles.
+    void setLeading(Gtk::Widget& widget);
+    Gtk::Box& titleColumn() { return titles_; }
+    Gtk::Box& body();
+    bool expanded() const { return open_; }
+    void setExpanded(bool open);
+    void toggle() { setExpanded(!expanded()); }
+    // Fills the body the first time it opens (at once when it is open already).
+    void fillBodyOnOpen(std::function<void(Gtk::Box&)> fill);
+
+private:
+    std::string name_;
+    bool open_ = false;
+    Gtk::EventBox header_;
+    Gtk::Box headerRow_, titles_;
+    Gtk::Widget* chevron_ = nullptr;
+    Gtk::Revealer* revealer_ = nullptr;
+    Gtk::Box* body_ = nullptr;
+    std::function<void(Gtk::Box&)> fill_;
+};
+
+// The preview of a tool's result in the form its kind asks for (managed).
+Gtk::Widget* makeChatToolPreviewSurface(const chat_tools::ToolPreview& preview, bool isFailure);
+
+class ChatToolTimelineEntry : public engine::ui::View<Gtk::Box> {
+public:
+    ChatToolTimelineEntry(engine::Ref ref, std::string key, Part part);
+    // Works the texts out again only when the part's value changed; keeps open or closed.
+    void setPart(Part part);
+
+    const Part& part() const { return part_; }
+    // None for a part without tool data.
+    const chat_tools::ToolPartSummary* summary() const { return summary_.get(); }
+    std::optional<Argb> stateColor() const { return stateColor_; }
+    bool expanded() const { return tile_ && tile_->expanded(); }
+    ChatCollapsibleTile* tile() const { return tile_; }
+
+private:
+    void rebuild();
+
+    Part part_;
+    std::shared_ptr<const chat_tools::ToolPartSummary> summary_;
+    std::optional<Argb> stateColor_;
+    ChatCollapsibleTile* tile_ = nullptr;
+};
+
+struct ChatProcessFoldInputs {
+    int reasoningCount = 0;
+    int toolCount = 0;
+    std::int64_t durationMs = 0;
+    std::optional<DateTime> startedAt;
+    std::optional<DateTime> endedAt;
+    // Managed widgets, in the order of the run.
+    std::vector<Gtk::Widget*> children;
+};
+
+class ChatProcessFold : public engine::ui::View<Gtk::Box> {
+public:
+    ChatProcessFold(engine::Ref ref, std::string key, ChatProcessFoldInputs inputs);
+    std::string summary() const;
+    // The time range and the duration, joined by " · "; none without both.
+    std::optional<std::string> subtitle() const;
+    bool expanded() const { return tile_ && tile_->expanded(); }
+    ChatCollapsibleTile* tile() const { return tile_; }
+
+private:
+    ChatProcessFoldInputs inputs_;
+    ChatCollapsibleTile* tile_ = nullptr;
+};
+
+class ChatReasoningTimelineEntry : public engine::ui::View<Gtk::Box> {
+public:
+    ChatReasoningTimelineEntry(engine::Ref ref, std::string key, std::string text, std::optional<DateTime> timestamp);
+    bool expanded() const { return tile_ && tile_->expanded(); }
+    ChatCollapsibleTile* tile() const { return tile_; }
+
+private:
+    ChatCollapsibleTile* tile_ = nullptr;
+};
+
+class ChatAskUserExchangeCard : public engine::ui::View<Gtk::Box> {
+public:
+    ChatAskUserExchangeCard(engine::Ref ref, std::string key, AskUserExchange exchange);
+    const AskUserExchange& exchange() const { return exchange_; }
+
+private:
+    AskUserExchange exchange_;
+};
+
+// One part of a subagent's run: an icon, the title and its preview.
+class ChatSubagentTimelinePart : public engine::ui::View<Gtk::Box> {
+public:
+    enum class Icon { failed, blocked, done, reasoning, step };
+    ChatSubagentTimelinePart(engine::Ref ref, std::string key, Part part);
+    // Works the texts out again only when the part's value changed.
+    void setPart(Part part);
+    Icon icon() const { return icon_; }
+    Argb iconColor() const { return iconColor_; }
+    const std::string& title() const { return title_; }
+    const std::optional<chat_tools::ToolPreview>& preview() const { return preview_; }
+
+private:
+    void rebuild();
+    Part part_;
+    Icon icon_ = Icon::step;
+    Argb iconColor_ = 0;
+    bool failed_ = false;
+    std::string title_;
+    std::optional<chat_tools::ToolPreview> preview_;
+};
+
+class ChatSubagentTimeline : public engine::ui::View<Gtk::Box> {
+public:
+    ChatSubagentTimeline(engine::Ref ref, std::vector<Part> parts);
+};
+
+}  // namespace vondi
