@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vondi::painter {
@@ -23,7 +24,11 @@ void PainterView::onMount() {
 }
 
 void PainterView::setTransform(CanvasTransform transform) {
-    if (transform.scale <= 0 || transform == transform_) return;
+    // Pointer positions go back through the inverse: keep only transforms that have one.
+    const bool invertible = std::isnormal(transform.scale) && transform.scale > 0 &&
+                            std::isfinite(1 / transform.scale) && std::isfinite(transform.offsetX) &&
+                            std::isfinite(transform.offsetY);
+    if (!invertible || transform == transform_) return;
     transform_ = transform;
     cacheStamps_.reset();
     baseStamps_.reset();

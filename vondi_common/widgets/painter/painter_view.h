@@ -39,6 +39,7 @@ public:
     ~PainterView() override;
 
     const std::shared_ptr<PainterController>& controller() const { return controller_; }
+    // A transform without an inverse (zero, negative or not finite) is ignored.
     void setTransform(CanvasTransform transform);
     const CanvasTransform& transform() const { return transform_; }
     Offset toCanvas(double widgetX, double widgetY) const;
