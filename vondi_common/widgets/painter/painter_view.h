@@ -58,6 +58,8 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
 
 private:
+    // Drops the gesture of a press whose release will not reach this view.
+    void cancelPress();
     void ensureCache(int width, int height);
     void repaintCache();
 

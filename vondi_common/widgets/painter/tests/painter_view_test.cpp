@@ -144,6 +144,19 @@ TEST(PainterView, InputDisabledLeavesThePainterAlone) {
     EXPECT_TRUE(host.controller->drawables().empty());
 }
 
+TEST(PainterView, ABrokenGrabCancelsTheGestureInProgress) {
+    // Another popup took the pointer mid-stroke: no release will come.
+    Case c{"grab", drawing(), {}, {}, {}, {}, {}};
+    Host host(c);
+    host.run({{Pointer::press, 10, 10}, {Pointer::move, 40, 30}});
+    ASSERT_TRUE(host.controller->gestureActive());
+    host.input->breakGrab();
+    EXPECT_FALSE(host.controller->gestureActive());
+    host.run({{Pointer::release, 60, 40}});
+    EXPECT_TRUE(host.controller->drawables().empty());
+    EXPECT_TRUE(host.reports.empty());
+}
+
 TEST(PainterView, TransformsThatCannotBeInvertedAreRefused) {
     auto* view = Gtk::manage(new PainterView(engine::Ref(), std::make_shared<PainterController>()));
     const CanvasTransform kept{.scale = 2, .offsetX = 10, .offsetY = 20};
