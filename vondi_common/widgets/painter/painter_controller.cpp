@@ -144,6 +144,7 @@ void PainterController::setShapeFactory(ShapeFactory factory) {
 
 void PainterController::setDrawables(std::vector<Drawable> drawables) {
     if (disposed_) return;
+    endEraseGesture();
     drawables_ = std::move(drawables);
     stampAll();
     undo_.clear();
@@ -212,11 +213,13 @@ void PainterController::addDrawable(Drawable drawable) { addDrawables({std::move
 
 void PainterController::removeDrawable(std::size_t index) {
     if (disposed_ || index >= drawables_.size()) return;
+    endEraseGesture();
     push(Step{Step::Kind::remove, {drawables_[index]}, {index}});
 }
 
 void PainterController::clearDrawables() {
     if (disposed_ || drawables_.empty()) return;
+    endEraseGesture();
     push(Step{Step::Kind::clear, drawables_, {}});
 }
 
@@ -354,6 +357,11 @@ void PainterController::pointerUp(Offset point) {
             return;
         }
     }
+}
+
+void PainterController::endEraseGesture() {
+    // Its indices would point past or at other drawables once the list shifts.
+    if (gesture_ && gesture_->kind == Gesture::Kind::erase) gesture_.reset();
 }
 
 void PainterController::pointerCancel() {

@@ -137,6 +137,7 @@ private:
     void report(const std::shared_ptr<Listeners>& listeners, const Drawable& drawable);
     engine::Subscription addTo(const std::shared_ptr<Listeners>& listeners, DrawableListener listener);
     void eraseAlong(Offset from, Offset to);
+    void endEraseGesture();
 
     void stampAll();
     std::uint64_t nextStamp() { return ++lastStamp_; }

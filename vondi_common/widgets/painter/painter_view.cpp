@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vondi::painter {
@@ -14,6 +15,11 @@ PainterView::PainterView(engine::Ref ref, std::shared_ptr<PainterController> con
     : View(std::move(ref)), controller_(std::move(controller)) {
     set_name("painter");
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK);
+    // Another popup took the pointer: the release will not come, or not for this gesture.
+    signal_grab_broken_event().connect([this](GdkEventGrabBroken*) {
+        cancelPress();
+        return false;
+    });
 }
 
 PainterView::~PainterView() = default;
@@ -23,7 +29,11 @@ void PainterView::onMount() {
 }
 
 void PainterView::setTransform(CanvasTransform transform) {
-    if (transform.scale <= 0 || transform == transform_) return;
+    // Pointer positions go back through the inverse: keep only transforms that have one.
+    const bool invertible = std::isnormal(transform.scale) && transform.scale > 0 &&
+                            std::isfinite(1 / transform.scale) && std::isfinite(transform.offsetX) &&
+                            std::isfinite(transform.offsetY);
+    if (!invertible || transform == transform_) return;
     transform_ = transform;
     cacheStamps_.reset();
     baseStamps_.reset();
@@ -36,11 +46,14 @@ Offset PainterView::toCanvas(double widgetX, double widgetY) const {
 
 void PainterView::setInputEnabled(bool enabled) {
     inputEnabled_ = enabled;
-    if (!enabled && pressed_) {
-        pressed_ = false;
-        controller_->pointerCancel();
-        queue_draw();
-    }
+    if (!enabled) cancelPress();
+}
+
+void PainterView::cancelPress() {
+    if (!pressed_) return;
+    pressed_ = false;
+    controller_->pointerCancel();
+    queue_draw();
 }
 
 namespace {

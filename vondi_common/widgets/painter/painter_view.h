@@ -39,6 +39,7 @@ public:
     ~PainterView() override;
 
     const std::shared_ptr<PainterController>& controller() const { return controller_; }
+    // A transform without an inverse (zero, negative or not finite) is ignored.
     void setTransform(CanvasTransform transform);
     const CanvasTransform& transform() const { return transform_; }
     Offset toCanvas(double widgetX, double widgetY) const;
@@ -57,6 +58,8 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
 
 private:
+    // Drops the gesture of a press whose release will not reach this view.
+    void cancelPress();
     void ensureCache(int width, int height);
     void repaintCache();
 

@@ -45,6 +45,12 @@ Gtk::Widget* row(const vondi::AppThemeData& theme, const std::string& name, std:
     return box;
 }
 
+// Callers keep "no layer" as the empty text; no layer has that name.
+std::optional<std::string> chosenLayer(std::optional<std::string> name) {
+    if (name && name->empty()) return std::nullopt;
+    return name;
+}
+
 }  // namespace
 
 std::vector<MeasurementLayer> visibleMeasurementLayers(const std::vector<MeasurementLayer>& layers,
@@ -53,7 +59,7 @@ std::vector<MeasurementLayer> visibleMeasurementLayers(const std::vector<Measure
     for (const MeasurementLayer& layer : layers) {
         if (layer.name != kUnlayeredLayerName) visible.push_back(layer);
     }
-    if (currentLayer && std::none_of(layers.begin(), layers.end(),
+    if (currentLayer && !currentLayer->empty() && std::none_of(layers.begin(), layers.end(),
                                      [&](const MeasurementLayer& l) { return l.name == *currentLayer; })) {
         visible.push_back({*currentLayer, 0, std::nullopt});
     }
@@ -119,7 +125,7 @@ CurrentLayerMenu::CurrentLayerMenu(engine::Ref ref, std::vector<MeasurementLayer
                                    std::optional<std::string> currentLayer, std::function<void(std::string)> onChanged)
     : View(std::move(ref)),
       layers_(std::move(layers)),
-      currentLayer_(std::move(currentLayer)),
+      currentLayer_(chosenLayer(std::move(currentLayer))),
       onChanged_(std::move(onChanged)) {
     set_name("current_layer_menu");
     set_relief(Gtk::RELIEF_NONE);
@@ -130,7 +136,7 @@ CurrentLayerMenu::CurrentLayerMenu(engine::Ref ref, std::vector<MeasurementLayer
 
 void CurrentLayerMenu::update(std::vector<MeasurementLayer> layers, std::optional<std::string> currentLayer) {
     layers_ = std::move(layers);
-    currentLayer_ = std::move(currentLayer);
+    currentLayer_ = chosenLayer(std::move(currentLayer));
     rebuild();
 }
 

@@ -29,6 +29,7 @@ struct LayerChoice {
 
 // The layers offered: every one but "Unlayered", in order, and the current
 // layer last with no count or colour when no layer (not even "Unlayered") has its name.
+// An empty current layer is none, here and in the menu.
 std::vector<MeasurementLayer> visibleMeasurementLayers(const std::vector<MeasurementLayer>& layers,
                                                        const std::optional<std::string>& currentLayer);
 

@@ -324,10 +324,14 @@ void MeasurementMenu::open(Gtk::Widget& anchor, const std::string& name, std::ve
         entry->set_name(row.name);
         entry->set_relief(Gtk::RELIEF_NONE);
         entry->add(*row.child);
-        // Only copies reach the loop: the menu and its owner may be gone by then.
+        // Only copies reach the loop: the menu and its owner may be gone by
+        // then, and then the choice is dropped.
         entry->signal_clicked().connect([this, choose = std::move(row.choose)] {
             popover_.cancel();
-            if (choose) Glib::signal_idle().connect_once(choose);
+            if (!choose) return;
+            Glib::signal_idle().connect_once([alive = std::weak_ptr<int>(alive_), choose] {
+                if (!alive.expired()) choose();
+            });
         });
         list->pack_start(*entry, false, false);
     }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,8 @@ struct MeasurementColorMenuItem {
 std::vector<MeasurementColorMenuItem> buildMeasurementColorMenuItems(const vondi::AppThemeData& theme,
                                                                       std::uint32_t current);
 
-// An anchored menu of rows; each row calls its action after the menu closes.
+// An anchored menu of rows; each row calls its action after the menu closes,
+// unless the menu is gone by then.
 class MeasurementMenu {
 public:
     struct Row {
@@ -99,6 +101,7 @@ public:
 
 private:
     engine::Subscription popover_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The compact colour button: the swatch, "Color" and the palette menu.

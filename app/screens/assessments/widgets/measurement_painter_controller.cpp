@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/measurement_painter_controller.h"
 
 #include "engine/async/scheduler.h"
+#include "engine/async/uncaught.h"
 
 #include <chrono>
 #include <cmath>
@@ -35,10 +36,11 @@ void MeasurementPainterController::rebuild() {
 std::function<void()> MeasurementPainterController::guarded(std::function<void()> work) {
     return [weak = std::weak_ptr<int>(alive_), work = std::move(work)] {
         if (weak.expired()) return;
-        // Nothing escapes into the loop or the clock from here.
+        // Nothing escapes into the loop or the clock from here, but it is not lost either.
         try {
             work();
         } catch (...) {
+            engine::reportUncaughtError(std::current_exception());
         }
     };
 }

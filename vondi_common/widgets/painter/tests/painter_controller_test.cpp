@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace vondi::painter {
 namespace {
@@ -120,6 +121,34 @@ TEST(PainterGestures, EraseAcrossTwoOfThreeIsOneStepWithTwoReports) {
     EXPECT_EQ(reports.events, (std::vector<std::string>{"deleted line", "deleted rectangle"}));
     c.undo();
     EXPECT_EQ(kinds(c), (Kinds{"line", "rectangle", "line"}));
+}
+
+TEST(PainterGestures, EraseGestureEndsWhenTheListChangesUnderIt) {
+    // A reload or a removal from code while the eraser is held shifts the
+    // indices it passed over; the release must remove nothing it did not touch.
+    using Change = void (*)(PainterController&);
+    const std::vector<std::pair<std::string, Change>> cases{
+        {"cleared", [](PainterController& c) { c.clearDrawables(); }},
+        {"replaced", [](PainterController& c) { c.setDrawables({line(500, 500, 1)}); }},
+        {"removed", [](PainterController& c) { c.removeDrawable(0); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        PainterController c(PainterSettings{.freeStyle = {.mode = FreeStyleMode::erase, .strokeWidth = 6}},
+                            {line(50, 10, 40), line(50, 50, 40), line(50, 90, 40)});
+        Reports reports(c);
+        c.pointerDown({50, 85});
+        c.pointerMove({50, 95});
+        ASSERT_EQ(c.pendingErase(), (std::vector<std::size_t>{2}));
+        const auto before = c.drawables().size();
+        change(c);
+        const auto after = c.drawables().size();
+        EXPECT_TRUE(c.pendingErase().empty());
+        c.pointerMove({50, 96});
+        c.pointerUp({50, 97});
+        EXPECT_EQ(c.drawables().size(), after) << before;
+        EXPECT_TRUE(reports.events.empty());
+    }
 }
 
 TEST(PainterGestures, StrokeDropsPointsCloserThanHalfAPixel) {

@@ -144,6 +144,34 @@ TEST(PainterView, InputDisabledLeavesThePainterAlone) {
     EXPECT_TRUE(host.controller->drawables().empty());
 }
 
+TEST(PainterView, ABrokenGrabCancelsTheGestureInProgress) {
+    // Another popup took the pointer mid-stroke: no release will come.
+    Case c{"grab", drawing(), {}, {}, {}, {}, {}};
+    Host host(c);
+    host.run({{Pointer::press, 10, 10}, {Pointer::move, 40, 30}});
+    ASSERT_TRUE(host.controller->gestureActive());
+    host.input->breakGrab();
+    EXPECT_FALSE(host.controller->gestureActive());
+    host.run({{Pointer::release, 60, 40}});
+    EXPECT_TRUE(host.controller->drawables().empty());
+    EXPECT_TRUE(host.reports.empty());
+}
+
+TEST(PainterView, TransformsThatCannotBeInvertedAreRefused) {
+    auto* view = Gtk::manage(new PainterView(engine::Ref(), std::make_shared<PainterController>()));
+    const CanvasTransform kept{.scale = 2, .offsetX = 10, .offsetY = 20};
+    view->setTransform(kept);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (const CanvasTransform& t : {CanvasTransform{.scale = 0}, CanvasTransform{.scale = -1}, CanvasTransform{.scale = nan},
+                                     CanvasTransform{.scale = inf}, CanvasTransform{.scale = 1e-320},
+                                     CanvasTransform{.scale = 1, .offsetX = nan}, CanvasTransform{.scale = 1, .offsetY = inf}}) {
+        view->setTransform(t);
+        EXPECT_EQ(view->transform(), kept) << t.scale << " " << t.offsetX << " " << t.offsetY;
+    }
+    EXPECT_EQ(view->toCanvas(30, 60), (Offset{10, 20}));
+    delete view;
+}
+
 // The alpha of the frame's pixel at (x, y) in widget coordinates.
 int alphaAt(PainterView& view, int x, int y) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);

@@ -35,6 +35,8 @@ TEST(CurrentLayerMenu, ButtonAndMenuForEachCurrentLayer) {
          {"Roof", "<b>Doors</b>", "No layer", "New layer..."}, {"current_layer_Roof"}, "current_layer_Roof"},
         {"none current", kLayers, std::nullopt, "No layer", false, {"Roof", "<b>Doors</b>", "No layer", "New layer..."},
          {"current_layer_Roof"}, "current_layer_none"},
+        {"the empty text is no layer", kLayers, "", "No layer", false, {"Roof", "<b>Doors</b>", "No layer", "New layer..."},
+         {"current_layer_Roof"}, "current_layer_none"},
         {"only Unlayered", {{"Unlayered", 3, 0xFFF44336u}}, std::nullopt, "No layer", false, {"No layer", "New layer..."},
          {}, "current_layer_none"},
         {"Unlayered as current is not added again", {{"Unlayered", 3, 0xFFF44336u}}, "Unlayered", "Unlayered", false,

@@ -208,6 +208,20 @@ TEST(MeasurementDrawingToolbar, ShapeAndZoomMenusCallTheirActions) {
                                 "zoom out", "reset zoom"}));
 }
 
+TEST(MeasurementDrawingToolbar, AChoiceRunsNothingOnceTheToolbarIsGone) {
+    // The entry's action runs on a later turn; a host gone by then must not be called.
+    ToolsHost host;
+    Calls calls;
+    auto& bar = host.host(new MeasurementDrawingToolbar(engine::Ref(), calls.inputs("select")));
+    host.openMenu("measurement_toolbar_shape", "measurement_shape_menu");
+    // Clicked without a turn of the loop (a tap runs one), then the toolbar goes before the next.
+    dynamic_cast<Gtk::Button&>(host.named("measurement_shape_line")).clicked();
+    host.content.remove(bar);
+    delete &bar;
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(calls.log, Texts{});
+}
+
 TEST(MeasurementColors, NamesOfThePaletteAndOthers) {
     const std::vector<std::pair<std::uint32_t, std::string>> cases{
         {0xFFF44336u, "Red"},    {0xFF2196F3u, "Blue"},   {0xFF4CAF50u, "Green"}, {0xFFFF9800u, "Orange"},
