@@ -14,6 +14,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
@@ -233,6 +234,7 @@ Gtk::Widget* ImageMeasurementContent::buildScaleRequiredBar() {
     row->pack_start(*text, false, false);
     auto* set = viewers::glyphButton("image_scale_required_set", kScaleGlyph, "Set Scale");
     viewers::setFill(*set, theme.colorScheme.error, 8, 12, 4);
+    vondi::setOwnStylesheet(*set, "scale-bar-ink", "* { color: " + vondi::cssColor(theme.colorScheme.onError) + "; }");
     set->signal_clicked().connect([this] { spawn(showEditScaleDialog()); });
     row->pack_end(*set, false, false);
     column->pack_start(*row, false, false);

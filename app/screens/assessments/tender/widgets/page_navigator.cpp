@@ -14,6 +14,7 @@
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/file_type_utils.h"
@@ -467,6 +468,7 @@ Gtk::MenuButton* PageNavigator::buildFileActions() {
     button->set_tooltip_text("File actions");
     button->set_size_request(32, 32);
     button->set_relief(Gtk::RELIEF_NONE);
+    vondi::setOwnStylesheet(*button, "rail-file-actions", "* { padding: 0; min-width: 32px; min-height: 32px; }");
     button->set_valign(Gtk::ALIGN_CENTER);
     button->add(*viewers::glyph(kMenuGlyph, 18));
     auto* popover = Gtk::make_managed<Gtk::Popover>(*button);
