@@ -180,10 +180,18 @@ void PageNavigator::update(PageNavigatorInputs inputs) {
     };
     const bool previewChanged = previewId(inputs) != previewId(inputs_);
     const bool pageChanged = inputs.currentPage != inputs_.currentPage;
+    // What the tiles and the menu are made from; a change of the current page only moves the highlight.
+    const bool shapeChanged = !sameFile || previewChanged || inputs.totalPages != inputs_.totalPages ||
+                              inputs.sheetNames != inputs_.sheetNames || inputs.file->name != inputs_.file->name ||
+                              static_cast<bool>(inputs.onDelete) != static_cast<bool>(inputs_.onDelete);
     inputs_ = std::move(inputs);
     type_ = vondi::FileTypeUtils::detect(*inputs_.file);
     if (!sameFile || pageChanged) pendingPage_.reset();
     if (!sameFile || previewChanged) spawn(loadPdfIfNeeded());
+    if (!shapeChanged) {
+        refreshSelection();
+        return;
+    }
     dropMenu();
     rebuild();
 }
