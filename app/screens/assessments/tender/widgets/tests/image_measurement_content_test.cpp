@@ -403,3 +403,46 @@ TEST(ImagePageReplies, StatusAndShapeDecideWhatIsRead) {
     ASSERT_TRUE(page->assessmentFile);
     EXPECT_EQ(page->assessmentFile->id, "img-9");
 }
+
+namespace {
+
+std::uint32_t crc32Of(const unsigned char* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header asks for width x height pixels, cut after the first bytes of its pixel data.
+vondi::Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    vondi::Bytes out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    const auto be = [](vondi::Bytes& into, std::uint32_t v) {
+        for (int shift : {24, 16, 8, 0}) into.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    vondi::Bytes chunk{'I', 'H', 'D', 'R'};
+    be(chunk, width);
+    be(chunk, height);
+    chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    be(out, crc32Of(chunk.data(), chunk.size()));
+    // The start of the pixel data: the decoder reads the header once it sees it.
+    const vondi::Bytes data{'I', 'D', 'A', 'T', 0x78, 0x9C};
+    be(out, 2);
+    out.insert(out.end(), data.begin(), data.end());
+    be(out, crc32Of(data.data(), data.size()));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ImageContentTest, TheViewRefusesAnImageAboveThePixelCapBeforeDecodingIt) {
+    auto huge = std::make_shared<const vondi::Bytes>(pngHeaderOnly(20000, 20000));
+    auto* view = Gtk::make_managed<ImageMeasurementView>(scope->ref(), ImageMeasurementViewInputs{.imageBytes = huge});
+    view->set_size_request(400, 300);
+    showInWindow(*view, 500, 400);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->decodeError().has_value(); }));
+    EXPECT_NE(view->decodeError()->find("above the limit"), std::string::npos) << *view->decodeError();
+    EXPECT_EQ(textOf("image_measurement_view_error"), "The image cannot be shown");
+}
