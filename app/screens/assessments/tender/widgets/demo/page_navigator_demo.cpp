@@ -21,6 +21,8 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/demo/demo_support.h"
 
+#include "app/screens/assessments/tender/widgets/tests/png_bytes.h"
+
 #include <cairo.h>
 #include <gtkmm.h>
 
@@ -61,15 +63,7 @@ vondi::Bytes photoPng() {
     cairo_rectangle(cr, 480, 290, 120, 100);
     cairo_fill(cr);
     cairo_destroy(cr);
-    vondi::Bytes out;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* bytes = static_cast<vondi::Bytes*>(closure);
-            bytes->insert(bytes->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
+    vondi::Bytes out = navigator_testing::pngBytesOf(surface);
     cairo_surface_destroy(surface);
     return out;
 }

@@ -10,6 +10,8 @@
 #include "vondi_common/providers/storage_client.h"
 #include "engine/async/timer.h"
 
+#include "app/screens/assessments/tender/widgets/tests/png_bytes.h"
+
 #include <cairo.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
@@ -27,15 +29,7 @@ vondi::Bytes smallPng() {
     cairo_set_source_rgb(cr, 0.2, 0.5, 0.8);
     cairo_paint(cr);
     cairo_destroy(cr);
-    vondi::Bytes out;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* bytes = static_cast<vondi::Bytes*>(closure);
-            bytes->insert(bytes->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
+    vondi::Bytes out = navigator_testing::pngBytesOf(surface);
     cairo_surface_destroy(surface);
     return out;
 }
