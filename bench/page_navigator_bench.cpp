@@ -137,7 +137,7 @@ void BM_RailFirstFrameAndVisibleThumbnails(benchmark::State& state) {
     }
     g_object_unref(raw);
     // The tiles made again (the host's rebuild with another page total), then the frame.
-    double rebuilt = 0;
+    double rebuilt = 0, built = 0;
     {
         Stage stage(drawingFile());
         if (stage.loaded()) {
@@ -146,6 +146,7 @@ void BM_RailFirstFrameAndVisibleThumbnails(benchmark::State& state) {
                 again.totalPages = 201 + i;
                 const auto start = Clock::now();
                 stage.rail->update(std::move(again));
+                built += msSince(start) / 5;
                 testing_support::pumpUntilIdle();
                 stage.drawMs();
                 rebuilt += msSince(start) / 5;
@@ -153,6 +154,7 @@ void BM_RailFirstFrameAndVisibleThumbnails(benchmark::State& state) {
         }
     }
     state.counters["rebuild_200_tiles_and_frame_ms"] = rebuilt;
+    state.counters["rebuild_200_tiles_ms"] = built;
     const double n = double(state.iterations());
     state.counters["first_frame_ms"] = firstFrame / n;
     state.counters["visible_tiles"] = renders / n;

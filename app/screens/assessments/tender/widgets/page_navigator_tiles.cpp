@@ -14,11 +14,11 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
 #include <cmath>
+#include <pangomm/layout.h>
 
 namespace quillory {
 
@@ -27,45 +27,55 @@ namespace {
 // Thumbnails never render sharper than this, whatever the tile asks.
 constexpr double kMaxThumbnailDpi = 300;
 
-// A box three wide by four high, whatever width the grid gives it.
-class PortraitOverlay : public Gtk::Overlay {
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        minimum = 36;
-        natural = 110;
-    }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        minimum = natural = width * 4 / 3;
-    }
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        minimum = 48;
-        natural = 146;
-    }
-    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
-        minimum = 36;
-        natural = height * 3 / 4;
-    }
-};
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color) {
+    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+                        ((color >> 24) & 0xFF) / 255.0);
+}
 
-vondi::EdgeInsets noPadding() { return vondi::EdgeInsets{}; }
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+    r = std::min({r, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
 
-Gtk::Widget* badge(const vondi::AppThemeData& theme, const std::string& text, vondi::Argb fill, vondi::Argb color,
-                   const char* name) {
-    auto* label = viewers::styledLabel(text, theme.textTheme.labelSmall, 600, color);
-    label->set_name(name);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_single_line_mode(true);
-    viewers::setFill(*label, fill, 4, 5, 1);
-    return label;
+// A one-line badge with its bottom edge at bottom, from left (or ending at right when left is negative).
+void drawBadge(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double left,
+               double right, double bottom, double maxWidth, vondi::Argb fill, vondi::Argb ink) {
+    auto layout = widget.create_pango_layout(text);
+    Pango::FontDescription font = widget.get_pango_context()->get_font_description();
+    font.set_size(8 * PANGO_SCALE);
+    font.set_weight(Pango::WEIGHT_SEMIBOLD);
+    layout->set_font_description(font);
+    layout->set_ellipsize(Pango::ELLIPSIZE_END);
+    layout->set_width(static_cast<int>(std::max(1.0, maxWidth - 10) * PANGO_SCALE));
+    int tw = 0, th = 0;
+    layout->get_pixel_size(tw, th);
+    const double w = tw + 10, h = th + 2;
+    const double x = left >= 0 ? left : right - w;
+    roundedRect(cr, x, bottom - h, w, h, 4);
+    setSource(cr, fill);
+    cr->fill();
+    setSource(cr, ink);
+    cr->move_to(x + 5, bottom - h + 1);
+    layout->show_in_cairo_context(cr);
 }
 
 }  // namespace
 
 class PageNavigator::Tile::Canvas : public Gtk::DrawingArea {
 public:
-    Canvas(PageNavigator& rail, int page, bool compact) : rail_(rail), page_(page), compact_(compact) {
+    Canvas(Tile& tile, bool compact, bool pictureBelow) : tile_(tile), compact_(compact), pictureBelow_(pictureBelow) {
         set_name("page_thumbnail_canvas");
+        add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        signal_button_release_event().connect([this](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            tile_.rail_.handlePageSelection(tile_.page_);
+            return true;
+        });
     }
 
 protected:
@@ -73,12 +83,38 @@ protected:
         const double width = get_allocated_width();
         const double height = get_allocated_height();
         if (width <= 0 || height <= 0) return true;
-        if (const auto* image = rail_.thumbnailFor(page_)) {
-            drawRender(cr, *image, width, height);
-        } else {
-            drawPlaceholder(cr, width, height);
+        const auto& theme = vondi::appThemeOf(*this);
+        const auto& scheme = theme.colorScheme;
+        const auto decorations = vondi::dec(*this);
+        const vondi::BoxDecoration card = tile_.selected_ ? decorations->cardSelected() : decorations->card();
+        const double radius = card.borderRadius ? card.borderRadius->topLeft : 8;
+        if (!pictureBelow_) {
+            roundedRect(cr, 0.5, 0.5, width - 1, height - 1, radius);
+            setSource(cr, card.color.value_or(scheme.surface));
+            cr->fill();
+            const int page = tile_.page_;
+            if (const auto* image = tile_.rail_.thumbnailFor(page)) {
+                drawRender(cr, *image, width, height);
+            } else {
+                drawPlaceholder(cr, scheme.outlineVariant, width, height);
+            }
+            askForRender(width, height);
         }
-        askForRender(width, height);
+        if (card.border && card.border->width > 0) {
+            roundedRect(cr, card.border->width / 2, card.border->width / 2, width - card.border->width,
+                        height - card.border->width, radius);
+            setSource(cr, card.border->color);
+            cr->set_line_width(card.border->width);
+            cr->stroke();
+        }
+        const std::string number = std::to_string(tile_.page_ + 1);
+        drawBadge(*this, cr, number, -1, width - 4, height - 4, width / 2,
+                  tile_.selected_ ? scheme.primary : scheme.surfaceContainerHighest,
+                  tile_.selected_ ? scheme.onPrimary : scheme.onSurfaceVariant);
+        if (tile_.badgeName_) {
+            drawBadge(*this, cr, *tile_.badgeName_, 4, 0, height - 4, width - 40, scheme.surfaceContainerHighest,
+                      scheme.onSurface);
+        }
         return true;
     }
 
@@ -96,10 +132,8 @@ private:
         cr->paint();
         cr->restore();
     }
-    void drawPlaceholder(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height) {
-        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-        const vondi::Argb bar = scheme.outlineVariant;
-        cr->set_source_rgba(((bar >> 16) & 0xFF) / 255.0, ((bar >> 8) & 0xFF) / 255.0, (bar & 0xFF) / 255.0, 0.8);
+    void drawPlaceholder(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb bar, double width, double height) {
+        setSource(cr, bar);
         const int bars = compact_ ? 2 : 4;
         const double inset = width * 0.18;
         for (int i = 0; i < bars; ++i) {
@@ -110,89 +144,78 @@ private:
         cr->fill();
     }
     void askForRender(double width, double height) {
-        const auto& shared = rail_.document_;
-        if (!rail_.hasRenderablePages() || !rail_.loaded_ || !shared || !shared->document()) return;
+        PageNavigator& rail = tile_.rail_;
+        const auto& shared = rail.document_;
+        if (!rail.hasRenderablePages() || !rail.loaded_ || !shared || !shared->document()) return;
         const auto& document = shared->document();
-        if (page_ >= document->pageCount()) return;
-        const engine::ui::pdf::PageSize size = document->pageSize(page_);
+        const int page = tile_.page_;
+        if (page >= document->pageCount()) return;
+        const engine::ui::pdf::PageSize size = document->pageSize(page);
         if (size.width <= 0 || size.height <= 0) return;
         const double device = std::max(1, get_scale_factor());
         const double scale = std::min({width * device / size.width, height * device / size.height, kMaxThumbnailDpi / 72});
-        rail_.requestThumbnail(page_, scale);
+        rail.requestThumbnail(page, scale);
     }
 
-    PageNavigator& rail_;
-    int page_;
+    Tile& tile_;
     bool compact_;
+    bool pictureBelow_;
 };
 
-PageNavigator::Tile::Tile(PageNavigator& rail, int page, bool compact) : rail_(rail), page_(page), compact_(compact) {
+PageNavigator::Tile::Tile(PageNavigator& rail, int page, bool compact) : rail_(rail), page_(page) {
     set_name("page_tile_" + std::to_string(page + 1));
-    set_visible_window(false);
-    set_above_child(true);
-    frame_ = Gtk::make_managed<vondi::CardSurface>();
-    auto* area = Gtk::make_managed<PortraitOverlay>();
     const auto& file = *rail.inputs_.file;
-    if (page == 0 && file.thumbnail) {
+    const bool stored = page == 0 && file.thumbnail;
+    if (stored) {
         vondi::CachedS3ImageParams params;
         params.s3Object = file.thumbnail;
         params.assessmentFileId = file.id;
         params.fit = vondi::ImageFit::cover;
         auto* picture = Gtk::make_managed<vondi::CachedS3Image>(std::move(params));
         picture->set_name("page_tile_stored_thumbnail");
-        area->add(*picture);
+        add(*picture);
+    }
+    canvas_ = Gtk::make_managed<Canvas>(*this, compact, stored);
+    if (stored) {
+        add_overlay(*canvas_);
     } else {
-        canvas_ = Gtk::make_managed<Canvas>(rail, page, compact);
-        area->add(*canvas_);
+        add(*canvas_);
     }
     const auto name = thumbnailNameFor(rail.inputs_.sheetNames, page);
     if (name) set_tooltip_text(*name);
-    const auto& theme = vondi::appThemeOf(rail);
-    if (name && !compact) {
-        auto* label = badge(theme, *name, theme.colorScheme.surfaceContainerHighest, theme.colorScheme.onSurface,
-                            "page_tile_name");
-        label->set_halign(Gtk::ALIGN_START);
-        label->set_valign(Gtk::ALIGN_END);
-        label->set_margin_start(4);
-        label->set_margin_bottom(4);
-        label->set_margin_end(28);
-        area->add_overlay(*label);
-    }
-    number_ = Gtk::make_managed<Gtk::Label>(std::to_string(page + 1));
-    number_->set_name("page_tile_number");
-    number_->set_halign(Gtk::ALIGN_END);
-    number_->set_valign(Gtk::ALIGN_END);
-    number_->set_margin_end(4);
-    number_->set_margin_bottom(4);
-    area->add_overlay(*number_);
-    frame_->pack_start(*area, true, true);
-    add(*frame_);
-    signal_button_release_event().connect([this](GdkEventButton* event) {
-        if (event->button != 1) return false;
-        rail_.handlePageSelection(page_);
-        return true;
-    });
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    if (name && !compact) badgeName_ = name;
+}
+
+Gtk::SizeRequestMode PageNavigator::Tile::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+void PageNavigator::Tile::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 36;
+    natural = 110;
+}
+// Three wide by four high, whatever width the grid gives.
+void PageNavigator::Tile::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = width * 4 / 3;
+}
+void PageNavigator::Tile::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = 48;
+    natural = 146;
+}
+void PageNavigator::Tile::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    minimum = 36;
+    natural = height * 3 / 4;
 }
 
 void PageNavigator::Tile::setSelected(bool selected) {
-    const auto& theme = vondi::appThemeOf(rail_);
-    auto decorations = vondi::dec(rail_);
-    frame_->setDecoration(selected ? decorations->cardSelected() : decorations->card(), noPadding());
-    const vondi::Argb fill = selected ? theme.colorScheme.primary : theme.colorScheme.surfaceContainerHighest;
-    const vondi::Argb text = selected ? theme.colorScheme.onPrimary : theme.colorScheme.onSurfaceVariant;
-    vondi::setLabelTextStyle(*number_, theme.textTheme.labelSmall, text);
-    viewers::setFill(*number_, fill, 4, 5, 1);
     if (selected) {
         set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
     } else {
         unset_state_flags(Gtk::STATE_FLAG_SELECTED);
     }
+    if (selected == selected_) return;
+    selected_ = selected;
+    canvas_->queue_draw();
 }
 
-void PageNavigator::Tile::renderArrived() {
-    if (canvas_) canvas_->queue_draw();
-}
+void PageNavigator::Tile::renderArrived() { canvas_->queue_draw(); }
 
 const engine::ui::pdf::RenderedImage* PageNavigator::thumbnailFor(int page) const {
     auto found = thumbnailCache_.find(page);

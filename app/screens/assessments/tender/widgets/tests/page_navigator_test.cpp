@@ -214,13 +214,12 @@ TEST_F(PageNavigatorTest, NamesOfThumbnailsAndSheetTiles) {
     drawing.sheetNames = pageNames;
     open(std::move(drawing));
     ASSERT_TRUE(loaded());
-    auto* first = testing_support::findByName(*rail, "page_tile_1");
-    auto* second = testing_support::findByName(*rail, "page_tile_2");
+    auto* first = dynamic_cast<PageNavigator::Tile*>(testing_support::findByName(*rail, "page_tile_1"));
+    auto* second = dynamic_cast<PageNavigator::Tile*>(testing_support::findByName(*rail, "page_tile_2"));
     ASSERT_TRUE(first && second);
-    EXPECT_FALSE(testing_support::findByName(*first, "page_tile_name"));
-    auto* badge = dynamic_cast<Gtk::Label*>(testing_support::findByName(*second, "page_tile_name"));
-    ASSERT_TRUE(badge);
-    EXPECT_EQ(badge->get_text(), "Ground floor");
+    EXPECT_EQ(first->nameBadge(), std::nullopt);
+    EXPECT_FALSE(first->get_has_tooltip());
+    EXPECT_EQ(second->nameBadge(), "Ground floor");
     EXPECT_EQ(second->get_tooltip_text(), "Ground floor");
 }
 
