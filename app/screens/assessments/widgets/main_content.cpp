@@ -513,6 +513,9 @@ void MainContent::showEnlargedView() {
         [this, alive] {
             if (!alive.lock()) return;
             enlarged_ = nullptr;
+            // Closed because this view was taken out (its screen may be half destroyed
+            // by now): nothing to hand back.
+            if (!get_parent()) return;
             // The enlarged view's exit went with it: the screen gets this view's back.
             if (inputs_.registerExitBoxMode) inputs_.registerExitBoxMode(exit_.action());
         });
