@@ -92,6 +92,7 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "info",
     "add_box",
     "crop_free",
+    "crop",
     "fullscreen",
     "fullscreen_exit",
     "folder_open",

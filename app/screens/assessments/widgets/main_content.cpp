@@ -134,7 +134,8 @@ void paintBoxModeToggle(Gtk::Button& toggle, bool boxMode, int iconSize, const v
     }
     const vondi::Argb iconColour =
         boxMode ? (filledWhenOn ? scheme.onPrimary : scheme.primary) : scheme.onSurfaceVariant;
-    toggle.add(*tintedMaterialIcon(boxMode ? "crop_free" : "add_box", iconSize, iconColour));
+    const char* icon = !boxMode ? "add_box" : filledWhenOn ? "crop" : "crop_free";
+    toggle.add(*tintedMaterialIcon(icon, iconSize, iconColour));
     toggle.get_child()->show();
     toggle.set_tooltip_text(boxMode ? "Exit Box Mode" : "Add Damage Box");
     const std::string fill = boxMode && filledWhenOn ? vondi::cssColor(scheme.primary) : "transparent";
@@ -513,6 +514,9 @@ void MainContent::showEnlargedView() {
         [this, alive] {
             if (!alive.lock()) return;
             enlarged_ = nullptr;
+            // Closed because this view was taken out (its screen may be half destroyed
+            // by now): nothing to hand back.
+            if (!get_parent()) return;
             // The enlarged view's exit went with it: the screen gets this view's back.
             if (inputs_.registerExitBoxMode) inputs_.registerExitBoxMode(exit_.action());
         });

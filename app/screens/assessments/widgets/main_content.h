@@ -81,8 +81,8 @@ void selectDamageTag(const DamageTag& tag, const std::vector<vondi::DamageItemPt
                      const DamageTagAction& onDamageTagSelected);
 
 // The header's box-mode toggle: an add-box icon and "Add Damage Box" while
-// off; a crop-free icon in the primary colour (on the primary colour when
-// filled) and "Exit Box Mode" while on.
+// off; "Exit Box Mode" while on, with a crop-free icon in the primary colour,
+// or, filled (the enlarged view's), a crop icon on the primary colour.
 void paintBoxModeToggle(Gtk::Button& toggle, bool boxMode, int iconSize, const vondi::AppThemeData& theme,
                         bool filledWhenOn);
 

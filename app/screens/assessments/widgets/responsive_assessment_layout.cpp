@@ -27,12 +27,32 @@ void detach(Gtk::Widget* widget) {
 ResponsiveAssessmentLayout::ResponsiveAssessmentLayout(engine::Ref ref, ResponsiveAssessmentLayoutInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("responsive_assessment_layout");
+    mainHolder_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    panelHolder_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    mainHolderGone_ = engine::ui::onWidgetDestroy(*mainHolder_, [this] { mainHolder_ = nullptr; });
+    panelHolderGone_ = engine::ui::onWidgetDestroy(*panelHolder_, [this] { panelHolder_ = nullptr; });
+    fillHolders();
     initTabController();
 }
 
 ResponsiveAssessmentLayout::~ResponsiveAssessmentLayout() {
     pendingSwitch_.disconnect();
     tabWatch_.clear();
+    // A holder outside the arrangement (never shown, or no panel) has no parent to destroy it.
+    for (Gtk::Box* holder : {mainHolder_, panelHolder_}) {
+        if (holder && !holder->get_parent()) delete holder;
+    }
+}
+
+void ResponsiveAssessmentLayout::fillHolders() {
+    const auto fill = [](Gtk::Box* holder, Gtk::Widget* widget) {
+        if (!holder || !widget || widget->get_parent() == holder) return;
+        detach(widget);
+        holder->pack_start(*widget, true, true);
+        widget->show_all();
+    };
+    fill(mainHolder_, inputs_.mainContent);
+    fill(panelHolder_, inputs_.rightPanel);
 }
 
 void ResponsiveAssessmentLayout::onMount() { arrange(); }
@@ -47,9 +67,13 @@ void ResponsiveAssessmentLayout::setInputs(ResponsiveAssessmentLayoutInputs inpu
     for (Gtk::Widget* old : {inputs_.mainContent, inputs_.rightPanel}) {
         if (old && old != inputs.mainContent && old != inputs.rightPanel) engine::ui::destroyOnIdle(*old);
     }
+    const bool newSplit = inputs.splitController != inputs_.splitController;
     inputs_ = std::move(inputs);
-    if (hadPanel != (inputs_.rightPanel != nullptr)) initTabController();
-    if (narrow_) {
+    fillHolders();
+    const bool panelChanged = hadPanel != (inputs_.rightPanel != nullptr);
+    if (panelChanged) initTabController();
+    // Same arrangement: the new widgets are already in their holders.
+    if (narrow_ && (panelChanged || (newSplit && !*narrow_ && inputs_.rightPanel))) {
         narrow_.reset();
         arrange();
     }
@@ -70,8 +94,8 @@ void ResponsiveAssessmentLayout::arrange() {
     const bool narrow = BuildContextExtensions::isMobile(*this);
     if (narrow_ == narrow && arrangement_) return;
     narrow_ = narrow;
-    detach(inputs_.mainContent);
-    detach(inputs_.rightPanel);
+    detach(mainHolder_);
+    detach(panelHolder_);
     if (arrangement_) engine::ui::destroyOnIdle(*arrangement_);
     tabWatch_.clear();
     tabLabels_.clear();
@@ -87,11 +111,11 @@ Gtk::Widget* ResponsiveAssessmentLayout::buildWide() {
     if (!inputs_.rightPanel) {
         auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         holder->set_name("layout_main_only");
-        if (inputs_.mainContent) holder->pack_start(*inputs_.mainContent, true, true);
+        if (mainHolder_) holder->pack_start(*mainHolder_, true, true);
         return holder;
     }
     std::vector<Gtk::Widget*> panes;
-    for (Gtk::Widget* child : {inputs_.mainContent, inputs_.rightPanel}) {
+    for (Gtk::Widget* child : {mainHolder_, panelHolder_}) {
         auto* pane = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         if (child) pane->pack_start(*child, true, true);
         panes.push_back(pane);
@@ -164,7 +188,7 @@ Gtk::Widget* ResponsiveAssessmentLayout::buildNarrow() {
     pages_ = Gtk::manage(new Gtk::Stack());
     pages_->set_name("layout_tab_pages");
     int index = 0;
-    for (Gtk::Widget* child : {inputs_.mainContent, inputs_.rightPanel}) {
+    for (Gtk::Widget* child : {mainHolder_, inputs_.rightPanel ? panelHolder_ : nullptr}) {
         if (!child && index > 0) break;
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         if (child) page->pack_start(*child, true, true);

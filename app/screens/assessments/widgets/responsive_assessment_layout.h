@@ -62,8 +62,15 @@ private:
     Gtk::Widget* buildNarrow();
     Gtk::Widget* buildWide();
     void paintTabs();
+    void fillHolders();
 
     ResponsiveAssessmentLayoutInputs inputs_;
+    // The given widgets sit in these for good, so that a rearrangement moves the
+    // holders and never leaves a given widget without a parent (dialogs opened
+    // from it close then).
+    Gtk::Box* mainHolder_ = nullptr;
+    Gtk::Box* panelHolder_ = nullptr;
+    engine::Subscription mainHolderGone_, panelHolderGone_;
     std::shared_ptr<engine::ui::TabController> tabs_;
     std::optional<bool> narrow_;
     Gtk::Widget* arrangement_ = nullptr;

@@ -7,8 +7,10 @@
 #include "app/screens/assessments/widgets/line_items/edit_line_item_dialog.h"
 #include "app/screens/assessments/widgets/line_items/line_item_total_bar.h"
 #include "app/screens/assessments/widgets/main_content.h"
+#include "app/screens/assessments/widgets/responsive_assessment_layout.h"
 #include "app/screens/assessments/widgets/tests/details_tab/details_fixture.h"
 #include "app/services/providers/change_signals.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +454,66 @@ TEST_F(MainContentTest, TheEnlargedViewHasItsOwnBoxModeAndHandsTheExitBack) {
     content->toggleBoxMode();
     mainExit();
     EXPECT_FALSE(content->boxMode());  // the first one it handed over still works
+}
+
+TEST_F(MainContentTest, TheEnlargedViewStaysOpenWhileTheLayoutAroundItRearranges) {
+    watch(assessmentLineItemsProvider(kId));
+    drainRequests();
+    content = Gtk::manage(new MainContent(screenRef(), inputs()));
+    auto* panel = Gtk::manage(new Gtk::Label("panel"));
+    const auto layoutInputs = [&](Gtk::Widget* right) {
+        return ResponsiveAssessmentLayoutInputs{.mainContent = content, .rightPanel = right};
+    };
+    auto& layout = show(Gtk::manage(new ResponsiveAssessmentLayout(screenRef(), layoutInputs(nullptr))));
+    waitForFrame();
+    content->showEnlargedView();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return registered.size() == 2; }));
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } steps[] = {
+        {"the screen's next build", [&] { layout.setInputs(layoutInputs(nullptr)); }},
+        {"a panel appearing", [&] { layout.setInputs(layoutInputs(panel)); }},
+        {"narrowing across the breakpoint", [&] { resize(700); }},
+        {"the panel going", [&] { layout.setInputs(layoutInputs(nullptr)); }},
+        {"widening again", [&] { resize(1280); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        pumpUntilIdle();
+        EXPECT_NE(content->enlargedView(), nullptr);
+        EXPECT_TRUE(shown("enlarged_main_content"));
+        EXPECT_EQ(registered.size(), 2u) << "the screen still holds the enlarged view's exit";
+    }
+}
+
+TEST_F(MainContentTest, AScreenDestroyedUnderAnOpenEnlargedViewIsNotCalledBack) {
+    // Stands for the damage screen: its actions must not run once it is being destroyed.
+    struct Screen : Gtk::Box {
+        std::shared_ptr<bool> gone = std::make_shared<bool>(false);
+        ~Screen() override { *gone = true; }
+    };
+    auto* screen = Gtk::manage(new Screen());
+    int lateCalls = 0;
+    auto in = inputs();
+    in.registerExitBoxMode = [this, gone = screen->gone, &lateCalls](ExitBoxModeAction exit) {
+        if (*gone) ++lateCalls;
+        else registered.push_back(std::move(exit));
+    };
+    watch(assessmentLineItemsProvider(kId));
+    drainRequests();
+    content = Gtk::manage(new MainContent(screenRef(), std::move(in)));
+    screen->pack_start(*content, true, true);
+    show(screen);
+    waitForFrame();
+    content->showEnlargedView();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return registered.size() == 2; }));
+
+    engine::ui::destroyOnIdle(*screen);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return named("enlarged_main_content") == nullptr; }));
+    pumpUntilIdle();
+    EXPECT_EQ(lateCalls, 0);
 }
 
 }  // namespace

@@ -101,14 +101,24 @@ TEST(ReportWorkspacePalette, ItsStylesheetLoadsAndDrawsAFilledButtonInThePrimary
     ReportWorkspacePalette::apply(root, base);
     window.show_all();
     testing_support::pumpUntilIdle();
-    GdkRGBA colour{};
-    auto* context = gtk_widget_get_style_context(GTK_WIDGET(filled.gobj()));
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_style_context_get_background_color(context, gtk_style_context_get_state(context), &colour);
-    G_GNUC_END_IGNORE_DEPRECATIONS
     const auto channel = [](double v) { return static_cast<Argb>(std::lround(v * 255)); };
-    EXPECT_EQ(0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue), 0xFFF5B301u);
+    const auto argb = [&](const GdkRGBA& c) {
+        return 0xFF000000u | channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+    };
+    const auto drawn = [&] {
+        GdkRGBA background{}, text{};
+        auto* context = gtk_widget_get_style_context(GTK_WIDGET(filled.gobj()));
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_style_context_get_background_color(context, gtk_style_context_get_state(context), &background);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gtk_style_context_get_color(context, gtk_style_context_get_state(context), &text);
+        return std::pair{argb(background), argb(text)};
+    };
+    EXPECT_EQ(drawn(), (std::pair{0xFFF5B301u, 0xFF231F04u}));
     EXPECT_EQ(vondi::appThemeOf(filled).colorScheme.primary, 0xFFF5B301u);
+    filled.set_sensitive(false);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(drawn(), (std::pair{0xFFE3E6EAu, 0xFF8A93A3u})) << "disabled";
 }
 
 }  // namespace
