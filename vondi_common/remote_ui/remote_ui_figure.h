@@ -103,12 +103,13 @@ public:
     const std::optional<MarkRect>& placement() const { return placement_; }
     // Runs the tap action (the enlarged view or onOpen).
     void tap();
+    // The picture's decoded size, as the image view reports it.
+    void onImageSize(int width, int height);
 
 private:
     void onMount() override;
     void watchMedia();
     void rebuild();
-    void onImageSize(int width, int height);
     void layoutFocused();
     Gtk::Widget* placeholderBox(const std::string& text) const;
     Gtk::Widget* withOverlay(Gtk::Widget* picture);
