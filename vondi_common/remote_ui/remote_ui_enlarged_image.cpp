@@ -31,10 +31,11 @@ public:
         set_name("enlarged_image_viewer");
         add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                    Gdk::POINTER_MOTION_MASK);
-        CachedS3ImageParams params;
-        params.s3Object = std::move(image);
-        params.fit = ImageFit::contain;
-        picture_ = Gtk::manage(new CachedS3Image(std::move(params)));
+        params_.s3Object = std::move(image);
+        params_.fit = ImageFit::contain;
+        params_.width = 1;
+        params_.height = 1;
+        picture_ = Gtk::manage(new CachedS3Image(params_));
         stage_.put(*picture_, 0, 0);
         add(stage_);
         signal_size_allocate().connect([this](Gtk::Allocation& a) {
@@ -83,11 +84,14 @@ protected:
 private:
     void place() {
         if (base_.width <= 0 || base_.height <= 0) return;
-        picture_->set_size_request(static_cast<int>(base_.width * scale_), static_cast<int>(base_.height * scale_));
+        params_.width = std::max(1, static_cast<int>(base_.width * scale_));
+        params_.height = std::max(1, static_cast<int>(base_.height * scale_));
+        picture_->update(params_);
         stage_.move(*picture_, static_cast<int>(std::lround(offsetX_)), static_cast<int>(std::lround(offsetY_)));
     }
 
     RemoteUiClipStage stage_;
+    CachedS3ImageParams params_;
     CachedS3Image* picture_ = nullptr;
     MarkSize base_;
     double scale_ = 1;

@@ -71,6 +71,12 @@ private:
     std::function<void()> painted_;
 };
 
+// The figure takes the width it is given: a picture's own pixel width asks for none.
+class FigureFrame : public DocBox {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+};
+
 }  // namespace
 
 std::size_t RemoteUiOverlayVisibility::hash() const {
@@ -159,7 +165,9 @@ struct RemoteUiFigure::Shown {
     RemoteUiClipStage* stage = nullptr;
     Gtk::Widget* focusedChild = nullptr;
     std::optional<MarkRect> focus;
-    DocBox frame;
+    // What the picture was made with; its size follows the box.
+    CachedS3ImageParams pictureParams;
+    FigureFrame frame;
 };
 
 RemoteUiFigure::RemoteUiFigure(engine::Ref ref, RemoteUiFigureInputs inputs)
@@ -172,7 +180,7 @@ RemoteUiFigure::RemoteUiFigure(engine::Ref ref, RemoteUiFigureInputs inputs)
     shown_->frame.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         if (allocation.get_width() == boxWidth_) return;
         boxWidth_ = allocation.get_width();
-        if (shown_->stage) Glib::signal_idle().connect_once(sigc::mem_fun(*this, &RemoteUiFigure::layoutFocused));
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &RemoteUiFigure::fitPicture));
     });
     rebuild();
 }
@@ -378,15 +386,19 @@ void RemoteUiFigure::rebuild() {
             auto* stage = Gtk::manage(new RemoteUiClipStage());
             stage->set_name("figure_focus_box");
             stage->set_size_request(-1, static_cast<int>(*inputs_.height));
-            CachedS3ImageParams fill = pictureParams(ImageFit::fill);
-            fill.height.reset();
-            auto* image = Gtk::manage(new CachedS3Image(std::move(fill)));
+            s.pictureParams = pictureParams(ImageFit::fill);
+            s.pictureParams.width = 1;
+            s.pictureParams.height = 1;
+            auto* image = Gtk::manage(new CachedS3Image(s.pictureParams));
             picture_ = image;
             s.focusedChild = withOverlay(image);
             stage->put(*s.focusedChild, 0, 0);
             s.stage = stage;
             content = stage;
         } else {
+            // The picture asks for the box's width, not its own pixel width.
+            params.width = std::max(boxWidth_, 1);
+            s.pictureParams = params;
             auto* image = Gtk::manage(new CachedS3Image(std::move(params)));
             picture_ = image;
             content = hasMarks ? withOverlay(image) : image;
@@ -418,6 +430,13 @@ void RemoteUiFigure::rebuild() {
     if (focused) layoutFocused();
 }
 
+void RemoteUiFigure::fitPicture() {
+    if (shown_->stage) return layoutFocused();
+    if (!picture_ || boxWidth_ <= 0 || shown_->pictureParams.width == boxWidth_) return;
+    shown_->pictureParams.width = boxWidth_;
+    picture_->update(shown_->pictureParams);
+}
+
 void RemoteUiFigure::layoutFocused() {
     Shown& s = *shown_;
     if (!s.stage || !s.focusedChild || !s.focus || !imageSize_ || !inputs_.height || boxWidth_ <= 0) return;
@@ -426,7 +445,9 @@ void RemoteUiFigure::layoutFocused() {
     placement_ = placed;
     const int w = static_cast<int>(std::lround(placed.right - placed.left));
     const int h = static_cast<int>(std::lround(placed.bottom - placed.top));
-    s.focusedChild->set_size_request(std::min(w, 100000), std::min(h, 100000));
+    s.pictureParams.width = std::clamp(w, 1, 100000);
+    s.pictureParams.height = std::clamp(h, 1, 100000);
+    picture_->update(s.pictureParams);
     s.stage->move(*s.focusedChild, static_cast<int>(std::lround(placed.left)),
                   static_cast<int>(std::lround(placed.top)));
 }

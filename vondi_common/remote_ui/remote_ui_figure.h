@@ -111,6 +111,7 @@ private:
     void watchMedia();
     void rebuild();
     void layoutFocused();
+    void fitPicture();
     Gtk::Widget* placeholderBox(const std::string& text) const;
     Gtk::Widget* withOverlay(Gtk::Widget* picture);
     std::optional<std::string> unitSystem() const;

@@ -3,6 +3,7 @@
 #include "vondi_common/remote_ui/components/remote_ui_components.h"
 #include "vondi_common/remote_ui/remote_ui_readers.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
@@ -125,8 +126,13 @@ Gtk::Widget* tableBox(const std::vector<TableColumn>& columns, const std::vector
         for (int j = 0; j < n; ++j) {
             const bool right = columns[j].align == Gtk::ALIGN_END;
             auto* text = Gtk::manage(new DocText(cells[i][j], {.style = right ? tabular : body,
+                                                               .overflow = DocTextOverflow::ellipsis,
                                                                .textAlign = columns[j].textAlign}));
             text->set_name("table_cell");
+            // Columns are as wide as their widest cell: one line, and the cell asks for all of it.
+            int minimum = 0, natural = 0;
+            text->get_preferred_width(minimum, natural);
+            text->set_size_request(natural, -1);
             text->set_halign(columns[j].align);
             text->set_hexpand(true);
             text->set_margin_start(12);
@@ -244,13 +250,13 @@ RemoteUiBuilder tableBuilder() {
             }
         }
         if (!holder->folded) holder->clear();
-        const AppThemeData themeCopy = theme;
+        // The fold builds again when the theme changes: it reads the theme then.
         placeFolded(*holder,
                     {.count = static_cast<int>(rowCount),
                      .previewCount = 10,
                      .alignment = Gtk::ALIGN_CENTER,
-                     .builder = [columns, cells, themeCopy](int shown, Gtk::Widget* toggle) {
-                         return tableBox(*columns, *cells, shown, toggle, themeCopy);
+                     .builder = [columns, cells, holder](int shown, Gtk::Widget* toggle) {
+                         return tableBox(*columns, *cells, shown, toggle, appThemeOf(*holder));
                      }},
                     "table_rows");
         placeCaption(*holder, source.text({"caption"}), theme);
@@ -261,7 +267,6 @@ RemoteUiBuilder tableBuilder() {
 RemoteUiBuilder barChartBuilder() {
     return [](Gtk::Widget* existing, RemoteUiBuild& build) -> Gtk::Widget* {
         const RemoteUiDataSource& source = build.source();
-        const AppThemeData theme = build.theme();
         FoldedHolder* holder = holderFor(existing, "BarChart");
         const std::string labelKey = source.text({"labelKey"}).value_or("label");
         const std::string valueKey = source.text({"valueKey"}).value_or("value");
@@ -281,14 +286,15 @@ RemoteUiBuilder barChartBuilder() {
             if (bar.amount > 0) total += bar.amount;
             bars->push_back(std::move(bar));
         }
-        const std::array<Argb, 8> palette = semanticColors(theme).chartCategorical();
         placeFolded(
             *holder,
             {.count = static_cast<int>(bars->size()),
              .previewCount = 8,
              .alignment = Gtk::ALIGN_CENTER,
              .builder =
-                 [bars, largest, total, palette, theme](int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+                 [bars, largest, total, holder](int shown, Gtk::Widget* toggle) -> Gtk::Widget* {
+                     const AppThemeData& theme = appThemeOf(*holder);
+                     const std::array<Argb, 8> palette = semanticColors(theme).chartCategorical();
                      const ColorScheme& colors = theme.colorScheme;
                      auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
                      TextStyle small = theme.textTheme.labelSmall;

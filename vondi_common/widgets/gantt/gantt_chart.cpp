@@ -205,7 +205,7 @@ void GanttChart::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, do
                 cr->rectangle(x, kHeaderHeight, dw, height - kHeaderHeight);
                 cr->fill();
             }
-            if (day.day() == 1 || i == 0 || (dw >= 16 && day.weekday() == 1)) {
+            if (day.day() == 1 || (dw >= 16 && day.weekday() == 1) || (dw < 16 && i % 7 == 1)) {
                 setColor(cr, colors.outlineVariant);
                 cr->rectangle(x, 0, 1, kHeaderHeight);
                 cr->fill();
