@@ -3,6 +3,7 @@
 #include "vondi_common/remote_ui/components/remote_ui_components.h"
 #include "vondi_common/remote_ui/remote_ui_readers.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/text.h"
@@ -164,8 +165,7 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         cr->arc(4, get_allocated_height() / 2.0, 4, 0, 2 * M_PI);
-        cr->set_source_rgba(((color_ >> 16) & 0xFF) / 255.0, ((color_ >> 8) & 0xFF) / 255.0, (color_ & 0xFF) / 255.0,
-                            1);
+        setSourceArgb(cr->cobj(), color_);
         cr->fill();
         return true;
     }
@@ -191,8 +191,7 @@ bool RemoteUiBarTrack::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->arc(r, h / 2, r, M_PI / 2, 3 * M_PI / 2);
         cr->arc(width - r, h / 2, r, -M_PI / 2, M_PI / 2);
         cr->close_path();
-        cr->set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                            ((c >> 24) & 0xFF) / 255.0);
+        setSourceArgb(cr->cobj(), c);
         cr->fill();
     };
     pill(w, track_);

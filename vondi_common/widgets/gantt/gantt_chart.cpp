@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/gantt/gantt_chart.h"
 
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/calendar_date.h"
 
@@ -16,8 +17,7 @@ namespace vondi {
 namespace {
 
 void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Argb color, double alpha = 1) {
-    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
-                        ((color >> 24) & 0xFF) / 255.0 * alpha);
+    setSourceArgb(cr->cobj(), color, alpha);
 }
 
 std::string upper(const std::optional<std::string>& text) {
