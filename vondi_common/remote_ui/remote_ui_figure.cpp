@@ -242,6 +242,7 @@ void RemoteUiFigure::onImageSize(int width, int height) {
     if (imageSize_ && *imageSize_ == size) return;
     imageSize_ = size;
     rebuild();
+    fitPicture();
 }
 
 Gtk::Widget* RemoteUiFigure::placeholderBox(const std::string& text) const {
@@ -379,7 +380,8 @@ void RemoteUiFigure::rebuild() {
             return params;
         };
         CachedS3ImageParams params = pictureParams(s.overlay ? ImageFit::contain : ImageFit::cover);
-        if (s.overlay) {
+        // The size is asked for to place the marks, and to give a picture without a height its shape.
+        if (s.overlay || !inputs_.height) {
             params.onImageSize = [this](int width, int height) { onImageSize(width, height); };
         }
         if (focused) {
@@ -407,6 +409,9 @@ void RemoteUiFigure::rebuild() {
         if (taps) {
             auto* area = Gtk::manage(new DocTapArea([this] { tap(); }, kFrameRadius));
             area->set_name("figure_tap");
+            // The picture draws in a window of its own, made after the area's: with a window of
+            // its own the area is that window's parent, so presses on the picture come up to it.
+            area->set_visible_window(true);
             area->add(*content);
             content = area;
         }
@@ -428,13 +433,21 @@ void RemoteUiFigure::rebuild() {
         s.caption = text;
     }
     if (focused) layoutFocused();
+    else fitPicture();
 }
 
 void RemoteUiFigure::fitPicture() {
     if (shown_->stage) return layoutFocused();
-    if (!picture_ || boxWidth_ <= 0 || shown_->pictureParams.width == boxWidth_) return;
-    shown_->pictureParams.width = boxWidth_;
-    picture_->update(shown_->pictureParams);
+    if (!picture_ || boxWidth_ <= 0) return;
+    CachedS3ImageParams& params = shown_->pictureParams;
+    std::optional<int> height = params.height;
+    // Without a height of its own the picture is as high as its shape at the box's width.
+    if (!inputs_.height && imageSize_)
+        height = std::clamp(static_cast<int>(std::lround(boxWidth_ * imageSize_->height / imageSize_->width)), 1, 100000);
+    if (params.width == boxWidth_ && params.height == height) return;
+    params.width = boxWidth_;
+    params.height = height;
+    picture_->update(params);
 }
 
 void RemoteUiFigure::layoutFocused() {

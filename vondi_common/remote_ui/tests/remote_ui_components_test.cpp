@@ -214,7 +214,7 @@ TEST_F(RemoteUiComponentsTest, ImageTapEnlargesAndOpenSourceFiresTheEvent) {
         "onOpen": {"$": "event", "name": "open", "args": {}}})"));
     auto* figure = dynamic_cast<RemoteUiFigure*>(findByName(image, "remote_ui_figure"));
     ASSERT_NE(figure, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return figure->picture() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return figure->picture() && figure->picture()->pictureShown(); }));
     testing_support::tap(*findByName(*figure, "figure_tap"));
     Gtk::Widget* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (dialog = findByName(layer_, "enlarged_image")) != nullptr; }));
@@ -234,7 +234,7 @@ TEST_F(RemoteUiComponentsTest, AnnotatedFigureFiltersIdsOpensWithItsReferenceAnd
     EXPECT_TRUE(figure->inputs().showOverlay);
     EXPECT_FALSE(figure->inputs().enlargeOnTap);
     EXPECT_EQ(figure->inputs().labelDetail, MeasurementLabelDetail::full);
-    ASSERT_TRUE(pumpUntil([&] { return figure->picture() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return figure->picture() && figure->picture()->pictureShown(); }));
     testing_support::tap(*findByName(*figure, "figure_tap"));
     EXPECT_EQ(lastEventArg("ref"), "page-3");
 

@@ -168,6 +168,12 @@ TEST_F(RemoteUiFigureTest, WithoutTheOverlayThePictureCoversAndNoMarksArePainted
     EXPECT_FALSE(shown.imageSize().has_value());  // no size asked for without an overlay
 }
 
+TEST_F(RemoteUiFigureTest, APictureWithoutAHeightTakesItsShapeAtTheBoxWidth) {
+    RemoteUiFigure& shown = figure({.ref = "photo"});
+    ASSERT_TRUE(pumpUntil([&] { return shown.picture() && shown.picture()->get_allocated_height() == 240; }));
+    EXPECT_EQ(shown.picture()->get_allocated_width(), 300);
+}
+
 TEST_F(RemoteUiFigureTest, MarksArePaintedOnlyOnceTheImageReportsAUsableSize) {
     RemoteUiFigure& shown = figure({.ref = "page", .height = 200.0, .showOverlay = true});
     pumpUntil([&] { return shown.picture() != nullptr; });
@@ -283,7 +289,7 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     int opened = 0;
     RemoteUiFigure& shown = figure({.ref = "photo", .caption = "  North wall  ", .onOpen = [&] { ++opened; },
                                     .enlargeOnTap = true});
-    ASSERT_TRUE(pumpUntil([&] { return shown.picture() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown.picture() && shown.picture()->pictureShown(); }));
     testing_support::tap(*findByName(shown, "figure_tap"));
     Gtk::Widget* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (dialog = findByName(layer_, "enlarged_image")) != nullptr; }));
@@ -296,7 +302,7 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     EXPECT_EQ(findByName(layer_, "enlarged_image"), nullptr);
 
     RemoteUiFigure& bare = figure({.ref = "photo", .enlargeOnTap = true});
-    ASSERT_TRUE(pumpUntil([&] { return bare.picture() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return bare.picture() && bare.picture()->pictureShown(); }));
     bare.tap();
     ASSERT_TRUE(pumpUntil([&] { return (dialog = findByName(layer_, "enlarged_image")) != nullptr; }));
     EXPECT_EQ(dynamic_cast<DocText*>(findByName(*dialog, "enlarged_image_title"))->visibleText(), "Image");
