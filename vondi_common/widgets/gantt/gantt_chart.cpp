@@ -76,16 +76,23 @@ void GanttChart::listRows() {
     std::unordered_set<const LineItem*> known;
     for (const LineItemPtr& row : rows_) known.insert(row.get());
     std::unordered_set<const LineItem*> listed;
-    const auto visit = [&](auto&& self, const LineItemPtr& row, int depth) -> void {
-        if (!listed.insert(row.get()).second) return;
-        listed_.push_back({row, depth});
-        for (const LineItemPtr& child : row->childLineItems)
-            if (known.count(child.get())) self(self, child, depth + 1);
+    // Depth first with a stack of its own: a chain of parents as long as the document makes it
+    // cannot run out of call stack.
+    const auto visit = [&](const LineItemPtr& root) {
+        std::vector<std::pair<LineItemPtr, int>> stack{{root, 0}};
+        while (!stack.empty()) {
+            auto [row, depth] = std::move(stack.back());
+            stack.pop_back();
+            if (!listed.insert(row.get()).second) continue;
+            listed_.push_back({row, depth});
+            for (auto child = row->childLineItems.rbegin(); child != row->childLineItems.rend(); ++child)
+                if (known.count(child->get()) && !listed.count(child->get())) stack.emplace_back(*child, depth + 1);
+        }
     };
     for (const LineItemPtr& row : rows_)
-        if (!row->parentLineItem || !known.count(row->parentLineItem.get())) visit(visit, row, 0);
+        if (!row->parentLineItem || !known.count(row->parentLineItem.get())) visit(row);
     // Rows whose parents form a cycle have no root: list each cycle from its first row.
-    for (const LineItemPtr& row : rows_) visit(visit, row, 0);
+    for (const LineItemPtr& row : rows_) visit(row);
 }
 
 double GanttChart::dayWidth(double width) const {

@@ -51,6 +51,17 @@ TEST(GanttChartTest, ListsEveryRowOnceUnderItsParentAlsoInCycles) {
     EXPECT_EQ(chart.firstDay(), DateTime::local(2025, 11, 30));
 }
 
+TEST(GanttChartTest, AVeryLongParentChainIsListedWithoutDeepCalls) {
+    std::vector<LineItemPtr> rows{row("r0", 1, 2)};
+    for (int i = 1; i < 200000; ++i) {
+        rows.push_back(row("r" + std::to_string(i), 1, 2));
+        parent(rows[i], rows[i - 1]);
+    }
+    GanttChart chart(rows, {}, {});
+    ASSERT_EQ(chart.listedRows().size(), rows.size());
+    EXPECT_EQ(chart.listedRows().back().depth, 199999);
+}
+
 TEST(GanttChartTest, ShadesOnlyWhatTheTestMarksWithItsReason) {
     auto a = row("a", 1, 31);
     GanttChartOptions options;
