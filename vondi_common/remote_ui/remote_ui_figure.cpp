@@ -3,6 +3,7 @@
 #include "vondi_common/kit_utils/record_units.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/remote_ui/remote_ui_clip_stage.h"
+#include "vondi_common/remote_ui/remote_ui_readers.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -258,7 +259,8 @@ Gtk::Widget* RemoteUiFigure::placeholderBox(const std::string& text) const {
     row->set_halign(Gtk::ALIGN_CENTER);
     row->set_valign(Gtk::ALIGN_CENTER);
     row->set_hexpand(true);
-    row->pack_start(*docIcon(0xE0F6, 15, theme.colorScheme.onSurfaceVariant), false, false);
+    row->pack_start(*docIcon(remote_ui::namedIcon("image").value_or(0xE0F6), 15, theme.colorScheme.onSurfaceVariant), false,
+                   false);
     auto* label = Gtk::manage(new Gtk::Label(text));
     label->set_name("figure_placeholder_text");
     setLabelTextStyle(*label, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
