@@ -237,13 +237,23 @@ RemoteUiBuilder tableBuilder() {
             columns->push_back(std::move(column));
         }
         auto cells = std::make_shared<std::vector<std::vector<std::string>>>(rowCount);
+        // A column mostly holds one kind: each cell tries the kind the cell above had first.
+        enum class Kind { text, real, integer };
+        std::vector<Kind> kinds(columnCount, Kind::text);
         for (std::size_t i = 0; i < rowCount; ++i) {
             (*cells)[i].reserve(columnCount);
-            for (const TableColumn& column : *columns) {
-                const RemoteUiPath path{"rows", i, column.key};
-                std::optional<std::string> text = source.text(path);
-                if (!text) {
-                    if (auto number = numberValue(source, path)) text = remoteUiNumberText(*number);
+            for (std::size_t j = 0; j < columnCount; ++j) {
+                const RemoteUiPath path{"rows", i, (*columns)[j].key};
+                std::optional<std::string> text;
+                for (int attempt = 0; attempt < 3 && !text; ++attempt) {
+                    const Kind kind = static_cast<Kind>((static_cast<int>(kinds[j]) + attempt) % 3);
+                    if (kind == Kind::text) text = source.text(path);
+                    else if (kind == Kind::real) {
+                        if (auto real = source.real(path)) text = remoteUiNumberText(*real);
+                    } else if (auto integer = source.integer(path)) {
+                        text = remoteUiNumberText(static_cast<double>(*integer));
+                    }
+                    if (text) kinds[j] = kind;
                 }
                 (*cells)[i].push_back(text.value_or(""));
             }
