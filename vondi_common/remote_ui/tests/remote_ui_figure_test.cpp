@@ -307,6 +307,21 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     ASSERT_TRUE(pumpUntil([&] { return (dialog = findByName(layer_, "enlarged_image")) != nullptr; }));
     EXPECT_EQ(dynamic_cast<DocText*>(findByName(*dialog, "enlarged_image_title"))->visibleText(), "Image");
     EXPECT_EQ(findByName(*dialog, "enlarged_image_open"), nullptr);
+
+    // The viewer zooms on the wheel between half and six times its size.
+    Gtk::Widget* viewer = findByName(*dialog, "enlarged_image_viewer");
+    ASSERT_NE(viewer, nullptr);
+    auto* image = testing_support::findByType<CachedS3Image>(*viewer);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        return viewer->get_allocated_width() > 1 && image->get_allocated_width() == viewer->get_allocated_width();
+    }));
+    const int base = viewer->get_allocated_width();
+    testing_support::InputDriver driver(*window_);
+    for (int i = 0; i < 40; ++i) driver.scroll(driver.at(*viewer), 0, -1);
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(image->get_allocated_width() - base * 6) <= 1; }));
+    for (int i = 0; i < 60; ++i) driver.scroll(driver.at(*viewer), 0, 1);
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(image->get_allocated_width() - base / 2) <= 1; }));
     testing_support::tap(*findByName(*dialog, "enlarged_image_close"));
     EXPECT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") == nullptr; }));
 }
