@@ -139,7 +139,7 @@ void RemoteUiDocumentView::load() {
         store_ = std::move(store);
         library_ = std::move(library);
         session_ = std::move(session);
-        tree_ = std::make_unique<RemoteUiMountTree>(library_, *this);
+        tree_ = std::make_unique<RemoteUiMountTree>(library_, *this, ref());
     } catch (...) {
         // Nothing of a failed load is kept, and the error is neither shown nor logged.
         if (runtime_) runtime_->dispose();

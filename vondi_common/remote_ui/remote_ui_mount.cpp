@@ -41,12 +41,13 @@ using Builders = std::unordered_map<std::string, const RemoteUiBuilder*>;
 class Build final : public RemoteUiBuild {
 public:
     Build(const RemoteUiInstance& instance, RemoteUiMountTree::Mount& mount, const Builders& builders,
-          const AppThemeData& theme)
-        : instance_(instance), mount_(mount), builders_(builders), theme_(theme) {
+          const AppThemeData& theme, const engine::Ref* ref)
+        : instance_(instance), mount_(mount), builders_(builders), theme_(theme), ref_(ref) {
         previous_.swap(mount_.children);
     }
     const RemoteUiDataSource& source() const override { return instance_.source(); }
     const AppThemeData& theme() const override { return theme_; }
+    const engine::Ref* ref() const override { return ref_; }
     std::vector<Gtk::Widget*> children(const RemoteUiPath& path) override {
         std::vector<Gtk::Widget*> widgets;
         for (const RemoteUiInstance& child : instance_.source().children(path)) {
@@ -61,7 +62,7 @@ public:
                 mount = std::make_unique<RemoteUiMountTree::Mount>();
                 mount->key = key;
             }
-            if (Gtk::Widget* widget = mountInstance(child, *mount, builders_, theme_)) widgets.push_back(widget);
+            if (Gtk::Widget* widget = mountInstance(child, *mount, builders_, theme_, ref_)) widgets.push_back(widget);
             mount_.children.emplace(key, std::move(mount));
         }
         return widgets;
@@ -70,10 +71,10 @@ public:
     void finish() { previous_.clear(); }
 
     static Gtk::Widget* mountInstance(const RemoteUiInstance& instance, RemoteUiMountTree::Mount& mount,
-                                      const Builders& builders, const AppThemeData& theme) {
+                                      const Builders& builders, const AppThemeData& theme, const engine::Ref* ref) {
         const auto builder = builders.find(instance.component());
         if (builder == builders.end()) throw RemoteUiError("a local component without a builder");
-        Build build(instance, mount, builders, theme);
+        Build build(instance, mount, builders, theme, ref);
         Gtk::Widget* made = (*builder->second)(mount.wrapped(), build);
         build.finish();
         if (made && made->gobj() != mount.widget) made->show_all();
@@ -86,14 +87,15 @@ private:
     RemoteUiMountTree::Mount& mount_;
     const Builders& builders_;
     const AppThemeData& theme_;
+    const engine::Ref* ref_;
     std::map<std::string, std::unique_ptr<RemoteUiMountTree::Mount>> previous_;
 };
 
 }  // namespace
 
 RemoteUiMountTree::RemoteUiMountTree(std::shared_ptr<const RemoteUiWidgetLibrary> library,
-                                     const Gtk::Widget& themeSource)
-    : library_(std::move(library)), themeSource_(themeSource) {}
+                                     const Gtk::Widget& themeSource, engine::Ref ref)
+    : library_(std::move(library)), themeSource_(themeSource), ref_(std::move(ref)) {}
 
 RemoteUiMountTree::~RemoteUiMountTree() = default;
 
@@ -116,7 +118,7 @@ Gtk::Widget* RemoteUiMountTree::render(const std::shared_ptr<const RemoteUiSessi
             root_ = std::make_unique<Mount>();
             root_->key = instance->key();
         }
-        return Build::mountInstance(*instance, *root_, builders, theme);
+        return Build::mountInstance(*instance, *root_, builders, theme, &ref_);
     } catch (...) {
         root_.reset();
         throw;

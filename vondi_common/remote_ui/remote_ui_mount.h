@@ -6,6 +6,8 @@
 
 #include "vondi_common/remote_ui/remote_ui_widget_library.h"
 
+#include "engine/state/ref.h"
+
 #include <memory>
 #include <string>
 
@@ -17,7 +19,8 @@ namespace vondi {
 
 class RemoteUiMountTree {
 public:
-    RemoteUiMountTree(std::shared_ptr<const RemoteUiWidgetLibrary> library, const Gtk::Widget& themeSource);
+    RemoteUiMountTree(std::shared_ptr<const RemoteUiWidgetLibrary> library, const Gtk::Widget& themeSource,
+                      engine::Ref ref = {});
     ~RemoteUiMountTree();
     RemoteUiMountTree(const RemoteUiMountTree&) = delete;
     RemoteUiMountTree& operator=(const RemoteUiMountTree&) = delete;
@@ -36,6 +39,7 @@ public:
 private:
     std::shared_ptr<const RemoteUiWidgetLibrary> library_;
     const Gtk::Widget& themeSource_;
+    engine::Ref ref_;
     std::unique_ptr<Mount> root_;
 };
 

@@ -1,5 +1,7 @@
 #include "vondi_common/remote_ui/remote_ui_widget_library.h"
 
+#include "vondi_common/remote_ui/components/remote_ui_components.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/separator.h>
 
@@ -30,7 +32,20 @@ RemoteUiWidgetLibrary createWidgetLibrary(const RemoteUiRenderConfig& config) {
         "CitationList", "MeasurementList", "RelationshipList", "ComplianceList"};
     RemoteUiWidgetLibrary library;
     for (const char* name : names) {
-        if (std::string_view(name) == "Divider") {
+        const std::string_view component(name);
+        if (component == "Table") {
+            library.emplace_back(name, remote_ui::tableBuilder());
+        } else if (component == "BarChart" || component == "CostBreakdown") {
+            library.emplace_back(name, remote_ui::barChartBuilder());
+        } else if (component == "Image") {
+            library.emplace_back(name, remote_ui::imageBuilder());
+        } else if (component == "ImageGrid" || component == "DrawingGallery") {
+            library.emplace_back(name, remote_ui::imageGridBuilder());
+        } else if (component == "AnnotatedFigure") {
+            library.emplace_back(name, remote_ui::annotatedFigureBuilder());
+        } else if (component == "Gantt") {
+            library.emplace_back(name, remote_ui::ganttBuilder());
+        } else if (component == "Divider") {
             library.emplace_back(name, [](Gtk::Widget* existing, RemoteUiBuild&) -> Gtk::Widget* {
                 if (existing) return existing;
                 auto* rule = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));

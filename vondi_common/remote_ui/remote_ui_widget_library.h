@@ -16,6 +16,9 @@
 namespace Gtk {
 class Widget;
 }
+namespace engine {
+class Ref;
+}
 
 namespace vondi {
 
@@ -41,6 +44,9 @@ public:
     // identity (argument, position, component) is the last build's keeps its
     // widget, brought up to date; the caller places exactly these.
     virtual std::vector<Gtk::Widget*> children(const RemoteUiPath& path) = 0;
+    // The document view's Ref, for components that watch providers; null
+    // where the host gave none.
+    virtual const engine::Ref* ref() const { return nullptr; }
 };
 
 // existing is null on the first build: return a new managed widget (it is
