@@ -1,9 +1,9 @@
 #pragma once
 
-// What the viewer host tests share: the process log replaced for one test,
-// and loopback ports found free for the test (never the six real ones).
+// What the viewer host tests share: the process log replaced for one test
+// (testing/log_capture.h), and loopback ports found free for the test (never the six real ones).
 
-#include "vondi_common/logging/app_logging_service.h"
+#include "testing/log_capture.h"
 
 #include <gio/gio.h>
 
@@ -14,32 +14,7 @@
 
 namespace host_testing {
 
-class CapturedLog {
-public:
-    CapturedLog() : logs_(std::make_shared<vondi::AppLoggingService>()) {
-        previous_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
-        logs_->initialize("test");
-    }
-    ~CapturedLog() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& record : logs_->bufferedRecords()) out.push_back(record.value("message", ""));
-        return out;
-    }
-    bool mentions(const std::string& text) const {
-        for (const auto& record : logs_->bufferedRecords()) {
-            if (record.dump().find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<vondi::AppLoggingService> logs_;
-    std::shared_ptr<vondi::AppLoggingService> previous_;
-};
+using CapturedLog = testing_support::LogCapture;
 
 // A socket listening on 127.0.0.1, at a given port or one the system picks.
 class HeldPort {

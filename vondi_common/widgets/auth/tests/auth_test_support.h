@@ -3,6 +3,7 @@
 // What the sign-in screen's tests share: a log whose lines can be read, an
 // identity adapter scripted per call, and a window to hold the views.
 
+#include "testing/log_capture.h"
 #include "engine/async/future.h"
 #include "engine/async/stream.h"
 #include "testing/loop.h"
@@ -19,36 +20,9 @@
 namespace auth_testing {
 
 // The process-wide log replaced for one test; lines read "<level>: <message>".
-class LogCapture {
+class LogCapture : public testing_support::LogCapture {
 public:
-    LogCapture() : logs_(std::make_shared<vondi::AppLoggingService>()) {
-        previous_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
-        logs_->initialize("test");
-    }
-    ~LogCapture() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
-
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        for (const auto& record : logs_->bufferedRecords()) {
-            out.push_back(record.value("level", "") + ": " + record.value("message", ""));
-        }
-        return out;
-    }
-    bool has(const std::string& line) const {
-        for (const auto& l : lines()) {
-            if (l == line) return true;
-        }
-        return false;
-    }
-    std::string all() const {
-        std::string text;
-        for (const auto& l : lines()) text += l + "\n";
-        return text;
-    }
-
-private:
-    std::shared_ptr<vondi::AppLoggingService> logs_;
-    std::shared_ptr<vondi::AppLoggingService> previous_;
+    bool has(const std::string& line) const { return hasLine(line); }
 };
 
 // An adapter whose calls the test scripts; it records what it was asked.

@@ -4,6 +4,7 @@
 // client on it as the current platform, every event kept, a log to read and
 // a URL launcher that only records.
 
+#include "testing/log_capture.h"
 #include "engine/embedding/fl_view.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
@@ -61,24 +62,10 @@ public:
     std::vector<std::string> launched;
 };
 
-// The process-wide log replaced for one test.
-class LogCapture {
+// The process-wide log replaced for one test; has() looks for a message.
+class LogCapture : public testing_support::LogCapture {
 public:
-    LogCapture() : logs_(std::make_shared<vondi::AppLoggingService>()) {
-        previous_ = vondi::AppLoggingService::replaceInstanceForTesting(logs_);
-        logs_->initialize("test");
-    }
-    ~LogCapture() { vondi::AppLoggingService::replaceInstanceForTesting(previous_); }
-    bool has(const std::string& message) const {
-        for (const auto& record : logs_->bufferedRecords()) {
-            if (record.value("message", "") == message) return true;
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<vondi::AppLoggingService> logs_;
-    std::shared_ptr<vondi::AppLoggingService> previous_;
+    bool has(const std::string& message) const { return hasMessage(message); }
 };
 
 class SummaryWebViewTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_decisions.h"
 #include "engine/async/future.h"
+#include "testing/log_capture.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(TodoDecisionApplyTest, FailuresGiveOutcomeAndToast) {
         {Reply::json(403, Json::object({{"message", "No access for you"}})), TodoDecisionOutcome::forbidden,
          "You can read these to-dos but not decide them. Ask a member who manages this assessment."},
         // Any other refusal shows the error's own message, never the read-only one.
-        {Reply::json(500, Json::object({{"message", "Database down"}})), TodoDecisionOutcome::failed, ""},
+        {Reply::json(500, Json::object({{"message", "Database down"}})), TodoDecisionOutcome::failed, "Database down"},
     };
     toasts->setMaxVisible(5);
     for (const Case& c : cases) {
@@ -171,11 +172,32 @@ TEST_F(TodoDecisionApplyTest, FailuresGiveOutcomeAndToast) {
         auto outcome = apply(TodoDecision::done, TodoType::task);
         EXPECT_EQ(finish(outcome), c.outcome);
         ASSERT_TRUE(pumpUntil([&] { return toastTexts().size() > before; }));
-        if (c.toast.empty())
-            EXPECT_NE(toastTexts().back(), cases[0].toast);
-        else
-            EXPECT_EQ(toastTexts().back(), c.toast);
+        EXPECT_EQ(toastTexts().back(), c.toast);
     }
+}
+
+// A reply that is no to-do is a failure of its own kind: the general message.
+TEST_F(TodoDecisionApplyTest, AReplyThatCannotBeReadGivesTheGeneralMessage) {
+    reply = Reply::text(200, "<html>gateway</html>", "text/html");
+    auto outcome = apply(TodoDecision::done, TodoType::task);
+    EXPECT_EQ(finish(outcome), TodoDecisionOutcome::failed);
+    ASSERT_TRUE(pumpUntil([&] { return !toastTexts().empty(); }));
+    EXPECT_EQ(toastTexts().back(), "Could not update the to-do.");
+}
+
+// The failure is logged with the decision and the error, never the user's note.
+TEST_F(TodoDecisionApplyTest, TheFailureLogLineLeavesTheNoteOut) {
+    testing_support::LogCapture logs;
+    reply = Reply::json(500, Json::object({{"message", "Database down"}}));
+    auto outcome = apply(TodoDecision::dismiss, TodoType::check);
+    typeNote("my private reason");
+    press("todo_note_confirm");
+    EXPECT_EQ(finish(outcome), TodoDecisionOutcome::failed);
+    bool logged = false;
+    for (const std::string& message : logs.messages()) logged |= message.rfind("Failed to Dismiss to-do: ", 0) == 0;
+    EXPECT_TRUE(logged) << logs.all();
+    EXPECT_FALSE(logs.mentions("my private reason")) << logs.all();
+    EXPECT_EQ(sentBody(kResolve)["note"].stringRef(), "my private reason");
 }
 
 TEST_F(TodoDecisionApplyTest, CallerGoneBeforeSendingOrOnFailure) {
