@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
 
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -214,7 +215,7 @@ void ChatCollapsibleTile::setExpanded(bool open) {
         body_->show_all();
     }
     if (revealer_) revealer_->set_reveal_child(open);
-    if (chevron_) headerRow_.remove(*chevron_);
+    if (chevron_) engine::ui::destroyOnIdle(*chevron_);
     chevron_ = Gtk::manage(Glib::wrap(materialIcon(open ? "expand_less" : "expand_more", 18)));
     chevron_->set_valign(Gtk::ALIGN_CENTER);
     headerRow_.pack_end(*chevron_, Gtk::PACK_SHRINK);
@@ -267,7 +268,8 @@ void ChatToolTimelineEntry::setPart(Part part) {
 void ChatToolTimelineEntry::rebuild() {
     const bool wasOpen = tile_ && tile_->expanded();
     const bool hadTile = tile_ != nullptr;
-    for (Gtk::Widget* child : get_children()) remove(*child);
+    // A removed managed widget stays alive: the old tile must go with its texts.
+    engine::ui::destroyChildrenOnIdle(*this);
     tile_ = nullptr;
     stateColor_.reset();
     set_margin_start(0);
@@ -456,7 +458,7 @@ void ChatSubagentTimelinePart::setPart(Part part) {
 }
 
 void ChatSubagentTimelinePart::rebuild() {
-    for (Gtk::Widget* child : get_children()) remove(*child);
+    engine::ui::destroyChildrenOnIdle(*this);
     const bool isTool = part_.type == PartType::tool && part_.tool;
     const bool blocked = part_.status == ToolPartState::blocked;
     failed_ = part_.status == ToolPartState::error || (part_.tool && part_.tool->error && !part_.tool->error->empty());

@@ -597,13 +597,19 @@ std::shared_ptr<const ToolPartSummary> memoToolPartSummary(const Part& part) {
     auto summary = std::make_shared<const ToolPartSummary>(summarizeToolPart(part, part.tool ? *part.tool : noTool));
     // Bounded by count and by the bytes of the outputs kept.
     static std::size_t keptBytes = 0;
-    const std::size_t bytes = part.tool && part.tool->output ? part.tool->output->size() : 0;
+    const auto outputBytes = [](const Part& p) { return p.tool && p.tool->output ? p.tool->output->size() : 0; };
+    // A part that streams replaces its own older value rather than adding to the table.
+    if (auto older = kept.find(part.id); older != kept.end()) {
+        keptBytes -= outputBytes(older->second.part);
+        kept.erase(older);
+    }
+    const std::size_t bytes = outputBytes(part);
     if (kept.size() >= 2048 || keptBytes + bytes > (std::size_t{64} << 20)) {
         kept.clear();
         keptBytes = 0;
     }
     keptBytes += bytes;
-    kept.insert_or_assign(part.id, Kept{part, summary});
+    kept.emplace(part.id, Kept{part, summary});
     return summary;
 }
 

@@ -263,5 +263,44 @@ TEST_F(ChatToolEntryTest, SubagentRows) {
     EXPECT_TRUE(none.get_children().empty());
 }
 
+
+// Rebuilds happen many times a second while a turn runs; what they replace must go.
+TEST_F(ChatToolEntryTest, ReplacedWidgetsAreDestroyed) {
+    struct Watch {
+        GWeakRef ref;
+        explicit Watch(Gtk::Widget& widget) { g_weak_ref_init(&ref, widget.gobj()); }
+        ~Watch() { g_weak_ref_clear(&ref); }
+        bool alive() {
+            gpointer object = g_weak_ref_get(&ref);
+            if (object) g_object_unref(object);
+            return object != nullptr;
+        }
+    };
+    Part part = toolPart(toolData("edit", "", R"({"file_path":"lib/a"})"), ToolPartState::completed, "gone");
+    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+    auto* entry = Gtk::manage(new ChatToolTimelineEntry(ref(), "tool_entry", part));
+    auto* row = Gtk::manage(new ChatSubagentTimelinePart(ref(), "subagent_part_gone", part));
+    box->pack_start(*entry);
+    box->pack_start(*row);
+    show(box);
+    Watch tile(*entry->tile());
+    Watch rowTitle(*findByName(*row, "subagent_part_title"));
+    Watch header(*findByName(*entry, "chat_tool_entry_header"));
+    Watch chevron(*testing_support::widgetTree(*findByName(*entry, "chat_tool_entry_header")).back());
+    testing_support::tap(*findByName(*entry, "chat_tool_entry_header"));
+    testing_support::pumpUntil([&] { return entry->expanded(); });
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(chevron.alive());
+    part.tool->output = R"({"file_path":"lib/b"})";
+    entry->setPart(part);
+    row->setPart(part);
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(tile.alive());
+    EXPECT_FALSE(header.alive());
+    EXPECT_FALSE(rowTitle.alive());
+    EXPECT_EQ(labelText(*entry, "chat_tool_entry_title"), "Edited lib/b");
+    EXPECT_EQ(labelText(*row, "subagent_part_title"), "Edited lib/b");
+}
+
 }  // namespace
 }  // namespace vondi

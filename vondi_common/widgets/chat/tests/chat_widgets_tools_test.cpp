@@ -447,5 +447,20 @@ TEST(ChatToolSummaries, OneParsePerPartValue) {
     EXPECT_EQ(memoToolPartSummary(part)->durationLabel, "1.5s");
 }
 
+
+TEST(ChatToolSummaries, AStreamingPartDoesNotPushOthersOut) {
+    Part kept = toolPart(toolData("bash", "", R"({"output":"ok"})"));
+    kept.id = "memo_kept";
+    const auto first = memoToolPartSummary(kept);
+    Part streaming = toolPart(toolData("bash"), ToolPartState::running);
+    streaming.id = "memo_streaming";
+    // Each new value of a 1 MB output replaces the one before it.
+    for (int i = 0; i < 80; ++i) {
+        streaming.tool->output = std::string(1 << 20, 'x') + std::to_string(i);
+        memoToolPartSummary(streaming);
+    }
+    EXPECT_EQ(memoToolPartSummary(kept), first);
+}
+
 }  // namespace
 }  // namespace vondi
