@@ -117,7 +117,10 @@ std::optional<std::string> readViewerAsset(std::string_view folder, std::string_
 }
 
 struct ViewerPageHost::Server {
-    explicit Server(std::string folder) : folder(std::move(folder)), soup(soup_server_new(nullptr, nullptr)) {
+    // Raw paths: the handler decodes the path once itself, so an encoded "/"
+    // or a doubly encoded one is still seen for what it is.
+    explicit Server(std::string folder)
+        : folder(std::move(folder)), soup(soup_server_new("raw-paths", TRUE, nullptr)) {
         soup_server_add_handler(soup, nullptr, &Server::handle, this, nullptr);
     }
     ~Server() {

@@ -221,9 +221,11 @@ TEST(ViewerPageHostTest, ServesOnlyTheFoldersFilesToGetAndHead) {
         {"GET", "/%2e%2e/x", 404, ""},
         {"GET", "/a/../../x", 404, ""},
         {"GET", "/a%2fb", 404, ""},
+        {"GET", "/sub%2fa.js", 404, ""},
+        {"GET", "/sub%2Fa.js", 404, ""},
+        {"GET", "/a%2520b.css", 404, ""},
         {"GET", "/a%5Cb", 404, ""},
-        // The HTTP layer refuses an encoded NUL before the folder is looked at.
-        {"GET", "/%00", 400, ""},
+        {"GET", "/%00", 404, ""},
         {"GET", "/link", 404, ""},
         {"GET", "/sub", 404, ""},
         {"POST", "/", 405, ""},
