@@ -121,6 +121,19 @@ TEST(ViewerPageHostTest, TakesTheFirstFreePortAndTheSecondFolderTheNext) {
     EXPECT_EQ(runUntilComplete(quillory::resolveViewerPageUrl(host, "pages")), origin(ports[1]) + "/index.html");
 }
 
+// As after a restart: the last run's server closed its connections, which linger in TIME_WAIT.
+TEST(ViewerPageHostTest, APortWhoseLastConnectionsAreStillClosingIsFree) {
+    AssetRoot root;
+    auto ports = freePorts(2);
+    auto earlier = std::make_shared<ViewerPageHost>(ports);
+    ASSERT_EQ(runUntilComplete(earlier->origin("pages")), origin(ports[0]));
+    ASSERT_EQ(request(ports[0], "GET", "/").body, "<p>index</p>");
+    earlier.reset();
+    auto host = std::make_shared<ViewerPageHost>(ports);
+    EXPECT_EQ(runUntilComplete(host->origin("pages")), origin(ports[0]));
+    EXPECT_EQ(request(ports[0], "GET", "/").body, "<p>index</p>");
+}
+
 TEST(ViewerPageHostTest, NoFreePortFailsWithTheFolderAndThePortsAndStaysFailed) {
     AssetRoot root;
     auto ports = freePorts(6);
