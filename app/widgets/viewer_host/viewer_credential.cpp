@@ -30,9 +30,12 @@ engine::Future<void> ViewerCredential::attach(ViewerOriginScope& view, HandOver 
 }
 
 void ViewerCredential::viewerFailed() {
-    if (renewedAfterError_ || token_.empty()) return;
-    const auto left = vondi::JwtUtils::getTimeUntilExpiration(token_);
-    if (!left || left->count() > 0) return;
+    if (renewedAfterError_) return;
+    // No token yet (the first read failed) counts as expired.
+    if (!token_.empty()) {
+        const auto left = vondi::JwtUtils::getTimeUntilExpiration(token_);
+        if (!left || left->count() > 0) return;
+    }
     renewedAfterError_ = true;
     engine::unawaited(renew());
 }

@@ -38,14 +38,16 @@ std::optional<std::string> realPath(const std::string& path) {
 }
 
 // Whether a server socket binds on 127.0.0.1:port. Failing to make a socket at
-// all is no answer about the port, and fails the start.
+// all is no answer about the port, and fails the start. Bound as the server
+// binds, so connections of an earlier run still closing (TIME_WAIT) leave the
+// port free, while a listening socket still holds it.
 bool loopbackPortFree(uint16_t port) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GSocket) socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
     if (socket == nullptr) throw std::runtime_error(std::string("cannot make a socket: ") + error->message);
     g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, port);
-    const bool bound = g_socket_bind(socket, address, FALSE, nullptr);
+    const bool bound = g_socket_bind(socket, address, TRUE, nullptr);
     g_socket_close(socket, nullptr);
     return bound;
 }
@@ -117,7 +119,10 @@ std::optional<std::string> readViewerAsset(std::string_view folder, std::string_
 }
 
 struct ViewerPageHost::Server {
-    explicit Server(std::string folder) : folder(std::move(folder)), soup(soup_server_new(nullptr, nullptr)) {
+    // Raw paths: the handler decodes the path once itself, so an encoded "/"
+    // or a doubly encoded one is still seen for what it is.
+    explicit Server(std::string folder)
+        : folder(std::move(folder)), soup(soup_server_new("raw-paths", TRUE, nullptr)) {
         soup_server_add_handler(soup, nullptr, &Server::handle, this, nullptr);
     }
     ~Server() {

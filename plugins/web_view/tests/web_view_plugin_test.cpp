@@ -410,7 +410,15 @@ TEST_F(WebViewPlugin, AllowedOriginsKeepLoadsAndFetchesToThoseOriginsAndRedirect
                                "}"
                                "read('own', '" + pages.baseUrl() + "/ok');"
                                "read('third', '" + third.baseUrl() + "/x');"
-                               "read('redirect', '" + pages.baseUrl() + "/away');";
+                               "read('redirect', '" + pages.baseUrl() + "/away');"
+                               // A socket and an image are loads too.
+                               "var socket = new WebSocket('ws" + third.baseUrl().substr(4) + "/ws');"
+                               "socket.onerror = socket.onclose = () => { window.results.socket = 'failed'; };"
+                               "socket.onopen = () => { window.results.socket = 'open'; };"
+                               "var image = new Image();"
+                               "image.onerror = () => { window.results.image = 'failed'; };"
+                               "image.onload = () => { window.results.image = 'loaded'; };"
+                               "image.src = '" + third.baseUrl() + "/i.png';";
     pages.on("GET", "/page", testing_support::Reply::text(200, "<script>" + script + "</script>",
                                                           "text/html; charset=utf-8"));
 
@@ -424,12 +432,12 @@ TEST_F(WebViewPlugin, AllowedOriginsKeepLoadsAndFetchesToThoseOriginsAndRedirect
     ASSERT_TRUE(pumpUntil(
         [&] {
             results = str(Value::map({{"r", evaluate(id, "(function (r) { return JSON.stringify("
-                                                         "[r.own, r.third, r.redirect]); })(window.results)")}}),
+                                                         "[r.own, r.third, r.redirect, r.socket, r.image]); })(window.results)")}}),
                           "r");
             return results.find("null") == std::string::npos;
         },
         kLoadLimit));
-    EXPECT_EQ(results, R"(["ok","failed","failed"])");
+    EXPECT_EQ(results, R"(["ok","failed","failed","failed","failed"])");
     EXPECT_TRUE(third.requests().empty());
 
     // A page of another origin does not load at all.

@@ -116,6 +116,17 @@ TEST_P(ViewerHostingTest, ASpinnerWhileTheAddressIsPendingThenTheWebViewAsTheHos
     EXPECT_EQ(web_->loaded, (std::vector<std::pair<int64_t, std::string>>{{id, kPage}}));
 }
 
+TEST_P(ViewerHostingTest, AViewGoneWhileItsAddressIsPendingMakesNoWebView) {
+    engine::Completer<std::string> address;
+    show(address.future());
+    gtk_widget_destroy(GTK_WIDGET(std::exchange(view_, nullptr)->gobj()));
+    pumpUntilIdle();
+    address.complete(kPage);
+    pumpUntilIdle();
+    EXPECT_TRUE(web_->created.empty());
+    EXPECT_TRUE(errors_.empty());
+}
+
 TEST_P(ViewerHostingTest, AFailedAddressShowsTheFixedTextAndLogsItAndCallsNoCallback) {
     show(engine::makeErrorFuture<std::string>(vondi::StateError("no free loopback port for assets/x (tried 1)")));
     auto* text = dynamic_cast<Gtk::Label*>(testing_support::findByName(*view_, "viewer_page_unavailable"));

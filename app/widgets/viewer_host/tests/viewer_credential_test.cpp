@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ protected:
         return testing_support::unsignedJwt(vondi::Json::object({{"sub", subject}, {"exp", exp}}));
     }
 
+    // A token of "fail" makes that read fail, with the text it was given.
     std::shared_ptr<ViewerCredential> attach(std::deque<std::string> tokens) {
         tokens_ = std::move(tokens);
         credential_ = std::make_shared<ViewerCredential>(
@@ -37,6 +39,7 @@ protected:
                 if (tokens_.empty()) co_return std::nullopt;
                 std::string next = tokens_.front();
                 tokens_.pop_front();
+                if (next == "fail") throw std::runtime_error("refresh refused for " + lastHanded());
                 co_return next;
             },
             "https://api.example.test/");
@@ -45,6 +48,8 @@ protected:
         }));
         return credential_;
     }
+
+    std::string lastHanded() const { return handed_.empty() ? std::string() : handed_.back(); }
 
     void settle() {
         for (int i = 0; i < 5; ++i) testing_support::pumpUntilIdle();
@@ -88,6 +93,32 @@ TEST_F(ViewerCredentialTest, AViewerErrorWhileExpiredRenewsOnce) {
     EXPECT_EQ(handed_, (std::vector<std::string>{"Bearer " + expired, "Bearer " + stillExpired}));
     EXPECT_FALSE(log_.mentions(expired));
     EXPECT_FALSE(log_.mentions(stillExpired));
+}
+
+TEST_F(ViewerCredentialTest, AFailingTokenSourceIsLoggedWithoutItsTextAndAViewerErrorTriesOnceMore) {
+    const std::string t1 = token("one", std::chrono::hours(1));
+    const std::string t2 = token("two", std::chrono::hours(2));
+    // The first read fails: the view has no value yet, and its error asks once more.
+    attach({"fail", t1, "fail", "fail", t2});
+    EXPECT_TRUE(handed_.empty());
+    credential_->viewerFailed();
+    settle();
+    EXPECT_EQ(handed_, std::vector<std::string>{"Bearer " + t1});
+    // A timed renewal that fails keeps the value the view has.
+    clock_->advance(std::chrono::minutes(55));
+    settle();
+    EXPECT_EQ(reads_, 3);
+    EXPECT_EQ(handed_, std::vector<std::string>{"Bearer " + t1});
+    // Once it has expired, an error renews once; that read fails too, and the next error does nothing.
+    clock_->advance(std::chrono::minutes(5));
+    credential_->viewerFailed();
+    settle();
+    credential_->viewerFailed();
+    settle();
+    EXPECT_EQ(reads_, 4);
+    EXPECT_EQ(handed_, std::vector<std::string>{"Bearer " + t1});
+    EXPECT_FALSE(log_.mentions(t1));
+    EXPECT_FALSE(log_.mentions("refresh refused"));
 }
 
 TEST_F(ViewerCredentialTest, AnErrorWithAFreshTokenRenewsNothing) {

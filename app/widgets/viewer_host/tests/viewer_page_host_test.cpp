@@ -121,6 +121,19 @@ TEST(ViewerPageHostTest, TakesTheFirstFreePortAndTheSecondFolderTheNext) {
     EXPECT_EQ(runUntilComplete(quillory::resolveViewerPageUrl(host, "pages")), origin(ports[1]) + "/index.html");
 }
 
+// As after a restart: the last run's server closed its connections, which linger in TIME_WAIT.
+TEST(ViewerPageHostTest, APortWhoseLastConnectionsAreStillClosingIsFree) {
+    AssetRoot root;
+    auto ports = freePorts(2);
+    auto earlier = std::make_shared<ViewerPageHost>(ports);
+    ASSERT_EQ(runUntilComplete(earlier->origin("pages")), origin(ports[0]));
+    ASSERT_EQ(request(ports[0], "GET", "/").body, "<p>index</p>");
+    earlier.reset();
+    auto host = std::make_shared<ViewerPageHost>(ports);
+    EXPECT_EQ(runUntilComplete(host->origin("pages")), origin(ports[0]));
+    EXPECT_EQ(request(ports[0], "GET", "/").body, "<p>index</p>");
+}
+
 TEST(ViewerPageHostTest, NoFreePortFailsWithTheFolderAndThePortsAndStaysFailed) {
     AssetRoot root;
     auto ports = freePorts(6);
@@ -221,9 +234,11 @@ TEST(ViewerPageHostTest, ServesOnlyTheFoldersFilesToGetAndHead) {
         {"GET", "/%2e%2e/x", 404, ""},
         {"GET", "/a/../../x", 404, ""},
         {"GET", "/a%2fb", 404, ""},
+        {"GET", "/sub%2fa.js", 404, ""},
+        {"GET", "/sub%2Fa.js", 404, ""},
+        {"GET", "/a%2520b.css", 404, ""},
         {"GET", "/a%5Cb", 404, ""},
-        // The HTTP layer refuses an encoded NUL before the folder is looked at.
-        {"GET", "/%00", 400, ""},
+        {"GET", "/%00", 404, ""},
         {"GET", "/link", 404, ""},
         {"GET", "/sub", 404, ""},
         {"POST", "/", 405, ""},
