@@ -94,12 +94,16 @@ LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDet
 LineItemTakeoffDetail::~LineItemTakeoffDetail() {
     state_.howManyController->dispose();
     state_.evidenceController->dispose();
+    for (const auto& [key, controller] : sectionControllers_) controller->dispose();
 }
 
 void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
     if (inputs.item.id != inputs_.item.id) {
         state_.selectedStep.reset();
         state_.changeDismissed = false;
+        // Another item opens its sections as they first open.
+        for (const auto& [key, controller] : sectionControllers_) controller->dispose();
+        sectionControllers_.clear();
     }
     inputs_ = std::move(inputs);
     // New evidence views: an open fold shows them at once.
@@ -276,13 +280,21 @@ Gtk::Widget* LineItemTakeoffDetail::evidenceFold() {
     return evidence_.get();
 }
 
+std::shared_ptr<vondi::DocExpansionController> LineItemTakeoffDetail::sectionController(const std::string& key,
+                                                                                       bool initiallyExpanded) {
+    auto& controller = sectionControllers_[key];
+    if (!controller) controller = std::make_shared<vondi::DocExpansionController>(initiallyExpanded);
+    return controller;
+}
+
 Gtk::Widget* LineItemTakeoffDetail::factsSection(const std::string& title, const std::string& key, char32_t icon,
-                                                 std::optional<int> count, std::function<Gtk::Widget*()> body) const {
+                                                 std::optional<int> count, std::function<Gtk::Widget*()> body) {
+    // A section built again (exact mode, new inputs) opens as the user left it.
     auto* section = Gtk::manage(new vondi::DocSection({.title = title,
                                                        .children = [body] { return std::vector<Gtk::Widget*>{body()}; },
                                                        .count = count,
                                                        .icon = icon,
-                                                       .initiallyExpanded = true,
+                                                       .controller = sectionController(key, true),
                                                        .spacing = kBlockGap}));
     section->set_name(key);
     return section;
@@ -324,7 +336,7 @@ Gtk::Widget* LineItemTakeoffDetail::asWrittenFold() {
                                            .children = children,
                                            .count = static_cast<int>(rows.size()) + (formula.empty() ? 0 : 1),
                                            .icon = kAsWrittenIcon,
-                                           .initiallyExpanded = false,
+                                           .controller = sectionController("takeoff_detail_as_written", false),
                                            .spacing = kBlockGap}));
     section->set_name("takeoff_detail_as_written");
     return section;
@@ -373,7 +385,7 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
                                                        .children = children,
                                                        .count = static_cast<int>(inputs_.related.size()),
                                                        .icon = kRelatedIcon,
-                                                       .initiallyExpanded = true,
+                                                       .controller = sectionController("takeoff_detail_related_" + id, true),
                                                        .spacing = kBlockGap}));
     section->set_name("takeoff_detail_related_" + id);
     return section;

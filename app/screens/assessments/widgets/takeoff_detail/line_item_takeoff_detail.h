@@ -141,7 +141,9 @@ private:
     Gtk::Widget* header();
     Gtk::Widget* evidenceFold();
     Gtk::Widget* factsSection(const std::string& title, const std::string& key, char32_t icon, std::optional<int> count,
-                              std::function<Gtk::Widget*()> body) const;
+                              std::function<Gtk::Widget*()> body);
+    // The open state of the section keyed key, kept while the item stays.
+    std::shared_ptr<vondi::DocExpansionController> sectionController(const std::string& key, bool initiallyExpanded);
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();
@@ -163,6 +165,7 @@ private:
     std::unique_ptr<vondi::DocThemeFollow> headerFollow_;
     std::vector<DetailBlock> shown_;
     std::map<DetailBlock, Gtk::Widget*> built_;
+    std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> sectionControllers_;
 };
 
 }  // namespace quillory

@@ -308,10 +308,18 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     EXPECT_NE(tidied[0].second, facts.why[0]);
     Gtk::Widget* assumptions = &named(panel, "takeoff_detail_assumptions");
     section(panel, "takeoff_detail_scope").controller().collapse();
+    Gtk::Widget* asWritten = &named(panel, "takeoff_detail_as_written");
+    section(panel, "takeoff_detail_as_written").controller().expand();
+    section(panel, "takeoff_detail_notes").controller().collapse();
+    settle();
     tap(named(panel, "takeoff_detail_exact"));
     // What exact mode does not change stays as it was, closed or open.
     EXPECT_EQ(&named(panel, "takeoff_detail_assumptions"), assumptions);
     EXPECT_FALSE(section(panel, "takeoff_detail_scope").expanded());
+    // What it builds again opens as the user left it.
+    EXPECT_NE(&named(panel, "takeoff_detail_as_written"), asWritten);
+    EXPECT_TRUE(section(panel, "takeoff_detail_as_written").expanded());
+    EXPECT_FALSE(section(panel, "takeoff_detail_notes").expanded());
     EXPECT_EQ(panel.shownBlocks(),
               (std::vector<DetailBlock>{DetailBlock::header, DetailBlock::measurements, DetailBlock::assumptions,
                                         DetailBlock::scope, DetailBlock::notes, DetailBlock::asWritten,
@@ -326,6 +334,14 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     section(panel, "takeoff_detail_as_written").controller().expand();
     settle();
     EXPECT_NE(testing_support::findLabelByText(panel, "Why"), nullptr);
+
+    // Another item's sections open as they first do.
+    auto other = richInputs();
+    other.item.id = "li-2";
+    panel.setInputs(std::move(other));
+    settle();
+    EXPECT_FALSE(section(panel, "takeoff_detail_as_written").expanded());
+    EXPECT_TRUE(section(panel, "takeoff_detail_notes").expanded());
 }
 
 TEST_F(TakeoffDetailTest, EveryControlIsReachableByTab) {
