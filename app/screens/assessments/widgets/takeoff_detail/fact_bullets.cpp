@@ -95,12 +95,20 @@ void FoldingEntries::start(int count, int folded) {
         more_ = makeFoldTextButton(moreName_);
         more_->signal_clicked().connect([this] {
             expanded_ = !expanded_;
+            if (open_) *open_ = expanded_;
             update();
         });
         pack_start(*more_, Gtk::PACK_SHRINK);
     }
     show_all();
     update();
+}
+
+void FoldingEntries::keepOpenIn(std::shared_ptr<bool> open) {
+    open_ = std::move(open);
+    if (!open_ || *open_ == expanded_) return;
+    expanded_ = *open_;
+    if (count_ > 0) update();
 }
 
 void FoldingEntries::update() {

@@ -35,6 +35,9 @@ std::size_t characterCount(const std::string& text);
 class FoldingEntries : public Gtk::Box {
 public:
     bool expanded() const { return expanded_; }
+    // Keeps the open flag in open, taking its value now, so that a list
+    // built again for new inputs opens as the user left it.
+    void keepOpenIn(std::shared_ptr<bool> open);
 
 protected:
     FoldingEntries(const std::string& name, std::string moreName);
@@ -49,6 +52,7 @@ private:
     int count_ = 0;
     int folded_ = 0;
     bool expanded_ = false;
+    std::shared_ptr<bool> open_;
     Gtk::Box rows_;
     Gtk::Button* more_ = nullptr;
 };

@@ -104,6 +104,7 @@ void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
         // Another item opens its sections as they first open.
         for (const auto& [key, controller] : sectionControllers_) controller->dispose();
         sectionControllers_.clear();
+        listsOpen_.clear();
     }
     inputs_ = std::move(inputs);
     // New evidence views: an open fold shows them at once.
@@ -287,6 +288,12 @@ std::shared_ptr<vondi::DocExpansionController> LineItemTakeoffDetail::sectionCon
     return controller;
 }
 
+std::shared_ptr<bool> LineItemTakeoffDetail::listOpen(const std::string& key) {
+    auto& open = listsOpen_[key];
+    if (!open) open = std::make_shared<bool>(false);
+    return open;
+}
+
 Gtk::Widget* LineItemTakeoffDetail::factsSection(const std::string& title, const std::string& key, char32_t icon,
                                                  std::optional<int> count, std::function<Gtk::Widget*()> body) {
     // A section built again (exact mode, new inputs) opens as the user left it.
@@ -412,21 +419,32 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
         blocks[DetailBlock::assumptions] = factsSection(
             "Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon, static_cast<int>(facts.assumptions.size()),
-            [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
+            [items = facts.assumptions, open = listOpen("takeoff_detail_assumptions")] {
+                auto* bullets = Gtk::manage(new FactBullets(items));
+                bullets->keepOpenIn(open);
+                return bullets;
+            });
     }
     if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
         blocks[DetailBlock::scope] = factsSection(
             "Scope", "takeoff_detail_scope", kScopeIcon, std::nullopt,
-            [in = facts.inclusions, ex = facts.exclusions] { return Gtk::manage(new InclusionChips(in, ex)); });
+            [in = facts.inclusions, ex = facts.exclusions, open = listOpen("takeoff_detail_scope")] {
+                auto* chips = Gtk::manage(new InclusionChips(in, ex));
+                chips->keepOpenIn(open);
+                return chips;
+            });
     }
     const int notes = static_cast<int>(std::count_if(facts.notes.begin(), facts.notes.end(), [](const std::string& n) {
         return !vondi::trimWhitespace(n).empty();
     }));
     if (notes > 0) {
         blocks[DetailBlock::notes] = factsSection(
-            "Notes", "takeoff_detail_notes", kNotesIcon, notes, [this, all = facts.notes, format = format_] {
-                return Gtk::manage(
+            "Notes", "takeoff_detail_notes", kNotesIcon, notes,
+            [this, all = facts.notes, format = format_, open = listOpen("takeoff_detail_notes")] {
+                auto* tiles = Gtk::manage(
                     new NotesTiles(all, format, [this](const std::string& id) { return measurementLabel(id); }));
+                tiles->keepOpenIn(open);
+                return tiles;
             });
     }
     if (in.explain && !reused(DetailBlock::explain)) {

@@ -144,6 +144,8 @@ private:
                               std::function<Gtk::Widget*()> body);
     // The open state of the section keyed key, kept while the item stays.
     std::shared_ptr<vondi::DocExpansionController> sectionController(const std::string& key, bool initiallyExpanded);
+    // The open flag of the folding list in the section keyed key, kept likewise.
+    std::shared_ptr<bool> listOpen(const std::string& key);
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();
@@ -166,6 +168,7 @@ private:
     std::vector<DetailBlock> shown_;
     std::map<DetailBlock, Gtk::Widget*> built_;
     std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> sectionControllers_;
+    std::map<std::string, std::shared_ptr<bool>> listsOpen_;
 };
 
 }  // namespace quillory

@@ -344,6 +344,28 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     EXPECT_TRUE(section(panel, "takeoff_detail_notes").expanded());
 }
 
+TEST_F(TakeoffDetailTest, OpenListsStayOpenForTheSameItem) {
+    auto in = richInputs();
+    in.facts.notes = {"One", "Two", "Three", "Four", "Five"};
+    auto& panel = build(in);
+    const char* const buttons[] = {"fact_bullets_more", "scope_more", "notes_more"};
+    for (const char* name : buttons) tap(named(panel, name));
+    // New inputs of the same item, then exact mode, build the lists again.
+    panel.setInputs(in);
+    settle();
+    for (const char* name : buttons) EXPECT_EQ(buttonText(named(panel, name)), "Show less") << name;
+    tap(named(panel, "takeoff_detail_exact"));
+    settle();
+    EXPECT_EQ(buttonText(named(panel, "notes_more")), "Show less");
+    EXPECT_TRUE(seen(named(panel, "note_tile_4")));
+
+    in.item.id = "li-2";
+    panel.setInputs(in);
+    settle();
+    EXPECT_EQ(buttonText(named(panel, "notes_more")), "+2 more notes");
+    EXPECT_EQ(buttonText(named(panel, "fact_bullets_more")), "+1 more");
+}
+
 TEST_F(TakeoffDetailTest, EveryControlIsReachableByTab) {
     // Another program's window may take the shared display's focus: this
     // window gets its focus straight and keeps it.
