@@ -104,7 +104,7 @@ void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
         // Another item opens its sections as they first open.
         for (const auto& [key, controller] : sectionControllers_) controller->dispose();
         sectionControllers_.clear();
-        listsOpen_.clear();
+        listFlags_.clear();
     }
     inputs_ = std::move(inputs);
     // New evidence views: an open fold shows them at once.
@@ -288,10 +288,10 @@ std::shared_ptr<vondi::DocExpansionController> LineItemTakeoffDetail::sectionCon
     return controller;
 }
 
-std::shared_ptr<bool> LineItemTakeoffDetail::listOpen(const std::string& key) {
-    auto& open = listsOpen_[key];
-    if (!open) open = std::make_shared<bool>(false);
-    return open;
+std::shared_ptr<OpenFlags> LineItemTakeoffDetail::listFlags(const std::string& key) {
+    auto& flags = listFlags_[key];
+    if (!flags) flags = std::make_shared<OpenFlags>();
+    return flags;
 }
 
 Gtk::Widget* LineItemTakeoffDetail::factsSection(const std::string& title, const std::string& key, char32_t icon,
@@ -384,7 +384,10 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
             }
             list.records.push_back(std::move(record));
         }
-        std::vector<Gtk::Widget*> out{Gtk::manage(new vondi::DocRecordList(std::move(list)))};
+        auto* records = Gtk::manage(new vondi::DocRecordList(std::move(list)));
+        // A selectable title would take the press meant to open the item.
+        if (inputs_.onOpenItem) vondi::provideDocSelectionArea(*records, false);
+        std::vector<Gtk::Widget*> out{records};
         if (Gtk::Widget* button = makeButton()) out.push_back(button);
         return out;
     };
@@ -419,19 +422,15 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
         blocks[DetailBlock::assumptions] = factsSection(
             "Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon, static_cast<int>(facts.assumptions.size()),
-            [items = facts.assumptions, open = listOpen("takeoff_detail_assumptions")] {
-                auto* bullets = Gtk::manage(new FactBullets(items));
-                bullets->keepOpenIn(open);
-                return bullets;
+            [items = facts.assumptions, flags = listFlags("takeoff_detail_assumptions")] {
+                return Gtk::manage(new FactBullets(items, flags));
             });
     }
     if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
         blocks[DetailBlock::scope] = factsSection(
             "Scope", "takeoff_detail_scope", kScopeIcon, std::nullopt,
-            [in = facts.inclusions, ex = facts.exclusions, open = listOpen("takeoff_detail_scope")] {
-                auto* chips = Gtk::manage(new InclusionChips(in, ex));
-                chips->keepOpenIn(open);
-                return chips;
+            [in = facts.inclusions, ex = facts.exclusions, flags = listFlags("takeoff_detail_scope")] {
+                return Gtk::manage(new InclusionChips(in, ex, flags));
             });
     }
     const int notes = static_cast<int>(std::count_if(facts.notes.begin(), facts.notes.end(), [](const std::string& n) {
@@ -440,11 +439,9 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     if (notes > 0) {
         blocks[DetailBlock::notes] = factsSection(
             "Notes", "takeoff_detail_notes", kNotesIcon, notes,
-            [this, all = facts.notes, format = format_, open = listOpen("takeoff_detail_notes")] {
-                auto* tiles = Gtk::manage(
-                    new NotesTiles(all, format, [this](const std::string& id) { return measurementLabel(id); }));
-                tiles->keepOpenIn(open);
-                return tiles;
+            [this, all = facts.notes, format = format_, flags = listFlags("takeoff_detail_notes")] {
+                return Gtk::manage(new NotesTiles(
+                    all, format, [this](const std::string& id) { return measurementLabel(id); }, flags));
             });
     }
     if (in.explain && !reused(DetailBlock::explain)) {

@@ -144,8 +144,8 @@ private:
                               std::function<Gtk::Widget*()> body);
     // The open state of the section keyed key, kept while the item stays.
     std::shared_ptr<vondi::DocExpansionController> sectionController(const std::string& key, bool initiallyExpanded);
-    // The open flag of the folding list in the section keyed key, kept likewise.
-    std::shared_ptr<bool> listOpen(const std::string& key);
+    std::shared_ptr<std::map<std::string, bool>> listFlags(const std::string& key);
+
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();
@@ -168,7 +168,8 @@ private:
     std::vector<DetailBlock> shown_;
     std::map<DetailBlock, Gtk::Widget*> built_;
     std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> sectionControllers_;
-    std::map<std::string, std::shared_ptr<bool>> listsOpen_;
+    // The open flags of the lists in the sections, by section key, kept likewise.
+    std::map<std::string, std::shared_ptr<std::map<std::string, bool>>> listFlags_;
 };
 
 }  // namespace quillory
