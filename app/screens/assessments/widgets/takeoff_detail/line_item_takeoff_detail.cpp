@@ -391,11 +391,12 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
         if (Gtk::Widget* button = makeButton()) out.push_back(button);
         return out;
     };
+    auto controller = sectionController("takeoff_detail_related_" + id, true);
     auto* section = Gtk::manage(new vondi::DocSection({.title = "Same material elsewhere",
                                                        .children = children,
                                                        .count = static_cast<int>(inputs_.related.size()),
                                                        .icon = kRelatedIcon,
-                                                       .controller = sectionController("takeoff_detail_related_" + id, true),
+                                                       .controller = std::move(controller),
                                                        .spacing = kBlockGap}));
     section->set_name("takeoff_detail_related_" + id);
     return section;
