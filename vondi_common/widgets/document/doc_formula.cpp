@@ -43,7 +43,8 @@ bool matches(const char* pattern, GRegexCompileFlags flags, std::string_view tex
     return g_regex_match(regex, owned.c_str(), static_cast<GRegexMatchFlags>(0), nullptr);
 }
 
-constexpr const char* kLooksLikeTex = "\\\\[A-Za-z]+|[\\^_](?:\\{|[A-Za-z0-9+-])";
+// A "^" or "_" after a backslash is an escaped sign, as prose writes it.
+constexpr const char* kLooksLikeTex = "\\\\[A-Za-z]+|(?<!\\\\)[\\^_](?:\\{|[A-Za-z0-9+-])";
 constexpr const char* kLooksLikeProse =
     "(?<!\\\\)\\$|\\\\[([]|\\*\\*|^\\s*(?:[-*+]|[0-9]+[.)]|#{1,6})\\s|\\]\\(|`|(?:^|\\s)[*_][^\\n]+[*_]";
 

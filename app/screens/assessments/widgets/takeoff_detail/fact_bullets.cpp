@@ -4,6 +4,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_prose.h"
+#include "vondi_common/widgets/document/doc_references.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_text.h"
 #include "vondi_common/widgets/document/doc_tone.h"
@@ -65,6 +66,16 @@ Gtk::Button* makeFoldTextButton(const std::string& name) {
     return button;
 }
 
+bool openIn(const std::shared_ptr<OpenFlags>& flags, const std::string& name) {
+    if (!flags) return false;
+    const auto found = flags->find(name);
+    return found != flags->end() && found->second;
+}
+
+void noteOpen(const std::shared_ptr<OpenFlags>& flags, const std::string& name, bool open) {
+    if (flags) (*flags)[name] = open;
+}
+
 std::size_t characterCount(const std::string& text) {
     return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
 }
@@ -77,8 +88,12 @@ FactBullets::Plan FactBullets::plan(const std::vector<std::string>& items) {
     return {items, 3};
 }
 
-FoldingEntries::FoldingEntries(const std::string& name, std::string moreName)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), moreName_(std::move(moreName)), rows_(Gtk::ORIENTATION_VERTICAL, 4) {
+FoldingEntries::FoldingEntries(const std::string& name, std::string moreName, std::shared_ptr<OpenFlags> flags)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
+      moreName_(std::move(moreName)),
+      flags_(std::move(flags)),
+      expanded_(openIn(flags_, name)),
+      rows_(Gtk::ORIENTATION_VERTICAL, 4) {
     set_name(name);
 }
 
@@ -95,6 +110,7 @@ void FoldingEntries::start(int count, int folded) {
         more_ = makeFoldTextButton(moreName_);
         more_->signal_clicked().connect([this] {
             expanded_ = !expanded_;
+            noteOpen(flags_, get_name(), expanded_);
             update();
         });
         pack_start(*more_, Gtk::PACK_SHRINK);
@@ -120,8 +136,8 @@ void FoldingEntries::update() {
     if (more_) more_->set_label(moreText(expanded_, count_ - folded_));
 }
 
-FactBullets::FactBullets(std::vector<std::string> items)
-    : FoldingEntries("fact_bullets", "fact_bullets_more"), plan_(plan(items)) {
+FactBullets::FactBullets(std::vector<std::string> items, std::shared_ptr<OpenFlags> flags)
+    : FoldingEntries("fact_bullets", "fact_bullets_more", std::move(flags)), plan_(plan(items)) {
     start(static_cast<int>(plan_.bullets.size()), plan_.folded);
     follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) {
         for (vondi::DocProse* prose : proses_) prose->setStyle(theme.textTheme.bodySmall);
@@ -166,8 +182,14 @@ ScopeEntry::~ScopeEntry() = default;
 
 void ScopeEntry::toggle() {
     expanded_ = !expanded_;
+    noteOpen(flags_, get_name(), expanded_);
     showText();
     restyle();
+}
+
+void ScopeEntry::keepOpenIn(std::shared_ptr<OpenFlags> flags) {
+    flags_ = std::move(flags);
+    if (openIn(flags_, get_name()) != expanded_) toggle();
 }
 
 void ScopeEntry::showText() {
@@ -182,6 +204,9 @@ void ScopeEntry::showText() {
     } else {
         body_ = Gtk::manage(
             new vondi::DocText(text_, {.style = style, .maxLines = 2, .overflow = vondi::DocTextOverflow::ellipsis}));
+        // A selectable label would take the press: the folded text opens on
+        // a tap, the open prose can be selected.
+        vondi::provideDocSelectionArea(*body_, false);
     }
     body_->set_name("scope_entry_text");
     chevron_ = vondi::docIcon(expanded_ ? kChevronUp : kChevronDown, 16);
@@ -203,8 +228,9 @@ void ScopeEntry::restyle() {
     }
 }
 
-InclusionChips::InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions)
-    : FoldingEntries("inclusion_chips", "scope_more") {
+InclusionChips::InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions,
+                               std::shared_ptr<OpenFlags> flags)
+    : FoldingEntries("inclusion_chips", "scope_more", std::move(flags)) {
     for (auto& text : inclusions) entries_.emplace_back(true, std::move(text));
     for (auto& text : exclusions) entries_.emplace_back(false, std::move(text));
     start(static_cast<int>(entries_.size()), kScopeShown);
@@ -216,6 +242,7 @@ Gtk::Widget* InclusionChips::buildEntry(int index) {
     const auto& [included, text] = entries_[index];
     auto* entry = Gtk::manage(new ScopeEntry(text, included));
     entry->set_name("scope_" + std::to_string(index) + "_" + (included ? "true" : "false") + "_" + text);
+    entry->keepOpenIn(openFlags());
     return entry;
 }
 

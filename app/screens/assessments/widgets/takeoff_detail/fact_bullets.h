@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ Gtk::Button* makeFoldTextButton(const std::string& name);
 // The number of characters (code points) of UTF-8 text.
 std::size_t characterCount(const std::string& text);
 
+// Open flags of folding lists and of their entries by element name, kept by
+// a host that builds them again for new inputs so they open as the user left them.
+using OpenFlags = std::map<std::string, bool>;
+bool openIn(const std::shared_ptr<OpenFlags>& flags, const std::string& name);
+void noteOpen(const std::shared_ptr<OpenFlags>& flags, const std::string& name, bool open);
+
 // A stretched column of entries showing the first few until its button,
 // which counts the hidden ones, opens it. Entries are built when first
 // shown and only hidden when folded again; with none it shows nothing.
@@ -37,7 +44,8 @@ public:
     bool expanded() const { return expanded_; }
 
 protected:
-    FoldingEntries(const std::string& name, std::string moreName);
+    FoldingEntries(const std::string& name, std::string moreName, std::shared_ptr<OpenFlags> flags);
+    const std::shared_ptr<OpenFlags>& openFlags() const { return flags_; }
     // Once the entries are known: count of them, folded shown while folded.
     void start(int count, int folded);
     virtual Gtk::Widget* buildEntry(int index) = 0;
@@ -48,6 +56,7 @@ private:
     std::string moreName_;
     int count_ = 0;
     int folded_ = 0;
+    std::shared_ptr<OpenFlags> flags_;
     bool expanded_ = false;
     Gtk::Box rows_;
     Gtk::Button* more_ = nullptr;
@@ -61,7 +70,7 @@ public:
     };
     static Plan plan(const std::vector<std::string>& items);
 
-    explicit FactBullets(std::vector<std::string> items);
+    explicit FactBullets(std::vector<std::string> items, std::shared_ptr<OpenFlags> flags = nullptr);
     ~FactBullets() override;
 
 private:
@@ -79,6 +88,8 @@ public:
     ~ScopeEntry() override;
     bool expanded() const { return expanded_; }
     void toggle();
+    // Opens as flags say for the entry's name, and notes each toggle there.
+    void keepOpenIn(std::shared_ptr<OpenFlags> flags);
 
 private:
     void showText();
@@ -87,6 +98,7 @@ private:
     std::string text_;
     bool included_;
     bool expanded_ = false;
+    std::shared_ptr<OpenFlags> flags_;
     Gtk::Box row_;
     Gtk::Widget* lead_ = nullptr;
     Gtk::Widget* body_ = nullptr;
@@ -96,7 +108,8 @@ private:
 
 class InclusionChips : public FoldingEntries {
 public:
-    InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions);
+    InclusionChips(std::vector<std::string> inclusions, std::vector<std::string> exclusions,
+                   std::shared_ptr<OpenFlags> flags = nullptr);
     ~InclusionChips() override;
 
 private:

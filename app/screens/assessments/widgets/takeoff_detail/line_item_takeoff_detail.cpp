@@ -94,12 +94,17 @@ LineItemTakeoffDetail::LineItemTakeoffDetail(engine::Ref ref, LineItemTakeoffDet
 LineItemTakeoffDetail::~LineItemTakeoffDetail() {
     state_.howManyController->dispose();
     state_.evidenceController->dispose();
+    for (const auto& [key, controller] : sectionControllers_) controller->dispose();
 }
 
 void LineItemTakeoffDetail::setInputs(LineItemTakeoffDetailInputs inputs) {
     if (inputs.item.id != inputs_.item.id) {
         state_.selectedStep.reset();
         state_.changeDismissed = false;
+        // Another item opens its sections as they first open.
+        for (const auto& [key, controller] : sectionControllers_) controller->dispose();
+        sectionControllers_.clear();
+        listFlags_.clear();
     }
     inputs_ = std::move(inputs);
     // New evidence views: an open fold shows them at once.
@@ -276,13 +281,27 @@ Gtk::Widget* LineItemTakeoffDetail::evidenceFold() {
     return evidence_.get();
 }
 
+std::shared_ptr<vondi::DocExpansionController> LineItemTakeoffDetail::sectionController(const std::string& key,
+                                                                                       bool initiallyExpanded) {
+    auto& controller = sectionControllers_[key];
+    if (!controller) controller = std::make_shared<vondi::DocExpansionController>(initiallyExpanded);
+    return controller;
+}
+
+std::shared_ptr<OpenFlags> LineItemTakeoffDetail::listFlags(const std::string& key) {
+    auto& flags = listFlags_[key];
+    if (!flags) flags = std::make_shared<OpenFlags>();
+    return flags;
+}
+
 Gtk::Widget* LineItemTakeoffDetail::factsSection(const std::string& title, const std::string& key, char32_t icon,
-                                                 std::optional<int> count, std::function<Gtk::Widget*()> body) const {
+                                                 std::optional<int> count, std::function<Gtk::Widget*()> body) {
+    // A section built again (exact mode, new inputs) opens as the user left it.
     auto* section = Gtk::manage(new vondi::DocSection({.title = title,
                                                        .children = [body] { return std::vector<Gtk::Widget*>{body()}; },
                                                        .count = count,
                                                        .icon = icon,
-                                                       .initiallyExpanded = true,
+                                                       .controller = sectionController(key, true),
                                                        .spacing = kBlockGap}));
     section->set_name(key);
     return section;
@@ -324,7 +343,7 @@ Gtk::Widget* LineItemTakeoffDetail::asWrittenFold() {
                                            .children = children,
                                            .count = static_cast<int>(rows.size()) + (formula.empty() ? 0 : 1),
                                            .icon = kAsWrittenIcon,
-                                           .initiallyExpanded = false,
+                                           .controller = sectionController("takeoff_detail_as_written", false),
                                            .spacing = kBlockGap}));
     section->set_name("takeoff_detail_as_written");
     return section;
@@ -365,15 +384,19 @@ Gtk::Widget* LineItemTakeoffDetail::relatedSection() {
             }
             list.records.push_back(std::move(record));
         }
-        std::vector<Gtk::Widget*> out{Gtk::manage(new vondi::DocRecordList(std::move(list)))};
+        auto* records = Gtk::manage(new vondi::DocRecordList(std::move(list)));
+        // A selectable title would take the press meant to open the item.
+        if (inputs_.onOpenItem) vondi::provideDocSelectionArea(*records, false);
+        std::vector<Gtk::Widget*> out{records};
         if (Gtk::Widget* button = makeButton()) out.push_back(button);
         return out;
     };
+    auto controller = sectionController("takeoff_detail_related_" + id, true);
     auto* section = Gtk::manage(new vondi::DocSection({.title = "Same material elsewhere",
                                                        .children = children,
                                                        .count = static_cast<int>(inputs_.related.size()),
                                                        .icon = kRelatedIcon,
-                                                       .initiallyExpanded = true,
+                                                       .controller = std::move(controller),
                                                        .spacing = kBlockGap}));
     section->set_name("takeoff_detail_related_" + id);
     return section;
@@ -400,21 +423,26 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     if (!facts.assumptions.empty() && !reused(DetailBlock::assumptions)) {
         blocks[DetailBlock::assumptions] = factsSection(
             "Assumptions", "takeoff_detail_assumptions", kAssumptionsIcon, static_cast<int>(facts.assumptions.size()),
-            [items = facts.assumptions] { return Gtk::manage(new FactBullets(items)); });
+            [items = facts.assumptions, flags = listFlags("takeoff_detail_assumptions")] {
+                return Gtk::manage(new FactBullets(items, flags));
+            });
     }
     if ((!facts.inclusions.empty() || !facts.exclusions.empty()) && !reused(DetailBlock::scope)) {
         blocks[DetailBlock::scope] = factsSection(
             "Scope", "takeoff_detail_scope", kScopeIcon, std::nullopt,
-            [in = facts.inclusions, ex = facts.exclusions] { return Gtk::manage(new InclusionChips(in, ex)); });
+            [in = facts.inclusions, ex = facts.exclusions, flags = listFlags("takeoff_detail_scope")] {
+                return Gtk::manage(new InclusionChips(in, ex, flags));
+            });
     }
     const int notes = static_cast<int>(std::count_if(facts.notes.begin(), facts.notes.end(), [](const std::string& n) {
         return !vondi::trimWhitespace(n).empty();
     }));
     if (notes > 0) {
         blocks[DetailBlock::notes] = factsSection(
-            "Notes", "takeoff_detail_notes", kNotesIcon, notes, [this, all = facts.notes, format = format_] {
-                return Gtk::manage(
-                    new NotesTiles(all, format, [this](const std::string& id) { return measurementLabel(id); }));
+            "Notes", "takeoff_detail_notes", kNotesIcon, notes,
+            [this, all = facts.notes, format = format_, flags = listFlags("takeoff_detail_notes")] {
+                return Gtk::manage(new NotesTiles(
+                    all, format, [this](const std::string& id) { return measurementLabel(id); }, flags));
             });
     }
     if (in.explain && !reused(DetailBlock::explain)) {

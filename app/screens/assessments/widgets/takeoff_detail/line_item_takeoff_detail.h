@@ -141,7 +141,11 @@ private:
     Gtk::Widget* header();
     Gtk::Widget* evidenceFold();
     Gtk::Widget* factsSection(const std::string& title, const std::string& key, char32_t icon, std::optional<int> count,
-                              std::function<Gtk::Widget*()> body) const;
+                              std::function<Gtk::Widget*()> body);
+    // The open state of the section keyed key, kept while the item stays.
+    std::shared_ptr<vondi::DocExpansionController> sectionController(const std::string& key, bool initiallyExpanded);
+    std::shared_ptr<std::map<std::string, bool>> listFlags(const std::string& key);
+
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* relatedSection();
     void refreshHeader();
@@ -163,6 +167,9 @@ private:
     std::unique_ptr<vondi::DocThemeFollow> headerFollow_;
     std::vector<DetailBlock> shown_;
     std::map<DetailBlock, Gtk::Widget*> built_;
+    std::map<std::string, std::shared_ptr<vondi::DocExpansionController>> sectionControllers_;
+    // The open flags of the lists in the sections, by section key, kept likewise.
+    std::map<std::string, std::shared_ptr<std::map<std::string, bool>>> listFlags_;
 };
 
 }  // namespace quillory

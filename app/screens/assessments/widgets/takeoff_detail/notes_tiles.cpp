@@ -67,10 +67,7 @@ NoteTile::NoteTile(std::string text)
         toggle_ = makeFoldTextButton("note_tile_toggle");
         toggleLabel_ = Gtk::manage(new Gtk::Label());
         toggle_->add(*toggleLabel_);
-        toggle_->signal_clicked().connect([this] {
-            expanded_ = !expanded_;
-            update();
-        });
+        toggle_->signal_clicked().connect([this] { toggle(); });
         column->pack_start(*toggle_, Gtk::PACK_SHRINK);
     } else {
         column->pack_start(*prose_, Gtk::PACK_SHRINK);
@@ -81,6 +78,18 @@ NoteTile::NoteTile(std::string text)
 }
 
 NoteTile::~NoteTile() = default;
+
+void NoteTile::toggle() {
+    if (!long_) return;
+    expanded_ = !expanded_;
+    noteOpen(flags_, get_name(), expanded_);
+    update();
+}
+
+void NoteTile::keepOpenIn(std::shared_ptr<OpenFlags> flags) {
+    flags_ = std::move(flags);
+    if (openIn(flags_, get_name()) != expanded_) toggle();
+}
 
 bool NoteTile::isLong(const std::string& text) {
     if (characterCount(text) > kLongNote) return true;
@@ -133,8 +142,8 @@ std::vector<std::string> NotesTiles::shownNotes(const std::vector<std::string>& 
 }
 
 NotesTiles::NotesTiles(const std::vector<std::string>& notes, const QsFormat& format,
-                       vondi::IdLabelResolver measurementLabel)
-    : FoldingEntries("notes_tiles", "notes_more"),
+                       vondi::IdLabelResolver measurementLabel, std::shared_ptr<OpenFlags> flags)
+    : FoldingEntries("notes_tiles", "notes_more", std::move(flags)),
       notes_(nonBlankNotes(notes)),
       exact_(format.exact()),
       measurementLabel_(std::move(measurementLabel)) {
@@ -147,6 +156,7 @@ NotesTiles::~NotesTiles() = default;
 Gtk::Widget* NotesTiles::buildEntry(int index) {
     auto* tile = Gtk::manage(new NoteTile(shownNote(notes_[index], exact_, measurementLabel_)));
     tile->set_name("note_tile_" + std::to_string(index));
+    tile->keepOpenIn(openFlags());
     return tile;
 }
 

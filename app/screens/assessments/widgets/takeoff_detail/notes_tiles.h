@@ -32,6 +32,9 @@ public:
     // unset) × its line height (1.4) × 3 lines.
     static int clipHeight(const vondi::TextStyle& style);
     bool expanded() const { return expanded_; }
+    void toggle();
+    // Opens as flags say for the tile's name, and notes each toggle there.
+    void keepOpenIn(std::shared_ptr<OpenFlags> flags);
 
 private:
     void update();
@@ -40,6 +43,7 @@ private:
     std::string text_;
     bool long_;
     bool expanded_ = false;
+    std::shared_ptr<OpenFlags> flags_;
     vondi::DocProse* prose_ = nullptr;
     NoteClip* clip_ = nullptr;
     Gtk::Button* toggle_ = nullptr;
@@ -49,7 +53,8 @@ private:
 
 class NotesTiles : public FoldingEntries {
 public:
-    NotesTiles(const std::vector<std::string>& notes, const QsFormat& format, vondi::IdLabelResolver measurementLabel);
+    NotesTiles(const std::vector<std::string>& notes, const QsFormat& format, vondi::IdLabelResolver measurementLabel,
+               std::shared_ptr<OpenFlags> flags = nullptr);
     ~NotesTiles() override;
     // The notes as shown: trimmed, blank ones dropped, tidied unless exact.
     static std::vector<std::string> shownNotes(const std::vector<std::string>& notes, bool exact,

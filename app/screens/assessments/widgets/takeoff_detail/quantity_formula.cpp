@@ -4,6 +4,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_formula.h"
+#include "vondi_common/widgets/document/doc_references.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 
 #include <glib.h>
@@ -202,6 +203,9 @@ void QuantityFormula::buildChips() {
             auto* tap = Gtk::manage(new vondi::DocTapArea(
                 [open = inputs_.onOpen, ref = *reference] { vondi::runDocCallback([&] { open(ref); }); }, 999));
             tap->set_name("quantity_formula_variable_" + reference->annotationId);
+            // A selectable label would take the press: the chip's text stays
+            // plain so that a tap anywhere on it opens the reference.
+            vondi::provideDocSelectionArea(*tap, false);
             tap->add(*tag);
             chip = tap;
         }

@@ -8,6 +8,7 @@
 #include "testing/widgets.h"
 #include "vondi_common/utils/prose.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
+#include "vondi_common/widgets/document/doc_prose.h"
 #include "vondi_common/widgets/document/doc_record_list.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -308,10 +309,18 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     EXPECT_NE(tidied[0].second, facts.why[0]);
     Gtk::Widget* assumptions = &named(panel, "takeoff_detail_assumptions");
     section(panel, "takeoff_detail_scope").controller().collapse();
+    Gtk::Widget* asWritten = &named(panel, "takeoff_detail_as_written");
+    section(panel, "takeoff_detail_as_written").controller().expand();
+    section(panel, "takeoff_detail_notes").controller().collapse();
+    settle();
     tap(named(panel, "takeoff_detail_exact"));
     // What exact mode does not change stays as it was, closed or open.
     EXPECT_EQ(&named(panel, "takeoff_detail_assumptions"), assumptions);
     EXPECT_FALSE(section(panel, "takeoff_detail_scope").expanded());
+    // What it builds again opens as the user left it.
+    EXPECT_NE(&named(panel, "takeoff_detail_as_written"), asWritten);
+    EXPECT_TRUE(section(panel, "takeoff_detail_as_written").expanded());
+    EXPECT_FALSE(section(panel, "takeoff_detail_notes").expanded());
     EXPECT_EQ(panel.shownBlocks(),
               (std::vector<DetailBlock>{DetailBlock::header, DetailBlock::measurements, DetailBlock::assumptions,
                                         DetailBlock::scope, DetailBlock::notes, DetailBlock::asWritten,
@@ -326,6 +335,66 @@ TEST_F(TakeoffDetailTest, ExactModeShowsTheFactsAsWritten) {
     section(panel, "takeoff_detail_as_written").controller().expand();
     settle();
     EXPECT_NE(testing_support::findLabelByText(panel, "Why"), nullptr);
+
+    // Another item's sections open as they first do.
+    auto other = richInputs();
+    other.item.id = "li-2";
+    panel.setInputs(std::move(other));
+    settle();
+    EXPECT_FALSE(section(panel, "takeoff_detail_as_written").expanded());
+    EXPECT_TRUE(section(panel, "takeoff_detail_notes").expanded());
+}
+
+TEST_F(TakeoffDetailTest, OpenListsStayOpenForTheSameItem) {
+    auto in = richInputs();
+    in.facts.notes = {std::string(200, 'n'), "Two", "Three", "Four", "Five"};
+    auto& panel = build(in);
+    const char* const buttons[] = {"fact_bullets_more", "scope_more", "notes_more"};
+    for (const char* name : buttons) tap(named(panel, name));
+    tap(named(named(panel, "scope_0_true_Skirting"), "scope_entry_tap"));
+    tap(named(named(panel, "note_tile_0"), "note_tile_toggle"));
+    const auto entryOpen = [&] {
+        return dynamic_cast<vondi::DocProse*>(&named(named(panel, "scope_0_true_Skirting"), "scope_entry_text")) !=
+               nullptr;
+    };
+    const auto tileOpen = [&] { return buttonText(named(named(panel, "note_tile_0"), "note_tile_toggle")) == "less"; };
+    EXPECT_TRUE(entryOpen());
+    EXPECT_TRUE(tileOpen());
+    // New inputs of the same item, then exact mode, build the lists again.
+    panel.setInputs(in);
+    settle();
+    for (const char* name : buttons) EXPECT_EQ(buttonText(named(panel, name)), "Show less") << name;
+    EXPECT_TRUE(entryOpen());
+    EXPECT_TRUE(tileOpen());
+    tap(named(panel, "takeoff_detail_exact"));
+    settle();
+    EXPECT_EQ(buttonText(named(panel, "notes_more")), "Show less");
+    EXPECT_TRUE(seen(named(panel, "note_tile_4")));
+    EXPECT_TRUE(tileOpen());
+
+    in.item.id = "li-2";
+    panel.setInputs(in);
+    settle();
+    EXPECT_EQ(buttonText(named(panel, "notes_more")), "+2 more notes");
+    EXPECT_EQ(buttonText(named(panel, "fact_bullets_more")), "+1 more");
+    EXPECT_FALSE(entryOpen());
+    EXPECT_FALSE(tileOpen());
+}
+
+
+TEST_F(TakeoffDetailTest, ATapOnTheTextOfAChipARecordOrAnEntryReachesIt) {
+    std::vector<std::string> opened;
+    auto& panel = build(richInputs(&opened));
+    section(panel, "takeoff_detail_as_written").controller().expand();
+    settle();
+    tap(named(named(panel, "quantity_formula_variable_ann-1"), "doc_tag_label"));
+    tap(named(named(panel, "takeoff_detail_related_li-7"), "doc_record_title"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"ann-1", "li-7"}));
+    auto& entry = named(panel, "scope_0_true_Skirting");
+    tap(named(entry, "scope_entry_text"));
+    EXPECT_TRUE(dynamic_cast<vondi::DocProse*>(&named(entry, "scope_entry_text")));
+    // The rest of the panel's text can still be selected.
+    EXPECT_TRUE(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_name")).label().get_selectable());
 }
 
 TEST_F(TakeoffDetailTest, EveryControlIsReachableByTab) {

@@ -104,6 +104,20 @@ TEST_F(QuantityFormulaTest, ChipsFollowTheVariablesAndTheirReferences) {
     EXPECT_EQ(opened[0].annotationId, "ann-7");
 }
 
+TEST_F(QuantityFormulaTest, ProseNamedWithEscapesStaysProse) {
+    // The backslashes the prose form puts before "_" and "*" do not make
+    // the line TeX: it reads as prose, never as a formula that fails.
+    for (const char* formula : {"Wall {0xa1} less openings", "{0xa1} * 2"}) {
+        auto& view = build(formula, {});
+        EXPECT_FALSE(has(view, "doc_formula_error")) << formula;
+        auto* prose = findByType<vondi::DocProse>(view);
+        ASSERT_TRUE(prose) << formula;
+        EXPECT_EQ(prose->markdown(), QuantityFormula::nameVariables(formula, kMeasurements));
+        window().remove();
+        settle();
+    }
+}
+
 TEST_F(QuantityFormulaTest, WhiteSpaceOnlyShowsNothing) {
     auto& view = build(" \n\t ", {});
     EXPECT_FALSE(view.is_visible());
