@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_decisions.h"
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "testing/log_capture.h"
 
@@ -21,6 +22,8 @@ Json todoReply(const char* type) {
 
 class TodoDecisionApplyTest : public DialogTest {
 protected:
+    // Toasts stay up until time moves: a slow reply cannot outlast an earlier toast.
+    engine::ScopedVirtualClock clock;
     Reply reply = Reply::json(200, todoReply("check"));
 
     void SetUp() override {
