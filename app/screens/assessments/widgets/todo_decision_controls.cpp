@@ -3,6 +3,8 @@
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
 
 #include "engine/ui/overlay_layer.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm.h>
 
@@ -27,6 +29,13 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
     set_name(keyPrefix + "_decisions");
     set_homogeneous(expand);
     set_valign(Gtk::ALIGN_CENTER);
+    vondi::DocTagWrap* wrap = nullptr;
+    if (!expand) {
+        wrap = Gtk::manage(new vondi::DocTagWrap(4, 4, Gtk::ALIGN_START));
+        wrap->set_name(keyPrefix + "_decisions_wrap");
+        pack_start(*wrap, true, true);
+    }
+    std::vector<Gtk::Label*> quiet;
     for (const TodoDecision* decision : decisions) {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name(keyOf(keyPrefix, *decision));
@@ -34,7 +43,7 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
         switch (decision->weight) {
         case TodoDecisionWeight::tonal: style->add_class("suggested-action"); style->add_class("tonal"); break;
         case TodoDecisionWeight::outlined: style->add_class("outlined"); break;
-        case TodoDecisionWeight::quiet: style->add_class("flat"); style->add_class("dim-label"); break;
+        case TodoDecisionWeight::quiet: style->add_class("flat"); break;
         }
         if (busy && decision->weight == TodoDecisionWeight::tonal) {
             auto* spinner = Gtk::manage(new Gtk::Spinner());
@@ -48,11 +57,23 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
             label->set_single_line_mode(true);
             label->set_ellipsize(Pango::ELLIPSIZE_NONE);
             button->add(*label);
+            // A disabled one keeps the disabled look.
+            if (decision->weight == TodoDecisionWeight::quiet && onDecide) quiet.push_back(label);
         }
         connectDecide(*button, onDecide, *decision);
-        pack_start(*button, expand, expand);
+        if (wrap)
+            wrap->append(*button);
+        else
+            pack_start(*button, true, true);
+    }
+    if (!quiet.empty()) {
+        follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [quiet](const vondi::AppThemeData& theme) {
+            for (Gtk::Label* label : quiet) vondi::setDocInk(*label, theme.colorScheme.onSurfaceVariant);
+        });
     }
 }
+
+TodoDecisionButtons::~TodoDecisionButtons() = default;
 
 TodoDecisionIconButtons::TodoDecisionIconButtons(std::string keyPrefix, std::vector<const TodoDecision*> decisions,
                                                  TodoDecide onDecide)
