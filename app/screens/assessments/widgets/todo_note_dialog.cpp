@@ -54,7 +54,7 @@ Gtk::Widget* noteField(Glib::RefPtr<Gtk::TextBuffer> buffer, const std::string& 
 
 engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& context, std::string typeLabel,
                                                               std::string about, std::string notePrompt,
-                                                              [[maybe_unused]] std::string_view typeIcon, std::string title,
+                                                              char32_t typeIcon, std::string title,
                                                               PaneTone tone, std::string confirmLabel) {
     const Gtk::Widget* top = context.get_toplevel();
     const bool windowed = top && top->get_is_toplevel();
@@ -91,8 +91,7 @@ engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& conte
 
             PaneDialogOptions options{.title = title,
                                       .body = body,
-                                      // The pane header draws glyphs of another icon font: no type icon there yet.
-                                      .icon = 0,
+                                      .icon = typeIcon,
                                       .eyebrow = typeLabel,
                                       .tone = tone,
                                       .actions = {cancel, confirm},

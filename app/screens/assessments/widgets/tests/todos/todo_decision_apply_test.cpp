@@ -4,9 +4,11 @@
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_decisions.h"
+#include "app/screens/assessments/widgets/todo_list_parts.h"
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "testing/log_capture.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -94,6 +96,10 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     auto outcome = apply(TodoDecision::accept, TodoType::check);
     ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_dialog"); }));
     EXPECT_EQ(text("pane_dialog_eyebrow"), "CHECK");
+    // The header's badge shows the type's own glyph.
+    auto badge = named<Gtk::Box>("pane_dialog_badge").get_children();
+    ASSERT_EQ(badge.size(), 1u);
+    EXPECT_EQ(vondi::docIconCodePoint(*badge.front()), todoTypeIcon(TodoType::check));
     EXPECT_EQ(text("pane_dialog_title"), "Check wall height");
     EXPECT_EQ(text("todo_note_about"), "About this");
     EXPECT_EQ(text("todo_note_hint"), "Why the figure is right as it is");
