@@ -57,8 +57,7 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
             label->set_single_line_mode(true);
             label->set_ellipsize(Pango::ELLIPSIZE_NONE);
             button->add(*label);
-            // A disabled one keeps the disabled look.
-            if (decision->weight == TodoDecisionWeight::quiet && onDecide) quiet.push_back(label);
+            if (decision->weight == TodoDecisionWeight::quiet) quiet.push_back(label);
         }
         connectDecide(*button, onDecide, *decision);
         if (wrap)
@@ -66,11 +65,23 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
         else
             pack_start(*button, true, true);
     }
-    if (!quiet.empty()) {
-        follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [quiet](const vondi::AppThemeData& theme) {
-            for (Gtk::Label* label : quiet) vondi::setDocInk(*label, theme.colorScheme.onSurfaceVariant);
-        });
-    }
+    if (quiet.empty()) return;
+    // The label's own colour wins over the button's, so it follows the button's state itself.
+    struct Ink {
+        vondi::Argb enabled = 0, disabled = 0;
+    };
+    auto ink = std::make_shared<Ink>();
+    auto paint = [ink](Gtk::Label& label) {
+        const bool off = (label.get_state_flags() & Gtk::STATE_FLAG_INSENSITIVE) != 0;
+        vondi::setDocInk(label, off ? ink->disabled : ink->enabled);
+    };
+    for (Gtk::Label* label : quiet)
+        label->signal_state_flags_changed().connect([label, paint](Gtk::StateFlags) { paint(*label); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [quiet, ink, paint](const vondi::AppThemeData& theme) {
+        ink->enabled = theme.colorScheme.onSurfaceVariant;
+        ink->disabled = vondi::withOpacity(theme.colorScheme.onSurface, 0.38);
+        for (Gtk::Label* label : quiet) paint(*label);
+    });
 }
 
 TodoDecisionButtons::~TodoDecisionButtons() = default;

@@ -36,6 +36,9 @@ TEST_F(TodoDecisionControlsTest, ButtonsKeysLabelsAndChoice) {
     const Gdk::RGBA ink = named<Gtk::Button>("row_dismiss").get_child()->get_style_context()->get_color();
     EXPECT_EQ(static_cast<int>(std::lround(ink.get_red() * 255)), static_cast<int>((muted >> 16) & 0xFF));
     EXPECT_EQ(static_cast<int>(std::lround(ink.get_blue() * 255)), static_cast<int>(muted & 0xFF));
+    // Disabled, it looks disabled like the others.
+    named<Gtk::Button>("row_dismiss").set_sensitive(false);
+    EXPECT_LT(named<Gtk::Button>("row_dismiss").get_child()->get_style_context()->get_color().get_alpha(), 0.5);
 }
 
 TEST_F(TodoDecisionControlsTest, ButtonsWrapWhenShortOfRoom) {
