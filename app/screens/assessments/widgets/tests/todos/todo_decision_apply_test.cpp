@@ -111,7 +111,7 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     auto& field = named<Gtk::TextView>("todo_note_field");
     auto& confirm = named<Gtk::Button>("todo_note_confirm");
     EXPECT_FALSE(confirm.get_sensitive());
-    field.grab_focus();
+    EXPECT_TRUE(pumpUntil([&] { return field.is_focus(); }));
     auto input = testing_support::InputDriver::of(field);
     input.type("a");
     ASSERT_TRUE(pumpUntil([&] { return confirm.get_sensitive(); }));
