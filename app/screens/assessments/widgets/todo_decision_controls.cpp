@@ -35,7 +35,8 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
         wrap->set_name(keyPrefix + "_decisions_wrap");
         pack_start(*wrap, true, true);
     }
-    std::vector<Gtk::Label*> quiet;
+    // Widgets whose own colour would beat the button's: the quiet labels and the spinners.
+    std::vector<std::pair<Gtk::Widget*, TodoDecisionWeight>> inked;
     for (const TodoDecision* decision : decisions) {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name(keyOf(keyPrefix, *decision));
@@ -51,13 +52,14 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
             spinner->set_size_request(16, 16);
             spinner->start();
             button->add(*spinner);
+            inked.emplace_back(spinner, decision->weight);
         } else {
             auto* label = Gtk::manage(new Gtk::Label());
             label->set_text(std::string(decision->label));
             label->set_single_line_mode(true);
             label->set_ellipsize(Pango::ELLIPSIZE_NONE);
             button->add(*label);
-            if (decision->weight == TodoDecisionWeight::quiet) quiet.push_back(label);
+            if (decision->weight == TodoDecisionWeight::quiet) inked.emplace_back(label, decision->weight);
         }
         connectDecide(*button, onDecide, *decision);
         if (wrap)
@@ -65,22 +67,24 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
         else
             pack_start(*button, true, true);
     }
-    if (quiet.empty()) return;
-    // The label's own colour wins over the button's, so it follows the button's state itself.
+    if (inked.empty()) return;
+    // They follow the button's state themselves.
     struct Ink {
-        vondi::Argb enabled = 0, disabled = 0;
+        vondi::Argb quiet = 0, tonal = 0, disabled = 0;
     };
     auto ink = std::make_shared<Ink>();
-    auto paint = [ink](Gtk::Label& label) {
-        const bool off = (label.get_state_flags() & Gtk::STATE_FLAG_INSENSITIVE) != 0;
-        vondi::setDocInk(label, off ? ink->disabled : ink->enabled);
+    auto paint = [ink](Gtk::Widget& widget, TodoDecisionWeight weight) {
+        const bool off = (widget.get_state_flags() & Gtk::STATE_FLAG_INSENSITIVE) != 0;
+        vondi::setDocInk(widget, off ? ink->disabled : weight == TodoDecisionWeight::quiet ? ink->quiet : ink->tonal);
     };
-    for (Gtk::Label* label : quiet)
-        label->signal_state_flags_changed().connect([label, paint](Gtk::StateFlags) { paint(*label); });
-    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [quiet, ink, paint](const vondi::AppThemeData& theme) {
-        ink->enabled = theme.colorScheme.onSurfaceVariant;
+    for (auto [widget, weight] : inked)
+        widget->signal_state_flags_changed().connect(
+            [widget, weight, paint](Gtk::StateFlags) { paint(*widget, weight); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [inked, ink, paint](const vondi::AppThemeData& theme) {
+        ink->quiet = theme.colorScheme.onSurfaceVariant;
+        ink->tonal = theme.filledButton.foreground;
         ink->disabled = vondi::withOpacity(theme.colorScheme.onSurface, 0.38);
-        for (Gtk::Label* label : quiet) paint(*label);
+        for (auto [widget, weight] : inked) paint(*widget, weight);
     });
 }
 

@@ -50,8 +50,13 @@ TEST_F(TodoDecisionControlsTest, ButtonsWrapWhenShortOfRoom) {
 }
 
 TEST_F(TodoDecisionControlsTest, BusyExpandAndNoHandler) {
+    // The application's own stylesheet, which gives spinners the primary colour.
+    vondi::installAppTheme(vondi::appThemeOf(*content));
     auto& busy = host(new TodoDecisionButtons("b", kCheck, decide, true, true));
     EXPECT_TRUE(exists("b_accept_spinner"));
+    // Drawn in the button's own ink, not the fill it sits on.
+    EXPECT_EQ(std::string(named("b_accept_spinner").get_style_context()->get_color().to_string()),
+              std::string(named("b_accept").get_style_context()->get_color().to_string()));
     EXPECT_EQ(buttonLabel("b_fixed"), "Mark fixed");
     EXPECT_TRUE(named("b_accept").get_sensitive());
     EXPECT_TRUE(busy.get_homogeneous());
