@@ -122,6 +122,18 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     EXPECT_FALSE(outcome.isDone());
     press("todo_note_cancel");
     EXPECT_EQ(finish(outcome), TodoDecisionOutcome::cancelled);
+
+    // No "About" without a text; a task without a name reads "Untitled to-do".
+    auto unnamed = todo_fixtures::task();
+    unnamed->name.reset();
+    auto second = applyTodoDecision(*caller, screenRef(), "a1", TodoDecision::withdraw, "",
+                                    todo_fixtures::todo(TodoType::assumption, unnamed));
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_dialog"); }));
+    EXPECT_EQ(text("pane_dialog_eyebrow"), "ASSUMPTION");
+    EXPECT_EQ(text("pane_dialog_title"), "Untitled to-do");
+    EXPECT_FALSE(exists("todo_note_about"));
+    press("pane_dialog_close");
+    EXPECT_EQ(finish(second), TodoDecisionOutcome::cancelled);
 }
 
 TEST_F(TodoDecisionApplyTest, DecisionsWithoutNoteSendAtOnce) {
