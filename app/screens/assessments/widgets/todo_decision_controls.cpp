@@ -3,6 +3,8 @@
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
 
 #include "engine/ui/overlay_layer.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <gtkmm.h>
 
@@ -27,6 +29,14 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
     set_name(keyPrefix + "_decisions");
     set_homogeneous(expand);
     set_valign(Gtk::ALIGN_CENTER);
+    vondi::DocTagWrap* wrap = nullptr;
+    if (!expand) {
+        wrap = Gtk::manage(new vondi::DocTagWrap(4, 4, Gtk::ALIGN_START));
+        wrap->set_name(keyPrefix + "_decisions_wrap");
+        pack_start(*wrap, true, true);
+    }
+    // Widgets whose own colour would beat the button's: the quiet labels and the spinners.
+    std::vector<std::pair<Gtk::Widget*, TodoDecisionWeight>> inked;
     for (const TodoDecision* decision : decisions) {
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name(keyOf(keyPrefix, *decision));
@@ -34,7 +44,7 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
         switch (decision->weight) {
         case TodoDecisionWeight::tonal: style->add_class("suggested-action"); style->add_class("tonal"); break;
         case TodoDecisionWeight::outlined: style->add_class("outlined"); break;
-        case TodoDecisionWeight::quiet: style->add_class("flat"); style->add_class("dim-label"); break;
+        case TodoDecisionWeight::quiet: style->add_class("flat"); break;
         }
         if (busy && decision->weight == TodoDecisionWeight::tonal) {
             auto* spinner = Gtk::manage(new Gtk::Spinner());
@@ -42,17 +52,43 @@ TodoDecisionButtons::TodoDecisionButtons(std::string keyPrefix, std::vector<cons
             spinner->set_size_request(16, 16);
             spinner->start();
             button->add(*spinner);
+            inked.emplace_back(spinner, decision->weight);
         } else {
             auto* label = Gtk::manage(new Gtk::Label());
             label->set_text(std::string(decision->label));
             label->set_single_line_mode(true);
             label->set_ellipsize(Pango::ELLIPSIZE_NONE);
             button->add(*label);
+            if (decision->weight == TodoDecisionWeight::quiet) inked.emplace_back(label, decision->weight);
         }
         connectDecide(*button, onDecide, *decision);
-        pack_start(*button, expand, expand);
+        if (wrap)
+            wrap->append(*button);
+        else
+            pack_start(*button, true, true);
     }
+    if (inked.empty()) return;
+    // They follow the button's state themselves.
+    struct Ink {
+        vondi::Argb quiet = 0, tonal = 0, disabled = 0;
+    };
+    auto ink = std::make_shared<Ink>();
+    auto paint = [ink](Gtk::Widget& widget, TodoDecisionWeight weight) {
+        const bool off = (widget.get_state_flags() & Gtk::STATE_FLAG_INSENSITIVE) != 0;
+        vondi::setDocInk(widget, off ? ink->disabled : weight == TodoDecisionWeight::quiet ? ink->quiet : ink->tonal);
+    };
+    for (auto [widget, weight] : inked)
+        widget->signal_state_flags_changed().connect(
+            [widget, weight, paint](Gtk::StateFlags) { paint(*widget, weight); });
+    follow_ = std::make_unique<vondi::DocThemeFollow>(*this, [inked, ink, paint](const vondi::AppThemeData& theme) {
+        ink->quiet = theme.colorScheme.onSurfaceVariant;
+        ink->tonal = theme.filledButton.foreground;
+        ink->disabled = vondi::withOpacity(theme.colorScheme.onSurface, 0.38);
+        for (auto [widget, weight] : inked) paint(*widget, weight);
+    });
 }
+
+TodoDecisionButtons::~TodoDecisionButtons() = default;
 
 TodoDecisionIconButtons::TodoDecisionIconButtons(std::string keyPrefix, std::vector<const TodoDecision*> decisions,
                                                  TodoDecide onDecide)

@@ -11,8 +11,13 @@
 #include <gtkmm/button.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace vondi {
+class DocThemeFollow;
+}
 
 namespace quillory {
 
@@ -21,9 +26,13 @@ using TodoDecide = std::function<void(const TodoDecision&)>;
 class TodoDecisionButtons : public Gtk::Box {
 public:
     // busy puts a spinner in place of each tonal label and disables nothing;
-    // expand shares the row in equal widths.
+    // expand shares the row in equal widths, else the buttons wrap.
     TodoDecisionButtons(std::string keyPrefix, std::vector<const TodoDecision*> decisions, TodoDecide onDecide,
                         bool busy = false, bool expand = false);
+    ~TodoDecisionButtons() override;
+
+private:
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 
 class TodoDecisionIconButtons : public Gtk::Box {

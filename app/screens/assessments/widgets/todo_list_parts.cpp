@@ -192,13 +192,13 @@ std::string_view todoTypePluralLabel(TodoType type) {
     return "Tasks";
 }
 
-std::string_view todoTypeIcon(TodoType type) {
+char32_t todoTypeIcon(TodoType type) {
     switch (type) {
-    case TodoType::assumption: return "lightbulb";
-    case TodoType::check: return "fact_check";
+    case TodoType::assumption: return 0xE1C2;  // lightbulb
+    case TodoType::check: return 0xE219;       // clipboard-check
     case TodoType::task: break;
     }
-    return "task_alt";
+    return 0xE16A;  // square-check-big
 }
 
 std::string todoInitials(std::string_view name) {

@@ -43,8 +43,8 @@ std::string todoResolutionSummary(const AssessmentTodo& todo);
 
 std::string_view todoTypeLabel(TodoType type);
 std::string_view todoTypePluralLabel(TodoType type);
-// The icon name of the type.
-std::string_view todoTypeIcon(TodoType type);
+// The type's glyph in the pane icon font, the same wherever the type is named.
+char32_t todoTypeIcon(TodoType type);
 
 // Up to two initials: the first code point of the first two words, upper case.
 std::string todoInitials(std::string_view name);

@@ -3,8 +3,10 @@
 #include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
+#include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm.h>
 
@@ -18,43 +20,73 @@ std::string trimmed(Gtk::TextBuffer& buffer) {
     return std::string(vondi::trimWhitespace(buffer.get_text().raw()));
 }
 
-// A placeholder drawn over the empty field: the buffer itself stays empty.
-Gtk::Widget* noteField(Glib::RefPtr<Gtk::TextBuffer> buffer, const std::string& prompt, Gtk::TextView*& view) {
-    view = Gtk::manage(new Gtk::TextView(buffer));
-    view->set_name("todo_note_field");
-    view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    view->set_accepts_tab(false);
-    view->set_left_margin(8);
-    view->set_right_margin(8);
-    view->set_top_margin(6);
-    view->set_bottom_margin(6);
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_min_content_height(3 * kLineHeight + 12);
-    scroller->set_max_content_height(6 * kLineHeight + 12);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_shadow_type(Gtk::SHADOW_IN);
-    scroller->add(*view);
-    auto* overlay = Gtk::manage(new Gtk::Overlay());
-    overlay->add(*scroller);
-    auto* hint = todoPlainLabel(prompt, "todo_note_hint");
-    hint->set_valign(Gtk::ALIGN_START);
-    hint->set_margin_start(10);
-    hint->set_margin_top(7);
-    hint->get_style_context()->add_class("dim-label");
-    overlay->add_overlay(*hint);
-    overlay->set_overlay_pass_through(*hint, true);
-    // The buffer's own signal holds no reference to it.
-    Gtk::TextBuffer* raw = buffer.get();
-    buffer->signal_changed().connect([hint, raw] { hint->set_visible(raw->size() == 0); });
-    return overlay;
-}
+// The dialog's body: "About" when given, then the note field with its hint
+// drawn over the empty field (the buffer itself stays empty) and its helper line.
+class TodoNoteBody : public Gtk::Box {
+public:
+    TodoNoteBody(const std::string& about, const std::string& prompt, Glib::RefPtr<Gtk::TextBuffer> buffer)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+        Gtk::Label* aboutText = nullptr;
+        if (!about.empty()) {
+            aboutText = todoPlainLabel(about, "todo_note_about");
+            pack_start(*Gtk::manage(new PaneField("About", 0, aboutText)), false, false);
+        }
+        view_ = Gtk::manage(new Gtk::TextView(buffer));
+        view_->set_name("todo_note_field");
+        view_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        view_->set_accepts_tab(false);
+        view_->set_left_margin(8);
+        view_->set_right_margin(8);
+        view_->set_top_margin(6);
+        view_->set_bottom_margin(6);
+        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->set_min_content_height(3 * kLineHeight + 12);
+        scroller->set_max_content_height(6 * kLineHeight + 12);
+        scroller->set_propagate_natural_height(true);
+        scroller->add(*view_);
+        auto* frame = Gtk::manage(new vondi::DocBox());
+        frame->set_name("todo_note_frame");
+        frame->pack_start(*scroller, true, true);
+        auto* overlay = Gtk::manage(new Gtk::Overlay());
+        overlay->add(*frame);
+        auto* hint = todoPlainLabel(prompt, "todo_note_hint");
+        hint->set_valign(Gtk::ALIGN_START);
+        hint->set_margin_start(10);
+        hint->set_margin_top(7);
+        overlay->add_overlay(*hint);
+        overlay->set_overlay_pass_through(*hint, true);
+        // The buffer's own signal holds no reference to it.
+        Gtk::TextBuffer* raw = buffer.get();
+        buffer->signal_changed().connect([hint, raw] { hint->set_visible(raw->size() == 0); });
+        auto* field = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        field->pack_start(*overlay, false, false);
+        auto* helper = todoPlainLabel("Kept with the decision so others can see why.", "todo_note_helper");
+        field->pack_start(*helper, false, false);
+        pack_start(*Gtk::manage(new PaneField("Note (required)", 0, field)), false, false);
+        follow_ = std::make_unique<vondi::DocThemeFollow>(
+            *this, [aboutText, frame, hint, helper](const vondi::AppThemeData& theme) {
+                const auto& scheme = theme.colorScheme;
+                const auto& text = theme.textTheme;
+                if (aboutText) vondi::setLabelTextStyle(*aboutText, text.bodyMedium, scheme.onSurface);
+                frame->setLook({.border = scheme.outline, .borderWidth = 1, .radius = vondi::AppShape::xs});
+                vondi::setLabelTextStyle(*hint, text.bodyMedium, scheme.onSurfaceVariant);
+                vondi::setLabelTextStyle(*helper, text.bodySmall, scheme.onSurfaceVariant);
+            });
+    }
+
+    Gtk::TextView& view() { return *view_; }
+
+private:
+    Gtk::TextView* view_ = nullptr;
+    std::unique_ptr<vondi::DocThemeFollow> follow_;
+};
 
 }  // namespace
 
 engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& context, std::string typeLabel,
                                                               std::string about, std::string notePrompt,
-                                                              [[maybe_unused]] std::string_view typeIcon, std::string title,
+                                                              char32_t typeIcon, std::string title,
                                                               PaneTone tone, std::string confirmLabel) {
     const Gtk::Widget* top = context.get_toplevel();
     const bool windowed = top && top->get_is_toplevel();
@@ -64,15 +96,8 @@ engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& conte
     co_return co_await vondi::showOverlayDialog<std::string>(
         context,
         [&](std::function<void(std::optional<std::string>)> complete) -> Gtk::Widget* {
-            auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
-            if (!about.empty()) body->pack_start(*Gtk::manage(new PaneField("About", 0, todoPlainLabel(about, "todo_note_about"))), false, false);
-            Gtk::TextView* view = nullptr;
-            auto* field = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-            field->pack_start(*noteField(buffer, notePrompt, view), false, false);
-            auto* helper = todoPlainLabel("Kept with the decision so others can see why.", "todo_note_helper");
-            helper->get_style_context()->add_class("dim-label");
-            field->pack_start(*helper, false, false);
-            body->pack_start(*Gtk::manage(new PaneField("Note (required)", 0, field)), false, false);
+            auto* body = Gtk::manage(new TodoNoteBody(about, notePrompt, buffer));
+            Gtk::TextView* view = &body->view();
 
             auto* cancel = Gtk::manage(new Gtk::Button("Cancel"));
             cancel->set_name("todo_note_cancel");
@@ -91,8 +116,7 @@ engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& conte
 
             PaneDialogOptions options{.title = title,
                                       .body = body,
-                                      // The pane header draws glyphs of another icon font: no type icon there yet.
-                                      .icon = 0,
+                                      .icon = typeIcon,
                                       .eyebrow = typeLabel,
                                       .tone = tone,
                                       .actions = {cancel, confirm},

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace Gtk {
 class Widget;
@@ -18,7 +17,7 @@ namespace quillory {
 // The trimmed note, or none when cancelled or closed.
 engine::Future<std::optional<std::string>> showTodoNoteDialog(Gtk::Widget& context, std::string typeLabel,
                                                               std::string about, std::string notePrompt,
-                                                              std::string_view typeIcon, std::string title,
+                                                              char32_t typeIcon, std::string title,
                                                               PaneTone tone, std::string confirmLabel);
 
 }  // namespace quillory

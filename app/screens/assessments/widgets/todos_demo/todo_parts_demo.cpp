@@ -1,6 +1,7 @@
 // The to-do list views, the three decision controls and the note dialog of a
 // check's "Dismiss", saved as PNG files in OUTPUT_DIR:
-//   todo_parts.png: the views and controls; todo_note_dialog.png: the note dialog.
+//   todo_parts.png: the views and controls; todo_decision_menu.png: the decide
+//   menu open; todo_note_dialog.png: the note dialog.
 //   todo_parts_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "app/screens/assessments/widgets/todo_decision_controls.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     auto* compact = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     compact->pack_start(*Gtk::manage(new TodoDecisionIconButtons("icons", decisions, [](const TodoDecision&) {})),
                         false, false);
-    compact->pack_start(*Gtk::manage(new TodoDecisionMenu("menu", decisions, [](const TodoDecision&) {})), false, false);
+    auto* menu = Gtk::manage(new TodoDecisionMenu("menu", decisions, [](const TodoDecision&) {}));
+    compact->pack_start(*menu, false, false);
     body->pack_start(*compact, false, false);
     host->pack_start(*Gtk::manage(new TodoGroupTile("Checks", todoTypeIcon(TodoType::check), PaneTone::neutral, true,
                                                     {body})),
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
     auto shot = [&](const std::string& name) { demo::snapshot(window, out + "/" + name + ".png"); };
     const std::vector<std::function<void()>> steps = {
         [&] { shot("todo_parts"); },
+        [&] { menu->clicked(); },
+        [&] { shot("todo_decision_menu"); },
+        [&] {
+            if (auto* entries = testing_support::findByName(window, "menu_menu_entries"))
+                if (auto* popover = entries->get_ancestor(GTK_TYPE_POPOVER)) static_cast<Gtk::Popover*>(popover)->popdown();
+        },
         [&] {
             engine::unawaited(showTodoNoteDialog(*host, "Check", "The wall measures 2.1 m where the drawing says 2.4 m.",
                                                  std::string(TodoDecision::dismiss.notePrompt),

@@ -4,8 +4,11 @@
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_decisions.h"
+#include "app/screens/assessments/widgets/todo_list_parts.h"
+#include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "testing/log_capture.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -21,6 +24,8 @@ Json todoReply(const char* type) {
 
 class TodoDecisionApplyTest : public DialogTest {
 protected:
+    // Toasts stay up until time moves: a slow reply cannot outlast an earlier toast.
+    engine::ScopedVirtualClock clock;
     Reply reply = Reply::json(200, todoReply("check"));
 
     void SetUp() override {
@@ -91,6 +96,10 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     auto outcome = apply(TodoDecision::accept, TodoType::check);
     ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_dialog"); }));
     EXPECT_EQ(text("pane_dialog_eyebrow"), "CHECK");
+    // The header's badge shows the type's own glyph.
+    auto badge = named<Gtk::Box>("pane_dialog_badge").get_children();
+    ASSERT_EQ(badge.size(), 1u);
+    EXPECT_EQ(vondi::docIconCodePoint(*badge.front()), todoTypeIcon(TodoType::check));
     EXPECT_EQ(text("pane_dialog_title"), "Check wall height");
     EXPECT_EQ(text("todo_note_about"), "About this");
     EXPECT_EQ(text("todo_note_hint"), "Why the figure is right as it is");
@@ -102,7 +111,7 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     auto& field = named<Gtk::TextView>("todo_note_field");
     auto& confirm = named<Gtk::Button>("todo_note_confirm");
     EXPECT_FALSE(confirm.get_sensitive());
-    field.grab_focus();
+    EXPECT_TRUE(pumpUntil([&] { return field.is_focus(); }));
     auto input = testing_support::InputDriver::of(field);
     input.type("a");
     ASSERT_TRUE(pumpUntil([&] { return confirm.get_sensitive(); }));
@@ -113,6 +122,18 @@ TEST_F(TodoDecisionApplyTest, NoteDialogTextsAndTyping) {
     EXPECT_FALSE(outcome.isDone());
     press("todo_note_cancel");
     EXPECT_EQ(finish(outcome), TodoDecisionOutcome::cancelled);
+
+    // No "About" without a text; a task without a name reads "Untitled to-do".
+    auto unnamed = todo_fixtures::task();
+    unnamed->name.reset();
+    auto second = applyTodoDecision(*caller, screenRef(), "a1", TodoDecision::withdraw, "",
+                                    todo_fixtures::todo(TodoType::assumption, unnamed));
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_dialog"); }));
+    EXPECT_EQ(text("pane_dialog_eyebrow"), "ASSUMPTION");
+    EXPECT_EQ(text("pane_dialog_title"), "Untitled to-do");
+    EXPECT_FALSE(exists("todo_note_about"));
+    press("pane_dialog_close");
+    EXPECT_EQ(finish(second), TodoDecisionOutcome::cancelled);
 }
 
 TEST_F(TodoDecisionApplyTest, DecisionsWithoutNoteSendAtOnce) {

@@ -3,6 +3,7 @@
 
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/screens/assessments/widgets/todo_decision_controls.h"
+#include "vondi_common/theme/theme_scope.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -29,11 +30,33 @@ TEST_F(TodoDecisionControlsTest, ButtonsKeysLabelsAndChoice) {
     press("row_confirm");
     press("row_dismiss");
     EXPECT_EQ(chosen, (std::vector<std::string>{"confirm", "dismiss"}));
+
+    // The quiet one reads in the muted on-surface colour.
+    const vondi::Argb muted = vondi::appThemeOf(*content).colorScheme.onSurfaceVariant;
+    const Gdk::RGBA ink = named<Gtk::Button>("row_dismiss").get_child()->get_style_context()->get_color();
+    EXPECT_EQ(static_cast<int>(std::lround(ink.get_red() * 255)), static_cast<int>((muted >> 16) & 0xFF));
+    EXPECT_EQ(static_cast<int>(std::lround(ink.get_blue() * 255)), static_cast<int>(muted & 0xFF));
+    // Disabled, it looks disabled like the others.
+    named<Gtk::Button>("row_dismiss").set_sensitive(false);
+    EXPECT_LT(named<Gtk::Button>("row_dismiss").get_child()->get_style_context()->get_color().get_alpha(), 0.5);
+}
+
+TEST_F(TodoDecisionControlsTest, ButtonsWrapWhenShortOfRoom) {
+    auto& row = host(new TodoDecisionButtons("w", kCheck, decide));
+    int narrow = 0, wide = 0, natural = 0;
+    row.get_preferred_height_for_width(90, narrow, natural);
+    row.get_preferred_height_for_width(1000, wide, natural);
+    EXPECT_GT(narrow, 2 * wide);
 }
 
 TEST_F(TodoDecisionControlsTest, BusyExpandAndNoHandler) {
+    // The application's own stylesheet, which gives spinners the primary colour.
+    vondi::installAppTheme(vondi::appThemeOf(*content));
     auto& busy = host(new TodoDecisionButtons("b", kCheck, decide, true, true));
     EXPECT_TRUE(exists("b_accept_spinner"));
+    // Drawn in the button's own ink, not the fill it sits on.
+    EXPECT_EQ(std::string(named("b_accept_spinner").get_style_context()->get_color().to_string()),
+              std::string(named("b_accept").get_style_context()->get_color().to_string()));
     EXPECT_EQ(buttonLabel("b_fixed"), "Mark fixed");
     EXPECT_TRUE(named("b_accept").get_sensitive());
     EXPECT_TRUE(busy.get_homogeneous());

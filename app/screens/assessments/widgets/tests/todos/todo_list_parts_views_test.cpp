@@ -4,6 +4,8 @@
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 
 namespace quillory::dialog_testing {
 namespace {
@@ -16,7 +18,10 @@ TEST_F(TodoListViewsTest, GroupTileBuildsItsBodyOnlyWhileExpanded) {
     int builds = 0;
     auto* child = Gtk::manage(new Gtk::Label("child"));
     child->set_name("tile_child");
-    auto& tile = host(new TodoGroupTile("Checks", "fact_check", PaneTone::neutral, false, {child}, [&]() -> Gtk::Widget* {
+    // The ignored child is freed, not left floating.
+    GtkWidget* ignored = GTK_WIDGET(child->gobj());
+    g_object_add_weak_pointer(G_OBJECT(ignored), reinterpret_cast<gpointer*>(&ignored));
+    auto& tile = host(new TodoGroupTile("Checks", todoTypeIcon(TodoType::check), PaneTone::neutral, false, {child}, [&]() -> Gtk::Widget* {
         ++builds;
         auto* body = Gtk::manage(new Gtk::Label("built"));
         body->set_name("tile_body");
@@ -24,6 +29,8 @@ TEST_F(TodoListViewsTest, GroupTileBuildsItsBodyOnlyWhileExpanded) {
     }));
     EXPECT_EQ(builds, 0);
     EXPECT_FALSE(exists("tile_child"));
+    EXPECT_EQ(ignored, nullptr);
+    if (ignored) g_object_remove_weak_pointer(G_OBJECT(ignored), reinterpret_cast<gpointer*>(&ignored));
     tile.setExpanded(true);
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(exists("tile_body"));
@@ -33,9 +40,15 @@ TEST_F(TodoListViewsTest, GroupTileBuildsItsBodyOnlyWhileExpanded) {
 
     auto* plain = Gtk::manage(new Gtk::Label("row"));
     plain->set_name("tile_row");
-    auto& open = host(new TodoGroupTile("Tasks", "task_alt", PaneTone::neutral, true, {plain}));
+    auto& open = host(new TodoGroupTile("Tasks", todoTypeIcon(TodoType::task), PaneTone::neutral, true, {plain}));
     EXPECT_TRUE(open.expanded());
     EXPECT_TRUE(named("tile_row").get_mapped());
+
+    // The card and the avatar paint with the theme's own colours.
+    const auto& scheme = vondi::appThemeOf(*content).colorScheme;
+    EXPECT_EQ(named<vondi::DocBox>("todo_group_card").look().fill, scheme.surfaceContainerLow);
+    host(new TodoAssigneeAvatar("Ann Lee"));
+    EXPECT_EQ(named<vondi::DocBox>("todo_assignee_circle").look().fill, scheme.secondaryContainer);
 }
 
 TEST_F(TodoListViewsTest, BadgeDotAvatarAndHint) {
@@ -53,6 +66,7 @@ TEST_F(TodoListViewsTest, BadgeDotAvatarAndHint) {
         item->priority = c.priority;
         host(new TodoTypeBadge(todo_fixtures::todo(c.type, item)));
         EXPECT_EQ(named("todos_type_" + item->id).get_tooltip_text(), c.typeTip);
+        EXPECT_EQ(vondi::docIconCodePoint(named("todos_type_" + item->id)), todoTypeIcon(c.type));
         EXPECT_EQ(named("todos_priority_" + item->id).get_tooltip_text(), c.priorityTip);
     }
 
