@@ -115,6 +115,8 @@ private:
     void onDocumentChanged();
     void handlePageSelection(int page);
     void dropDocument();
+    // Nothing to load: the total pages input stands as the count.
+    void showTotalOnly();
     // Renders page once for its tile at scale (device pixels per point), unless a render as sharp is kept.
     void requestThumbnail(int page, double scale);
     const engine::ui::pdf::RenderedImage* thumbnailFor(int page) const;
@@ -152,7 +154,11 @@ private:
     sigc::connection relayout_;
     std::map<int, engine::ui::pdf::RenderedImage> thumbnailCache_;
     std::map<int, double> renderingAt_;
+    // The document the kept renders come from.
+    std::weak_ptr<engine::ui::pdf::Document> thumbnailsOf_;
 
+    // Expires with the rail, for code that calls out to the host.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* content_ = nullptr;
     std::vector<Tile*> tiles_;
     std::vector<std::pair<int, Gtk::Widget*>> sheetTiles_;

@@ -218,16 +218,23 @@ void PageNavigator::Tile::setSelected(bool selected) {
 void PageNavigator::Tile::renderArrived() { canvas_->queue_draw(); }
 
 const engine::ui::pdf::RenderedImage* PageNavigator::thumbnailFor(int page) const {
+    if (!document_ || thumbnailsOf_.lock() != document_->document()) return nullptr;
     auto found = thumbnailCache_.find(page);
     return found == thumbnailCache_.end() ? nullptr : &found->second;
 }
 
 void PageNavigator::requestThumbnail(int page, double scale) {
+    std::shared_ptr<engine::ui::pdf::Document> document = document_->document();
+    if (thumbnailsOf_.lock() != document) {
+        // Renders and renders under way belong to the document they were made from.
+        thumbnailCache_.clear();
+        renderingAt_.clear();
+        thumbnailsOf_ = document;
+    }
     if (const auto* kept = thumbnailFor(page); kept && kept->scale >= scale * 0.9) return;
     if (auto running = renderingAt_.find(page); running != renderingAt_.end() && running->second >= scale * 0.9) return;
     renderingAt_[page] = scale;
     ++thumbnailRenders_;
-    std::shared_ptr<engine::ui::pdf::Document> document = document_->document();
     spawn([](PageNavigator* self, std::shared_ptr<engine::ui::pdf::Document> document, int page,
              double scale) -> engine::Future<void> {
         std::optional<engine::ui::pdf::RenderedImage> image;

@@ -444,3 +444,46 @@ TEST_F(PageNavigatorTest, BelowSixtyFourPixelsOnlyIconsAndStillTheMenu) {
     EXPECT_EQ(railLayoutFor(63), RailLayout::collapsed);
     EXPECT_EQ(railLayoutFor(64), RailLayout::compact);
 }
+
+TEST_F(PageNavigatorTest, AnotherFileDuringALoadEndsItsSpinners) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<vondi::AssessmentFile> next;
+        const char* title;
+    } cases[] = {
+        {"workbook", fileWith("s-next", "costs.xlsx", "costs.xlsx"), "Sheets (2)"},
+        {"drawing without a rendering", fileWith("cad-next", "site.dwg", "site.dwg"), "Pages (2)"},
+        {"pdf without a stored file", std::make_shared<vondi::AssessmentFile>("p-none", "empty.pdf", std::nullopt),
+         "Pages (2)"},
+    };
+    backend.on("GET", "/go-api/assessment-files/cad-next/cad-preview", Reply::text(500, "no rendering"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(inputsFor(fileWith("f-first", "plan.pdf", "plan.pdf")));
+        ASSERT_TRUE(rail->loading());
+        auto next = inputsFor(c.next);
+        next.totalPages = 2;
+        rail->update(std::move(next));
+        advanceUntil([&] { return !rail->loading(); });
+        EXPECT_FALSE(rail->loading());
+        EXPECT_FALSE(shows("rail_body_spinner"));
+        EXPECT_FALSE(shows("rail_header_spinner"));
+        EXPECT_EQ(textOf("rail_title"), c.title);
+        closeWindow();
+    }
+}
+
+TEST_F(PageNavigatorTest, AReloadedDocumentRendersItsOwnThumbnails) {
+    open(inputsFor(fileWith("f-reload", "plan.pdf", "plan.pdf")));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return rail->thumbnailsRendered() > 0 && rail->thumbnailsRendered() == rail->thumbnailRenders(); }));
+    const int before = rail->thumbnailsRendered();
+    auto shared = rail->document();
+    const auto first = shared->document();
+    engine::unawaited(shared->reload(true));
+    ASSERT_TRUE(advanceUntil([&] { return shared->document() && shared->document() != first && rail->loaded(); }));
+    // The renders of the document that went are not shown for the new one: each visible tile renders again.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return rail->thumbnailsRendered() >= 2 * before; }));
+    EXPECT_EQ(rail->thumbnailsRendered(), rail->thumbnailRenders());
+}
