@@ -24,6 +24,7 @@
 
 namespace Gtk {
 class Button;
+class EventBox;
 class Label;
 class MenuButton;
 class Popover;
@@ -127,6 +128,7 @@ private:
     Gtk::Widget* buildBody();
     Gtk::Widget* buildPageGrid();
     Gtk::Widget* buildSheetList();
+    void dressSheetTile(Gtk::EventBox& tile, int sheet, bool selected);
     Gtk::Widget* buildFileInfo();
     void refreshSelection();
     void refreshMenu();
@@ -161,7 +163,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* content_ = nullptr;
     std::vector<Tile*> tiles_;
-    std::vector<std::pair<int, Gtk::Widget*>> sheetTiles_;
+    std::vector<std::pair<int, Gtk::EventBox*>> sheetTiles_;
     Gtk::Box* header_ = nullptr;
     Gtk::Widget* body_ = nullptr;
     std::optional<RailLayout> headerLayout_;

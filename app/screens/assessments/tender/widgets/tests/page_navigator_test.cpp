@@ -487,3 +487,29 @@ TEST_F(PageNavigatorTest, AReloadedDocumentRendersItsOwnThumbnails) {
     ASSERT_TRUE(testing_support::pumpUntil([&] { return rail->thumbnailsRendered() >= 2 * before; }));
     EXPECT_EQ(rail->thumbnailsRendered(), rail->thumbnailRenders());
 }
+
+TEST_F(PageNavigatorTest, PickingASheetKeepsTheListWhereItWas) {
+    auto book = inputsFor(fileWith("x-long", "costs.xlsx", "costs.xlsx"));
+    book.totalPages = 40;
+    open(std::move(book));
+    auto* list = dynamic_cast<Gtk::ScrolledWindow*>(find("sheet_list"));
+    ASSERT_TRUE(list);
+    auto* tile = find("sheet_tile_30");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list->get_vadjustment()->get_upper() > 1000; }));
+    int x = 0, y = 0;
+    tile->translate_coordinates(*list->get_child(), 0, 0, x, y);
+    list->get_vadjustment()->set_value(y - 100);
+    testing_support::pumpUntilIdle();
+    const double scrolled = list->get_vadjustment()->get_value();
+    ASSERT_GT(scrolled, 0);
+    testing_support::DisplayFocusChangesIgnored focus;
+    testing_support::tap(*tile);
+    EXPECT_EQ(rail->pendingPage(), 29);
+    ASSERT_EQ(find("sheet_tile_30"), tile) << "the tapped tile stays";
+    EXPECT_TRUE(tile->get_state_flags() & Gtk::STATE_FLAG_SELECTED) << "highlighted at once";
+    clock->advance(std::chrono::milliseconds(100));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(picks, std::vector<int>{29});
+    EXPECT_EQ(find("sheet_list"), list);
+    EXPECT_EQ(list->get_vadjustment()->get_value(), scrolled);
+}
