@@ -187,6 +187,8 @@ void PageNavigator::update(PageNavigatorInputs inputs) {
     inputs_ = std::move(inputs);
     type_ = vondi::FileTypeUtils::detect(*inputs_.file);
     if (!sameFile || pageChanged) pendingPage_.reset();
+    // A pick made on the previous file is not handed over for this one.
+    if (!sameFile) selectionTimer_.cancel();
     if (!sameFile || previewChanged) spawn(loadPdfIfNeeded());
     if (!shapeChanged) {
         refreshSelection();

@@ -320,6 +320,16 @@ TEST_F(PageNavigatorTest, RapidPicksReachTheHostOnceWithTheLastPage) {
     EXPECT_EQ(picks, std::vector<int>{6});
     EXPECT_EQ(rail->pendingPage(), std::nullopt);
     EXPECT_EQ(rail->effectiveSelectedPage(), 0) << "the current page input decides again";
+
+    // A pick still waiting when the host shows another file is dropped.
+    dynamic_cast<Gtk::ScrolledWindow*>(find("page_grid"))->get_vadjustment()->set_value(0);
+    testing_support::pumpUntilIdle();
+    testing_support::tap(*testing_support::findByName(*rail, "page_tile_2"));
+    rail->update(inputsFor(fileWith("f4-other", "other.pdf", "plan.pdf")));
+    clock->advance(std::chrono::milliseconds(200));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(picks, std::vector<int>{6});
+    EXPECT_EQ(rail->pendingPage(), std::nullopt);
 }
 
 TEST_F(PageNavigatorTest, ExportComposesDownloadsAndSavesTheReport) {
