@@ -222,9 +222,12 @@ void PageNavigator::dropDocument() {
 }
 
 void PageNavigator::showTotalOnly() {
-    // A load started for the previous file ends here, with its spinners.
+    // A load started for the previous file ends here, with its spinners, and its document goes.
     ++loadGeneration_;
+    dropDocument();
+    loadedFileId_.reset();
     loading_ = false;
+    loaded_ = false;
     pageCount_ = inputs_.totalPages;
     rebuild();
 }

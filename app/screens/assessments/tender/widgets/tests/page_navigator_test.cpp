@@ -460,17 +460,20 @@ TEST_F(PageNavigatorTest, AnotherFileDuringALoadEndsItsSpinners) {
         const char* name;
         std::shared_ptr<vondi::AssessmentFile> next;
         const char* title;
+        bool firstLoaded = false;
     } cases[] = {
         {"workbook", fileWith("s-next", "costs.xlsx", "costs.xlsx"), "Sheets (2)"},
         {"drawing without a rendering", fileWith("cad-next", "site.dwg", "site.dwg"), "Pages (2)"},
         {"pdf without a stored file", std::make_shared<vondi::AssessmentFile>("p-none", "empty.pdf", std::nullopt),
          "Pages (2)"},
+        {"drawing after a loaded pdf", fileWith("cad-next", "site.dwg", "site.dwg"), "Pages (2)", true},
     };
     backend.on("GET", "/go-api/assessment-files/cad-next/cad-preview", Reply::text(500, "no rendering"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(inputsFor(fileWith("f-first", "plan.pdf", "plan.pdf")));
         ASSERT_TRUE(rail->loading());
+        if (c.firstLoaded) ASSERT_TRUE(loaded());
         auto next = inputsFor(c.next);
         next.totalPages = 2;
         rail->update(std::move(next));
@@ -479,6 +482,8 @@ TEST_F(PageNavigatorTest, AnotherFileDuringALoadEndsItsSpinners) {
         EXPECT_FALSE(shows("rail_body_spinner"));
         EXPECT_FALSE(shows("rail_header_spinner"));
         EXPECT_EQ(textOf("rail_title"), c.title);
+        EXPECT_FALSE(rail->document()) << "the previous file's document is let go";
+        EXPECT_EQ(tileCount(), std::string(c.title).rfind("Pages", 0) == 0 ? 2 : 0);
         closeWindow();
     }
 }
