@@ -187,6 +187,8 @@ void PageNavigator::update(PageNavigatorInputs inputs) {
     inputs_ = std::move(inputs);
     type_ = vondi::FileTypeUtils::detect(*inputs_.file);
     if (!sameFile || pageChanged) pendingPage_.reset();
+    // A pick made on the previous file is not handed over for this one.
+    if (!sameFile) selectionTimer_.cancel();
     if (!sameFile || previewChanged) spawn(loadPdfIfNeeded());
     if (!shapeChanged) {
         refreshSelection();
@@ -215,12 +217,24 @@ void PageNavigator::dropDocument() {
     documentListener_.cancel();
     document_.reset();
     thumbnailCache_.clear();
+    renderingAt_.clear();
+    thumbnailsOf_.reset();
+}
+
+void PageNavigator::showTotalOnly() {
+    // A load started for the previous file ends here, with its spinners, and its document goes.
+    ++loadGeneration_;
+    dropDocument();
+    loadedFileId_.reset();
+    loading_ = false;
+    loaded_ = false;
+    pageCount_ = inputs_.totalPages;
+    rebuild();
 }
 
 engine::Future<void> PageNavigator::loadPdfIfNeeded() {
     if (!hasRenderablePages()) {
-        pageCount_ = inputs_.totalPages;
-        rebuild();
+        showTotalOnly();
         if (type_ == SupportedFileType::cad) co_await ensureCompanion();
         co_return;
     }
@@ -229,8 +243,7 @@ engine::Future<void> PageNavigator::loadPdfIfNeeded() {
     std::optional<vondi::S3Object> source = companionOf();
     if (!source && inputs_.file->file) source = inputs_.file->file;
     if (!source) {
-        pageCount_ = inputs_.totalPages;
-        rebuild();
+        showTotalOnly();
         co_return;
     }
     loadedFileId_ = fileId;
@@ -285,7 +298,12 @@ void PageNavigator::onDocumentChanged() {
     loadedFileId_ = inputs_.file->id;
     loading_ = false;
     loaded_ = true;
-    if (changed) rebuild();
+    if (changed) {
+        rebuild();
+    } else if (thumbnailsOf_.lock() != document_->document()) {
+        // Reopened: the tiles drop the old renders and ask again.
+        for (Tile* tile : tiles_) tile->renderArrived();
+    }
 }
 
 engine::Future<void> PageNavigator::ensureCompanion() {
@@ -313,7 +331,10 @@ void PageNavigator::handlePageSelection(int page) {
     refreshSelection();
     selectionTimer_.cancel();
     selectionTimer_.start(kSelectionDelay, [this, page] {
-        if (inputs_.onPageSelected) inputs_.onPageSelected(page);
+        // The host may rebuild the rail with new inputs, or remove it, from within the callback.
+        const std::weak_ptr<bool> alive = alive_;
+        if (const auto callback = inputs_.onPageSelected) callback(page);
+        if (alive.expired()) return;
         pendingPage_.reset();
         refreshSelection();
     });
@@ -389,7 +410,11 @@ engine::Future<void> PageNavigator::showDeleteConfirmation() {
             cancel->signal_clicked().connect([close] { close(false); });
             confirm->signal_clicked().connect([close] { close(true); });
         });
-    if (chosen && *chosen && inputs_.onDelete) inputs_.onDelete(*inputs_.file);
+    if (chosen && *chosen && inputs_.onDelete) {
+        const auto callback = inputs_.onDelete;
+        const auto file = inputs_.file;
+        callback(*file);
+    }
 }
 
 void PageNavigator::rebuild() {
@@ -500,7 +525,10 @@ Gtk::MenuButton* PageNavigator::buildFileActions() {
         return std::pair<Gtk::Button*, Gtk::Label*>(item, text);
     };
     entry("download", "Download", [this] {
-        if (inputs_.onDownload) inputs_.onDownload(*inputs_.file);
+        if (const auto callback = inputs_.onDownload) {
+            const auto file = inputs_.file;
+            callback(*file);
+        }
     });
     if (canExportTakeoff(*inputs_.file)) {
         auto [item, text] = entry("exportTakeoff", "Export take-off (PDF)", [this] { spawn(exportTakeoff()); });

@@ -24,6 +24,7 @@
 
 namespace Gtk {
 class Button;
+class EventBox;
 class Label;
 class MenuButton;
 class Popover;
@@ -115,6 +116,8 @@ private:
     void onDocumentChanged();
     void handlePageSelection(int page);
     void dropDocument();
+    // Nothing to load: the total pages input stands as the count.
+    void showTotalOnly();
     // Renders page once for its tile at scale (device pixels per point), unless a render as sharp is kept.
     void requestThumbnail(int page, double scale);
     const engine::ui::pdf::RenderedImage* thumbnailFor(int page) const;
@@ -125,6 +128,7 @@ private:
     Gtk::Widget* buildBody();
     Gtk::Widget* buildPageGrid();
     Gtk::Widget* buildSheetList();
+    void dressSheetTile(Gtk::EventBox& tile, int sheet, bool selected);
     Gtk::Widget* buildFileInfo();
     void refreshSelection();
     void refreshMenu();
@@ -152,10 +156,14 @@ private:
     sigc::connection relayout_;
     std::map<int, engine::ui::pdf::RenderedImage> thumbnailCache_;
     std::map<int, double> renderingAt_;
+    // The document the kept renders come from.
+    std::weak_ptr<engine::ui::pdf::Document> thumbnailsOf_;
 
+    // Expires with the rail, for code that calls out to the host.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::Box* content_ = nullptr;
     std::vector<Tile*> tiles_;
-    std::vector<std::pair<int, Gtk::Widget*>> sheetTiles_;
+    std::vector<std::pair<int, Gtk::EventBox*>> sheetTiles_;
     Gtk::Box* header_ = nullptr;
     Gtk::Widget* body_ = nullptr;
     std::optional<RailLayout> headerLayout_;

@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -218,16 +219,23 @@ void PageNavigator::Tile::setSelected(bool selected) {
 void PageNavigator::Tile::renderArrived() { canvas_->queue_draw(); }
 
 const engine::ui::pdf::RenderedImage* PageNavigator::thumbnailFor(int page) const {
+    if (!document_ || thumbnailsOf_.lock() != document_->document()) return nullptr;
     auto found = thumbnailCache_.find(page);
     return found == thumbnailCache_.end() ? nullptr : &found->second;
 }
 
 void PageNavigator::requestThumbnail(int page, double scale) {
+    std::shared_ptr<engine::ui::pdf::Document> document = document_->document();
+    if (thumbnailsOf_.lock() != document) {
+        // Renders and renders under way belong to the document they were made from.
+        thumbnailCache_.clear();
+        renderingAt_.clear();
+        thumbnailsOf_ = document;
+    }
     if (const auto* kept = thumbnailFor(page); kept && kept->scale >= scale * 0.9) return;
     if (auto running = renderingAt_.find(page); running != renderingAt_.end() && running->second >= scale * 0.9) return;
     renderingAt_[page] = scale;
     ++thumbnailRenders_;
-    std::shared_ptr<engine::ui::pdf::Document> document = document_->document();
     spawn([](PageNavigator* self, std::shared_ptr<engine::ui::pdf::Document> document, int page,
              double scale) -> engine::Future<void> {
         std::optional<engine::ui::pdf::RenderedImage> image;
@@ -278,8 +286,6 @@ Gtk::Widget* PageNavigator::buildPageGrid() {
 }
 
 Gtk::Widget* PageNavigator::buildSheetList() {
-    const auto& theme = vondi::appThemeOf(*this);
-    auto decorations = vondi::dec(*this);
     const bool collapsed = layout_ == RailLayout::collapsed;
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_name("sheet_list");
@@ -288,41 +294,56 @@ Gtk::Widget* PageNavigator::buildSheetList() {
     list->set_border_width(collapsed ? 2 : 6);
     const int selectedPage = effectiveSelectedPage();
     for (int sheet = 0; sheet < inputs_.totalPages; ++sheet) {
-        const bool selected = sheet == selectedPage;
-        const std::string label = sheetLabelFor(inputs_.sheetNames, sheet);
         auto* tile = Gtk::make_managed<Gtk::EventBox>();
         tile->set_name("sheet_tile_" + std::to_string(sheet + 1));
         tile->set_visible_window(false);
         tile->set_above_child(true);
-        auto* frame = Gtk::make_managed<vondi::CardSurface>();
-        frame->setDecoration(selected ? decorations->cardSelected() : decorations->card(), vondi::EdgeInsets{});
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        row->set_border_width(6);
-        auto* icon = viewers::glyph(rail_glyphs::kSheet, 16, selected ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant);
-        icon->set_tooltip_text(label);
-        row->pack_start(*icon, false, false);
-        if (!collapsed) {
-            auto* text = viewers::styledLabel(label, theme.textTheme.bodySmall, selected ? std::optional<int>(600) : std::nullopt,
-                                              selected ? theme.colorScheme.onPrimaryContainer : theme.colorScheme.onSurface);
-            text->set_name("sheet_tile_label");
-            text->set_ellipsize(Pango::ELLIPSIZE_END);
-            text->set_xalign(0);
-            row->pack_start(*text, true, true);
-        }
-        frame->pack_start(*row, true, true);
-        tile->add(*frame);
+        dressSheetTile(*tile, sheet, sheet == selectedPage);
         tile->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
         tile->signal_button_release_event().connect([this, sheet](GdkEventButton* event) {
             if (event->button != 1) return false;
             handlePageSelection(sheet);
             return true;
         });
-        if (selected) tile->set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
         sheetTiles_.emplace_back(sheet, tile);
         list->pack_start(*tile, false, false);
     }
     scroller->add(*list);
     return scroller;
+}
+
+void PageNavigator::dressSheetTile(Gtk::EventBox& tile, int sheet, bool selected) {
+    const auto& theme = vondi::appThemeOf(*this);
+    auto decorations = vondi::dec(*this);
+    const bool collapsed = layout_ == RailLayout::collapsed;
+    const std::string label = sheetLabelFor(inputs_.sheetNames, sheet);
+    if (Gtk::Widget* old = tile.get_child()) {
+        tile.remove();
+        delete old;
+    }
+    auto* frame = Gtk::make_managed<vondi::CardSurface>();
+    frame->setDecoration(selected ? decorations->cardSelected() : decorations->card(), vondi::EdgeInsets{});
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    row->set_border_width(6);
+    auto* icon = viewers::glyph(rail_glyphs::kSheet, 16, selected ? theme.colorScheme.primary : theme.colorScheme.onSurfaceVariant);
+    icon->set_tooltip_text(label);
+    row->pack_start(*icon, false, false);
+    if (!collapsed) {
+        auto* text = viewers::styledLabel(label, theme.textTheme.bodySmall, selected ? std::optional<int>(600) : std::nullopt,
+                                          selected ? theme.colorScheme.onPrimaryContainer : theme.colorScheme.onSurface);
+        text->set_name("sheet_tile_label");
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        text->set_xalign(0);
+        row->pack_start(*text, true, true);
+    }
+    frame->pack_start(*row, true, true);
+    tile.add(*frame);
+    frame->show_all();
+    if (selected) {
+        tile.set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
+    } else {
+        tile.unset_state_flags(Gtk::STATE_FLAG_SELECTED);
+    }
 }
 
 Gtk::Widget* PageNavigator::buildFileInfo() {
@@ -373,7 +394,13 @@ void PageNavigator::refreshSelection() {
         for (Tile* tile : tiles_) tile->setSelected(tile->page() == selected);
         return;
     }
-    if (!sheetTiles_.empty()) rebuild();
+    // In place, so the list keeps its scroll position and the tapped tile stays.
+    for (auto& [sheet, tile] : sheetTiles_) {
+        const bool selectedNow = sheet == selected;
+        if (static_cast<bool>(tile->get_state_flags() & Gtk::STATE_FLAG_SELECTED) != selectedNow) {
+            dressSheetTile(*tile, sheet, selectedNow);
+        }
+    }
 }
 
 }  // namespace quillory

@@ -320,6 +320,16 @@ TEST_F(PageNavigatorTest, RapidPicksReachTheHostOnceWithTheLastPage) {
     EXPECT_EQ(picks, std::vector<int>{6});
     EXPECT_EQ(rail->pendingPage(), std::nullopt);
     EXPECT_EQ(rail->effectiveSelectedPage(), 0) << "the current page input decides again";
+
+    // A pick still waiting when the host shows another file is dropped.
+    dynamic_cast<Gtk::ScrolledWindow*>(find("page_grid"))->get_vadjustment()->set_value(0);
+    testing_support::pumpUntilIdle();
+    testing_support::tap(*testing_support::findByName(*rail, "page_tile_2"));
+    rail->update(inputsFor(fileWith("f4-other", "other.pdf", "plan.pdf")));
+    clock->advance(std::chrono::milliseconds(200));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(picks, std::vector<int>{6});
+    EXPECT_EQ(rail->pendingPage(), std::nullopt);
 }
 
 TEST_F(PageNavigatorTest, ExportComposesDownloadsAndSavesTheReport) {
@@ -443,4 +453,78 @@ TEST_F(PageNavigatorTest, BelowSixtyFourPixelsOnlyIconsAndStillTheMenu) {
     EXPECT_EQ(railLayoutFor(180), RailLayout::normal);
     EXPECT_EQ(railLayoutFor(63), RailLayout::collapsed);
     EXPECT_EQ(railLayoutFor(64), RailLayout::compact);
+}
+
+TEST_F(PageNavigatorTest, AnotherFileDuringALoadEndsItsSpinners) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<vondi::AssessmentFile> next;
+        const char* title;
+        bool firstLoaded = false;
+    } cases[] = {
+        {"workbook", fileWith("s-next", "costs.xlsx", "costs.xlsx"), "Sheets (2)"},
+        {"drawing without a rendering", fileWith("cad-next", "site.dwg", "site.dwg"), "Pages (2)"},
+        {"pdf without a stored file", std::make_shared<vondi::AssessmentFile>("p-none", "empty.pdf", std::nullopt),
+         "Pages (2)"},
+        {"drawing after a loaded pdf", fileWith("cad-next", "site.dwg", "site.dwg"), "Pages (2)", true},
+    };
+    backend.on("GET", "/go-api/assessment-files/cad-next/cad-preview", Reply::text(500, "no rendering"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(inputsFor(fileWith("f-first", "plan.pdf", "plan.pdf")));
+        ASSERT_TRUE(rail->loading());
+        if (c.firstLoaded) ASSERT_TRUE(loaded());
+        auto next = inputsFor(c.next);
+        next.totalPages = 2;
+        rail->update(std::move(next));
+        advanceUntil([&] { return !rail->loading(); });
+        EXPECT_FALSE(rail->loading());
+        EXPECT_FALSE(shows("rail_body_spinner"));
+        EXPECT_FALSE(shows("rail_header_spinner"));
+        EXPECT_EQ(textOf("rail_title"), c.title);
+        EXPECT_FALSE(rail->document()) << "the previous file's document is let go";
+        EXPECT_EQ(tileCount(), std::string(c.title).rfind("Pages", 0) == 0 ? 2 : 0);
+        closeWindow();
+    }
+}
+
+TEST_F(PageNavigatorTest, AReloadedDocumentRendersItsOwnThumbnails) {
+    open(inputsFor(fileWith("f-reload", "plan.pdf", "plan.pdf")));
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return rail->thumbnailsRendered() > 0 && rail->thumbnailsRendered() == rail->thumbnailRenders(); }));
+    const int before = rail->thumbnailsRendered();
+    auto shared = rail->document();
+    const auto first = shared->document();
+    engine::unawaited(shared->reload(true));
+    ASSERT_TRUE(advanceUntil([&] { return shared->document() && shared->document() != first && rail->loaded(); }));
+    // The renders of the document that went are not shown for the new one: each visible tile renders again.
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return rail->thumbnailsRendered() >= 2 * before; }));
+    EXPECT_EQ(rail->thumbnailsRendered(), rail->thumbnailRenders());
+}
+
+TEST_F(PageNavigatorTest, PickingASheetKeepsTheListWhereItWas) {
+    auto book = inputsFor(fileWith("x-long", "costs.xlsx", "costs.xlsx"));
+    book.totalPages = 40;
+    open(std::move(book));
+    auto* list = dynamic_cast<Gtk::ScrolledWindow*>(find("sheet_list"));
+    ASSERT_TRUE(list);
+    auto* tile = find("sheet_tile_30");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list->get_vadjustment()->get_upper() > 1000; }));
+    int x = 0, y = 0;
+    tile->translate_coordinates(*list->get_child(), 0, 0, x, y);
+    list->get_vadjustment()->set_value(y - 100);
+    testing_support::pumpUntilIdle();
+    const double scrolled = list->get_vadjustment()->get_value();
+    ASSERT_GT(scrolled, 0);
+    testing_support::DisplayFocusChangesIgnored focus;
+    testing_support::tap(*tile);
+    EXPECT_EQ(rail->pendingPage(), 29);
+    ASSERT_EQ(find("sheet_tile_30"), tile) << "the tapped tile stays";
+    EXPECT_TRUE(tile->get_state_flags() & Gtk::STATE_FLAG_SELECTED) << "highlighted at once";
+    clock->advance(std::chrono::milliseconds(100));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(picks, std::vector<int>{29});
+    EXPECT_EQ(find("sheet_list"), list);
+    EXPECT_EQ(list->get_vadjustment()->get_value(), scrolled);
 }
