@@ -113,6 +113,16 @@ std::optional<std::vector<double>> drawnBox(BoxPoint start, BoxPoint current, do
     return std::vector<double>{left, top, right, bottom};
 }
 
+std::optional<std::size_t> positionAmongBoxed(const std::vector<vondi::DamageItemPtr>& items,
+                                              std::optional<std::size_t> index) {
+    if (!index || *index >= items.size()) return std::nullopt;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < *index; ++i) {
+        if (items[i] && hasBox(items[i]->boundingBox)) ++at;
+    }
+    return at;
+}
+
 std::string overlayCursorName(const OverlayPointerState& state) {
     if (state.activeHandle) {
         switch (*state.activeHandle) {
@@ -218,9 +228,10 @@ void BoundingBoxOverlay::handleHover(BoxPoint point) {
     if (!at || (state_.selectedIndex && state_.selectedIndex != at)) {
         state_.activeHandle.reset();
         state_.hoveredIndex.reset();
-    } else if (state_.selectedIndex && resizeHandleAt(point, boxToPixels(*inputs_.damageItems[*at]->boundingBox, w, h))) {
-        state_.activeHandle = resizeHandleAt(point, boxToPixels(*inputs_.damageItems[*at]->boundingBox, w, h));
-    } else if (boxContains(boxToPixels(*inputs_.damageItems[*at]->boundingBox, w, h), point)) {
+    } else if (const PixelBox box = boxToPixels(*inputs_.damageItems[*at]->boundingBox, w, h);
+               state_.selectedIndex && resizeHandleAt(point, box)) {
+        state_.activeHandle = resizeHandleAt(point, box);
+    } else if (boxContains(box, point)) {
         state_.hoveredIndex = at;
         state_.activeHandle.reset();
     } else {
@@ -339,17 +350,9 @@ std::shared_ptr<const std::vector<vondi::DamageItemPtr>> BoundingBoxOverlay::pai
 }
 
 void BoundingBoxOverlay::paintInto(cairo_t* cr, double width, double height) const {
-    // Positions in damageItems become positions among the items that have a box.
-    const auto painted = [&](std::optional<std::size_t> index) -> std::optional<std::size_t> {
-        if (!index || *index >= inputs_.damageItems.size()) return std::nullopt;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < *index; ++i) {
-            if (inputs_.damageItems[i] && hasBox(inputs_.damageItems[i]->boundingBox)) ++at;
-        }
-        return at;
-    };
-    vondi::BoundingBoxPainter(paintedItems(), painted(state_.hoveredIndex), painted(state_.selectedIndex),
-                              inputs_.activeDamageItem)
+    const auto& items = inputs_.damageItems;
+    vondi::BoundingBoxPainter(paintedItems(), positionAmongBoxed(items, state_.hoveredIndex),
+                              positionAmongBoxed(items, state_.selectedIndex), inputs_.activeDamageItem)
         .paint(cr, width, height);
     if (state_.isCreating && state_.startPoint && state_.currentPoint) {
         vondi::CreatingBoxPainter(*state_.startPoint, *state_.currentPoint).paint(cr, width, height);

@@ -58,6 +58,11 @@ ResizeStep resizeBox(std::vector<double> box, ResizeHandle handle, double width,
 // The box between two drawn points, or none when narrower or lower than 5 %.
 std::optional<std::vector<double>> drawnBox(BoxPoint start, BoxPoint current, double width, double height);
 
+// A position in items as a position among the items that have a box (what
+// the painter is given); none for none or a position outside the list.
+std::optional<std::size_t> positionAmongBoxed(const std::vector<vondi::DamageItemPtr>& items,
+                                              std::optional<std::size_t> index);
+
 struct BoundingBoxOverlayInputs {
     std::function<void(vondi::DamageItemPtr)> onBoxChanged;
     std::function<void(std::vector<double>)> onNewBox;

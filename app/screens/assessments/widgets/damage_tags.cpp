@@ -43,14 +43,30 @@ Gtk::Label* smallText(const std::string& name, const std::string& text, const st
     return label;
 }
 
-// Presses on what sits inside stay there: the card under it is not tapped.
-Gtk::Widget* keepingPresses(Gtk::Widget& child) {
-    auto* box = Gtk::manage(new Gtk::EventBox());
-    box->set_visible_window(false);
-    box->add(child);
-    box->signal_button_press_event().connect([](GdkEventButton*) { return true; });
-    box->signal_button_release_event().connect([](GdkEventButton*) { return true; });
-    return box;
+// child lies over the card, where the returned stand-in lies inside it: a
+// press on child is child's alone, never a tap of the card below.
+Gtk::Widget* liftedOver(Gtk::Overlay& card, Gtk::Widget& child) {
+    auto* hole = Gtk::manage(new Gtk::Box());
+    child.show_all();
+    int minimum = 0;
+    int natural = 0;
+    child.get_preferred_width(minimum, natural);
+    int minimumHeight = 0;
+    int naturalHeight = 0;
+    child.get_preferred_height_for_width(natural, minimumHeight, naturalHeight);
+    hole->set_size_request(natural, naturalHeight);
+    card.add_overlay(child);
+    card.signal_get_child_position().connect(
+        [&card, &child, hole](Gtk::Widget* placed, Gdk::Rectangle& where) {
+            if (placed != &child) return false;
+            int x = 0;
+            int y = 0;
+            hole->translate_coordinates(card, 0, 0, x, y);
+            where = Gdk::Rectangle(x, y, hole->get_allocated_width(), hole->get_allocated_height());
+            return true;
+        },
+        false);
+    return hole;
 }
 
 }  // namespace
@@ -97,8 +113,10 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
     const std::string key = std::to_string(tag.key);
     const bool selected = inputs_.selectedTag && inputs_.selectedTag->id == tag.id;
 
-    // The whole card is the tap target.
+    // The whole card is the tap target; the uid label and the icons with an action lie over it.
+    auto* stack = Gtk::manage(new Gtk::Overlay());
     auto* card = Gtk::manage(new Gtk::Button());
+    stack->add(*card);
     card->set_name("damage_tag_" + key);
     card->set_relief(Gtk::RELIEF_NONE);
     const auto decorations = vondi::dec(*this);
@@ -135,7 +153,7 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
         heading->add(*part);
     }
     column->pack_start(*heading, false, false);
-    auto* uid = keepingPresses(*LineItemsComponents::buildUidLabel(ref(), tag.id, theme));
+    auto* uid = liftedOver(*stack, *LineItemsComponents::buildUidLabel(ref(), tag.id, theme));
     uid->set_halign(Gtk::ALIGN_START);
     column->pack_start(*uid, false, false);
     const std::string dim = "font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";";
@@ -147,6 +165,7 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
 
     auto* icons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
     icons->set_valign(Gtk::ALIGN_START);
+    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
     const auto icon = [&](const std::string& name, const char* glyph, vondi::Argb tint, const DamageTagAction& action,
                           const char* tip) {
         if (!action) return false;
@@ -156,7 +175,7 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
         button->set_tooltip_text(tip);
         button->add(*tintedMaterialIcon(glyph, 18, tint));
         button->signal_clicked().connect([action, tag] { action(tag); });
-        icons->pack_start(*button, false, false);
+        actions->pack_start(*button, false, false);
         return true;
     };
     if (!icon("damage_tag_details_", "info_outline", scheme.primary, inputs_.onTagDetails, "Details")) {
@@ -168,9 +187,14 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
     }
     icon("damage_tag_edit_", "edit", scheme.primary, inputs_.onTagEdit, "Edit");
     icon("damage_tag_delete_", "delete_outline", scheme.error, inputs_.onTagDelete, "Delete");
+    if (!actions->get_children().empty()) {
+        auto* hole = liftedOver(*stack, *actions);
+        hole->set_valign(Gtk::ALIGN_START);
+        icons->pack_start(*hole, false, false);
+    }
     body->pack_start(*icons, false, false);
     card->add(*body);
-    return card;
+    return stack;
 }
 
 LinkedLineItemChips::LinkedLineItemChips(engine::Ref ref, LinkedLineItemChipsInputs inputs)
