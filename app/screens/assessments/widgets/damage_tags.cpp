@@ -131,26 +131,27 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
 
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    auto* heading = Gtk::manage(new Gtk::FlowBox());
-    heading->set_selection_mode(Gtk::SELECTION_NONE);
-    heading->set_max_children_per_line(8);
-    heading->set_column_spacing(6);
+    auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     const vondi::Argb colour = 0xFF000000u | tag.color.rgb();
     auto* dot = Gtk::manage(new Gtk::Box());
     dot->set_size_request(10, 10);
     dot->set_valign(Gtk::ALIGN_CENTER);
     vondi::setOwnStylesheet(*dot, "damage-tag-dot",
                             "box { background-color: " + vondi::cssColor(colour) + "; border-radius: 5px; }");
-    auto* name = smallText("damage_tag_name_" + key, tag.title, "font-size: 14px; font-weight: 600;");
+    auto* name = smallText("damage_tag_name_" + key, tag.title,
+                           "font-size: 14px; font-weight: 600; color: " + vondi::cssColor(scheme.onSurface) + ";");
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    name->set_max_width_chars(32);
     auto* badge = smallText("damage_tag_payout_" + key, payoutBadgeText(tag.payoutType),
                             fmt::format("font-size: 10px; font-weight: 600; color: {}; background-color: {};"
                                         " border-radius: 4px; padding: 1px 6px;",
                                         vondi::cssColor(scheme.surface),
                                         vondi::cssColor(payoutBadgeColor(tag.payoutType, scheme.error,
                                                                          semantic.warning, scheme.onSurfaceVariant))));
+    badge->set_valign(Gtk::ALIGN_CENTER);
     for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(dot), static_cast<Gtk::Widget*>(name),
                               static_cast<Gtk::Widget*>(badge)}) {
-        heading->add(*part);
+        heading->pack_start(*part, false, false);
     }
     column->pack_start(*heading, false, false);
     auto* uid = liftedOver(*stack, *LineItemsComponents::buildUidLabel(ref(), tag.id, theme));

@@ -32,6 +32,8 @@ void paintRaised(Gtk::Button& button, const std::string& text, vondi::Argb fill,
     if (auto* label = dynamic_cast<Gtk::Label*>(
             static_cast<Gtk::Box*>(button.get_child())->get_children().back())) {
         label->set_text(text);
+        vondi::setOwnStylesheet(*label, "image-viewer-raised-text",
+                                "label { color: " + vondi::cssColor(ink) + "; font-weight: 600; }");
     }
     vondi::setOwnStylesheet(button, "image-viewer-raised",
                             fmt::format("button {{ background-image: none; background-color: {0}; color: {1};"
@@ -65,6 +67,8 @@ ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
     badge->pack_start(*tintedMaterialIcon("crop", 14, scheme.onPrimary), false, false);
     auto* badgeText = Gtk::manage(new Gtk::Label("Box Creation Mode"));
     badgeText->set_name("image_viewer_box_mode_text");
+    vondi::setOwnStylesheet(*badgeText, "image-viewer-badge-text",
+                            "label { color: " + vondi::cssColor(scheme.onPrimary) + "; font-size: 12px; font-weight: 600; }");
     badge->pack_start(*badgeText, false, false);
     vondi::setOwnStylesheet(*badge, "image-viewer-badge",
                             fmt::format("box {{ background-color: {0}; border-radius: 8px; padding: 6px 10px; }}"
@@ -74,6 +78,8 @@ ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
     badge->set_valign(Gtk::ALIGN_START);
     badge->set_margin_start(12);
     badge->set_margin_top(12);
+    // Its own parts shown now: show_all of the viewer leaves the badge to refresh().
+    badge->show_all();
     badge->set_no_show_all(true);
     badge_ = badge;
     add_overlay(*badge);
@@ -108,6 +114,29 @@ ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
 
 ImageViewer::~ImageViewer() = default;
 
+namespace {
+constexpr int kViewerNaturalWidth = 320;
+constexpr int kViewerNaturalHeight = 240;
+}  // namespace
+
+void ImageViewer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 1;
+    natural = kViewerNaturalWidth;
+}
+
+void ImageViewer::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = 1;
+    natural = kViewerNaturalHeight;
+}
+
+void ImageViewer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+void ImageViewer::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
 void ImageViewer::onMount() {
     // The host's mode reaches the overlay after the first frame.
     pendingSync_ = afterFrame([this] { syncBoxMode(); });
@@ -140,6 +169,9 @@ void ImageViewer::buildImageContent() {
     } else {
         photo_ = Gtk::manage(new vondi::CachedS3Image({
             .s3Object = object,
+            // A request of one pixel: the picture is fitted into whatever the viewer gets.
+            .width = 1,
+            .height = 1,
             .fit = vondi::ImageFit::contain,
             .placeholder = [this] { return placeholder(); },
             .onImageSize =

@@ -73,6 +73,13 @@ public:
     void reportMovedBox(vondi::DamageItemPtr item);
     void reportNewBoxes(std::vector<DamageBox> boxes);
 
+protected:
+    // The photo is fitted into what the host gives; its pixel size asks for nothing.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+
 private:
     void onMount() override;
     void didUpdateWidget(const ImageViewerInputs& old);
