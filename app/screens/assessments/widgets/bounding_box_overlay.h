@@ -119,6 +119,8 @@ private:
     void applyCursor();
     void changed();
     void endDrag();
+    // What the held box paints, handles and name tag included.
+    Gdk::Rectangle heldArea(double width, double height) const;
 
     BoundingBoxOverlayInputs inputs_;
     OverlayPointerState state_;

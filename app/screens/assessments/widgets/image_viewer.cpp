@@ -179,6 +179,8 @@ void ImageViewer::buildImageContent() {
                     photoSize_ = std::make_pair(width, height);
                     queue_resize();
                 },
+            // A screen's worth of pixels: a huge photo is not scaled down again at every frame.
+            .decodeMaxSide = 2560,
         }));
         photo_->set_name("image_viewer_photo");
         content_ = photo_;
