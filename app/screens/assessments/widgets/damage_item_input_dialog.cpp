@@ -590,47 +590,33 @@ void DamageItemInputDialog::showRewriting() {
     setSpinning(*rewriteDescriptionButton_, rewritingDescription_);
 }
 
-engine::Future<void> DamageItemInputDialog::rewriteName() {
-    const std::string text = trimmed(name_->get_text());
-    if (text.empty()) {
-        BuildContextExtensions::showWarningToast(*this, "Please enter some text before using AI rewrite");
-        co_return;
-    }
-    if (rewriting()) co_return;
-    rewritingName_ = true;
-    showRewriting();
-    std::optional<std::string> result;
-    try {
-        auto service = co_await vondi::RewriteService::withWidgetRef(ref());
-        result = co_await service.rewriteText(text, [](const std::string&) {});
-    } catch (...) {
-        vondi::logError("Error rewriting damage item name: " + engine::describeException(std::current_exception()));
-    }
-    // Plain text: the field shows what came back as it is.
-    if (result) name_->set_text(*result);
-    rewritingName_ = false;
-    showRewriting();
-}
+engine::Future<void> DamageItemInputDialog::rewriteName() { return rewriteField(false); }
 
-engine::Future<void> DamageItemInputDialog::rewriteDescription() {
-    const std::string text = description_->markdown();
+engine::Future<void> DamageItemInputDialog::rewriteDescription() { return rewriteField(true); }
+
+engine::Future<void> DamageItemInputDialog::rewriteField(bool description) {
+    const std::string text = description ? description_->markdown() : trimmed(name_->get_text());
     if (text.empty()) {
         BuildContextExtensions::showWarningToast(*this, "Please enter some text before using AI rewrite");
         co_return;
     }
     if (rewriting()) co_return;
-    rewritingDescription_ = true;
+    bool& flag = description ? rewritingDescription_ : rewritingName_;
+    flag = true;
     showRewriting();
     std::optional<std::string> result;
     try {
         auto service = co_await vondi::RewriteService::withWidgetRef(ref());
         result = co_await service.rewriteText(text, [](const std::string&) {});
     } catch (...) {
-        vondi::logError("Error rewriting damage item description: " +
+        vondi::logError(std::string(description ? "Error rewriting damage item description: "
+                                                 : "Error rewriting damage item name: ") +
                         engine::describeException(std::current_exception()));
     }
-    if (result) description_->setMarkdown(*result);
-    rewritingDescription_ = false;
+    // Plain text: the field shows what came back as it is; the editor gets the whole document.
+    if (result && description) description_->setMarkdown(*result);
+    if (result && !description) name_->set_text(*result);
+    flag = false;
     showRewriting();
 }
 

@@ -142,6 +142,7 @@ private:
     bool handleKeyEvent(unsigned keyval, Gtk::Widget* focus);
     engine::Future<void> rewriteName();
     engine::Future<void> rewriteDescription();
+    engine::Future<void> rewriteField(bool description);
     void showRewriting();
     // The callback runs once: at once on mobile, after the exit animation on desktop.
     void finish(std::function<void()> callback);
