@@ -57,7 +57,7 @@ BoxPoint pointToPercent(BoxPoint point, double width, double height) {
     return {percentOf(point.x, width), percentOf(point.y, height)};
 }
 
-std::optional<ResizeHandle> resizeHandleAt(BoxPoint point, const PixelBox& box) {
+std::optional<ResizeHandle> getResizeHandleAtPosition(BoxPoint point, const PixelBox& box) {
     const auto centres = vondi::BoundingBoxPainter::resizeHandleCentres(box.left, box.top, box.right, box.bottom);
     for (std::size_t i = 0; i < centres.size(); ++i) {
         if (std::hypot(point.x - centres[i].x, point.y - centres[i].y) <= kHandleHitRadius) {
@@ -229,8 +229,8 @@ void BoundingBoxOverlay::handleHover(BoxPoint point) {
         state_.activeHandle.reset();
         state_.hoveredIndex.reset();
     } else if (const PixelBox box = boxToPixels(*inputs_.damageItems[*at]->boundingBox, w, h);
-               state_.selectedIndex && resizeHandleAt(point, box)) {
-        state_.activeHandle = resizeHandleAt(point, box);
+               state_.selectedIndex && getResizeHandleAtPosition(point, box)) {
+        state_.activeHandle = getResizeHandleAtPosition(point, box);
     } else if (boxContains(box, point)) {
         state_.hoveredIndex = at;
         state_.activeHandle.reset();
@@ -259,7 +259,7 @@ void BoundingBoxOverlay::handlePanStart(BoxPoint point) {
     }
     const auto& item = inputs_.damageItems[*at];
     const PixelBox box = boxToPixels(*item->boundingBox, get_allocated_width(), get_allocated_height());
-    const auto handle = state_.selectedIndex ? resizeHandleAt(point, box) : std::nullopt;
+    const auto handle = state_.selectedIndex ? getResizeHandleAtPosition(point, box) : std::nullopt;
     if (handle || boxContains(box, point)) {
         state_.activeHandle = handle;
         state_.selectedIndex = at;

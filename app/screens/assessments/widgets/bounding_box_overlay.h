@@ -43,7 +43,7 @@ PixelBox boxToPixels(const std::vector<double>& box, double width, double height
 // A point as percentages, each clamped to 0..100.
 BoxPoint pointToPercent(BoxPoint point, double width, double height);
 // The first handle, in ResizeHandle's order, whose centre is within 12 px (inclusive).
-std::optional<ResizeHandle> resizeHandleAt(BoxPoint point, const PixelBox& box);
+std::optional<ResizeHandle> getResizeHandleAtPosition(BoxPoint point, const PixelBox& box);
 // Left and top edges belong to the box, right and bottom do not.
 bool boxContains(const PixelBox& box, BoxPoint point);
 // Each edge moved by the percentages and clamped on its own.

@@ -110,7 +110,7 @@ TEST(DamageBoxSteps, HandleAndInsideHitTests) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(resizeHandleAt(c.at, c.box), c.handle);
+        EXPECT_EQ(getResizeHandleAtPosition(c.at, c.box), c.handle);
     }
     EXPECT_TRUE(boxContains(box, {100, 100})) << "left and top belong to the box";
     EXPECT_FALSE(boxContains(box, {200, 120})) << "the right edge does not";
