@@ -13,6 +13,10 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 namespace quillory::details_testing {
 namespace {
 
@@ -522,6 +526,54 @@ TEST_F(FormTest, StartsFromTheModeAndTheItem) {
         delete dialog;
         testing_support::pumpUntilIdle();
     }
+}
+
+// Each drop-down's entries as "id|label|dot colour" ("-" for no dot).
+std::vector<std::string> entries(Gtk::ComboBox& combo) {
+    std::vector<std::string> out;
+    GtkTreeModel* model = gtk_combo_box_get_model(combo.gobj());
+    GtkTreeIter iter;
+    for (bool more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+        gchar* id = nullptr;
+        gchar* label = nullptr;
+        gchar* dot = nullptr;
+        GdkRGBA* colour = nullptr;
+        gtk_tree_model_get(model, &iter, 0, &id, 1, &label, 2, &dot, 3, &colour, -1);
+        std::string shown = "-";
+        if (dot && *dot && colour) {
+            shown = fmt::format("#{:02X}{:02X}{:02X}", static_cast<int>(std::lround(colour->red * 255)),
+                                static_cast<int>(std::lround(colour->green * 255)),
+                                static_cast<int>(std::lround(colour->blue * 255)));
+        }
+        out.push_back(std::string(id) + "|" + label + "|" + shown);
+        g_free(id);
+        g_free(label);
+        g_free(dot);
+        if (colour) gdk_rgba_free(colour);
+    }
+    return out;
+}
+
+TEST_F(FormTest, DropDownsOfferTheWireFormsWithTheirDots) {
+    place(std::nullopt, nullptr);
+    const auto& scheme = vondi::appThemeOf(*window->get_child()).colorScheme;
+    EXPECT_EQ(entries(combo("damage_item_type")),
+              (std::vector<std::string>{"ABRASION|Abrasion|-", "IMPACT|Impact|-",
+                                        "EXPANSION_CONTRACTION|Expansion & Contraction|-",
+                                        "MOISTURE_WATER|Moisture & Water|-", "TEMPERATURE|Temperature|-",
+                                        "CHEMICAL|Chemical|-", "FIRE|Fire|-"}));
+    EXPECT_EQ(entries(combo("damage_item_cause")),
+              (std::vector<std::string>{"|Select cause|-", "ACCIDENTAL|Accidental|-", "WEARANDTEAR|Wear and tear|-",
+                                        "GRADUAL|Gradual|-", "MAINTENANCE|Maintenance|-"}));
+    EXPECT_EQ(entries(combo("damage_item_severity")),
+              (std::vector<std::string>{"Low|Low|#10B981", "Medium|Medium|#F59E0B", "High|High|#EF4444",
+                                        "Critical|Critical|#EF4444"}));
+    const auto payouts = entries(combo("damage_item_payout"));
+    ASSERT_EQ(payouts.size(), 3u);
+    EXPECT_EQ(payouts[0], "|Select payout type|-");
+    EXPECT_EQ(payouts[1], "GRADUAL|GRADUAL|#F59E0B");
+    EXPECT_EQ(payouts[2].substr(0, 14), "SUDDEN|SUDDEN|");
+    EXPECT_EQ(payouts[2].substr(14), fmt::format("#{:06X}", scheme.error & 0xFFFFFFu));
 }
 
 TEST_F(FormTest, ConfirmValidatesTrimsAndHandsOverAfterTheExit) {
