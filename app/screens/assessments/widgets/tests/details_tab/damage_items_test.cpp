@@ -420,6 +420,32 @@ TEST_F(ViewerTest, AListReplacedMidDragIsFollowedByIdOrEndsTheDrag) {
     EXPECT_FALSE(overlay().pointerState().isDragging);
 }
 
+TEST_F(ViewerTest, TheOverlayLiesExactlyOverTheFittedPhoto) {
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 200, 100);
+    pixbuf->fill(0x336699FF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixbuf->save_to_buffer(buffer, size, "png");
+    vondi::S3Object object("o1", "test-bucket", "photos/wide.png");
+    object.holdBytes(std::vector<std::uint8_t>(buffer, buffer + size));
+    g_free(buffer);
+    auto in = inputs({boxed("d1", Box{0, 0, 50, 50})}, nullptr, false);
+    in.image = std::make_shared<vondi::AssessmentImage>("p1", object);
+    place(in);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return viewer->photoRectangle().get_height() == 300; }));
+    testing_support::pumpUntilIdle();
+    const auto rect = viewer->photoRectangle();
+    EXPECT_EQ(rect.get_x(), 0);
+    EXPECT_EQ(rect.get_y(), 50);
+    EXPECT_EQ(rect.get_width(), 600);
+    EXPECT_EQ(overlay().get_allocated_width(), 600);
+    EXPECT_EQ(overlay().get_allocated_height(), 300);
+    int x = 0;
+    int y = 0;
+    overlay().translate_coordinates(*viewer, 0, 0, x, y);
+    EXPECT_EQ(y, 50);
+}
+
 TEST_F(ViewerTest, AuthenticityButtonsShowTheLevelAndBothOpenTheDialog) {
     place(inputs({}, nullptr, false));
     const auto semantic = vondi::semanticColors(*viewer);
