@@ -243,8 +243,17 @@ engine::Future<void> CachedS3Image::showPicture(std::uint64_t generation, std::s
             auto loader = params_.imageLoader ? params_.imageLoader : sharedImageLoader();
             image.emplace(co_await loader->load(*url, tasks_->signal()));
         } else {
-            image.emplace(co_await engine::runOnWorker(
-                [bytes] { return engine::ui::decodeImage(std::string(bytes->begin(), bytes->end())); }));
+            engine::ui::DecodeSizeChooser chooser;
+            if (const auto side = params_.decodeMaxSide; side && *side > 0) {
+                chooser = [side = *side](int width, int height) {
+                    const double scale = std::min(1.0, static_cast<double>(side) / std::max(width, height));
+                    return std::make_pair(std::max(1, static_cast<int>(width * scale)),
+                                          std::max(1, static_cast<int>(height * scale)));
+                };
+            }
+            image.emplace(co_await engine::runOnWorker([bytes, chooser] {
+                return engine::ui::decodeImage(std::string(bytes->begin(), bytes->end()), chooser);
+            }));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -48,6 +48,8 @@ struct CachedS3ImageParams {
     std::function<void(int width, int height)> onImageSize{};
     // Where signed addresses load from; none: the process's loader (no token sent).
     std::shared_ptr<engine::ui::ImageLoader> imageLoader{};
+    // Bytes on hand are decoded to fit within this many pixels a side (the aspect kept).
+    std::optional<int> decodeMaxSide{};
 };
 
 class CachedS3Image : public Gtk::Box, public engine::MemberTaskOwner {

@@ -55,7 +55,7 @@ void putDamageFields(Json& body, const DamageItemData& data, bool createOrder) {
     }
     body["severity"] = data.severity;
     body["materials"] = handler_support::orNull(data.materials);
-    body["policyPayoutType"] = optionalWire(data.payoutType);
+    body["policyPayoutType"] = optionalWire(data.policyPayoutType);
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ engine::Future<void> DialogHandler::showEditDamageItemDialog(std::vector<vondi::
     auto* screen = screen_.context.get();
     if (found == damageItems.end() || !screen) co_return;
     vondi::DamageItemPtr item = *found;
-    auto entered = co_await DamageItemInputDialog::show(*screen, {.damageItem = item});
+    auto entered = co_await DamageItemInputDialog::show(*screen, {.damageItem = item, .ref = screen_.ref});
     if (!entered) co_return;
     const bool updated = co_await engine::outlivingTheCaller(updateDamageItem(item, std::move(*entered)));
     if (updated && screen_.context.mounted() && onUpdated) onUpdated();
@@ -168,7 +168,7 @@ engine::Future<void> DialogHandler::showDamageItemInputDialog(std::vector<double
                                                               vondi::AssessmentImagePtr image) {
     auto* screen = screen_.context.get();
     if (!screen || !image) co_return;
-    auto entered = co_await DamageItemInputDialog::show(*screen, {.boundingBox = boundingBox});
+    auto entered = co_await DamageItemInputDialog::show(*screen, {.boundingBox = boundingBox, .ref = screen_.ref});
     if (!entered) co_return;
     co_await engine::outlivingTheCaller(
         createDamageItem(std::move(boundingBox), std::move(onCreated), std::move(image), std::move(*entered)));
@@ -241,7 +241,7 @@ engine::Future<void> DialogHandler::showDeleteDamageItemDialog(std::vector<vondi
     // which item the key names.
     auto work = std::make_shared<std::optional<engine::Future<void>>>();
     auto self = shared_from_this();
-    co_await DeleteDamageItemDialog::show(*screen, tag, {}, [self, work, damageItems, onDeleted, tag] {
+    co_await DeleteDamageItemDialog::show(*screen, screen_.ref, tag, {}, [self, work, damageItems, onDeleted, tag] {
         *work = engine::outlivingTheCaller(self->deleteDamageItem(damageItems, onDeleted, tag));
     });
     if (*work) co_await **work;

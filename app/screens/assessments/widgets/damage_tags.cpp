@@ -1,24 +1,91 @@
 #include "app/screens/assessments/widgets/damage_tags.h"
 
+#include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/theme/tokens/argb.h"
+#include "vondi_common/theme/tokens/box_decoration.h"
 
+#include <fmt/format.h>
 #include <gtkmm.h>
 
 namespace quillory {
 
+namespace {
+
+Gtk::FlowBox* flowingRow(Gtk::Box& host, int spacing) {
+    auto* flow = Gtk::manage(new Gtk::FlowBox());
+    flow->set_selection_mode(Gtk::SELECTION_NONE);
+    flow->set_column_spacing(spacing);
+    flow->set_row_spacing(spacing);
+    flow->set_homogeneous(false);
+    flow->set_max_children_per_line(64);
+    flow->set_valign(Gtk::ALIGN_START);
+    host.pack_start(*flow, true, true);
+    return flow;
+}
+
+void addToFlow(Gtk::FlowBox& flow, Gtk::Widget& child) {
+    child.set_halign(Gtk::ALIGN_START);
+    flow.add(child);
+    // The flow's own child keeps the card at its natural width.
+    if (auto* holder = child.get_parent()) holder->set_halign(Gtk::ALIGN_START);
+}
+
+Gtk::Label* smallText(const std::string& name, const std::string& text, const std::string& css) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_halign(Gtk::ALIGN_START);
+    label->set_xalign(0);
+    vondi::setOwnStylesheet(*label, "damage-tag-text", "label { " + css + " }");
+    return label;
+}
+
+// child lies over the card, where the returned stand-in lies inside it: a
+// press on child is child's alone, never a tap of the card below.
+Gtk::Widget* liftedOver(Gtk::Overlay& card, Gtk::Widget& child) {
+    auto* hole = Gtk::manage(new Gtk::Box());
+    child.show_all();
+    int minimum = 0;
+    int natural = 0;
+    child.get_preferred_width(minimum, natural);
+    int minimumHeight = 0;
+    int naturalHeight = 0;
+    child.get_preferred_height_for_width(natural, minimumHeight, naturalHeight);
+    hole->set_size_request(natural, naturalHeight);
+    card.add_overlay(child);
+    card.signal_get_child_position().connect(
+        [&card, &child, hole](Gtk::Widget* placed, Gdk::Rectangle& where) {
+            if (placed != &child) return false;
+            int x = 0;
+            int y = 0;
+            hole->translate_coordinates(card, 0, 0, x, y);
+            where = Gdk::Rectangle(x, y, hole->get_allocated_width(), hole->get_allocated_height());
+            return true;
+        },
+        false);
+    return hole;
+}
+
+}  // namespace
+
+std::string payoutBadgeText(const std::optional<vondi::PolicyPayoutType>& payout) {
+    if (!payout) return "UNKNOWN";
+    return *payout == vondi::PolicyPayoutType::sudden ? "SUDDEN" : "GRADUAL";
+}
+
+vondi::Argb payoutBadgeColor(const std::optional<vondi::PolicyPayoutType>& payout, vondi::Argb error,
+                             vondi::Argb amber, vondi::Argb onSurfaceVariant) {
+    if (!payout) return onSurfaceVariant;
+    return *payout == vondi::PolicyPayoutType::sudden ? error : amber;
+}
+
 DamageTags::DamageTags(engine::Ref ref, DamageTagsInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL), inputs_(std::move(inputs)) {
     set_name("damage_tags");
-    // Chips wrap onto more rows rather than widening the view.
-    chips_ = Gtk::manage(new Gtk::FlowBox());
-    chips_->set_selection_mode(Gtk::SELECTION_NONE);
-    chips_->set_column_spacing(8);
-    chips_->set_row_spacing(8);
-    chips_->set_homogeneous(false);
-    chips_->set_max_children_per_line(64);
-    pack_start(*chips_, true, true);
+    chips_ = flowingRow(*this, 8);
     set_margin_start(16);
     set_margin_end(16);
     set_margin_top(8);
@@ -35,35 +102,142 @@ void DamageTags::setInputs(DamageTagsInputs inputs) {
 
 void DamageTags::rebuild() {
     engine::ui::destroyChildrenOnIdle(*chips_);
-    for (const DamageTag& tag : inputs_.tags) {
-        const std::string key = std::to_string(tag.key);
-        const bool selected = inputs_.selectedTag && *inputs_.selectedTag == tag;
-        auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
-        chip->set_name(selected ? "damage_tag_chip_selected" : "damage_tag_chip");
-        const vondi::Argb colour = 0xFF000000u | tag.color.rgb();
-        vondi::setOwnStylesheet(*chip, "damage-tag",
-                                "box { border: " + std::string(selected ? "2px" : "1px") + " solid " +
-                                    vondi::cssColor(colour) + "; border-radius: 16px; padding: 0 4px; }");
-        auto* select = Gtk::manage(new Gtk::Button(tag.title.empty() ? tag.type : tag.title));
-        select->set_name("damage_tag_" + key);
-        select->set_relief(Gtk::RELIEF_NONE);
-        chip->pack_start(*select, false, false);
-        const auto button = [&](const char* label, const std::string& name, const DamageTagAction& action) {
-            if (!action) return;
-            auto* b = Gtk::manage(new Gtk::Button(label));
-            b->set_name(name + key);
-            b->set_relief(Gtk::RELIEF_NONE);
-            b->signal_clicked().connect([action, tag] { action(tag); });
-            chip->pack_start(*b, false, false);
-        };
-        select->signal_clicked().connect([this, tag] {
-            if (inputs_.onTagSelected) inputs_.onTagSelected(tag);
+    for (const DamageTag& tag : inputs_.tags) addToFlow(*chips_, *buildDamageTag(tag));
+    show_all_children();
+}
+
+Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
+    const auto& theme = vondi::appThemeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    const auto semantic = vondi::semanticColors(*this);
+    const std::string key = std::to_string(tag.key);
+    const bool selected = inputs_.selectedTag && inputs_.selectedTag->id == tag.id;
+
+    // The whole card is the tap target; the uid label and the icons with an action lie over it.
+    auto* stack = Gtk::manage(new Gtk::Overlay());
+    auto* card = Gtk::manage(new Gtk::Button());
+    stack->add(*card);
+    card->set_name("damage_tag_" + key);
+    card->set_relief(Gtk::RELIEF_NONE);
+    const auto decorations = vondi::dec(*this);
+    vondi::setOwnStylesheet(
+        *card, "damage-tag",
+        "button { " + vondi::boxDecorationCss(selected ? decorations->cardSelected() : decorations->card()) +
+            " padding: 10px 12px; background-image: none; }");
+    if (selected) card->get_style_context()->add_class("damage-tag-selected");
+    card->signal_clicked().connect([this, tag] {
+        if (inputs_.onTagSelected) inputs_.onTagSelected(tag);
+    });
+
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    const vondi::Argb colour = 0xFF000000u | tag.color.rgb();
+    auto* dot = Gtk::manage(new Gtk::Box());
+    dot->set_size_request(10, 10);
+    dot->set_valign(Gtk::ALIGN_CENTER);
+    vondi::setOwnStylesheet(*dot, "damage-tag-dot",
+                            "box { background-color: " + vondi::cssColor(colour) + "; border-radius: 5px; }");
+    auto* name = smallText("damage_tag_name_" + key, tag.title,
+                           "font-size: 14px; font-weight: 600; color: " + vondi::cssColor(scheme.onSurface) + ";");
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    name->set_max_width_chars(32);
+    auto* badge = smallText("damage_tag_payout_" + key, payoutBadgeText(tag.payoutType),
+                            fmt::format("font-size: 10px; font-weight: 600; color: {}; background-color: {};"
+                                        " border-radius: 4px; padding: 1px 6px;",
+                                        vondi::cssColor(scheme.surface),
+                                        vondi::cssColor(payoutBadgeColor(tag.payoutType, scheme.error,
+                                                                         semantic.warning, scheme.onSurfaceVariant))));
+    badge->set_valign(Gtk::ALIGN_CENTER);
+    for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(dot), static_cast<Gtk::Widget*>(name),
+                              static_cast<Gtk::Widget*>(badge)}) {
+        heading->pack_start(*part, false, false);
+    }
+    column->pack_start(*heading, false, false);
+    auto* uid = liftedOver(*stack, *LineItemsComponents::buildUidLabel(ref(), tag.id, theme));
+    uid->set_halign(Gtk::ALIGN_START);
+    column->pack_start(*uid, false, false);
+    const std::string dim = "font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + ";";
+    auto* facts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    facts->pack_start(*smallText("damage_tag_type_" + key, "Type: " + tag.type, dim), false, false);
+    facts->pack_start(*smallText("damage_tag_severity_" + key, "Severity: " + tag.severity, dim), false, false);
+    column->pack_start(*facts, false, false);
+    body->pack_start(*column, true, true);
+
+    auto* icons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+    icons->set_valign(Gtk::ALIGN_START);
+    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
+    const auto icon = [&](const std::string& name, const char* glyph, vondi::Argb tint, const DamageTagAction& action,
+                          const char* tip) {
+        if (!action) return false;
+        auto* button = Gtk::manage(new Gtk::Button());
+        button->set_name(name + key);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_tooltip_text(tip);
+        button->add(*tintedMaterialIcon(glyph, 18, tint));
+        button->signal_clicked().connect([action, tag] { action(tag); });
+        actions->pack_start(*button, false, false);
+        return true;
+    };
+    if (!icon("damage_tag_details_", "info_outline", scheme.primary, inputs_.onTagDetails, "Details")) {
+        auto* plain = tintedMaterialIcon("info_outline", 18, scheme.primary);
+        plain->set_name("damage_tag_details_" + key);
+        plain->set_margin_start(6);
+        plain->set_margin_end(6);
+        icons->pack_start(*plain, false, false);
+    }
+    icon("damage_tag_edit_", "edit", scheme.primary, inputs_.onTagEdit, "Edit");
+    icon("damage_tag_delete_", "delete_outline", scheme.error, inputs_.onTagDelete, "Delete");
+    if (!actions->get_children().empty()) {
+        auto* hole = liftedOver(*stack, *actions);
+        hole->set_valign(Gtk::ALIGN_START);
+        icons->pack_start(*hole, false, false);
+    }
+    body->pack_start(*icons, false, false);
+    card->add(*body);
+    return stack;
+}
+
+LinkedLineItemChips::LinkedLineItemChips(engine::Ref ref, LinkedLineItemChipsInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL), inputs_(std::move(inputs)) {
+    set_name("linked_line_item_chips");
+    chips_ = flowingRow(*this, 6);
+    rebuild();
+}
+
+LinkedLineItemChips::~LinkedLineItemChips() = default;
+
+void LinkedLineItemChips::setInputs(LinkedLineItemChipsInputs inputs) {
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void LinkedLineItemChips::rebuild() {
+    engine::ui::destroyChildrenOnIdle(*chips_);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    for (const auto& item : inputs_.lineItems) {
+        if (!item) continue;
+        auto* chip = Gtk::manage(new Gtk::Button());
+        chip->set_name("linked_line_item_" + item->id);
+        chip->set_tooltip_text("Open this line item");
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+        row->pack_start(*tintedMaterialIcon("link", 14, scheme.primary), false, false);
+        const std::string shown = item->name && !item->name->empty() ? *item->name : item->id;
+        auto* label = Gtk::manage(new Gtk::Label(shown));
+        label->set_name("linked_line_item_text_" + item->id);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_max_width_chars(28);
+        row->pack_start(*label, false, false);
+        chip->add(*row);
+        vondi::setOwnStylesheet(*chip, "linked-line-item",
+                                fmt::format("button {{ background-image: none; background-color: alpha({0}, 0.08);"
+                                            " border: 1px solid alpha({0}, 0.3); border-radius: 12px;"
+                                            " padding: 2px 8px; min-height: 0; }} label {{ font-size: 12px; }}",
+                                            vondi::cssColor(scheme.primary)));
+        chip->signal_clicked().connect([this, item] {
+            if (inputs_.onOpen) inputs_.onOpen(item);
         });
-        button("Details", "damage_tag_details_", inputs_.onTagDetails);
-        button("Edit", "damage_tag_edit_", inputs_.onTagEdit);
-        button("Delete", "damage_tag_delete_", inputs_.onTagDelete);
-        chip->set_halign(Gtk::ALIGN_START);
-        chips_->add(*chip);
+        addToFlow(*chips_, *chip);
     }
     show_all_children();
 }

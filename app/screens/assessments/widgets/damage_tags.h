@@ -1,21 +1,26 @@
 #pragma once
 
-// The damage items of a photo as chips: one per tag, the selected one marked.
-// A chip selects its item; its buttons open the details, the edit dialog
-// (only when an edit action is given) and the delete confirmation.
+// The damage items of a photo as cards that flow and wrap: one per tag, the
+// selected one (by the item's id) marked. A card selects its item; its icons
+// open the details, the edit form (only when an edit action is given) and
+// the delete question. Also the chips naming the line items linked to a mark.
 
 #include "app/screens/assessments/handlers/data_converter.h"
 #include "engine/ui/view.h"
+#include "vondi_common/models/damage_item.h"
+#include "vondi_common/models/model_fwd.h"
+#include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/box.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace Gtk {
 class FlowBox;
 }
-
-#include <functional>
-#include <optional>
-#include <vector>
 
 namespace quillory {
 
@@ -25,11 +30,17 @@ struct DamageTagsInputs {
     std::vector<DamageTag> tags;
     std::optional<DamageTag> selectedTag;
     DamageTagAction onTagSelected;
+    // None: the details icon is a plain part of the card.
     DamageTagAction onTagDetails;
-    // None in a snapshot: no edit button.
+    // None in a snapshot: no edit icon.
     DamageTagAction onTagEdit;
     DamageTagAction onTagDelete;
 };
+
+// The payout badge's text and fill.
+std::string payoutBadgeText(const std::optional<vondi::PolicyPayoutType>& payout);
+vondi::Argb payoutBadgeColor(const std::optional<vondi::PolicyPayoutType>& payout, vondi::Argb error,
+                             vondi::Argb amber, vondi::Argb onSurfaceVariant);
 
 class DamageTags : public engine::ui::View<Gtk::Box> {
 public:
@@ -41,8 +52,28 @@ public:
 
 private:
     void rebuild();
+    Gtk::Widget* buildDamageTag(const DamageTag& tag);
 
     DamageTagsInputs inputs_;
+    Gtk::FlowBox* chips_ = nullptr;
+};
+
+struct LinkedLineItemChipsInputs {
+    std::vector<vondi::LineItemPtr> lineItems;
+    std::function<void(const vondi::LineItemPtr&)> onOpen;
+};
+
+class LinkedLineItemChips : public engine::ui::View<Gtk::Box> {
+public:
+    LinkedLineItemChips(engine::Ref ref, LinkedLineItemChipsInputs inputs);
+    ~LinkedLineItemChips() override;
+
+    void setInputs(LinkedLineItemChipsInputs inputs);
+
+private:
+    void rebuild();
+
+    LinkedLineItemChipsInputs inputs_;
     Gtk::FlowBox* chips_ = nullptr;
 };
 

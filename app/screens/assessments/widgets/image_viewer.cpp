@@ -1,69 +1,239 @@
 #include "app/screens/assessments/widgets/image_viewer.h"
 
+#include "app/screens/assessments/widgets/bounding_box_overlay.h"
+#include "app/screens/assessments/widgets/tinted_icon.h"
+#include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/damage_item.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 
+#include <fmt/format.h>
 #include <gtkmm.h>
 
-#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
+namespace {
+
+Gtk::Button* raisedButton(const std::string& name, const char* icon, vondi::Argb ink) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    row->pack_start(*tintedMaterialIcon(icon, 16, ink), false, false);
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_name(name + "_label");
+    row->pack_start(*label, false, false);
+    button->add(*row);
+    return button;
+}
+
+void paintRaised(Gtk::Button& button, const std::string& text, vondi::Argb fill, vondi::Argb ink) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(
+            static_cast<Gtk::Box*>(button.get_child())->get_children().back())) {
+        label->set_text(text);
+        vondi::setOwnStylesheet(*label, "image-viewer-raised-text",
+                                "label { color: " + vondi::cssColor(ink) + "; font-weight: 600; }");
+    }
+    vondi::setOwnStylesheet(button, "image-viewer-raised",
+                            fmt::format("button {{ background-image: none; background-color: {0}; color: {1};"
+                                        " border: none; border-radius: 8px; padding: 6px 12px;"
+                                        " box-shadow: 0 2px 4px alpha(black, 0.3); }}"
+                                        " label {{ color: {1}; font-weight: 600; }}",
+                                        vondi::cssColor(fill), vondi::cssColor(ink)));
+}
+
+}  // namespace
+
+std::string authenticityLabel(double percent) {
+    return "Authenticity " + std::to_string(static_cast<long long>(std::trunc(percent))) + "%";
+}
+
+vondi::Argb authenticityColor(double percent, vondi::Argb green, vondi::Argb amber, vondi::Argb error) {
+    if (percent > 90) return green;
+    if (percent > 70) return amber;
+    return error;
+}
+
 ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    : View(std::move(ref)), inputs_(std::move(inputs)) {
     set_name("image_viewer");
-    canvas_ = Gtk::manage(new Gtk::DrawingArea());
-    canvas_->set_name("image_viewer_canvas");
-    canvas_->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const double w = canvas_->get_allocated_width();
-        const double h = canvas_->get_allocated_height();
-        const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-        const auto rgba = [&](vondi::Argb c, double alpha = 1) {
-            cr->set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                ((c >> 24) / 255.0) * alpha);
-        };
-        rgba(scheme.surfaceContainerHigh);
-        cr->paint();
-        for (const auto& item : inputs_.damageItems) {
-            if (!item || !item->boundingBox || item->boundingBox->size() < 4) continue;
-            // Fractions of the photo: x, y, width, height.
-            const auto& b = *item->boundingBox;
-            const auto c = item->color();
-            const bool active = inputs_.activeDamageItem && inputs_.activeDamageItem->id == item->id;
-            cr->set_source_rgba(c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1);
-            cr->set_line_width(active ? 4 : 2);
-            cr->rectangle(std::clamp(b[0], 0.0, 1.0) * w, std::clamp(b[1], 0.0, 1.0) * h,
-                          std::clamp(b[2], 0.0, 1.0) * w, std::clamp(b[3], 0.0, 1.0) * h);
-            cr->stroke();
-        }
-        if (inputs_.boxMode) {
-            rgba(scheme.primary);
-            cr->set_line_width(3);
-            cr->set_dash(std::vector<double>{8, 6}, 0);
-            cr->rectangle(1.5, 1.5, w - 3, h - 3);
-            cr->stroke();
-        }
-        return true;
-    });
-    mode_ = Gtk::manage(new Gtk::Label());
-    mode_->set_name("image_viewer_mode");
-    mode_->set_halign(Gtk::ALIGN_START);
-    pack_start(*canvas_, true, true);
-    pack_start(*mode_, false, false);
+    overlay_ = Gtk::manage(new BoundingBoxOverlay(this->ref(), {}));
+    add_overlay(*overlay_);
+
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* badge = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    badge->set_name("image_viewer_box_mode_badge");
+    badge->pack_start(*tintedMaterialIcon("crop", 14, scheme.onPrimary), false, false);
+    auto* badgeText = Gtk::manage(new Gtk::Label("Box Creation Mode"));
+    badgeText->set_name("image_viewer_box_mode_text");
+    vondi::setOwnStylesheet(*badgeText, "image-viewer-badge-text",
+                            "label { color: " + vondi::cssColor(scheme.onPrimary) + "; font-size: 12px; font-weight: 600; }");
+    badge->pack_start(*badgeText, false, false);
+    vondi::setOwnStylesheet(*badge, "image-viewer-badge",
+                            fmt::format("box {{ background-color: {0}; border-radius: 8px; padding: 6px 10px; }}"
+                                        " label {{ color: {1}; font-size: 12px; font-weight: 600; }}",
+                                        vondi::cssColor(scheme.primary), vondi::cssColor(scheme.onPrimary)));
+    badge->set_halign(Gtk::ALIGN_START);
+    badge->set_valign(Gtk::ALIGN_START);
+    badge->set_margin_start(12);
+    badge->set_margin_top(12);
+    // Its own parts shown now: show_all of the viewer leaves the badge to refresh().
+    badge->show_all();
+    badge->set_no_show_all(true);
+    badge_ = badge;
+    add_overlay(*badge);
+    set_overlay_pass_through(*badge, true);
+
+    auto* buttons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    buttons->set_name("image_viewer_buttons");
+    buttons->set_halign(Gtk::ALIGN_CENTER);
+    buttons->set_valign(Gtk::ALIGN_START);
+    buttons->set_margin_top(12);
+    authenticity_ = raisedButton("image_viewer_authenticity", "fingerprint", scheme.onPrimary);
+    verify_ = raisedButton("image_viewer_verify", "verified", scheme.onPrimary);
+    for (auto* button : {authenticity_, verify_}) {
+        button->signal_clicked().connect([this] {
+            if (inputs_.onImageAuthenticity) inputs_.onImageAuthenticity();
+        });
+        buttons->pack_start(*button, false, false);
+    }
+    add_overlay(*buttons);
+
+    signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& where) {
+            if (child != overlay_) return false;
+            where = photoRectangle();
+            return true;
+        },
+        false);
+    buildImageContent();
+    show_all_children();
     refresh();
 }
 
 ImageViewer::~ImageViewer() = default;
 
+namespace {
+constexpr int kViewerNaturalWidth = 320;
+constexpr int kViewerNaturalHeight = 240;
+}  // namespace
+
+void ImageViewer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = 1;
+    natural = kViewerNaturalWidth;
+}
+
+void ImageViewer::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = 1;
+    natural = kViewerNaturalHeight;
+}
+
+void ImageViewer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+void ImageViewer::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void ImageViewer::onMount() {
+    // The host's mode reaches the overlay after the first frame.
+    pendingSync_ = afterFrame([this] { syncBoxMode(); });
+}
+
+Gtk::Widget* ImageViewer::placeholder() const {
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    box->set_name("image_viewer_placeholder");
+    auto* icon = tintedMaterialIcon("image", 64, scheme.onSurfaceVariant);
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    box->pack_start(*icon, true, true);
+    vondi::setOwnStylesheet(*box, "image-viewer-placeholder",
+                            "box { background-color: " + vondi::cssColor(scheme.surfaceContainerHighest) + "; }");
+    box->show_all();
+    return box;
+}
+
+void ImageViewer::buildImageContent() {
+    const auto object = inputs_.image ? inputs_.image->image : std::nullopt;
+    const std::optional<std::string> id = object ? std::optional<std::string>(object->id + "/" + object->key) : std::nullopt;
+    if (content_ && id == shownObjectId_) return;
+    shownObjectId_ = id;
+    photoSize_.reset();
+    if (content_) remove();
+    photo_ = nullptr;
+    if (!object) {
+        content_ = placeholder();
+    } else {
+        photo_ = Gtk::manage(new vondi::CachedS3Image({
+            .s3Object = object,
+            // A request of one pixel: the picture is fitted into whatever the viewer gets.
+            .width = 1,
+            .height = 1,
+            .fit = vondi::ImageFit::contain,
+            .placeholder = [this] { return placeholder(); },
+            .onImageSize =
+                [this](int width, int height) {
+                    photoSize_ = std::make_pair(width, height);
+                    queue_resize();
+                },
+            // A screen's worth of pixels: a huge photo is not scaled down again at every frame.
+            .decodeMaxSide = 2560,
+        }));
+        photo_->set_name("image_viewer_photo");
+        content_ = photo_;
+    }
+    add(*content_);
+    content_->show();
+}
+
+Gdk::Rectangle ImageViewer::photoRectangle() const {
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    if (!photoSize_ || !photo_ || !photo_->pictureShown() || photoSize_->first <= 0 || photoSize_->second <= 0) {
+        return Gdk::Rectangle(0, 0, width, height);
+    }
+    const double scale =
+        std::min(static_cast<double>(width) / photoSize_->first, static_cast<double>(height) / photoSize_->second);
+    const int shownWidth = static_cast<int>(std::lround(photoSize_->first * scale));
+    const int shownHeight = static_cast<int>(std::lround(photoSize_->second * scale));
+    return Gdk::Rectangle((width - shownWidth) / 2, (height - shownHeight) / 2, shownWidth, shownHeight);
+}
+
 void ImageViewer::setInputs(ImageViewerInputs inputs) {
-    inputs_ = std::move(inputs);
+    ImageViewerInputs old = std::exchange(inputs_, std::move(inputs));
+    buildImageContent();
     refresh();
+    didUpdateWidget(old);
+}
+
+void ImageViewer::didUpdateWidget(const ImageViewerInputs& old) {
+    if (old.boxMode != inputs_.boxMode) pendingSync_ = afterFrame([this] { syncBoxMode(); });
+}
+
+void ImageViewer::syncBoxMode() {
+    if (!overlay_->get_realized()) return;
+    overlay_->setBoxCreationMode(inputs_.boxMode);
 }
 
 void ImageViewer::refresh() {
-    mode_->set_text(inputs_.boxMode ? "Draw a box over the damage" : "");
-    mode_->set_visible(inputs_.boxMode);
-    canvas_->queue_draw();
+    overlay_->setInputs({
+        .onBoxChanged = [this](vondi::DamageItemPtr item) { reportMovedBox(std::move(item)); },
+        .onNewBox = [this](std::vector<double> box) { reportNewBoxes({std::move(box)}); },
+        .damageItems = inputs_.damageItems,
+        .activeDamageItem = inputs_.activeDamageItem,
+    });
+    badge_->set_visible(inputs_.boxMode);
+    const auto& scheme = vondi::appThemeOf(*this).colorScheme;
+    const auto semantic = vondi::semanticColors(*this);
+    const double percent = inputs_.imageData.authenticity;
+    paintRaised(*authenticity_, authenticityLabel(percent),
+                authenticityColor(percent, semantic.success, semantic.warning, scheme.error), scheme.onPrimary);
+    const bool verified = inputs_.imageData.isChecked;
+    paintRaised(*verify_, verified ? "Verified" : "Verify", verified ? semantic.success : scheme.primary,
+                scheme.onPrimary);
 }
 
 void ImageViewer::reportMovedBox(vondi::DamageItemPtr item) {

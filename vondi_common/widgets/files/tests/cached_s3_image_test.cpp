@@ -206,6 +206,18 @@ TEST_F(StoredImage, SizeCallbackGetsThePixelSizeAfterTheFrameAndBytesAreCachedPe
     EXPECT_EQ(backend.requests().size(), before);
 }
 
+TEST_F(StoredImage, BytesDecodeWithinTheLargestSideAsked) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const int side : {2, 3, 0}) {
+        mount({.bytes = std::make_shared<const Bytes>(png.begin(), png.end()),
+               .onImageSize = [&](int w, int h) { sizes.emplace_back(w, h); },
+               .decodeMaxSide = side});
+    }
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return sizes.size() == 3; }));
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{2, 1}, {3, 2}, {3, 2}})) << "never larger, none for 0";
+}
+
 TEST_F(StoredImage, SizeIsNeverReportedOnceTheViewIsGone) {
     int reports = 0;
     auto& view = mount({.bytes = std::make_shared<const Bytes>(png.begin(), png.end()),

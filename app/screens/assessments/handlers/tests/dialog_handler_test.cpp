@@ -26,6 +26,22 @@ protected:
         script("POST", "/go-api/damage-items", Reply::json(200, Json::object({{"id", "d3"}})));
     }
     std::vector<quillory::DamageTag> tags() { return quillory::DataConverter::convertToDamageTagList(state().damageItems); }
+    // The form's name starts as "New Damage Item"; the description is a text view.
+    void enterName(const std::string& name) {
+        static_cast<Gtk::Entry*>(find("damage_item_name"))->set_text("");
+        testing_support::typeInto(*window, "damage_item_name", name);
+    }
+    // The form hands its answer over once its card has faded out.
+    void confirmForm() {
+        tap("damage_item_confirm");
+        clock->advance(std::chrono::milliseconds(300));
+    }
+    void enterDescription(const std::string& description) {
+        auto* view = dynamic_cast<Gtk::TextView*>(find("damage_item_description"));
+        ASSERT_NE(view, nullptr);
+        view->grab_focus();
+        testing_support::InputDriver::of(*view).type(description);
+    }
 };
 
 // --- the damage-item handler ---
@@ -118,8 +134,8 @@ TEST_F(DamageTest, EditSavesTheSevenKeysThenRefreshes) {
         tap("damage_item_input_overlay-scrim");
         ASSERT_NE(find("damage_item_input_dialog"), nullptr);
         tap("damage_item_confirm");
-        EXPECT_EQ(find("damage_item_input_dialog"), nullptr);
         settle(work);
+        EXPECT_EQ(find("damage_item_input_dialog"), nullptr);
         testing_support::pumpUntilIdle();
         EXPECT_EQ(sent("PATCH", "/go-api/damage-items/" + c.item).back().body, c.body);
         EXPECT_EQ(count("GET", "/go-api/assessments/a1/damage-items"), photoReads + 1);
@@ -170,24 +186,23 @@ TEST_F(DamageTest, CreateFromABoxPostsInOrderThenCallsOnCreated) {
     const auto photoReads = count("GET", "/go-api/assessments/a1/damage-items");
     auto work = dialogs->showDamageItemInputDialog({0.1, 0.2, 0.3, 0.4}, [&] { ++created; }, state().selectedImage);
     testing_support::pumpUntilIdle();
-    testing_support::typeInto(*window, "damage_item_name", "  Dent ");
+    enterName("  Dent ");
     // A description is asked for first.
     tap("damage_item_confirm");
-    EXPECT_EQ(text("damage_item_error"), "Please enter a description");
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Please enter a description"});
     EXPECT_EQ(count("POST", "/go-api/damage-items"), 0u);
-    testing_support::typeInto(*window, "damage_item_description", "Door dent");
-    testing_support::typeInto(*window, "damage_item_severity", "Medium");
+    enterDescription("Door dent");
     testing_support::typeInto(*window, "damage_item_materials", " timber ");
     tap("damage_item_confirm");
     settle(work);
     testing_support::pumpUntilIdle();
     ASSERT_EQ(count("POST", "/go-api/damage-items"), 1u);
     EXPECT_EQ(sent("POST", "/go-api/damage-items")[0].body,
-              R"({"assessmentImage":{"id":"p1"},"boundingBox":[0.1,0.2,0.3,0.4],"damageType":"ABRASION",)"
+              R"({"assessmentImage":{"id":"p1"},"boundingBox":[0.1,0.2,0.3,0.4],"damageType":"IMPACT",)"
               R"("damageCause":null,"name":"Dent","description":"Door dent","severity":"Medium",)"
               R"("materials":"timber","policyPayoutType":null,"isChecked":true})");
     EXPECT_EQ(count("GET", "/go-api/assessments/a1/damage-items"), photoReads + 1);
-    EXPECT_EQ(toasts(), std::vector<std::string>{"Damage item \"Dent\" created successfully"});
+    EXPECT_EQ(toasts().back(), "Damage item \"Dent\" created successfully");
     EXPECT_EQ(created, 1);
 }
 
@@ -196,8 +211,8 @@ TEST_F(DamageTest, CreateCallsOnCreatedEvenWhenTheScreenHasGone) {
     int created = 0;
     auto work = dialogs->showDamageItemInputDialog({0.1, 0.2, 0.3, 0.4}, [&] { ++created; }, state().selectedImage);
     testing_support::pumpUntilIdle();
-    testing_support::typeInto(*window, "damage_item_description", "Door dent");
-    tap("damage_item_confirm");
+    enterDescription("Door dent");
+    confirmForm();
     ASSERT_TRUE(waitForHeld());
     closeScreen();
     backend.releasePending(Reply::json(200, Json::object({{"id", "d3"}})));
@@ -227,16 +242,16 @@ TEST_F(DamageTest, WorkStartedInTheScreensTasksOutlivesThem) {
              return dialogs->showDamageItemInputDialog({0.1, 0.2, 0.3, 0.4}, onCreated, state().selectedImage);
          },
          [this] {
-             testing_support::typeInto(*window, "damage_item_name", "Dent");
-             testing_support::typeInto(*window, "damage_item_description", "Door dent");
-             tap("damage_item_confirm");
+             enterName("Dent");
+             enterDescription("Door dent");
+             confirmForm();
          },
          Reply::json(200, Json::object({{"id", "d3"}})), "Damage item \"Dent\" created successfully", 1},
         {"edit", "PATCH", "/go-api/damage-items/:id",
          [this](std::function<void()> onUpdated) {
              return dialogs->showEditDamageItemDialog(state().damageItems, onUpdated, tags()[1]);
          },
-         [this] { tap("damage_item_confirm"); }, Reply::json(200, Json::object({{"id", "d1"}})),
+         [this] { confirmForm(); }, Reply::json(200, Json::object({{"id", "d1"}})),
          "Damage item \"Crack\" updated successfully", 0},
         {"delete", "DELETE", "/go-api/damage-items/:id",
          [this](std::function<void()> onDeleted) {
@@ -288,7 +303,7 @@ TEST_F(DamageTest, CreateFailureSkipsOnCreated) {
     int created = 0;
     auto work = dialogs->showDamageItemInputDialog({0.1, 0.2, 1.3, 0.4}, [&] { ++created; }, state().selectedImage);
     testing_support::pumpUntilIdle();
-    testing_support::typeInto(*window, "damage_item_description", "Door dent");
+    enterDescription("Door dent");
     tap("damage_item_confirm");
     settle(work);
     testing_support::pumpUntilIdle();
@@ -308,7 +323,7 @@ TEST_F(DamageTest, DeleteThroughTheFirstChipDeletesTheSuddenItem) {
     // A tap outside leaves the question open.
     tap("delete_damage_item_overlay-scrim");
     ASSERT_NE(find("delete_damage_item_dialog"), nullptr);
-    EXPECT_EQ(text("delete_damage_item_message"), "Are you sure you want to delete \"Stain\"? This cannot be undone.");
+    EXPECT_EQ(text("delete_damage_item_name"), "Stain");
     const auto photoReads = count("GET", "/go-api/assessments/a1/damage-items");
     tap("delete_damage_item_confirm");
     settle(work);
