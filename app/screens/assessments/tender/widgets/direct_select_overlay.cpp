@@ -31,9 +31,13 @@ DirectSelectOverlay::DirectSelectOverlay(engine::Ref ref, DirectSelectOverlayFie
       fields_(std::move(fields)),
       state_(fields_.controller, fields_.savedAnnotations,
              {fields_.ensureSession, fields_.onExit, fields_.onDeleteSelected, fields_.onToggleFocus},
-             [this] { area_.grab_focus(); }) {
+             [this] {
+                 area_.set_can_focus(true);
+                 area_.grab_focus();
+             }) {
     area_.set_name("direct_select_area");
-    area_.set_can_focus(true);
+    // Focusable only once editing starts, so a window never gives it the focus first.
+    area_.set_can_focus(false);
     area_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
                      Gdk::BUTTON_MOTION_MASK | Gdk::KEY_PRESS_MASK | Gdk::LEAVE_NOTIFY_MASK);
     add(area_);
