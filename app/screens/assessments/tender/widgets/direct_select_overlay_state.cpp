@@ -46,17 +46,16 @@ std::vector<AnnotationPtr> DirectSelectOverlayState::annotations() const {
 }
 
 std::optional<MarkRect> DirectSelectOverlayState::markHitRegion(const vondi::Annotation& mark, MarkSize size) {
-    const std::vector<MarkPoint> points = mark.toAbsoluteCoordinates(size);
-    if (points.empty()) return std::nullopt;
-    MarkRect box{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const MarkPoint& p : points) {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x);
-        box.bottom = std::max(box.bottom, p.y);
+    // The bounds of the mark's pixel points, read without making them: a
+    // press looks at every mark of the page.
+    if (const auto* freeform = dynamic_cast<const vondi::FreeformAnnotation*>(&mark); freeform && freeform->points.empty()) {
+        return std::nullopt;
     }
-    return MarkRect{box.left - kRegionGrowthPx, box.top - kRegionGrowthPx, box.right + kRegionGrowthPx,
-                    box.bottom + kRegionGrowthPx};
+    const MarkRect box = mark.getBoundingBox();
+    const MarkRect px = orderedRect(
+        {box.left * size.width, box.top * size.height, box.right * size.width, box.bottom * size.height});
+    return MarkRect{px.left - kRegionGrowthPx, px.top - kRegionGrowthPx, px.right + kRegionGrowthPx,
+                    px.bottom + kRegionGrowthPx};
 }
 
 std::optional<MarkPoint> DirectSelectOverlayState::deleteButtonCentre(const vondi::Annotation& mark, MarkSize size) {
