@@ -10,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <random>
 
 using namespace vondi;
 using quillory::DirectSelectOverlayState;
@@ -21,29 +19,13 @@ namespace {
 
 constexpr MarkSize kOverlay{bench_support::kPageWidthPx, bench_support::kPageHeightPx};
 
-const std::vector<AnnotationPtr>& page(std::size_t count) {
-    static std::map<std::size_t, std::vector<AnnotationPtr>> pages;
-    auto [it, fresh] = pages.try_emplace(count);
-    if (fresh) it->second = bench_support::generatedMarkPage(count).annotations;
-    return it->second;
-}
-
-const std::vector<MarkPoint>& pointer() {
-    static const std::vector<MarkPoint> points = [] {
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> x(0, kOverlay.width);
-        std::uniform_real_distribution<double> y(0, kOverlay.height);
-        std::vector<MarkPoint> out;
-        for (int i = 0; i < 256; ++i) out.push_back({x(random), y(random)});
-        return out;
-    }();
-    return points;
-}
+using bench_support::keptMarkPage;
+using bench_support::pointerPositions;
 
 void pressAndRelease(benchmark::State& state, bool editing) {
     // Timers never fire here: the clock only moves when told.
     engine::ScopedVirtualClock clock;
-    const std::vector<AnnotationPtr>& marks = page(static_cast<std::size_t>(state.range(0)));
+    const std::vector<AnnotationPtr>& marks = keptMarkPage(static_cast<std::size_t>(state.range(0)));
     auto controller = std::make_shared<PdfMeasurementEditorController>(
         [] { return quillory::DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
         [](const std::vector<AnnotationPtr>&) {});
@@ -56,7 +38,7 @@ void pressAndRelease(benchmark::State& state, bool editing) {
     std::size_t next = 0;
     std::size_t claimed = 0;
     for (auto _ : state) {
-        const MarkPoint p = pointer()[next++ % pointer().size()];
+        const MarkPoint p = pointerPositions()[next++ % pointerPositions().size()];
         claimed += overlay.pointerDown(p, kOverlay);
         // A tap on bare paper asks to leave; onExit here keeps the session.
         overlay.pointerUp();

@@ -99,6 +99,9 @@ DirectSelectOverlay::DirectSelectOverlay(engine::Ref ref, DirectSelectOverlayFie
     });
     area_.signal_key_press_event().connect(
         [this](GdkEventKey* event) { return state_.keyDown(event->keyval == GDK_KEY_Escape); });
+    // Off screen (the viewer hides the overlay of a page scrolled away, or drops
+    // it): no long press or double tap outlives it.
+    signal_unmap().connect([this] { state_.dispose(); });
     show_all();
     controllerChanged_ = fields_.controller->addListener([this] { changed(); });
     changed();

@@ -20,6 +20,30 @@ bool regionHolds(const MarkRect& r, MarkPoint p) { return r.left <= p.x && p.x <
 
 MarkPoint fraction(MarkPoint p, MarkSize size) { return {p.x / size.width, p.y / size.height}; }
 
+bool withoutPoints(const vondi::Annotation& mark) {
+    const auto* freeform = dynamic_cast<const vondi::FreeformAnnotation*>(&mark);
+    return freeform && freeform->points.empty();
+}
+
+// The ordered bounds in page fractions scaled to pixels: the bounds of the
+// mark's pixel points, read without making them.
+MarkRect scaledBounds(const MarkRect& box, MarkSize size) {
+    return orderedRect({box.left * size.width, box.top * size.height, box.right * size.width, box.bottom * size.height});
+}
+MarkRect pixelBounds(const vondi::Annotation& mark, MarkSize size) { return scaledBounds(mark.getBoundingBox(), size); }
+
+// Exactly the marks the hit functions do not rule out by their bounds.
+bool withinReach(const MarkRect& px, MarkPoint p) {
+    const bool far = p.x < px.left - kMarkHitTolerancePx || p.x > px.right + kMarkHitTolerancePx ||
+                     p.y < px.top - kMarkHitTolerancePx || p.y > px.bottom + kMarkHitTolerancePx;
+    return !far;
+}
+
+MarkRect grownRegion(const MarkRect& px) {
+    constexpr double by = DirectSelectOverlayState::kRegionGrowthPx;
+    return {px.left - by, px.top - by, px.right + by, px.bottom + by};
+}
+
 }  // namespace
 
 DirectSelectOverlayState::DirectSelectOverlayState(std::shared_ptr<PdfMeasurementEditorController> controller,
@@ -46,16 +70,8 @@ std::vector<AnnotationPtr> DirectSelectOverlayState::annotations() const {
 }
 
 std::optional<MarkRect> DirectSelectOverlayState::markHitRegion(const vondi::Annotation& mark, MarkSize size) {
-    // The bounds of the mark's pixel points, read without making them: a
-    // press looks at every mark of the page.
-    if (const auto* freeform = dynamic_cast<const vondi::FreeformAnnotation*>(&mark); freeform && freeform->points.empty()) {
-        return std::nullopt;
-    }
-    const MarkRect box = mark.getBoundingBox();
-    const MarkRect px = orderedRect(
-        {box.left * size.width, box.top * size.height, box.right * size.width, box.bottom * size.height});
-    return MarkRect{px.left - kRegionGrowthPx, px.top - kRegionGrowthPx, px.right + kRegionGrowthPx,
-                    px.bottom + kRegionGrowthPx};
+    if (withoutPoints(mark)) return std::nullopt;
+    return grownRegion(pixelBounds(mark, size));
 }
 
 std::optional<MarkPoint> DirectSelectOverlayState::deleteButtonCentre(const vondi::Annotation& mark, MarkSize size) {
@@ -80,36 +96,56 @@ std::optional<MarkRect> DirectSelectOverlayState::regionOf(const std::string& ma
 
 bool DirectSelectOverlayState::pointerDown(MarkPoint p, MarkSize size) {
     lastPress_ = {};
-    const std::vector<AnnotationPtr> marks = annotations();
     const bool isEditing = editing();
+    // Read only before acting: acting notifies listeners that may change the
+    // list, so what is acted on comes from `near`, which holds its own copies.
+    const std::vector<AnnotationPtr>& current = isEditing ? controller_->annotationsNow() : saved_;
+    // One pass over the page: the marks within reach of the press, bottom to
+    // top, and whether each one's region holds it. Marks out of reach can be
+    // neither hit nor pressed, so the topmost hit among these is the page's.
+    std::vector<AnnotationPtr> near;
+    std::vector<std::size_t> nearIndex;
+    std::vector<bool> inRegion;
+    const std::vector<MarkRect>& bounds = boundsOf(current);
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (!current[i]) continue;
+        const MarkRect px = scaledBounds(bounds[i], size);
+        if (!withinReach(px, p)) continue;
+        near.push_back(current[i]);
+        nearIndex.push_back(i);
+        inRegion.push_back(!withoutPoints(*current[i]) && regionHolds(grownRegion(px), p));
+    }
     bool inAnyRegion = false;
     std::optional<std::optional<std::size_t>> topmost;
-    const auto topHit = [&] {
-        if (!topmost) topmost = topmostAnnotationHit(marks, p, size);
+    const auto topHit = [&]() -> std::optional<std::size_t> {
+        if (!topmost) {
+            const auto hit = topmostAnnotationHit(near, p, size);
+            topmost = hit ? std::optional<std::size_t>(nearIndex[*hit]) : std::nullopt;
+        }
         return *topmost;
     };
-    for (std::size_t i = marks.size(); i-- > 0;) {
-        if (!marks[i]) continue;
-        const std::optional<MarkRect> region = markHitRegion(*marks[i], size);
-        if (!region || !regionHolds(*region, p)) continue;
+    for (std::size_t k = near.size(); k-- > 0;) {
+        if (!inRegion[k]) continue;
+        const std::size_t i = nearIndex[k];
+        const AnnotationPtr& mark = near[k];
         inAnyRegion = true;
-        const std::optional<std::size_t> handle = annotationVertexAt(*marks[i], p, size);
+        const std::optional<std::size_t> handle = annotationVertexAt(*mark, p, size);
         if (isEditing) {
             if (handle) {
                 vertexDown(i, *handle, p);
             } else if (topHit() == i) {
-                shapeDown(i, marks[i]->id, p);
+                shapeDown(i, mark->id, p);
             } else {
                 continue;
             }
             pressActive_ = true;
-            lastPress_ = {.markId = marks[i]->id, .claimed = true, .passedOver = false};
+            lastPress_ = {.markId = mark->id, .claimed = true, .passedOver = false};
             return true;
         }
         if (handle || topHit() == i) {
-            readingDown(i, marks[i]->id, p);
+            readingDown(i, mark->id, p);
             pressActive_ = true;
-            lastPress_ = {.markId = marks[i]->id, .passedOver = false};
+            lastPress_ = {.markId = mark->id, .passedOver = false};
             return false;
         }
     }
@@ -127,6 +163,19 @@ bool DirectSelectOverlayState::pointerDown(MarkPoint p, MarkSize size) {
         lastPress_ = {.passedOver = false};
     }
     return false;
+}
+
+const std::vector<MarkRect>& DirectSelectOverlayState::boundsOf(const std::vector<AnnotationPtr>& marks) {
+    // Marks are immutable values: an edited mark is a new object, so a kept
+    // object keeps its bounds. Holding the objects keeps their addresses theirs.
+    boundsMarks_.resize(marks.size());
+    bounds_.resize(marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (boundsMarks_[i] == marks[i]) continue;
+        boundsMarks_[i] = marks[i];
+        bounds_[i] = marks[i] ? orderedRect(marks[i]->getBoundingBox()) : MarkRect{};
+    }
+    return bounds_;
 }
 
 void DirectSelectOverlayState::readingDown(std::size_t index, const std::string& markId, MarkPoint p) {

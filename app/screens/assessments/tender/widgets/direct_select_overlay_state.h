@@ -109,6 +109,8 @@ private:
     void startEditingMark(std::size_t index, const std::string& markId);
     void endEditing();
     void cancelLongPress() { longPressTimer_.cancel(); }
+    // Each mark's bounds in page fractions, ordered; kept from press to press.
+    const std::vector<vondi::MarkRect>& boundsOf(const std::vector<vondi::AnnotationPtr>& marks);
 
     std::shared_ptr<PdfMeasurementEditorController> controller_;
     std::vector<vondi::AnnotationPtr> saved_;
@@ -132,6 +134,8 @@ private:
 
     bool pressActive_ = false;
     DirectSelectPress lastPress_;
+    std::vector<vondi::AnnotationPtr> boundsMarks_;
+    std::vector<vondi::MarkRect> bounds_;
 };
 
 }  // namespace quillory
