@@ -130,7 +130,7 @@ public:
     ~Host() { window.hide(); }
 
     void openSession() {
-        controller->startSession(saved, pageRecord, 1, "A1", std::nullopt, 100);
+        controller->startSession(sessionMarks.value_or(saved), pageRecord, 1, "A1", std::nullopt, 100);
         pumpUntilIdle();
     }
     testing_support::WindowPoint at(double x, double y) { return input->at(overlay->area(), x, y); }
@@ -160,6 +160,8 @@ public:
         [](const std::vector<AnnotationPtr>&) {});
     std::vector<AnnotationPtr> saved;
     std::optional<std::string> pageRecord = "page-1";
+    // The marks the session opens with, when they differ from the saved ones.
+    std::optional<std::vector<AnnotationPtr>> sessionMarks;
     bool sessionAnswer = true;
     Strings toggles;
     int exits = 0;
@@ -379,6 +381,28 @@ TEST_F(DirectSelectOverlayTest, ASessionRefusedLeavesNoSelectionAndNoFocus) {
         }
         EXPECT_EQ(outcomeOf(host),
                   (Outcome{.toggles = longPress ? Strings{} : Strings{"r1", "r1"}, .viewPress = true}));
+    }
+}
+
+TEST_F(DirectSelectOverlayTest, ThePressedMarkIsSelectedWhereverTheSessionHasIt) {
+    const struct {
+        const char* name;
+        std::vector<AnnotationPtr> session;
+        std::string selected;
+    } cases[] = {
+        {"the same list", pageMarks(), "r1"},
+        {"moved to another place", {pageMarks()[1], pageMarks()[0]}, "r1"},
+        {"gone, another mark in its place", {pageMarks()[1]}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(false);
+        host.sessionMarks = c.session;
+        host.press(160, 120);
+        host.wait(500);
+        host.release(160, 120);
+        EXPECT_EQ(host.selected(), c.selected);
+        EXPECT_TRUE(host.overlay->area().is_focus()) << "the focus follows all the same";
     }
 }
 
