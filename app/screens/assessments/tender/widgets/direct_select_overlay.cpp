@@ -59,7 +59,8 @@ DirectSelectOverlay::DirectSelectOverlay(engine::Ref ref, DirectSelectOverlayFie
         [this](Gtk::Widget* child, Gdk::Rectangle& place) {
             if (child != delete_) return false;
             const AnnotationPtr selected = editing() ? fields_.controller->selectedAnnotation() : nullptr;
-            const auto centre = selected ? DirectSelectOverlayState::deleteButtonCentre(*selected, size()) : std::nullopt;
+            const auto centre =
+                selected ? DirectSelectOverlayState::deleteButtonCentre(*selected, size()) : std::nullopt;
             if (!centre) return false;
             const int side = static_cast<int>(DirectSelectOverlayState::kDeleteButtonSize);
             place = Gdk::Rectangle(static_cast<int>(std::lround(centre->x - side / 2.0)),

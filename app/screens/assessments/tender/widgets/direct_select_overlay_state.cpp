@@ -16,7 +16,9 @@ using vondi::MarkSize;
 namespace {
 
 // Half open, as the widget toolkit hit-tests a rectangle.
-bool regionHolds(const MarkRect& r, MarkPoint p) { return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom; }
+bool regionHolds(const MarkRect& r, MarkPoint p) {
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
 
 MarkPoint fraction(MarkPoint p, MarkSize size) { return {p.x / size.width, p.y / size.height}; }
 
@@ -28,7 +30,8 @@ bool withoutPoints(const vondi::Annotation& mark) {
 // The ordered bounds in page fractions scaled to pixels: the bounds of the
 // mark's pixel points, read without making them.
 MarkRect scaledBounds(const MarkRect& box, MarkSize size) {
-    return orderedRect({box.left * size.width, box.top * size.height, box.right * size.width, box.bottom * size.height});
+    return orderedRect(
+        {box.left * size.width, box.top * size.height, box.right * size.width, box.bottom * size.height});
 }
 MarkRect pixelBounds(const vondi::Annotation& mark, MarkSize size) { return scaledBounds(mark.getBoundingBox(), size); }
 
@@ -206,7 +209,8 @@ void DirectSelectOverlayState::shapeDown(std::size_t index, const std::string& m
 
 void DirectSelectOverlayState::vertexDown(std::size_t index, std::size_t handle, MarkPoint p) {
     pressedMarkId_.reset();
-    if (controller_->selectedIndex() != static_cast<MarkIndex>(index)) controller_->select(static_cast<MarkIndex>(index));
+    const auto at = static_cast<MarkIndex>(index);
+    if (controller_->selectedIndex() != at) controller_->select(at);
     dragVertex_ = handle;
     draggingShape_ = false;
     lastDragPoint_ = p;

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : ".";
     auto app = Gtk::Application::create("app.quillory.directselectdemo");
     demo::applyBrightness();
-    const auto theme = vondi::AppTheme::build(
-        std::nullopt, demo::darkRequested() ? vondi::Brightness::dark : vondi::Brightness::light, vondi::AppStyle::material, 1.0);
+    const auto brightness = demo::darkRequested() ? vondi::Brightness::dark : vondi::Brightness::light;
+    const auto theme = vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::material, 1.0);
     vondi::installAppTheme(theme);
     vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
     const vondi::AppSemanticColors semantic = vondi::semanticColors(theme);

@@ -456,7 +456,8 @@ Strings drawn(const RecordingCanvas& canvas) {
 }
 
 TEST_F(DirectSelectOverlayTest, PaintingTheSession) {
-    for (const std::optional<std::string> pageRecord : {std::optional<std::string>("page-1"), std::optional<std::string>()}) {
+    using Record = std::optional<std::string>;
+    for (const Record& pageRecord : {Record("page-1"), Record()}) {
         SCOPED_TRACE(pageRecord.value_or("no page record"));
         Host host(false);
         host.pageRecord = pageRecord;
