@@ -3,6 +3,9 @@
 #include "app/screens/assessments/tender/widgets/direct_select_overlay.h"
 #include "app/screens/assessments/tender/widgets/direct_select_painter.h"
 #include "app/screens/assessments/tender/widgets/mark_hit_testing.h"
+#include "engine/ui/pdf/document_ref.h"
+#include "engine/ui/pdf/pdf_view.h"
+#include "testing/drawing_sheets.h"
 
 #include "engine/async/clock.h"
 #include "testing/loop.h"
@@ -555,6 +558,41 @@ TEST_F(DirectSelectOverlayTest, WhereTheDeleteButtonGoes) {
     testing_support::tap(button);
     EXPECT_EQ(host.deletes, 1);
     EXPECT_FALSE(host.page.sawPress);
+}
+
+TEST_F(DirectSelectOverlayTest, OverTheRealPageViewAPressItLeavesPans) {
+    using namespace engine::ui::pdf;
+    Gtk::Window window;
+    auto viewController = std::make_shared<PdfViewController>();
+    auto controller = std::make_shared<PdfMeasurementEditorController>(
+        [] { return DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
+        [](const std::vector<AnnotationPtr>&) {});
+    DirectSelectOverlay* overlay = nullptr;
+    PdfPageViewParams params;
+    params.buildPageOverlay = [&](int page) -> Gtk::Widget* {
+        if (page != 0) return nullptr;
+        overlay = Gtk::manage(new DirectSelectOverlay(engine::Ref(), {.controller = controller,
+                                                                      .savedAnnotations = pageMarks(),
+                                                                      .ensureSession = [] { return false; }}));
+        return overlay;
+    };
+    auto bytes = std::make_shared<const std::string>(
+        testing_support::drawingSheetsPdf({.sheets = 1, .lineSegments = 50, .hatchedRegions = 2, .textRuns = 5}));
+    auto* view = Gtk::manage(
+        new PdfPageView(std::make_shared<BytesDocumentRef>("direct-select", bytes), viewController, params));
+    window.set_default_size(800, 600);
+    window.add(*view);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return viewController->ready() && overlay && overlay->get_mapped(); }));
+    viewController->zoomTo(2);
+    pumpUntilIdle();
+    const ViewTransform before = viewController->transform();
+    InputDriver input(window);
+    // Reading mode claims nothing: the view takes the press and follows the drag.
+    input.drag(input.at(*view, 400, 300), input.at(*view, 300, 250), 8);
+    EXPECT_NEAR(viewController->transform().x, before.x - 100, 1);
+    EXPECT_NEAR(viewController->transform().y, before.y - 50, 1);
+    window.hide();
 }
 
 }  // namespace
