@@ -70,6 +70,13 @@ std::vector<AnnotationPtr> pageMarks() {
             freeform("tri", {{0.75, 0.4 / 0.6}, {0.95, 0.4 / 0.6}, {0.75, 0.56 / 0.6}}, true)};
 }
 
+// The real controller with callbacks that do nothing.
+std::shared_ptr<PdfMeasurementEditorController> quietController() {
+    return std::make_shared<PdfMeasurementEditorController>(
+        [] { return DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
+        [](const std::vector<AnnotationPtr>&) {});
+}
+
 // Stands in for the page view: pans on a press it gets and records it.
 class FakePageView : public Gtk::EventBox {
 public:
@@ -158,9 +165,7 @@ public:
         return mark ? mark->id : "";
     }
 
-    std::shared_ptr<PdfMeasurementEditorController> controller = std::make_shared<PdfMeasurementEditorController>(
-        [] { return DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
-        [](const std::vector<AnnotationPtr>&) {});
+    std::shared_ptr<PdfMeasurementEditorController> controller = quietController();
     std::vector<AnnotationPtr> saved;
     std::optional<std::string> pageRecord = "page-1";
     // The marks the session opens with, when they differ from the saved ones.
@@ -564,9 +569,7 @@ TEST_F(DirectSelectOverlayTest, OverTheRealPageViewAPressItLeavesPans) {
     using namespace engine::ui::pdf;
     Gtk::Window window;
     auto viewController = std::make_shared<PdfViewController>();
-    auto controller = std::make_shared<PdfMeasurementEditorController>(
-        [] { return DrawingLayerTarget{}; }, [] {}, [](const AnnotationPtr&) {},
-        [](const std::vector<AnnotationPtr>&) {});
+    auto controller = quietController();
     DirectSelectOverlay* overlay = nullptr;
     PdfPageViewParams params;
     params.buildPageOverlay = [&](int page) -> Gtk::Widget* {
