@@ -13,8 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <random>
 
 using namespace vondi;
 using quillory::PdfMeasurementEditorController;
@@ -23,25 +21,8 @@ namespace {
 
 constexpr MarkSize kOverlay{bench_support::kPageWidthPx, bench_support::kPageHeightPx};
 
-const std::vector<AnnotationPtr>& page(std::size_t count) {
-    static std::map<std::size_t, std::vector<AnnotationPtr>> pages;
-    auto [it, fresh] = pages.try_emplace(count);
-    if (fresh) it->second = bench_support::generatedMarkPage(count).annotations;
-    return it->second;
-}
-
-// Pointer positions over the page, in overlay pixels.
-const std::vector<MarkPoint>& pointer() {
-    static const std::vector<MarkPoint> points = [] {
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> x(0, kOverlay.width);
-        std::uniform_real_distribution<double> y(0, kOverlay.height);
-        std::vector<MarkPoint> out;
-        for (int i = 0; i < 256; ++i) out.push_back({x(random), y(random)});
-        return out;
-    }();
-    return points;
-}
+using bench_support::keptMarkPage;
+using bench_support::pointerPositions;
 
 // The mark moved a little to the right, as a drag leaves it.
 AnnotationPtr moved(const AnnotationPtr& mark) {
@@ -66,10 +47,10 @@ AnnotationPtr moved(const AnnotationPtr& mark) {
 }
 
 void BM_PointerHitTesting(benchmark::State& state) {
-    const std::vector<AnnotationPtr>& marks = page(static_cast<std::size_t>(state.range(0)));
+    const std::vector<AnnotationPtr>& marks = keptMarkPage(static_cast<std::size_t>(state.range(0)));
     std::size_t next = 0;
     for (auto _ : state) {
-        const MarkPoint p = pointer()[next++ % pointer().size()];
+        const MarkPoint p = pointerPositions()[next++ % pointerPositions().size()];
         auto top = quillory::topmostAnnotationHit(marks, p, kOverlay);
         std::size_t grabbed = 0;
         for (const AnnotationPtr& mark : marks) grabbed += quillory::annotationVertexAt(*mark, p, kOverlay).has_value();
@@ -81,7 +62,7 @@ BENCHMARK(BM_PointerHitTesting)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillise
 
 void BM_UndoWithRepaintReads(benchmark::State& state) {
     std::vector<AnnotationPtr> marks;
-    for (const AnnotationPtr& mark : page(static_cast<std::size_t>(state.range(0)))) marks.push_back(moved(mark));
+    for (const AnnotationPtr& mark : keptMarkPage(static_cast<std::size_t>(state.range(0)))) marks.push_back(moved(mark));
     for (std::size_t i = 0; i < marks.size(); i += 50) {
         marks[i]->metadata["drawingAgreement"] =
             Json{{"status", "disputed"}, {"message", "The drawing reads 2.4 m"}, {"reviewKey", "k"}};

@@ -2,6 +2,8 @@
 
 #include "vondi_common/models/annotation.h"
 
+#include <map>
+#include <random>
 #include <string>
 
 namespace bench_support {
@@ -100,6 +102,25 @@ AnnotationOverlayData generatedMarkPage(std::size_t count, std::uint32_t seed) {
         }
     }
     return data;
+}
+
+const std::vector<AnnotationPtr>& keptMarkPage(std::size_t count) {
+    static std::map<std::size_t, std::vector<AnnotationPtr>> pages;
+    auto [it, fresh] = pages.try_emplace(count);
+    if (fresh) it->second = generatedMarkPage(count).annotations;
+    return it->second;
+}
+
+const std::vector<MarkPoint>& pointerPositions() {
+    static const std::vector<MarkPoint> points = [] {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> x(0, kPageWidthPx);
+        std::uniform_real_distribution<double> y(0, kPageHeightPx);
+        std::vector<MarkPoint> out;
+        for (int i = 0; i < 256; ++i) out.push_back({x(random), y(random)});
+        return out;
+    }();
+    return points;
 }
 
 std::vector<CanvasPoint> labelCentres(std::size_t count, std::uint32_t seed) {

@@ -23,6 +23,12 @@ vondi::AnnotationOverlayData generatedMarkPage(std::size_t count, std::uint32_t 
 inline constexpr double kPageWidthPx = 1682;
 inline constexpr double kPageHeightPx = 1188;
 
+// generatedMarkPage(count)'s marks, made once per count and kept for the run.
+const std::vector<vondi::AnnotationPtr>& keptMarkPage(std::size_t count);
+
+// 256 pointer positions spread over the page on screen, the same every run.
+const std::vector<vondi::MarkPoint>& pointerPositions();
+
 // `count` label centres spread over the page on screen.
 std::vector<vondi::CanvasPoint> labelCentres(std::size_t count, std::uint32_t seed = 7);
 

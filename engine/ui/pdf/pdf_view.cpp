@@ -724,19 +724,21 @@ PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfVi
     signal_button_press_event().connect([this](GdkEventButton* event) {
         Impl& impl = *impl_;
         if (!impl.params.gesturesEnabled || event->button != 1) return false;
+        // Screen positions: a press a page overlay left to the view comes in
+        // the overlay's coordinates, and the overlay moves with the pan.
         impl.dragging = true;
-        impl.dragX = event->x;
-        impl.dragY = event->y;
+        impl.dragX = event->x_root;
+        impl.dragY = event->y_root;
         return true;
     });
     signal_motion_notify_event().connect([this](GdkEventMotion* event) {
         Impl& impl = *impl_;
         if (!impl.dragging) return false;
         ViewTransform t = impl.transform;
-        t.x += event->x - impl.dragX;
-        t.y += event->y - impl.dragY;
-        impl.dragX = event->x;
-        impl.dragY = event->y;
+        t.x += event->x_root - impl.dragX;
+        t.y += event->y_root - impl.dragY;
+        impl.dragX = event->x_root;
+        impl.dragY = event->y_root;
         impl.setTransform(t);
         return true;
     });

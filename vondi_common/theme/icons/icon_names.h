@@ -104,6 +104,8 @@ inline constexpr std::string_view kMaterialIconNames[] = {
     "unfold_more",
     "question_answer",
     "radio_button_unchecked",
+    // The direct-select overlay's delete button.
+    "delete_outline",
 };
 
 }  // namespace vondi

@@ -139,6 +139,9 @@ public:
     vondi::AnnotationPtr selectedAnnotation() const;
 
     std::vector<vondi::AnnotationPtr> annotations() const { return annotations_; }
+    // The marks without a copy, for readers of every pointer event; valid
+    // until the next change.
+    const std::vector<vondi::AnnotationPtr>& annotationsNow() const { return annotations_; }
     bool canUndo() const { return !undoStack_.empty(); }
     bool canRedo() const { return !redoStack_.empty(); }
     void undo();
