@@ -338,6 +338,13 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     ASSERT_TRUE(pumpUntil([&] { return std::abs(image->get_allocated_width() - base / 2) <= 1; }));
     testing_support::tap(*findByName(*dialog, "enlarged_image_close"));
     EXPECT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") == nullptr; }));
+
+    // The view goes with the figure that opened it.
+    bare.tap();
+    ASSERT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") != nullptr; }));
+    root_.remove(bare);
+    delete &bare;
+    EXPECT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") == nullptr; }));
 }
 
 TEST(RemoteUiOverlayVisibilityTest, EqualityIgnoresOrderAndRepaintFollowsTheInputs) {
