@@ -400,8 +400,10 @@ void RemoteUiFigure::rebuild() {
             s.stage = stage;
             content = stage;
         } else {
-            // The picture asks for the box's width, not its own pixel width.
+            // The picture asks for the box's width, not its own pixel width, and until its
+            // shape is known for the placeholder's height, not its own pixel height.
             params.width = std::max(boxWidth_, 1);
+            if (!inputs_.height) params.height = static_cast<int>(kPlaceholderHeight);
             s.pictureParams = params;
             auto* image = Gtk::manage(new CachedS3Image(std::move(params)));
             picture_ = image;

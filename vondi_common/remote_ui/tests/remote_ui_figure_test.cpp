@@ -169,9 +169,22 @@ TEST_F(RemoteUiFigureTest, WithoutTheOverlayThePictureCoversAndNoMarksArePainted
 }
 
 TEST_F(RemoteUiFigureTest, APictureWithoutAHeightTakesItsShapeAtTheBoxWidth) {
-    RemoteUiFigure& shown = figure({.ref = "photo"});
-    ASSERT_TRUE(pumpUntil([&] { return shown.picture() && shown.picture()->get_allocated_height() == 240; }));
-    EXPECT_EQ(shown.picture()->get_allocated_width(), 300);
+    auto* shown = Gtk::manage(new RemoteUiFigure(scope_->ref(), {.ref = "photo"}));
+    shown->set_size_request(300, -1);
+    root_.pack_start(*shown, false, false);
+    window_->show_all();
+    // Laid out at every turn, also between the decode and the size report: the
+    // picture is never its own 800 pixels high on the way, or what sits below
+    // would jump and a press would miss what moved under it.
+    int tallest = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        gtk_container_check_resize(GTK_CONTAINER(window_->gobj()));
+        if (!shown->picture()) return false;
+        tallest = std::max(tallest, shown->picture()->get_allocated_height());
+        return shown->imageSize() && shown->picture()->get_allocated_height() == 240;
+    }));
+    EXPECT_EQ(shown->picture()->get_allocated_width(), 300);
+    EXPECT_LE(tallest, 240);
 }
 
 TEST_F(RemoteUiFigureTest, MarksArePaintedOnlyOnceTheImageReportsAUsableSize) {
@@ -289,7 +302,8 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     int opened = 0;
     RemoteUiFigure& shown = figure({.ref = "photo", .caption = "  North wall  ", .onOpen = [&] { ++opened; },
                                     .enlargeOnTap = true});
-    ASSERT_TRUE(pumpUntil([&] { return shown.picture() && shown.picture()->pictureShown(); }));
+    // Tapped once its shape is known, as a user sees it.
+    ASSERT_TRUE(pumpUntil([&] { return shown.picture() && shown.picture()->pictureShown() && shown.imageSize(); }));
     testing_support::tap(*findByName(shown, "figure_tap"));
     Gtk::Widget* dialog = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (dialog = findByName(layer_, "enlarged_image")) != nullptr; }));
@@ -323,6 +337,13 @@ TEST_F(RemoteUiFigureTest, EnlargedViewSizeTitleAndOpenSource) {
     for (int i = 0; i < 60; ++i) driver.scroll(driver.at(*viewer), 0, 1);
     ASSERT_TRUE(pumpUntil([&] { return std::abs(image->get_allocated_width() - base / 2) <= 1; }));
     testing_support::tap(*findByName(*dialog, "enlarged_image_close"));
+    EXPECT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") == nullptr; }));
+
+    // The view goes with the figure that opened it.
+    bare.tap();
+    ASSERT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") != nullptr; }));
+    root_.remove(bare);
+    delete &bare;
     EXPECT_TRUE(pumpUntil([&] { return findByName(layer_, "enlarged_image") == nullptr; }));
 }
 

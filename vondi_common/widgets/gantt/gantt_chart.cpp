@@ -4,6 +4,7 @@
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/calendar_date.h"
+#include "vondi_common/utils/errors.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -31,6 +32,16 @@ DateTime dayOf(const DateTime& time) {
     return DateTime::local(day.year, day.month, day.day);
 }
 
+// Local midnight days after day, or none past either end of the calendar.
+std::optional<DateTime> dayAfter(const DateTime& day, int days) {
+    const DateTime::Day d = day.calendarDay();
+    try {
+        return DateTime::local(d.year, d.month, d.day + days);
+    } catch (const ArgumentError&) {
+        return std::nullopt;
+    }
+}
+
 constexpr int kMaxDays = 3660;  // ten years: a hostile range cannot make the grid endless
 
 }  // namespace
@@ -53,10 +64,11 @@ GanttChart::GanttChart(std::vector<LineItemPtr> rows, GanttInteractions interact
         }
     }
     if (first) {
-        // A day of margin each side, so the first and last bars do not touch the edges.
-        const DateTime::Day d = first->calendarDay();
-        firstDay_ = DateTime::local(d.year, d.month, d.day - 1);
-        dayCount_ = static_cast<int>(std::min<std::int64_t>(calendarDaysBetween(*firstDay_, *last) + 2, kMaxDays));
+        // A day of margin each side, so the first and last bars do not touch the edges
+        // (where the calendar has one: a document may give its first or last day).
+        firstDay_ = dayAfter(*first, -1).value_or(*first);
+        const std::int64_t days = calendarDaysBetween(*firstDay_, *last) + (dayAfter(*last, 1) ? 2 : 1);
+        dayCount_ = static_cast<int>(std::min<std::int64_t>(days, kMaxDays));
     }
     // Filling the given height, the chart asks for none of its own.
     if (!options_.fillHeight)

@@ -4,6 +4,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/widgets/gantt/gantt_chart.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -115,6 +116,26 @@ TEST(GanttChartTest, OpensTheSelectedRowOnEnterOnlyWithAnOpenCallback) {
     GanttChart readOnly({row("c", 1, 2)}, {}, {});
     readOnly.openRow(0);  // nothing to call
     EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST(GanttChartTest, DatesAtTheEndsOfTheCalendarStillDraw) {
+    // The last and the first day this zone can hold: no margin day lies past them.
+    const std::pair<const char*, const char*> ends[] = {{"275760-09-13", "275760-09-12"},
+                                                        {"-271821-04-20", "-271821-04-21"}};
+    for (const auto& [edge, inside] : ends) {
+        SCOPED_TRACE(edge);
+        auto item = std::make_shared<LineItem>("edge");
+        item->timeStart = parseCalendarDate(std::string(edge));
+        if (!item->timeStart) item->timeStart = parseCalendarDate(std::string(inside));
+        ASSERT_TRUE(item->timeStart.has_value());
+        item->timeEnd = item->timeStart;
+        Gtk::Window window;
+        window.set_default_size(600, 200);
+        auto* chart = Gtk::manage(new GanttChart({item}, {}, {}));
+        window.add(*chart);
+        window.show_all();
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return chart->paintCount() > 0; }));
+    }
 }
 
 }  // namespace
