@@ -8,9 +8,9 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/cards/card_surface.h"
+#include "vondi_common/widgets/document/doc_tag.h"
 
 #include <fmt/format.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 #include <cmath>
@@ -31,6 +31,36 @@ Gtk::Label* stripTerm(const vondi::AppThemeData& theme, const std::string& text,
                              color.value_or(theme.colorScheme.onSurface));
     return term;
 }
+
+// The wrap with each run centred across the width.
+class CentredWrap : public vondi::DocTagWrap {
+public:
+    CentredWrap() : DocTagWrap(8, 4, Gtk::ALIGN_START) {}
+
+protected:
+    int arrange(int width, std::vector<Place>* places) const override {
+        const int height = DocTagWrap::arrange(width, places);
+        if (!places) return height;
+        std::size_t runStart = 0;
+        int lastX = -1;
+        const auto centre = [&](std::size_t end) {
+            int right = 0;
+            for (std::size_t j = runStart; j < end; ++j) right = std::max(right, (*places)[j].x + (*places)[j].width);
+            const int shift = std::max(0, (width - right) / 2);
+            for (std::size_t j = runStart; j < end; ++j) (*places)[j].x += shift;
+        };
+        for (std::size_t i = 0; i < places->size(); ++i) {
+            if (!children()[i]->get_visible()) continue;
+            if ((*places)[i].x <= lastX) {
+                centre(i);
+                runStart = i;
+            }
+            lastX = (*places)[i].x;
+        }
+        centre(places->size());
+        return height;
+    }
+};
 
 std::string rateSourceValue(const std::string& text) {
     const RateSourceClass rateClass = classifyRateSource(text);
@@ -97,28 +127,13 @@ Gtk::Widget* buildFormulaStrip(const Gtk::Widget& moneyContext, const vondi::App
     terms.push_back(stripTerm(theme, "=", mutedTextColor(theme)));
     terms.push_back(stripTerm(theme, money(item.cost().value_or(0)), std::nullopt, true));
 
-    auto* flow = Gtk::manage(new Gtk::FlowBox());
-    flow->set_name("line_item_details_formula_terms");
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_homogeneous(false);
-    flow->set_halign(Gtk::ALIGN_CENTER);
-    flow->set_valign(Gtk::ALIGN_CENTER);
-    flow->set_column_spacing(8);
-    flow->set_row_spacing(4);
-    flow->set_min_children_per_line(1);
-    flow->set_max_children_per_line(static_cast<guint>(terms.size()));
-    flow->set_can_focus(false);
-    for (Gtk::Label* term : terms) {
-        flow->add(*term);
-        if (auto* child = term->get_parent()) {
-            child->set_can_focus(false);
-            child->set_valign(Gtk::ALIGN_CENTER);
-        }
-    }
+    auto* wrap = Gtk::manage(new CentredWrap());
+    wrap->set_name("line_item_details_formula_terms");
+    for (Gtk::Label* term : terms) wrap->append(*term);
     vondi::CardSurface* strip = lowestSurfaceBox(theme, vondi::EdgeInsets::symmetric(10, 8));
     strip->set_name("line_item_details_formula_strip");
     strip->set_margin_top(8);
-    strip->pack_start(*flow, Gtk::PACK_SHRINK);
+    strip->pack_start(*wrap, Gtk::PACK_SHRINK);
     return strip;
 }
 
