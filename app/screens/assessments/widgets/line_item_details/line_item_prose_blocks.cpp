@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_styles.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_evidence_blocks.h"
 #include "app/screens/assessments/widgets/line_items/edit_line_item_dialog.h"
+#include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -16,7 +17,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include <stdexcept>
 
 namespace quillory {
 namespace {
@@ -25,16 +25,7 @@ constexpr char32_t kCheckIcon = 0xE06C;
 constexpr char32_t kPencilIcon = 0xE12F;
 
 GRegex* bulletPattern() {
-    static GRegex* const pattern = [] {
-        GError* error = nullptr;
-        GRegex* regex = g_regex_new(R"(^[-*•]\s+(.*)$)", G_REGEX_OPTIMIZE, GRegexMatchFlags(0), &error);
-        if (!regex) {
-            const std::string message = error ? error->message : "bad pattern";
-            g_clear_error(&error);
-            throw std::logic_error(message);
-        }
-        return regex;
-    }();
+    static GRegex* const pattern = line_item_patterns::compile(R"(^[-*•]\s+(.*)$)");
     return pattern;
 }
 
@@ -87,7 +78,7 @@ std::vector<std::string> includedEntries(const std::string& inclusions) {
     while (start <= whole.size()) {
         std::size_t end = whole.find('\n', start);
         if (end == std::string_view::npos) end = whole.size();
-        const std::string line(vondi::trimWhitespace(whole.substr(start, end - start)));
+        const std::string line = line_item_patterns::validUtf8(vondi::trimWhitespace(whole.substr(start, end - start)));
         GMatchInfo* match = nullptr;
         if (g_regex_match(bulletPattern(), line.c_str(), GRegexMatchFlags(0), &match)) {
             gchar* captured = g_match_info_fetch(match, 1);
