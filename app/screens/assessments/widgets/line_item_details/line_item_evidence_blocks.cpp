@@ -63,7 +63,7 @@ vondi::DocRecordList* recordList(std::vector<vondi::DocRecord> records, const st
 }
 
 Gtk::Widget* complianceDialogCard(const LineItemDetailsContext& context, const vondi::AppThemeData& theme,
-                                  std::function<void()> close) {
+                                  std::function<void()> close, Gtk::Button*& closeOut) {
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
     card->set_name("line_item_details_compliance_dialog");
     const auto& scheme = theme.colorScheme;
@@ -90,6 +90,7 @@ Gtk::Widget* complianceDialogCard(const LineItemDetailsContext& context, const v
     closeButton->set_name("line_item_details_compliance_dialog_close");
     closeButton->set_relief(Gtk::RELIEF_NONE);
     closeButton->signal_clicked().connect(std::move(close));
+    closeOut = closeButton;
     actions->pack_end(*closeButton, Gtk::PACK_SHRINK);
     card->pack_start(*actions, Gtk::PACK_SHRINK);
     card->show_all();
@@ -176,12 +177,15 @@ void showViewFullDetailsDialog(const LineItemDetailsContext& context) {
     const vondi::AppThemeData theme = vondi::appThemeOf(*context.dialogParent);
     // Built before it is packed: it takes its colours from the opener's theme.
     const vondi::AppThemeForNewWidgets inTheme(theme);
+    Gtk::Button* closeButton = nullptr;
     engine::unawaited(vondi::showOverlayDialog<bool>(
         *context.dialogParent,
         [&](std::function<void(std::optional<bool>)> complete) {
-            return complianceDialogCard(context, theme, [complete] { complete(std::nullopt); });
+            return complianceDialogCard(context, theme, [complete] { complete(std::nullopt); }, closeButton);
         },
         {.name = "line_item_details_compliance_overlay"}));
+    // The layer focuses the barrier; the keyboard starts on the dialog's action instead.
+    if (closeButton) closeButton->grab_focus();
 }
 
 Gtk::Widget* buildLiveCompliance(const LineItemDetailsContext& context) {

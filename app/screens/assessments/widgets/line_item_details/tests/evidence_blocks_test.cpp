@@ -3,6 +3,7 @@
 
 #include "app/screens/assessments/widgets/line_item_details/line_item_evidence_blocks.h"
 #include "line_item_details_fixture.h"
+#include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -14,6 +15,13 @@ namespace {
 
 using vondi::CodeCompliance;
 using vondi::LineItemCitation;
+
+// Counts the dialogs the layers report open, as the popup route observer hears them.
+struct OpenPopups : engine::ui::PopupListener {
+    int open = 0;
+    void popupOpened(const void*, std::uint64_t, engine::ui::PopupKind) override { ++open; }
+    void popupClosed(const void*, std::uint64_t, engine::ui::PopupKind) override { --open; }
+};
 
 class EvidenceBlocksTest : public DetailsBlocksTest {
 protected:
@@ -78,8 +86,11 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
     EXPECT_NE(findByName(list, "line_item_details_compliance_i1"), nullptr);
     EXPECT_EQ(seenTiles(list), (std::vector<std::string>{"Code c0", "Code c1", "Code c2"}));
 
+    auto popups = std::make_shared<OpenPopups>();
+    const engine::Subscription listening = engine::ui::addPopupListener(popups);
     press("line_item_details_compliance_details");
     ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(popups->open, 1);
     EXPECT_EQ(text("line_item_details_compliance_dialog_title"), "Code Compliance Details");
     auto& box = named<Gtk::Widget>("line_item_details_compliance_dialog_content");
     ASSERT_TRUE(pumpUntil([&] { return box.get_allocated_width() > 1; }));
@@ -88,6 +99,7 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
     EXPECT_EQ(seenTiles(box).size(), 5u);
     press("line_item_details_compliance_dialog_close");
     EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(popups->open, 0);
 
     // The keyboard: Enter on Details opens it, Escape closes it.
     testing_support::DisplayFocusChangesIgnored focus;
@@ -97,6 +109,13 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
     keys.key(GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil([&] { return dialogOpen(); }));
     keys.key(GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
+    // Close is reached with Tab and pressed with Enter.
+    ASSERT_TRUE(tabTo("line_item_details_compliance_details"));
+    keys.key(GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return dialogOpen(); }));
+    ASSERT_TRUE(tabTo("line_item_details_compliance_dialog_close"));
+    keys.key(GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
 
     int hostViews = 0;
@@ -136,8 +155,13 @@ TEST_F(EvidenceBlocksTest, SourcesAreTappableOnlyWhenTheyCanBeJumpedTo) {
         EXPECT_EQ(findByName(*findByName(block, "line_item_details_source_s2"), "doc_record_tap"), nullptr);
         testing_support::tap(*findByName(*tile, "doc_record_tap"));
         settleUi();
+        // The keyboard reaches the same row.
+        testing_support::DisplayFocusChangesIgnored focus;
+        ASSERT_TRUE(tabTo("doc_record_tap"));
+        testing_support::InputDriver::of(block).key(GDK_KEY_Return);
+        settleUi();
     }
-    EXPECT_EQ(jumped, std::vector<std::string>{"s1"});
+    EXPECT_EQ(jumped, (std::vector<std::string>{"s1", "s1"}));
 }
 
 TEST_F(EvidenceBlocksTest, GroundingShowsTheAxesTheConfidenceAndTheAssumption) {
