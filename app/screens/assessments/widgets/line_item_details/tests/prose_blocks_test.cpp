@@ -172,6 +172,14 @@ TEST_F(ProseBlocksTest, TheQuantityDialogKeepsTheCurrencyAndWaitsForTheSave) {
     EXPECT_FALSE(dialogOpen());
     EXPECT_TRUE(updates.empty()) << updates.front();
 
+    // Cancelled after an edit: nothing is called.
+    editQuantity(ctx);
+    settleUi();
+    setEntry("edit_item_quantity", "5");
+    press("edit_item_cancel");
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(updates.empty());
+
     editQuantity(ctx);
     settleUi();
     setEntry("edit_item_quantity", "3");
