@@ -132,7 +132,7 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
 TEST_F(EvidenceBlocksTest, SourcesAreTappableOnlyWhenTheyCanBeJumpedTo) {
     LineItemCitation file("s1");
     file.type = "document";
-    file.label = "Spec sheet";
+    file.label = "Product data sheet";
     file.fileId = "f1";
     LineItemCitation note("s2");
     note.type = "note";
