@@ -1,0 +1,194 @@
+// The included list, the advanced block and the four edit actions, with the
+// dialogs driven through the window's dialog layer.
+
+#include "app/screens/assessments/widgets/line_item_details/line_item_prose_blocks.h"
+#include "line_item_details_fixture.h"
+#include "vondi_common/models/edit_log.h"
+#include "vondi_common/models/user.h"
+#include "vondi_common/utils/date_time.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace quillory::details_testing {
+namespace {
+
+using vondi::DateTime;
+
+class ProseBlocksTest : public DetailsBlocksTest {};
+
+TEST_F(ProseBlocksTest, TheIncludedListShowsBulletLinesOrFallsBackToMarkdown) {
+    const struct {
+        const char* inclusions;
+        std::vector<std::string> rows;  // empty: the whole text as markdown
+    } cases[] = {
+        {"- Supply tiles\n* Fix tiles\nGrout by others", {"Supply tiles", "Fix tiles"}},
+        {"Everything on the drawings", {}},
+        {"-    ", {}},
+        {"-word\n- word\n• dot", {"word", "dot"}},
+        {"  - one  \n-  \n", {"one"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inclusions);
+        Gtk::Widget* block = buildIncluded(context(item("i1", Json::object({{"inclusions", c.inclusions}}))));
+        ASSERT_NE(block, nullptr);
+        place(block);
+        EXPECT_EQ(block->get_name(), "line_item_details_included");
+        EXPECT_EQ(labelsNamed(*block, "line_item_details_heading"), std::vector<std::string>{"Included"});
+        EXPECT_EQ(labelsNamed(*block, "line_item_details_included_text"), c.rows);
+        for (Gtk::Widget* check : findAllByName(*block, "line_item_details_included_check")) {
+            EXPECT_EQ(vondi::docIconCodePoint(*check), 0xE06Cu);
+            EXPECT_EQ(inkOf(*check), 0xFF10B981u);
+        }
+        EXPECT_EQ(findByName(*block, "app_markdown_body") != nullptr, c.rows.empty());
+        if (c.rows.empty()) {
+            const auto shown = labels(*findByName(*block, "app_markdown_body"));
+            ASSERT_FALSE(shown.empty());
+        }
+        content->remove(*block);
+        delete block;
+    }
+    EXPECT_EQ(buildIncluded(context(item("i2", Json::object({{"inclusions", "  \n "}})))), nullptr);
+}
+
+TEST_F(ProseBlocksTest, PencilsOpenTheTextDialogAndSaveOnlyTheirOwnField) {
+    const Json fields = Json::object({{"description", "Old description"},
+                                      {"explanation", "Old explanation"},
+                                      {"exclusions", "Old exclusions"}});
+    for (bool readOnly : {true, false}) {
+        auto ctx = context(item("i1", fields));
+        ctx.readOnly = readOnly;
+        auto& block = place(buildAdvanced(ctx));
+        EXPECT_EQ(labelsNamed(block, "line_item_details_subheading"),
+                  (std::vector<std::string>{"Description", "Explanation", "Exclusions"}));
+        for (const char* key : {"description", "explanation", "exclusions"}) {
+            EXPECT_EQ(findByName(block, std::string("line_item_details_edit_") + key) != nullptr, !readOnly) << key;
+        }
+        if (readOnly) {
+            content->remove(block);
+            delete &block;
+        }
+    }
+    const struct {
+        const char* key;
+        const char* title;
+        const char* initial;
+    } cases[] = {
+        {"description", "Edit Description", "Old description"},
+        {"explanation", "Edit Explanation", "Old explanation"},
+        {"exclusions", "Edit Exclusions", "Old exclusions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto& pencil = named<Gtk::Button>(std::string("line_item_details_edit_") + c.key);
+        EXPECT_GE(pencil.get_allocated_width(), 28);
+        EXPECT_GE(pencil.get_allocated_height(), 28);
+        EXPECT_EQ(vondi::docIconCodePoint(*pencil.get_child()), 0xE12Fu);
+        // Cancel first: nothing is called.
+        testing_support::tap(pencil);
+        settleUi();
+        ASSERT_TRUE(dialogOpen());
+        EXPECT_EQ(text("edit_text_title"), c.title);
+        EXPECT_EQ(viewText("edit_text_field"), c.initial);
+        press("edit_text_cancel");
+        EXPECT_FALSE(dialogOpen());
+        EXPECT_TRUE(updates.empty());
+
+        testing_support::tap(pencil);
+        settleUi();
+        setView("edit_text_field", "New text");
+        press("edit_text_confirm");
+        EXPECT_FALSE(dialogOpen());
+        EXPECT_EQ(updates, std::vector<std::string>{Json::object({{c.key, "New text"}}).dump()});
+        updates.clear();
+    }
+}
+
+TEST_F(ProseBlocksTest, KeyboardOpensAPencilsDialogAndEscapeCancelsIt) {
+    testing_support::DisplayFocusChangesIgnored focus;
+    auto& block = place(buildAdvanced(context(item("i1", Json::object({{"description", "Text"}})))));
+    ASSERT_TRUE(tabTo("line_item_details_edit_description"));
+    auto keys = testing_support::InputDriver::of(block);
+    keys.key(GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return dialogOpen(); }));
+    EXPECT_EQ(text("edit_text_title"), "Edit Description");
+    keys.key(GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
+    EXPECT_TRUE(updates.empty());
+}
+
+TEST_F(ProseBlocksTest, AnAbsentDescriptionOpensEmpty) {
+    editDescription(context(item("i1", Json::object())));
+    settleUi();
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(viewText("edit_text_field"), "");
+}
+
+TEST_F(ProseBlocksTest, TheAdvancedBlockShowsWhatTheItemHolds) {
+    DateTime::setLocalTimeZoneForTesting("UTC");
+    LineItemPtr approved = item("i1", Json::object());
+    auto log = std::make_shared<vondi::EditLog>("log");
+    log->user = std::make_shared<vondi::User>();
+    log->user->firstName = "Ann";
+    log->user->lastName = "Lee";
+    log->createdAt = DateTime::parse("2025-05-03T14:05:00Z");
+    approved->approvedBy = {log};
+    auto ctx = context(approved);
+    EXPECT_TRUE(hasAdvancedContent(ctx));
+    auto& block = place(buildAdvanced(ctx));
+    EXPECT_EQ(labels(block), std::vector<std::string>{"Approved by Ann Lee · May 3, 2025 2:05 PM"});
+    DateTime::setLocalTimeZoneForTesting(std::nullopt);
+
+    LineItemPtr rich = item("i2", Json::object({{"costExplanation", "**Rate source:** company rates\nline two"},
+                                                {"codeCompliances", Json::array({Json::object({{"id", "c1"},
+                                                                                               {"code", "NZBC E2"}})})}}));
+    auto& second = place(buildAdvanced(context(rich)));
+    EXPECT_EQ(labelsNamed(second, "line_item_details_subheading"),
+              (std::vector<std::string>{"Code compliance", "Rate provenance"}));
+    EXPECT_NE(findByName(second, "line_item_details_compliance_i2"), nullptr);
+    const auto provenance = labels(named<Gtk::Widget>("line_item_details_rate_provenance"));
+    ASSERT_FALSE(provenance.empty());
+    EXPECT_NE(provenance.front().find("line two"), std::string::npos);
+    for (Gtk::Widget* widget : testing_support::widgetTree(named<Gtk::Widget>("line_item_details_rate_provenance"))) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) EXPECT_TRUE(label->get_selectable());
+    }
+
+    EXPECT_FALSE(hasAdvancedContent(context(item("i3", Json::object({{"description", "  "}})))));
+    auto authored = context(item("i4", Json::object({{"description", "Words"}})));
+    EXPECT_TRUE(hasAdvancedContent(authored));
+    authored.hasAuthoredDocument = true;
+    EXPECT_FALSE(hasAdvancedContent(authored));
+}
+
+TEST_F(ProseBlocksTest, TheQuantityDialogKeepsTheCurrencyAndWaitsForTheSave) {
+    holdUpdates = true;
+    auto ctx = context(item("i1", Json::object({{"name", "Tiles"}, {"lineItemType", "MATERIAL"}, {"quantity", 2}, {"unit", "m2"}, {"unitPrice", 10}})));
+    editQuantity(ctx);
+    settleUi();
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(text("edit_item_unit_price_prefix"), "€ ");
+    // Nothing changed: it closes without a call.
+    press("edit_item_confirm");
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(updates.empty()) << updates.front();
+
+    // Cancelled after an edit: nothing is called.
+    editQuantity(ctx);
+    settleUi();
+    setEntry("edit_item_quantity", "5");
+    press("edit_item_cancel");
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_TRUE(updates.empty());
+
+    editQuantity(ctx);
+    settleUi();
+    setEntry("edit_item_quantity", "3");
+    press("edit_item_confirm");
+    EXPECT_EQ(updates, std::vector<std::string>{Json::object({{"quantity", 3.0}}).dump()});
+    EXPECT_TRUE(dialogOpen());
+    releaseUpdate();
+    EXPECT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
+}
+
+}  // namespace
+}  // namespace quillory::details_testing

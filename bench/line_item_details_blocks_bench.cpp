@@ -1,0 +1,109 @@
+// The advanced block of an item with 30 code compliance records and 5 KB of
+// prose in each of its description, explanation, exclusions and cost
+// explanation: built and laid out 600 px wide in under 16 ms (one frame).
+//
+//   xvfb-run -a build/bench/line_item_details_blocks_bench
+
+#include "app/screens/assessments/widgets/line_item_details/line_item_details_context.h"
+#include "app/screens/assessments/widgets/line_item_details/line_item_prose_blocks.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
+#include "vondi_common/models/line_item.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quillory;
+
+void drainLoop() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+std::string prose(const std::string& topic) {
+    std::string text;
+    for (int paragraph = 0; text.size() < 5000; ++paragraph) {
+        text += "**" + topic + " " + std::to_string(paragraph) + ".** The work covers the *north* and south walls, " +
+                "with `2.4 m` studs at 600 centres, fixings and stopping to level 4.\n\n";
+    }
+    return text;
+}
+
+vondi::LineItemPtr richItem() {
+    vondi::Json compliances = vondi::Json::array();
+    for (int i = 0; i < 30; ++i) {
+        compliances.push_back(vondi::Json::object({{"id", "c" + std::to_string(i)},
+                                                   {"code", "NZBC B" + std::to_string(i)},
+                                                   {"description", "Structure clause " + std::to_string(i)},
+                                                   {"status", i % 3 == 0 ? "COMPLIANT" : "REQUIRED"}}));
+    }
+    return vondi::LineItem::fromJson(vondi::Json::object({{"id", "li-1"},
+                                                          {"description", prose("Description")},
+                                                          {"explanation", prose("Explanation")},
+                                                          {"exclusions", prose("Exclusions")},
+                                                          {"costExplanation", prose("Rate")},
+                                                          {"codeCompliances", compliances}}));
+}
+
+int layOut(Gtk::Widget& widget, int width) {
+    int minimum = 0;
+    int natural = 0;
+    widget.get_preferred_height_for_width(width, minimum, natural);
+    Gtk::Allocation allocation(0, 0, width, natural);
+    widget.size_allocate(allocation);
+    return natural;
+}
+
+void BM_BuildAdvancedBlock(benchmark::State& state) {
+    auto container = std::make_shared<engine::ProviderContainer>();
+    engine::ListenerScope scope(*container);
+    Gtk::OffscreenWindow window;
+    auto* host = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*host);
+    window.show_all();
+    LineItemDetailsContext context;
+    context.item = richItem();
+    context.onUpdate = [](vondi::Json) { return engine::makeReadyFuture(); };
+    context.dialogParent = host;
+    context.ref = scope.ref();
+    double buildMs = 0;
+    double layoutMs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Gtk::Widget* block = buildAdvanced(context);
+        host->pack_start(*block, Gtk::PACK_SHRINK);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(layOut(*host, 600));
+        const auto t2 = std::chrono::steady_clock::now();
+        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        layoutMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.PauseTiming();
+        host->remove(*block);
+        delete block;
+        drainLoop();
+        state.ResumeTiming();
+    }
+    state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    window.remove();
+    drainLoop();
+    container->dispose();
+}
+BENCHMARK(BM_BuildAdvancedBlock)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init_check(&argc, &argv);
+    Gtk::Main::init_gtkmm_internals();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
