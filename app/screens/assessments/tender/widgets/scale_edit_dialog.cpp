@@ -62,9 +62,10 @@ std::optional<double> parseScaleNumber(std::string_view text) {
     if (value.empty()) return std::nullopt;
     std::string_view digits = value;
     // A leading "+" is allowed as in common number readers; from_chars does not take it.
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '+' || digits.front() == '-' && digits.size() > 1 && digits[1] == '+')
-        return std::nullopt;
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
+    }
     double out = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (end != digits.data() + digits.size()) return std::nullopt;
