@@ -244,6 +244,11 @@ public:
         for (const auto& request : backend.requestsTo(method, path)) out.push_back(Json::parse(request.body));
         return out;
     }
+    bool enabledNamed(const char* name) {
+        drain();
+        Gtk::Widget* widget = testing_support::findByName(*viewer, name);
+        return widget && widget->is_sensitive();
+    }
     std::vector<std::string> idsInEditor() {
         std::vector<std::string> out;
         for (const auto& mark : editor().annotations()) out.push_back(mark->id);
