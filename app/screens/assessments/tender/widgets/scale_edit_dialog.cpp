@@ -48,6 +48,14 @@ Gtk::Entry* numericEntry(const char* name, const char* hint) {
     return entry;
 }
 
+// Wrapped at the column's width: a scrolled column measures its child's
+// height at the child's narrowest, where a free wrapping text is tallest.
+void wrapInColumn(Gtk::Label& label) {
+    label.set_line_wrap(true);
+    label.set_width_chars(50);
+    label.set_max_width_chars(50);
+}
+
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string_view::npos) return {};
@@ -113,7 +121,7 @@ CalibrationSection::CalibrationSection(Inputs inputs)
             theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurfaceVariant);
         text->set_name("calibration_hint");
         text->set_xalign(0);
-        text->set_line_wrap(true);
+        wrapInColumn(*text);
         pack_start(*text, false, false);
         return;
     }
@@ -121,7 +129,7 @@ CalibrationSection::CalibrationSection(Inputs inputs)
                                        theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurfaceVariant);
     intro->set_name("calibration_hint");
     intro->set_xalign(0);
-    intro->set_line_wrap(true);
+    wrapInColumn(*intro);
     pack_start(*intro, false, false);
 
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -143,7 +151,6 @@ CalibrationSection::CalibrationSection(Inputs inputs)
     status_ = Gtk::manage(new Gtk::Label());
     status_->set_name("calibration_status");
     status_->set_xalign(0);
-    status_->set_line_wrap(true);
     statusRow->pack_start(*status_, true, true);
     use_ = Gtk::manage(new Gtk::Button("Use this scale"));
     use_->set_name("calibration_use");
@@ -209,8 +216,7 @@ ScaleEditDialog::ScaleEditDialog(ScaleEditDialogInputs inputs, std::function<voi
         theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurfaceVariant);
     intro->set_name("scale_edit_intro");
     intro->set_xalign(0);
-    intro->set_line_wrap(true);
-    intro->set_max_width_chars(50);
+    wrapInColumn(*intro);
     column->pack_start(*intro, false, false);
 
     denominator_ = numericEntry("scale_denominator_field", "100");
@@ -231,6 +237,8 @@ ScaleEditDialog::ScaleEditDialog(ScaleEditDialogInputs inputs, std::function<voi
     chips->set_row_spacing(6);
     chips->set_homogeneous(false);
     chips->set_max_children_per_line(5);
+    // Measured in one row: a scrolled column asks for its narrowest height.
+    chips->set_min_children_per_line(5);
     for (int ratio : kRatioChips) {
         const std::string number = std::to_string(ratio);
         auto* chip = Gtk::manage(new Gtk::ToggleButton("1:" + number));
