@@ -49,6 +49,7 @@ struct AnnotationMutationResult;
 struct DrawingDisagreement;
 struct MarkSaveLink;
 struct ScaleEditResult;
+struct ScaleSaveOutcome;
 class TenderAssessmentState;
 
 struct DocumentViewerInputs {
@@ -208,12 +209,6 @@ private:
     void cacheScale(int pageNumber, std::optional<std::string> pageId, std::string paperFormat, double denominator);
     void clearScaleResolving(int pageNumber);
     Gtk::Widget* buildScaleStatus();
-    // Committed, complete and the message of a scale save.
-    struct ScaleSaveOutcome {
-        bool committed = false;
-        bool complete = false;
-        std::optional<std::string> message;
-    };
     engine::Future<ScaleSaveOutcome> saveScaleToBackend(int pageNumber, std::string paperFormat, double denominator);
     bool editorHasUsableScale();
     bool editorOnPage(int pageNumber);

@@ -23,6 +23,9 @@ namespace quillory {
 class DocumentViewer;
 class PdfMeasurementEditorController;
 
+// A mark the server holds: its id begins with "0x".
+bool isServerMarkId(const std::string& id);
+
 // Mark id to the fingerprint last saved, in insertion order.
 class MarkFingerprints {
 public:
@@ -86,6 +89,15 @@ std::vector<std::pair<std::string, std::string>> adoptServerAnnotationIds(
     const std::vector<vondi::MarkSaveInput>& inputs);
 // "1:100", "1:62.50": the scale keys a save sends, none without a denominator.
 vondi::Json scaleReferenceKeys(const std::optional<double>& scaleDenominator);
+
+// What a scale save's reply says: stored, stored with all that depends on
+// it, and the server's words. A reply that is not an object fails.
+struct ScaleSaveOutcome {
+    bool committed = false;
+    bool complete = false;
+    std::optional<std::string> message;
+};
+ScaleSaveOutcome scaleSaveOutcomeOf(const vondi::Json& body);
 
 // Shared by the viewer and the saves it started, which may outlive it.
 struct MarkSaveLink {

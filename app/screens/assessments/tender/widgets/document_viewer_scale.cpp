@@ -189,7 +189,7 @@ engine::Future<void> DocumentViewer::editScale() {
     if (failure) std::rethrow_exception(failure);
 }
 
-engine::Future<DocumentViewer::ScaleSaveOutcome> DocumentViewer::saveScaleToBackend(int pageNumber,
+engine::Future<ScaleSaveOutcome> DocumentViewer::saveScaleToBackend(int pageNumber,
                                                                                     std::string paperFormat,
                                                                                     double denominator) {
     const std::string fileId = sessionFileId_.value_or(inputs_.file ? inputs_.file->id : std::string());
@@ -201,20 +201,7 @@ engine::Future<DocumentViewer::ScaleSaveOutcome> DocumentViewer::saveScaleToBack
         vondi::HttpResponse reply = co_await http->put(
             url, {.body = vondi::Json::object({{"scale_denominator", denominator}, {"paper_format", paperFormat}}),
                   .operationName = "savePdfPageScale"});
-        const vondi::Json body = reply.json();
-        if (!body.is_object()) throw std::runtime_error("The scale save reply is not an object");
-        ScaleSaveOutcome outcome;
-        const vondi::Json* success = body.findMember("success");
-        const vondi::Json* committed = body.findMember("calibrationCommitted");
-        outcome.complete = success && success->is_boolean() && success->get<bool>();
-        outcome.committed = outcome.complete || (committed && committed->is_boolean() && committed->get<bool>());
-        for (const char* key : {"message", "error"}) {
-            const vondi::Json* text = body.findMember(key);
-            if (text && text->is_string()) {
-                outcome.message = text->get<std::string>();
-                break;
-            }
-        }
+        ScaleSaveOutcome outcome = scaleSaveOutcomeOf(reply.json());
         co_return outcome;
     } catch (...) {
         const std::string error = vondi::errorText(std::current_exception());
