@@ -4,6 +4,7 @@
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 
 #include "vondi_common/models/annotation.h"
+#include "vondi_common/utils/errors.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <cmath>
@@ -170,7 +171,7 @@ Json scaleReferenceKeys(const std::optional<double>& scaleDenominator) {
 }
 
 ScaleSaveOutcome scaleSaveOutcomeOf(const Json& body) {
-    if (!body.is_object()) throw std::runtime_error("The scale save reply is not an object");
+    if (!body.is_object()) throw vondi::FormatException("The scale save reply is not an object");
     ScaleSaveOutcome outcome;
     const Json* success = body.findMember("success");
     const Json* committed = body.findMember("calibrationCommitted");

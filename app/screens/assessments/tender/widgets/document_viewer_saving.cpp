@@ -163,6 +163,8 @@ struct QueuedSave {
     std::optional<double> scaleDenominator;
     std::optional<std::string> paperFormat;
     vondi::MarkSize pageSize;
+    std::optional<std::string> pageId;
+    std::optional<std::string> resultId;
     std::map<std::string, DrawingDisagreement> keepMine;
 };
 
@@ -215,11 +217,13 @@ engine::Future<void> runMarkSave(std::shared_ptr<MarkSaveLink> link, QueuedSave 
     }
     if (selection.toSend.empty() && selection.removed.empty()) co_return;
     const Json scaleKeys = scaleReferenceKeys(D);
-    std::optional<std::string> pageId = samePage ? editor.pdfPageId() : std::nullopt;
-    std::optional<std::string> resultId = samePage ? editor.measurementResultId() : std::nullopt;
-    if (!samePage && link->viewer) {
-        pageId = editor.pdfPageId();
-        resultId = editor.measurementResultId();
+    // The session's own ids; those of queueing time once it has moved on or the viewer is gone.
+    std::optional<std::string> pageId = samePage ? editor.pdfPageId() : job.pageId;
+    std::optional<std::string> resultId = samePage ? editor.measurementResultId() : job.resultId;
+    if (auto learned = link->recordIds.find(job.page); !samePage && learned != link->recordIds.end()) {
+        // A save queued before it made the page's records.
+        if (!pageId) pageId = learned->second.first;
+        if (!resultId) resultId = learned->second.second;
     }
     try {
         std::shared_ptr<vondi::HttpClientWrapper> http = co_await job.http;
@@ -295,6 +299,7 @@ engine::Future<void> runMarkSave(std::shared_ptr<MarkSaveLink> link, QueuedSave 
                 if (mark) saved.measurementsByMark.insert_or_assign(mark->id, mark->measurements);
             }
         }
+        link->recordIds[job.page] = {pageId, resultId};
         auto& saved = link->savedMarks.at(job.page);
         const std::vector<MarkSaveInput> after = markSaveInputsOf(job.snapshot, saved.measurementsByMark, context);
         saved.fingerprints = renewedFingerprints(after, inputs, *saved.fingerprints, selection.held);
@@ -359,6 +364,8 @@ engine::Future<void> DocumentViewer::persistEditorAnnotations(std::map<std::stri
     job.scaleDenominator = editor_->scaleDenominator();
     job.paperFormat = editor_->paperFormat();
     job.pageSize = editor_->pageSize;
+    job.pageId = editor_->pdfPageId();
+    job.resultId = editor_->measurementResultId();
     job.keepMine = std::move(keepMine);
     engine::Future<void> previous = link.chain.valid() ? link.chain : engine::makeReadyFuture();
     engine::Future<void> run = runMarkSave(saveLink_, std::move(job), std::move(previous));

@@ -104,6 +104,8 @@ struct MarkSaveLink {
     DocumentViewer* viewer = nullptr;  // null once the viewer is gone
     std::shared_ptr<PdfMeasurementEditorController> editor;
     std::map<int, SavedMarks> savedMarks;
+    // Page record and measurement result ids that saves of each page made or used.
+    std::map<int, std::pair<std::optional<std::string>, std::optional<std::string>>> recordIds;
     engine::Future<void> chain;
     // The scale work the next save waits for.
     engine::Future<void> scaleWork;
