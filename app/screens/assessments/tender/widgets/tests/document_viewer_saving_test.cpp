@@ -31,7 +31,6 @@ TEST_F(DocumentViewerSavingTest, LoadsTheShownPageAndItsNeighbours) {
     EXPECT_FALSE(viewer->pageOverlays().at(3).has_value());
     EXPECT_TRUE(viewer->failedOverlayPages().empty());
 
-    backend.requests();
     open(0, "f-one");
     const std::size_t before = lookedUpPages(backend).size();
     ASSERT_TRUE(ready());
@@ -48,6 +47,7 @@ TEST_F(DocumentViewerSavingTest, OneFetchPerPageAndStaleResultsDropped) {
     EXPECT_EQ(first, 2u);  // pages 1 and 2
     auto a = viewer->loadPageOverlay(2);
     auto b = viewer->loadPageOverlay(2);
+    EXPECT_EQ(a.state(), b.state());
     drainRequests();
     EXPECT_EQ(lookedUpPages(backend).size(), first);
 
@@ -57,10 +57,9 @@ TEST_F(DocumentViewerSavingTest, OneFetchPerPageAndStaleResultsDropped) {
     drainRequests();
     EXPECT_EQ(lookedUpPages(backend).size(), first + 2);
     holdPageLookups = false;
-    backend.releaseOldestPending(Json::object({{"page", Json::object({{"uid", "old"}})}}).is_object()
-                                     ? Reply::json(200, Json::object({{"page", Json::object({{"uid", "old"}})}}))
-                                     : Reply::empty(500));
-    backend.releaseOldestPending(Reply::json(200, Json::object({{"page", Json::object({{"uid", "old"}})}})));
+    // The two loads of the old generation were sent first.
+    for (int i = 0; i < 2; ++i)
+        backend.releaseOldestPending(Reply::json(200, Json::object({{"page", Json::object({{"uid", "old"}})}})));
     drainRequests();
     EXPECT_TRUE(viewer->pageOverlays().empty());
     backend.releasePending(Reply::json(200, Json::object({{"page", Json::object({{"uid", "new"}})}})));
