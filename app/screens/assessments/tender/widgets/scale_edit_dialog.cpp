@@ -172,7 +172,6 @@ std::string CalibrationSection::status(const std::string& knownLengthText) const
 void CalibrationSection::update(const std::string& knownLengthText, std::optional<double> solved) {
     inputs_.solved = solved;
     if (!status_) return;
-    const auto& theme = viewers::themeOf(*this);
     status_->set_text(status(knownLengthText));
     Pango::AttrList attributes;
     if (solved) {
@@ -180,7 +179,6 @@ void CalibrationSection::update(const std::string& knownLengthText, std::optiona
         attributes.insert(bold);
     }
     status_->set_attributes(attributes);
-    (void)theme;
     use_->set_sensitive(solved.has_value());
 }
 
