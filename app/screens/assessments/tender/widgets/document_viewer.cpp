@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 
+#include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/models/assessment_file.h"
@@ -38,6 +39,9 @@ DocumentViewer::DocumentViewer(engine::Ref ref, DocumentViewerInputs inputs)
 DocumentViewer::~DocumentViewer() {
     controllerListener_.cancel();
     editorListener_.cancel();
+    // The last second of edits is sent, and completes on its own.
+    startPendingSaveOnDispose();
+    if (saveLink_) saveLink_->viewer = nullptr;
 }
 
 PdfMeasurementEditorController& DocumentViewer::editor() {
@@ -45,6 +49,9 @@ PdfMeasurementEditorController& DocumentViewer::editor() {
         editor_ = std::make_shared<PdfMeasurementEditorController>(
             [this] { return drawingLayerTarget(); }, [this] { scheduleEditSave(); },
             [](const vondi::AnnotationPtr&) {}, [](const std::vector<vondi::AnnotationPtr>&) {});
+        saveLink_ = std::make_shared<MarkSaveLink>();
+        saveLink_->viewer = this;
+        saveLink_->editor = editor_;
     }
     return *editor_;
 }
@@ -115,11 +122,7 @@ void DocumentViewer::onControllerChanged() {
     }
 }
 
-void DocumentViewer::requestPageOverlays(int) {}
-void DocumentViewer::refreshPageOverlays() {}
 void DocumentViewer::endFindSimilar() { findSimilar_ = false; }
-engine::Future<void> DocumentViewer::flushEditSave() { co_return; }
-void DocumentViewer::scheduleEditSave() {}
 void DocumentViewer::endDirectSelect() { directSelect_ = false; }
 void DocumentViewer::highlightLineItemMarks(const std::optional<std::string>&) {}
 

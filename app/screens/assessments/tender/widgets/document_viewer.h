@@ -45,6 +45,11 @@ namespace quillory {
 
 class PdfMeasurementEditorController;
 struct DrawPresetRequest;
+struct AnnotationMutationResult;
+struct DrawingDisagreement;
+struct MarkSaveLink;
+struct ScaleEditResult;
+struct ScaleSaveOutcome;
 class TenderAssessmentState;
 
 struct DocumentViewerInputs {
@@ -109,6 +114,34 @@ public:
     engine::Future<void> refreshEditorPageId(int pageNumber);
     void toggleMeasureMode();
 
+    // Saving (document_viewer_saving.cpp).
+    engine::Future<void> loadPageOverlay(int pageNumber);
+    // Queues a save of the editor's marks; completes when it has run.
+    engine::Future<void> persistEditorAnnotations(std::map<std::string, DrawingDisagreement> keepMine = {});
+    void syncOverlayCache(std::vector<vondi::AnnotationPtr> marks, std::optional<std::string> resultId,
+                          std::optional<std::string> pageId, int pageNumber, std::optional<std::string> paperFormat,
+                          std::optional<double> scaleDenominator);
+    // The error toast prefix + ": " + the server's message, or prefix + ".".
+    void showPickFailure(const std::exception_ptr& error, const std::string& prefix);
+    const std::map<int, std::optional<vondi::AnnotationOverlayData>>& pageOverlays() const { return pageOverlays_; }
+    const std::set<int>& failedOverlayPages() const { return failedOverlayPages_; }
+    bool editSavePending() const;
+    // For the save chain, while this viewer lives.
+    void showQuantityOutcome(const AnnotationMutationResult& result, const std::string& action);
+    bool showsFile(const std::string& fileId) const;
+    void afterMarksSaved();
+    void offerFilingForSavedMarks(const std::vector<std::pair<std::string, std::string>>& renamed);
+
+    // Scale (document_viewer_scale.cpp).
+    const std::optional<int>& scaleResolvingPage() const { return scaleResolvingPage_; }
+    const std::optional<std::string>& scaleStatus() const { return scaleStatus_; }
+    engine::Future<void> resolveScale(int pageNumber);
+    engine::Future<void> editScale();
+    engine::Future<void> applyEditedScale(int pageNumber, ScaleEditResult result);
+    std::optional<double> snapRadiusMM();
+    std::optional<double> calibrationReferenceFraction();
+    std::optional<std::string> resolvedUnitSystem();
+
 private:
     void onMount() override;
 
@@ -165,6 +198,22 @@ private:
     void endDirectSelect();
     void highlightLineItemMarks(const std::optional<std::string>& lineItemId);
 
+    // Saving (document_viewer_saving.cpp).
+    engine::Future<void> doLoadPageOverlay(int pageNumber);
+    void startPendingSaveOnDispose();
+
+    // Scale (document_viewer_scale.cpp).
+    engine::Future<void> resolveStatedScale(int pageNumber, bool readSavedFirst);
+    engine::Future<void> refreshSavedScale(int pageNumber);
+    engine::Future<void> readSheetScale(int pageNumber);
+    void cacheScale(int pageNumber, std::optional<std::string> pageId, std::string paperFormat, double denominator);
+    void clearScaleResolving(int pageNumber);
+    Gtk::Widget* buildScaleStatus();
+    engine::Future<ScaleSaveOutcome> saveScaleToBackend(int pageNumber, std::string paperFormat, double denominator);
+    bool editorHasUsableScale();
+    bool editorOnPage(int pageNumber);
+    vondi::MarkSize physicalSizeOf(int pageNumber) const;
+
     DocumentViewerInputs inputs_;
 
     double zoom_ = 1.0;
@@ -200,6 +249,10 @@ private:
     std::set<int> failedOverlayPages_;
 
     engine::Timer jumpTimer_;
+    engine::Timer editSaveTimer_;
+    std::shared_ptr<MarkSaveLink> saveLink_;
+    // Expires with the viewer, before its task scope ends.
+    std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
     engine::Subscription controllerListener_;
     engine::Subscription editorListener_;
     engine::Subscription firstFrame_;

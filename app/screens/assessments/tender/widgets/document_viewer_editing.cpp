@@ -3,6 +3,7 @@
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
 
 #include "app/core/build_context_extensions.h"
+#include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/services/api/pdf_pages_api.h"
@@ -82,6 +83,9 @@ engine::Future<void> DocumentViewer::exitMeasureMode() {
     co_await flushEditSave();
     editor().endSession();
     sessionFileId_.reset();
+    saveLink_->savedMarks.clear();
+    scaleResolvingPage_.reset();
+    scaleStatus_.reset();
     measuring_ = false;
     buildShell();
 }
@@ -93,9 +97,10 @@ void DocumentViewer::armPendingFiling() {
 }
 
 engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resolveMissingScale) {
-    (void)resolveMissingScale;  // the sheet scale's resolution follows the session
     co_await flushEditSave();
-    if (!pageOverlays_.count(pageNumber)) requestPageOverlays(pageNumber);
+    // An entry cached before this session holds a saved scale that may be old.
+    const bool cachedBefore = pageOverlays_.count(pageNumber) > 0;
+    if (!cachedBefore) co_await loadPageOverlay(pageNumber);
     if (!measuring_) co_return;
     if (failedOverlayPages_.count(pageNumber)) {
         BuildContextExtensions::showErrorToast(*this, "Could not load saved measurements for page " +
@@ -107,9 +112,12 @@ engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resol
     const vondi::AnnotationOverlayData* saved = at != pageOverlays_.end() && at->second ? &*at->second : nullptr;
     std::optional<std::string> pageId;
     if (saved && !saved->pageUid.empty()) pageId = saved->pageUid;
-    editor().startSession(saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{}, pageId, pageNumber,
-                          saved ? saved->paperFormat : std::nullopt, saved ? saved->resultId : std::nullopt,
-                          saved ? saved->scaleDenominator : std::nullopt);
+    std::vector<vondi::AnnotationPtr> marks = saved ? saved->annotations : std::vector<vondi::AnnotationPtr>{};
+    const std::optional<std::string> paperFormat = saved ? saved->paperFormat : std::nullopt;
+    const std::optional<double> scaleDenominator = saved ? saved->scaleDenominator : std::nullopt;
+    editor().startSession(marks, pageId, pageNumber, paperFormat, saved ? saved->resultId : std::nullopt,
+                          scaleDenominator);
+    saveLink_->savedMarks.insert_or_assign(pageNumber, SavedMarks(std::move(marks), paperFormat, scaleDenominator));
     if (!linkedIds_.empty()) {
         for (const auto& mark : editor().annotations()) {
             if (!linkedIds_.count(mark->id)) continue;
@@ -120,6 +128,10 @@ engine::Future<void> DocumentViewer::startEditingPage(int pageNumber, bool resol
     scaleResolvingPage_.reset();
     scaleStatus_.reset();
     buildShell();
+    const bool readSavedFirst = cachedBefore || failedOverlayPages_.count(pageNumber) > 0;
+    co_await resolveStatedScale(pageNumber, readSavedFirst);
+    if (editorHasUsableScale() || !resolveMissingScale || !editorOnPage(pageNumber)) co_return;
+    co_await resolveScale(pageNumber);
 }
 
 engine::Future<void> DocumentViewer::refreshEditorPageId(int pageNumber) {

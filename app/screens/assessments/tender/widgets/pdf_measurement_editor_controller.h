@@ -129,6 +129,8 @@ public:
     void setScale(std::optional<std::string> paperFormat, double scaleDenominator);
     // The page record that the session's page got after the session opened.
     void setPdfPageId(std::optional<std::string> pdfPageId) { pdfPageId_ = std::move(pdfPageId); }
+    // The measurement result a save of the session's page created.
+    void setMeasurementResultId(std::optional<std::string> id) { measurementResultId_ = std::move(id); }
     void setTool(PdfMeasureTool tool);
 
     // No range check: an index outside the list selects nothing.

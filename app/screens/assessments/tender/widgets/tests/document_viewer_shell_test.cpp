@@ -411,6 +411,9 @@ TEST_F(DocumentViewerShellTest, APageIdRefreshFailureIsLoggedAndShowsNothing) {
                               : Reply::json(200, Json::object({{"page", Json::object({{"uid", "pp-1"}})}}));
     });
     open(inputs(kId, drawingFile("f-pageid")));
+    // The saved-marks loads of the open asked the same route; only what follows counts.
+    drainRequests();
+    answers = 0;
     viewer->editor().startSession({}, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt);
     settle(viewer->refreshEditorPageId(1));
     EXPECT_TRUE(loggedStartingWith("Failed to refresh PDFPage id after scale change: "));
