@@ -610,7 +610,7 @@ struct OverPageView {
     std::optional<InputDriver> input;
 };
 
-TEST_F(DirectSelectOverlayTest, OverTheRealPageViewAPressItLeavesPans) {
+TEST_F(DirectSelectOverlayTest, OverTheRealPageViewWhatItLeavesPansAndZooms) {
     OverPageView page(pageMarks());
     ASSERT_TRUE(page.overlay);
     const engine::ui::pdf::ViewTransform before = page.viewController->transform();
@@ -618,6 +618,18 @@ TEST_F(DirectSelectOverlayTest, OverTheRealPageViewAPressItLeavesPans) {
     page.input->drag(page.input->at(*page.view, 400, 300), page.input->at(*page.view, 300, 250), 8);
     EXPECT_NEAR(page.viewController->transform().x, before.x - 100, 1);
     EXPECT_NEAR(page.viewController->transform().y, before.y - 50, 1);
+
+    // Control and the wheel over the overlay zoom about the point under the pointer.
+    const auto under = page.viewController->globalToLocal({600, 400});
+    const auto at = page.input->at(*page.view, 600, 400);
+    page.input->press(at, 2, Gdk::CONTROL_MASK);
+    page.input->scroll(at, 0, -1);
+    page.input->release(at, 2);
+    EXPECT_GT(page.viewController->transform().scale, before.scale);
+    const auto still = page.viewController->globalToLocal({600, 400});
+    ASSERT_TRUE(under && still);
+    EXPECT_NEAR(still->second.x, under->second.x, 1);
+    EXPECT_NEAR(still->second.y, under->second.y, 1);
 }
 
 // The overlay moves along with a pan, so a slow pan barely moves the pointer
