@@ -569,7 +569,7 @@ TEST_F(DirectSelectOverlayTest, WhereTheDeleteButtonGoes) {
 struct OverPageView {
     explicit OverPageView(std::vector<AnnotationPtr> marks) {
         using namespace engine::ui::pdf;
-        engine::ui::pdf::PdfPageViewParams params;
+        PdfPageViewParams params;
         params.buildPageOverlay = [this, marks](int page) -> Gtk::Widget* {
             if (page != 0) return nullptr;
             overlay = Gtk::manage(new DirectSelectOverlay(
