@@ -759,7 +759,11 @@ PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfVi
             dx = event->direction == GDK_SCROLL_LEFT ? -1 : event->direction == GDK_SCROLL_RIGHT ? 1 : 0;
         }
         if (event->state & GDK_CONTROL_MASK) {
-            impl.zoomGesture(impl.transform.scale * std::pow(1.1, -dy), {event->x, event->y});
+            // From the screen position too: over a page overlay the wheel comes in its coordinates.
+            int originX = 0, originY = 0;
+            if (Glib::RefPtr<Gdk::Window> own = impl.area.get_window()) own->get_root_coords(0, 0, originX, originY);
+            impl.zoomGesture(impl.transform.scale * std::pow(1.1, -dy),
+                             {event->x_root - originX, event->y_root - originY});
         } else {
             ViewTransform t = impl.transform;
             t.x -= dx * 60;

@@ -75,12 +75,20 @@ DirectSelectOverlay::DirectSelectOverlay(engine::Ref ref, DirectSelectOverlayFie
         // The toolkit's extra double-press events belong to the press already taken.
         if (event->type != GDK_BUTTON_PRESS) return claimed_;
         claimed_ = state_.pointerDown({event->x, event->y}, size());
+        pressAt_ = {event->x, event->y};
+        pressOnScreen_ = {event->x_root, event->y_root};
         if (state_.dragging()) dragStart_ = fields_.controller->annotations();
         return claimed_;
     });
     area_.signal_motion_notify_event().connect([this](GdkEventMotion* event) {
         if (!state_.pressActive()) return false;
-        state_.pointerMove({event->x, event->y}, size());
+        // A press left to the page view pans it, and the overlay moves along
+        // under the pointer: what counts then is how far the pointer went on
+        // the screen. Such a press drags no mark.
+        const MarkPoint at = claimed_ ? MarkPoint{event->x, event->y}
+                                      : MarkPoint{pressAt_.x + event->x_root - pressOnScreen_.x,
+                                                  pressAt_.y + event->y_root - pressOnScreen_.y};
+        state_.pointerMove(at, size());
         return claimed_;
     });
     area_.signal_button_release_event().connect([this](GdkEventButton* event) {

@@ -90,6 +90,9 @@ private:
     engine::Subscription controllerChanged_;
     engine::Subscription themeChanged_;
     bool claimed_ = false;
+    // Where the current press went down, on the overlay and on the screen.
+    vondi::MarkPoint pressAt_;
+    vondi::MarkPoint pressOnScreen_;
     // The marks as the drag found them, and the image of those that stay put.
     std::vector<vondi::AnnotationPtr> dragStart_;
     std::vector<std::size_t> keptMoving_;

@@ -565,37 +565,98 @@ TEST_F(DirectSelectOverlayTest, WhereTheDeleteButtonGoes) {
     EXPECT_FALSE(host.page.sawPress);
 }
 
-TEST_F(DirectSelectOverlayTest, OverTheRealPageViewAPressItLeavesPans) {
-    using namespace engine::ui::pdf;
+// The overlay of the first page over the real page view, zoomed in so that it can pan.
+struct OverPageView {
+    explicit OverPageView(std::vector<AnnotationPtr> marks) {
+        using namespace engine::ui::pdf;
+        PdfPageViewParams params;
+        params.buildPageOverlay = [this, marks](int page) -> Gtk::Widget* {
+            if (page != 0) return nullptr;
+            overlay = Gtk::manage(new DirectSelectOverlay(
+                engine::Ref(), {.controller = controller,
+                                .savedAnnotations = marks,
+                                .ensureSession =
+                                    [this] {
+                                        ++sessionAsks;
+                                        return false;
+                                    },
+                                .onExit = [this] { ++exits; },
+                                .onToggleFocus = [this](const std::string& id) { toggles.push_back(id); }}));
+            return overlay;
+        };
+        auto bytes = std::make_shared<const std::string>(
+            testing_support::drawingSheetsPdf({.sheets = 1, .lineSegments = 50, .hatchedRegions = 2, .textRuns = 5}));
+        view = Gtk::manage(
+            new PdfPageView(std::make_shared<BytesDocumentRef>("direct-select", bytes), viewController, params));
+        window.set_default_size(800, 600);
+        window.add(*view);
+        window.show_all();
+        EXPECT_TRUE(pumpUntil([&] { return viewController->ready() && overlay && overlay->get_mapped(); }));
+        viewController->zoomTo(2);
+        pumpUntilIdle();
+        input.emplace(window);
+    }
+    ~OverPageView() { window.hide(); }
+
     Gtk::Window window;
-    auto viewController = std::make_shared<PdfViewController>();
-    auto controller = quietController();
+    std::shared_ptr<engine::ui::pdf::PdfViewController> viewController =
+        std::make_shared<engine::ui::pdf::PdfViewController>();
+    std::shared_ptr<PdfMeasurementEditorController> controller = quietController();
     DirectSelectOverlay* overlay = nullptr;
-    PdfPageViewParams params;
-    params.buildPageOverlay = [&](int page) -> Gtk::Widget* {
-        if (page != 0) return nullptr;
-        overlay = Gtk::manage(new DirectSelectOverlay(engine::Ref(), {.controller = controller,
-                                                                      .savedAnnotations = pageMarks(),
-                                                                      .ensureSession = [] { return false; }}));
-        return overlay;
-    };
-    auto bytes = std::make_shared<const std::string>(
-        testing_support::drawingSheetsPdf({.sheets = 1, .lineSegments = 50, .hatchedRegions = 2, .textRuns = 5}));
-    auto* view = Gtk::manage(
-        new PdfPageView(std::make_shared<BytesDocumentRef>("direct-select", bytes), viewController, params));
-    window.set_default_size(800, 600);
-    window.add(*view);
-    window.show_all();
-    ASSERT_TRUE(pumpUntil([&] { return viewController->ready() && overlay && overlay->get_mapped(); }));
-    viewController->zoomTo(2);
-    pumpUntilIdle();
-    const ViewTransform before = viewController->transform();
-    InputDriver input(window);
+    engine::ui::pdf::PdfPageView* view = nullptr;
+    Strings toggles;
+    int exits = 0;
+    int sessionAsks = 0;
+    std::optional<InputDriver> input;
+};
+
+TEST_F(DirectSelectOverlayTest, OverTheRealPageViewWhatItLeavesPansAndZooms) {
+    OverPageView page(pageMarks());
+    ASSERT_TRUE(page.overlay);
+    const engine::ui::pdf::ViewTransform before = page.viewController->transform();
     // Reading mode claims nothing: the view takes the press and follows the drag.
-    input.drag(input.at(*view, 400, 300), input.at(*view, 300, 250), 8);
-    EXPECT_NEAR(viewController->transform().x, before.x - 100, 1);
-    EXPECT_NEAR(viewController->transform().y, before.y - 50, 1);
-    window.hide();
+    page.input->drag(page.input->at(*page.view, 400, 300), page.input->at(*page.view, 300, 250), 8);
+    EXPECT_NEAR(page.viewController->transform().x, before.x - 100, 1);
+    EXPECT_NEAR(page.viewController->transform().y, before.y - 50, 1);
+
+    // Control and the wheel over the overlay zoom about the point under the pointer.
+    const auto under = page.viewController->globalToLocal({600, 400});
+    const auto at = page.input->at(*page.view, 600, 400);
+    page.input->press(at, 2, Gdk::CONTROL_MASK);
+    page.input->scroll(at, 0, -1);
+    page.input->release(at, 2);
+    EXPECT_GT(page.viewController->transform().scale, before.scale);
+    const auto still = page.viewController->globalToLocal({600, 400});
+    ASSERT_TRUE(under && still);
+    EXPECT_NEAR(still->second.x, under->second.x, 1);
+    EXPECT_NEAR(still->second.y, under->second.y, 1);
+}
+
+// The overlay moves along with a pan, so a slow pan barely moves the pointer
+// over it: the pointer's travel on the screen decides whether a press moved.
+TEST_F(DirectSelectOverlayTest, ASlowPanIsNoTapAndNoLongPress) {
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "bare paper while editing" : "over a mark in reading mode");
+        // Reading: one mark under the whole page. Editing: a mark far off, bare paper in the view.
+        OverPageView page({editing ? rect("corner", {0.0, 0.0, 0.01, 0.01}) : rect("page", {0.0, 0.0, 1.0, 1.0})});
+        ASSERT_TRUE(page.overlay);
+        if (editing) page.controller->startSession({rect("corner", {0.0, 0.0, 0.01, 0.01})}, "page-1", 1, "A1",
+                                                   std::nullopt, 100);
+        const engine::ui::pdf::ViewTransform before = page.viewController->transform();
+        const auto from = page.input->at(*page.view, 400, 300);
+        page.input->press(from);
+        // 2 px a step, each 20 ms after the last: 600 ms in all.
+        for (int step = 1; step <= 30; ++step) {
+            page.input->move({from.x - 2.0 * step, from.y - 1.0 * step});
+            clock->advance(engine::milliseconds(20));
+            pumpUntilIdle();
+        }
+        page.input->release({from.x - 60, from.y - 30});
+        EXPECT_NEAR(page.viewController->transform().x, before.x - 60, 1) << "the view panned";
+        EXPECT_EQ(page.toggles, Strings{}) << "no tap";
+        EXPECT_EQ(page.exits, 0) << "the session is kept";
+        EXPECT_EQ(page.sessionAsks, 0) << "no long press";
+    }
 }
 
 }  // namespace
