@@ -12,6 +12,7 @@
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 
+#include <fmt/format.h>
 #include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -289,7 +290,7 @@ Gtk::Widget* buildGrounding(const LineItemDetailsContext& context) {
     if (summary && summary->quantity) block->pack_start(*axisRow(theme, "Quantity", *summary->quantity), Gtk::PACK_SHRINK);
     if (summary && summary->cost) block->pack_start(*axisRow(theme, "Rate", *summary->cost), Gtk::PACK_SHRINK);
     if (const auto score = context.item->confidenceScore) {
-        Gtk::Label* line = detailsLabel("Confidence " + std::to_string(std::llround(*score)) + " / 100",
+        Gtk::Label* line = detailsLabel("Confidence " + fmt::format("{:.0f}", std::round(*score) + 0.0) + " / 100",
                                         smallBodyAt(theme, 11), mutedTextColor(theme));
         line->set_name("line_item_details_confidence");
         line->set_margin_top(4);

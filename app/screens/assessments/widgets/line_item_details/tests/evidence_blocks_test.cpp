@@ -181,6 +181,15 @@ TEST_F(EvidenceBlocksTest, GroundingShowsTheAxesTheConfidenceAndTheAssumption) {
                                         "Confidence: Medium"}));
 
     EXPECT_EQ(buildGrounding(context(item("i3", Json::object()))), nullptr);
+
+    // Halves round up, and a score far out of range still reads as a number.
+    const std::pair<double, const char*> scores[] = {{72.5, "Confidence 73 / 100"}, {1e19, "Confidence 10000000000000000000 / 100"}};
+    for (const auto& [score, shown] : scores) {
+        auto scored = context(item("i4", Json::object({{"confidenceScore", score}})));
+        scored.assumptionBlock = AssumptionBlock{"Height", std::nullopt, std::nullopt, std::nullopt};
+        auto& third = place(buildGrounding(scored));
+        EXPECT_EQ(labelsNamed(third, "line_item_details_confidence"), std::vector<std::string>{shown}) << score;
+    }
 }
 
 }  // namespace
