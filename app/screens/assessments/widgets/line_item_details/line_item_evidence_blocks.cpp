@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_context.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_styles.h"
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
+#include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -174,7 +175,8 @@ Gtk::Widget* buildCodeCompliancesList(const LineItemDetailsContext& context) {
 }
 
 void showViewFullDetailsDialog(const LineItemDetailsContext& context) {
-    if (!context.dialogParent) return;
+    // Without a layer the card would be deleted at once, and the focus below would reach a freed button.
+    if (!context.dialogParent || !engine::ui::OverlayLayer::of(*context.dialogParent)) return;
     const vondi::AppThemeData theme = vondi::appThemeOf(*context.dialogParent);
     // Built before it is packed: it takes its colours from the opener's theme.
     const vondi::AppThemeForNewWidgets inTheme(theme);

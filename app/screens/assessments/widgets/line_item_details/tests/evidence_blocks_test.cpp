@@ -118,6 +118,16 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
     keys.key(GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
 
+    // A host without a dialog layer above it opens nothing.
+    Gtk::Window bare;
+    auto* bareHost = Gtk::manage(new Gtk::Box());
+    bare.add(*bareHost);
+    auto unlayered = context(withCompliances(1));
+    unlayered.dialogParent = bareHost;
+    showViewFullDetailsDialog(unlayered);
+    settleUi();
+    EXPECT_FALSE(dialogOpen());
+
     int hostViews = 0;
     auto ctx = context(withCompliances(1));
     ctx.onViewComplianceDetails = [&] { ++hostViews; };
