@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_context.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_details_styles.h"
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
+#include "engine/ui/overlay_layer.h"
 #include "vondi_common/models/cost_code.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -12,6 +13,7 @@
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 
+#include <fmt/format.h>
 #include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -173,7 +175,8 @@ Gtk::Widget* buildCodeCompliancesList(const LineItemDetailsContext& context) {
 }
 
 void showViewFullDetailsDialog(const LineItemDetailsContext& context) {
-    if (!context.dialogParent) return;
+    // Without a layer the card would be deleted at once, and the focus below would reach a freed button.
+    if (!context.dialogParent || !engine::ui::OverlayLayer::of(*context.dialogParent)) return;
     const vondi::AppThemeData theme = vondi::appThemeOf(*context.dialogParent);
     // Built before it is packed: it takes its colours from the opener's theme.
     const vondi::AppThemeForNewWidgets inTheme(theme);
@@ -289,7 +292,7 @@ Gtk::Widget* buildGrounding(const LineItemDetailsContext& context) {
     if (summary && summary->quantity) block->pack_start(*axisRow(theme, "Quantity", *summary->quantity), Gtk::PACK_SHRINK);
     if (summary && summary->cost) block->pack_start(*axisRow(theme, "Rate", *summary->cost), Gtk::PACK_SHRINK);
     if (const auto score = context.item->confidenceScore) {
-        Gtk::Label* line = detailsLabel("Confidence " + std::to_string(std::llround(*score)) + " / 100",
+        Gtk::Label* line = detailsLabel("Confidence " + fmt::format("{:.0f}", std::round(*score) + 0.0) + " / 100",
                                         smallBodyAt(theme, 11), mutedTextColor(theme));
         line->set_name("line_item_details_confidence");
         line->set_margin_top(4);

@@ -76,9 +76,11 @@ std::string fmtPercent(double fraction) {
 }
 
 std::string fmtQty(double quantity) {
-    const long long cents = std::llround(quantity * 100);
-    if (cents % 100 == 0) return std::to_string(cents / 100);
-    return fmt::format("{:.2f}", static_cast<double>(cents) / 100);
+    // Rounded as a double: a quantity beyond the integer range still reads as itself.
+    const double cents = std::round(quantity * 100);
+    // Adding 0 turns a rounded -0 into 0.
+    if (std::fmod(cents, 100) == 0) return fmt::format("{:.0f}", cents / 100 + 0.0);
+    return fmt::format("{:.2f}", cents / 100);
 }
 
 bool isContainerItem(const vondi::LineItem& item) {

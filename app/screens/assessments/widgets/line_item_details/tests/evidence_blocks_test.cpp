@@ -118,6 +118,16 @@ TEST_F(EvidenceBlocksTest, TheListShowsThreeAndDetailsOpensTheDialogOrTheHostsVi
     keys.key(GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
 
+    // A host without a dialog layer above it opens nothing.
+    Gtk::Window bare;
+    auto* bareHost = Gtk::manage(new Gtk::Box());
+    bare.add(*bareHost);
+    auto unlayered = context(withCompliances(1));
+    unlayered.dialogParent = bareHost;
+    showViewFullDetailsDialog(unlayered);
+    settleUi();
+    EXPECT_FALSE(dialogOpen());
+
     int hostViews = 0;
     auto ctx = context(withCompliances(1));
     ctx.onViewComplianceDetails = [&] { ++hostViews; };
@@ -181,6 +191,15 @@ TEST_F(EvidenceBlocksTest, GroundingShowsTheAxesTheConfidenceAndTheAssumption) {
                                         "Confidence: Medium"}));
 
     EXPECT_EQ(buildGrounding(context(item("i3", Json::object()))), nullptr);
+
+    // Halves round up, and a score far out of range still reads as a number.
+    const std::pair<double, const char*> scores[] = {{72.5, "Confidence 73 / 100"}, {1e19, "Confidence 10000000000000000000 / 100"}};
+    for (const auto& [score, shown] : scores) {
+        auto scored = context(item("i4", Json::object({{"confidenceScore", score}})));
+        scored.assumptionBlock = AssumptionBlock{"Height", std::nullopt, std::nullopt, std::nullopt};
+        auto& third = place(buildGrounding(scored));
+        EXPECT_EQ(labelsNamed(third, "line_item_details_confidence"), std::vector<std::string>{shown}) << score;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The included list, the advanced block and the four edit actions, with the
 // dialogs driven through the window's dialog layer.
 
+#include "app/screens/assessments/widgets/line_item_details/line_item_evidence_blocks.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_prose_blocks.h"
 #include "line_item_details_fixture.h"
 #include "vondi_common/models/edit_log.h"
@@ -188,6 +189,37 @@ TEST_F(ProseBlocksTest, TheQuantityDialogKeepsTheCurrencyAndWaitsForTheSave) {
     EXPECT_TRUE(dialogOpen());
     releaseUpdate();
     EXPECT_TRUE(pumpUntil([&] { return !dialogOpen(); }));
+}
+
+TEST_F(ProseBlocksTest, DialogsCloseWithTheHostViewAndCallNothingAfter) {
+    holdUpdates = true;
+    const auto fields = Json::object({{"description", "Text"}, {"quantity", 2}, {"unit", "m2"}, {"unitPrice", 10},
+                                      {"codeCompliances", Json::array({Json::object({{"id", "c1"}, {"code", "E2"}})})}});
+    const std::function<void(const LineItemDetailsContext&)> opens[] = {
+        editDescription, editQuantity, showViewFullDetailsDialog};
+    for (std::size_t i = 0; i < std::size(opens); ++i) {
+        SCOPED_TRACE(i);
+        auto* host = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        place(host);
+        auto ctx = context(item("i1", fields));
+        ctx.dialogParent = host;
+        opens[i](ctx);
+        settleUi();
+        ASSERT_TRUE(dialogOpen());
+        if (i == 1) {
+            // A save in flight when the host goes.
+            setEntry("edit_item_quantity", "3");
+            press("edit_item_confirm");
+            ASSERT_EQ(updates.size(), 1u);
+        }
+        content->remove(*host);
+        delete host;
+        settleUi();
+        EXPECT_FALSE(dialogOpen());
+        releaseUpdate();
+        EXPECT_LE(updates.size(), 1u);
+        updates.clear();
+    }
 }
 
 }  // namespace

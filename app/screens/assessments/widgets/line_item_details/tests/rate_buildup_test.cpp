@@ -147,7 +147,8 @@ TEST(RateTexts, PercentAndQuantityTexts) {
     const std::pair<double, const char*> percents[] = {{0.2, "20"}, {0.125, "12.5"}, {0.1234, "12.3"}, {0, "0"}};
     for (const auto& [value, text] : percents) EXPECT_EQ(fmtPercent(value), text) << value;
     const std::pair<double, const char*> quantities[] = {
-        {3, "3"}, {2.5, "2.50"}, {1.004, "1"}, {2.125, "2.13"}, {-2.125, "-2.13"}, {0.999, "1"}};
+        {3, "3"}, {2.5, "2.50"}, {1.004, "1"}, {2.125, "2.13"}, {-2.125, "-2.13"}, {0.999, "1"},
+        {-0.001, "0"}, {1e17, "100000000000000000"}};
     for (const auto& [value, text] : quantities) EXPECT_EQ(fmtQty(value), text) << value;
 }
 
