@@ -184,7 +184,8 @@ CardAnimation::CardAnimation(Gtk::Widget& card, engine::Duration duration) : car
 }
 
 CardAnimation::~CardAnimation() {
-    if (tick_) card_.remove_tick_callback(tick_);
+    // A card that GTK destroyed first has dropped its tick callbacks with it.
+    if (tick_ && card_.gobj()) card_.remove_tick_callback(tick_);
 }
 
 double CardAnimation::value() const {

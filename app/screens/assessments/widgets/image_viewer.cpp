@@ -94,7 +94,7 @@ ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
     verify_ = raisedButton("image_viewer_verify", "verified", scheme.onPrimary);
     for (auto* button : {authenticity_, verify_}) {
         button->signal_clicked().connect([this] {
-            if (inputs_.onImageAuthenticity) inputs_.onImageAuthenticity();
+            if (auto onTap = inputs_.onImageAuthenticity) onTap();
         });
         buttons->pack_start(*button, false, false);
     }
@@ -236,12 +236,14 @@ void ImageViewer::refresh() {
                 scheme.onPrimary);
 }
 
+// The callbacks are copied first: a host rebuilding the viewer in them replaces inputs_.
 void ImageViewer::reportMovedBox(vondi::DamageItemPtr item) {
-    if (inputs_.onDamageItemChanged) inputs_.onDamageItemChanged(std::move(item));
+    if (auto onChanged = inputs_.onDamageItemChanged) onChanged(std::move(item));
 }
 
 void ImageViewer::reportNewBoxes(std::vector<DamageBox> boxes) {
-    if (inputs_.boxMode && inputs_.onNewDamageBoxes) inputs_.onNewDamageBoxes(std::move(boxes));
+    if (!inputs_.boxMode) return;
+    if (auto onNew = inputs_.onNewDamageBoxes) onNew(std::move(boxes));
 }
 
 }  // namespace quillory

@@ -186,15 +186,41 @@ TEST(DamageTexts, AuthenticitySeverityAreaAndPayout) {
 
 // ---- on a display ----
 
+// Set while a host's callback runs: a closure that goes meanwhile is freed under its own feet.
+bool inHostCallback = false;
+int closuresGoneInCall = 0;
+struct ClosureWatch {
+    ~ClosureWatch() {
+        if (inHostCallback) ++closuresGoneInCall;
+    }
+};
+// A host's callback that rebuilds the view holding it, as the screens do on a selection.
+auto replacingInputs(std::function<void()> replace) {
+    return [watch = std::make_shared<ClosureWatch>(), replace = std::move(replace)](auto&&...) {
+        inHostCallback = true;
+        replace();
+        inHostCallback = false;
+    };
+}
+
 class DamageItemsTest : public DetailsTabTest {
 protected:
     engine::ui::ToastLayer* toastLayer = nullptr;
     std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
     std::shared_ptr<vondi::AppLoggingService> previousLogs;
+    int gtkCriticals = 0;
+    guint criticalHandler = 0;
 
     void SetUp() override {
         DetailsTabTest::SetUp();
         if (!window) return;
+        criticalHandler = g_log_set_handler(
+            "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer counter) {
+                ++*static_cast<int*>(counter);
+                ADD_FAILURE() << message;
+            },
+            &gtkCriticals);
         previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
         logs->initialize("test");
         // The same window again, with toasts over its dialog layer.
@@ -216,6 +242,8 @@ protected:
     void TearDown() override {
         if (previousLogs) vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
         DetailsTabTest::TearDown();
+        if (criticalHandler) g_log_remove_handler("Gtk", criticalHandler);
+        EXPECT_EQ(gtkCriticals, 0);
     }
 
     std::vector<std::string> toasts() {
@@ -461,6 +489,42 @@ TEST_F(ViewerTest, AuthenticityButtonsShowTheLevelAndBothOpenTheDialog) {
     testing_support::click(*window, "image_viewer_authenticity");
     testing_support::click(*window, "image_viewer_verify");
     EXPECT_EQ(authenticityTaps, 2);
+}
+
+TEST_F(ViewerTest, HostsMayReplaceTheInputsFromInsideTheirCallbacks) {
+    closuresGoneInCall = 0;
+    auto item = boxed("d1", Box{10, 10, 30, 30});
+    const auto replaced = [&](bool boxMode) {
+        return [this, item, boxMode] { viewer->setInputs(inputs({item}, item, boxMode)); };
+    };
+    // Each watched callback is held by the viewer alone.
+    const auto watched = [&](bool boxMode, auto set) {
+        auto in = inputs({item}, item, boxMode);
+        set(in, replacingInputs(replaced(boxMode)));
+        return in;
+    };
+    place(watched(false, [](ImageViewerInputs& in, auto call) { in.onImageAuthenticity = std::move(call); }));
+    testing_support::click(*window, "image_viewer_authenticity");
+    viewer->setInputs(watched(false, [](ImageViewerInputs& in, auto call) { in.onDamageItemChanged = std::move(call); }));
+    drag(at(20, 20), at(30, 20));
+    viewer->setInputs(watched(true, [](ImageViewerInputs& in, auto call) { in.onNewDamageBoxes = std::move(call); }));
+    frames();
+    drag(at(50, 50), at(70, 70));
+    ASSERT_TRUE(overlay().pointerState().boxCreationMode);
+
+    const auto tags = DataConverter::convertToDamageTagList({item});
+    auto* cards = Gtk::manage(new DamageTags(screenRef(), {}));
+    cards->setInputs({.tags = tags, .onTagSelected = replacingInputs([&] { cards->setInputs({.tags = tags}); })});
+    auto line = vondi::LineItem::fromJson(lineItemJson("li1", Json::object({{"name", "Patch wall"}})));
+    auto* chips = Gtk::manage(new LinkedLineItemChips(screenRef(), {}));
+    chips->setInputs({.lineItems = {line}, .onOpen = replacingInputs([&] { chips->setInputs({.lineItems = {line}}); })});
+    host->pack_start(*cards, false, false);
+    host->pack_start(*chips, false, false);
+    host->show_all();
+    testing_support::pumpUntilIdle();
+    testing_support::click(*window, "damage_tag_" + std::to_string(tags[0].key));
+    testing_support::click(*window, "linked_line_item_li1");
+    EXPECT_EQ(closuresGoneInCall, 0) << "a callback must outlive its own call";
 }
 
 // ---- the form ----
@@ -795,6 +859,18 @@ TEST_F(DamageItemsTest, DeleteQuestionAnswersOnceAndCancelsAfterItsExit) {
     advance(1);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return cancelled.isDone(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+
+    // Closed from outside while it fades out (its screen went): nothing more runs.
+    calls.clear();
+    auto gone = ask(calls);
+    advance(300);
+    input.key(GDK_KEY_Escape);
+    clock->advance(std::chrono::milliseconds(100));
+    layer->closeTop();
+    clock->advance(std::chrono::milliseconds(300));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(gone.isDone());
+    EXPECT_TRUE(calls.empty());
 }
 
 // ---- cards and chips ----
