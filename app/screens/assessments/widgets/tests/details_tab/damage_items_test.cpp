@@ -491,6 +491,34 @@ TEST_F(ViewerTest, AuthenticityButtonsShowTheLevelAndBothOpenTheDialog) {
     EXPECT_EQ(authenticityTaps, 2);
 }
 
+TEST_F(ViewerTest, ALongNameTagLeavesNothingBehindWhileItsBoxMoves) {
+    // The tag runs from the box's left edge past the layer's right edge.
+    auto item = boxed("d1", Box{10, 20, 20, 30}, Json::object({{"name", std::string(90, 'W')}}));
+    place(inputs({item}, item, false));
+    auto input = testing_support::InputDriver::of(overlay());
+    input.click(at(15, 25));
+    input.press(at(15, 25));
+    input.move(at(15, 45));
+    frames();
+    // Painted as the drag paints, without a full redraw: the box and its tag 20 points lower.
+    bool painted = false;
+    auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&] { painted = true; });
+    input.move(at(15, 65));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return painted; }));
+    const auto pixel = [&](double xPercent, double yPercent) {
+        const auto point = at(xPercent, yPercent);
+        auto shot = Gdk::Pixbuf::create(window->get_window(), static_cast<int>(point.x), static_cast<int>(point.y), 1, 1);
+        const guint8* p = shot->get_pixels();
+        return fmt::format("{:02X}{:02X}{:02X}", p[0], p[1], p[2]);
+    };
+    // Far right, the tag's old row is the placeholder again and its new row holds the tag.
+    const std::string placeholder = pixel(97, 95);
+    EXPECT_EQ(pixel(97, 37), placeholder);
+    EXPECT_EQ(pixel(97, 38), placeholder);
+    EXPECT_TRUE(pixel(97, 57) != placeholder || pixel(97, 58) != placeholder);
+    input.release(at(15, 65));
+}
+
 TEST_F(ViewerTest, HostsMayReplaceTheInputsFromInsideTheirCallbacks) {
     closuresGoneInCall = 0;
     auto item = boxed("d1", Box{10, 10, 30, 30});
