@@ -166,7 +166,8 @@ TEST(DamageTexts, AuthenticitySeverityAreaAndPayout) {
         vondi::Argb fill;
     } levels[] = {{95.9, "Authenticity 95%", green}, {90.5, "Authenticity 90%", green},
                   {90, "Authenticity 90%", amber},   {70.1, "Authenticity 70%", amber},
-                  {70, "Authenticity 70%", error},   {0, "Authenticity 0%", error}};
+                  {70, "Authenticity 70%", error},   {0, "Authenticity 0%", error},
+                  {-0.5, "Authenticity 0%", error},  {1e20, "Authenticity 100000000000000000000%", green}};
     for (const auto& c : levels) {
         EXPECT_EQ(authenticityLabel(c.percent), c.label);
         EXPECT_EQ(authenticityColor(c.percent, green, amber, error), c.fill) << c.percent;
@@ -479,12 +480,14 @@ TEST_F(ViewerTest, AuthenticityButtonsShowTheLevelAndBothOpenTheDialog) {
     const auto semantic = vondi::semanticColors(*viewer);
     EXPECT_EQ(labelText("image_viewer_authenticity_label"), "Authenticity 95%");
     EXPECT_EQ(labelText("image_viewer_verify_label"), "Verified");
+    EXPECT_NE(named("image_viewer_verify_icon_verified"), nullptr);
     auto in = inputs({}, nullptr, false);
     in.imageData.isChecked = false;
     in.imageData.authenticity = 70;
     viewer->setInputs(in);
     EXPECT_EQ(labelText("image_viewer_authenticity_label"), "Authenticity 70%");
     EXPECT_EQ(labelText("image_viewer_verify_label"), "Verify");
+    EXPECT_EQ(named("image_viewer_verify_icon_verified"), nullptr) << "another icon";
     EXPECT_NE(semantic.success, 0u);
     testing_support::click(*window, "image_viewer_authenticity");
     testing_support::click(*window, "image_viewer_verify");
