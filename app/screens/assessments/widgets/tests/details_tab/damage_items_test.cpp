@@ -772,6 +772,13 @@ TEST_F(FormTest, HeldKeysAndTheEditorsReturnDoNotConfirm) {
     advance(300);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(text.get_buffer()->get_text(), "Wide\n");
+    // Held there, it repeats as line breaks do.
+    input.keyPress(GDK_KEY_Return);
+    input.keyPress(GDK_KEY_Return);
+    input.keyRelease(GDK_KEY_Return);
+    advance(300);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(text.get_buffer()->get_text(), "Wide\n\n\n");
     // A second press of a held Escape is a repeat.
     entry("damage_item_name").grab_focus();
     input.keyPress(GDK_KEY_Escape);
