@@ -116,7 +116,7 @@ public:
         vondi::DamageItemPtr damageItem;
         std::function<void()> onCancel;
         std::function<void(DamageItemData)> onConfirm;
-        // Where the rewrite service is read; show() fills it from the context when empty.
+        // Where the rewrite service is read: the screen's Ref (an empty one fails the rewrite, logged).
         engine::Ref ref;
     };
 
