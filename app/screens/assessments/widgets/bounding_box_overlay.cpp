@@ -285,7 +285,7 @@ void BoundingBoxOverlay::handlePanUpdate(BoxPoint point) {
     if (!state_.selectedIndex || !state_.isDragging || !working_ || !state_.startPoint) return;
     const double w = get_allocated_width();
     const double h = get_allocated_height();
-    const Gdk::Rectangle before = heldArea(w, h);
+    const auto before = heldAreas(w, h);
     if (state_.activeHandle) {
         auto step = resizeBox(*working_, *state_.activeHandle, w, h, point);
         working_ = std::move(step.box);
@@ -299,24 +299,31 @@ void BoundingBoxOverlay::handlePanUpdate(BoxPoint point) {
     state_.hasMoved = true;
     // Only where the held box was and is now: the photo below is large to repaint.
     applyCursor();
-    Gdk::Rectangle area = heldArea(w, h);
-    area.join(before);
-    queue_draw_area(area.get_x(), area.get_y(), area.get_width(), area.get_height());
+    const auto after = heldAreas(w, h);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        Gdk::Rectangle area = after[i];
+        area.join(before[i]);
+        queue_draw_area(area.get_x(), area.get_y(), area.get_width(), area.get_height());
+    }
 }
 
-Gdk::Rectangle BoundingBoxOverlay::heldArea(double width, double height) const {
-    if (!working_) return Gdk::Rectangle(0, 0, static_cast<int>(width), static_cast<int>(height));
+std::array<Gdk::Rectangle, 2> BoundingBoxOverlay::heldAreas(double width, double height) const {
+    const auto rectangle = [](double left, double top, double right, double bottom) {
+        return Gdk::Rectangle(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+                              static_cast<int>(std::ceil(right - left)) + 1,
+                              static_cast<int>(std::ceil(bottom - top)) + 1);
+    };
+    if (!working_) {
+        const auto all = rectangle(0, 0, width, height);
+        return {all, all};
+    }
     const PixelBox box = boxToPixels(*working_, width, height);
     // Handles stick out by half their size; the name tag sits above the left corner.
     constexpr double kAround = vondi::kResizeHandleSize;
     constexpr double kTagHeight = 28;
-    constexpr double kTagWidth = 480;
-    const double left = box.left - kAround;
-    const double top = box.top - kTagHeight - kAround;
-    const double right = std::max(box.right, box.left + kTagWidth) + kAround;
-    const double bottom = box.bottom + kAround;
-    return Gdk::Rectangle(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
-                          static_cast<int>(std::ceil(right - left)) + 1, static_cast<int>(std::ceil(bottom - top)) + 1);
+    return {rectangle(box.left - kAround, box.top - kAround, box.right + kAround, box.bottom + kAround),
+            rectangle(box.left - kAround, box.top - kTagHeight - kAround, std::max(width, box.right) + kAround,
+                      box.top + kAround)};
 }
 
 void BoundingBoxOverlay::handlePanEnd() {

@@ -10,6 +10,7 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,8 +120,9 @@ private:
     void applyCursor();
     void changed();
     void endDrag();
-    // What the held box paints, handles and name tag included.
-    Gdk::Rectangle heldArea(double width, double height) const;
+    // What the held box paints: the box with its handles, and the row of its
+    // name tag, which runs from the box's left edge as far as the name goes.
+    std::array<Gdk::Rectangle, 2> heldAreas(double width, double height) const;
 
     BoundingBoxOverlayInputs inputs_;
     OverlayPointerState state_;

@@ -184,7 +184,8 @@ CardAnimation::CardAnimation(Gtk::Widget& card, engine::Duration duration) : car
 }
 
 CardAnimation::~CardAnimation() {
-    if (tick_) card_.remove_tick_callback(tick_);
+    // A card that GTK destroyed first has dropped its tick callbacks with it.
+    if (tick_ && card_.gobj()) card_.remove_tick_callback(tick_);
 }
 
 double CardAnimation::value() const {
@@ -256,7 +257,7 @@ struct DialogKeys::Connections {
     }
 };
 
-DialogKeys::DialogKeys(std::function<bool(unsigned, Gtk::Widget*)> onKeyDown) : onKeyDown_(std::move(onKeyDown)) {}
+DialogKeys::DialogKeys(Handler onKeyDown) : onKeyDown_(std::move(onKeyDown)) {}
 
 DialogKeys::~DialogKeys() = default;
 
@@ -265,11 +266,8 @@ void DialogKeys::attach(Gtk::Window& window) {
     Gtk::Window* target = &window;
     connections_->press = window.signal_key_press_event().connect(
         [this, target](GdkEventKey* event) {
-            if (!held_.insert(event->keyval).second) {
-                // Held down: a repeat, which the dialog does not act on.
-                return event->keyval == GDK_KEY_Escape || event->keyval == GDK_KEY_Return;
-            }
-            return onKeyDown_(event->keyval, target->get_focus());
+            const bool repeat = !held_.insert(event->keyval).second;
+            return onKeyDown_(event->keyval, target->get_focus(), repeat);
         },
         false);
     connections_->release = window.signal_key_release_event().connect(
@@ -293,7 +291,7 @@ DamageItemInputDialog::DamageItemInputDialog(Options options, bool mobile)
       options_(std::move(options)),
       mobile_(mobile),
       editing_(options_.damageItem != nullptr),
-      keys_([this](unsigned keyval, Gtk::Widget* focus) { return handleKeyEvent(keyval, focus); }) {
+      keys_([this](unsigned keyval, Gtk::Widget* focus, bool repeat) { return handleKeyEvent(keyval, focus, repeat); }) {
     set_name("damage_item_input_dialog");
     const auto& item = options_.damageItem;
     description_ = std::make_unique<MarkdownRichEditorController>(item ? item->description.value_or("") : "");
@@ -520,15 +518,15 @@ Gtk::Widget* DamageItemInputDialog::buildActionButtons() {
     return row;
 }
 
-bool DamageItemInputDialog::handleKeyEvent(unsigned keyval, Gtk::Widget* focus) {
+bool DamageItemInputDialog::handleKeyEvent(unsigned keyval, Gtk::Widget* focus, bool repeat) {
     if (keyval == GDK_KEY_Escape) {
-        handleCancel();
+        if (!repeat) handleCancel();
         return true;
     }
     if (keyval == GDK_KEY_Return) {
-        // The editor takes Return as a line break.
+        // The editor takes Return as a line break, held ones too.
         if (focus && (focus == &editor_->textView() || focus->is_ancestor(*editor_))) return false;
-        handleConfirm();
+        if (!repeat) handleConfirm();
         return true;
     }
     return false;
@@ -648,9 +646,9 @@ DeleteDamageItemDialog::DeleteDamageItemDialog(engine::Ref ref, DamageTag tag, s
       onCancel_(std::move(onCancel)),
       onConfirm_(std::move(onConfirm)),
       close_(std::move(close)),
-      keys_([this](unsigned keyval, Gtk::Widget*) {
-          if (keyval == GDK_KEY_Escape) handleCancel();
-          if (keyval == GDK_KEY_Return) handleConfirm();
+      keys_([this](unsigned keyval, Gtk::Widget*, bool repeat) {
+          if (keyval == GDK_KEY_Escape && !repeat) handleCancel();
+          if (keyval == GDK_KEY_Return && !repeat) handleConfirm();
           return keyval == GDK_KEY_Escape || keyval == GDK_KEY_Return;
       }) {
     set_name("delete_damage_item_dialog");

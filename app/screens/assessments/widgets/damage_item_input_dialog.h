@@ -86,12 +86,14 @@ private:
 };
 
 // Key-downs of a window while a dialog is up, before its focus widget sees
-// them: a press of a key already held is a repeat and is dropped; held keys
-// are forgotten when the window loses the focus.
+// them: a press of a key already held is a repeat, on which the dialog does
+// not act; held keys are forgotten when the window loses the focus.
 class DialogKeys {
 public:
-    // onKeyDown says whether the key is handled.
-    explicit DialogKeys(std::function<bool(unsigned keyval, Gtk::Widget* focus)> onKeyDown);
+    // onKeyDown says whether the key is handled; on a repeat it acts on nothing
+    // and says whether the key is still the dialog's (else the focus widget gets it).
+    using Handler = std::function<bool(unsigned keyval, Gtk::Widget* focus, bool repeat)>;
+    explicit DialogKeys(Handler onKeyDown);
     ~DialogKeys();
     DialogKeys(const DialogKeys&) = delete;
     DialogKeys& operator=(const DialogKeys&) = delete;
@@ -100,7 +102,7 @@ public:
 
 private:
     struct Connections;
-    std::function<bool(unsigned, Gtk::Widget*)> onKeyDown_;
+    Handler onKeyDown_;
     std::set<unsigned> held_;
     std::unique_ptr<Connections> connections_;
 };
@@ -114,7 +116,7 @@ public:
         vondi::DamageItemPtr damageItem;
         std::function<void()> onCancel;
         std::function<void(DamageItemData)> onConfirm;
-        // Where the rewrite service is read; show() fills it from the context when empty.
+        // Where the rewrite service is read: the screen's Ref (an empty one fails the rewrite, logged).
         engine::Ref ref;
     };
 
@@ -139,7 +141,7 @@ private:
     Gtk::Widget* buildFormFields();
     Gtk::Widget* buildAreaBadge() const;
     Gtk::Widget* buildActionButtons();
-    bool handleKeyEvent(unsigned keyval, Gtk::Widget* focus);
+    bool handleKeyEvent(unsigned keyval, Gtk::Widget* focus, bool repeat);
     engine::Future<void> rewriteName();
     engine::Future<void> rewriteDescription();
     engine::Future<void> rewriteField(bool description);

@@ -125,8 +125,9 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
         "button { " + vondi::boxDecorationCss(selected ? decorations->cardSelected() : decorations->card()) +
             " padding: 10px 12px; background-image: none; }");
     if (selected) card->get_style_context()->add_class("damage-tag-selected");
+    // Copied first: the host's selection rebuilds the cards, inputs_ included.
     card->signal_clicked().connect([this, tag] {
-        if (inputs_.onTagSelected) inputs_.onTagSelected(tag);
+        if (auto onSelected = inputs_.onTagSelected) onSelected(tag);
     });
 
     auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
@@ -235,7 +236,7 @@ void LinkedLineItemChips::rebuild() {
                                             " padding: 2px 8px; min-height: 0; }} label {{ font-size: 12px; }}",
                                             vondi::cssColor(scheme.primary)));
         chip->signal_clicked().connect([this, item] {
-            if (inputs_.onOpen) inputs_.onOpen(item);
+            if (auto onOpen = inputs_.onOpen) onOpen(item);
         });
         addToFlow(*chips_, *chip);
     }

@@ -20,7 +20,9 @@ Gtk::Button* raisedButton(const std::string& name, const char* icon, vondi::Argb
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name(name);
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    row->pack_start(*tintedMaterialIcon(icon, 16, ink), false, false);
+    auto* glyph = tintedMaterialIcon(icon, 16, ink);
+    glyph->set_name(name + "_icon_" + icon);
+    row->pack_start(*glyph, false, false);
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_name(name + "_label");
     row->pack_start(*label, false, false);
@@ -28,9 +30,19 @@ Gtk::Button* raisedButton(const std::string& name, const char* icon, vondi::Argb
     return button;
 }
 
-void paintRaised(Gtk::Button& button, const std::string& text, vondi::Argb fill, vondi::Argb ink) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(
-            static_cast<Gtk::Box*>(button.get_child())->get_children().back())) {
+void paintRaised(Gtk::Button& button, const char* icon, const std::string& text, vondi::Argb fill, vondi::Argb ink) {
+    auto* row = static_cast<Gtk::Box*>(button.get_child());
+    const std::string iconName = button.get_name() + "_icon_" + icon;
+    if (auto* shown = row->get_children().front(); shown->get_name() != iconName) {
+        row->remove(*shown);
+        delete shown;
+        auto* glyph = tintedMaterialIcon(icon, 16, ink);
+        glyph->set_name(iconName);
+        row->pack_start(*glyph, false, false);
+        row->reorder_child(*glyph, 0);
+        glyph->show();
+    }
+    if (auto* label = dynamic_cast<Gtk::Label*>(row->get_children().back())) {
         label->set_text(text);
         vondi::setOwnStylesheet(*label, "image-viewer-raised-text",
                                 "label { color: " + vondi::cssColor(ink) + "; font-weight: 600; }");
@@ -46,7 +58,8 @@ void paintRaised(Gtk::Button& button, const std::string& text, vondi::Argb fill,
 }  // namespace
 
 std::string authenticityLabel(double percent) {
-    return "Authenticity " + std::to_string(static_cast<long long>(std::trunc(percent))) + "%";
+    // Cut toward zero as a double: a server's 1e20 has no integer form. "+ 0.0" makes -0 print as 0.
+    return fmt::format("Authenticity {:.0f}%", std::trunc(percent) + 0.0);
 }
 
 vondi::Argb authenticityColor(double percent, vondi::Argb green, vondi::Argb amber, vondi::Argb error) {
@@ -94,7 +107,7 @@ ImageViewer::ImageViewer(engine::Ref ref, ImageViewerInputs inputs)
     verify_ = raisedButton("image_viewer_verify", "verified", scheme.onPrimary);
     for (auto* button : {authenticity_, verify_}) {
         button->signal_clicked().connect([this] {
-            if (inputs_.onImageAuthenticity) inputs_.onImageAuthenticity();
+            if (auto onTap = inputs_.onImageAuthenticity) onTap();
         });
         buttons->pack_start(*button, false, false);
     }
@@ -229,19 +242,21 @@ void ImageViewer::refresh() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
     const auto semantic = vondi::semanticColors(*this);
     const double percent = inputs_.imageData.authenticity;
-    paintRaised(*authenticity_, authenticityLabel(percent),
+    paintRaised(*authenticity_, "fingerprint", authenticityLabel(percent),
                 authenticityColor(percent, semantic.success, semantic.warning, scheme.error), scheme.onPrimary);
     const bool verified = inputs_.imageData.isChecked;
-    paintRaised(*verify_, verified ? "Verified" : "Verify", verified ? semantic.success : scheme.primary,
-                scheme.onPrimary);
+    paintRaised(*verify_, verified ? "verified" : "new_releases", verified ? "Verified" : "Verify",
+                verified ? semantic.success : scheme.primary, scheme.onPrimary);
 }
 
+// The callbacks are copied first: a host rebuilding the viewer in them replaces inputs_.
 void ImageViewer::reportMovedBox(vondi::DamageItemPtr item) {
-    if (inputs_.onDamageItemChanged) inputs_.onDamageItemChanged(std::move(item));
+    if (auto onChanged = inputs_.onDamageItemChanged) onChanged(std::move(item));
 }
 
 void ImageViewer::reportNewBoxes(std::vector<DamageBox> boxes) {
-    if (inputs_.boxMode && inputs_.onNewDamageBoxes) inputs_.onNewDamageBoxes(std::move(boxes));
+    if (!inputs_.boxMode) return;
+    if (auto onNew = inputs_.onNewDamageBoxes) onNew(std::move(boxes));
 }
 
 }  // namespace quillory

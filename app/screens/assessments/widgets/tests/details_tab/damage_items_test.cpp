@@ -166,7 +166,8 @@ TEST(DamageTexts, AuthenticitySeverityAreaAndPayout) {
         vondi::Argb fill;
     } levels[] = {{95.9, "Authenticity 95%", green}, {90.5, "Authenticity 90%", green},
                   {90, "Authenticity 90%", amber},   {70.1, "Authenticity 70%", amber},
-                  {70, "Authenticity 70%", error},   {0, "Authenticity 0%", error}};
+                  {70, "Authenticity 70%", error},   {0, "Authenticity 0%", error},
+                  {-0.5, "Authenticity 0%", error},  {1e20, "Authenticity 100000000000000000000%", green}};
     for (const auto& c : levels) {
         EXPECT_EQ(authenticityLabel(c.percent), c.label);
         EXPECT_EQ(authenticityColor(c.percent, green, amber, error), c.fill) << c.percent;
@@ -186,15 +187,41 @@ TEST(DamageTexts, AuthenticitySeverityAreaAndPayout) {
 
 // ---- on a display ----
 
+// Set while a host's callback runs: a closure that goes meanwhile is freed under its own feet.
+bool inHostCallback = false;
+int closuresGoneInCall = 0;
+struct ClosureWatch {
+    ~ClosureWatch() {
+        if (inHostCallback) ++closuresGoneInCall;
+    }
+};
+// A host's callback that rebuilds the view holding it, as the screens do on a selection.
+auto replacingInputs(std::function<void()> replace) {
+    return [watch = std::make_shared<ClosureWatch>(), replace = std::move(replace)](auto&&...) {
+        inHostCallback = true;
+        replace();
+        inHostCallback = false;
+    };
+}
+
 class DamageItemsTest : public DetailsTabTest {
 protected:
     engine::ui::ToastLayer* toastLayer = nullptr;
     std::shared_ptr<vondi::AppLoggingService> logs = std::make_shared<vondi::AppLoggingService>();
     std::shared_ptr<vondi::AppLoggingService> previousLogs;
+    int gtkCriticals = 0;
+    guint criticalHandler = 0;
 
     void SetUp() override {
         DetailsTabTest::SetUp();
         if (!window) return;
+        criticalHandler = g_log_set_handler(
+            "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+            [](const gchar*, GLogLevelFlags, const gchar* message, gpointer counter) {
+                ++*static_cast<int*>(counter);
+                ADD_FAILURE() << message;
+            },
+            &gtkCriticals);
         previousLogs = vondi::AppLoggingService::replaceInstanceForTesting(logs);
         logs->initialize("test");
         // The same window again, with toasts over its dialog layer.
@@ -216,6 +243,8 @@ protected:
     void TearDown() override {
         if (previousLogs) vondi::AppLoggingService::replaceInstanceForTesting(previousLogs);
         DetailsTabTest::TearDown();
+        if (criticalHandler) g_log_remove_handler("Gtk", criticalHandler);
+        EXPECT_EQ(gtkCriticals, 0);
     }
 
     std::vector<std::string> toasts() {
@@ -451,16 +480,82 @@ TEST_F(ViewerTest, AuthenticityButtonsShowTheLevelAndBothOpenTheDialog) {
     const auto semantic = vondi::semanticColors(*viewer);
     EXPECT_EQ(labelText("image_viewer_authenticity_label"), "Authenticity 95%");
     EXPECT_EQ(labelText("image_viewer_verify_label"), "Verified");
+    EXPECT_NE(named("image_viewer_verify_icon_verified"), nullptr);
     auto in = inputs({}, nullptr, false);
     in.imageData.isChecked = false;
     in.imageData.authenticity = 70;
     viewer->setInputs(in);
     EXPECT_EQ(labelText("image_viewer_authenticity_label"), "Authenticity 70%");
     EXPECT_EQ(labelText("image_viewer_verify_label"), "Verify");
+    EXPECT_EQ(named("image_viewer_verify_icon_verified"), nullptr) << "another icon";
     EXPECT_NE(semantic.success, 0u);
     testing_support::click(*window, "image_viewer_authenticity");
     testing_support::click(*window, "image_viewer_verify");
     EXPECT_EQ(authenticityTaps, 2);
+}
+
+TEST_F(ViewerTest, ALongNameTagLeavesNothingBehindWhileItsBoxMoves) {
+    // The tag runs from the box's left edge past the layer's right edge.
+    auto item = boxed("d1", Box{10, 20, 20, 30}, Json::object({{"name", std::string(90, 'W')}}));
+    place(inputs({item}, item, false));
+    auto input = testing_support::InputDriver::of(overlay());
+    input.click(at(15, 25));
+    input.press(at(15, 25));
+    input.move(at(15, 45));
+    frames();
+    // Painted as the drag paints, without a full redraw: the box and its tag 20 points lower.
+    bool painted = false;
+    auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&] { painted = true; });
+    input.move(at(15, 65));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return painted; }));
+    const auto pixel = [&](double xPercent, double yPercent) {
+        const auto point = at(xPercent, yPercent);
+        auto shot = Gdk::Pixbuf::create(window->get_window(), static_cast<int>(point.x), static_cast<int>(point.y), 1, 1);
+        const guint8* p = shot->get_pixels();
+        return fmt::format("{:02X}{:02X}{:02X}", p[0], p[1], p[2]);
+    };
+    // Far right, the tag's old row is the placeholder again and its new row holds the tag.
+    const std::string placeholder = pixel(97, 95);
+    EXPECT_EQ(pixel(97, 37), placeholder);
+    EXPECT_EQ(pixel(97, 38), placeholder);
+    EXPECT_TRUE(pixel(97, 57) != placeholder || pixel(97, 58) != placeholder);
+    input.release(at(15, 65));
+}
+
+TEST_F(ViewerTest, HostsMayReplaceTheInputsFromInsideTheirCallbacks) {
+    closuresGoneInCall = 0;
+    auto item = boxed("d1", Box{10, 10, 30, 30});
+    const auto replaced = [&](bool boxMode) {
+        return [this, item, boxMode] { viewer->setInputs(inputs({item}, item, boxMode)); };
+    };
+    // Each watched callback is held by the viewer alone.
+    const auto watched = [&](bool boxMode, auto set) {
+        auto in = inputs({item}, item, boxMode);
+        set(in, replacingInputs(replaced(boxMode)));
+        return in;
+    };
+    place(watched(false, [](ImageViewerInputs& in, auto call) { in.onImageAuthenticity = std::move(call); }));
+    testing_support::click(*window, "image_viewer_authenticity");
+    viewer->setInputs(watched(false, [](ImageViewerInputs& in, auto call) { in.onDamageItemChanged = std::move(call); }));
+    drag(at(20, 20), at(30, 20));
+    viewer->setInputs(watched(true, [](ImageViewerInputs& in, auto call) { in.onNewDamageBoxes = std::move(call); }));
+    frames();
+    drag(at(50, 50), at(70, 70));
+    ASSERT_TRUE(overlay().pointerState().boxCreationMode);
+
+    const auto tags = DataConverter::convertToDamageTagList({item});
+    auto* cards = Gtk::manage(new DamageTags(screenRef(), {}));
+    cards->setInputs({.tags = tags, .onTagSelected = replacingInputs([&] { cards->setInputs({.tags = tags}); })});
+    auto line = vondi::LineItem::fromJson(lineItemJson("li1", Json::object({{"name", "Patch wall"}})));
+    auto* chips = Gtk::manage(new LinkedLineItemChips(screenRef(), {}));
+    chips->setInputs({.lineItems = {line}, .onOpen = replacingInputs([&] { chips->setInputs({.lineItems = {line}}); })});
+    host->pack_start(*cards, false, false);
+    host->pack_start(*chips, false, false);
+    host->show_all();
+    testing_support::pumpUntilIdle();
+    testing_support::click(*window, "damage_tag_" + std::to_string(tags[0].key));
+    testing_support::click(*window, "linked_line_item_li1");
+    EXPECT_EQ(closuresGoneInCall, 0) << "a callback must outlive its own call";
 }
 
 // ---- the form ----
@@ -677,6 +772,13 @@ TEST_F(FormTest, HeldKeysAndTheEditorsReturnDoNotConfirm) {
     advance(300);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(text.get_buffer()->get_text(), "Wide\n");
+    // Held there, it repeats as line breaks do.
+    input.keyPress(GDK_KEY_Return);
+    input.keyPress(GDK_KEY_Return);
+    input.keyRelease(GDK_KEY_Return);
+    advance(300);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(text.get_buffer()->get_text(), "Wide\n\n\n");
     // A second press of a held Escape is a repeat.
     entry("damage_item_name").grab_focus();
     input.keyPress(GDK_KEY_Escape);
@@ -795,6 +897,18 @@ TEST_F(DamageItemsTest, DeleteQuestionAnswersOnceAndCancelsAfterItsExit) {
     advance(1);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return cancelled.isDone(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+
+    // Closed from outside while it fades out (its screen went): nothing more runs.
+    calls.clear();
+    auto gone = ask(calls);
+    advance(300);
+    input.key(GDK_KEY_Escape);
+    clock->advance(std::chrono::milliseconds(100));
+    layer->closeTop();
+    clock->advance(std::chrono::milliseconds(300));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(gone.isDone());
+    EXPECT_TRUE(calls.empty());
 }
 
 // ---- cards and chips ----
