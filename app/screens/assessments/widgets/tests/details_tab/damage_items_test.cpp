@@ -503,22 +503,27 @@ TEST_F(ViewerTest, ALongNameTagLeavesNothingBehindWhileItsBoxMoves) {
     input.press(at(15, 25));
     input.move(at(15, 45));
     frames();
-    // Painted as the drag paints, without a full redraw: the box and its tag 20 points lower.
-    bool painted = false;
-    auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&] { painted = true; });
+    // What the drag repaints, read from the areas drawn rather than the display's
+    // pixels, which another program's window may cover: the box and its tag 20 points lower.
+    Cairo::RefPtr<Cairo::Region> drawn = Cairo::Region::create();
+    auto watch = overlay().signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>& cr) {
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            cr->get_clip_extents(x1, y1, x2, y2);
+            drawn->do_union(Cairo::RectangleInt{static_cast<int>(x1), static_cast<int>(y1),
+                                                static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)});
+            return false;
+        },
+        false);
     input.move(at(15, 65));
-    ASSERT_TRUE(testing_support::pumpUntil([&] { return painted; }));
-    const auto pixel = [&](double xPercent, double yPercent) {
-        const auto point = at(xPercent, yPercent);
-        auto shot = Gdk::Pixbuf::create(window->get_window(), static_cast<int>(point.x), static_cast<int>(point.y), 1, 1);
-        const guint8* p = shot->get_pixels();
-        return fmt::format("{:02X}{:02X}{:02X}", p[0], p[1], p[2]);
+    // Far right, the tag's old row and its new row are both repainted.
+    const auto covered = [&](double xPercent, double yPercent) {
+        return drawn->contains_point(static_cast<int>(xPercent * 6), static_cast<int>(yPercent * 4));
     };
-    // Far right, the tag's old row is the placeholder again and its new row holds the tag.
-    const std::string placeholder = pixel(97, 95);
-    EXPECT_EQ(pixel(97, 37), placeholder);
-    EXPECT_EQ(pixel(97, 38), placeholder);
-    EXPECT_TRUE(pixel(97, 57) != placeholder || pixel(97, 58) != placeholder);
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return covered(97, 57) && covered(97, 58); }));
+    EXPECT_TRUE(covered(97, 37));
+    EXPECT_TRUE(covered(97, 38));
+    watch.disconnect();
     input.release(at(15, 65));
 }
 
