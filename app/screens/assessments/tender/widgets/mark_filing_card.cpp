@@ -19,6 +19,14 @@ std::string_view trimmedText(std::string_view text) {
 // Unicode lower case, so "Éta" and "éta" match alike.
 std::string lowerText(std::string_view text) {
     if (text.empty()) return {};
+    // Most names are plain ASCII: lowered here without a trip through the Unicode tables.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
     gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
     std::string out = lowered ? lowered : "";
     g_free(lowered);
@@ -37,8 +45,8 @@ void flattenInto(const std::vector<vondi::LineItemPtr>& items, int depth, bool p
     for (const vondi::LineItemPtr& item : items) {
         if (!item) continue;
         const bool isLinked = parentLinked || linkedIds.count(item->id) > 0;
-        MarkFilingPickRow row{item, depth, isLinked, item->name ? lowerText(*item->name) : std::string()};
-        (isLinked ? linked : rest).push_back(std::move(row));
+        (isLinked ? linked : rest)
+            .push_back(MarkFilingPickRow{item, depth, isLinked, item->name ? lowerText(*item->name) : std::string()});
         flattenInto(item->childLineItems, depth + 1, isLinked, linkedIds, linked, rest);
     }
 }
