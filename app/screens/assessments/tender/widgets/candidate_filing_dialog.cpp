@@ -1,5 +1,6 @@
 #include "app/screens/assessments/tender/widgets/candidate_filing_dialog.h"
 
+#include "app/models/record_read.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "vondi_common/theme/app_theme.h"
@@ -15,7 +16,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace quillory {
@@ -86,9 +86,7 @@ std::string candidateFilingTitle(std::size_t candidates) {
 std::string candidateFilingTotalLine(const std::vector<DrawingCandidate>& candidates, std::int64_t pageNumber) {
     double total = 0;
     for (const DrawingCandidate& candidate : candidates) total += candidate.lengthM;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", total);
-    return std::string(text) + " m of centre line on page " + std::to_string(pageNumber);
+    return fixedText(total, 2) + " m of centre line on page " + std::to_string(pageNumber);
 }
 
 std::optional<double> parsePositiveMillimetres(std::string_view text) {

@@ -1,9 +1,10 @@
 #include "app/screens/assessments/tender/widgets/mark_filing_card.h"
 
+#include "app/models/record_read.h"
+
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quillory {
 
@@ -31,12 +32,6 @@ std::string lowerText(std::string_view text) {
     std::string out = lowered ? lowered : "";
     g_free(lowered);
     return out;
-}
-
-std::string fixed2(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 void flattenInto(const std::vector<vondi::LineItemPtr>& items, int depth, bool parentLinked,
@@ -105,7 +100,7 @@ std::string markFilingDefaultUnit(const std::optional<MarkReading>& reading) {
 
 std::string markFilingTitle(const std::string& label, const std::optional<MarkReading>& reading) {
     std::string title = "File " + label;
-    if (reading) title += " · " + fixed2(reading->value) + " " + reading->unit;
+    if (reading) title += " · " + fixedText(reading->value, 2) + " " + reading->unit;
     return title;
 }
 
@@ -147,7 +142,7 @@ MarkFilingPreviewLines markFilingPreviewLines(const MarkFilingResult& preview) {
     };
     MarkFilingPreviewLines lines;
     for (const MarkFilingRow& row : preview.rows) {
-        std::string line = row.lineItemName + ": " + (row.value ? fixed2(*row.value) : std::string("—")) + " " + row.unit;
+        std::string line = row.lineItemName + ": " + (row.value ? fixedText(*row.value, 2) : std::string("—")) + " " + row.unit;
         if (row.formula && !row.formula->empty()) line += "  = " + *row.formula;
         if (row.pending) line += "  (" + *row.pending + ")";
         lines.rows.push_back(std::move(line));
@@ -158,7 +153,7 @@ MarkFilingPreviewLines markFilingPreviewLines(const MarkFilingResult& preview) {
                                 joined(row.heightWritten) + ").");
     }
     for (const MarkFilingRemoved& removed : preview.removed) {
-        std::string line = removed.item + ": " + fixed2(removed.value) + " " + removed.unit;
+        std::string line = removed.item + ": " + fixedText(removed.value, 2) + " " + removed.unit;
         if (!removed.lineItemNames.empty()) line += " from " + joined(removed.lineItemNames);
         lines.removed.push_back(std::move(line));
     }

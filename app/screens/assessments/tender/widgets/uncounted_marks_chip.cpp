@@ -17,7 +17,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace quillory {
@@ -31,12 +30,6 @@ Gtk::Label* plainLabel(const std::string& text, const std::string& name) {
     label->set_xalign(0);
     label->set_name(name);
     return label;
-}
-
-std::string twoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 // Toasts of a decision, shown only while the chip that started it lives.
@@ -76,35 +69,6 @@ engine::Future<void> runDecision(MarkFilingApi api, std::string assessmentId, De
 }
 
 }  // namespace
-
-std::string toString(UncountedMarkAction action) {
-    switch (action) {
-        case UncountedMarkAction::file: return "UncountedMarkAction.file";
-        case UncountedMarkAction::approveOxasFiling: return "UncountedMarkAction.approveOxasFiling";
-        case UncountedMarkAction::discardOxasFiling: return "UncountedMarkAction.discardOxasFiling";
-    }
-    return "UncountedMarkAction.file";
-}
-
-std::string uncountedMarkName(const UncountedMark& mark) { return mark.label.empty() ? mark.annotationId : mark.label; }
-
-std::string uncountedMarkSubtitle(const UncountedMark& mark) {
-    std::vector<std::string> parts;
-    parts.push_back(mark.fileName + " p" + std::to_string(mark.page));
-    if (mark.reading) parts.push_back(twoDecimals(mark.reading->value) + " " + mark.reading->unit);
-    if (auto reason = mark.reason()) {
-        parts.emplace_back(reason->label());
-    } else {
-        parts.push_back(mark.reasonText);
-    }
-    if (mark.stagedProposalId) parts.emplace_back("Oxa proposed a filing for review");
-    std::string joined;
-    for (const std::string& part : parts) {
-        if (!joined.empty()) joined += " · ";
-        joined += part;
-    }
-    return joined;
-}
 
 namespace detail {
 

@@ -3,6 +3,7 @@
 // "<n> not counted yet": the marks on an assessment's drawings that price
 // nothing, with a tray to file each or to decide the filing Oxa proposed.
 
+#include "app/screens/assessments/tender/widgets/uncounted_marks_chip_texts.h"
 #include "app/services/api/mark_filing_api.h"
 #include "engine/async/future.h"
 #include "engine/ui/view.h"
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace quillory {
-
-enum class UncountedMarkAction { file, approveOxasFiling, discardOxasFiling };
-// "UncountedMarkAction.file" and so on.
-std::string toString(UncountedMarkAction action);
-
-// The name a mark goes by in titles and messages: its label, else its id.
-std::string uncountedMarkName(const UncountedMark& mark);
-// "plan.pdf p2 · 12.50 m · <reason> · Oxa proposed a filing for review", the parts it has.
-std::string uncountedMarkSubtitle(const UncountedMark& mark);
 
 // The tray titled "Not counted yet"; none when it closes without a choice.
 engine::Future<std::optional<std::pair<UncountedMark, UncountedMarkAction>>> showUncountedMarksTray(
