@@ -1,6 +1,7 @@
 #include "app/screens/assessments/tender/widgets/candidate_filing_dialog.h"
 
 #include "app/models/record_read.h"
+#include "vondi_common/utils/text.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "vondi_common/theme/app_theme.h"
@@ -23,13 +24,6 @@ namespace quillory {
 namespace {
 
 constexpr const char* kSides[] = {"exterior", "interior", "structure", "site"};
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 Gtk::Label* formLabel(const std::string& text, const std::string& name) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -73,7 +67,7 @@ bool showCheck(const FormField& field, const std::optional<std::string>& message
 }
 
 std::optional<std::string> requiredError(const Gtk::Entry& entry) {
-    if (trimmed(entry.get_text().raw()).empty()) return std::string("Required");
+    if (vondi::trimWhitespace(entry.get_text().raw()).empty()) return std::string("Required");
     return std::nullopt;
 }
 
@@ -90,7 +84,7 @@ std::string candidateFilingTotalLine(const std::vector<DrawingCandidate>& candid
 }
 
 std::optional<double> parsePositiveMillimetres(std::string_view text) {
-    text = trimmed(text);
+    text = vondi::trimWhitespace(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double value = 0;
@@ -103,7 +97,7 @@ std::optional<double> parsePositiveMillimetres(std::string_view text) {
 }
 
 std::optional<std::string> candidateHeightError(std::string_view text) {
-    if (trimmed(text).empty() || parsePositiveMillimetres(text)) return std::nullopt;
+    if (vondi::trimWhitespace(text).empty() || parsePositiveMillimetres(text)) return std::nullopt;
     return std::string("A height in millimetres");
 }
 
@@ -207,18 +201,18 @@ engine::Future<std::optional<ComponentFiling>> showCandidateFilingDialog(Gtk::Wi
                 ComponentFiling filing;
                 filing.pageNumber = pageNumber;
                 for (const DrawingCandidate& candidate : *shared) filing.keys.push_back(candidate.id);
-                filing.name = std::string(trimmed(name.entry->get_text().raw()));
-                filing.mark = std::string(trimmed(mark.entry->get_text().raw()));
+                filing.name = std::string(vondi::trimWhitespace(name.entry->get_text().raw()));
+                filing.mark = std::string(vondi::trimWhitespace(mark.entry->get_text().raw()));
                 const int chosen = typeBox->get_active_row_number();
                 if (chosen > 0 && chosen <= static_cast<int>(wallTypes->size())) {
                     const std::string& lineItemId = (*wallTypes)[static_cast<std::size_t>(chosen - 1)].lineItemId;
                     if (!lineItemId.empty()) filing.lineItemIds.push_back(lineItemId);
                 }
-                filing.nature.element = std::string(trimmed(element.entry->get_text().raw()));
+                filing.nature.element = std::string(vondi::trimWhitespace(element.entry->get_text().raw()));
                 filing.nature.side = sideBox->get_active_id();
                 if (filing.nature.side.empty()) filing.nature.side = kSides[0];
-                filing.nature.from = std::string(trimmed(from.entry->get_text().raw()));
-                filing.nature.to = std::string(trimmed(to.entry->get_text().raw()));
+                filing.nature.from = std::string(vondi::trimWhitespace(from.entry->get_text().raw()));
+                filing.nature.to = std::string(vondi::trimWhitespace(to.entry->get_text().raw()));
                 filing.heightMM = parsePositiveMillimetres(height.entry->get_text().raw());
                 close(std::move(filing));
             });

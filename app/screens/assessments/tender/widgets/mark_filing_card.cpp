@@ -1,38 +1,13 @@
 #include "app/screens/assessments/tender/widgets/mark_filing_card.h"
 
 #include "app/models/record_read.h"
-
-#include <glib.h>
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 
 namespace quillory {
 
 namespace {
-
-std::string_view trimmedText(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Unicode lower case, so "Éta" and "éta" match alike.
-std::string lowerText(std::string_view text) {
-    if (text.empty()) return {};
-    // Most names are plain ASCII: lowered here without a trip through the Unicode tables.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
-    gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string out = lowered ? lowered : "";
-    g_free(lowered);
-    return out;
-}
 
 void flattenInto(const std::vector<vondi::LineItemPtr>& items, int depth, bool parentLinked,
                  const std::set<std::string>& linkedIds, std::vector<MarkFilingPickRow>& linked,
@@ -41,7 +16,7 @@ void flattenInto(const std::vector<vondi::LineItemPtr>& items, int depth, bool p
         if (!item) continue;
         const bool isLinked = parentLinked || linkedIds.count(item->id) > 0;
         (isLinked ? linked : rest)
-            .push_back(MarkFilingPickRow{item, depth, isLinked, item->name ? lowerText(*item->name) : std::string()});
+            .push_back(MarkFilingPickRow{item, depth, isLinked, item->name ? vondi::lowerCaseForMatching(*item->name) : std::string()});
         flattenInto(item->childLineItems, depth + 1, isLinked, linkedIds, linked, rest);
     }
 }
@@ -70,7 +45,7 @@ bool markFilingRowPickable(const MarkFilingPickRow& row, MarkFilingMode mode) {
 
 std::vector<std::size_t> markFilingPickerRows(const std::vector<MarkFilingPickRow>& rows, MarkFilingMode mode,
                                               std::string_view search) {
-    const std::string query = lowerText(trimmedText(search));
+    const std::string query = vondi::lowerCaseForMatching(vondi::trimWhitespace(search));
     std::vector<std::size_t> out;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const MarkFilingPickRow& row = rows[index];
@@ -83,7 +58,7 @@ std::vector<std::size_t> markFilingPickerRows(const std::vector<MarkFilingPickRo
 
 std::string markFilingPickerEmptyText(const std::vector<MarkFilingPickRow>& rows, std::string_view search) {
     if (rows.empty()) return "This job has no line items yet.";
-    if (!trimmedText(search).empty()) return "Nothing matches \"" + std::string(search) + "\".";
+    if (!vondi::trimWhitespace(search).empty()) return "Nothing matches \"" + std::string(search) + "\".";
     return "Nothing on this job can be picked this way.";
 }
 
