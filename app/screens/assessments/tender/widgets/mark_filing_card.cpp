@@ -106,6 +106,46 @@ std::string markFilingPreviewHint(MarkFilingMode mode) {
     return {};
 }
 
+void MarkFilingChoices::chooseKind(std::optional<MarkKind> chosen) {
+    kind = chosen;
+    placement = chosen ? chosen->defaultPlacement() : std::optional<MarkPlacement>();
+}
+
+void MarkFilingChoices::chooseMode(MarkFilingMode chosen) {
+    mode = chosen;
+    targetId.reset();
+}
+
+MarkFiling markFilingChoice(const MarkFilingChoices& choices) {
+    MarkFiling filing;
+    filing.mode = choices.mode;
+    switch (choices.mode) {
+        case MarkFilingMode::likeSibling: filing.siblingId = choices.targetId; break;
+        case MarkFilingMode::intoItem: filing.lineItemId = choices.targetId; break;
+        case MarkFilingMode::newItem:
+            filing.parentId = choices.targetId;
+            filing.name = std::string(vondi::trimWhitespace(choices.newName));
+            filing.unit = choices.newUnit;
+            break;
+    }
+    filing.kind = choices.kind;
+    filing.width = choices.thicknessMm;
+    filing.height = choices.heightMm;
+    filing.placement = choices.placement;
+    return filing;
+}
+
+std::string markFilingTargetName(const MarkFilingChoices& choices, const std::vector<MarkFilingPickRow>& rows) {
+    if (choices.mode == MarkFilingMode::newItem) return std::string(vondi::trimWhitespace(choices.newName));
+    if (!choices.targetId) return {};
+    for (const MarkFilingPickRow& row : rows) {
+        if (row.item->id != *choices.targetId) continue;
+        if (row.item->name) return *row.item->name;
+        break;
+    }
+    return *choices.targetId;
+}
+
 MarkFilingPreviewLines markFilingPreviewLines(const MarkFilingResult& preview) {
     const auto joined = [](const std::vector<std::string>& parts) {
         std::string out;

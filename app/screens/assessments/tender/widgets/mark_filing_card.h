@@ -49,6 +49,28 @@ std::string markFilingModeHint(MarkFilingMode mode);
 std::string markFilingSearchHint(MarkFilingMode mode);
 std::string markFilingPreviewHint(MarkFilingMode mode);
 
+// What the user has chosen on the card so far.
+struct MarkFilingChoices {
+    MarkFilingMode mode = MarkFilingMode::likeSibling;
+    // The picked group, item or heading, by mode.
+    std::optional<std::string> targetId;
+    std::string newName;
+    std::string newUnit;
+    std::optional<MarkKind> kind;
+    std::optional<MarkPlacement> placement;
+    std::optional<double> thicknessMm;
+    std::optional<double> heightMm;
+
+    // A kind brings its own placement; clearing the kind clears both.
+    void chooseKind(std::optional<MarkKind> chosen);
+    // Switching the mode drops the target, which the other modes cannot take.
+    void chooseMode(MarkFilingMode chosen);
+};
+// The request: the target goes where the mode sends it, a new item's name trimmed.
+MarkFiling markFilingChoice(const MarkFilingChoices& choices);
+// The new item's name, else the picked row's name, else the picked id; empty with nothing picked.
+std::string markFilingTargetName(const MarkFilingChoices& choices, const std::vector<MarkFilingPickRow>& rows);
+
 struct MarkFilingPreviewLines {
     // "<name>: 12.50 m2  = <formula>  (<pending>)", one per written row.
     std::vector<std::string> rows;

@@ -111,4 +111,44 @@ TEST(MarkFilingTexts, PreviewLinesFromAReply) {
     EXPECT_EQ(lines.notes, (std::vector<std::string>{"Heights read off section A."}));
 }
 
+TEST(MarkFilingChoice, TheTargetGoesWhereTheModeSendsItAndKindsBringTheirPlacement) {
+    const auto rows = flattenMarkFilingRows(tree(), {});
+    MarkFilingChoices choices;
+    EXPECT_EQ(markFilingTargetName(choices, rows), "");
+    choices.targetId = "walls";
+    choices.thicknessMm = 120;
+    MarkFiling expected;
+    expected.mode = MarkFilingMode::likeSibling;
+    expected.siblingId = "walls";
+    expected.width = 120;
+    EXPECT_EQ(markFilingChoice(choices).toJson().dump(), expected.toJson().dump());
+    EXPECT_EQ(markFilingTargetName(choices, rows), "Walls");
+
+    choices.chooseMode(MarkFilingMode::intoItem);
+    EXPECT_EQ(choices.targetId, std::nullopt);
+    choices.targetId = "odd";
+    EXPECT_EQ(markFilingChoice(choices).lineItemId, "odd");
+    EXPECT_EQ(markFilingChoice(choices).siblingId, std::nullopt);
+    EXPECT_EQ(markFilingTargetName(choices, rows), "odd") << "a nameless item goes by its id";
+
+    choices.chooseKind(MarkKind::wall);
+    EXPECT_EQ(choices.placement, MarkKind(MarkKind::wall).defaultPlacement());
+    choices.placement = MarkPlacement::edge;
+    EXPECT_EQ(markFilingChoice(choices).placement, MarkPlacement::edge);
+    choices.chooseKind(std::nullopt);
+    EXPECT_EQ(choices.kind, std::nullopt);
+    EXPECT_EQ(choices.placement, std::nullopt);
+
+    choices.chooseMode(MarkFilingMode::newItem);
+    choices.targetId = "roof";
+    choices.newName = "  Fascia ";
+    choices.newUnit = "m";
+    const MarkFiling filing = markFilingChoice(choices);
+    EXPECT_EQ(filing.parentId, "roof");
+    EXPECT_EQ(filing.name, "Fascia");
+    EXPECT_EQ(filing.unit, "m");
+    EXPECT_EQ(filing.lineItemId, std::nullopt);
+    EXPECT_EQ(markFilingTargetName(choices, rows), "Fascia");
+}
+
 }  // namespace
