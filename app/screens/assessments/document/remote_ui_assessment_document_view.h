@@ -5,6 +5,7 @@
 // its prose read as labelled links raising "openItem", "openCitation" or
 // "focusMeasurement".
 
+#include "app/screens/assessments/document/assessment_references.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/models/remote_ui_document.h"
@@ -25,18 +26,6 @@ class RemoteUiDocumentView;
 }
 
 namespace quillory {
-
-// What every caller passes as the reference events.
-const std::set<std::string>& assessmentReferenceEvents();
-
-// Line items (with their children and dependencies) first, then the
-// citations and measurements of lineItems, or of every collected item when
-// lineItems is none. The first registration of an id wins. Only events in
-// referenceEvents get a tap action; without onEvent a tap does nothing.
-std::shared_ptr<const vondi::DocResolve> remoteUiAssessmentReferences(
-    const std::optional<std::vector<vondi::LineItemPtr>>& lineItems,
-    const std::vector<vondi::LineItemPtr>& assessmentItems, vondi::RemoteUiEventCallback onEvent,
-    const std::set<std::string>& referenceEvents);
 
 struct RemoteUiAssessmentDocumentInputs {
     vondi::RemoteUiDocument document;

@@ -1,7 +1,7 @@
 // The reference resolver over an assessment's line items: what each id reads
 // as and which event a tap raises.
 
-#include "app/screens/assessments/document/remote_ui_assessment_document_view.h"
+#include "app/screens/assessments/document/assessment_references.h"
 
 #include "vondi_common/models/line_item.h"
 
