@@ -262,31 +262,27 @@ vondi::RemoteUiHostData lineItemRemoteUiData(const vondi::LineItem& item, const 
 
 vondi::RemoteUiHostData lineItemDocumentData(const vondi::LineItem& item, const vondi::CurrencyFormat& currency) {
     vondi::RemoteUiHostData flat = lineItemRemoteUiData(item, currency);
-    auto take = [&flat](std::string_view name) -> RemoteUiHostValue {
-        for (const auto& [key, value] : flat) {
-            if (key == name) return value;
-        }
-        return {};
-    };
-    const RemoteUiHostValue relationships = take("item.relationships");
-    const RemoteUiHostValue citations = take("item.citations");
-    const RemoteUiHostValue measurements = take("item.measurements");
-    const RemoteUiHostValue compliance = take("item.compliance");
-    HostMap lineItem = hostMap({
-        {"identity", take("lineItem.identity")},
-        {"commercial", take("lineItem.commercial")},
-        {"provenance", take("lineItem.provenance")},
-        {"relationships", relationships},
-        {"citations", citations},
-        {"measurements", measurements},
-        {"compliance", compliance},
-    });
+    // In the order lineItemRemoteUiData writes them.
+    auto take = [&flat](std::size_t index) { return std::move(flat[index].second); };
+    RemoteUiHostValue relationships = take(5);
+    RemoteUiHostValue citations = take(3);
+    RemoteUiHostValue measurements = take(4);
+    RemoteUiHostValue compliance = take(6);
     HostMap itemMap = hostMap({
         {"relationships", relationships},
         {"citations", citations},
         {"measurements", measurements},
         {"compliance", compliance},
     });
+    HostMap lineItem;
+    lineItem.reserve(7);
+    lineItem.emplace_back(std::string("identity"), take(0));
+    lineItem.emplace_back(std::string("commercial"), take(1));
+    lineItem.emplace_back(std::string("provenance"), take(2));
+    lineItem.emplace_back(std::string("relationships"), std::move(relationships));
+    lineItem.emplace_back(std::string("citations"), std::move(citations));
+    lineItem.emplace_back(std::string("measurements"), std::move(measurements));
+    lineItem.emplace_back(std::string("compliance"), std::move(compliance));
     return {{"lineItem", std::move(lineItem)}, {"item", std::move(itemMap)}};
 }
 
