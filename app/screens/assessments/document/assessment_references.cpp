@@ -19,20 +19,24 @@ std::string trimmedOr(const std::optional<std::string>& text, const char* fallba
     return fallback;
 }
 
+// One registered id; its tap action is made when the id is resolved, so a
+// large assessment costs one entry per id.
+struct ReferenceEntry {
+    std::string label;
+    const char* event;
+    const char* argument;
+    bool tappable;
+};
+
+using ReferenceMap = std::unordered_map<std::string, ReferenceEntry>;
+
 class ReferenceTable {
 public:
-    ReferenceTable(vondi::RemoteUiEventCallback onEvent, const std::set<std::string>& events)
-        : onEvent_(std::make_shared<const vondi::RemoteUiEventCallback>(std::move(onEvent))), events_(events) {}
+    explicit ReferenceTable(const std::set<std::string>& events) : events_(events) {}
 
-    void add(const std::optional<std::string>& id, std::string label, const std::string& event, const char* argument) {
-        if (!id || id->empty() || table_.contains(*id)) return;
-        vondi::DocReference reference{std::move(label), {}};
-        if (events_.contains(event)) {
-            reference.onTap = [onEvent = onEvent_, event, argument = std::string(argument), id = *id] {
-                if (*onEvent) (*onEvent)(event, vondi::RemoteUiMap{{argument, vondi::RemoteUiValue(id)}});
-            };
-        }
-        table_.emplace(*id, std::move(reference));
+    void add(const std::optional<std::string>& id, std::string label, const char* event, const char* argument) {
+        if (!id || id->empty()) return;
+        table_.try_emplace(*id, ReferenceEntry{std::move(label), event, argument, events_.contains(event)});
     }
 
     void addItems(const std::vector<vondi::LineItemPtr>& items, std::vector<const vondi::LineItem*>& collected) {
@@ -51,6 +55,7 @@ public:
             if (label.empty()) label = trimmedOr(citation.fileName, "source");
             add(citation.id, std::move(label), "openCitation", "citationId");
         }
+        if (item.measurements.empty()) return;
         for (const auto& ref : item.sourceMeasurementRefs()) {
             const std::string label = trimmedOr(ref.label, "measurement");
             add(ref.resultId, label, "focusMeasurement", "measurementId");
@@ -58,12 +63,11 @@ public:
         }
     }
 
-    std::unordered_map<std::string, vondi::DocReference> take() { return std::move(table_); }
+    ReferenceMap take() { return std::move(table_); }
 
 private:
-    std::shared_ptr<const vondi::RemoteUiEventCallback> onEvent_;
     const std::set<std::string>& events_;
-    std::unordered_map<std::string, vondi::DocReference> table_;
+    ReferenceMap table_;
 };
 
 }  // namespace
@@ -77,7 +81,7 @@ std::shared_ptr<const vondi::DocResolve> remoteUiAssessmentReferences(
     const std::optional<std::vector<vondi::LineItemPtr>>& lineItems,
     const std::vector<vondi::LineItemPtr>& assessmentItems, vondi::RemoteUiEventCallback onEvent,
     const std::set<std::string>& referenceEvents) {
-    ReferenceTable table(std::move(onEvent), referenceEvents);
+    ReferenceTable table(referenceEvents);
     std::vector<const vondi::LineItem*> collected;
     table.addItems(assessmentItems, collected);
     if (lineItems) {
@@ -87,12 +91,21 @@ std::shared_ptr<const vondi::DocResolve> remoteUiAssessmentReferences(
     } else {
         for (const vondi::LineItem* item : collected) table.addSources(*item);
     }
-    auto references = std::make_shared<const std::unordered_map<std::string, vondi::DocReference>>(table.take());
+    auto references = std::make_shared<const ReferenceMap>(table.take());
+    auto callback = std::make_shared<const vondi::RemoteUiEventCallback>(std::move(onEvent));
     return std::make_shared<const vondi::DocResolve>(
-        [references](const std::string& id) -> std::optional<vondi::DocReference> {
+        [references, callback](const std::string& id) -> std::optional<vondi::DocReference> {
             const auto found = references->find(id);
             if (found == references->end()) return std::nullopt;
-            return found->second;
+            const ReferenceEntry& entry = found->second;
+            vondi::DocReference reference{entry.label, {}};
+            if (entry.tappable) {
+                reference.onTap = [callback, event = std::string(entry.event), argument = std::string(entry.argument),
+                                   id] {
+                    if (*callback) (*callback)(event, vondi::RemoteUiMap{{argument, vondi::RemoteUiValue(id)}});
+                };
+            }
+            return reference;
         });
 }
 
