@@ -4,13 +4,9 @@
 #include "app/screens/assessments/document/remote_ui_assessment_document_view.h"
 
 #include "app/services/providers/assessment_line_items_provider.h"
-#include "engine/state/state.h"
-#include "testing/fake_backend.h"
+#include "loopback_fixture.h"
 #include "testing/loop.h"
 #include "testing/remote_ui_compiler.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
-#include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/remote_ui/remote_ui_document_view.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +18,6 @@
 
 namespace {
 
-using testing_support::FakeBackend;
 using testing_support::Reply;
 
 const char* const kDocument = R"({"imports": ["quillory"], "components": {
@@ -33,32 +28,19 @@ std::string tree(const std::string& name) {
            R"(","childLineItems":[{"id":"c1","name":"Child"}],"citations":[{"id":"cit1","label":"Plan"}]}]})";
 }
 
-class AssessmentDocumentViewTest : public ::testing::Test {
+class AssessmentDocumentViewTest : public assessment_document_testing::LoopbackTest {
 protected:
     void SetUp() override {
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend_.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
+        LoopbackTest::SetUp();
         backend_.on("GET", "/go-api/assessments/:id/line-items-tree",
                     [this](const testing_support::LoggedRequest&) { return Reply::text(200, *tree_, "application/json"); });
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token")); };
-        auto http = std::make_shared<vondi::HttpClientWrapper>(token, token, false);
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(vondi::httpClientProvider.overrideWithValue(http));
-        container_ = std::make_shared<engine::ProviderContainer>(std::move(options));
-        // The line items belong to the signed-in user.
-        container_->setUserScope("document-user");
-        scope_ = std::make_unique<engine::ListenerScope>(*container_);
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(500, 300);
     }
     void TearDown() override {
         window_.reset();
         testing_support::pumpUntilIdle();
-        scope_.reset();
-        container_->dispose();
-        vondi::Config::resetForTesting();
+        LoopbackTest::TearDown();
     }
 
     quillory::RemoteUiAssessmentDocumentView& show(quillory::RemoteUiAssessmentDocumentInputs inputs) {
@@ -75,9 +57,6 @@ protected:
     }
 
     std::shared_ptr<std::string> tree_ = std::make_shared<std::string>(tree("Framing"));
-    FakeBackend backend_;
-    std::shared_ptr<engine::ProviderContainer> container_;
-    std::unique_ptr<engine::ListenerScope> scope_;
     std::unique_ptr<Gtk::Window> window_;
     quillory::RemoteUiAssessmentDocumentView* view_ = nullptr;
 };

@@ -2,14 +2,10 @@
 // sends, exactly as encoded, and what the figure gets back.
 
 #include "app/screens/assessments/document/assessment_figure_media.h"
+#include "loopback_fixture.h"
 
-#include "engine/state/state.h"
-#include "testing/fake_backend.h"
 #include "testing/loop.h"
-#include "vondi_common/api/http_client_wrapper.h"
-#include "vondi_common/config/config.h"
 #include "vondi_common/models/pdf_page.h"
-#include "vondi_common/providers/http_client_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +17,6 @@
 namespace {
 
 using quillory::resolveAssessmentFigureMedia;
-using testing_support::FakeBackend;
 using testing_support::Reply;
 using vondi::Json;
 
@@ -30,25 +25,11 @@ const char* const kPage =
     R"("paperFormat":"A3","pageWidth":420,"pageHeight":297,"imageMeasurementResults":[{"id":"r1"},{"id":"r2"}]})";
 const char* const kImage = R"({"id":"i7","image":{"id":"s7","key":"photos/i7.jpg"},"imageMeasurementResults":[{"id":"r7"}]})";
 
-class AssessmentFigureMediaTest : public ::testing::Test {
+class AssessmentFigureMediaTest : public assessment_document_testing::LoopbackTest {
 protected:
     void SetUp() override {
-        vondi::Config::resetForTesting();
-        auto settings = vondi::Config::deploymentSettings();
-        settings.prodRestUrl = backend_.baseUrl();
-        vondi::Config::setDeploymentSettings(settings);
-        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("token")); };
-        auto http = std::make_shared<vondi::HttpClientWrapper>(token, token, false);
-        engine::ProviderContainerOptions options;
-        options.overrides.push_back(vondi::httpClientProvider.overrideWithValue(http));
-        container_ = std::make_shared<engine::ProviderContainer>(std::move(options));
-        scope_ = std::make_unique<engine::ListenerScope>(*container_);
+        LoopbackTest::SetUp();
         backend_.on("GET", "/*", [next = next_](const testing_support::LoggedRequest&) { return *next; });
-    }
-    void TearDown() override {
-        scope_.reset();
-        container_->dispose();
-        vondi::Config::resetForTesting();
     }
 
     engine::Future<std::optional<vondi::RemoteUiFigureMedia>> resolve(const std::string& reference) {
@@ -58,9 +39,6 @@ protected:
 
     // What the next request is answered with.
     std::shared_ptr<Reply> next_ = std::make_shared<Reply>(Reply::empty(404));
-    FakeBackend backend_;
-    std::shared_ptr<engine::ProviderContainer> container_;
-    std::unique_ptr<engine::ListenerScope> scope_;
     std::unique_ptr<engine::Ref> ref_;
 };
 
