@@ -8,7 +8,6 @@
 #include "vondi_common/utils/text.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <string_view>
 
 namespace quillory {
@@ -19,11 +18,18 @@ using HostList = RemoteUiHostValue::List;
 
 namespace {
 
-// Text keys: a bare literal would pick the key's flag alternative.
-HostMap hostMap(std::initializer_list<std::pair<std::string, RemoteUiHostValue>> entries) {
+// One map entry. Its key is a text: a bare literal would pick the key's flag alternative.
+struct Entry {
+    const char* key;
+    RemoteUiHostValue value;
+};
+
+// Moves the values in (a braced list would copy each one).
+template <typename... Entries>
+HostMap hostMap(Entries&&... entries) {
     HostMap out;
-    out.reserve(entries.size());
-    for (const auto& [key, value] : entries) out.emplace_back(key, value);
+    out.reserve(sizeof...(entries));
+    (out.emplace_back(std::string(entries.key), std::move(entries.value)), ...);
     return out;
 }
 
@@ -103,16 +109,16 @@ RemoteUiHostValue citationBinding(const vondi::LineItemCitation& citation) {
     if (!blank(citation.fileName)) parts.push_back(*citation.fileName);
     if (citation.pageNumber) parts.push_back("page " + std::to_string(*citation.pageNumber));
     RemoteUiHostValue subtitle = parts.empty() ? hostValue(citation.sourceUrl) : joinedOrAbsent(parts);
-    return hostMap({
-        {"id", citation.id},
-        {"label", label},
-        {"excerpt", hostValue(citation.excerpt)},
-        {"subtitle", subtitle},
-        {"fileId", hostValue(citation.fileId)},
-        {"pageNumber", hostValue(citation.pageNumber)},
-        {"imageId", hostValue(citation.imageId)},
-        {"annotationId", hostValue(citation.annotationId)},
-    });
+    return hostMap(
+        Entry{"id", citation.id},
+        Entry{"label", label},
+        Entry{"excerpt", hostValue(citation.excerpt)},
+        Entry{"subtitle", subtitle},
+        Entry{"fileId", hostValue(citation.fileId)},
+        Entry{"pageNumber", hostValue(citation.pageNumber)},
+        Entry{"imageId", hostValue(citation.imageId)},
+        Entry{"annotationId", hostValue(citation.annotationId)}
+    );
 }
 
 bool hasResultId(const vondi::MeasurementRef& ref) { return ref.resultId && !ref.resultId->empty(); }
@@ -127,24 +133,24 @@ RemoteUiHostValue measurementBinding(const vondi::MeasurementRef& ref) {
     std::vector<std::string> parts;
     if (ref.pageNumber) parts.push_back("page " + std::to_string(*ref.pageNumber));
     if (!blank(ref.source)) parts.push_back(*ref.source);
-    return hostMap({
-        {"id", hasResultId(ref) ? *ref.resultId : ref.annotationId},
-        {"annotationId", ref.annotationId},
-        {"resultId", hostValue(ref.resultId)},
-        {"ref", measurementFigureRef(ref)},
-        {"pageId", hostValue(ref.pageId)},
-        {"imageId", hostValue(ref.imageId)},
+    return hostMap(
+        Entry{"id", hasResultId(ref) ? *ref.resultId : ref.annotationId},
+        Entry{"annotationId", ref.annotationId},
+        Entry{"resultId", hostValue(ref.resultId)},
+        Entry{"ref", measurementFigureRef(ref)},
+        Entry{"pageId", hostValue(ref.pageId)},
+        Entry{"imageId", hostValue(ref.imageId)},
         // The record's label is a plain text, so an empty one is the missing one.
-        {"label", ref.label && !ref.label->empty() ? *ref.label : std::string("Measurement")},
-        {"value", value},
-        {"unit", hostValue(ref.unit)},
-        {"subtitle", joinedOrAbsent(parts)},
-    });
+        Entry{"label", ref.label && !ref.label->empty() ? *ref.label : std::string("Measurement")},
+        Entry{"value", value},
+        Entry{"unit", hostValue(ref.unit)},
+        Entry{"subtitle", joinedOrAbsent(parts)}
+    );
 }
 
 RemoteUiHostValue relationship(const std::string& id, const std::optional<std::string>& name,
                                const char* fallback, const char* type) {
-    return hostMap({{"id", id}, {"label", name ? *name : std::string(fallback)}, {"type", type}});
+    return hostMap(Entry{"id", id}, Entry{"label", name ? *name : std::string(fallback)}, Entry{"type", type});
 }
 
 HostList lineItemRelationships(const vondi::LineItem& item) {
@@ -166,7 +172,7 @@ HostList complianceRecords(const vondi::LineItem& item) {
     for (const vondi::CodeCompliance& entry : *item.codeCompliances) {
         RemoteUiHostValue status;
         if (entry.status) status = std::string(entry.status->wireText());
-        out.push_back(hostMap({{"id", entry.id}, {"label", entry.code}, {"excerpt", hostValue(entry.description)}, {"status", status}}));
+        out.push_back(hostMap(Entry{"id", entry.id}, Entry{"label", entry.code}, Entry{"excerpt", hostValue(entry.description)}, Entry{"status", status}));
     }
     return out;
 }
@@ -222,12 +228,12 @@ DetailsFieldValues detailsFieldValuesForLineItem(const vondi::LineItem& item, co
 }
 
 vondi::RemoteUiHostData lineItemRemoteUiData(const vondi::LineItem& item, const vondi::CurrencyFormat& currency) {
-    HostMap identity = hostMap({
-        {"id", item.id},
-        {"name", item.name ? *item.name : std::string("Unnamed line item")},
-        {"type", hostValue(item.lineItemType)},
-        {"location", hostValue(item.location)},
-    });
+    HostMap identity = hostMap(
+        Entry{"id", item.id},
+        Entry{"name", item.name ? *item.name : std::string("Unnamed line item")},
+        Entry{"type", hostValue(item.lineItemType)},
+        Entry{"location", hostValue(item.location)}
+    );
     const DetailsFieldValues fields = detailsFieldValuesForLineItem(item, currency);
     HostMap commercial;
     commercial.reserve(fields.size() + 6);
@@ -237,13 +243,13 @@ vondi::RemoteUiHostData lineItemRemoteUiData(const vondi::LineItem& item, const 
                                      {"costGrounding", "cost_grounding"}, {"quantityGrounding", "qty_grounding"}}) {
         commercial.emplace_back(std::string(alias), lookup(fields, key));
     }
-    HostMap provenance = hostMap({
-        {"costSource", hostValue(formatToken(item.costSource))},
-        {"quantitySource", hostValue(formatToken(item.qtySource))},
-        {"costGrounding", hostValue(groundingBandLabel(item.costGrounding))},
-        {"quantityGrounding", hostValue(groundingBandLabel(item.qtyGrounding))},
-        {"locationRef", hostValue(item.locationRef)},
-    });
+    HostMap provenance = hostMap(
+        Entry{"costSource", hostValue(formatToken(item.costSource))},
+        Entry{"quantitySource", hostValue(formatToken(item.qtySource))},
+        Entry{"costGrounding", hostValue(groundingBandLabel(item.costGrounding))},
+        Entry{"quantityGrounding", hostValue(groundingBandLabel(item.qtyGrounding))},
+        Entry{"locationRef", hostValue(item.locationRef)}
+    );
     HostList citations;
     citations.reserve(item.citations.size());
     for (const auto& citation : item.citations) citations.push_back(citationBinding(citation));
@@ -268,12 +274,12 @@ vondi::RemoteUiHostData lineItemDocumentData(const vondi::LineItem& item, const 
     RemoteUiHostValue citations = take(3);
     RemoteUiHostValue measurements = take(4);
     RemoteUiHostValue compliance = take(6);
-    HostMap itemMap = hostMap({
-        {"relationships", relationships},
-        {"citations", citations},
-        {"measurements", measurements},
-        {"compliance", compliance},
-    });
+    HostMap itemMap = hostMap(
+        Entry{"relationships", relationships},
+        Entry{"citations", citations},
+        Entry{"measurements", measurements},
+        Entry{"compliance", compliance}
+    );
     HostMap lineItem;
     lineItem.reserve(7);
     lineItem.emplace_back(std::string("identity"), take(0));
