@@ -32,18 +32,21 @@ using ReferenceMap = std::unordered_map<std::string, ReferenceEntry>;
 
 class ReferenceTable {
 public:
-    explicit ReferenceTable(const std::set<std::string>& events) : events_(events) {}
+    explicit ReferenceTable(const std::set<std::string>& events)
+        : itemTaps_(events.contains("openItem")),
+          citationTaps_(events.contains("openCitation")),
+          measurementTaps_(events.contains("focusMeasurement")) {}
 
-    void add(const std::optional<std::string>& id, std::string label, const char* event, const char* argument) {
-        if (!id || id->empty()) return;
-        table_.try_emplace(*id, ReferenceEntry{std::move(label), event, argument, events_.contains(event)});
+    void add(const std::string& id, std::string label, const char* event, const char* argument, bool tappable) {
+        if (id.empty()) return;
+        table_.try_emplace(id, ReferenceEntry{std::move(label), event, argument, tappable});
     }
 
     void addItems(const std::vector<vondi::LineItemPtr>& items, std::vector<const vondi::LineItem*>& collected) {
         for (const auto& item : items) {
             if (!item) continue;
             collected.push_back(item.get());
-            add(item->id, trimmedOr(item->name, "line item"), "openItem", "itemId");
+            add(item->id, trimmedOr(item->name, "line item"), "openItem", "itemId", itemTaps_);
             addItems(item->childLineItems, collected);
             addItems(item->dependencyLineItems, collected);
         }
@@ -53,20 +56,22 @@ public:
         for (const auto& citation : item.citations) {
             std::string label = trimmedOr(citation.label, "");
             if (label.empty()) label = trimmedOr(citation.fileName, "source");
-            add(citation.id, std::move(label), "openCitation", "citationId");
+            add(citation.id, std::move(label), "openCitation", "citationId", citationTaps_);
         }
         if (item.measurements.empty()) return;
         for (const auto& ref : item.sourceMeasurementRefs()) {
             const std::string label = trimmedOr(ref.label, "measurement");
-            add(ref.resultId, label, "focusMeasurement", "measurementId");
-            add(ref.annotationId, label, "focusMeasurement", "measurementId");
+            if (ref.resultId) add(*ref.resultId, label, "focusMeasurement", "measurementId", measurementTaps_);
+            add(ref.annotationId, label, "focusMeasurement", "measurementId", measurementTaps_);
         }
     }
 
     ReferenceMap take() { return std::move(table_); }
 
 private:
-    const std::set<std::string>& events_;
+    bool itemTaps_;
+    bool citationTaps_;
+    bool measurementTaps_;
     ReferenceMap table_;
 };
 
