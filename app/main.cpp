@@ -2,6 +2,7 @@
 
 #include "app/core/environment/backend_environment_runtime.h"
 #include "app/core/root/error_view.h"
+#include "app/screens/assessments/document/assessment_figure_media.h"
 #include "engine/async/future.h"
 #include "engine/embedding/fl_view.h"
 #include "engine/state/state.h"
@@ -89,7 +90,11 @@ void onViewsFirstFrame(GtkWidget* view, std::function<void()> work) {
 }  // namespace
 
 std::shared_ptr<engine::ProviderContainer> createProviderContainer() {
-    auto container = std::make_shared<engine::ProviderContainer>(vondi::sessionContainerOptions());
+    engine::ProviderContainerOptions options = vondi::sessionContainerOptions();
+    // Every document figure of the application reads its page or photo through the backend.
+    options.overrides.push_back(vondi::remoteUiFigureMediaResolverProvider.overrideWithValue(
+        vondi::RemoteUiFigureMediaResolver(&resolveAssessmentFigureMedia)));
+    auto container = std::make_shared<engine::ProviderContainer>(std::move(options));
     engine::initializeGlobalProviderContainer(container);
     // Log records are relayed even while no view watches the relay.
     startup().relays[container.get()] = container->listen(vondi::frontendLogRelayProvider, [](const bool&) {});
