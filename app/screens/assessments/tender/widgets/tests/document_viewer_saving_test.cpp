@@ -332,6 +332,48 @@ TEST_F(DocumentViewerSavingTest, TheViewerGoneWithTheTimerRunningStillSaves) {
     close();
     drainRequests();
     EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
+
+    // A held edit is worked out while the viewer goes, and must not reach it.
+    pages[2] = {.uid = "p2", .marks = {serverMark("0x1")}};
+    open(1);
+    measure();
+    move("0x1", 0.4);
+    close();
+    drainRequests();
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
+}
+
+TEST_F(DocumentViewerSavingTest, ASaveQueuedBehindTheFirstOfAPageUsesTheRecordsItMade) {
+    open(1);
+    measure();
+    holdSaves = true;
+    drawLine({0.1, 0.1}, {0.5, 0.1});
+    save();
+    ASSERT_EQ(backend.pendingCount(), 1u);
+    drawLine({0.1, 0.2}, {0.5, 0.2});
+    close();
+    holdSaves = false;
+    backend.releasePending(Reply::json(200, saveReplyFor(bodiesTo("POST", "/go-api/image-measurement-results").at(0))));
+    drainRequests();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /go-api/pdf-pages", "POST /go-api/image-measurement-results",
+                                                  "PATCH /go-api/image-measurement-results/r1"}));
+}
+
+TEST_F(DocumentViewerSavingTest, AFailedSaveKeepsThePageRecordItMade) {
+    open(1);
+    measure();
+    saveFailure = Reply::json(500, Json::object({{"error", "store down"}}));
+    drawLine({0.1, 0.1}, {0.5, 0.1});
+    save();
+    EXPECT_TRUE(toasted("Measurement was not saved: store down"));
+    saveFailure.reset();
+    drawLine({0.1, 0.2}, {0.5, 0.2});
+    save();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /go-api/pdf-pages", "POST /go-api/image-measurement-results",
+                                                  "POST /go-api/image-measurement-results"}));
+    EXPECT_EQ(bodiesTo("POST", "/go-api/image-measurement-results").at(1).at("pdfPageId"), "pp-new");
+    EXPECT_EQ(bodiesTo("POST", "/go-api/image-measurement-results").at(1).at("annotations").size(), 2u);
+    EXPECT_EQ(idsInEditor(), (std::vector<std::string>{"0xS1", "0xS2"}));
 }
 
 }  // namespace
