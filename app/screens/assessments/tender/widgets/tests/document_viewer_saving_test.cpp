@@ -126,8 +126,10 @@ TEST_F(DocumentViewerSavingTest, NewMarkCreatesThePageRecordThenTheResult) {
     EXPECT_EQ(editor().measurementResultId(), "r1");
     EXPECT_TRUE(logged("PDF measurements saved: id=r1, page=2, marks=1, removed=0"));
     // The next save is an update of that result, with nothing new to send.
+    drawLine({0.1, 0.6}, {0.5, 0.6});
+    editor().undo();
     save();
-    EXPECT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes().size(), 2u) << ::testing::PrintToString(writes());
 }
 
 TEST_F(DocumentViewerSavingTest, SaveCases) {
@@ -180,6 +182,27 @@ TEST_F(DocumentViewerSavingTest, IdenticalLocalMarksTakeTheReturnedIdsInOrder) {
     drawLine({0.1, 0.5}, {0.4, 0.5});
     save();
     EXPECT_EQ(idsInEditor(), (std::vector<std::string>{"0xS1", "0xS2"}));
+}
+
+TEST_F(DocumentViewerSavingTest, ReturnedIdsFollowTheMarksNotTheReplyOrder) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
+    open(1);
+    measure();
+    holdSaves = true;
+    drawLine({0.1, 0.5}, {0.4, 0.5});
+    drawLine({0.1, 0.7}, {0.4, 0.7});
+    save();
+    ASSERT_EQ(backend.pendingCount(), 1u);
+    Json reply = saveReplyFor(bodiesTo("POST", "/go-api/image-measurement-results").at(0));
+    Json& marks = reply["annotations"];
+    std::swap(marks[0], marks[1]);  // 0xS1 is the first line, sent first, answered last
+    backend.releasePending(Reply::json(200, reply));
+    drainRequests();
+    const auto now = editor().annotations();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0]->id, "0xS1");
+    EXPECT_DOUBLE_EQ(dynamic_cast<vondi::LinearAnnotation&>(*now[0]).startPoint.y, 0.5);
+    EXPECT_EQ(now[1]->id, "0xS2");
 }
 
 TEST_F(DocumentViewerSavingTest, EditsWithoutScaleWaitForIt) {
