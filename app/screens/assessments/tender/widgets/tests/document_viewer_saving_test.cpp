@@ -4,6 +4,7 @@
 
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/services/providers/measurement_signals.h"
+#include "vondi_common/widgets/measurement/measurement_units.h"
 
 namespace quillory::tender_testing {
 namespace {
@@ -225,6 +226,24 @@ TEST_F(DocumentViewerSavingTest, EditsWithoutScaleWaitForIt) {
     EXPECT_EQ(bodies[0].at("scaleReferenceDetected"), true);
     EXPECT_EQ(bodies[0].at("scaleReferenceValue"), "1:100");
     EXPECT_EQ(bodies[0].at("scaleReferenceType"), "drawing_scale");
+}
+
+TEST(MarkSaveAdoption, AServerIdGoesToOneMarkOnly) {
+    const auto line = [](const std::string& id) {
+        auto mark = std::make_shared<vondi::LinearAnnotation>(id, vondi::AnnotationPaint{}, vondi::MarkPoint{0.1, 0.5},
+                                                              vondi::MarkPoint{0.4, 0.5}, vondi::AnnotationType::line);
+        mark->label = "Wall";
+        return mark;
+    };
+    std::vector<vondi::AnnotationPtr> snapshot{line("annotation_1_0"), line("annotation_2_0")};
+    const MarkSaveContext context{kA1Points, std::string("A1"), 100.0, std::nullopt,
+                                  vondi::pdfPhysicalPageSizeMM(kA1Points)};
+    const auto inputs = markSaveInputsOf(snapshot, {}, context);
+    // A reply that lists one new mark twice.
+    const auto renamed = adoptServerAnnotationIds(snapshot, {line("0xA"), line("0xA"), line("0xB")}, inputs);
+    EXPECT_EQ(renamed, (std::vector<std::pair<std::string, std::string>>{{"annotation_1_0", "0xA"},
+                                                                         {"annotation_2_0", "0xB"}}));
+    EXPECT_EQ(snapshot[1]->id, "0xB");
 }
 
 TEST_F(DocumentViewerSavingTest, ScaleKeysOfTheSave) {
