@@ -39,9 +39,10 @@ DocumentViewer::DocumentViewer(engine::Ref ref, DocumentViewerInputs inputs)
 DocumentViewer::~DocumentViewer() {
     controllerListener_.cancel();
     editorListener_.cancel();
-    // The last second of edits is sent, and completes on its own.
-    startPendingSaveOnDispose();
+    // The last second of edits is sent, and completes on its own. The link
+    // lets go of this viewer first: that save may run on at once, from here.
     if (saveLink_) saveLink_->viewer = nullptr;
+    startPendingSaveOnDispose();
 }
 
 PdfMeasurementEditorController& DocumentViewer::editor() {

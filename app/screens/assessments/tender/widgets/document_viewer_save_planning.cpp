@@ -157,6 +157,8 @@ std::vector<std::pair<std::string, std::string>> adoptServerAnnotationIds(std::v
         AnnotationPtr& local = snapshot[group->second[next++]];
         recorded.emplace_back(local->id, mark->id);
         local->id = mark->id;
+        // A reply that lists a mark twice must not give two marks one id.
+        known.insert(mark->id);
     }
     return recorded;
 }

@@ -251,6 +251,9 @@ engine::Future<void> runMarkSave(std::shared_ptr<MarkSaveLink> link, QueuedSave 
                                   {"status", "NOT_STARTED"}}));
                 if (!created) throw std::runtime_error("The page record was not created");
                 pageId = created->id;
+                // Kept at once, so a failure further on does not make the next save create a second record.
+                link->recordIds[job.page].first = pageId;
+                if (link->viewer && editor.pageNumber() == job.page && !editor.pdfPageId()) editor.setPdfPageId(pageId);
             }
             Json annotations = Json::array();
             for (std::size_t i : selection.toSend) {
@@ -378,7 +381,12 @@ engine::Future<void> DocumentViewer::persistEditorAnnotations(std::map<std::stri
 void DocumentViewer::startPendingSaveOnDispose() {
     if (!editSaveTimer_.isActive()) return;
     editSaveTimer_.cancel();
-    engine::unawaited(persistEditorAnnotations());
+    try {
+        engine::unawaited(persistEditorAnnotations());
+    } catch (...) {
+        // Called from the destructor: nothing may leave it.
+        vondi::logError("Error persisting PDF measurements: " + vondi::errorText(std::current_exception()));
+    }
 }
 
 void DocumentViewer::showPickFailure(const std::exception_ptr& error, const std::string& prefix) {

@@ -226,7 +226,8 @@ engine::Future<void> DocumentViewer::applyEditedScale(int pageNumber, ScaleEditR
     }
     try {
         co_await refreshEditorPageId(pageNumber);
-        const std::optional<std::string> pageId = editorOnPage(pageNumber) ? editor().pdfPageId() : std::nullopt;
+        if (!editorOnPage(pageNumber)) co_return;
+        const std::optional<std::string> pageId = editor().pdfPageId();
         if (!pageId) throw std::runtime_error("Saved page is unavailable.");
         auto client = read(vondi::httpClientProvider.future());
         std::shared_ptr<vondi::HttpClientWrapper> http = co_await client;

@@ -199,6 +199,10 @@ ScaleEditDialog::ScaleEditDialog(ScaleEditDialogInputs inputs, std::function<voi
     for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     knownUnit_ = system == "imperial" ? "ft" : "m";
     chosenFormat_ = vondi::paperFormatKey(inputs_.paperFormat);
+    // Without the page's size on paper a selected line solves nothing.
+    const vondi::MarkSize& size = inputs_.physicalPageSizeMM;
+    if (!(std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0))
+        inputs_.referenceFraction.reset();
     const auto& theme = viewers::themeOf(*this);
 
     auto* title = viewers::styledLabel("Set Drawing Scale", theme.textTheme.titleLarge, 600, theme.colorScheme.onSurface);

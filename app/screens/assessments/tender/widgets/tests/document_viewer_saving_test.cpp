@@ -4,6 +4,7 @@
 
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/services/providers/measurement_signals.h"
+#include "vondi_common/widgets/measurement/measurement_units.h"
 
 namespace quillory::tender_testing {
 namespace {
@@ -126,8 +127,10 @@ TEST_F(DocumentViewerSavingTest, NewMarkCreatesThePageRecordThenTheResult) {
     EXPECT_EQ(editor().measurementResultId(), "r1");
     EXPECT_TRUE(logged("PDF measurements saved: id=r1, page=2, marks=1, removed=0"));
     // The next save is an update of that result, with nothing new to send.
+    drawLine({0.1, 0.6}, {0.5, 0.6});
+    editor().undo();
     save();
-    EXPECT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes().size(), 2u) << ::testing::PrintToString(writes());
 }
 
 TEST_F(DocumentViewerSavingTest, SaveCases) {
@@ -182,6 +185,27 @@ TEST_F(DocumentViewerSavingTest, IdenticalLocalMarksTakeTheReturnedIdsInOrder) {
     EXPECT_EQ(idsInEditor(), (std::vector<std::string>{"0xS1", "0xS2"}));
 }
 
+TEST_F(DocumentViewerSavingTest, ReturnedIdsFollowTheMarksNotTheReplyOrder) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
+    open(1);
+    measure();
+    holdSaves = true;
+    drawLine({0.1, 0.5}, {0.4, 0.5});
+    drawLine({0.1, 0.7}, {0.4, 0.7});
+    save();
+    ASSERT_EQ(backend.pendingCount(), 1u);
+    Json reply = saveReplyFor(bodiesTo("POST", "/go-api/image-measurement-results").at(0));
+    Json& marks = reply["annotations"];
+    std::swap(marks[0], marks[1]);  // 0xS1 is the first line, sent first, answered last
+    backend.releasePending(Reply::json(200, reply));
+    drainRequests();
+    const auto now = editor().annotations();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0]->id, "0xS1");
+    EXPECT_DOUBLE_EQ(dynamic_cast<vondi::LinearAnnotation&>(*now[0]).startPoint.y, 0.5);
+    EXPECT_EQ(now[1]->id, "0xS2");
+}
+
 TEST_F(DocumentViewerSavingTest, EditsWithoutScaleWaitForIt) {
     pages[2] = {.uid = "p2", .marks = {serverMark("0x1")}};
     open(1);
@@ -202,6 +226,24 @@ TEST_F(DocumentViewerSavingTest, EditsWithoutScaleWaitForIt) {
     EXPECT_EQ(bodies[0].at("scaleReferenceDetected"), true);
     EXPECT_EQ(bodies[0].at("scaleReferenceValue"), "1:100");
     EXPECT_EQ(bodies[0].at("scaleReferenceType"), "drawing_scale");
+}
+
+TEST(MarkSaveAdoption, AServerIdGoesToOneMarkOnly) {
+    const auto line = [](const std::string& id) {
+        auto mark = std::make_shared<vondi::LinearAnnotation>(id, vondi::AnnotationPaint{}, vondi::MarkPoint{0.1, 0.5},
+                                                              vondi::MarkPoint{0.4, 0.5}, vondi::AnnotationType::line);
+        mark->label = "Wall";
+        return mark;
+    };
+    std::vector<vondi::AnnotationPtr> snapshot{line("annotation_1_0"), line("annotation_2_0")};
+    const MarkSaveContext context{kA1Points, std::string("A1"), 100.0, std::nullopt,
+                                  vondi::pdfPhysicalPageSizeMM(kA1Points)};
+    const auto inputs = markSaveInputsOf(snapshot, {}, context);
+    // A reply that lists one new mark twice.
+    const auto renamed = adoptServerAnnotationIds(snapshot, {line("0xA"), line("0xA"), line("0xB")}, inputs);
+    EXPECT_EQ(renamed, (std::vector<std::pair<std::string, std::string>>{{"annotation_1_0", "0xA"},
+                                                                         {"annotation_2_0", "0xB"}}));
+    EXPECT_EQ(snapshot[1]->id, "0xB");
 }
 
 TEST_F(DocumentViewerSavingTest, ScaleKeysOfTheSave) {
@@ -332,6 +374,48 @@ TEST_F(DocumentViewerSavingTest, TheViewerGoneWithTheTimerRunningStillSaves) {
     close();
     drainRequests();
     EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
+
+    // A held edit is worked out while the viewer goes, and must not reach it.
+    pages[2] = {.uid = "p2", .marks = {serverMark("0x1")}};
+    open(1);
+    measure();
+    move("0x1", 0.4);
+    close();
+    drainRequests();
+    EXPECT_EQ(backend.requestsTo("PATCH", "/go-api/image-measurement-results/r1").size(), 1u);
+}
+
+TEST_F(DocumentViewerSavingTest, ASaveQueuedBehindTheFirstOfAPageUsesTheRecordsItMade) {
+    open(1);
+    measure();
+    holdSaves = true;
+    drawLine({0.1, 0.1}, {0.5, 0.1});
+    save();
+    ASSERT_EQ(backend.pendingCount(), 1u);
+    drawLine({0.1, 0.2}, {0.5, 0.2});
+    close();
+    holdSaves = false;
+    backend.releasePending(Reply::json(200, saveReplyFor(bodiesTo("POST", "/go-api/image-measurement-results").at(0))));
+    drainRequests();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /go-api/pdf-pages", "POST /go-api/image-measurement-results",
+                                                  "PATCH /go-api/image-measurement-results/r1"}));
+}
+
+TEST_F(DocumentViewerSavingTest, AFailedSaveKeepsThePageRecordItMade) {
+    open(1);
+    measure();
+    saveFailure = Reply::json(500, Json::object({{"error", "store down"}}));
+    drawLine({0.1, 0.1}, {0.5, 0.1});
+    save();
+    EXPECT_TRUE(toasted("Measurement was not saved: store down"));
+    saveFailure.reset();
+    drawLine({0.1, 0.2}, {0.5, 0.2});
+    save();
+    EXPECT_EQ(writes(), (std::vector<std::string>{"POST /go-api/pdf-pages", "POST /go-api/image-measurement-results",
+                                                  "POST /go-api/image-measurement-results"}));
+    EXPECT_EQ(bodiesTo("POST", "/go-api/image-measurement-results").at(1).at("pdfPageId"), "pp-new");
+    EXPECT_EQ(bodiesTo("POST", "/go-api/image-measurement-results").at(1).at("annotations").size(), 2u);
+    EXPECT_EQ(idsInEditor(), (std::vector<std::string>{"0xS1", "0xS2"}));
 }
 
 }  // namespace

@@ -242,8 +242,9 @@ TEST_F(ScaleEditDialogTest, CalibrationSolvesFromTheSelectedLine) {
 
 TEST_F(ScaleEditDialogTest, NoPageSizeOnlyAsksForALine) {
     open({.physicalPageSizeMM = {0, 0}, .referenceFraction = 0.5});
-    type("calibration_length_field", "42.05");
-    EXPECT_EQ(labelText("calibration_status"), "That length is not a number.");
+    EXPECT_EQ(labelText("calibration_hint"),
+              "Draw a line along a dimension you know the true length of, select it, then reopen this dialog.");
+    EXPECT_FALSE(get("calibration_length_field"));
 }
 
 TEST(ScaleNumbers, ParsingAndEditableText) {
