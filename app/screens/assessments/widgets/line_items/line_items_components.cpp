@@ -124,7 +124,10 @@ bool isPackageSize(std::string_view unit) {
 }  // namespace
 
 LineItemPtr LineItemsComponents::findLineItemByUid(const std::vector<LineItemPtr>& items, const std::string& uid) {
-    if (LineItemPtr found = findInChildren(items, uid)) return found;
+    // An item listed under several parents is searched once: walking every
+    // path would double with each level of shared lists.
+    ItemSet met;
+    if (LineItemPtr found = findInChildren(items, uid, &met)) return found;
     // Each list's items in pre-order; for each, the child trees of its
     // dependencies, then (before going on with the list) the dependencies
     // found there. Nothing is found twice over: an object already searched

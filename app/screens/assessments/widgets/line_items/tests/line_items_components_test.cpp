@@ -64,6 +64,15 @@ TEST(LineItemLookupTest, EndsOnAnItemLinkedIntoItsOwnDependencies) {
     other->dependencyLineItems.clear();
 }
 
+// Sixty levels, each listing the next item twice: 2^60 paths, one item each.
+TEST(LineItemLookupTest, SharedListsAreSearchedOnce) {
+    LineItemPtr bottom = node("bottom", {node("leaf")});
+    for (int level = 0; level < 60; ++level) bottom = node("n" + std::to_string(level), {bottom, bottom});
+    const std::vector<LineItemPtr> roots = {bottom};
+    EXPECT_EQ(LineItemsComponents::findLineItemByUid(roots, "missing"), nullptr);
+    EXPECT_EQ(LineItemsComponents::findLineItemByUid(roots, "leaf")->id, "leaf");
+}
+
 TEST(LineItemMoneyTextsTest, GroupsTwoDecimalsAndSplitsTheCost) {
     EXPECT_EQ(LineItemsComponents::formatCost(0), "0.00");
     EXPECT_EQ(LineItemsComponents::formatCost(1234567.891), "1,234,567.89");
