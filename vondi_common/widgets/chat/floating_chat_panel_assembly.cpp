@@ -421,6 +421,62 @@ std::vector<std::string> peerMessageKeys(const std::vector<ChatMessage>& message
     return keys;
 }
 
+bool showsTranscript(const NewestEndFacts& f) {
+    return f.subagentSelected || f.anyRenderableMessage || f.pendingTriggers > 0 || !f.streamingText.empty() ||
+           f.processing || f.compacting;
+}
+
+std::vector<NewestItem> newestEndItems(const NewestEndFacts& f, const std::vector<std::string>& triggerIds) {
+    std::vector<NewestItem> items;
+    for (std::size_t i = triggerIds.size(); i-- > 0;) {
+        NewestItem trigger;
+        trigger.kind = NewestItemKind::pendingTrigger;
+        trigger.key = "pending_trigger_" + triggerIds[i];
+        trigger.triggerIndex = i;
+        items.push_back(std::move(trigger));
+    }
+    const bool thinking = f.compacting || f.waitingForSubagents ||
+                          (f.processing && f.streamingText.empty() && !f.pendingQuestion && !f.runningLiveToolEntry);
+    if (thinking) {
+        NewestItem indicator;
+        indicator.kind = NewestItemKind::thinkingIndicator;
+        indicator.key = "chat_thinking_indicator";
+        indicator.status = f.compacting ? "compacting" : f.waitingForSubagents ? "waiting_for_subagents" : f.agentStatus;
+        items.push_back(std::move(indicator));
+    }
+    if (!f.streamingText.empty()) {
+        NewestItem streaming;
+        streaming.kind = NewestItemKind::streamingMessage;
+        streaming.key = "chat_streaming_message";
+        streaming.isStreaming = f.processing && !f.compacting;
+        items.push_back(std::move(streaming));
+    }
+    return items;
+}
+
+KeyedReconcilePlan planKeyedReconcile(const std::vector<std::string>& oldKeys,
+                                      const std::vector<std::string>& newKeys) {
+    // Each old item is kept at most once; repeated keys pair up in order.
+    std::unordered_map<std::string, std::vector<std::size_t>> oldAt;
+    for (std::size_t i = oldKeys.size(); i-- > 0;) oldAt[oldKeys[i]].push_back(i);
+    KeyedReconcilePlan plan;
+    std::vector<bool> kept(oldKeys.size(), false);
+    for (const std::string& key : newKeys) {
+        auto it = oldAt.find(key);
+        if (it != oldAt.end() && !it->second.empty()) {
+            kept[it->second.back()] = true;
+            plan.keptFrom.push_back(it->second.back());
+            it->second.pop_back();
+        } else {
+            plan.keptFrom.push_back(std::nullopt);
+        }
+    }
+    for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+        if (!kept[i]) plan.removed.push_back(i);
+    }
+    return plan;
+}
+
 void makeKeysUnique(std::vector<std::string>& keys) {
     KeyDeduplicator dedup;
     for (std::string& key : keys) dedup.apply(key);

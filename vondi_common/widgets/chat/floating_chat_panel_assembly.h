@@ -90,6 +90,47 @@ std::vector<ChatMessage> peerChatMessages(const std::vector<ClientMessage>& mess
 // "peer_chat_message_<id>" per message, a repeated id suffixed "_2", "_3".
 std::vector<std::string> peerMessageKeys(const std::vector<ChatMessage>& messages);
 
+// What the own content reads of the session to decide its newest end.
+struct NewestEndFacts {
+    std::size_t pendingTriggers = 0;
+    bool anyRenderableMessage = false;
+    bool subagentSelected = false;
+    bool processing = false;
+    bool compacting = false;
+    bool waitingForSubagents = false;
+    bool pendingQuestion = false;
+    bool runningLiveToolEntry = false;
+    std::string streamingText;
+    // The agent status's wire value while processing.
+    std::string agentStatus;
+};
+
+// Otherwise the empty state shows.
+bool showsTranscript(const NewestEndFacts& facts);
+
+enum class NewestItemKind { pendingTrigger, thinkingIndicator, streamingMessage };
+struct NewestItem {
+    NewestItemKind kind = NewestItemKind::pendingTrigger;
+    std::string key;
+    // A trigger's position in display order.
+    std::size_t triggerIndex = 0;
+    // The thinking indicator's status text.
+    std::string status;
+    bool isStreaming = false;
+};
+// From the bottom up: the triggers (the last in display order lowest), the
+// thinking indicator, the streaming message. Trigger ids come in display order.
+std::vector<NewestItem> newestEndItems(const NewestEndFacts& facts, const std::vector<std::string>& triggerIds);
+
+// How a keyed list turns into the next: for each new key the index of the
+// old item it keeps (none: a new item), and the old indexes that leave.
+struct KeyedReconcilePlan {
+    std::vector<std::optional<std::size_t>> keptFrom;
+    std::vector<std::size_t> removed;
+};
+KeyedReconcilePlan planKeyedReconcile(const std::vector<std::string>& oldKeys,
+                                      const std::vector<std::string>& newKeys);
+
 // Appends "_2", "_3" to the second and later uses of a key.
 void makeKeysUnique(std::vector<std::string>& keys);
 

@@ -301,3 +301,103 @@ TEST(ChatPeerMessages, EqualContentsBothShownWithDistinctKeys) {
 
 }  // namespace panel_assembly_tests
 }  // namespace vondi
+
+namespace vondi {
+namespace panel_assembly_tests {
+
+TEST(ChatNewestEnd, EmptyStateOrTranscript) {
+    struct Row {
+        const char* name;
+        NewestEndFacts facts;
+        bool transcript;
+    };
+    NewestEndFacts none;
+    NewestEndFacts trigger;
+    trigger.pendingTriggers = 1;
+    NewestEndFacts streaming;
+    streaming.streamingText = "Hel";
+    NewestEndFacts processing;
+    processing.processing = true;
+    NewestEndFacts compacting;
+    compacting.compacting = true;
+    NewestEndFacts subagent;
+    subagent.subagentSelected = true;
+    NewestEndFacts message;
+    message.anyRenderableMessage = true;
+    const std::vector<Row> rows = {{"nothing", none, false},          {"a pending trigger", trigger, true},
+                                   {"streaming text", streaming, true}, {"processing", processing, true},
+                                   {"compacting", compacting, true},    {"a selected subagent", subagent, true},
+                                   {"a message", message, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(showsTranscript(row.facts), row.transcript);
+    }
+}
+
+TEST(ChatNewestEnd, ItemsFromTheBottom) {
+    auto describe = [](const std::vector<NewestItem>& items) {
+        std::vector<std::string> out;
+        for (const NewestItem& item : items) {
+            std::string text = item.key;
+            if (item.kind == NewestItemKind::thinkingIndicator) text += ":" + item.status;
+            if (item.kind == NewestItemKind::streamingMessage) text += item.isStreaming ? ":live" : ":done";
+            out.push_back(text);
+        }
+        return out;
+    };
+    struct Row {
+        const char* name;
+        NewestEndFacts facts;
+        std::vector<std::string> items;
+    };
+    NewestEndFacts compacting;
+    compacting.compacting = true;
+    compacting.processing = true;
+    compacting.streamingText = "x";
+    NewestEndFacts waiting;
+    waiting.waitingForSubagents = true;
+    NewestEndFacts thinking;
+    thinking.processing = true;
+    thinking.agentStatus = "tool_calling";
+    NewestEndFacts streaming = thinking;
+    streaming.streamingText = "Hel";
+    NewestEndFacts question = thinking;
+    question.pendingQuestion = true;
+    NewestEndFacts liveTool = thinking;
+    liveTool.runningLiveToolEntry = true;
+    NewestEndFacts finished;
+    finished.streamingText = "Done";
+    const std::vector<Row> rows = {
+        {"compacting", compacting, {"chat_thinking_indicator:compacting", "chat_streaming_message:done"}},
+        {"waiting for subagents", waiting, {"chat_thinking_indicator:waiting_for_subagents"}},
+        {"processing without text", thinking, {"chat_thinking_indicator:tool_calling"}},
+        {"streaming", streaming, {"chat_streaming_message:live"}},
+        {"a pending question", question, {}},
+        {"a running live tool entry", liveTool, {}},
+        {"text after the turn", finished, {"chat_streaming_message:done"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(describe(newestEndItems(row.facts, {})), row.items);
+    }
+    // Display order 10:00, 10:05, then the one without a run time: the last sits lowest.
+    AgentSessionTrigger early, late, unset;
+    early.id = "early";
+    early.runAt = at(10, 0);
+    late.id = "late";
+    late.runAt = at(10, 5);
+    unset.id = "unset";
+    std::vector<std::string> ids;
+    for (const AgentSessionTrigger& t : sortedPendingTriggers({late, unset, early})) ids.push_back(t.id);
+    EXPECT_EQ(describe(newestEndItems(NewestEndFacts{}, ids)),
+              (std::vector<std::string>{"pending_trigger_unset", "pending_trigger_late", "pending_trigger_early"}));
+}
+
+TEST(ChatKeyedReconcile, KeepsUnchangedKeysAndRemovesOnlyWhatLeft) {
+    const KeyedReconcilePlan plan = planKeyedReconcile({"a", "b", "c", "c"}, {"c", "new", "a", "c", "c"});
+    EXPECT_EQ(plan.keptFrom, (std::vector<std::optional<std::size_t>>{2, std::nullopt, 0, 3, std::nullopt}));
+    EXPECT_EQ(plan.removed, (std::vector<std::size_t>{1}));
+}
+
+}  // namespace panel_assembly_tests
+}  // namespace vondi
