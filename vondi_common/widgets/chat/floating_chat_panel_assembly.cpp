@@ -96,71 +96,6 @@ std::string partKey(std::string_view prefix, const ChatMessage& message, std::st
     return key;
 }
 
-// The fold of the finished work steps between two visible items.
-class ProcessTimelineAccumulator {
-public:
-    explicit ProcessTimelineAccumulator(std::string_view keyPrefix) : keyPrefix_(keyPrefix) {}
-
-    void addVisible(TimelineItem item) {
-        endRun();
-        visible_.push_back(std::move(item));
-    }
-
-    void addProcess(TimelineItem item, const std::optional<DateTime>& time, std::int64_t durationMs = 0,
-                    bool isReasoning = false, bool isTool = false) {
-        run_.push_back(std::move(item));
-        if (isReasoning) ++reasoningCount_;
-        if (isTool) ++toolCount_;
-        // Saturating: a stored duration may be any number.
-        if (durationMs > 0 && durationMs_ > INT64_MAX - durationMs) durationMs_ = INT64_MAX;
-        else if (durationMs < 0 && durationMs_ < INT64_MIN - durationMs) durationMs_ = INT64_MIN;
-        else durationMs_ += durationMs;
-        if (time) {
-            if (!startedAt_ || *time < *startedAt_) startedAt_ = time;
-            if (!endedAt_ || *time > *endedAt_) endedAt_ = time;
-        }
-    }
-
-    void endRun() {
-        if (run_.size() == 1) {
-            visible_.push_back(std::move(run_.front()));
-        } else if (run_.size() > 1) {
-            TimelineItem fold;
-            fold.kind = TimelineItemKind::processFold;
-            fold.key = keyPrefix_ + "_" + std::to_string(visible_.size());
-            fold.messageIndex = run_.front().messageIndex;
-            fold.reasoningCount = reasoningCount_;
-            fold.toolCount = toolCount_;
-            fold.durationMs = durationMs_;
-            fold.startedAt = startedAt_;
-            fold.endedAt = endedAt_;
-            fold.entries = std::move(run_);
-            visible_.push_back(std::move(fold));
-        }
-        run_.clear();
-        reasoningCount_ = toolCount_ = 0;
-        durationMs_ = 0;
-        startedAt_.reset();
-        endedAt_.reset();
-    }
-
-    std::vector<TimelineItem> buildReversed() {
-        endRun();
-        std::reverse(visible_.begin(), visible_.end());
-        return std::move(visible_);
-    }
-
-private:
-    std::string keyPrefix_;
-    std::vector<TimelineItem> visible_;
-    std::vector<TimelineItem> run_;
-    int reasoningCount_ = 0;
-    int toolCount_ = 0;
-    std::int64_t durationMs_ = 0;
-    std::optional<DateTime> startedAt_;
-    std::optional<DateTime> endedAt_;
-};
-
 class KeyDeduplicator {
 public:
     void apply(std::string& key) {
@@ -186,6 +121,55 @@ private:
 };
 
 }  // namespace
+
+void ProcessTimelineAccumulator::addVisible(TimelineItem item) {
+    endRun();
+    visible_.push_back(std::move(item));
+}
+
+void ProcessTimelineAccumulator::addProcess(TimelineItem item, const std::optional<DateTime>& time,
+                                            std::int64_t durationMs, bool isReasoning, bool isTool) {
+    run_.push_back(std::move(item));
+    if (isReasoning) ++reasoningCount_;
+    if (isTool) ++toolCount_;
+    // Saturating: a stored duration may be any number.
+    if (durationMs > 0 && durationMs_ > INT64_MAX - durationMs) durationMs_ = INT64_MAX;
+    else if (durationMs < 0 && durationMs_ < INT64_MIN - durationMs) durationMs_ = INT64_MIN;
+    else durationMs_ += durationMs;
+    if (time) {
+        if (!startedAt_ || *time < *startedAt_) startedAt_ = time;
+        if (!endedAt_ || *time > *endedAt_) endedAt_ = time;
+    }
+}
+
+void ProcessTimelineAccumulator::endRun() {
+    if (run_.size() == 1) {
+        visible_.push_back(std::move(run_.front()));
+    } else if (run_.size() > 1) {
+        TimelineItem fold;
+        fold.kind = TimelineItemKind::processFold;
+        fold.key = keyPrefix_ + "_" + std::to_string(visible_.size());
+        fold.messageIndex = run_.front().messageIndex;
+        fold.reasoningCount = reasoningCount_;
+        fold.toolCount = toolCount_;
+        fold.durationMs = durationMs_;
+        fold.startedAt = startedAt_;
+        fold.endedAt = endedAt_;
+        fold.entries = std::move(run_);
+        visible_.push_back(std::move(fold));
+    }
+    run_.clear();
+    reasoningCount_ = toolCount_ = 0;
+    durationMs_ = 0;
+    startedAt_.reset();
+    endedAt_.reset();
+}
+
+std::vector<TimelineItem> ProcessTimelineAccumulator::buildReversed() {
+    endRun();
+    std::reverse(visible_.begin(), visible_.end());
+    return std::move(visible_);
+}
 
 bool isOccupied(SessionRuntimeStatus status) {
     return status == SessionRuntimeStatus::running || status == SessionRuntimeStatus::queued ||
@@ -374,12 +358,7 @@ std::vector<TimelineItem> buildHistoricalTimeline(const std::vector<ChatMessage>
         if (toolMessage && (m + 1 >= messages.size() || !isToolMessage(messages[m + 1]))) acc.endRun();
     }
     std::vector<TimelineItem> items = acc.buildReversed();
-    KeyDeduplicator keys;
-    // Oldest first, so the first use keeps the plain key.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        keys.apply(it->key);
-        keys.applyAll(it->entries);
-    }
+    makeItemKeysUnique(items);
     return items;
 }
 
@@ -475,6 +454,14 @@ KeyedReconcilePlan planKeyedReconcile(const std::vector<std::string>& oldKeys,
         if (!kept[i]) plan.removed.push_back(i);
     }
     return plan;
+}
+
+void makeItemKeysUnique(std::vector<TimelineItem>& newestFirst) {
+    KeyDeduplicator keys;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        keys.apply(it->key);
+        keys.applyAll(it->entries);
+    }
 }
 
 void makeKeysUnique(std::vector<std::string>& keys) {

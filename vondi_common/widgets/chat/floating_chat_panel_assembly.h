@@ -54,7 +54,20 @@ std::vector<ChatMessage> mergeLiveToolMessages(const std::vector<ChatMessage>& m
 
 ChatMessage withoutReasoningParts(const ChatMessage& message);
 
-enum class TimelineItemKind { bubble, reasoning, toolEntry, askUserExchange, processFold };
+enum class TimelineItemKind {
+    bubble,
+    reasoning,
+    toolEntry,
+    askUserExchange,
+    processFold,
+    // A selected subagent's transcript: its streaming text, a text bubble, a
+    // view of one other part, the fallback report and the thinking indicator.
+    subagentStreaming,
+    subagentText,
+    subagentPart,
+    subagentFallback,
+    subagentThinking,
+};
 
 // One item of the transcript. Indexes point into the message list the
 // timeline was built from; a fold carries its entries oldest first.
@@ -65,8 +78,13 @@ struct TimelineItem {
     std::optional<std::size_t> partIndex;
     // A user's bubble: a long press offers a rewind.
     bool rewindable = false;
-    // For a reasoning entry: the trimmed text.
+    // A reasoning entry's or a subagent text's trimmed text, the fallback
+    // report's content, the thinking indicator's status ("compacting" or empty).
     std::string text;
+    // A subagent text still arriving; the subagent's tool and status for its indicator.
+    bool isStreaming = false;
+    std::optional<std::string> subagentTool;
+    std::optional<std::string> subagentStatus;
     std::optional<DateTime> time;
     int reasoningCount = 0;
     int toolCount = 0;
@@ -74,6 +92,29 @@ struct TimelineItem {
     std::optional<DateTime> startedAt;
     std::optional<DateTime> endedAt;
     std::vector<TimelineItem> entries;
+};
+
+// Collects timeline items oldest first; finished work steps between two
+// visible items fold together. Lives for one build.
+class ProcessTimelineAccumulator {
+public:
+    explicit ProcessTimelineAccumulator(std::string_view keyPrefix) : keyPrefix_(keyPrefix) {}
+    void addVisible(TimelineItem item);
+    void addProcess(TimelineItem item, const std::optional<DateTime>& time, std::int64_t durationMs = 0,
+                    bool isReasoning = false, bool isTool = false);
+    void endRun();
+    // Newest first.
+    std::vector<TimelineItem> buildReversed();
+
+private:
+    std::string keyPrefix_;
+    std::vector<TimelineItem> visible_;
+    std::vector<TimelineItem> run_;
+    int reasoningCount_ = 0;
+    int toolCount_ = 0;
+    std::int64_t durationMs_ = 0;
+    std::optional<DateTime> startedAt_;
+    std::optional<DateTime> endedAt_;
 };
 
 // The timeline items, newest first. Keys are unique within one build: a
@@ -133,6 +174,8 @@ KeyedReconcilePlan planKeyedReconcile(const std::vector<std::string>& oldKeys,
 
 // Appends "_2", "_3" to the second and later uses of a key.
 void makeKeysUnique(std::vector<std::string>& keys);
+// The same over items and their fold entries, oldest first so the first use keeps the plain key.
+void makeItemKeysUnique(std::vector<TimelineItem>& newestFirst);
 
 }  // namespace chat_assembly
 }  // namespace vondi

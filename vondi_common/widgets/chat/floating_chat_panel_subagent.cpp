@@ -246,4 +246,79 @@ std::string subagentFallbackText(const SubagentFallbackReport& report) {
     return report.isFailure ? "Subagent failed: " + report.text : report.text;
 }
 
+std::vector<chat_assembly::TimelineItem> buildSelectedSubagentTranscript(const SubagentRuntimeState& runtime,
+                                                                         const std::vector<Part>& parts,
+                                                                         const std::optional<AgentStatus>& recorded,
+                                                                         bool showToolTimeline) {
+    using chat_assembly::TimelineItem;
+    using Kind = chat_assembly::TimelineItemKind;
+    const std::string& sid = runtime.subagentSessionId;
+    const bool occupied = chat_assembly::isOccupied(runtime.runtimeStatus);
+    const bool compacting = occupied && recorded == AgentStatus::compacting;
+    const bool hasRunningText =
+        std::any_of(parts.begin(), parts.end(), [&](const Part& p) { return isRunningSubagentTextPart(p, occupied); });
+
+    chat_assembly::ProcessTimelineAccumulator acc("subagent_fold_" + sid);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
+        TimelineItem item;
+        item.partIndex = i;
+        item.time = part.createdAt;
+        auto keyed = [&](std::string_view prefix) { return std::string(prefix) + sid + "_" + part.id; };
+        if (part.type == PartType::tool && part.tool) {
+            if (!showToolTimeline) continue;
+            item.kind = Kind::toolEntry;
+            item.key = keyed("active_subagent_tool_");
+            if (!chat_assembly::isTerminalToolTimelinePart(part) || part.status == ToolPartState::blocked) {
+                acc.addVisible(std::move(item));
+            } else {
+                const std::optional<DateTime> time = part.createdAt;
+                acc.addProcess(std::move(item), time, 0, false, true);
+            }
+        } else if (part.type == PartType::text && !hasBlankText(part)) {
+            const bool running = isRunningSubagentTextPart(part, occupied);
+            item.kind = running ? Kind::subagentStreaming : Kind::subagentText;
+            item.key = keyed(running ? "active_subagent_streaming_" : "active_subagent_text_");
+            item.text = std::string(trimWhitespace(*part.text));
+            item.isStreaming = running && !compacting;
+            acc.addVisible(std::move(item));
+        } else if (part.type == PartType::reasoning && !hasBlankText(part)) {
+            item.kind = Kind::reasoning;
+            item.key = keyed("active_subagent_reasoning_");
+            item.text = std::string(trimWhitespace(*part.text));
+            const std::optional<DateTime> time = part.createdAt;
+            acc.addProcess(std::move(item), time, 0, true, false);
+        } else {
+            item.kind = Kind::subagentPart;
+            item.key = keyed("active_subagent_part_");
+            acc.addVisible(std::move(item));
+        }
+    }
+    std::vector<TimelineItem> items = acc.buildReversed();
+    if (parts.empty()) {
+        if (const std::optional<SubagentFallbackReport> report = subagentFallbackReport(runtime)) {
+            TimelineItem fallback;
+            fallback.kind = Kind::subagentFallback;
+            fallback.key = "active_subagent_fallback_" + sid;
+            fallback.text = subagentFallbackText(*report);
+            items.push_back(std::move(fallback));
+        }
+    }
+    if (compacting || (occupied && !hasRunningText)) {
+        TimelineItem thinking;
+        thinking.kind = Kind::subagentThinking;
+        thinking.key = "active_subagent_thinking_" + sid;
+        if (compacting) thinking.text = "compacting";
+        thinking.subagentTool = selectedSubagentCurrentTool(parts);
+        if (!thinking.subagentTool) thinking.subagentTool = runtime.currentTool;
+        thinking.subagentStatus = selectedSubagentStatus(parts, occupied);
+        if (!thinking.subagentStatus && runtime.runtimeStatus == SessionRuntimeStatus::running) {
+            thinking.subagentStatus = "streaming";
+        }
+        items.insert(items.begin(), std::move(thinking));
+    }
+    chat_assembly::makeItemKeysUnique(items);
+    return items;
+}
+
 }  // namespace vondi::chat_subagent

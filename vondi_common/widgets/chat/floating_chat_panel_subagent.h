@@ -9,6 +9,7 @@
 #include "vondi_common/models/chat/agent_message.h"
 #include "vondi_common/models/chat/agent_session_records.h"
 #include "vondi_common/models/chat/chat_message.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 
 #include <optional>
 #include <string>
@@ -53,5 +54,14 @@ struct SubagentFallbackReport {
 std::optional<SubagentFallbackReport> subagentFallbackReport(const SubagentRuntimeState& runtime);
 // "Subagent failed: <error>", or the preview as it is.
 std::string subagentFallbackText(const SubagentFallbackReport& report);
+
+// The selected subagent's transcript, newest first: its parts (tool entries
+// only for administrators) with finished steps folded, the fallback report at
+// the oldest end and the thinking indicator at the newest while it works.
+// Part indexes point into parts.
+std::vector<chat_assembly::TimelineItem> buildSelectedSubagentTranscript(const SubagentRuntimeState& runtime,
+                                                                         const std::vector<Part>& parts,
+                                                                         const std::optional<AgentStatus>& recorded,
+                                                                         bool showToolTimeline);
 
 }  // namespace vondi::chat_subagent

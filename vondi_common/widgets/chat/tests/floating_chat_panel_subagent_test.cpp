@@ -159,3 +159,68 @@ TEST(ChatSubagentStatus, DiffsRunningRulesAndFallback) {
 
 }  // namespace panel_subagent_tests
 }  // namespace vondi
+
+namespace vondi {
+namespace panel_subagent_tests {
+
+TEST(ChatSubagentTranscript, ItemsFallbackAndIndicatorPerViewer) {
+    using chat_assembly::TimelineItem;
+    auto keys = [](const std::vector<TimelineItem>& items) {
+        std::vector<std::string> out;
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            std::string key = it->key;
+            if (!it->subagentStatus) key += "";
+            else key += ":" + *it->subagentStatus;
+            out.push_back(key);
+        }
+        return out;
+    };
+    SubagentRuntimeState running;
+    running.subagentSessionId = "s1";
+    running.runtimeStatus = SessionRuntimeStatus::running;
+    Part done = subTool("c1", ToolPartState::completed);
+    Part reasoning = subPart("r1", PartType::reasoning);
+    Part live = subTool("c2", ToolPartState::running);
+    Part answer = subPart("t1", PartType::text);
+    answer.status = ToolPartState::completed;
+    SubagentRuntimeState failed;
+    failed.subagentSessionId = "s1";
+    failed.error = "no rates";
+    SubagentRuntimeState idle;
+    idle.subagentSessionId = "s1";
+    idle.runtimeStatus = SessionRuntimeStatus::idle;
+
+    struct Row {
+        const char* name;
+        SubagentRuntimeState runtime;
+        std::vector<Part> parts;
+        bool admin;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Row> rows = {
+        {"administrator, a tool running",
+         running,
+         {reasoning, done, live},
+         true,
+         {"subagent_fold_s1_0", "active_subagent_tool_s1_p_c2", "active_subagent_thinking_s1:tool_calling"}},
+        {"others see no tool parts", running, {reasoning, done, live, answer}, false,
+         {"active_subagent_reasoning_s1_r1", "active_subagent_text_s1_t1", "active_subagent_thinking_s1:tool_calling"}},
+        {"streaming text needs no indicator", running, {subPart("t2", PartType::text)}, true,
+         {"active_subagent_streaming_s1_t2"}},
+        {"failure without parts", failed, {}, true, {"active_subagent_fallback_s1"}},
+        {"idle without parts or report", idle, {}, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(keys(buildSelectedSubagentTranscript(row.runtime, row.parts, std::nullopt, row.admin)), row.keys);
+    }
+    const auto fallback = buildSelectedSubagentTranscript(failed, {}, std::nullopt, true);
+    EXPECT_EQ(fallback.at(0).text, "Subagent failed: no rates");
+    const auto compacting = buildSelectedSubagentTranscript(running, {subPart("t2", PartType::text)},
+                                                            AgentStatus::compacting, true);
+    EXPECT_EQ(compacting.at(0).text, "compacting");
+    EXPECT_FALSE(compacting.at(1).isStreaming);
+}
+
+}  // namespace panel_subagent_tests
+}  // namespace vondi
