@@ -54,12 +54,17 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         }
         next[row.key] = widget;
     }
-    // Newest first in, oldest at the top on screen; positions are set top
-    // down once every row's widget is in the column.
-    int position = 0;
+    // Newest first in, oldest at the top on screen. New rows go in at the
+    // bottom, so the usual change (one newer row) needs no reordering.
+    std::vector<Gtk::Widget*> wanted;
+    wanted.reserve(next.size());
     for (int i = count - 1; i >= 0; --i) {
         auto it = next.find(rows[static_cast<std::size_t>(i)].key);
-        if (it != next.end()) column_.reorder_child(*it->second, position++);
+        if (it != next.end()) wanted.push_back(it->second);
+    }
+    if (column_.get_children() != wanted) {
+        int position = 0;
+        for (Gtk::Widget* widget : wanted) column_.reorder_child(*widget, position++);
     }
     widgets_ = std::move(next);
     keys_ = std::move(newKeys);
