@@ -11,6 +11,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/daily_oxa.h"
@@ -315,7 +316,11 @@ void FloatingChatPanel::refresh() {
     const GoAgentSessionState& state = args_.sessionKey.empty() ? kNoSession : sessionState();
     refreshHeader(state);
     std::weak_ptr<bool> alive = alive_;
-    banner_.set(state.connectionStatus, std::nullopt, [this, alive] {
+    banner_.set(chatBannerStatusForSession(state.phase, state.connectionStatus, state.workerConnected,
+                                           state.runtimeStatus),
+                chatBannerLabelForSession(state.phase, state.connectionStatus, state.workerConnected,
+                                          state.runtimeStatus),
+                [this, alive] {
         if (alive.lock()) spawn(reconnect());
     });
     if (args_.embedded) {
