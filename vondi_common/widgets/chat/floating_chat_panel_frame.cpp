@@ -12,6 +12,8 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_content.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/daily_oxa.h"
@@ -106,6 +108,8 @@ void FloatingChatPanel::buildFrame() {
     messagesArea_.set_name("chat_messages_area");
     conversation_.pack_start(banner_, false, false);
     conversation_.pack_start(messagesArea_, true, true);
+    transcript_ = Gtk::manage(new ChatTranscriptList(ref()));
+    messagesArea_.pack_start(*transcript_, true, true);
     column_.pack_start(conversation_, true, true);
     composer_.set_name("chat_composer");
     composer_.set_size_request(-1, 56);
@@ -315,6 +319,7 @@ void FloatingChatPanel::refresh() {
     static const GoAgentSessionState kNoSession;
     const GoAgentSessionState& state = args_.sessionKey.empty() ? kNoSession : sessionState();
     refreshHeader(state);
+    refreshTranscript(state);
     std::weak_ptr<bool> alive = alive_;
     banner_.set(chatBannerStatusForSession(state.phase, state.connectionStatus, state.workerConnected,
                                            state.runtimeStatus),

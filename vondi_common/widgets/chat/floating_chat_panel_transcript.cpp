@@ -38,13 +38,14 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         widgets_.erase(it);
     }
     std::unordered_map<std::string, Gtk::Widget*> next;
+    std::unordered_map<std::string, std::string> nextRevisions;
     const int count = static_cast<int>(rows.size());
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Gtk::Widget* widget = nullptr;
         if (plan.keptFrom[static_cast<std::size_t>(i)]) {
             widget = widgets_.at(row.key);
-            if (row.update) row.update(*widget);
+            if (row.update && revisions_[row.key] != row.revision) row.update(*widget);
         } else {
             widget = row.create ? row.create() : nullptr;
             if (!widget) continue;
@@ -53,6 +54,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
             widget->show();
         }
         next[row.key] = widget;
+        nextRevisions[row.key] = row.revision;
     }
     // Newest first in, oldest at the top on screen. New rows go in at the
     // bottom, so the usual change (one newer row) needs no reordering.
@@ -67,6 +69,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         for (Gtk::Widget* widget : wanted) column_.reorder_child(*widget, position++);
     }
     widgets_ = std::move(next);
+    revisions_ = std::move(nextRevisions);
     keys_ = std::move(newKeys);
 }
 

@@ -23,8 +23,10 @@ struct ChatTranscriptRow {
     std::string key;
     // The row's widget (managed), built the first time its key appears.
     std::function<Gtk::Widget*()> create;
-    // Brings a kept widget up to date; empty when its record did not change.
+    // Brings a kept widget up to date; run only when the revision changed.
     std::function<void(Gtk::Widget&)> update;
+    // What the row shows, in short; an equal revision skips the update.
+    std::string revision;
 };
 
 class ChatTranscriptList : public engine::ui::View<Gtk::ScrolledWindow> {
@@ -47,6 +49,7 @@ private:
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
     std::vector<std::string> keys_;
     std::unordered_map<std::string, Gtk::Widget*> widgets_;
+    std::unordered_map<std::string, std::string> revisions_;
     std::size_t created_ = 0;
     bool following_ = true;
     bool adjusting_ = false;

@@ -8,10 +8,8 @@
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
-#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
-#include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
-#include "vondi_common/widgets/chat/chat_widgets_tools.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 
 #include <gtkmm.h>
@@ -93,31 +91,6 @@ std::vector<ChatMessage> seededMessages() {
     };
 }
 
-Gtk::Widget* itemWidget(engine::Ref ref, const std::vector<ChatMessage>& messages, const TimelineItem& item) {
-    const ChatMessage& m = messages[item.messageIndex];
-    switch (item.kind) {
-        case TimelineItemKind::bubble: {
-            ChatMessageBubbleInputs inputs;
-            inputs.message = withoutReasoningParts(m);
-            return Gtk::manage(new ChatMessageBubble(ref, std::move(inputs)));
-        }
-        case TimelineItemKind::reasoning:
-            return Gtk::manage(new ChatReasoningTimelineEntry(ref, item.key, item.text, item.time));
-        case TimelineItemKind::toolEntry:
-            return Gtk::manage(new ChatToolTimelineEntry(ref, item.key, (*m.parts)[*item.partIndex]));
-        case TimelineItemKind::askUserExchange:
-            return Gtk::manage(
-                new ChatAskUserExchangeCard(ref, item.key, *askUserExchange((*m.parts)[*item.partIndex])));
-        case TimelineItemKind::processFold: {
-            ChatProcessFoldInputs fold{item.reasoningCount, item.toolCount, item.durationMs, item.startedAt,
-                                       item.endedAt, {}};
-            for (const TimelineItem& entry : item.entries) fold.children.push_back(itemWidget(ref, messages, entry));
-            return Gtk::manage(new ChatProcessFold(ref, item.key, std::move(fold)));
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,14 +108,10 @@ int main(int argc, char** argv) {
     provideAppTheme(window, theme);
     AppThemeForNewWidgets newWidgets(theme);
 
-    const std::vector<ChatMessage> messages = seededMessages();
-    const std::vector<TimelineItem> items = buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true);
+    auto messages = std::make_shared<const std::vector<ChatMessage>>(seededMessages());
+    const std::vector<TimelineItem> items = buildHistoricalTimeline(*messages, SessionRuntimeStatus::idle, true);
     auto* list = Gtk::manage(new ChatTranscriptList(scope.ref()));
-    std::vector<ChatTranscriptRow> rows;
-    for (const TimelineItem& item : items) {
-        rows.push_back({item.key, [&, item] { return itemWidget(scope.ref(), messages, item); }, {}});
-    }
-    list->setRows(std::move(rows));
+    list->setRows(timelineRows(scope.ref(), messages, items));
     window.add(*list);
     window.show_all();
     demo::saveShotLater(window);

@@ -18,7 +18,7 @@ protected:
         std::vector<ChatTranscriptRow> out;
         for (const auto& [key, text] : items) {
             out.push_back({key, [text] { return Gtk::manage(new Gtk::Label(text)); },
-                           [text](Gtk::Widget& w) { static_cast<Gtk::Label&>(w).set_text(text); }});
+                           [text](Gtk::Widget& w) { static_cast<Gtk::Label&>(w).set_text(text); }, text});
         }
         return out;
     }
@@ -43,6 +43,14 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     EXPECT_EQ(list.widgetFor("c"), nullptr);
     EXPECT_EQ(list.createdCount(), 4u);
     EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth"}));
+
+    // An equal revision skips the update step.
+    std::vector<ChatTranscriptRow> same = rows({{"d", "fourth"}, {"b", "second, edited"}, {"a", "first"}});
+    int updates = 0;
+    for (ChatTranscriptRow& row : same) row.update = [&](Gtk::Widget&) { ++updates; };
+    list.setRows(std::move(same));
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(list.createdCount(), 4u);
 }
 
 TEST_F(ChatTranscriptListTest, FollowsTheNewestEndOnlyWhileThere) {
