@@ -10,13 +10,6 @@ namespace vondi::chat_selector {
 
 namespace {
 
-std::optional<std::string> nonEmptyLabel(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    const std::string_view trimmed = trimWhitespace(*value);
-    if (trimmed.empty()) return std::nullopt;
-    return std::string(trimmed);
-}
-
 void storeIdentity(std::map<std::string, DelegateLaneIdentity>& out, const Part& part) {
     if (part.type != PartType::tool || !part.tool || part.tool->name != "delegate_task") return;
     const DelegateLaneIdentity identity = delegateLaneIdentity(*part.tool);
@@ -53,7 +46,7 @@ std::vector<SubagentSessionEntry> discoverSubagentSessions(
     std::set<std::string> teammates;
     for (const SubagentRuntimeState* state : sorted) {
         if (state->subagentSessionId.empty()) continue;
-        const std::string key = nonEmptyLabel(state->teammateId).value_or(state->subagentSessionId);
+        const std::string key = chat_tools::nonEmpty(state->teammateId).value_or(state->subagentSessionId);
         if (!teammates.insert(key).second) continue;
         SubagentSessionEntry entry;
         entry.subagentSessionId = state->subagentSessionId;
@@ -86,7 +79,7 @@ std::string subagentSessionFullLabel(const SubagentSessionEntry& entry) {
     for (const std::optional<std::string>& candidate :
          {r.teammateId, displayPromptName(r), id ? id->teammateId : none, id ? id->promptName : none, r.description,
           r.agentType, id ? id->agentType : none}) {
-        if (std::optional<std::string> label = nonEmptyLabel(candidate)) return *label;
+        if (std::optional<std::string> label = chat_tools::nonEmpty(candidate)) return *label;
     }
     return "subagent " + std::to_string(entry.index);
 }
