@@ -2,6 +2,7 @@
 // merge and the timeline assembly for both viewers: nothing may crash, every
 // key is unique within one build, and each message's bubble shows at most once.
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_subagent.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,6 +30,8 @@ const char* const kMetadata[] = {
     R"({"source":"subagent"})",
     R"({"duration_ms":-9.3e18})",
     R"({"compaction":true})",
+    R"({"source":"subagent","subagent_session_id":"s1","message_sequence":2})",
+    R"({"subagent":true,"subagent_session_id":"s1","started_at":"2026-12-19T10:00:00Z"})",
 };
 const char* const kOutputs[] = {"", R"({"answer":"yes"})", "done", R"({"answers":["a",null]})"};
 
@@ -111,6 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::set<std::string> keys;
         std::set<std::size_t> bubbles;
         collect(buildHistoricalTimeline(merged, runtime, admin), keys, bubbles);
+    }
+    SubagentRuntimeState sub;
+    sub.subagentSessionId = "s1";
+    sub.runtimeStatus = runtime;
+    if (in.ConsumeBool()) sub.error = pick(in, kTexts);
+    const std::vector<Part> subParts = chat_subagent::subagentTimelinePartsFor("s1", live, merged, live);
+    const std::optional<AgentStatus> recorded =
+        in.ConsumeBool() ? std::optional<AgentStatus>(AgentStatus::compacting) : std::nullopt;
+    for (bool admin : {false, true}) {
+        std::set<std::string> keys;
+        std::set<std::size_t> bubbles;
+        collect(chat_subagent::buildSelectedSubagentTranscript(sub, subParts, recorded, admin), keys, bubbles);
     }
     return 0;
 }
