@@ -11,6 +11,9 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_content.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 #include "vondi_common/widgets/daily_oxa.h"
@@ -105,6 +108,8 @@ void FloatingChatPanel::buildFrame() {
     messagesArea_.set_name("chat_messages_area");
     conversation_.pack_start(banner_, false, false);
     conversation_.pack_start(messagesArea_, true, true);
+    transcript_ = Gtk::manage(new ChatTranscriptList(ref()));
+    messagesArea_.pack_start(*transcript_, true, true);
     column_.pack_start(conversation_, true, true);
     composer_.set_name("chat_composer");
     composer_.set_size_request(-1, 56);
@@ -314,8 +319,13 @@ void FloatingChatPanel::refresh() {
     static const GoAgentSessionState kNoSession;
     const GoAgentSessionState& state = args_.sessionKey.empty() ? kNoSession : sessionState();
     refreshHeader(state);
+    refreshTranscript(state);
     std::weak_ptr<bool> alive = alive_;
-    banner_.set(state.connectionStatus, std::nullopt, [this, alive] {
+    banner_.set(chatBannerStatusForSession(state.phase, state.connectionStatus, state.workerConnected,
+                                           state.runtimeStatus),
+                chatBannerLabelForSession(state.phase, state.connectionStatus, state.workerConnected,
+                                          state.runtimeStatus),
+                [this, alive] {
         if (alive.lock()) spawn(reconnect());
     });
     if (args_.embedded) {

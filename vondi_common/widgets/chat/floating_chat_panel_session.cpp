@@ -198,8 +198,16 @@ void FloatingChatPanel::onSessionStateChanged(const GoAgentSessionState* previou
                               previous->workerConnected != next.workerConnected ||
                               previous->isProcessing() != next.isProcessing() ||
                               previous->connectionStatus != next.connectionStatus ||
-                              previous->autoAnswer != next.autoAnswer || sessionIdOf(*previous) != sessionIdOf(next);
-    if (frameChanged) refresh();
+                              previous->autoAnswer != next.autoAnswer || sessionIdOf(*previous) != sessionIdOf(next) ||
+                              previous->phase != next.phase || previous->runtimeStatus != next.runtimeStatus;
+    if (frameChanged) {
+        refresh();
+        return;
+    }
+    // Lists are shared values: a new pointer is a new list.
+    if (previous->messages != next.messages || !(previous->toolTimelineParts == next.toolTimelineParts)) {
+        refreshTranscript(next);
+    }
 }
 
 }  // namespace vondi

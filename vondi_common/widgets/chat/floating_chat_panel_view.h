@@ -89,6 +89,8 @@ private:
     void buildHeaderRow(Gtk::Box& row, bool floating);
     void refresh();
     void refreshHeader(const GoAgentSessionState& state);
+    void refreshTranscript(const GoAgentSessionState& state);
+    bool showToolTimeline() const;
     void placeFloating(const FloatingChatPanelState& geometry);
     void placeDocked(const FloatingChatPanelState& geometry);
     void placeBubble();
@@ -160,6 +162,7 @@ private:
     Gtk::Box conversation_{Gtk::ORIENTATION_VERTICAL};
     ConnectionStatusBanner banner_;
     Gtk::Box messagesArea_{Gtk::ORIENTATION_VERTICAL};
+    class ChatTranscriptList* transcript_ = nullptr;
     Gtk::Box composer_{Gtk::ORIENTATION_VERTICAL};
     Gtk::EventBox bubble_;
     Gtk::DrawingArea bubbleFace_;

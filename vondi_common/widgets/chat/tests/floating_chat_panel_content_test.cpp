@@ -1,0 +1,62 @@
+// The chat panel's own timeline against the fake agent service: the session's
+// messages show as keyed rows, a change rebuilds only the row that changed,
+// and the banner reads the session's phase.
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
+
+#include "testing/widgets.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
+#include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vondi {
+namespace panel_content_tests {
+
+using chat_panel_testing::ChatPanelTest;
+
+ChatMessage said(std::string id, std::string role, std::string content) {
+    ChatMessage m;
+    m.id = std::move(id);
+    m.role = std::move(role);
+    m.content = std::move(content);
+    return m;
+}
+
+TEST_F(ChatPanelTest, SessionMessagesShowAsKeyedRowsAndOnlyNewOnesAreBuilt) {
+    addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    auto* list = dynamic_cast<ChatTranscriptList*>(&find("chat_transcript_list"));
+    ASSERT_NE(list, nullptr);
+
+    controller("s1")->copyState(
+        {.messages = makeSharedList<ChatMessage>({said("u1", "user", "How many boards?"),
+                                                   said("a1", "assistant", "Twelve.")})});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_a1") != nullptr; }));
+    Gtk::Widget* question = list->widgetFor("chat_message_u1");
+    ASSERT_NE(dynamic_cast<ChatMessageBubble*>(question), nullptr);
+    const std::size_t built = list->createdCount();
+
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(
+                                     {said("u1", "user", "How many boards?"), said("a1", "assistant", "Twelve."),
+                                      said("u2", "user", "And screws?")})});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_u2") != nullptr; }));
+    EXPECT_EQ(list->widgetFor("chat_message_u1"), question);
+    EXPECT_EQ(list->createdCount(), built + 1);
+
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>({said("u2", "user", "And screws?")})});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_u1") == nullptr; }));
+    EXPECT_EQ(list->createdCount(), built + 1);
+}
+
+TEST_F(ChatPanelTest, BannerReadsThePhase) {
+    addPanel({.sessionKey = "s1"});
+    ASSERT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    controller("s1")->copyState({.workerConnected = false, .phase = GoAgentSessionPhase::workerOffline});
+    ASSERT_TRUE(waitFor([&] {
+        auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*window, "chat_connection_banner_label"));
+        return label && label->get_text() == "Worker offline — start the worker to resume this session.";
+    }));
+}
+
+}  // namespace panel_content_tests
+}  // namespace vondi

@@ -1,0 +1,82 @@
+// The transcript list under a display: keyed rows keep their widgets, are
+// updated in place, leave alone, and the view follows the newest end only
+// while it is there.
+#include "vondi_common/widgets/chat/floating_chat_panel_transcript.h"
+
+#include "chat_widgets_fixture.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/label.h>
+
+namespace vondi {
+namespace panel_transcript_tests {
+
+class ChatTranscriptListTest : public chat_testing::ChatViewTest {
+protected:
+    // Rows newest first, each a label reading its key's text.
+    static std::vector<ChatTranscriptRow> rows(const std::vector<std::pair<std::string, std::string>>& items) {
+        std::vector<ChatTranscriptRow> out;
+        for (const auto& [key, text] : items) {
+            out.push_back({key, [text] { return Gtk::manage(new Gtk::Label(text)); },
+                           [text](Gtk::Widget& w) { static_cast<Gtk::Label&>(w).set_text(text); }, text});
+        }
+        return out;
+    }
+    static std::vector<std::string> textsTopDown(ChatTranscriptList& list) {
+        std::vector<std::string> out;
+        auto* column = dynamic_cast<Gtk::Box*>(testing_support::findByName(list, "chat_transcript_column"));
+        for (Gtk::Widget* child : column->get_children()) out.push_back(static_cast<Gtk::Label*>(child)->get_text());
+        return out;
+    }
+};
+
+TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
+    auto& list = show(new ChatTranscriptList(ref()));
+    list.setRows(rows({{"c", "third"}, {"b", "second"}, {"a", "first"}}));
+    Gtk::Widget* a = list.widgetFor("a");
+    Gtk::Widget* b = list.widgetFor("b");
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second", "third"}));
+
+    list.setRows(rows({{"d", "fourth"}, {"b", "second, edited"}, {"a", "first"}}));
+    EXPECT_EQ(list.widgetFor("a"), a);
+    EXPECT_EQ(list.widgetFor("b"), b);
+    EXPECT_EQ(list.widgetFor("c"), nullptr);
+    EXPECT_EQ(list.createdCount(), 4u);
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"first", "second, edited", "fourth"}));
+
+    // An equal revision skips the update step.
+    std::vector<ChatTranscriptRow> same = rows({{"d", "fourth"}, {"b", "second, edited"}, {"a", "first"}});
+    int updates = 0;
+    for (ChatTranscriptRow& row : same) row.update = [&](Gtk::Widget&) { ++updates; };
+    list.setRows(std::move(same));
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(list.createdCount(), 4u);
+}
+
+TEST_F(ChatTranscriptListTest, FollowsTheNewestEndOnlyWhileThere) {
+    window_->set_default_size(300, 120);
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < 40; ++i) items.insert(items.begin(), {"k" + std::to_string(i), "line " + std::to_string(i)});
+    list.setRows(rows(items));
+    auto adjustment = list.get_vadjustment();
+    auto atBottom = [&] { return adjustment->get_value() + adjustment->get_page_size() >= adjustment->get_upper() - 2; };
+    testing_support::pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() * 2 && atBottom(); });
+    EXPECT_TRUE(list.followsNewestEnd());
+
+    items.insert(items.begin(), {"k40", "line 40"});
+    list.setRows(rows(items));
+    const double upper = adjustment->get_upper();
+    testing_support::pumpUntil([&] { return adjustment->get_upper() > upper && atBottom(); });
+
+    adjustment->set_value(0);
+    EXPECT_FALSE(list.followsNewestEnd());
+    items.insert(items.begin(), {"k41", "line 41"});
+    list.setRows(rows(items));
+    const double grown = adjustment->get_upper();
+    testing_support::pumpUntil([&] { return adjustment->get_upper() > grown; });
+    EXPECT_EQ(adjustment->get_value(), 0);
+}
+
+}  // namespace panel_transcript_tests
+}  // namespace vondi
