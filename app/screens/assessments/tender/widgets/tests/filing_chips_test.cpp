@@ -101,6 +101,8 @@ TEST_F(FilingChipsTest, UncountedRowsSayWhereWhatAndWhyOfEachMark) {
 TEST_F(FilingChipsTest, TheMarksChipCountsHidesWhenEmptyAndKeepsItsListOnAFailure) {
     marks = Json::array();
     showMarksChip();
+    // An empty list once loaded, not merely the load still under way.
+    ASSERT_TRUE(advanceUntil([&] { return container->read(uncountedMarksProvider("a1")).hasValue(); }));
     testing_support::pumpUntilIdle();
     EXPECT_FALSE(find("uncounted_marks_chip")) << "empty";
     closeWindow();
