@@ -4,6 +4,7 @@
 
 #include "app/models/pooled_overlay_change.h"
 #include "app/services/api/assessment_measurements_api.h"
+#include "app/services/providers/measurement_signals.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/assessment_measurement.h"
 
@@ -48,14 +49,18 @@ protected:
         TakeoffStateTest::SetUp();
         scope = std::make_unique<engine::ListenerScope>(*container);
         backend.on("GET", kStatePath, [this](const LoggedRequest&) { return stateReply; });
-        backend.on("POST", kChangesPath, [this](const LoggedRequest&) { return postReply; });
+        backend.on("POST", kChangesPath, [this](const LoggedRequest&) {
+            if (postQueue.empty()) return postReply;
+            Reply next = postQueue.front();
+            postQueue.erase(postQueue.begin());
+            return next;
+        });
+        backend.on("GET", kMeasurementsPath,
+                   [this](const LoggedRequest&) { return Reply::json(200, Json{{"objects", measurementsReply}}); });
     }
     void TearDown() override {
         scope.reset();
         TakeoffStateTest::TearDown();
-    }
-    void serveMeasurements(Json objects) {
-        backend.on("GET", kMeasurementsPath, Reply::json(200, Json{{"objects", std::move(objects)}}));
     }
     std::vector<const LoggedRequest*> posts() const {
         std::vector<const LoggedRequest*> out;
@@ -80,6 +85,8 @@ protected:
     std::unique_ptr<engine::ListenerScope> scope;
     Reply stateReply = Reply::json(200, overlay({}));
     Reply postReply = Reply::json(200, Json{{"proposalIds", ids({"p1"})}});
+    std::vector<Reply> postQueue;
+    Json measurementsReply = Json::array();
     std::size_t seen = 0;
 };
 
@@ -148,7 +155,7 @@ TEST_F(LinkStaging, OneChangeIsBuiltFromTheStateReadJustBefore) {
               {"affectedLineItemIds", ids({"li5", "li3"})}},
          ""},
     };
-    serveMeasurements(Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {"li5"})}));
+    measurementsReply = Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {"li5"})});
     for (auto& c : cases) {
         stateReply = c.state;
         seen = backend.requests().size();
@@ -212,6 +219,144 @@ TEST_F(LinkStaging, RefusalsAndFailuresBecomeOutcomes) {
         stageAnnotationLinkChange(scope->ref(), {.assessmentId = "a1", .annotationId = "0xA", .lineItemId = "li1"}));
     ASSERT_TRUE(dropped.error);
     EXPECT_TRUE(dropped.error->starts_with("Staging the link change failed: ")) << *dropped.error;
+}
+
+
+// A picker that records what it was asked and answers from a queue.
+struct FakePicker {
+    std::vector<std::vector<std::string>> asked;
+    std::vector<bool> links;
+    std::vector<std::optional<std::string>> answers;
+    bool shown = true;
+
+    MeasurementChoice choice() {
+        return {.stillShown = [this] { return shown; },
+                .pick = [this](std::vector<MeasurementCandidate> candidates,
+                               bool link) -> engine::Future<std::optional<std::string>> {
+                    std::vector<std::string> texts;
+                    for (const auto& c : candidates) texts.push_back(measurementCandidateKey(c) + " " + measurementCandidateText(c));
+                    asked.push_back(std::move(texts));
+                    links.push_back(link);
+                    std::optional<std::string> answer;
+                    if (!answers.empty()) {
+                        answer = answers.front();
+                        answers.erase(answers.begin());
+                    }
+                    return engine::makeReadyFuture(std::move(answer));
+                }};
+    }
+};
+
+TEST_F(LinkStaging, TheMeasurementIsChosenBeforeOrAfterARefusal) {
+    const Json ambiguous = Json{{"code", "ambiguous_measurement"},
+                                {"error", "Which?"},
+                                {"candidates", Json::array({Json{{"measurementId", "w1"}, {"label", "Wall"}, {"value", 12.345}, {"unit", "m"}},
+                                                            Json{{"measurementId", "w2"}, {"label", ""}, {"value", 4}, {"unit", ""}}})}};
+    struct Case {
+        const char* name;
+        Json measurements;  // null: not loaded
+        std::vector<std::optional<std::string>> answers;
+        std::vector<Reply> postReplies;
+        bool closeBeforeRefusal;
+        std::vector<std::vector<std::string>> asked;
+        std::vector<std::optional<std::string>> postedIds;
+        bool cancelled;
+    } cases[] = {
+        {"one on the mark", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m9", "0xB", {})}), {},
+         {Reply::json(200, Json::object())}, false, {}, {std::nullopt}, false},
+        {"two, chosen", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {}, "Area", 12, "m")}),
+         {"m2"}, {Reply::json(200, Json::object())}, false,
+         {{"measurement_candidate_m1 Area — 12 m", "measurement_candidate_m2 Area — 12 m"}}, {"m2"}, false},
+        {"two, dismissed", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {})}),
+         {std::nullopt}, {}, false, {{"measurement_candidate_m1 Area — 12 m", "measurement_candidate_m2 Area — 12 m"}}, {},
+         true},
+        {"not loaded, refused, chosen", nullptr, {"w1"},
+         {Reply::json(409, ambiguous), Reply::json(200, Json::object())}, false,
+         {{"measurement_candidate_w1 Wall — 12.35 m", "measurement_candidate_w2 Measurement — 4"}}, {std::nullopt, "w1"},
+         false},
+        {"refused, choice dismissed", nullptr, {std::nullopt}, {Reply::json(409, ambiguous)}, false,
+         {{"measurement_candidate_w1 Wall — 12.35 m", "measurement_candidate_w2 Measurement — 4"}}, {std::nullopt}, true},
+        {"refused after the view closed", nullptr, {"w1"}, {Reply::json(409, ambiguous)}, true, {}, {std::nullopt}, true},
+    };
+    for (auto& c : cases) {
+        scope.reset();
+        start();
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        postQueue = c.postReplies;
+        postReply = Reply::json(500, Json{{"error", "unexpected"}});
+        using Keep = decltype(container->listen(assessmentMeasurementsProvider("a1"), [](const auto&) {}));
+        std::optional<Keep> keep;
+        if (!c.measurements.is_null()) {
+            measurementsReply = c.measurements;
+            keep.emplace(container->listen(assessmentMeasurementsProvider("a1"), [](const auto&) {}));
+            testing_support::settleOnVirtualClock(*clock, container->read(assessmentMeasurementsProvider("a1").future()));
+        }
+        seen = backend.requests().size();
+        FakePicker picker;
+        picker.answers = c.answers;
+        auto choice = picker.choice();
+        if (c.closeBeforeRefusal) choice.stillShown = [] { return false; };
+        const auto outcome = testing_support::settleOnVirtualClock(
+            *clock, stageLinkChoosingMeasurement(scope->ref(), {.assessmentId = "a1", .annotationId = "0xA", .lineItemId = "li7"},
+                                                 std::move(choice)));
+        EXPECT_EQ(outcome.cancelled, c.cancelled) << c.name;
+        if (!c.cancelled) EXPECT_TRUE(outcome.staged()) << c.name << " " << outcome.error.value_or("");
+        EXPECT_EQ(picker.asked, c.asked) << c.name;
+        for (bool link : picker.links) EXPECT_TRUE(link) << c.name;
+        std::vector<std::optional<std::string>> postedIds;
+        for (const auto* post : posts()) {
+            const Json change = Json::parse(post->body)["changes"][0];
+            postedIds.push_back(change.contains("measurementId") ? std::optional(change["measurementId"].get<std::string>())
+                                                                 : std::nullopt);
+        }
+        EXPECT_EQ(postedIds, c.postedIds) << c.name;
+        if (c.asked.empty() == false && c.postedIds.empty()) EXPECT_EQ(backend.requests().size(), seen) << c.name;
+    }
+}
+
+TEST(LinkTexts, FiguresTitlesAndPendingLinks) {
+    struct ValueCase {
+        std::optional<double> value;
+        std::optional<std::string> unit;
+        std::optional<std::string> expected;
+    } values[] = {
+        {2.5, "m2", "2.50 m²"}, {1200, "mm", "1.20 m"}, {3, "ft", "3.00 ft"}, {20, "sqft", "20.0 sqft"},
+        {2.5, "each", "2.50 each"}, {2.5, std::nullopt, "2.50"}, {2.5, "", "2.50"}, {std::nullopt, "m2", std::nullopt},
+    };
+    for (const auto& c : values) {
+        vondi::MeasurementRef ref("0xA");
+        ref.value = c.value;
+        ref.unit = c.unit;
+        EXPECT_EQ(measurementRefValueText(ref), c.expected) << c.unit.value_or("(none)");
+    }
+
+    auto item = AssessmentMeasurementListItem::fromJson(measurement("m1", "0xA", {}, "Area", 12, "m"));
+    EXPECT_EQ(measurementPickerFigure(item), "12 m");
+    item.unit = "";
+    item.value = 12.345;
+    EXPECT_EQ(measurementPickerFigure(item), "12.35");
+    EXPECT_EQ(measurementCandidatePickerTitle(true), "Which measurement should back the line item?");
+    EXPECT_EQ(measurementCandidatePickerTitle(false), "Which measurement should stop backing the line item?");
+
+    const auto change = [](std::string subject, std::string state, std::string field, Json before, Json after) {
+        PooledOverlayChange made;
+        made.id = "p-" + subject;
+        made.subjectUid = subject;
+        made.state = state;
+        made.field = field;
+        made.beforeValue = before.dump();
+        made.proposedValue = after.dump();
+        return made;
+    };
+    const auto pending = pendingLinksForLineItem(
+        {change("0x1", "PROPOSED", "lineItems", ids({}), ids({"li1"})),
+         change("0x2", "PROPOSED", "lineItems", ids({"li1"}), ids({})),
+         change("0x3", "APPROVED", "lineItems", ids({}), ids({"li1"})),
+         change("0x4", "PROPOSED", "label", ids({}), ids({"li1"})),
+         change("0x1", "PROPOSED", "lineItems", ids({}), ids({"li1", "li2"}))},
+        "li1");
+    EXPECT_EQ(pending.pendingLink, std::vector<std::string>{"0x1"});
+    EXPECT_EQ(pending.pendingUnlink, std::vector<std::string>{"0x2"});
 }
 
 }  // namespace
