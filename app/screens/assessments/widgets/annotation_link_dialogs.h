@@ -3,11 +3,17 @@
 // How marks and line items relate: the items that take a quantity from a
 // mark, and the marks on the same page or photo as a measurement.
 
+#include "app/screens/assessments/widgets/annotation_link_staging.h"
 #include "vondi_common/models/model_fwd.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace Gtk {
+class Widget;
+}
 
 namespace vondi {
 
@@ -25,3 +31,17 @@ std::vector<LineItemPtr> linkedLineItemsForAnnotation(const std::string& annotat
 std::vector<std::string> annotationIdsOnSamePage(const MeasurementRef& ref, const std::vector<MeasurementRef>& refs);
 
 }  // namespace vondi
+
+namespace quillory {
+
+// The choice of a measurement over the dialog layer of context: one option
+// per candidate, keyed by its measurement id; none when dismissed.
+engine::Future<std::optional<std::string>> showMeasurementCandidatePicker(Gtk::Widget& context,
+                                                                          std::vector<MeasurementCandidate> candidates,
+                                                                          bool link);
+
+// The choice of a view: asked over its dialog layer, and shown only while
+// the view stays mapped.
+MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
+
+}  // namespace quillory
