@@ -8,10 +8,13 @@
 #include "engine/async/clock.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/line_item.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
+
+#include <glib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -213,5 +216,55 @@ std::string measurementCandidatePickerTitle(bool link) {
 std::string measurementCandidateKey(const MeasurementCandidate& candidate) {
     return "measurement_candidate_" + candidate.measurementId;
 }
+
+namespace {
+
+void flattenInto(const std::vector<vondi::LineItemPtr>& items, std::vector<vondi::LineItemPtr>& out) {
+    for (const auto& item : items) {
+        if (!item) continue;
+        out.push_back(item);
+        flattenInto(item->childLineItems, out);
+    }
+}
+
+std::string unicodeLower(const std::string& text) {
+    gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    std::string out = lowered ? lowered : "";
+    g_free(lowered);
+    return out;
+}
+
+}  // namespace
+
+std::vector<vondi::LineItemPtr> flatLineItems(const std::vector<vondi::LineItemPtr>& roots) {
+    std::vector<vondi::LineItemPtr> out;
+    flattenInto(roots, out);
+    return out;
+}
+
+std::vector<vondi::LineItemPtr> lineItemsMatching(const std::vector<vondi::LineItemPtr>& items,
+                                                  const std::string& query) {
+    if (query.empty()) return items;
+    const std::string wanted = unicodeLower(query);
+    std::vector<vondi::LineItemPtr> out;
+    for (const auto& item : items) {
+        if (unicodeLower(item->name.value_or("")).find(wanted) != std::string::npos) out.push_back(item);
+    }
+    return out;
+}
+
+std::string linkDialogEmptyNote(bool treeHasItems, const std::string& query) {
+    if (!treeHasItems) {
+        return "This assessment has no line items yet. Add one in Material List, then link the measurement to it.";
+    }
+    return "No line item matches \"" + query + "\".";
+}
+
+std::string linkStagedMessage(bool link) {
+    return link ? "Staged for review: this measurement will back that line item"
+                : "Staged for review: this measurement will stop backing that line item";
+}
+
+std::string lineItemTitle(const vondi::LineItem& item) { return item.name && !item.name->empty() ? *item.name : item.id; }
 
 }  // namespace quillory

@@ -9,12 +9,15 @@
 #include "engine/state/ref.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vondi {
+class LineItem;
 struct MeasurementRef;
+using LineItemPtr = std::shared_ptr<LineItem>;
 }
 
 namespace quillory {
@@ -96,5 +99,20 @@ std::string measurementCandidateKey(const MeasurementCandidate& candidate);
 
 // "link-<mark>-<item>-<UTC time with microseconds>Z".
 std::string linkChangeId(const std::string& annotationId, const std::string& lineItemId);
+
+// The link dialog's list, fixed when it opens.
+
+// Every item of the tree depth first, each parent before its children.
+std::vector<vondi::LineItemPtr> flatLineItems(const std::vector<vondi::LineItemPtr>& roots);
+// The items whose name contains the query, both in Unicode lower case; the
+// query is not trimmed and a nameless item matches only the empty query.
+std::vector<vondi::LineItemPtr> lineItemsMatching(const std::vector<vondi::LineItemPtr>& items,
+                                                  const std::string& query);
+// The note in place of an empty list.
+std::string linkDialogEmptyNote(bool treeHasItems, const std::string& query);
+// The confirmation once a link or an unlink is staged.
+std::string linkStagedMessage(bool link);
+// The item's name, or its id when it has none.
+std::string lineItemTitle(const vondi::LineItem& item);
 
 }  // namespace quillory

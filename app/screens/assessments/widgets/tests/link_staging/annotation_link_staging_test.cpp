@@ -7,6 +7,7 @@
 #include "app/services/providers/measurement_signals.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/models/line_item.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,42 @@ TEST(LinkTexts, FiguresTitlesAndPendingLinks) {
         "li1");
     EXPECT_EQ(pending.pendingLink, std::vector<std::string>{"0x1"});
     EXPECT_EQ(pending.pendingUnlink, std::vector<std::string>{"0x2"});
+}
+
+TEST(LinkTexts, TheDialogListIsTheFlatTreeFilteredByName) {
+    const auto item = [](std::string id, std::optional<std::string> name, std::vector<vondi::LineItemPtr> children = {}) {
+        auto made = std::make_shared<vondi::LineItem>(std::move(id));
+        made->name = std::move(name);
+        made->childLineItems = std::move(children);
+        return made;
+    };
+    const auto tree = flatLineItems({item("g", "Flooring", {item("c1", "carpet tiles", {item("c2", "Ögee trim")}),
+                                                            item("c3", std::nullopt)}),
+                                     item("r2", "Walls")});
+    const auto titles = [](const std::vector<vondi::LineItemPtr>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items) out.push_back(lineItemTitle(*i));
+        return out;
+    };
+    EXPECT_EQ(titles(tree), (std::vector<std::string>{"Flooring", "carpet tiles", "Ögee trim", "c3", "Walls"}));
+    struct Case {
+        std::string query;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", {"Flooring", "carpet tiles", "Ögee trim", "c3", "Walls"}},
+        {"CARPET", {"carpet tiles"}},
+        {"öGEE", {"Ögee trim"}},
+        {"c3", {}},
+        {" walls", {}},
+        {"l", {"Flooring", "carpet tiles", "Walls"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(titles(lineItemsMatching(tree, c.query)), c.expected) << c.query;
+
+    EXPECT_EQ(linkDialogEmptyNote(true, " Tiles "), "No line item matches \" Tiles \".");
+    EXPECT_EQ(linkDialogEmptyNote(false, ""),
+              "This assessment has no line items yet. Add one in Material List, then link the measurement to it.");
+    EXPECT_EQ(linkStagedMessage(true), "Staged for review: this measurement will back that line item");
+    EXPECT_EQ(linkStagedMessage(false), "Staged for review: this measurement will stop backing that line item");
 }
 
 }  // namespace
