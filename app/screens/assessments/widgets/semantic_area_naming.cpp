@@ -85,4 +85,34 @@ std::map<std::string, std::string> semanticAreaNames(const std::vector<SemanticA
     return names;
 }
 
+bool isSavedMark(const std::string& annotationId) { return annotationId.starts_with("0x"); }
+
+std::optional<std::string> markOriginChip(const std::optional<std::string>& source) {
+    if (!source || *source == "drawing_tool") return "Drawn";
+    if (*source == "ai_agent" || *source == "ai_vision") return "Agent";
+    if (*source == "file_index") return "Detected";
+    return std::nullopt;
+}
+
+std::optional<std::string> markRowFigure(const std::optional<std::string>& measurementText, int pieceCount,
+                                         const std::optional<std::string>& combinedText) {
+    if (pieceCount > 1 && combinedText) return combinedText;
+    return measurementText;
+}
+
+std::optional<std::string> combinedPiecesText(int pieceCount) {
+    if (pieceCount <= 1) return std::nullopt;
+    return std::string("Combined") + kMarkNameSeparator + std::to_string(pieceCount) + " pieces";
+}
+
+std::string linkedItemsText(const std::vector<vondi::LineItemPtr>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        if (!item) continue;
+        text += text.empty() ? "Linked: " : ", ";
+        text += item->name && !item->name->empty() ? *item->name : item->id;
+    }
+    return text.empty() ? "Not linked" : text;
+}
+
 }  // namespace quillory

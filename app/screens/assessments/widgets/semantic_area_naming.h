@@ -45,4 +45,25 @@ std::string stableIdSuffix(const std::string& id);
 // "Polygon" and "Boundary" by the metadata type, else the shape's own name.
 std::string annotationShapeName(const vondi::Annotation& annotation);
 
+// What a mark row shows, built by its callers.
+struct PageAnnotationEntry {
+    std::shared_ptr<const vondi::Annotation> annotation;
+    std::optional<std::string> measurementText;
+    std::optional<std::string> areaName;
+    int pieceCount = 1;
+    std::optional<std::string> groupMeasurementText;
+};
+
+// Only a saved mark ("0x...") can be linked or deleted.
+bool isSavedMark(const std::string& annotationId);
+// "Drawn", "Agent" or "Detected" by the mark's source; none for other sources.
+std::optional<std::string> markOriginChip(const std::optional<std::string>& source);
+// The group's figure for a combined row when known, else the mark's own.
+std::optional<std::string> markRowFigure(const std::optional<std::string>& measurementText, int pieceCount,
+                                         const std::optional<std::string>& combinedText);
+// "Combined · 3 pieces"; none for a mark on its own.
+std::optional<std::string> combinedPiecesText(int pieceCount);
+// "Not linked", or "Linked: " and the items' names (ids when nameless).
+std::string linkedItemsText(const std::vector<vondi::LineItemPtr>& items);
+
 }  // namespace quillory

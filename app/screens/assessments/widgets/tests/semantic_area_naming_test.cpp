@@ -99,4 +99,25 @@ TEST(SemanticAreaNaming, NamesStayUniqueInListOrder) {
     EXPECT_EQ(names.at("0x2"), "A · 1 · 2");
 }
 
+TEST(MarkRowTexts, OriginFigureAndLinks) {
+    const std::pair<std::optional<std::string>, std::optional<std::string>> origins[] = {
+        {std::nullopt, "Drawn"},      {"drawing_tool", "Drawn"}, {"ai_agent", "Agent"},
+        {"ai_vision", "Agent"},       {"file_index", "Detected"}, {"other", std::nullopt},
+    };
+    for (const auto& [source, chip] : origins) EXPECT_EQ(markOriginChip(source), chip) << source.value_or("(none)");
+
+    EXPECT_TRUE(isSavedMark("0x1f"));
+    EXPECT_FALSE(isSavedMark("local-3"));
+    EXPECT_FALSE(isSavedMark(" 0x1"));
+
+    EXPECT_EQ(markRowFigure("4 m²", 3, "12 m²"), "12 m²");
+    EXPECT_EQ(markRowFigure("4 m²", 3, std::nullopt), "4 m²");
+    EXPECT_EQ(markRowFigure("4 m²", 1, "12 m²"), "4 m²");
+    EXPECT_EQ(combinedPiecesText(3), "Combined · 3 pieces");
+    EXPECT_EQ(combinedPiecesText(1), std::nullopt);
+
+    EXPECT_EQ(linkedItemsText({}), "Not linked");
+    EXPECT_EQ(linkedItemsText({item("l1", "A"), item("l2", std::nullopt), item("l3", "B")}), "Linked: A, l2, B");
+}
+
 }  // namespace
