@@ -44,4 +44,17 @@ engine::Future<std::optional<std::string>> showMeasurementCandidatePicker(Gtk::W
 // the view stays mapped.
 MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
 
+// The user's single choice in the link dialog.
+struct LinkAnnotationResult {
+    std::string lineItemId;
+    // True: the mark is to start backing the item; false: to stop.
+    bool link = true;
+};
+
+// "Link to line item" over the dialog layer of opener: a search over the
+// flat tree of roots, the linked items as chips whose close unlinks, and
+// "Cancel". None when cancelled or dismissed.
+engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView(
+    Gtk::Widget& opener, std::vector<vondi::LineItemPtr> roots, std::vector<vondi::LineItemPtr> linkedItems);
+
 }  // namespace quillory
