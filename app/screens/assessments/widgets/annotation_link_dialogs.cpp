@@ -2,7 +2,11 @@
 
 #include "engine/ui/overlay_layer.h"
 
+#include "app/core/build_context_extensions.h"
 #include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/services/providers/assessment_line_items_provider.h"
+#include "app/services/providers/change_signals.h"
+#include "vondi_common/utils/error_text.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -94,9 +98,7 @@ struct ShownWatch {
     }
 };
 
-}  // namespace
-
-MeasurementChoice measurementChoiceFor(Gtk::Widget& context) {
+std::shared_ptr<ShownWatch> watchShown(Gtk::Widget& context) {
     auto watch = std::make_shared<ShownWatch>();
     watch->shown = context.get_mapped();
     watch->widget = &context;
@@ -108,6 +110,10 @@ MeasurementChoice measurementChoiceFor(Gtk::Widget& context) {
     watch->mapped = context.signal_map().connect([weak] {
         if (auto w = weak.lock()) w->shown = true;
     });
+    return watch;
+}
+
+MeasurementChoice choiceOver(const std::shared_ptr<ShownWatch>& watch) {
     return {.stillShown = [watch] { return watch->shown; },
             .pick = [watch](std::vector<MeasurementCandidate> candidates,
                             bool link) -> engine::Future<std::optional<std::string>> {
@@ -115,6 +121,10 @@ MeasurementChoice measurementChoiceFor(Gtk::Widget& context) {
                 return showMeasurementCandidatePicker(*watch->widget, std::move(candidates), link);
             }};
 }
+
+}  // namespace
+
+MeasurementChoice measurementChoiceFor(Gtk::Widget& context) { return choiceOver(watchShown(context)); }
 
 namespace {
 
@@ -245,6 +255,44 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
     search->signal_map().connect([search] { search->grab_focus(); });
     if (search->get_mapped()) search->grab_focus();
     return result;
+}
+
+engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::string assessmentId, Gtk::Widget& context,
+                                              std::function<engine::Future<void>()> onLinked, engine::Ref ref) {
+    const auto watch = watchShown(context);
+    std::vector<vondi::LineItemPtr> roots;
+    std::exception_ptr failure;
+    try {
+        roots = (co_await ref.read(assessmentLineItemsProvider(assessmentId).future())).allItems;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (watch->shown) {
+            BuildContextExtensions::showErrorToast(*watch->widget,
+                                                   "Failed to load line items: " + vondi::errorText(failure));
+        }
+        co_return;
+    }
+    if (!watch->shown) co_return;
+
+    auto linked = vondi::linkedLineItemsForAnnotation(annotationId, roots);
+    const auto choice = co_await showLinkAnnotationDialogView(*watch->widget, roots, std::move(linked));
+    if (!choice || !watch->shown) co_return;
+
+    const LinkStageOutcome outcome = co_await stageLinkChoosingMeasurement(
+        ref, {.assessmentId = assessmentId, .annotationId = annotationId, .lineItemId = choice->lineItemId,
+              .link = choice->link},
+        choiceOver(watch));
+    if (!watch->shown || outcome.cancelled) co_return;
+    if (outcome.error) {
+        BuildContextExtensions::showErrorToast(*watch->widget, *outcome.error);
+        co_return;
+    }
+    if (outcome.refusal) co_return;
+    BuildContextExtensions::showInfoToast(*watch->widget, linkStagedMessage(choice->link));
+    notifyLineItemsChangedFromWidget(ref, assessmentId);
+    if (onLinked) co_await onLinked();
 }
 
 }  // namespace quillory

@@ -57,4 +57,10 @@ struct LinkAnnotationResult {
 engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView(
     Gtk::Widget& opener, std::vector<vondi::LineItemPtr> roots, std::vector<vondi::LineItemPtr> linkedItems);
 
+// Loads the assessment's tree, shows the link dialog for the mark and stages
+// the choice; confirms with a toast, reloads the tree and awaits onLinked
+// after a staged change. Nothing reaches the context once it is gone.
+engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::string assessmentId, Gtk::Widget& context,
+                                              std::function<engine::Future<void>()> onLinked, engine::Ref ref);
+
 }  // namespace quillory
