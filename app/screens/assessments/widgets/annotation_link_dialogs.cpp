@@ -6,6 +6,9 @@
 #include "app/screens/assessments/widgets/entry_dialog.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "app/services/providers/change_signals.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_roles.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gtkmm/box.h>
@@ -233,6 +236,11 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
         note->set_text(linkDialogEmptyNote(!flat->empty(), query));
         note->set_visible(empty);
     };
+    const auto& scheme = vondi::appThemeOf(opener).colorScheme;
+    vondi::setOwnStylesheet(*card, "link-dialog-card",
+                            "* { background-color: " + vondi::cssColor(scheme.surfaceContainerHigh) +
+                                "; border-radius: 16px; padding: 8px; }");
+    title->get_style_context()->add_class("heading");
     card->show_all();
     rebuild("");
 
