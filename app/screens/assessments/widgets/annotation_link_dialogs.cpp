@@ -223,7 +223,7 @@ engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView
                 auto* icon = Gtk::make_managed<Gtk::Image>();
                 icon->set_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_MENU);
                 icon->set_name("link_annotation_row_linked_" + item->id);
-                icon->get_style_context()->add_class("accent");
+                vondi::applyThemeRole(GTK_WIDGET(icon->gobj()), vondi::ThemeRole::primary);
                 line->pack_end(*icon, false, false);
             }
             row->set_activatable(!already);

@@ -5,6 +5,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/error_text.h"
 
 #include <gtkmm/box.h>
@@ -72,6 +73,7 @@ Gtk::Label* textLabel(const std::string& text, const std::string& name) {
 Gtk::Label* chipLabel(const std::string& text, const std::string& name) {
     auto* chip = textLabel(text, name);
     chip->get_style_context()->add_class("chip");
+    vondi::applyThemeRole(GTK_WIDGET(chip->gobj()), vondi::ThemeRole::surfaceContainerHighest);
     return chip;
 }
 
@@ -124,7 +126,7 @@ void AnnotationListItem::rebuild() {
         auto tabular = Pango::Attribute::create_attr_font_features("tnum");
         attributes.insert(tabular);
         figureLabel->set_attributes(attributes);
-        figureLabel->get_style_context()->add_class("accent");
+        vondi::applyThemeRole(GTK_WIDGET(figureLabel->gobj()), vondi::ThemeRole::primary);
         titleLine->pack_start(*figureLabel, false, false);
     }
     if (auto combined = combinedPiecesText(inputs_.pieceCount)) {
@@ -141,7 +143,8 @@ void AnnotationListItem::rebuild() {
     } else {
         auto* subtitle = textLabel(linkedItemsText(linked), "annotation_list_item_links");
         subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
-        subtitle->get_style_context()->add_class(linked.empty() ? "dim-label" : "accent");
+        vondi::applyThemeRole(GTK_WIDGET(subtitle->gobj()),
+                              linked.empty() ? vondi::ThemeRole::onSurfaceVariant : vondi::ThemeRole::primary);
         texts->pack_start(*subtitle, false, false);
     }
     line->pack_start(*texts, true, true);
@@ -201,7 +204,7 @@ void AnnotationListItem::buildButtons(Gtk::Box& trailing, bool saved) {
     trailing.pack_start(*link, false, false);
     if (saved && inputs_.onDelete) {
         auto* remove = iconButton("user-trash-symbolic", "annotation_list_item_delete", "Delete measurement");
-        remove->get_style_context()->add_class("error");
+        vondi::applyThemeRole(GTK_WIDGET(remove->gobj()), vondi::ThemeRole::error);
         remove->signal_clicked().connect([this] {
             confirmingDelete_ = true;
             rebuild();
