@@ -2,6 +2,8 @@
 
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/screens/assessments/widgets/damage_tags.h"
+#include "app/screens/assessments/widgets/entry_dialog.h"
+#include "app/services/providers/assessment_line_items_provider.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/annotation.h"
 #include "vondi_common/models/line_item.h"
@@ -13,6 +15,9 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
 
 #include <exception>
 
@@ -233,6 +238,78 @@ engine::Future<void> AnnotationListItem::runDelete() {
     deleting_ = false;
     confirmingDelete_ = false;
     rebuild();
+}
+
+namespace {
+
+// The dialog's rows, listed once the tree is known (or failed to load).
+class PageAnnotationsList : public engine::ui::View<Gtk::Box> {
+public:
+    PageAnnotationsList(engine::Ref ref, std::string assessmentId, std::vector<PageAnnotationEntry> entries)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), assessmentId_(std::move(assessmentId)),
+          entries_(std::move(entries)) {
+        set_name("page_annotations_list");
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_name("page_annotations_loading");
+        spinner->start();
+        spinner->set_size_request(32, 32);
+        pack_start(*spinner, true, false);
+        spawn(load());
+    }
+
+private:
+    engine::Future<void> load() {
+        std::vector<vondi::LineItemPtr> roots;
+        try {
+            roots = (co_await containerRef().read(assessmentLineItemsProvider(assessmentId_).future())).allItems;
+        } catch (...) {
+            // Listed without line items: every row reads "Not linked".
+        }
+        for (auto* child : get_children()) remove(*child);
+        auto* list = Gtk::make_managed<Gtk::ListBox>();
+        list->set_name("page_annotations_rows");
+        list->set_selection_mode(Gtk::SELECTION_NONE);
+        for (const auto& entry : entries_) {
+            AnnotationListItemInputs inputs;
+            inputs.entry = entry;
+            inputs.assessmentId = assessmentId_;
+            inputs.lineItems = roots;
+            list->add(*Gtk::make_managed<AnnotationListItem>(containerRef(), std::move(inputs)));
+        }
+        pack_start(*list, true, true);
+        show_all();
+    }
+
+    std::string assessmentId_;
+    std::vector<PageAnnotationEntry> entries_;
+};
+
+}  // namespace
+
+engine::Future<void> showPageAnnotationsDialog(std::string assessmentId, Gtk::Widget& context,
+                                               std::vector<PageAnnotationEntry> entries, engine::Ref ref) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    card->set_name("page_annotations_dialog");
+    card->set_size_request(620, 420);
+    card->property_margin() = 16;
+    auto* title = textLabel("Measurements on this page", "page_annotations_title");
+    title->get_style_context()->add_class("heading");
+    card->pack_start(*title, false, false);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*Gtk::make_managed<PageAnnotationsList>(std::move(ref), std::move(assessmentId), std::move(entries)));
+    card->pack_start(*scroller, true, true);
+    auto* close = Gtk::make_managed<Gtk::Button>("Close");
+    close->set_name("page_annotations_close");
+    close->set_halign(Gtk::ALIGN_END);
+    card->pack_start(*close, false, false);
+    vondi::applyThemeRole(GTK_WIDGET(card->gobj()), vondi::ThemeRole::surfaceContainerHigh);
+    card->show_all();
+    engine::ui::OverlayEntryOptions options;
+    options.name = "page_annotations_dialog_entry";
+    (void)co_await openEntryDialog<bool>(context, *card, options, [close](EntryClose<bool> done) {
+        close->signal_clicked().connect([done] { done(true); });
+    });
 }
 
 }  // namespace quillory

@@ -55,4 +55,9 @@ private:
     bool deleting_ = false;
 };
 
+// "Measurements on this page": one row per entry, with the link action only;
+// a progress indicator until the tree first loads. Completes when closed.
+engine::Future<void> showPageAnnotationsDialog(std::string assessmentId, Gtk::Widget& context,
+                                               std::vector<PageAnnotationEntry> entries, engine::Ref ref);
+
 }  // namespace quillory
