@@ -1,6 +1,7 @@
 // The link dialog's list, search, chips and actions.
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 
+#include "app/screens/assessments/widgets/tests/dialog_host.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -28,20 +29,6 @@ vondi::LineItemPtr treeItem(std::string id, std::optional<std::string> name, std
 
 class LinkDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 700);
-        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
-        view = Gtk::manage(new Gtk::Label("view"));
-        layer->setContent(*view);
-        window->add(*layer);
-        window->show_all();
-        pumpUntilIdle();
-    }
-    void TearDown() override {
-        window.reset();
-        pumpUntilIdle();
-    }
     std::vector<std::string> rowTexts() {
         std::vector<std::string> out;
         auto* list = dynamic_cast<Gtk::ListBox*>(findByName(*window, "link_annotation_list"));
@@ -57,8 +44,9 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(findByName(*window, "link_annotation_empty_note"));
         return label && label->get_mapped() ? label->get_text().raw() : "";
     }
-    std::unique_ptr<Gtk::Window> window;
-    Gtk::Label* view = nullptr;
+    link_dialog_testing::DialogHost host;
+    std::unique_ptr<Gtk::Window>& window = host.window;
+    Gtk::Label*& view = host.view;
 };
 
 TEST_F(LinkDialog, ListsTheFlatTreeAndFiltersIt) {

@@ -1,6 +1,7 @@
 // The measurement choice over a dialog layer, and the check that its view is shown.
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 
+#include "app/screens/assessments/widgets/tests/dialog_host.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -18,26 +19,13 @@ using testing_support::pumpUntilIdle;
 
 class CandidatePicker : public ::testing::Test {
 protected:
-    void SetUp() override {
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(800, 600);
-        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
-        view = Gtk::manage(new Gtk::Label("view"));
-        layer->setContent(*view);
-        window->add(*layer);
-        window->show_all();
-        pumpUntilIdle();
-    }
-    void TearDown() override {
-        window.reset();
-        pumpUntilIdle();
-    }
     std::vector<MeasurementCandidate> candidates() const {
         return {{"w1", "Area", 12, "m"}, {"w2", "", 4, ""}, {"w3", "Wall", 12.345, "m"}};
     }
 
-    std::unique_ptr<Gtk::Window> window;
-    Gtk::Label* view = nullptr;
+    link_dialog_testing::DialogHost host;
+    std::unique_ptr<Gtk::Window>& window = host.window;
+    Gtk::Label*& view = host.view;
 };
 
 TEST_F(CandidatePicker, OffersEachCandidateAndGivesTheChosenId) {

@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/services/providers/tests/takeoff/takeoff_fixture.h"
 
+#include "app/screens/assessments/widgets/tests/dialog_host.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
@@ -36,19 +37,13 @@ protected:
                    Reply::json(200, Json{{"id", "0xA"}, {"revision", "r1"}, {"pageId", "pg1"}, {"pageNumber", 1}}));
         backend.on("POST", "/go-api/assessments/:a/measurement-changes",
                    [this](const LoggedRequest&) { return postReply; });
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1000, 700);
-        toasts = Gtk::manage(new engine::ui::ToastLayer());
-        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
-        view = Gtk::manage(new Gtk::Label("view"));
-        layer->setContent(*view);
-        toasts->setContent(*layer);
-        window->add(*toasts);
-        window->show_all();
-        pumpUntilIdle();
+        host = std::make_unique<link_dialog_testing::DialogHost>(true);
+        window = host->window.get();
+        toasts = host->toasts;
+        view = host->view;
     }
     void TearDown() override {
-        window.reset();
+        host.reset();
         scope.reset();
         pumpUntilIdle();
         TakeoffStateTest::TearDown();
@@ -62,7 +57,8 @@ protected:
     }
 
     std::unique_ptr<engine::ListenerScope> scope;
-    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<link_dialog_testing::DialogHost> host;
+    Gtk::Window* window = nullptr;
     engine::ui::ToastLayer* toasts = nullptr;
     Gtk::Label* view = nullptr;
     Reply treeReply = Reply::json(

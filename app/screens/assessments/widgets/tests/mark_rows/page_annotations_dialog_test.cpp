@@ -2,6 +2,7 @@
 #include "app/screens/assessments/widgets/annotation_list_item.h"
 #include "app/services/providers/tests/takeoff/takeoff_fixture.h"
 
+#include "app/screens/assessments/widgets/tests/dialog_host.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/widgets.h"
@@ -33,17 +34,12 @@ protected:
         TakeoffStateTest::SetUp();
         scope = std::make_unique<engine::ListenerScope>(*container);
         backend.on("GET", "/go-api/assessments/:a/line-items-tree", [this](const LoggedRequest&) { return treeReply; });
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1000, 700);
-        auto* layer = Gtk::manage(new engine::ui::OverlayLayer());
-        view = Gtk::manage(new Gtk::Label("photo"));
-        layer->setContent(*view);
-        window->add(*layer);
-        window->show_all();
-        pumpUntilIdle();
+        host = std::make_unique<link_dialog_testing::DialogHost>();
+        window = host->window.get();
+        view = host->view;
     }
     void TearDown() override {
-        window.reset();
+        host.reset();
         scope.reset();
         pumpUntilIdle();
         TakeoffStateTest::TearDown();
@@ -57,7 +53,8 @@ protected:
     }
 
     std::unique_ptr<engine::ListenerScope> scope;
-    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<link_dialog_testing::DialogHost> host;
+    Gtk::Window* window = nullptr;
     Gtk::Label* view = nullptr;
     Reply treeReply = Reply::json(200, Json::object());
 };
