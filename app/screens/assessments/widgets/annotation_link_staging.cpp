@@ -144,6 +144,7 @@ engine::Future<LinkStageOutcome> stageLinkChoosingMeasurement(engine::Ref ref, L
             }
         }
         if (candidates.size() > 1) {
+            if (!choice.pick) co_return LinkStageOutcome::cancelledOutcome();
             auto chosen = co_await choice.pick(std::move(candidates), request.link);
             if (!chosen) co_return LinkStageOutcome::cancelledOutcome();
             request.measurementId = std::move(chosen);
@@ -152,7 +153,7 @@ engine::Future<LinkStageOutcome> stageLinkChoosingMeasurement(engine::Ref ref, L
 
     LinkStageOutcome outcome = co_await stageAnnotationLinkChange(ref, request);
     if (!outcome.refusal) co_return outcome;
-    if (!choice.stillShown || !choice.stillShown()) co_return LinkStageOutcome::cancelledOutcome();
+    if (!choice.pick || !choice.stillShown || !choice.stillShown()) co_return LinkStageOutcome::cancelledOutcome();
     auto chosen = co_await choice.pick(outcome.refusal->candidates, request.link);
     if (!chosen || (choice.stillShown && !choice.stillShown())) co_return LinkStageOutcome::cancelledOutcome();
     request.measurementId = std::move(chosen);
