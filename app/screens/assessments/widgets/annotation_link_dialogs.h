@@ -3,11 +3,17 @@
 // How marks and line items relate: the items that take a quantity from a
 // mark, and the marks on the same page or photo as a measurement.
 
+#include "app/screens/assessments/widgets/annotation_link_staging.h"
 #include "vondi_common/models/model_fwd.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace Gtk {
+class Widget;
+}
 
 namespace vondi {
 
@@ -25,3 +31,36 @@ std::vector<LineItemPtr> linkedLineItemsForAnnotation(const std::string& annotat
 std::vector<std::string> annotationIdsOnSamePage(const MeasurementRef& ref, const std::vector<MeasurementRef>& refs);
 
 }  // namespace vondi
+
+namespace quillory {
+
+// The choice of a measurement over the dialog layer of context: one option
+// per candidate, keyed by its measurement id; none when dismissed.
+engine::Future<std::optional<std::string>> showMeasurementCandidatePicker(Gtk::Widget& context,
+                                                                          std::vector<MeasurementCandidate> candidates,
+                                                                          bool link);
+
+// The choice of a view: asked over its dialog layer, and shown only while
+// the view stays mapped.
+MeasurementChoice measurementChoiceFor(Gtk::Widget& context);
+
+// The user's single choice in the link dialog.
+struct LinkAnnotationResult {
+    std::string lineItemId;
+    // True: the mark is to start backing the item; false: to stop.
+    bool link = true;
+};
+
+// "Link to line item" over the dialog layer of opener: a search over the
+// flat tree of roots, the linked items as chips whose close unlinks, and
+// "Cancel". None when cancelled or dismissed.
+engine::Future<std::optional<LinkAnnotationResult>> showLinkAnnotationDialogView(
+    Gtk::Widget& opener, std::vector<vondi::LineItemPtr> roots, std::vector<vondi::LineItemPtr> linkedItems);
+
+// Loads the assessment's tree, shows the link dialog for the mark and stages
+// the choice; confirms with a toast, reloads the tree and awaits onLinked
+// after a staged change. Nothing reaches the context once it is gone.
+engine::Future<void> showLinkAnnotationDialog(std::string annotationId, std::string assessmentId, Gtk::Widget& context,
+                                              std::function<engine::Future<void>()> onLinked, engine::Ref ref);
+
+}  // namespace quillory
