@@ -7,6 +7,7 @@
 #include "vondi_common/utils/currency_format.h"
 #include "vondi_common/utils/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -181,8 +182,13 @@ HostList complianceRecords(const vondi::LineItem& item) {
 
 std::optional<std::string> formatDetailsQuantity(std::optional<double> value) {
     if (!finite(value)) return std::nullopt;
-    // Three decimals first, so the text shows the value as rounded there.
-    std::string text = groupedFixed(3, *value);
+    // Rounded as printed with three decimals (on the binary value, so 1.0005
+    // is 1.000), then read back; to_chars ignores the process locale.
+    char printed[400];
+    const auto end = std::to_chars(printed, printed + sizeof printed, *value, std::chars_format::fixed, 3).ptr;
+    double rounded = 0;
+    std::from_chars(printed, end, rounded);
+    std::string text = groupedFixed(3, rounded);
     if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();

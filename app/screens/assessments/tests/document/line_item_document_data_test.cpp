@@ -66,6 +66,7 @@ TEST(LineItemDocumentData, QuantitiesRoundToThreeDecimalsWhateverTheProcessLocal
         std::optional<std::string> text;
     };
     const std::vector<Case> cases = {{1234.5678, "1,234.568"}, {2.0, "2"}, {0.0004, "0"}, {-0.0004, "0"},
+                                     {1.0005, "1"}, {1.2345, "1.234"}, {-2.0015, "-2.002"}, {1e20, "100,000,000,000,000,000,000"},
                                      {-1234567.25, "-1,234,567.25"}, {kInf, std::nullopt}, {kNaN, std::nullopt},
                                      {std::nullopt, std::nullopt}};
     auto check = [&cases] {
