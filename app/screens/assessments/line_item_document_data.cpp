@@ -58,11 +58,19 @@ std::optional<std::string> formatMoney(std::optional<double> value, const std::s
     return symbol + groupedFixed(2, *value);
 }
 
+// The value printed with places decimals, rounded on its binary value (1.15
+// is 1.1); to_chars ignores the process locale.
+std::string printedFixed(double value, int places) {
+    char printed[400];
+    return std::string(printed,
+                       std::to_chars(printed, printed + sizeof printed, value, std::chars_format::fixed, places).ptr);
+}
+
 std::optional<std::string> formatPercent(std::optional<double> value) {
     if (!finite(value)) return std::nullopt;
     const double p = *value * 100;
     if (!std::isfinite(p)) return std::nullopt;
-    return plainFixed(isWholeNumber(p) ? 0 : 1, p) + "%";
+    return printedFixed(p, isWholeNumber(p) ? 0 : 1) + "%";
 }
 
 template <typename Text>
@@ -182,12 +190,10 @@ HostList complianceRecords(const vondi::LineItem& item) {
 
 std::optional<std::string> formatDetailsQuantity(std::optional<double> value) {
     if (!finite(value)) return std::nullopt;
-    // Rounded as printed with three decimals (on the binary value, so 1.0005
-    // is 1.000), then read back; to_chars ignores the process locale.
-    char printed[400];
-    const auto end = std::to_chars(printed, printed + sizeof printed, *value, std::chars_format::fixed, 3).ptr;
+    // Rounded as printed with three decimals (1.0005 is 1.000), then read back.
+    const std::string printed = printedFixed(*value, 3);
     double rounded = 0;
-    std::from_chars(printed, end, rounded);
+    std::from_chars(printed.data(), printed.data() + printed.size(), rounded);
     std::string text = groupedFixed(3, rounded);
     if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
         while (text.back() == '0') text.pop_back();

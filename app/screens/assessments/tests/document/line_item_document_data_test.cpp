@@ -101,6 +101,8 @@ TEST(LineItemDocumentData, MoneyAndPercentTexts) {
         {0, kInf, 0.125, kNaN, "$0.00", std::nullopt, "12.5%", "14.3%", std::nullopt},
         {kNaN, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, "100%", std::nullopt, std::nullopt},
         {std::nullopt, 0.005, 1.5, 0, std::nullopt, "$0.01", "150%", std::nullopt, "0%"},
+        // Rounded on the binary value: 0.0115 is 1.149999...%.
+        {std::nullopt, std::nullopt, 0.0115, std::nullopt, std::nullopt, std::nullopt, "1.1%", "1.2%", std::nullopt},
         {std::nullopt, std::nullopt, kInf, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          std::nullopt},
     };
