@@ -7,8 +7,10 @@
 #include "engine/async/clock.h"
 #include "testing/loop.h"
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/remote_ui/remote_ui_figure.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 
 #include <memory>
 #include <optional>
@@ -113,6 +115,21 @@ TEST_F(AssessmentFigureMediaTest, EachReferenceSendsOneRequestAndGivesMediaNoneO
         }
         EXPECT_EQ(future.value().has_value(), row.result == Result::media);
     }
+}
+
+TEST_F(AssessmentFigureMediaTest, AServerErrorLeavesTheFigureOnImageUnavailable) {
+    *next_ = Reply::json(500, Json::object());
+    Gtk::Window window;
+    auto* figure = Gtk::manage(new vondi::RemoteUiFigure(scope_->ref(), {.ref = "assessment-image:i9"}));
+    figure->set_size_request(300, -1);
+    window.add(*figure);
+    window.show_all();
+    ASSERT_TRUE(backend_.waitForRequests(1));
+    ASSERT_TRUE(advanceWhenDue(std::chrono::seconds(1)));
+    ASSERT_TRUE(backend_.waitForRequests(2));
+    ASSERT_TRUE(advanceWhenDue(std::chrono::seconds(2)));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return figure->placeholderText() == vondi::RemoteUiFigure::kUnavailable; }));
+    EXPECT_EQ(backend_.requests().size(), 3u);
 }
 
 TEST_F(AssessmentFigureMediaTest, PageAndPhotoMediaCarryTheirFields) {
