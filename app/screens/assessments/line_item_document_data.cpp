@@ -7,6 +7,7 @@
 #include "vondi_common/utils/currency_format.h"
 #include "vondi_common/utils/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -57,11 +58,19 @@ std::optional<std::string> formatMoney(std::optional<double> value, const std::s
     return symbol + groupedFixed(2, *value);
 }
 
+// The value printed with places decimals, rounded on its binary value (1.15
+// is 1.1); to_chars ignores the process locale.
+std::string printedFixed(double value, int places) {
+    char printed[400];
+    return std::string(printed,
+                       std::to_chars(printed, printed + sizeof printed, value, std::chars_format::fixed, places).ptr);
+}
+
 std::optional<std::string> formatPercent(std::optional<double> value) {
     if (!finite(value)) return std::nullopt;
     const double p = *value * 100;
     if (!std::isfinite(p)) return std::nullopt;
-    return plainFixed(isWholeNumber(p) ? 0 : 1, p) + "%";
+    return printedFixed(p, isWholeNumber(p) ? 0 : 1) + "%";
 }
 
 template <typename Text>
@@ -181,8 +190,11 @@ HostList complianceRecords(const vondi::LineItem& item) {
 
 std::optional<std::string> formatDetailsQuantity(std::optional<double> value) {
     if (!finite(value)) return std::nullopt;
-    // Three decimals first, so the text shows the value as rounded there.
-    std::string text = groupedFixed(3, *value);
+    // Rounded as printed with three decimals (1.0005 is 1.000), then read back.
+    const std::string printed = printedFixed(*value, 3);
+    double rounded = 0;
+    std::from_chars(printed.data(), printed.data() + printed.size(), rounded);
+    std::string text = groupedFixed(3, rounded);
     if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();

@@ -33,7 +33,10 @@ protected:
     void SetUp() override {
         LoopbackTest::SetUp();
         backend_.on("GET", "/go-api/assessments/:id/line-items-tree",
-                    [this](const testing_support::LoggedRequest&) { return Reply::text(200, *tree_, "application/json"); });
+                    [this](const testing_support::LoggedRequest&) {
+                        if (tree_->empty()) return Reply::json(400, {{"error", "bad"}});
+                        return Reply::text(200, *tree_, "application/json");
+                    });
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(500, 300);
     }
@@ -80,6 +83,23 @@ TEST_F(AssessmentDocumentViewTest, NewLineItemsRebuildTheResolverButNotTheDocume
     ASSERT_TRUE(testing_support::pumpUntil([&] { return label("l1") == "Wall framing"; }));
     EXPECT_NE(view.references(), before);
     EXPECT_EQ(view.documentView().loadCount(), loads);
+}
+
+TEST_F(AssessmentDocumentViewTest, AFailedReloadKeepsTheItemsRead) {
+    quillory::RemoteUiAssessmentDocumentInputs inputs;
+    inputs.document = testing_support::compileRemoteUiDocument(kDocument, {.surface = "lineItem.details"});
+    inputs.data = std::make_shared<const vondi::RemoteUiHostData>();
+    inputs.assessmentId = "a1";
+    show(std::move(inputs));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return label("l1") == "Framing"; }));
+
+    tree_->clear();  // the next read fails
+    container_->refresh(quillory::assessmentLineItemsProvider("a1"));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return container_->read(quillory::assessmentLineItemsProvider("a1")).hasError(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(label("l1"), "Framing");
+    EXPECT_EQ(label("cit1"), "Plan");
 }
 
 TEST_F(AssessmentDocumentViewTest, WithoutAnAssessmentOrItemsNothingResolves) {

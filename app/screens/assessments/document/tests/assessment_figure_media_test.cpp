@@ -4,10 +4,13 @@
 #include "app/screens/assessments/document/assessment_figure_media.h"
 #include "loopback_fixture.h"
 
+#include "engine/async/clock.h"
 #include "testing/loop.h"
 #include "vondi_common/models/pdf_page.h"
+#include "vondi_common/remote_ui/remote_ui_figure.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 
 #include <memory>
 #include <optional>
@@ -37,6 +40,18 @@ protected:
         return resolveAssessmentFigureMedia(*ref_, reference);
     }
 
+    // Lets a retry wait pass once the failed attempt has scheduled it.
+    ::testing::AssertionResult advanceWhenDue(engine::Duration after) {
+        const auto due = clock_->monotonicNow() + after;
+        if (!testing_support::pumpUntil([&] { return clock_->nextDue() == due; })) {
+            return ::testing::AssertionFailure() << "no wait of " << after.count() << "us";
+        }
+        clock_->advance(after);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The client's retry waits pass only when the test says so.
+    engine::ScopedVirtualClock clock_;
     // What the next request is answered with.
     std::shared_ptr<Reply> next_ = std::make_shared<Reply>(Reply::empty(404));
     std::unique_ptr<engine::Ref> ref_;
@@ -49,6 +64,7 @@ TEST_F(AssessmentFigureMediaTest, EachReferenceSendsOneRequestAndGivesMediaNoneO
         std::optional<std::string> path;  // none: nothing may be sent
         Reply reply;
         Result result;
+        int retries = 0;  // further attempts after the first, each after its wait
     };
     const std::string pageWithoutHeight = R"({"id":"p2","kind":"PDF_PAGE","pageImage":{"id":"s2","key":"k"},"pageWidth":420})";
     const std::vector<Row> rows = {
@@ -65,7 +81,7 @@ TEST_F(AssessmentFigureMediaTest, EachReferenceSendsOneRequestAndGivesMediaNoneO
         {"i7", "/go-api/assessment-images/i7", Reply::text(200, kImage, "application/json"), Result::media},
         {"assessment-image:i8", "/go-api/assessment-images/i8",
          Reply::text(200, R"({"id":"i8"})", "application/json"), Result::none},
-        {"assessment-image:i9", "/go-api/assessment-images/i9", Reply::json(500, Json::object()), Result::error},
+        {"assessment-image:i9", "/go-api/assessment-images/i9", Reply::json(500, Json::object()), Result::error, 2},
         {"assessment-image:a/b?c", "/go-api/assessment-images/a%2Fb%3Fc", Reply::text(200, kImage, "application/json"),
          Result::media},
         {"assessment-image: .. ", std::nullopt, Reply::empty(200), Result::error},
@@ -79,10 +95,14 @@ TEST_F(AssessmentFigureMediaTest, EachReferenceSendsOneRequestAndGivesMediaNoneO
         *next_ = row.reply;
         const std::size_t before = backend_.requests().size();
         const auto future = resolve(row.reference);
+        for (int attempt = 1; attempt <= row.retries; ++attempt) {
+            ASSERT_TRUE(backend_.waitForRequests(before + attempt));
+            ASSERT_TRUE(advanceWhenDue(std::chrono::seconds(1 << (attempt - 1))));
+        }
         ASSERT_TRUE(testing_support::pumpUntil([&] { return future.isDone(); }));
         const auto& requests = backend_.requests();
         if (row.path) {
-            ASSERT_GE(requests.size(), before + 1);
+            ASSERT_EQ(requests.size(), before + 1 + row.retries);
             EXPECT_EQ(requests[before].method, "GET");
             EXPECT_EQ(requests[before].path, *row.path);
         } else {
@@ -95,6 +115,21 @@ TEST_F(AssessmentFigureMediaTest, EachReferenceSendsOneRequestAndGivesMediaNoneO
         }
         EXPECT_EQ(future.value().has_value(), row.result == Result::media);
     }
+}
+
+TEST_F(AssessmentFigureMediaTest, AServerErrorLeavesTheFigureOnImageUnavailable) {
+    *next_ = Reply::json(500, Json::object());
+    Gtk::Window window;
+    auto* figure = Gtk::manage(new vondi::RemoteUiFigure(scope_->ref(), {.ref = "assessment-image:i9"}));
+    figure->set_size_request(300, -1);
+    window.add(*figure);
+    window.show_all();
+    ASSERT_TRUE(backend_.waitForRequests(1));
+    ASSERT_TRUE(advanceWhenDue(std::chrono::seconds(1)));
+    ASSERT_TRUE(backend_.waitForRequests(2));
+    ASSERT_TRUE(advanceWhenDue(std::chrono::seconds(2)));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return figure->placeholderText() == vondi::RemoteUiFigure::kUnavailable; }));
+    EXPECT_EQ(backend_.requests().size(), 3u);
 }
 
 TEST_F(AssessmentFigureMediaTest, PageAndPhotoMediaCarryTheirFields) {

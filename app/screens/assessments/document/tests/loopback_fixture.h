@@ -1,13 +1,15 @@
 #pragma once
 
 // A loopback backend as the REST origin, and a signed-in container whose
-// shared HTTP client talks to it.
+// shared HTTP client talks to it and whose figures read the assessment's media.
 
+#include "app/screens/assessments/document/assessment_figure_media.h"
 #include "engine/state/state.h"
 #include "testing/fake_backend.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/remote_ui/remote_ui_figure_media.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ protected:
         auto http = std::make_shared<vondi::HttpClientWrapper>(token, token, false);
         engine::ProviderContainerOptions options;
         options.overrides.push_back(vondi::httpClientProvider.overrideWithValue(http));
+        options.overrides.push_back(vondi::remoteUiFigureMediaResolverProvider.overrideWithValue(
+            vondi::RemoteUiFigureMediaResolver(&quillory::resolveAssessmentFigureMedia)));
         container_ = std::make_shared<engine::ProviderContainer>(std::move(options));
         // The line items belong to the signed-in user.
         container_->setUserScope("document-user");

@@ -66,6 +66,7 @@ TEST(LineItemDocumentData, QuantitiesRoundToThreeDecimalsWhateverTheProcessLocal
         std::optional<std::string> text;
     };
     const std::vector<Case> cases = {{1234.5678, "1,234.568"}, {2.0, "2"}, {0.0004, "0"}, {-0.0004, "0"},
+                                     {1.0005, "1"}, {1.2345, "1.234"}, {-2.0015, "-2.002"}, {1e20, "100,000,000,000,000,000,000"},
                                      {-1234567.25, "-1,234,567.25"}, {kInf, std::nullopt}, {kNaN, std::nullopt},
                                      {std::nullopt, std::nullopt}};
     auto check = [&cases] {
@@ -100,6 +101,8 @@ TEST(LineItemDocumentData, MoneyAndPercentTexts) {
         {0, kInf, 0.125, kNaN, "$0.00", std::nullopt, "12.5%", "14.3%", std::nullopt},
         {kNaN, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, "100%", std::nullopt, std::nullopt},
         {std::nullopt, 0.005, 1.5, 0, std::nullopt, "$0.01", "150%", std::nullopt, "0%"},
+        // Rounded on the binary value: 0.0115 is 1.149999...%.
+        {std::nullopt, std::nullopt, 0.0115, std::nullopt, std::nullopt, std::nullopt, "1.1%", "1.2%", std::nullopt},
         {std::nullopt, std::nullopt, kInf, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          std::nullopt},
     };
