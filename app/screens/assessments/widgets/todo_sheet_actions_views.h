@@ -25,3 +25,74 @@ engine::Future<void> fixTodoItem(Gtk::Widget& context, engine::Ref ref, std::str
                                  vondi::MeasurementJumpAction onJump);
 
 }  // namespace quillory
+
+#include "engine/ui/view.h"
+
+#include <gtkmm/box.h>
+
+#include <exception>
+#include <map>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace quillory {
+
+struct TodoDecision;
+
+struct TodoItemsSectionInputs {
+    std::string assessmentId;
+    AssessmentTodo todo;
+    bool canDecide = false;
+    // A decision on the selection was refused as forbidden.
+    std::function<void()> onForbidden;
+    vondi::MeasurementJumpAction onJumpToMeasurement;
+};
+
+// The items a to-do covers, loaded page by page; a check's items grouped by
+// sheet and layer, with a selection that can be decided together.
+class TodoItemsSection : public engine::ui::View<Gtk::Box> {
+public:
+    TodoItemsSection(engine::Ref ref, TodoItemsSectionInputs inputs);
+    ~TodoItemsSection() override;
+
+    // One page request at a time; none once the server said there are no more.
+    void loadNext();
+    void decideSelected(const TodoDecision& decision);
+
+    const std::vector<TodoItem>& items() const { return items_; }
+    const std::set<std::string>& selection() const { return selection_; }
+    bool loading() const { return loading_; }
+    bool deciding() const { return deciding_; }
+
+private:
+    void onMount() override;
+    engine::Future<void> fetch(std::int64_t page);
+    engine::Future<void> decide(const TodoDecision& decision, std::vector<std::string> refs);
+    bool isCheck() const;
+    bool canSelect() const;
+    void toggle(const TodoItem& item, bool selected);
+    void toggleGroup(const std::vector<TodoItem>& items, bool selected);
+    void rebuild();
+    void requestRebuild();
+    Gtk::Widget* selectionBar();
+    Gtk::Widget* groupSelector(const std::string& groupId, const std::vector<TodoItem>& items);
+    Gtk::Widget* itemRow(const TodoItem& item);
+    std::vector<Gtk::Widget*> rows(const std::vector<TodoItem>& items);
+
+    TodoItemsSectionInputs inputs_;
+    std::vector<TodoItem> items_;
+    std::set<std::string> selection_;
+    std::int64_t page_ = 0;
+    std::int64_t total_ = 0;
+    std::int64_t decided_ = 0;
+    bool hasMore_ = true;
+    bool loading_ = false;
+    bool deciding_ = false;
+    std::exception_ptr error_;
+    // Tiles the user opened or closed keep that state across rebuilds.
+    std::map<std::string, bool> expanded_;
+    sigc::connection pendingRebuild_;
+};
+
+}  // namespace quillory
