@@ -3,6 +3,7 @@
 
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_fixtures.h"
+#include "app/screens/assessments/widgets/todo_decisions.h"
 #include "app/screens/assessments/widgets/todo_list_parts_views.h"
 #include "app/screens/assessments/widgets/todo_sheet_actions_views.h"
 #include "engine/async/clock.h"
@@ -184,6 +185,46 @@ TEST_F(TodoItemsSectionTest, ShowOnSheetHighlightsMarks) {
     EXPECT_EQ(jumps[1].first.annotationId, "ann9");
     EXPECT_EQ(jumps[1].first.pageNumber, 4);
     EXPECT_EQ(jumps[1].second, (std::set<std::string>{"ann9"}));
+}
+
+TEST_F(TodoItemsSectionTest, DecidingTheSelectionSendsItsRefsInLoadOrder) {
+    backend.on("GET", "/go-api/assessments/:id/todos",
+               Reply::json(200, Json::object({{"todos", Json::array()}, {"hasMore", false}})));
+    backend.on("GET", "/go-api/assessment/:id/clarifications", Reply::json(200, Json::parse(R"({"clarifications":[]})")));
+    backend.on("POST", "/go-api/assessments/a1/todos/t1/resolve",
+               Reply::json(200, Json::object({{"id", "t1"}, {"todoType", "check"}, {"status", "IN_PROGRESS"}})));
+    Json noRef = Json::object({{"kind", "finding"}, {"label", "Loose"}, {"id", "loose"}, {"fileUid", "f1"}, {"page", 3}});
+    pages = {Reply::json(200, pageJson(Json::array({itemJson("z", "f1", 3, nullptr), noRef, itemJson("a", "f1", 3, nullptr)}),
+                                       1, 3, 0, false))};
+    open(TodoType::check);
+    ASSERT_TRUE(loaded(3));
+    settleUi();
+
+    // Only an item without a ref: Dismiss sends nothing and asks nothing.
+    named<Gtk::CheckButton>("todo_item_select_loose").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_items_dismiss"); }));
+    settleUi();
+    press("todo_items_dismiss");
+    settleUi();
+    EXPECT_FALSE(exists("todo_note_dialog"));
+    EXPECT_FALSE(section->deciding());
+
+    named<Gtk::CheckButton>("todo_items_select_sheet_f1#3").set_active(true);
+    ASSERT_TRUE(pumpUntil([&] { return section->selection().size() == 3; }));
+    settleUi();
+    press("todo_items_dismiss");
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_field"); }));
+    EXPECT_TRUE(section->deciding());
+    EXPECT_NE(testing_support::findLabelByText(*findByName(*window, "todo_note_dialog"), "2 selected items"), nullptr);
+    section->decideSelected(TodoDecision::accept);  // ignored while one runs
+    named<Gtk::TextView>("todo_note_field").get_buffer()->set_text("not real");
+    press("todo_note_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return !section->deciding(); }));
+    const auto sent = backend.requestsTo("POST", "/go-api/assessments/a1/todos/t1/resolve");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = Json::parse(sent[0].body);
+    EXPECT_EQ(body["coveredRefs"], Json::array({"z", "a"}));
+    EXPECT_EQ(section->selection().size(), 3u);
 }
 
 }  // namespace
