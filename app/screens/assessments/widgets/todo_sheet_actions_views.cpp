@@ -123,6 +123,12 @@ void TodoItemsSection::requestRebuild() {
 
 void TodoItemsSection::onMount() { loadNext(); }
 
+void TodoItemsSection::setCanDecide(bool canDecide) {
+    if (inputs_.canDecide == canDecide) return;
+    inputs_.canDecide = canDecide;
+    requestRebuild();
+}
+
 bool TodoItemsSection::isCheck() const { return inputs_.todo.todoType == TodoType::check; }
 
 bool TodoItemsSection::canSelect() const { return isCheck() && inputs_.canDecide && !inputs_.todo.isDone(); }

@@ -59,6 +59,8 @@ public:
     // One page request at a time; none once the server said there are no more.
     void loadNext();
     void decideSelected(const TodoDecision& decision);
+    // After a refusal the dialog turns read-only; the loaded items stay.
+    void setCanDecide(bool canDecide);
 
     const std::vector<TodoItem>& items() const { return items_; }
     const std::set<std::string>& selection() const { return selection_; }
