@@ -3,6 +3,7 @@
 
 #include "app/screens/assessments/widgets/assessment_todo_dialog.h"
 #include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/services/providers/assessment_todos_providers.h"
 #include "engine/async/clock.h"
 
 namespace quillory::dialog_testing {
@@ -96,6 +97,50 @@ TEST_F(AssessmentTodoDialogTest, ReadOnlyShowsWhy) {
     EXPECT_TRUE(showsText(
         "You can read these to-dos but not decide them. Ask a member who manages this assessment."));
     EXPECT_FALSE(exists("todo_dialog_send"));
+}
+
+TEST_F(AssessmentTodoDialogTest, PrerequisitesAndARefusedDecision) {
+    struct Case {
+        std::vector<const char*> statuses;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"SUCCEEDED", "QUEUED"}, "Complete 1 prerequisite first"},
+        {{"QUEUED", "IN_PROGRESS", "SUCCEEDED"}, "Complete 2 prerequisites first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Json todo = openCheck();
+        Json deps = Json::array();
+        int n = 0;
+        for (const char* status : c.statuses) deps.push_back(Json::object({{"id", "d" + std::to_string(++n)}, {"status", status}}));
+        todo["dependencyLineItems"] = deps;
+        listed = Json::array({todo});
+        open();
+        ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_prerequisites"); }));
+        settleUi();
+        EXPECT_EQ(named<Gtk::Label>("todo_dialog_prerequisites").get_text(), c.text);
+        EXPECT_FALSE(named<Gtk::Button>("todo_dialog_dismiss").get_sensitive());
+        press("pane_dialog_close");
+        ASSERT_TRUE(pumpUntil([&] { return shown.isDone(); }));
+        screenRef().invalidate(assessmentTodosProvider("a1"));
+    }
+
+    // A refusal turns the dialog read-only.
+    listed = Json::array({openCheck()});
+    backend.on("POST", "/go-api/assessments/a1/todos/t1/resolve", Reply::json(403, Json::object({{"error", "no"}})));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_dismiss") && exists("todo_dialog_send"); }));
+    settleUi();
+    press("todo_dialog_dismiss");
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_field"); }));
+    named<Gtk::TextView>("todo_note_field").get_buffer()->set_text("not real");
+    press("todo_note_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_read_only"); }));
+    settleUi();
+    EXPECT_FALSE(exists("todo_dialog_send"));
+    EXPECT_FALSE(exists("todo_dialog_attach"));
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/todos/t1/resolve").size(), 1u);
 }
 
 }  // namespace
