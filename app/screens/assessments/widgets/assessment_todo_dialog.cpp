@@ -22,6 +22,7 @@
 #include "vondi_common/models/line_item_citation.h"
 #include "vondi_common/models/message.h"
 #include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/chat/clarification_answer_widget.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
@@ -38,13 +39,6 @@ namespace {
 constexpr const char* kReadOnlyText =
     "You can read these to-dos but not decide them. Ask a member who manages this assessment.";
 constexpr char32_t kCheckGlyph = 0xE226;  // circle-check
-
-std::string trimmedMessage(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\n\r");
-    return text.substr(first, last - first + 1);
-}
 
 Gtk::Label* todoHeading(const std::string& text, const std::string& name) {
     auto* label = todoPlainLabel(text, name);
@@ -395,7 +389,7 @@ engine::Future<void> AssessmentTodoDialogView::run(std::function<engine::Future<
 
 void AssessmentTodoDialogView::sendMessage() {
     if (!composer_ || busy_ || !lastKnown_) return;
-    const std::string text = trimmedMessage(composer_->get_buffer()->get_text());
+    const std::string text(vondi::trimWhitespace(std::string(composer_->get_buffer()->get_text())));
     if (text.empty()) return;
     AssessmentTodo todo = *lastKnown_;
     const std::string assessmentId = inputs_.assessmentId;

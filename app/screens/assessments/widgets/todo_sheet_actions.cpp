@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/tender/widgets/pane_kit_format.h"
 #include "vondi_common/models/assessment_measurement.h"
+#include "vondi_common/utils/text.h"
 
 #include <algorithm>
 
@@ -33,20 +34,9 @@ std::set<std::string> todoItemHighlights(const TodoItem& item, const vondi::Meas
     return {};
 }
 
-namespace {
-
-std::string trimFigurePart(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\n\r");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-}  // namespace
-
 std::string todoItemFigure(const TodoItem& item, std::string_view currencySymbol) {
     std::vector<std::string> parts;
-    if (item.value) parts.push_back(trimFigurePart(formatPaneNumber(*item.value) + " " + item.unit.value_or("")));
+    if (item.value) parts.push_back(std::string(vondi::trimWhitespace(formatPaneNumber(*item.value) + " " + item.unit.value_or(""))));
     if (item.cost) parts.push_back(formatPaneMoney(*item.cost, currencySymbol));
     std::string out;
     for (const auto& part : parts) {
