@@ -1,0 +1,147 @@
+// The to-do dialog over a loopback backend: finding the to-do, what a settled
+// and a read-only one show, and sending a message.
+
+#include "app/screens/assessments/widgets/assessment_todo_dialog.h"
+#include "app/screens/assessments/widgets/line_items/tests/dialogs/dialog_fixture.h"
+#include "app/services/providers/assessment_todos_providers.h"
+#include "engine/async/clock.h"
+
+namespace quillory::dialog_testing {
+namespace {
+
+using vondi::session_testing::Reply;
+
+constexpr const char* kList = "/go-api/assessments/a1/todos";
+constexpr const char* kOne = "/go-api/assessments/a1/todos/t1";
+constexpr const char* kMessages = "/go-api/assessments/a1/todos/t1/messages";
+
+Json openCheck() {
+    return Json::object({{"id", "t1"}, {"todoType", "check"}, {"status", "NOT_STARTED"}, {"name", "Check wall height"},
+                         {"priority", "high"}});
+}
+
+class AssessmentTodoDialogTest : public DialogTest {
+protected:
+    engine::ScopedVirtualClock clock;
+    Json listed = Json::array({openCheck()});
+    engine::Future<void> shown;
+
+    void SetUp() override {
+        DialogTest::SetUp();
+        if (IsSkipped()) return;
+        backend.on("GET", kList, [this](const files_testing::LoggedRequest&) {
+            return Reply::json(200, Json::object({{"todos", listed}, {"hasMore", false}}));
+        });
+        backend.on("GET", "/go-api/assessment/:id/clarifications", Reply::json(200, Json::parse(R"({"clarifications":[]})")));
+        backend.on("POST", kMessages, Reply::json(200, openCheck()));
+        openWindow();
+    }
+
+    void open(bool readOnly = false) {
+        shown = showAssessmentTodoDialog(*content, screenRef(), {.assessmentId = "a1", .taskId = "t1", .readOnly = readOnly});
+    }
+
+    bool showsText(const std::string& text) { return testing_support::findLabelByText(*window, text) != nullptr; }
+};
+
+TEST_F(AssessmentTodoDialogTest, OpenCheckFromTheList) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog"); }));
+    settleUi();
+    EXPECT_TRUE(showsText("Check wall height"));
+    EXPECT_EQ(named<Gtk::Label>("pane_dialog_eyebrow").get_text(), "CHECK");
+    EXPECT_TRUE(showsText("High"));
+    EXPECT_TRUE(showsText("No files attached"));
+    EXPECT_TRUE(showsText("No messages yet"));
+    EXPECT_FALSE(exists("todo_dialog_resolution"));
+    EXPECT_FALSE(exists("todo_dialog_read_only"));
+    EXPECT_TRUE(exists("todo_dialog_send"));
+    EXPECT_TRUE(exists("todo_dialog_attach"));
+
+    // Spaces only send nothing; a text is sent once, trimmed, and the composer empties.
+    named<Gtk::TextView>("todo_dialog_message_field").get_buffer()->set_text("   ");
+    press("todo_dialog_send");
+    settleUi();
+    EXPECT_TRUE(backend.requestsTo("POST", kMessages).empty());
+    named<Gtk::TextView>("todo_dialog_message_field").get_buffer()->set_text("  looks fine ");
+    press("todo_dialog_send");
+    ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("POST", kMessages).size() == 1 && showsText("Message added"); }));
+    EXPECT_EQ(Json::parse(backend.requestsTo("POST", kMessages)[0].body)["content"], "looks fine");
+    ASSERT_TRUE(pumpUntil([&] {
+        return exists("todo_dialog_message_field") &&
+               named<Gtk::TextView>("todo_dialog_message_field").get_buffer()->get_text().empty();
+    }));
+}
+
+TEST_F(AssessmentTodoDialogTest, SettledElsewhereIsFetchedById) {
+    listed = Json::array();
+    Json settled = openCheck();
+    settled["status"] = "SUCCEEDED";
+    settled["resolution"] = "dismissed";
+    settled["resolvedBy"] = "person";
+    settled["resolutionNote"] = "not a problem";
+    backend.on("GET", kOne, Reply::json(200, settled));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_resolution"); }));
+    settleUi();
+    EXPECT_EQ(backend.requestsTo("GET", kOne).size(), 1u);
+    EXPECT_TRUE(showsText("Dismissed"));
+    EXPECT_FALSE(exists("todo_dialog_send"));
+    EXPECT_FALSE(exists("todo_dialog_attach"));
+    EXPECT_TRUE(showsText("No messages yet"));
+}
+
+TEST_F(AssessmentTodoDialogTest, ReadOnlyShowsWhy) {
+    open(true);
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_read_only"); }));
+    EXPECT_TRUE(showsText(
+        "You can read these to-dos but not decide them. Ask a member who manages this assessment."));
+    EXPECT_FALSE(exists("todo_dialog_send"));
+}
+
+TEST_F(AssessmentTodoDialogTest, PrerequisitesAndARefusedDecision) {
+    struct Case {
+        std::vector<const char*> statuses;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"SUCCEEDED", "QUEUED"}, "Complete 1 prerequisite first"},
+        {{"QUEUED", "IN_PROGRESS", "SUCCEEDED"}, "Complete 2 prerequisites first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Json todo = openCheck();
+        Json deps = Json::array();
+        int n = 0;
+        for (const char* status : c.statuses) deps.push_back(Json::object({{"id", "d" + std::to_string(++n)}, {"status", status}}));
+        todo["dependencyLineItems"] = deps;
+        listed = Json::array({todo});
+        open();
+        ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_prerequisites"); }));
+        settleUi();
+        EXPECT_EQ(named<Gtk::Label>("todo_dialog_prerequisites").get_text(), c.text);
+        EXPECT_FALSE(named<Gtk::Button>("todo_dialog_dismiss").get_sensitive());
+        press("pane_dialog_close");
+        ASSERT_TRUE(pumpUntil([&] { return shown.isDone(); }));
+        screenRef().invalidate(assessmentTodosProvider("a1"));
+    }
+
+    // A refusal turns the dialog read-only.
+    listed = Json::array({openCheck()});
+    backend.on("POST", "/go-api/assessments/a1/todos/t1/resolve", Reply::json(403, Json::object({{"error", "no"}})));
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_dismiss") && exists("todo_dialog_send"); }));
+    settleUi();
+    press("todo_dialog_dismiss");
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_note_field"); }));
+    named<Gtk::TextView>("todo_note_field").get_buffer()->set_text("not real");
+    press("todo_note_confirm");
+    ASSERT_TRUE(pumpUntil([&] { return exists("todo_dialog_read_only"); }));
+    settleUi();
+    EXPECT_FALSE(exists("todo_dialog_send"));
+    EXPECT_FALSE(exists("todo_dialog_attach"));
+    EXPECT_EQ(backend.requestsTo("POST", "/go-api/assessments/a1/todos/t1/resolve").size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillory::dialog_testing
