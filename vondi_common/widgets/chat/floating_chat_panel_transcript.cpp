@@ -2,6 +2,8 @@
 
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm/adjustment.h>
 
 namespace vondi {
@@ -28,13 +30,16 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::vector<std::string> newKeys;
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
+    // Widgets are held by key: a repeated key would strand a row on screen.
+    chat_assembly::makeKeysUnique(newKeys);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
     const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
     for (std::size_t old : plan.removed) {
         auto it = widgets_.find(keys_[old]);
         if (it == widgets_.end()) continue;
-        // Managed: leaving the column destroys it.
-        column_.remove(*it->second);
+        // A plain managed widget that is only removed stays alive.
+        engine::ui::destroyOnIdle(*it->second);
         widgets_.erase(it);
     }
     std::unordered_map<std::string, Gtk::Widget*> next;
@@ -43,8 +48,9 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Gtk::Widget* widget = nullptr;
-        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
-            widget = widgets_.at(row.key);
+        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? widgets_.find(row.key) : widgets_.end();
+        if (kept != widgets_.end()) {
+            widget = kept->second;
             if (row.update && revisions_[row.key] != row.revision) row.update(*widget);
         } else {
             widget = row.create ? row.create() : nullptr;
