@@ -49,6 +49,11 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Gtk::Widget* widget = nullptr;
         auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? widgets_.find(row.key) : widgets_.end();
+        if (kept != widgets_.end() && !row.update && revisions_[row.key] != row.revision) {
+            // Changed with no way to update in place: only this row is built again.
+            engine::ui::destroyOnIdle(*kept->second);
+            kept = widgets_.end();
+        }
         if (kept != widgets_.end()) {
             widget = kept->second;
             if (row.update && revisions_[row.key] != row.revision) row.update(*widget);

@@ -69,6 +69,14 @@ TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
     EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"three", "built now"}));
     testing_support::pumpUntil([&] { return destroyed; });
     EXPECT_TRUE(destroyed);
+
+    // A changed row that cannot update in place is built again, alone.
+    std::vector<ChatTranscriptRow> changed = rows({{"gap", "built again"}, {"y", "three"}});
+    changed[0].update = nullptr;
+    Gtk::Widget* y = list.widgetFor("y");
+    list.setRows(std::move(changed));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"three", "built again"}));
+    EXPECT_EQ(list.widgetFor("y"), y);
 }
 
 TEST_F(ChatTranscriptListTest, FollowsTheNewestEndOnlyWhileThere) {
