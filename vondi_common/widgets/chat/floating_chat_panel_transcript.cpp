@@ -6,6 +6,8 @@
 
 #include <gtkmm/adjustment.h>
 
+#include <algorithm>
+
 namespace vondi {
 
 namespace {
@@ -31,7 +33,10 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
     // Widgets are held by key: a repeated key would strand a row on screen.
+    // Oldest first, so the suffixes stay put as newer rows arrive.
+    std::reverse(newKeys.begin(), newKeys.end());
     chat_assembly::makeKeysUnique(newKeys);
+    std::reverse(newKeys.begin(), newKeys.end());
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
     const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
