@@ -76,14 +76,23 @@ TEST_F(ChatPanelTest, ToolEntriesAppearWhenTheAdministratorAnswerArrives) {
     EXPECT_NE(list->widgetFor("tool_timeline_a1_c1"), nullptr);
 }
 
-TEST_F(ChatPanelTest, BannerReadsThePhase) {
+TEST_F(ChatPanelTest, BannerReadsThePhaseAndKeepsTheRows) {
     addPanel({.sessionKey = "s1"});
     ASSERT_TRUE(waitFor([&] { return session("s1").isConnected; }));
+    auto* list = dynamic_cast<ChatTranscriptList*>(&find("chat_transcript_list"));
+    ASSERT_NE(list, nullptr);
+    controller("s1")->copyState({.messages = makeSharedList<ChatMessage>({said("u1", "user", "How many boards?")})});
+    ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_message_u1") != nullptr; }));
+    Gtk::Widget* question = list->widgetFor("chat_message_u1");
+    const std::size_t built = list->createdCount();
+
     controller("s1")->copyState({.workerConnected = false, .phase = GoAgentSessionPhase::workerOffline});
     ASSERT_TRUE(waitFor([&] {
         auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*window, "chat_connection_banner_label"));
         return label && label->get_text() == "Worker offline — start the worker to resume this session.";
     }));
+    EXPECT_EQ(list->widgetFor("chat_message_u1"), question);
+    EXPECT_EQ(list->createdCount(), built);
 }
 
 }  // namespace panel_content_tests
