@@ -58,6 +58,9 @@ void FloatingChatPanel::onMount() {
         refresh();
     }, {.fireImmediately = true});
     listen(floatingChatPanelControllerProvider, [this](const FloatingChatPanelState&) { refresh(); });
+    // Tool entries show only for administrators, and the answer may come after the first build.
+    listen(vondiAdminStatusProvider, [this](const engine::AsyncValue<bool>&) { refresh(); },
+           {.onError = [](auto, auto) {}});
     listenToSession();
     refresh();
 }

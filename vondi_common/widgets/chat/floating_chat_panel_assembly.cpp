@@ -76,14 +76,6 @@ std::optional<DateTime> startedAtOf(const Part& part) {
     return parseChatTimestamp(*value);
 }
 
-std::int64_t durationOf(const Part& part) {
-    const Json* value = sharedMember(part.metadata, "duration_ms");
-    if (!value || !value->is_number()) return 0;
-    const double ms = value->get<double>();
-    if (!std::isfinite(ms) || std::fabs(ms) >= 9.0e18) return 0;
-    return static_cast<std::int64_t>(ms);
-}
-
 bool isToolMessage(const ChatMessage& message) {
     return message.content.empty() && message.id.starts_with(kToolMessagePrefix);
 }
@@ -188,6 +180,14 @@ bool isTerminalToolTimelinePart(const Part& part) {
 bool isRunningToolTimelinePart(const Part& part, bool processing) {
     if (part.type != PartType::tool || !part.tool || isTerminalToolTimelinePart(part)) return false;
     return processing;
+}
+
+std::int64_t toolDurationMs(const Part& part) {
+    const Json* value = sharedMember(part.metadata, "duration_ms");
+    if (!value || !value->is_number()) return 0;
+    const double ms = value->get<double>();
+    if (!std::isfinite(ms) || std::fabs(ms) >= 9.0e18) return 0;
+    return static_cast<std::int64_t>(ms);
 }
 
 std::string toolTimelineKey(const Part& part) {
@@ -351,7 +351,7 @@ std::vector<TimelineItem> buildHistoricalTimeline(const std::vector<ChatMessage>
             if (!terminal || part.status == ToolPartState::blocked) {
                 acc.addVisible(std::move(entry));
             } else {
-                acc.addProcess(std::move(entry), part.createdAt, durationOf(part), false, true);
+                acc.addProcess(std::move(entry), part.createdAt, toolDurationMs(part), false, true);
             }
         }
         emitBubble();

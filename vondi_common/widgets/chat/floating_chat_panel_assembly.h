@@ -40,6 +40,8 @@ bool isTerminalToolTimelinePart(const Part& part);
 bool isRunningToolTimelinePart(const Part& part, bool processing);
 // The tool call id when non-empty, else the part id.
 std::string toolTimelineKey(const Part& part);
+// Metadata "duration_ms" as whole milliseconds; anything that is not a finite number counts 0.
+std::int64_t toolDurationMs(const Part& part);
 
 // The live parts of the running turn worth merging: no subagent or question
 // parts, and none whose tool key some listed message already holds.

@@ -26,6 +26,17 @@ std::string revisionOf(const std::vector<ChatMessage>& messages, const TimelineI
     if (item.messageIndex < messages.size()) {
         const ChatMessage& m = messages[item.messageIndex];
         revision += '\x1f' + m.content + '\x1f' + std::to_string(m.parts ? m.parts->size() : 0);
+        // What else a bubble shows: its form, time and attachments.
+        if (item.kind == TimelineItemKind::bubble) {
+            revision += '\x1f' + m.role + (m.isCompactionNotice() ? "\x1f" "c" : "") + (m.isTurnError() ? "\x1f" "e" : "");
+            if (m.timestamp) revision += '\x1f' + m.timestamp->toIso8601String();
+            if (m.attachments) {
+                for (const ChatAttachment& a : *m.attachments) {
+                    revision += '\x1d' + a.uid + '\x1f' + a.name + (a.imageDataUrl ? "\x1f" "i" : "") +
+                                (a.previewImageDataUrl ? "\x1f" "p" : "");
+                }
+            }
+        }
     }
     if (const Part* part = itemPart(messages, item)) {
         revision += '\x1f' + std::string(part->status ? part->status->wireValue() : "");

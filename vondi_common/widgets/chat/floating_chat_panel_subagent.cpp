@@ -273,7 +273,7 @@ std::vector<chat_assembly::TimelineItem> buildSelectedSubagentTranscript(const S
                 acc.addVisible(std::move(item));
             } else {
                 const std::optional<DateTime> time = part.createdAt;
-                acc.addProcess(std::move(item), time, 0, false, true);
+                acc.addProcess(std::move(item), time, chat_assembly::toolDurationMs(part), false, true);
             }
         } else if (part.type == PartType::text && !hasBlankText(part)) {
             const bool running = isRunningSubagentTextPart(part, occupied);

@@ -2,7 +2,11 @@
 
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm/adjustment.h>
+
+#include <algorithm>
 
 namespace vondi {
 
@@ -28,13 +32,19 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     std::vector<std::string> newKeys;
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
+    // Widgets are held by key: a repeated key would strand a row on screen.
+    // Oldest first, so the suffixes stay put as newer rows arrive.
+    std::reverse(newKeys.begin(), newKeys.end());
+    chat_assembly::makeKeysUnique(newKeys);
+    std::reverse(newKeys.begin(), newKeys.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].key = newKeys[i];
     const chat_assembly::KeyedReconcilePlan plan = chat_assembly::planKeyedReconcile(keys_, newKeys);
 
     for (std::size_t old : plan.removed) {
         auto it = widgets_.find(keys_[old]);
         if (it == widgets_.end()) continue;
-        // Managed: leaving the column destroys it.
-        column_.remove(*it->second);
+        // A plain managed widget that is only removed stays alive.
+        engine::ui::destroyOnIdle(*it->second);
         widgets_.erase(it);
     }
     std::unordered_map<std::string, Gtk::Widget*> next;
@@ -43,8 +53,14 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     for (int i = 0; i < count; ++i) {
         ChatTranscriptRow& row = rows[static_cast<std::size_t>(i)];
         Gtk::Widget* widget = nullptr;
-        if (plan.keptFrom[static_cast<std::size_t>(i)]) {
-            widget = widgets_.at(row.key);
+        auto kept = plan.keptFrom[static_cast<std::size_t>(i)] ? widgets_.find(row.key) : widgets_.end();
+        if (kept != widgets_.end() && !row.update && revisions_[row.key] != row.revision) {
+            // Changed with no way to update in place: only this row is built again.
+            engine::ui::destroyOnIdle(*kept->second);
+            kept = widgets_.end();
+        }
+        if (kept != widgets_.end()) {
+            widget = kept->second;
             if (row.update && revisions_[row.key] != row.revision) row.update(*widget);
         } else {
             widget = row.create ? row.create() : nullptr;

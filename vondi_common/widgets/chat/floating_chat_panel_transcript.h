@@ -24,6 +24,7 @@ struct ChatTranscriptRow {
     // The row's widget (managed), built the first time its key appears.
     std::function<Gtk::Widget*()> create;
     // Brings a kept widget up to date; run only when the revision changed.
+    // Without one, a changed revision builds the row's widget again.
     std::function<void(Gtk::Widget&)> update;
     // What the row shows, in short; an equal revision skips the update.
     std::string revision;

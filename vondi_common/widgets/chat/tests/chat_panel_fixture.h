@@ -9,6 +9,7 @@
 #include "testing/fake_agent_service.h"
 #include "testing/widgets.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
 #include "vondi_common/utils/preferences.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
@@ -31,6 +32,7 @@ using testing_support::findByName;
 using testing_support::pumpUntil;
 
 inline const auto testSignedIn = engine::stateProvider("testChatSignedIn", [](engine::Ref&) { return true; });
+inline const auto testAdmin = engine::stateProvider("testChatAdmin", [](engine::Ref&) { return false; });
 
 class TestAdapter final : public ChatDomainAdapter {
 public:
@@ -62,6 +64,8 @@ protected:
         options.overrides.push_back(httpClientProvider.overrideWithValue(http));
         options.overrides.push_back(
             authenticatedChatSessionProvider.overrideWith([](engine::Ref& ref) { return ref.watch(testSignedIn); }));
+        options.overrides.push_back(vondiAdminStatusProvider.overrideWith(
+            [](engine::Ref& ref) { return engine::makeReadyFuture(ref.watch(testAdmin)); }));
         container = std::make_shared<engine::ProviderContainer>(std::move(options));
         engine::initializeGlobalProviderContainer(container);
         scope = std::make_unique<engine::ListenerScope>(*container);
@@ -98,6 +102,7 @@ protected:
         return panel;
     }
     void signIn(bool on) { container->read(testSignedIn.notifier())->setState(on); }
+    void setAdmin(bool on) { container->read(testAdmin.notifier())->setState(on); }
     const GoAgentSessionState& session(const std::string& key) { return container->read(goAgentSessionControllerProvider(key)); }
     std::shared_ptr<GoAgentSessionController> controller(const std::string& key) {
         return container->read(goAgentSessionControllerProvider(key).notifier());

@@ -222,5 +222,20 @@ TEST(ChatSubagentTranscript, ItemsFallbackAndIndicatorPerViewer) {
     EXPECT_FALSE(compacting.at(1).isStreaming);
 }
 
+TEST(ChatSubagentTranscript, FoldSumsToolDurations) {
+    SubagentRuntimeState idle;
+    idle.subagentSessionId = "s1";
+    idle.runtimeStatus = SessionRuntimeStatus::idle;
+    const auto items = buildSelectedSubagentTranscript(
+        idle,
+        {subTool("c1", ToolPartState::completed,
+                 R"({"source":"subagent","subagent_session_id":"s1","duration_ms":1500.7})"),
+         subTool("c2", ToolPartState::completed, R"({"source":"subagent","subagent_session_id":"s1","duration_ms":500})")},
+        std::nullopt, true);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].key, "subagent_fold_s1_0");
+    EXPECT_EQ(items[0].durationMs, 2000);
+}
+
 }  // namespace panel_subagent_tests
 }  // namespace vondi

@@ -5,6 +5,8 @@
 
 #include "chat_widgets_fixture.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
 
@@ -51,6 +53,30 @@ TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     list.setRows(std::move(same));
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(list.createdCount(), 4u);
+}
+
+TEST_F(ChatTranscriptListTest, LeftRowsAreDestroyedAndOddKeysStrandNothing) {
+    auto& list = show(new ChatTranscriptList(ref()));
+    // A repeated key and a row that built nothing.
+    std::vector<ChatTranscriptRow> first = rows({{"x", "one"}, {"x", "two"}, {"gap", "none"}});
+    first[2].create = [] { return static_cast<Gtk::Widget*>(nullptr); };
+    list.setRows(std::move(first));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"two", "one"}));
+
+    bool destroyed = false;
+    engine::Subscription watch = engine::ui::onWidgetDestroy(*list.widgetFor("x"), [&] { destroyed = true; });
+    list.setRows(rows({{"gap", "built now"}, {"y", "three"}}));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"three", "built now"}));
+    testing_support::pumpUntil([&] { return destroyed; });
+    EXPECT_TRUE(destroyed);
+
+    // A changed row that cannot update in place is built again, alone.
+    std::vector<ChatTranscriptRow> changed = rows({{"gap", "built again"}, {"y", "three"}});
+    changed[0].update = nullptr;
+    Gtk::Widget* y = list.widgetFor("y");
+    list.setRows(std::move(changed));
+    EXPECT_EQ(textsTopDown(list), (std::vector<std::string>{"three", "built again"}));
+    EXPECT_EQ(list.widgetFor("y"), y);
 }
 
 TEST_F(ChatTranscriptListTest, FollowsTheNewestEndOnlyWhileThere) {
