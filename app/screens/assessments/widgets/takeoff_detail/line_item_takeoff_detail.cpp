@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "engine/async/future.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item_custom_values.h"
@@ -144,8 +145,52 @@ std::optional<std::string> LineItemTakeoffDetail::measurementLabel(const std::st
 }
 
 QuantityBasis LineItemTakeoffDetail::quantityBasis() const {
-    // The quantity ladder works the basis out; until then no measurement leads.
-    return {};
+    return quantityBasisOf(inputs_.item, QsFormat(state_.exact));
+}
+
+bool LineItemTakeoffDetail::changePending() const {
+    const auto& change = inputs_.item.lastChange;
+    return change && !change->seen && !state_.changeDismissed;
+}
+
+Gtk::Widget* LineItemTakeoffDetail::quantityBlock() {
+    QuantityBasis basis = quantityBasis();
+    if (basis.disagreement) return quantityDisagreementBand(*basis.disagreement);
+    if (basis.measurements.empty()) return nullptr;
+    auto shared = std::make_shared<std::vector<vondi::AssessmentMeasurement>>(std::move(basis.measurements));
+    auto refs = std::make_shared<std::vector<vondi::MeasurementRef>>(inputs_.measurementRefs);
+    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    block->set_name("takeoff_detail_quantity_block");
+    QuantityLadderInputs ladder{.basis = shared.get(),
+                                .references = refs.get(),
+                                .format = format_,
+                                .selectedStep = state_.selectedStep,
+                                .highlighted = changePending(),
+                                .onSelect = [this](std::optional<std::string> key) { selectStep(std::move(key)); },
+                                .onJumpToMeasurement = inputs_.onJumpToMeasurement};
+    block->pack_start(*Gtk::manage(fold({.children = [this, ladder, shared, refs] {
+                                             return howManyChildren(ladder, vondi::appThemeOf(column_));
+                                         },
+                             .summary = howManySummary(*shared, format_),
+                             .icon = takeoff_icons::kHowMany,
+                             .keyId = "how_many",
+                             .title = "How many",
+                             .controller = state_.howManyController})),
+                      Gtk::PACK_SHRINK);
+    const HowSolidCounts counts = howSolidCounts(*shared);
+    if (counts.measured + counts.trusted > 0) {
+        block->pack_start(*Gtk::manage(fold({.children = [this, counts] {
+                                                 return std::vector<Gtk::Widget*>{
+                                                     howSolidContent(counts, vondi::appThemeOf(column_))};
+                                             },
+                                 .summary = howSolidSummary(counts),
+                                 .icon = takeoff_icons::kHowSolid,
+                                 .keyId = "how_solid",
+                                 .title = "How solid"})),
+                          Gtk::PACK_SHRINK);
+    }
+    block->show_all();
+    return block;
 }
 
 std::vector<std::pair<std::string, std::string>> LineItemTakeoffDetail::asWrittenRows() const {
@@ -416,6 +461,7 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
         blocks[block] = found->second;
         return true;
     };
+    if (Gtk::Widget* quantity = quantityBlock()) blocks[DetailBlock::quantity] = quantity;
     if (in.messages && !reused(DetailBlock::messages)) {
         if (Gtk::Widget* view = in.messages()) blocks[DetailBlock::messages] = view;
     }

@@ -1,0 +1,11 @@
+#pragma once
+
+// The Lucide glyphs of the take-off detail panel's blocks, in one list.
+
+namespace quillory::takeoff_icons {
+
+inline constexpr char32_t kHowMany = 0xE1D4;
+inline constexpr char32_t kHowSolid = 0xE19E;
+inline constexpr char32_t kShowOnDrawing = 0xE0CB;
+
+}  // namespace quillory::takeoff_icons
