@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
+#include "app/screens/assessments/widgets/takeoff_detail/price_block.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "engine/async/future.h"
@@ -462,6 +463,18 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
         return true;
     };
     if (Gtk::Widget* quantity = quantityBlock()) blocks[DetailBlock::quantity] = quantity;
+    if (hasCostLadder(in.item) || hasPriceBlock(in.item, facts)) {
+        blocks[DetailBlock::cost] = Gtk::manage(fold({.children =
+                                                          [this] {
+                                                              return costChildren(inputs_.item, inputs_.facts, format_,
+                                                                                  inputs_.onOpenResourceWindow,
+                                                                                  vondi::appThemeOf(column_));
+                                                          },
+                                                      .summary = costSummary(in.item, format_),
+                                                      .icon = takeoff_icons::kCost,
+                                                      .keyId = "cost",
+                                                      .title = "What it costs"}));
+    }
     if (in.messages && !reused(DetailBlock::messages)) {
         if (Gtk::Widget* view = in.messages()) blocks[DetailBlock::messages] = view;
     }
