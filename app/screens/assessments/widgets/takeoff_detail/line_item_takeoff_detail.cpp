@@ -3,6 +3,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
 #include "app/screens/assessments/widgets/takeoff_detail/price_block.h"
+#include "app/screens/assessments/widgets/takeoff_detail/questions_block.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "engine/async/future.h"
@@ -152,6 +153,34 @@ QuantityBasis LineItemTakeoffDetail::quantityBasis() const {
 bool LineItemTakeoffDetail::changePending() const {
     const auto& change = inputs_.item.lastChange;
     return change && !change->seen && !state_.changeDismissed;
+}
+
+Gtk::Widget* LineItemTakeoffDetail::questionsBlock() {
+    TodoSplit split = splitTodos();
+    if (split.open.empty() && split.settled.empty()) return nullptr;
+    const auto& theme = vondi::appThemeOf(column_);
+    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, kBlockGap));
+    block->set_name("takeoff_detail_questions");
+    if (Gtk::Widget* open = openQuestions(split.open, inputs_.onOpenTodo, theme)) block->pack_start(*open, Gtk::PACK_SHRINK);
+    if (!split.settled.empty()) {
+        const int n = static_cast<int>(split.settled.size());
+        block->pack_start(
+            *Gtk::manage(fold({.children =
+                                   [this, settled = std::move(split.settled)] {
+                                       return std::vector<Gtk::Widget*>{
+                                           settledQuestions(settled, inputs_.onOpenTodo, vondi::appThemeOf(column_))};
+                                   },
+                               .summary = std::to_string(n) + " settled",
+                               .icon = takeoff_icons::kSettled,
+                               .keyId = "settled",
+                               .title = "Settled questions",
+                               .controller = sectionController("takeoff_detail_settled", false),
+                               .count = n,
+                               .initiallyExpanded = false})),
+            Gtk::PACK_SHRINK);
+    }
+    block->show_all();
+    return block;
 }
 
 Gtk::Widget* LineItemTakeoffDetail::quantityBlock() {
@@ -463,6 +492,7 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
         return true;
     };
     if (Gtk::Widget* quantity = quantityBlock()) blocks[DetailBlock::quantity] = quantity;
+    if (Gtk::Widget* questions = questionsBlock()) blocks[DetailBlock::questions] = questions;
     if (hasCostLadder(in.item) || hasPriceBlock(in.item, facts)) {
         blocks[DetailBlock::cost] = Gtk::manage(fold({.children =
                                                           [this] {

@@ -145,6 +145,7 @@ private:
 
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* quantityBlock();
+    Gtk::Widget* questionsBlock();
     Gtk::Widget* relatedSection();
     void refreshHeader();
     // New inputs build every block again; a change of the panel's own state
