@@ -1,6 +1,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/last_change_band.h"
 #include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
 #include "app/screens/assessments/widgets/takeoff_detail/price_block.h"
 #include "app/screens/assessments/widgets/takeoff_detail/questions_block.h"
@@ -153,6 +154,27 @@ QuantityBasis LineItemTakeoffDetail::quantityBasis() const {
 bool LineItemTakeoffDetail::changePending() const {
     const auto& change = inputs_.item.lastChange;
     return change && !change->seen && !state_.changeDismissed;
+}
+
+void LineItemTakeoffDetail::settleChange(const std::function<engine::Future<void>()>& call) {
+    const auto host = call;
+    dismissChange();
+    if (!host) return;
+    // A failure is the host's to report, not the panel's; the change stays
+    // hidden for this item. The wait holds nothing of the panel.
+    engine::Future<void> done = host();
+    done.onComplete([done] { done.ignoreError(); });
+}
+
+Gtk::Widget* LineItemTakeoffDetail::lastChangeBand() {
+    if (!changePending()) return nullptr;
+    LastChangeBandInputs band{.change = *inputs_.item.lastChange,
+                              .unit = inputs_.item.unit,
+                              .format = format_,
+                              .onShowMarks = inputs_.onShowMarks};
+    if (inputs_.onDismissLastChange) band.onDismiss = [this] { settleChange(inputs_.onDismissLastChange); };
+    if (inputs_.onUndoLink && band.change.link) band.onUndo = [this] { settleChange(inputs_.onUndoLink); };
+    return Gtk::manage(new LastChangeBand(std::move(band)));
 }
 
 Gtk::Widget* LineItemTakeoffDetail::questionsBlock() {
@@ -493,6 +515,7 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
     };
     if (Gtk::Widget* quantity = quantityBlock()) blocks[DetailBlock::quantity] = quantity;
     if (Gtk::Widget* questions = questionsBlock()) blocks[DetailBlock::questions] = questions;
+    if (Gtk::Widget* band = lastChangeBand()) blocks[DetailBlock::lastChange] = band;
     if (hasCostLadder(in.item) || hasPriceBlock(in.item, facts)) {
         blocks[DetailBlock::cost] = Gtk::manage(fold({.children =
                                                           [this] {

@@ -146,6 +146,9 @@ private:
     Gtk::Widget* asWrittenFold();
     Gtk::Widget* quantityBlock();
     Gtk::Widget* questionsBlock();
+    Gtk::Widget* lastChangeBand();
+    // Hide the change at once, then hand it to the host.
+    void settleChange(const std::function<engine::Future<void>()>& call);
     Gtk::Widget* relatedSection();
     void refreshHeader();
     // New inputs build every block again; a change of the panel's own state

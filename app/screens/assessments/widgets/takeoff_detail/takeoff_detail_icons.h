@@ -4,10 +4,13 @@
 
 namespace quillory::takeoff_icons {
 
-inline constexpr char32_t kHowMany = 0xE1D4;
-inline constexpr char32_t kHowSolid = 0xE19E;
-inline constexpr char32_t kShowOnDrawing = 0xE0CB;
-inline constexpr char32_t kCost = 0xE0E8;
-inline constexpr char32_t kSettled = 0xE070;
+inline constexpr char32_t kHowMany = 0xE14B;        // ruler
+inline constexpr char32_t kHowSolid = 0xE1FF;       // shield-check
+inline constexpr char32_t kShowOnDrawing = 0xE111;  // map-pin
+inline constexpr char32_t kCost = 0xE1BC;           // calculator
+inline constexpr char32_t kSettled = 0xE226;        // circle-check
+inline constexpr char32_t kUndo = 0xE2A1;           // undo-2
+inline constexpr char32_t kDismiss = 0xE06C;        // check
+inline constexpr char32_t kShowMarks = 0xE0AC;      // crosshair
 
 }  // namespace quillory::takeoff_icons
