@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/questions_block.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_header.h"
 #include "engine/async/future.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item_custom_values.h"
@@ -285,8 +286,14 @@ vondi::DocSection* LineItemTakeoffDetail::fold(FoldInputs inputs) const {
 
 void LineItemTakeoffDetail::refreshHeader() {
     if (!header_) {
-        header_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        header_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         header_->set_name("takeoff_detail_header");
+        auto* titleRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        titleRow->set_name("takeoff_detail_title_row");
+        headerDetails_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        headerDetails_->set_name("takeoff_detail_header_details");
+        header_->pack_start(*titleRow, Gtk::PACK_SHRINK);
+        header_->pack_start(*headerDetails_, Gtk::PACK_SHRINK);
         name_ = Gtk::manage(new vondi::DocText(""));
         name_->set_name("takeoff_detail_name");
         name_->set_halign(Gtk::ALIGN_START);
@@ -298,20 +305,20 @@ void LineItemTakeoffDetail::refreshHeader() {
         exactSwitch_->set_name("takeoff_detail_exact");
         exactSwitch_->set_valign(Gtk::ALIGN_CENTER);
         exactSwitch_->property_active().signal_changed().connect([this] { setExact(exactSwitch_->get_active()); });
-        header_->pack_start(*name_, Gtk::PACK_SHRINK);
-        header_->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
-        auto* spacer = Gtk::manage(new Gtk::Box());
-        spacer->set_hexpand(true);
-        header_->pack_start(*spacer, Gtk::PACK_EXPAND_WIDGET);
-        header_->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
-        header_->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
-        header_->pack_end(*exactLabel, Gtk::PACK_SHRINK);
+        name_->set_hexpand(true);
+        titleRow->pack_start(*name_, Gtk::PACK_EXPAND_WIDGET);
+        titleRow->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*exactLabel, Gtk::PACK_SHRINK);
         header_->show_all();
         headerFollow_ = std::make_unique<vondi::DocThemeFollow>(*header_, [this](const vondi::AppThemeData& theme) {
-            name_->setOptions({.style = theme.textTheme.titleMedium});
+            name_->setOptions({.style = theme.textTheme.titleMedium.withWeight(700),
+                               .maxLines = 2,
+                               .overflow = vondi::DocTextOverflow::ellipsis});
         });
     }
-    name_->setText(inputs_.item.name.value_or("—"));
+    name_->setText(inputs_.item.name.value_or(""));
     for (Gtk::Box* slot : {badgeSlot_, menuSlot_}) {
         for (Gtk::Widget* child : slot->get_children()) {
             slot->remove(*child);
@@ -333,8 +340,16 @@ void LineItemTakeoffDetail::refreshHeader() {
 }
 
 Gtk::Widget* LineItemTakeoffDetail::header() {
-    // The questions count, the lump-sum notice and the rest of the header
-    // come with the header block's own view.
+    // The title row stays; the figures and tags follow exact mode and the pending change.
+    fillTakeoffHeader(*headerDetails_,
+                      {.item = &inputs_.item,
+                       .format = format_,
+                       .modifiedByLabel = inputs_.modifiedByLabel,
+                       .resourceUsage = inputs_.resourceUsage ? &*inputs_.resourceUsage : nullptr,
+                       .openQuestions = static_cast<int>(splitTodos().open.size()),
+                       .changePending = changePending(),
+                       .onEditQuantity = inputs_.onEditQuantity},
+                      vondi::appThemeOf(column_));
     return header_.get();
 }
 

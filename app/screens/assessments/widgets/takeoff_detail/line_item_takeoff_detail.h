@@ -163,6 +163,7 @@ private:
     std::unique_ptr<Gtk::Box> header_;
     std::unique_ptr<vondi::DocSection> evidence_;
     vondi::DocText* name_ = nullptr;
+    Gtk::Box* headerDetails_ = nullptr;
     Gtk::Box* badgeSlot_ = nullptr;
     Gtk::Box* menuSlot_ = nullptr;
     Gtk::Switch* exactSwitch_ = nullptr;

@@ -12,5 +12,7 @@ inline constexpr char32_t kSettled = 0xE226;        // circle-check
 inline constexpr char32_t kUndo = 0xE2A1;           // undo-2
 inline constexpr char32_t kDismiss = 0xE06C;        // check
 inline constexpr char32_t kShowMarks = 0xE0AC;      // crosshair
+inline constexpr char32_t kEditQuantity = 0xE1F9;   // pencil
+inline constexpr char32_t kOpenQuestion = 0xE082;   // circle-help
 
 }  // namespace quillory::takeoff_icons
