@@ -181,3 +181,51 @@ TEST_F(LastChangePanelTest, ReadOnlyBandOpensToDetailsAndMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LastChangePanelTest, TheNewControlsAreReachableByTabAndActOnEnter) {
+    auto c = change("person", "Sam");
+    c.link = vondi::LineItemLink("row-1");
+    auto in = inputs(c);
+    in.item.measurements[0].steps[0].ref = "0xb2";
+    in.measurementRefs = {vondi::MeasurementRef("ann-7")};
+    in.measurementRefs[0].resultId = "0xb2";
+    in.onJumpToMeasurement = [](const vondi::MeasurementRef&) {};
+    in.onDismissLastChange = [] { return engine::makeReadyFuture(); };
+    in.onUndoLink = [] { return engine::makeReadyFuture(); };
+    AssessmentTodo open;
+    open.task = std::make_shared<vondi::LineItem>("t1");
+    in.todos = {open};
+    auto& panel = build(in);
+    settle();
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window().get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window().gobj()), focusIn);
+    gdk_event_free(focusIn);
+    testing_support::InputDriver driver(window());
+    // Enter on a step line selects it, and its source panel offers the jump.
+    auto* step = dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q0")).tapArea();
+    ASSERT_NE(step, nullptr);
+    step->grab_focus();
+    driver.key(GDK_KEY_Return);
+    settle();
+    EXPECT_EQ(panel.state().selectedStep, "q0");
+    std::set<std::string> reached;
+    for (int i = 0; i < 120; ++i) {
+        driver.key(GDK_KEY_Tab);
+        if (Gtk::Widget* focus = window().get_focus()) reached.insert(focus->get_name());
+    }
+    for (const char* name : {"takeoff_detail_exact", "doc_ledger_tap", "takeoff_detail_step_jump_0xb2",
+                             "takeoff_detail_review_t1", "takeoff_detail_lastchange_toggle",
+                             "takeoff_detail_lastchange_undo", "takeoff_detail_lastchange_dismiss"}) {
+        EXPECT_TRUE(reached.count(name)) << name;
+    }
+    named(panel, "takeoff_detail_lastchange_toggle").grab_focus();
+    driver.key(GDK_KEY_space);
+    settle();
+    EXPECT_TRUE(seen(named(panel, "takeoff_detail_lastchange_details")));
+}
+
+}  // namespace
