@@ -157,6 +157,8 @@ protected:
     LineItemTakeoffDetail& build(LineItemTakeoffDetailInputs in) {
         return show(Gtk::manage(new LineItemTakeoffDetail(ref(), std::move(in))));
     }
+    // The rich ladder with the drawing reference of its first step.
+    LineItemTakeoffDetailInputs richInputs();
     static std::string labelOf(Gtk::Widget& root, const std::string& key) {
         return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).label().visibleText();
     }
@@ -199,13 +201,17 @@ AssessmentMeasurement richLadder() {
     return m;
 }
 
-TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
+LineItemTakeoffDetailInputs QuantityLadderTest::richInputs() {
     auto in = inputs({richLadder()});
     in.measurementRefs = {vondi::MeasurementRef("ann-7")};
     in.measurementRefs[0].resultId = "0xb2";
     in.measurementRefs[0].label = " Wall run ";
     in.measurementRefs[0].pageNumber = 3;
-    auto& panel = build(std::move(in));
+    return in;
+}
+
+TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
+    auto& panel = build(richInputs());
     settle();
     EXPECT_TRUE(has(panel, "takeoff_detail_fold_how_many_li-1"));
     EXPECT_TRUE(has(panel, "takeoff_detail_quantity_hint"));
@@ -248,12 +254,7 @@ TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
 }
 
 TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
-    auto in = inputs({richLadder()});
-    in.measurementRefs = {vondi::MeasurementRef("ann-7")};
-    in.measurementRefs[0].resultId = "0xb2";
-    in.measurementRefs[0].label = " Wall run ";
-    in.measurementRefs[0].pageNumber = 3;
-    auto& panel = build(std::move(in));
+    auto& panel = build(richInputs());
     settle();
     const auto sourceTexts = [&] {
         std::vector<std::string> out;
