@@ -1,123 +1,117 @@
-// The take-off detail panel of an item with 50 notes, 30 assumptions, 20
-// inclusions and 20 related uses: built and laid out 600 px wide in under
-// 16 ms (one frame), and exact mode switched (every block built again and
-// laid out) in under 16 ms.
-//
+// The take-off detail panel with a ladder of 5 measurements of 40 steps each,
+// in groups of four. Goals on one core: the panel built and laid out under
+// 16 ms; a step selected and the panel rebuilt under 8 ms.
 //   xvfb-run -a build/bench/takeoff_detail_bench
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
-#include <chrono>
+#include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
 
 using namespace quillory;
 
-void drainLoop() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+void settle() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
-LineItemTakeoffDetailInputs longItem() {
+LineItemTakeoffDetailInputs ladderInputs() {
     LineItemTakeoffDetailInputs in;
-    in.item = vondi::LineItem("li-1");
-    in.item.name = "Plasterboard walls";
-    in.item.measurements = {vondi::AssessmentMeasurement("0xa1", "North wall", 12.5, "m")};
-    for (int i = 0; i < 50; ++i) in.facts.notes.push_back("Note " + std::to_string(i) + " on {0xa1} * 1.000000 m");
-    for (int i = 0; i < 30; ++i) in.facts.assumptions.push_back("Assumption " + std::to_string(i) + ".");
-    for (int i = 0; i < 20; ++i) in.facts.inclusions.push_back("Included part " + std::to_string(i));
-    for (int i = 0; i < 20; ++i) {
-        vondi::MaterialUsage use;
-        use.uid = "li-" + std::to_string(100 + i);
-        use.usedIn = "Level " + std::to_string(i) + " walls";
-        use.sellCost = 1234.5 + i;
-        in.related.push_back(use);
+    in.item = vondi::LineItem("li-bench");
+    in.item.name = "Bench item";
+    in.item.unit = "m2";
+    double total = 0;
+    for (int m = 0; m < 5; ++m) {
+        vondi::AssessmentMeasurement measurement("m" + std::to_string(m), "Wall " + std::to_string(m), 10, "m2");
+        for (int g = 0; g < 10; ++g) {
+            vondi::QuantityStep group("group");
+            group.op = "+";
+            group.label = "Bay " + std::to_string(g);
+            for (int s = 0; s < 4; ++s) {
+                vondi::QuantityStep step(s % 2 ? "number" : "measurement");
+                step.op = s == 0 ? "+" : "*";
+                step.value = 1.25 * (s + 1);
+                step.unit = "m";
+                step.tier = s % 2 ? "assumed" : "measured";
+                group.steps.push_back(step);
+            }
+            measurement.steps.push_back(group);
+        }
+        total += measurement.value;
+        in.item.measurements.push_back(measurement);
     }
-    in.facts.why = {"Walls on {0xa1} * 1"};
-    in.facts.quantityFormula = "{0xa1} × 2.4";
-    in.onOpenItem = [](const std::string&) {};
-    in.onOpenResourceWindow = [] {};
-    in.onOpenTodo = [](const AssessmentTodo&) {};
-    in.onShowMarks = [](const std::set<std::string>&) {};
+    in.item.quantity = total;
+    in.onJumpToMeasurement = [](const vondi::MeasurementRef&) {};
     return in;
 }
 
-int layOut(Gtk::Widget& widget, int width) {
-    int minimum = 0;
-    int natural = 0;
-    widget.get_preferred_height_for_width(width, minimum, natural);
-    Gtk::Allocation allocation(0, 0, width, natural);
-    widget.size_allocate(allocation);
-    return natural;
-}
-
-void BM_BuildPanel(benchmark::State& state) {
-    auto container = std::make_shared<engine::ProviderContainer>();
-    engine::ListenerScope scope(*container);
-    const auto inputs = longItem();
-    for (auto _ : state) {
-        Gtk::OffscreenWindow window;
-        const auto t0 = std::chrono::steady_clock::now();
-        auto* panel = Gtk::manage(new LineItemTakeoffDetail(scope.ref(), inputs));
-        window.add(*panel);
+struct Setting {
+    std::shared_ptr<engine::ProviderContainer> container = std::make_shared<engine::ProviderContainer>();
+    std::unique_ptr<engine::ListenerScope> scope = std::make_unique<engine::ListenerScope>(*container);
+    Gtk::Window window;
+    Setting() {
+        vondi::provideAppTheme(window, vondi::AppTheme::build(std::nullopt, vondi::Brightness::light,
+                                                              vondi::AppStyle::material, 1.0));
+        window.set_default_size(640, 800);
         window.show();
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(layOut(*panel, 600));
-        const auto t2 = std::chrono::steady_clock::now();
-        state.counters["build_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        state.counters["layout_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        state.PauseTiming();
-        window.remove();
-        delete panel;
-        drainLoop();
-        state.ResumeTiming();
     }
-    container->dispose();
-}
-BENCHMARK(BM_BuildPanel)->Unit(benchmark::kMillisecond);
+    ~Setting() {
+        scope.reset();
+        container->dispose();
+    }
+};
 
-void BM_SwitchExactMode(benchmark::State& state) {
-    auto container = std::make_shared<engine::ProviderContainer>();
-    engine::ListenerScope scope(*container);
-    Gtk::OffscreenWindow window;
-    auto* panel = Gtk::manage(new LineItemTakeoffDetail(scope.ref(), longItem()));
-    window.add(*panel);
-    window.show();
-    layOut(*panel, 600);
-    drainLoop();
-    bool exact = false;
+void BM_LadderBuilt(benchmark::State& state) {
+    Setting setting;
+    const auto inputs = ladderInputs();
     for (auto _ : state) {
-        exact = !exact;
-        const auto t0 = std::chrono::steady_clock::now();
-        panel->setExact(exact);
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(layOut(*panel, 600));
-        const auto t2 = std::chrono::steady_clock::now();
-        state.counters["build_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        state.counters["layout_ms"] = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        auto* panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), inputs));
+        setting.window.add(*panel);
+        panel->show();
+        settle();
         state.PauseTiming();
-        drainLoop();
+        setting.window.remove();
+        delete panel;
+        settle();
         state.ResumeTiming();
     }
-    window.remove();
-    delete panel;
-    drainLoop();
-    container->dispose();
 }
-BENCHMARK(BM_SwitchExactMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LadderBuilt)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_StepSelected(benchmark::State& state) {
+    Setting setting;
+    auto* panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), ladderInputs()));
+    setting.window.add(*panel);
+    panel->show();
+    settle();
+    int i = 0;
+    for (auto _ : state) {
+        panel->selectStep("q" + std::to_string(i % 5) + "_" + std::to_string(i % 10));
+        settle();
+        ++i;
+    }
+    setting.window.remove();
+    delete panel;
+    settle();
+}
+BENCHMARK(BM_StepSelected)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    gtk_init_check(&argc, &argv);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "takeoff_detail_bench needs an X server: run it under xvfb-run -a\n");
+        return 1;
+    }
     Gtk::Main::init_gtkmm_internals();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

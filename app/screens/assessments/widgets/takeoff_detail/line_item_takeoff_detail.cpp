@@ -1,8 +1,13 @@
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/last_change_band.h"
 #include "app/screens/assessments/widgets/takeoff_detail/notes_tiles.h"
+#include "app/screens/assessments/widgets/takeoff_detail/price_block.h"
+#include "app/screens/assessments/widgets/takeoff_detail/questions_block.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_header.h"
 #include "engine/async/future.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item_custom_values.h"
@@ -144,8 +149,101 @@ std::optional<std::string> LineItemTakeoffDetail::measurementLabel(const std::st
 }
 
 QuantityBasis LineItemTakeoffDetail::quantityBasis() const {
-    // The quantity ladder works the basis out; until then no measurement leads.
-    return {};
+    return quantityBasisOf(inputs_.item, QsFormat(state_.exact));
+}
+
+bool LineItemTakeoffDetail::changePending() const {
+    const auto& change = inputs_.item.lastChange;
+    return change && !change->seen && !state_.changeDismissed;
+}
+
+void LineItemTakeoffDetail::settleChange(const std::function<engine::Future<void>()>& call) {
+    const auto host = call;
+    dismissChange();
+    if (!host) return;
+    // A failure is the host's to report, not the panel's; the change stays
+    // hidden for this item. The wait holds nothing of the panel.
+    engine::Future<void> done = host();
+    done.onComplete([done] { done.ignoreError(); });
+}
+
+Gtk::Widget* LineItemTakeoffDetail::lastChangeBand() {
+    if (!changePending()) return nullptr;
+    LastChangeBandInputs band{.change = *inputs_.item.lastChange,
+                              .unit = inputs_.item.unit,
+                              .format = format_,
+                              .onShowMarks = inputs_.onShowMarks};
+    if (inputs_.onDismissLastChange) band.onDismiss = [this] { settleChange(inputs_.onDismissLastChange); };
+    if (inputs_.onUndoLink && band.change.link) band.onUndo = [this] { settleChange(inputs_.onUndoLink); };
+    return Gtk::manage(new LastChangeBand(std::move(band)));
+}
+
+Gtk::Widget* LineItemTakeoffDetail::questionsBlock() {
+    TodoSplit split = splitTodos();
+    if (split.open.empty() && split.settled.empty()) return nullptr;
+    const auto& theme = vondi::appThemeOf(column_);
+    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, kBlockGap));
+    block->set_name("takeoff_detail_questions");
+    if (Gtk::Widget* open = openQuestions(split.open, inputs_.onOpenTodo, theme)) block->pack_start(*open, Gtk::PACK_SHRINK);
+    if (!split.settled.empty()) {
+        const int n = static_cast<int>(split.settled.size());
+        block->pack_start(
+            *Gtk::manage(fold({.children =
+                                   [this, settled = std::move(split.settled)] {
+                                       return std::vector<Gtk::Widget*>{
+                                           settledQuestions(settled, inputs_.onOpenTodo, vondi::appThemeOf(column_))};
+                                   },
+                               .summary = std::to_string(n) + " settled",
+                               .icon = takeoff_icons::kSettled,
+                               .keyId = "settled",
+                               .title = "Settled questions",
+                               .controller = sectionController("takeoff_detail_settled", false),
+                               .count = n,
+                               .initiallyExpanded = false})),
+            Gtk::PACK_SHRINK);
+    }
+    block->show_all();
+    return block;
+}
+
+Gtk::Widget* LineItemTakeoffDetail::quantityBlock() {
+    QuantityBasis basis = quantityBasis();
+    if (basis.disagreement) return quantityDisagreementBand(*basis.disagreement);
+    if (basis.measurements.empty()) return nullptr;
+    auto shared = std::make_shared<std::vector<vondi::AssessmentMeasurement>>(std::move(basis.measurements));
+    auto refs = std::make_shared<std::vector<vondi::MeasurementRef>>(inputs_.measurementRefs);
+    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    block->set_name("takeoff_detail_quantity_block");
+    QuantityLadderInputs ladder{.basis = shared.get(),
+                                .references = refs.get(),
+                                .format = format_,
+                                .selectedStep = state_.selectedStep,
+                                .highlighted = changePending(),
+                                .onSelect = [this](std::optional<std::string> key) { selectStep(std::move(key)); },
+                                .onJumpToMeasurement = inputs_.onJumpToMeasurement};
+    block->pack_start(*Gtk::manage(fold({.children = [this, ladder, shared, refs] {
+                                             return howManyChildren(ladder, vondi::appThemeOf(column_));
+                                         },
+                             .summary = howManySummary(*shared, format_),
+                             .icon = takeoff_icons::kHowMany,
+                             .keyId = "how_many",
+                             .title = "How many",
+                             .controller = state_.howManyController})),
+                      Gtk::PACK_SHRINK);
+    const HowSolidCounts counts = howSolidCounts(*shared);
+    if (counts.measured + counts.trusted > 0) {
+        block->pack_start(*Gtk::manage(fold({.children = [this, counts] {
+                                                 return std::vector<Gtk::Widget*>{
+                                                     howSolidContent(counts, vondi::appThemeOf(column_))};
+                                             },
+                                 .summary = howSolidSummary(counts),
+                                 .icon = takeoff_icons::kHowSolid,
+                                 .keyId = "how_solid",
+                                 .title = "How solid"})),
+                          Gtk::PACK_SHRINK);
+    }
+    block->show_all();
+    return block;
 }
 
 std::vector<std::pair<std::string, std::string>> LineItemTakeoffDetail::asWrittenRows() const {
@@ -188,8 +286,14 @@ vondi::DocSection* LineItemTakeoffDetail::fold(FoldInputs inputs) const {
 
 void LineItemTakeoffDetail::refreshHeader() {
     if (!header_) {
-        header_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        header_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         header_->set_name("takeoff_detail_header");
+        auto* titleRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        titleRow->set_name("takeoff_detail_title_row");
+        headerDetails_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        headerDetails_->set_name("takeoff_detail_header_details");
+        header_->pack_start(*titleRow, Gtk::PACK_SHRINK);
+        header_->pack_start(*headerDetails_, Gtk::PACK_SHRINK);
         name_ = Gtk::manage(new vondi::DocText(""));
         name_->set_name("takeoff_detail_name");
         name_->set_halign(Gtk::ALIGN_START);
@@ -201,20 +305,20 @@ void LineItemTakeoffDetail::refreshHeader() {
         exactSwitch_->set_name("takeoff_detail_exact");
         exactSwitch_->set_valign(Gtk::ALIGN_CENTER);
         exactSwitch_->property_active().signal_changed().connect([this] { setExact(exactSwitch_->get_active()); });
-        header_->pack_start(*name_, Gtk::PACK_SHRINK);
-        header_->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
-        auto* spacer = Gtk::manage(new Gtk::Box());
-        spacer->set_hexpand(true);
-        header_->pack_start(*spacer, Gtk::PACK_EXPAND_WIDGET);
-        header_->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
-        header_->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
-        header_->pack_end(*exactLabel, Gtk::PACK_SHRINK);
+        name_->set_hexpand(true);
+        titleRow->pack_start(*name_, Gtk::PACK_EXPAND_WIDGET);
+        titleRow->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*menuSlot_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*exactSwitch_, Gtk::PACK_SHRINK);
+        titleRow->pack_end(*exactLabel, Gtk::PACK_SHRINK);
         header_->show_all();
         headerFollow_ = std::make_unique<vondi::DocThemeFollow>(*header_, [this](const vondi::AppThemeData& theme) {
-            name_->setOptions({.style = theme.textTheme.titleMedium});
+            name_->setOptions({.style = theme.textTheme.titleMedium.withWeight(700),
+                               .maxLines = 2,
+                               .overflow = vondi::DocTextOverflow::ellipsis});
         });
     }
-    name_->setText(inputs_.item.name.value_or("—"));
+    name_->setText(inputs_.item.name.value_or(""));
     for (Gtk::Box* slot : {badgeSlot_, menuSlot_}) {
         for (Gtk::Widget* child : slot->get_children()) {
             slot->remove(*child);
@@ -236,8 +340,16 @@ void LineItemTakeoffDetail::refreshHeader() {
 }
 
 Gtk::Widget* LineItemTakeoffDetail::header() {
-    // The questions count, the lump-sum notice and the rest of the header
-    // come with the header block's own view.
+    // The title row stays; the figures and tags follow exact mode and the pending change.
+    fillTakeoffHeader(*headerDetails_,
+                      {.item = &inputs_.item,
+                       .format = format_,
+                       .modifiedByLabel = inputs_.modifiedByLabel,
+                       .resourceUsage = inputs_.resourceUsage ? &*inputs_.resourceUsage : nullptr,
+                       .openQuestions = static_cast<int>(splitTodos().open.size()),
+                       .changePending = changePending(),
+                       .onEditQuantity = inputs_.onEditQuantity},
+                      vondi::appThemeOf(column_));
     return header_.get();
 }
 
@@ -416,6 +528,21 @@ std::map<DetailBlock, Gtk::Widget*> LineItemTakeoffDetail::buildBlocks(
         blocks[block] = found->second;
         return true;
     };
+    if (Gtk::Widget* quantity = quantityBlock()) blocks[DetailBlock::quantity] = quantity;
+    if (Gtk::Widget* questions = questionsBlock()) blocks[DetailBlock::questions] = questions;
+    if (Gtk::Widget* band = lastChangeBand()) blocks[DetailBlock::lastChange] = band;
+    if (hasCostLadder(in.item) || hasPriceBlock(in.item, facts)) {
+        blocks[DetailBlock::cost] = Gtk::manage(fold({.children =
+                                                          [this] {
+                                                              return costChildren(inputs_.item, inputs_.facts, format_,
+                                                                                  inputs_.onOpenResourceWindow,
+                                                                                  vondi::appThemeOf(column_));
+                                                          },
+                                                      .summary = costSummary(in.item, format_),
+                                                      .icon = takeoff_icons::kCost,
+                                                      .keyId = "cost",
+                                                      .title = "What it costs"}));
+    }
     if (in.messages && !reused(DetailBlock::messages)) {
         if (Gtk::Widget* view = in.messages()) blocks[DetailBlock::messages] = view;
     }

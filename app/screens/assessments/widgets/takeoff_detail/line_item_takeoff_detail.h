@@ -8,6 +8,7 @@
 
 #include "app/models/assessment_todo.h"
 #include "app/screens/assessments/widgets/line_items/qs_format.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder.h"
 #include "app/screens/assessments/widgets/takeoff_detail/section_order.h"
 #include "engine/ui/view.h"
 #include "vondi_common/models/assessment_measurement.h"
@@ -70,12 +71,6 @@ struct LineItemTakeoffDetailInputs {
     std::function<engine::Future<void>()> onUndoLink;
 };
 
-// How the item's quantity was measured, and what disagrees with it.
-struct QuantityBasis {
-    std::vector<vondi::AssessmentMeasurement> measurements;
-    std::optional<std::string> disagreement;
-};
-
 struct LineItemTakeoffDetailState {
     bool exact = false;
     std::optional<std::string> selectedStep;
@@ -120,6 +115,8 @@ public:
     TodoSplit splitTodos() const;
     // The facts' quantity formula, trimmed; empty when the basis has a lead measurement.
     std::string quantityFormulaText() const;
+    // A last change not seen and not dismissed: its values are highlighted.
+    bool changePending() const;
 
 private:
     // The blocks that this panel builds; the others come with their own views.
@@ -147,6 +144,11 @@ private:
     std::shared_ptr<std::map<std::string, bool>> listFlags(const std::string& key);
 
     Gtk::Widget* asWrittenFold();
+    Gtk::Widget* quantityBlock();
+    Gtk::Widget* questionsBlock();
+    Gtk::Widget* lastChangeBand();
+    // Hide the change at once, then hand it to the host.
+    void settleChange(const std::function<engine::Future<void>()>& call);
     Gtk::Widget* relatedSection();
     void refreshHeader();
     // New inputs build every block again; a change of the panel's own state
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<Gtk::Box> header_;
     std::unique_ptr<vondi::DocSection> evidence_;
     vondi::DocText* name_ = nullptr;
+    Gtk::Box* headerDetails_ = nullptr;
     Gtk::Box* badgeSlot_ = nullptr;
     Gtk::Box* menuSlot_ = nullptr;
     Gtk::Switch* exactSwitch_ = nullptr;

@@ -3,6 +3,7 @@
 //   takeoff_detail_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look:
 //   takeoff_detail_dark.png, else takeoff_detail_light.png)
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
+#include "engine/async/future.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -45,6 +46,78 @@ LineItemTakeoffDetailInputs demoInputs() {
     in.item.name = "13 mm plasterboard, internal walls";
     in.item.measurements = {vondi::AssessmentMeasurement("0xa1", "North_wall*run", 24.35, "m"),
                             vondi::AssessmentMeasurement("0xb2", "Wall height", 2.4, "m")};
+    {
+        auto& run = in.item.measurements[0];
+        run.clause = "Walls measured net, both faces";
+        run.contextFact = "Internal partitions, ground floor";
+        run.gap = "Stair void wall not dimensioned on A-101.";
+        vondi::QuantityStep length("measurement");
+        length.ref = "0xa1";
+        length.label = "Wall run";
+        length.value = 24.35;
+        length.unit = "m";
+        length.tier = "measured";
+        vondi::QuantityStep height("number");
+        height.op = "*";
+        height.label = "Wall height";
+        height.value = 2.4;
+        height.unit = "m";
+        height.tier = "assumed";
+        vondi::QuantityStep openings("group");
+        openings.op = "-";
+        openings.label = "Openings";
+        vondi::QuantityStep door("measurement");
+        door.op = "+";
+        door.label = "Doors";
+        door.value = 0;
+        door.unit = "m2";
+        door.tier = "derived";
+        openings.steps = {door};
+        vondi::QuantityStep round("function");
+        round.op = "ceil";
+        round.running = 59;
+        run.steps = {length, height, openings, round};
+        run.value = 58.44;
+        run.unit = "m2";
+    }
+    in.item.quantity = 58.44;
+    in.item.unit = "m2";
+    in.item.unitPrice = 32.5;
+    in.item.discount = 0.05;
+    in.item.margin = 0.15;
+    in.item.lineItemType = "MATERIAL";
+    in.item.costSource = "SUPPLIER_QUOTE";
+    in.item.confidenceScore = 0.82;
+    in.item.qtyGrounding = "grounded";
+    in.item.costGrounding = "inferred";
+    vondi::LineItemFinding lump("LUMP_SUM_NOT_SPLIT");
+    lump.madeOf = {"MATERIAL", "LABOUR"};
+    in.item.findings = {lump};
+    vondi::LineItemLastChange change;
+    change.before = 52.1;
+    change.after = 58.44;
+    change.costBefore = 1890;
+    change.costAfter = 2118;
+    change.markIds = {"m1", "m2", "m3"};
+    change.changedByKind = "agent";
+    change.at = vondi::DateTime::fromMicrosecondsSinceEpoch(vondi::DateTime::now().microsecondsSinceEpoch() - 300000000, true);
+    in.item.lastChange = change;
+    in.facts.rateBasis = "Board 2.4 × 1.2 m\nScrews and adhesive\nStopping compound\nTape\nLabour 0.35 h/m²";
+    in.facts.wastage = "10% for offcuts";
+    in.modifiedByLabel = "Sam Reid";
+    AssessmentTodo open;
+    open.task = std::make_shared<vondi::LineItem>("t-1");
+    open.task->name = "Confirm the wall height";
+    open.todoType = TodoType::check;
+    open.details = "The sections show 2.4 m, the elevations 2.7 m.";
+    open.status = "NEEDS_INPUT";
+    AssessmentTodo settled;
+    settled.task = std::make_shared<vondi::LineItem>("t-2");
+    settled.task->name = "Board type for wet areas";
+    settled.resolution = TodoResolution::confirmed;
+    in.todos = {open, settled};
+    in.onEditQuantity = [] {};
+    in.onDismissLastChange = [] { return engine::makeReadyFuture(); };
     in.facts.why = {"The plans show {0xa1} * 1 lined on both faces."};
     in.facts.how = {"Run 24.350000 m × height 2.4 m, openings under 0.5 m² left in."};
     in.facts.assumptions = {
@@ -113,6 +186,20 @@ int main(int argc, char** argv) {
     const std::vector<std::function<void()>> steps = {
         [&] { panels[1]->setExact(true); },
         [&] {
+            for (auto* panel : panels) {
+                panel->selectStep("q1");
+                std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& root) -> Gtk::Widget* {
+                    if (root.get_name() == "takeoff_detail_lastchange_toggle") return &root;
+                    if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+                        for (Gtk::Widget* child : c->get_children())
+                            if (Gtk::Widget* hit = find(*child)) return hit;
+                    }
+                    return nullptr;
+                };
+                if (auto* toggle = dynamic_cast<Gtk::Button*>(find(*panel))) toggle->clicked();
+            }
+        },
+        [&] {
             // The as-written fold opened on both, scrolled so the formula shows.
             for (auto* panel : panels) {
                 std::function<Gtk::Widget*(Gtk::Widget&)> find = [&](Gtk::Widget& root) -> Gtk::Widget* {
@@ -127,6 +214,14 @@ int main(int argc, char** argv) {
             }
         },
         [&] { demo::snapshot(window, out + "/" + name + ".png"); },
+        [&] {
+            // The ladder, how solid and the cost.
+            for (Gtk::Widget* child : row->get_children()) {
+                auto adjustment = dynamic_cast<Gtk::ScrolledWindow*>(child)->get_vadjustment();
+                adjustment->set_value(660);
+            }
+        },
+        [&] { demo::snapshot(window, out + "/" + name + "_middle.png"); },
         [&] {
             for (Gtk::Widget* child : row->get_children()) {
                 auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(child);

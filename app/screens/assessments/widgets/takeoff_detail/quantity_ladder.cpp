@@ -1,0 +1,381 @@
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder.h"
+
+#include "app/screens/assessments/widgets/line_items/takeoff_tier.h"
+#include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "vondi_common/models/line_item.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/utils/text.h"
+#include "vondi_common/widgets/document/doc_callout.h"
+#include "vondi_common/widgets/document/doc_folded_list.h"
+#include "vondi_common/widgets/document/doc_ledger_line.h"
+#include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace quillory {
+namespace {
+
+constexpr double kSameQuantity = 0.000001;
+constexpr int kStepPreview = 10;
+constexpr int kLadderPreview = 4;
+
+std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
+std::string trimmed(const vondi::OptionalBox<std::string>& text) { return text ? trimmed(*text) : std::string(); }
+
+vondi::DocText* smallText(const std::string& text, const vondi::AppThemeData& theme, vondi::Argb color) {
+    auto* label = Gtk::manage(new vondi::DocText(text, {.style = theme.textTheme.bodySmall, .color = color}));
+    label->set_halign(Gtk::ALIGN_START);
+    return label;
+}
+
+// The proportion of measured to trusted terms, pill-ended.
+class HowSolidBar : public Gtk::DrawingArea {
+public:
+    HowSolidBar(HowSolidCounts counts, vondi::Argb measured, vondi::Argb trusted)
+        : counts_(counts), measured_(measured), trusted_(trusted) {
+        set_size_request(-1, 8);
+        set_hexpand(true);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        const double total = counts_.measured + counts_.trusted;
+        if (w <= 0 || h <= 0 || total <= 0) return true;
+        const double r = std::min(h / 2, w / 2);
+        cr->save();
+        cr->begin_new_sub_path();
+        cr->arc(r, h / 2, r, std::numbers::pi / 2, 3 * std::numbers::pi / 2);
+        cr->arc(w - r, h / 2, r, -std::numbers::pi / 2, std::numbers::pi / 2);
+        cr->close_path();
+        cr->clip();
+        const double split = w * counts_.measured / total;
+        const auto paint = [&](vondi::Argb c, double x, double width) {
+            if (width <= 0) return;
+            cr->set_source_rgba(vondi::redOf(c) / 255.0, vondi::greenOf(c) / 255.0, vondi::blueOf(c) / 255.0,
+                                vondi::alphaOf(c) / 255.0);
+            cr->rectangle(x, 0, width, h);
+            cr->fill();
+        };
+        if (counts_.measured > 0) paint(measured_, 0, split);
+        if (counts_.trusted > 0) paint(trusted_, split, w - split);
+        cr->restore();
+        return true;
+    }
+
+private:
+    HowSolidCounts counts_;
+    vondi::Argb measured_;
+    vondi::Argb trusted_;
+};
+
+const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* refs, const vondi::QuantityStep& step) {
+    if (!refs || !step.ref || step.ref->empty()) return nullptr;
+    for (const auto& ref : *refs) {
+        if (ref.resultId == step.ref) return &ref;
+    }
+    return nullptr;
+}
+
+class LadderBuilder {
+public:
+    LadderBuilder(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme)
+        : in_(inputs), theme_(theme), muted_(theme.colorScheme.onSurfaceVariant) {}
+
+    Gtk::Widget* ladder(const vondi::AssessmentMeasurement& m, int index, bool single) {
+        std::vector<Gtk::Widget*> steps;
+        for (std::size_t i = 0; i < m.steps.size(); ++i) {
+            const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
+            auto* unit = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+            stepLines(*unit, m, m.steps[i], key, 0);
+            steps.push_back(unit);
+        }
+        std::vector<Gtk::Widget*> children;
+        if (!steps.empty()) children.push_back(vondi::DocFoldedList::column(steps, {.previewCount = kStepPreview}));
+        auto* result = Gtk::manage(new vondi::DocLedgerLine({.sign = "=",
+                                                              .label = m.label,
+                                                              .amount = in_.format.quantityWithUnit(m.value, m.unit),
+                                                              .isTotal = true,
+                                                              .highlighted = single && in_.highlighted}));
+        result->set_name(single ? "takeoff_detail_quantity_result"
+                                : "takeoff_detail_quantity_result_" + std::to_string(index));
+        children.push_back(result);
+        if (const std::string gap = trimmed(m.gap); !gap.empty()) {
+            auto* text = smallText(gap, theme_, vondi::docToneColor(vondi::DocTone::warning, *result));
+            text->set_name("takeoff_detail_quantity_gap_" + std::to_string(index));
+            children.push_back(text);
+        }
+
+        auto* section = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        section->set_name(single ? "takeoff_detail_quantity" : "takeoff_detail_quantity_" + std::to_string(index));
+        section->set_hexpand(true);
+        vondi::DocText* heading = nullptr;
+        if (single) {
+            heading = smallText("Tap a line to see where it comes from", theme_, muted_);
+            heading->set_name("takeoff_detail_quantity_hint");
+        } else {
+            heading = Gtk::manage(new vondi::DocText(
+                m.label, {.style = theme_.textTheme.bodyMedium.withWeight(700)}));
+            heading->set_halign(Gtk::ALIGN_START);
+            heading->set_name("takeoff_detail_quantity_heading_" + std::to_string(index));
+        }
+        heading->set_margin_bottom(4);
+        section->pack_start(*heading, Gtk::PACK_SHRINK);
+        auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        for (Gtk::Widget* child : children) body->pack_start(*child, Gtk::PACK_SHRINK);
+        section->pack_start(*body, Gtk::PACK_SHRINK);
+        section->show_all();
+        return section;
+    }
+
+private:
+    void stepLines(Gtk::Box& into, const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step,
+                   const std::string& key, int depth) {
+        const bool function = step.kind == "function";
+        const bool group = step.kind == "group";
+        const bool selected = in_.selectedStep == key;
+        std::vector<Gtk::Widget*> tags;
+        if (!function && !group) {
+            const TakeoffTier tier = takeoffTierOf(step.tier);
+            std::string name = toString(tier);
+            name = name.substr(name.find('.') + 1);
+            tags.push_back(Gtk::manage(new vondi::DocTag({.label = name, .color = takeoffTierColor(theme_, tier)})));
+        }
+        const std::optional<double> number = function ? step.running : step.value;
+        const std::optional<std::string> unit =
+            function ? std::optional<std::string>(m.unit) : step.unit;
+        vondi::DocLedgerLineInputs line{.sign = quantityOpSymbol(step.op),
+                                        .label = quantityStepLabel(step),
+                                        .amount = number ? in_.format.quantityWithUnit(*number, unit) : "—",
+                                        .tags = std::move(tags),
+                                        .depth = depth,
+                                        .shaded = selected};
+        if (!function && in_.onSelect) {
+            line.onTap = [select = in_.onSelect, key, selected] {
+                select(selected ? std::nullopt : std::optional<std::string>(key));
+            };
+        }
+        auto* ledger = Gtk::manage(new vondi::DocLedgerLine(std::move(line)));
+        ledger->set_name("takeoff_detail_step_" + key);
+        into.pack_start(*ledger, Gtk::PACK_SHRINK);
+        if (selected) {
+            if (Gtk::Widget* source = sourcePanel(m, step, depth)) into.pack_start(*source, Gtk::PACK_SHRINK);
+        }
+        if (group) {
+            for (std::size_t i = 0; i < step.steps.size(); ++i)
+                stepLines(into, m, step.steps[i], key + "_" + std::to_string(i), depth + 1);
+        }
+    }
+
+    Gtk::Widget* sourcePanel(const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step, int depth) {
+        std::vector<std::string> lines;
+        Gtk::Widget* jump = nullptr;
+        if (step.kind == "measurement") {
+            const vondi::MeasurementRef* ref = refFor(in_.references, step);
+            if (ref && ref->label && !trimmed(*ref->label).empty()) lines.push_back(trimmed(*ref->label));
+            if (ref && ref->pageNumber) lines.push_back("Page " + std::to_string(*ref->pageNumber));
+            if (!step.value) lines.emplace_back("Read off the drawing when the row was derived; not stored.");
+            if (ref && in_.onJumpToMeasurement) {
+                auto* button = makeFoldTextButton("takeoff_detail_step_jump_" + *step.ref);
+                auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+                row->pack_start(*vondi::docIcon(takeoff_icons::kShowOnDrawing, 14), Gtk::PACK_SHRINK);
+                row->pack_start(*Gtk::manage(new Gtk::Label("Show on drawing")), Gtk::PACK_SHRINK);
+                button->add(*row);
+                button->set_halign(Gtk::ALIGN_START);
+                button->signal_clicked().connect(
+                    [open = in_.onJumpToMeasurement, target = *ref] { open(target); });
+                jump = button;
+            }
+        } else if (step.kind == "number") {
+            const std::pair<const char*, std::string> rows[] = {
+                {"Rule: ", trimmed(m.clause)}, {"Applied to: ", trimmed(m.contextFact)}, {"Basis: ", trimmed(m.basis)}};
+            for (const auto& [label, text] : rows) {
+                if (!text.empty()) lines.push_back(label + text);
+            }
+        } else if (step.kind == "group") {
+            lines.emplace_back("Worked out on its own, then joined to the total.");
+        }
+        if (lines.empty() && !jump) return nullptr;
+        auto* panel = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL, 4));
+        panel->set_name("takeoff_detail_step_source");
+        panel->setLook({.fill = theme_.colorScheme.surfaceContainerLow});
+        panel->set_margin_start(24 + 16 * depth);
+        auto* rule = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 0));
+        rule->setLook({.fill = theme_.colorScheme.primary});
+        rule->set_size_request(2, -1);
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        column->set_margin_top(6);
+        column->set_margin_bottom(6);
+        for (const std::string& line : lines) column->pack_start(*smallText(line, theme_, muted_), Gtk::PACK_SHRINK);
+        if (jump) column->pack_start(*jump, Gtk::PACK_SHRINK);
+        row->pack_start(*rule, Gtk::PACK_SHRINK);
+        row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+        panel->pack_start(*row, Gtk::PACK_SHRINK);
+        panel->show_all();
+        return panel;
+    }
+
+    const QuantityLadderInputs& in_;
+    const vondi::AppThemeData& theme_;
+    vondi::Argb muted_;
+};
+
+void countTerms(const std::vector<vondi::QuantityStep>& steps, HowSolidCounts& counts) {
+    for (const auto& step : steps) {
+        if (step.kind == "group") {
+            countTerms(step.steps, counts);
+        } else if (step.kind != "function") {
+            const TakeoffTier tier = takeoffTierOf(step.tier);
+            (tier == TakeoffTier::measured || tier == TakeoffTier::derived ? counts.measured : counts.trusted)++;
+        }
+    }
+}
+
+double basisValue(const std::vector<vondi::AssessmentMeasurement>& basis) {
+    if (basis.size() == 1) return basis.front().value;
+    double sum = 0;
+    for (const auto& m : basis) sum += m.value;
+    return sum;
+}
+
+}  // namespace
+
+QuantityBasis quantityBasisOf(const vondi::LineItem& item, const QsFormat& format) {
+    std::vector<const vondi::AssessmentMeasurement*> candidates;
+    for (const auto& m : item.measurements) {
+        if (!m.steps.empty()) candidates.push_back(&m);
+    }
+    if (candidates.empty()) return {};
+    if (!item.quantity) return {{*candidates.front()}, std::nullopt};
+    const double stored = *item.quantity;
+    for (const auto* m : candidates) {
+        if (std::abs(m->value - stored) < kSameQuantity) return {{*m}, std::nullopt};
+    }
+    std::set<std::string> derived;
+    for (const auto& m : item.measurements) derived.insert(m.derivedFromUIDs.begin(), m.derivedFromUIDs.end());
+    std::vector<vondi::AssessmentMeasurement> roots;
+    for (const auto* m : candidates) {
+        if (!derived.count(m->id)) roots.push_back(*m);
+    }
+    if (roots.empty()) return {{*candidates.front()}, std::nullopt};
+    double sum = 0;
+    for (const auto& m : roots) sum += m.value;
+    const double tolerance = std::max(std::abs(sum) * 0.01, 0.01);
+    const double difference = std::abs(stored - sum);
+    if (!(difference <= tolerance)) {
+        const std::size_t n = roots.size();
+        return {{},
+                "Stored quantity " + format.quantityWithUnit(stored, item.unit) + " does not come to what its " +
+                    std::to_string(n) + " linked " + (n == 1 ? "measurement" : "measurements") + " total (" +
+                    format.quantityWithUnit(sum, item.unit) + ")."};
+    }
+    return {std::move(roots), std::nullopt};
+}
+
+std::string quantityOpSymbol(const std::optional<std::string>& op) {
+    if (!op) return {};
+    if (*op == "+") return "+";
+    if (*op == "-") return "−";
+    if (*op == "*") return "×";
+    if (*op == "/") return "÷";
+    return {};
+}
+
+std::string quantityStepLabel(const vondi::QuantityStep& step) {
+    const std::string label = step.label ? trimmed(*step.label) : std::string();
+    if (step.kind == "function") {
+        if (step.op == "ceil") return "Rounded up";
+        if (step.op == "floor") return "Rounded down";
+        return "Rounded";
+    }
+    if (step.kind == "number" && label.empty()) return "Fixed number, unnamed";
+    if (step.kind == "measurement" && label.empty()) return step.ref.value_or("");
+    return label;
+}
+
+HowSolidCounts howSolidCounts(const std::vector<vondi::AssessmentMeasurement>& measurements) {
+    HowSolidCounts counts;
+    for (const auto& m : measurements) countTerms(m.steps, counts);
+    return counts;
+}
+
+std::string howSolidSummary(HowSolidCounts counts) {
+    const int total = counts.measured + counts.trusted;
+    std::string out = std::to_string(counts.measured) + " of " + std::to_string(total) +
+                      (total == 1 ? " term" : " terms") + " measured off the drawing";
+    if (counts.trusted >= 1) out += "; check the other " + std::to_string(counts.trusted) + " before you order";
+    return out + ".";
+}
+
+std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, const vondi::AppThemeData& theme) {
+    const auto& basis = *inputs.basis;
+    const bool single = basis.size() == 1;
+    LadderBuilder builder(inputs, theme);
+    std::vector<Gtk::Widget*> ladders;
+    for (std::size_t m = 0; m < basis.size(); ++m) ladders.push_back(builder.ladder(basis[m], static_cast<int>(m), single));
+    std::vector<Gtk::Widget*> out{vondi::DocFoldedList::column(ladders, {.previewCount = kLadderPreview, .spacing = 16})};
+    if (!single && !basis.empty()) {
+        auto* total = Gtk::manage(new vondi::DocLedgerLine(
+            {.sign = "=",
+             .label = "Total",
+             .amount = inputs.format.quantityWithUnit(basisValue(basis), basis.front().unit),
+             .isTotal = true,
+             .highlighted = inputs.highlighted}));
+        total->set_name("takeoff_detail_quantity_result");
+        out.push_back(total);
+    }
+    return out;
+}
+
+std::string howManySummary(const std::vector<vondi::AssessmentMeasurement>& basis, const QsFormat& format) {
+    if (basis.empty()) return {};
+    return format.quantityWithUnit(basisValue(basis), basis.front().unit);
+}
+
+Gtk::Widget* howSolidContent(HowSolidCounts counts, const vondi::AppThemeData& theme) {
+    const vondi::Argb measured = takeoffTierColor(theme, TakeoffTier::measured);
+    const vondi::Argb trusted = takeoffTierColor(theme, TakeoffTier::assumed);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    column->set_name("takeoff_detail_how_solid");
+    auto* bar = Gtk::manage(new HowSolidBar(counts, measured, trusted));
+    bar->set_name("takeoff_detail_how_solid_bar");
+    column->pack_start(*bar, Gtk::PACK_SHRINK);
+    auto* tags = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    auto* measuredTag = Gtk::manage(
+        new vondi::DocTag({.label = std::to_string(counts.measured) + " measured off the drawing", .color = measured}));
+    measuredTag->set_name("takeoff_detail_how_solid_measured");
+    tags->pack_start(*measuredTag, Gtk::PACK_SHRINK);
+    if (counts.trusted > 0) {
+        auto* trustedTag = Gtk::manage(
+            new vondi::DocTag({.label = std::to_string(counts.trusted) + " taken on trust", .color = trusted}));
+        trustedTag->set_name("takeoff_detail_how_solid_trusted");
+        tags->pack_start(*trustedTag, Gtk::PACK_SHRINK);
+    }
+    column->pack_start(*tags, Gtk::PACK_SHRINK);
+    auto* summary = smallText(howSolidSummary(counts), theme, theme.colorScheme.onSurfaceVariant);
+    summary->set_name("takeoff_detail_how_solid_summary");
+    column->pack_start(*summary, Gtk::PACK_SHRINK);
+    column->show_all();
+    return column;
+}
+
+Gtk::Widget* quantityDisagreementBand(const std::string& text) {
+    auto* band = Gtk::manage(
+        new vondi::DocCallout({.tone = vondi::DocTone::warning, .title = "Quantity does not add up", .body = text}));
+    band->set_name("takeoff_detail_quantity_disagreement");
+    band->show_all();
+    return band;
+}
+
+}  // namespace quillory

@@ -1,0 +1,380 @@
+// The quantity block: which measurements explain the stored quantity, the
+// ladder of step lines with their selection and source panels, and how much
+// of the calculation was measured off the drawing.
+
+#include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder.h"
+#include "takeoff_detail_test_support.h"
+#include "testing/widgets.h"
+#include "vondi_common/widgets/document/doc_callout.h"
+#include "vondi_common/widgets/document/doc_ledger_line.h"
+#include "vondi_common/widgets/document/doc_section.h"
+#include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quillory;
+using takeoff_test::TakeoffWidgetTest;
+using testing_support::findAllByName;
+using testing_support::tap;
+using vondi::AssessmentMeasurement;
+using vondi::QuantityStep;
+
+QuantityStep step(std::string kind, std::optional<double> value = std::nullopt, std::string tier = "measured",
+                  std::string op = "", std::string label = "", std::string unit = "m") {
+    QuantityStep s(std::move(kind));
+    s.value = value;
+    s.tier = std::move(tier);
+    if (!op.empty()) s.op = std::move(op);
+    if (!label.empty()) s.label = std::move(label);
+    s.unit = std::move(unit);
+    return s;
+}
+
+AssessmentMeasurement measured(std::string id, double value, int steps = 1, std::string unit = "m2") {
+    AssessmentMeasurement m(id, "Label " + id, value, std::move(unit));
+    for (int i = 0; i < steps; ++i) m.steps.push_back(step("measurement", value));
+    return m;
+}
+
+std::vector<std::string> ids(const QuantityBasis& basis) {
+    std::vector<std::string> out;
+    for (const auto& m : basis.measurements) out.push_back(m.id);
+    return out;
+}
+
+TEST(QuantityBasisTest, ChoosesTheMeasurementsThatExplainTheStoredQuantity) {
+    struct Case {
+        const char* name;
+        std::vector<AssessmentMeasurement> measurements;
+        std::optional<double> quantity;
+        std::vector<std::string> basis;
+        std::optional<std::string> disagreement;
+    };
+    auto noSteps = measured("z", 4, 0);
+    noSteps.derivedFromUIDs = {"b"};
+    auto derivedFromA = measured("c", 99);
+    derivedFromA.derivedFromUIDs = {"a"};
+    const std::vector<Case> cases = {
+        {"only measurements with steps count", {measured("z", 0, 0)}, 5.0, {}, std::nullopt},
+        {"no stored quantity takes the first", {measured("z", 3, 0), measured("a", 2), measured("b", 3)}, std::nullopt,
+         {"a"}, std::nullopt},
+        {"the second equals the stored quantity", {measured("a", 4), measured("b", 6.0000005)}, 6.0, {"b"},
+         std::nullopt},
+        {"equal to the second even when the roots add up", {measured("a", 5), measured("b", 5)}, 5.0, {"a"},
+         std::nullopt},
+        {"roots within one percent", {measured("a", 5), measured("b", 5.05)}, 10.0, {"a", "b"}, std::nullopt},
+        {"roots too far apart",
+         {measured("a", 5), measured("b", 5.2)},
+         10.0,
+         {},
+         "Stored quantity 10.00 m² does not come to what its 2 linked measurements total (10.20 m²)."},
+        {"one root", {measured("a", 7)}, 9.0, {},
+         "Stored quantity 9.00 m² does not come to what its 1 linked measurement total (7.00 m²)."},
+        {"a sum of zero has tolerance 0.01", {measured("a", 0), measured("b", 0)}, 0.009, {"a", "b"}, std::nullopt},
+        {"a sum of zero beyond 0.01", {measured("a", 0), measured("b", 0)}, 0.02, {},
+         "Stored quantity 0.02 m² does not come to what its 2 linked measurements total (0.00 m²)."},
+        {"measurements without steps still exclude roots", {noSteps, measured("a", 3), measured("b", 30)}, 3.02,
+         {"a"}, std::nullopt},
+        {"derived candidates are not roots", {measured("a", 4), derivedFromA}, 99.5, {"c"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vondi::LineItem item("li");
+        item.measurements = c.measurements;
+        item.quantity = c.quantity;
+        item.unit = "m2";
+        const QuantityBasis basis = quantityBasisOf(item, QsFormat(false));
+        EXPECT_EQ(ids(basis), c.basis);
+        EXPECT_EQ(basis.disagreement, c.disagreement);
+    }
+    vondi::LineItem item("li");
+    item.measurements = {measured("a", 5), measured("b", 5.2)};
+    item.quantity = 10.0;
+    item.unit = "m2";
+    EXPECT_EQ(quantityBasisOf(item, QsFormat(true)).disagreement,
+              "Stored quantity " + QsFormat(true).quantityWithUnit(10, "m2") +
+                  " does not come to what its 2 linked measurements total (" +
+                  QsFormat(true).quantityWithUnit(10.2, "m2") + ").");
+}
+
+TEST(QuantityStepTextTest, OperatorsAndLabels) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> ops = {
+        {"+", "+"}, {"-", "−"}, {"*", "×"}, {"/", "÷"}, {"ceil", ""}, {"", ""}, {std::nullopt, ""}};
+    for (const auto& [op, symbol] : ops) EXPECT_EQ(quantityOpSymbol(op), symbol) << op.value_or("none");
+
+    auto labelled = [](std::string kind, std::string op, std::optional<std::string> label, std::string ref = "") {
+        QuantityStep s(std::move(kind));
+        if (!op.empty()) s.op = op;
+        s.label = std::move(label);
+        if (!ref.empty()) s.ref = ref;
+        return quantityStepLabel(s);
+    };
+    EXPECT_EQ(labelled("function", "ceil", "ignored"), "Rounded up");
+    EXPECT_EQ(labelled("function", "floor", std::nullopt), "Rounded down");
+    EXPECT_EQ(labelled("function", "round", std::nullopt), "Rounded");
+    EXPECT_EQ(labelled("number", "*", "  "), "Fixed number, unnamed");
+    EXPECT_EQ(labelled("number", "*", " Waste factor "), "Waste factor");
+    EXPECT_EQ(labelled("measurement", "", std::nullopt, "0xa1"), "0xa1");
+    EXPECT_EQ(labelled("measurement", "", std::nullopt), "");
+    EXPECT_EQ(labelled("group", "+", "Openings"), "Openings");
+}
+
+TEST(HowSolidTest, CountsAndSummary) {
+    AssessmentMeasurement m("a", "A", 1, "m");
+    QuantityStep group("group");
+    group.steps = {step("number", 1, "assumed"), step("measurement", 2, "derived"), step("function")};
+    m.steps = {step("measurement", 1, "measured"), step("measurement", 1, " MEASURED "), group,
+               step("number", 2, "allowance"), step("function")};
+    const HowSolidCounts counts = howSolidCounts({m});
+    EXPECT_EQ(counts.measured, 3);
+    EXPECT_EQ(counts.trusted, 2);
+    EXPECT_EQ(howSolidSummary(counts), "3 of 5 terms measured off the drawing; check the other 2 before you order.");
+    EXPECT_EQ(howSolidSummary({0, 1}), "0 of 1 term measured off the drawing; check the other 1 before you order.");
+    EXPECT_EQ(howSolidSummary({2, 0}), "2 of 2 terms measured off the drawing.");
+    AssessmentMeasurement empty("b", "B", 1, "m");
+    empty.steps = {step("function"), QuantityStep("group")};
+    const HowSolidCounts none = howSolidCounts({empty});
+    EXPECT_EQ(none.measured + none.trusted, 0);
+}
+
+class QuantityLadderTest : public TakeoffWidgetTest {
+protected:
+    LineItemTakeoffDetailInputs inputs(std::vector<AssessmentMeasurement> measurements,
+                                       std::optional<double> quantity = std::nullopt) {
+        LineItemTakeoffDetailInputs in;
+        in.item = vondi::LineItem("li-1");
+        in.item.name = "Walls";
+        in.item.unit = "m2";
+        in.item.quantity = quantity;
+        in.item.measurements = std::move(measurements);
+        in.onJumpToMeasurement = [this](const vondi::MeasurementRef& ref) { jumped.push_back(ref.annotationId); };
+        return in;
+    }
+    LineItemTakeoffDetail& build(LineItemTakeoffDetailInputs in) {
+        return show(Gtk::manage(new LineItemTakeoffDetail(ref(), std::move(in))));
+    }
+    // The rich ladder with the drawing reference of its first step.
+    LineItemTakeoffDetailInputs richInputs();
+    static std::string labelOf(Gtk::Widget& root, const std::string& key) {
+        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).label().visibleText();
+    }
+    static std::string amountOf(Gtk::Widget& root, const std::string& key) {
+        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).amount().get_text();
+    }
+    static std::string signOf(Gtk::Widget& root, const std::string& key) {
+        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).sign().get_text();
+    }
+    static int tagsOn(Gtk::Widget& root, const std::string& key) {
+        return static_cast<int>(findAllByName(named(root, key), "doc_tag").size());
+    }
+    void tapStep(Gtk::Widget& root, const std::string& key) {
+        auto* area = dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).tapArea();
+        ASSERT_NE(area, nullptr) << key;
+        tap(*area);
+        settle();
+    }
+    std::vector<std::string> jumped;
+};
+
+AssessmentMeasurement richLadder() {
+    AssessmentMeasurement m("0xa1", "North wall", 30, "m2");
+    m.clause = " Clause 4.2 ";
+    m.contextFact = "Internal walls";
+    m.basis = "  ";
+    m.gap = "  Height not dimensioned  ";
+    QuantityStep length = step("measurement", 12.5, "measured", "", "", "m");
+    length.ref = "0xb2";
+    QuantityStep height = step("number", 2.4, "assumed", "*", "", "m");
+    QuantityStep openings("group");
+    openings.op = "-";
+    openings.label = "Openings";
+    openings.steps = {step("measurement", std::nullopt, "inferred", "+", "Door", "m2"),
+                      step("measurement", 1.5, "derived", "+", "Window", "m2")};
+    QuantityStep round("function");
+    round.op = "ceil";
+    round.running = 30;
+    m.steps = {length, height, openings, round, step("number", std::nullopt, "allowance", "/", "Split", "")};
+    return m;
+}
+
+LineItemTakeoffDetailInputs QuantityLadderTest::richInputs() {
+    auto in = inputs({richLadder()});
+    in.measurementRefs = {vondi::MeasurementRef("ann-7")};
+    in.measurementRefs[0].resultId = "0xb2";
+    in.measurementRefs[0].label = " Wall run ";
+    in.measurementRefs[0].pageNumber = 3;
+    return in;
+}
+
+TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
+    auto& panel = build(richInputs());
+    settle();
+    EXPECT_TRUE(has(panel, "takeoff_detail_fold_how_many_li-1"));
+    EXPECT_TRUE(has(panel, "takeoff_detail_quantity_hint"));
+    EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result"), "30.00 m²");
+    EXPECT_EQ(labelOf(panel, "takeoff_detail_quantity_result"), "North wall");
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_quantity_result").size(), 1u);
+
+    struct Line {
+        const char* key;
+        const char* sign;
+        const char* label;
+        const char* amount;
+        int tags;
+    };
+    const std::vector<Line> lines = {
+        {"takeoff_detail_step_q0", "", "0xb2", "12.50 m", 1},
+        {"takeoff_detail_step_q1", "×", "Fixed number, unnamed", "2.40 m", 1},
+        {"takeoff_detail_step_q2", "−", "Openings", "—", 0},
+        {"takeoff_detail_step_q2_0", "+", "Door", "—", 1},
+        {"takeoff_detail_step_q2_1", "+", "Window", "1.50 m²", 1},
+        {"takeoff_detail_step_q3", "", "Rounded up", "30.00 m²", 0},
+        {"takeoff_detail_step_q4", "÷", "Split", "—", 1},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.key);
+        EXPECT_EQ(signOf(panel, line.key), line.sign);
+        EXPECT_EQ(labelOf(panel, line.key), line.label);
+        EXPECT_EQ(amountOf(panel, line.key), line.amount);
+        EXPECT_EQ(tagsOn(panel, line.key), line.tags);
+    }
+    EXPECT_EQ(dynamic_cast<vondi::DocTag&>(named(named(panel, "takeoff_detail_step_q1"), "doc_tag")).label().visibleText(),
+              "assumed");
+    // A rounding step cannot be selected.
+    EXPECT_EQ(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q3")).tapArea(), nullptr);
+    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_quantity_gap_0")).visibleText(),
+              "Height not dimensioned");
+    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
+              "2 of 5 terms measured off the drawing; check the other 3 before you order.");
+    EXPECT_TRUE(has(panel, "takeoff_detail_how_solid_trusted"));
+}
+
+TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
+    auto& panel = build(richInputs());
+    settle();
+    const auto sourceTexts = [&] {
+        std::vector<std::string> out;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            if (auto* text = dynamic_cast<vondi::DocText*>(&w)) out.push_back(text->visibleText());
+            if (auto* box = dynamic_cast<Gtk::Container*>(&w)) {
+                for (Gtk::Widget* child : box->get_children()) walk(*child);
+            }
+        };
+        for (Gtk::Widget* w : findAllByName(panel, "takeoff_detail_step_source")) walk(*w);
+        return out;
+    };
+    EXPECT_TRUE(sourceTexts().empty());
+
+    tapStep(panel, "takeoff_detail_step_q0");
+    EXPECT_EQ(panel.state().selectedStep, "q0");
+    EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Wall run", "Page 3"}));
+    tap(named(panel, "takeoff_detail_step_jump_0xb2"));
+    EXPECT_EQ(jumped, (std::vector<std::string>{"ann-7"}));
+
+    tapStep(panel, "takeoff_detail_step_q1");
+    EXPECT_EQ(panel.state().selectedStep, "q1");
+    EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Rule: Clause 4.2", "Applied to: Internal walls"}));
+
+    tapStep(panel, "takeoff_detail_step_q2");
+    EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Worked out on its own, then joined to the total."}));
+
+    tapStep(panel, "takeoff_detail_step_q2_0");
+    EXPECT_EQ(panel.state().selectedStep, "q2_0");
+    EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Read off the drawing when the row was derived; not stored."}));
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_jump_0xb2"));
+
+    tapStep(panel, "takeoff_detail_step_q2_0");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+    EXPECT_TRUE(sourceTexts().empty());
+}
+
+TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
+    auto a = measured("a", 5);
+    auto b = measured("b", 5.05);
+    b.steps[0].tier = "assumed";
+    b.steps[0].value.reset();
+    auto& panel = build(inputs({a, b}, 10.0));
+    settle();
+    EXPECT_FALSE(has(panel, "takeoff_detail_quantity_hint"));
+    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_quantity_heading_1")).visibleText(),
+              "Label b");
+    EXPECT_EQ(labelOf(panel, "takeoff_detail_quantity_result"), "Total");
+    EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result"), "10.05 m²");
+    EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result_1"), "5.05 m²");
+    EXPECT_TRUE(has(panel, "takeoff_detail_step_q1_0"));
+    tapStep(panel, "takeoff_detail_step_q0_0");
+    tapStep(panel, "takeoff_detail_step_q1_0");
+    EXPECT_EQ(panel.state().selectedStep, "q1_0");
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
+    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
+              "1 of 2 terms measured off the drawing; check the other 1 before you order.");
+}
+
+TEST_F(QuantityLadderTest, TheDisagreementReplacesTheFolds) {
+    auto& panel = build(inputs({measured("a", 5), measured("b", 5.2)}, 10.0));
+    settle();
+    EXPECT_TRUE(has(panel, "takeoff_detail_quantity_disagreement"));
+    EXPECT_FALSE(has(panel, "takeoff_detail_fold_how_many_li-1"));
+    EXPECT_FALSE(has(panel, "takeoff_detail_fold_how_solid_li-1"));
+}
+
+TEST_F(QuantityLadderTest, HowSolidShowsTheMeasuredTagAlsoForNoneAndIsAbsentWithoutTerms) {
+    auto trusted = measured("a", 5);
+    trusted.steps[0].tier = "allowance";
+    auto& panel = build(inputs({trusted}));
+    settle();
+    EXPECT_EQ(dynamic_cast<vondi::DocTag&>(named(panel, "takeoff_detail_how_solid_measured")).label().visibleText(),
+              "0 measured off the drawing");
+    EXPECT_EQ(dynamic_cast<vondi::DocTag&>(named(panel, "takeoff_detail_how_solid_trusted")).label().visibleText(),
+              "1 taken on trust");
+
+    AssessmentMeasurement rounding("b", "B", 2, "m");
+    QuantityStep f("function");
+    f.running = 2;
+    rounding.steps = {f, QuantityStep("group")};
+    panel.setInputs(inputs({rounding}));
+    settle();
+    EXPECT_TRUE(has(panel, "takeoff_detail_fold_how_many_li-1"));
+    EXPECT_FALSE(has(panel, "takeoff_detail_fold_how_solid_li-1"));
+}
+
+TEST_F(QuantityLadderTest, AGroupCountsAsOneLineForTheFold) {
+    AssessmentMeasurement m("a", "A", 1, "m");
+    QuantityStep group("group");
+    for (int i = 0; i < 12; ++i) group.steps.push_back(step("number", 1));
+    m.steps = {group};
+    for (int i = 0; i < 9; ++i) m.steps.push_back(step("number", 1));
+    auto& panel = build(inputs({m}));
+    settle();
+    // Ten lines show: the group with all its sub-steps and nine more.
+    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q0_11")));
+    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q9")));
+
+    m.steps.push_back(step("number", 1));
+    panel.setInputs(inputs({m}));
+    settle();
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_q10") && seen(named(panel, "takeoff_detail_step_q10")));
+}
+
+}  // namespace
+
+namespace {
+
+class QuantityLeadTest : public TakeoffWidgetTest {};
+
+TEST_F(QuantityLeadTest, ALeadMeasurementDropsTheWrittenFormula) {
+    LineItemTakeoffDetailInputs in;
+    in.item = vondi::LineItem("li-1");
+    in.item.measurements = {measured("a", 3)};
+    in.facts.quantityFormula = "{a} × 2";
+    auto& panel = show(Gtk::manage(new LineItemTakeoffDetail(ref(), std::move(in))));
+    settle();
+    EXPECT_TRUE(has(panel, "takeoff_detail_quantity_block"));
+    EXPECT_FALSE(has(panel, "takeoff_detail_as_written"));
+}
+
+}  // namespace
