@@ -107,8 +107,13 @@ private:
         switch (block.kind) {
             case MarkdownBlockKind::paragraph:
             case MarkdownBlockKind::heading:
-            case MarkdownBlockKind::html:
-            case MarkdownBlockKind::code: return textLabel(block, below);
+            case MarkdownBlockKind::html: return textLabel(block, below);
+            case MarkdownBlockKind::code: {
+                Gtk::Widget* code = textLabel(block, below);
+                // Hosts that frame code blocks find them by this class.
+                code->get_style_context()->add_class("markdown-code-block");
+                return code;
+            }
             case MarkdownBlockKind::quote: {
                 Gtk::Box* quote = blocks(block.children);
                 quote->set_name(name("_quote"));
