@@ -16,8 +16,13 @@
 #include <string>
 #include <string_view>
 
+namespace Gtk {
+class Widget;
+}
+
 namespace vondi {
 struct AppThemeData;
+struct MarkdownImage;
 struct MarkdownStyleSheet;
 }
 
@@ -28,6 +33,13 @@ std::string decodeStrictUtf8(std::string_view bytes);
 
 // The body's look for files: headings 1-3, inline code on its fill, bullets.
 vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& theme);
+
+// The photo uid of an "assessment-image:" reference: the rest after the
+// prefix, trimmed, or else the reference's path, trimmed; a query stays.
+std::string assessmentImageUid(std::string_view reference);
+// The file of a "resource:" path inside the bundle's assets; none for an
+// empty or absolute path or one that climbs with "..".
+std::optional<std::string> markdownResourcePath(std::string_view path);
 
 struct MarkdownFileViewerInputs {
     FileViewerItem item;
@@ -52,6 +64,7 @@ private:
     void onMount() override;
     engine::Future<void> loadContent(std::uint64_t generation);
     void showContent();
+    Gtk::Widget* buildMarkdownImage(const vondi::MarkdownImage& image);
 
     MarkdownFileViewerInputs inputs_;
     bool loading_ = true;

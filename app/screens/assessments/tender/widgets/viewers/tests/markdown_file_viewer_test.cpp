@@ -3,8 +3,10 @@
 #include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/tests/stored_files_fixture.h"
 
+#include "testing/demo_session.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <gtkmm.h>
@@ -28,8 +30,12 @@ protected:
         StoredFiles::SetUp();
     }
 
-    MarkdownFileViewer& open(FileViewerItem item) {
-        viewer = Gtk::manage(new MarkdownFileViewer(engine::Ref(), {.item = std::move(item)}));
+    MarkdownFileViewer& open(FileViewerItem item, engine::Ref ref = engine::Ref()) {
+        if (viewer) {
+            root->remove(*viewer);
+            delete viewer;
+        }
+        viewer = Gtk::manage(new MarkdownFileViewer(std::move(ref), {.item = std::move(item)}));
         root->pack_start(*viewer, true, true);
         viewer->show();
         return *viewer;
@@ -76,11 +82,6 @@ TEST_F(MarkdownViewer, LoadsDecodesAndReportsFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (viewer) {
-            root->remove(*viewer);
-            delete viewer;
-            viewer = nullptr;
-        }
         open(c.item);
         ASSERT_TRUE(settled());
         if (c.content) {
@@ -176,6 +177,84 @@ TEST_F(MarkdownViewer, TheBodyTakesTheFileLook) {
     EXPECT_TRUE(codeFilled);
     EXPECT_TRUE(findByName(*viewer, "markdown_file_table"));
     EXPECT_NE(bodyText().find("fenced"), std::string::npos);
+}
+
+constexpr const char* kDotPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+TEST_F(MarkdownViewer, ImageReferencesToRequestsAndBoxes) {
+    testing_support::DemoSession session(backend);
+    gsize length = 0;
+    guchar* png = g_base64_decode(kDotPng, &length);
+    objects["photo"] = std::string(reinterpret_cast<const char*>(png), length);
+    g_free(png);
+    backend.on("GET", "/go-api/assessment-images/*", [](const viewer_testing::LoggedRequest& request) {
+        const std::string uid = request.path.substr(std::string("/go-api/assessment-images/").size());
+        if (uid == "bad") return viewer_testing::Reply::json(500, vondi::Json::object({{"message", "lookup broke"}}));
+        vondi::Json record = vondi::Json::object({{"id", uid}});
+        if (uid != "noimage") record["image"] = vondi::Json::object({{"id", "o1"}, {"bucket", "b"}, {"key", "photo"}});
+        return viewer_testing::Reply::json(200, record);
+    });
+    backend.on("GET", "/images/*", viewer_testing::Reply::text(200, "nothing"));
+    const std::string tracker = backend.baseUrl() + "/images/p.png";
+    const struct {
+        std::string reference, alt;
+        // Empty: the picture shows.
+        std::string message, caption;
+        std::optional<std::string> lookup;
+    } cases[] = {
+        {"assessment-image:abc123", "roof", "", "", "/go-api/assessment-images/abc123"},
+        {"assessment-image:abc?v=2", "roof", "", "", "/go-api/assessment-images/abc%3Fv%3D2"},
+        {"assessment-image:", "gutter", "Missing image reference", "gutter", std::nullopt},
+        {"assessment-image:noimage", "eaves", "Image not found", "eaves", "/go-api/assessment-images/noimage"},
+        {"assessment-image:bad", "x", "Unable to load image", "x", "/go-api/assessment-images/bad"},
+        {tracker, "tracked", "Unable to display image", "tracked", std::nullopt},
+        {"images/plan.png", "plan", "Unable to display image", "plan", std::nullopt},
+        {std::string("data:image/png;base64,") + kDotPng, "dot", "", "", std::nullopt},
+        {"data:text/plain;base64,aGk=", "text", "Unable to display image", "text", std::nullopt},
+        {"resource:../../etc/passwd", "escape", "Unable to display image", "escape", std::nullopt},
+        {"resource:/etc/passwd", "  ", "Unable to display image", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const std::size_t before = backend.requests().size();
+        const std::size_t logsBefore = logs->bufferedRecords().size();
+        objects["doc"] = "Intro\n\n![" + c.alt + "](" + c.reference + ")\n";
+        open(stored("doc"), session.ref());
+        ASSERT_TRUE(settled());
+        // Failed lookups are retried after a pause on the virtual clock.
+        ASSERT_TRUE(pumpUntil([&] {
+            clock->advance(std::chrono::milliseconds(200));
+            return !findByName(*viewer, "markdown_image_loading");
+        }));
+        if (c.message.empty()) {
+            ASSERT_TRUE(pumpUntil([&] {
+                auto* drawn = dynamic_cast<vondi::CachedS3Image*>(findByName(*viewer, "markdown_image_stored"));
+                return (drawn && drawn->pictureShown()) || findByName(*viewer, "markdown_image_picture");
+            }));
+            EXPECT_FALSE(findByName(*viewer, "markdown_image_message"));
+        } else {
+            auto* message = dynamic_cast<Gtk::Label*>(findByName(*viewer, "markdown_image_message"));
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->get_text(), c.message);
+            auto* caption = dynamic_cast<Gtk::Label*>(findByName(*viewer, "markdown_image_caption"));
+            EXPECT_EQ(caption ? std::string(caption->get_text()) : "", c.caption);
+        }
+        // The rest of the text still shows.
+        EXPECT_NE(bodyText().find("Intro"), std::string::npos);
+        std::vector<std::string> asked;
+        for (std::size_t i = before; i < backend.requests().size(); ++i) {
+            const auto& r = backend.requests()[i];
+            if (r.path.rfind("/blob/", 0) == 0 || r.path == "/go-api/s3-objects/download-url") continue;
+            asked.push_back(r.path);
+        }
+        if (c.message == "Unable to load image") {
+            for (const auto& path : asked) EXPECT_EQ(path, *c.lookup);
+            asked.resize(1);
+            EXPECT_TRUE(logged("Failed to load assessment image bad: ", logsBefore));
+        }
+        EXPECT_EQ(asked, c.lookup ? std::vector<std::string>{*c.lookup} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace
