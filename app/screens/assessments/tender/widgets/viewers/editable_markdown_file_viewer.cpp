@@ -33,14 +33,6 @@ std::shared_ptr<MarkdownRichEditorController> makeEditor(const std::string& mark
                                                          });
 }
 
-FileViewerToolbarFields toolbarFields(const FileViewerItem& item) {
-    return {.fileUid = item.id,
-            .fileName = item.name,
-            .fallbackTitle = "Markdown",
-            .fileType = vondi::SupportedFileType::markdown,
-            .badge = std::string("MD")};
-}
-
 }  // namespace
 
 int EditableMarkdownFileViewer::liveEditorsForTesting() { return liveEditors; }
@@ -48,7 +40,7 @@ int EditableMarkdownFileViewer::liveEditorsForTesting() { return liveEditors; }
 EditableMarkdownFileViewer::EditableMarkdownFileViewer(engine::Ref ref, EditableMarkdownFileViewerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("editable_markdown_file_viewer");
-    pack_start(*Gtk::manage(new FileViewerToolbar(toolbarFields(inputs_.item))), false, false);
+    pack_start(*Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))), false, false);
     area_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     pack_start(*area_, true, true);
     show_all();
@@ -73,7 +65,7 @@ void EditableMarkdownFileViewer::setInputs(EditableMarkdownFileViewerInputs inpu
     if (auto children = get_children(); !children.empty() && children.front() != area_) {
         remove(*children.front());
         delete children.front();
-        auto* toolbar = Gtk::manage(new FileViewerToolbar(toolbarFields(inputs_.item)));
+        auto* toolbar = Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item)));
         pack_start(*toolbar, false, false);
         reorder_child(*toolbar, 0);
         toolbar->show_all();

@@ -299,6 +299,14 @@ std::optional<std::string> markdownResourcePath(std::string_view path) {
     return vondi::assetPath("assets/" + std::string(path));
 }
 
+FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item) {
+    return {.fileUid = item.id,
+            .fileName = item.name,
+            .fallbackTitle = "Markdown",
+            .fileType = vondi::SupportedFileType::markdown,
+            .badge = std::string("MD")};
+}
+
 std::string decodeStrictUtf8(std::string_view bytes) {
     const gchar* end = nullptr;
     if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), &end)) {
@@ -325,11 +333,7 @@ vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& them
 MarkdownFileViewer::MarkdownFileViewer(engine::Ref ref, MarkdownFileViewerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("markdown_file_viewer");
-    pack_start(*Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.item.id,
-                                                   .fileName = inputs_.item.name,
-                                                   .fallbackTitle = "Markdown",
-                                                   .fileType = vondi::SupportedFileType::markdown,
-                                                   .badge = std::string("MD")})),
+    pack_start(*Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))),
                false, false);
     area_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     area_->set_name("markdown_viewer_area");
@@ -350,11 +354,7 @@ void MarkdownFileViewer::setInputs(MarkdownFileViewerInputs inputs) {
     if (auto children = get_children(); !children.empty() && children.front() != area_) {
         remove(*children.front());
         delete children.front();
-        auto* toolbar = Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.item.id,
-                                                           .fileName = inputs_.item.name,
-                                                           .fallbackTitle = "Markdown",
-                                                           .fileType = vondi::SupportedFileType::markdown,
-                                                           .badge = std::string("MD")}));
+        auto* toolbar = Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item)));
         pack_start(*toolbar, false, false);
         reorder_child(*toolbar, 0);
         toolbar->show_all();

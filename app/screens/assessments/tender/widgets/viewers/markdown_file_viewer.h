@@ -41,6 +41,10 @@ std::string assessmentImageUid(std::string_view reference);
 // empty or absolute path or one that climbs with "..".
 std::optional<std::string> markdownResourcePath(std::string_view path);
 
+struct FileViewerToolbarFields;
+// The toolbar of both markdown viewers.
+FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item);
+
 struct MarkdownFileViewerInputs {
     FileViewerItem item;
 };
