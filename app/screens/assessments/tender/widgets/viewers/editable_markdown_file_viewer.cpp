@@ -143,10 +143,7 @@ void EditableMarkdownFileViewer::showContent() {
         text->set_line_wrap(true);
         text->set_halign(Gtk::ALIGN_CENTER);
         text->set_valign(Gtk::ALIGN_CENTER);
-        for (auto margin : {&Gtk::Widget::set_margin_top, &Gtk::Widget::set_margin_bottom,
-                            &Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end}) {
-            (text->*margin)(24);
-        }
+        viewers::setInset(*text, 24);
         shown = text;
     } else if (!editor_ || !editor_->buffer()) {
         shown = Gtk::manage(new Gtk::Box());
@@ -173,10 +170,7 @@ void EditableMarkdownFileViewer::showContent() {
         vondi::setOwnStylesheet(*scroller, "editable-markdown-box",
                                 "* { border: 1px solid " + vondi::cssColor(border) + "; border-radius: " +
                                     std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
-        for (auto margin : {&Gtk::Widget::set_margin_top, &Gtk::Widget::set_margin_bottom,
-                            &Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end}) {
-            (scroller->*margin)(16);
-        }
+        viewers::setInset(*scroller, 16);
         shown = scroller;
     }
     area_->pack_start(*shown, true, true);

@@ -44,13 +44,6 @@ FileViewerToolbarFields htmlToolbarFields(const FileViewerItem& item) {
             .badge = std::string("HTML")};
 }
 
-void setInset(Gtk::Widget& widget, int inset) {
-    widget.set_margin_top(inset);
-    widget.set_margin_bottom(inset);
-    widget.set_margin_start(inset);
-    widget.set_margin_end(inset);
-}
-
 }  // namespace
 
 bool isStandaloneHtmlDocument(std::string_view text) {
@@ -251,7 +244,7 @@ void HtmlFileViewer::showContent() {
         text->set_name("html_viewer_error");
         text->set_justify(Gtk::JUSTIFY_CENTER);
         text->set_line_wrap(true);
-        setInset(*text, 24);
+        viewers::setInset(*text, 24);
         shown = text;
     } else if (!content_ || withoutLeadingBlanks(*content_).empty()) {
         auto* text = viewers::styledLabel("No content available.", theme.textTheme.bodyLarge, std::nullopt,
@@ -273,7 +266,7 @@ void HtmlFileViewer::showContent() {
             body->set_name("html_viewer_markdown");
         }
         auto* inset = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        setInset(*inset, 24);
+        viewers::setInset(*inset, 24);
         inset->pack_start(*body, false, false);
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_name("html_viewer_scroller");

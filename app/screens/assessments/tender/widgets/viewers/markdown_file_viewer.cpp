@@ -445,10 +445,7 @@ void MarkdownFileViewer::showContent() {
         Gtk::Widget* body = vondi::makeMarkdownView(*content_, options);
         styleMarkdownBlocks(*body, theme, false);
         auto* inset = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        for (auto margin : {&Gtk::Widget::set_margin_top, &Gtk::Widget::set_margin_bottom,
-                            &Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end}) {
-            (inset->*margin)(24);
-        }
+        viewers::setInset(*inset, 24);
         inset->pack_start(*body, false, false);
         auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
         scroller->set_name("markdown_viewer_scroller");

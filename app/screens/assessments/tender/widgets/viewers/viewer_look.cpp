@@ -45,6 +45,13 @@ void setFill(Gtk::Widget& widget, vondi::Argb color, double radius, int padX, in
                                 std::to_string(padY) + "px " + std::to_string(padX) + "px; }");
 }
 
+void setInset(Gtk::Widget& widget, int inset) {
+    widget.set_margin_top(inset);
+    widget.set_margin_bottom(inset);
+    widget.set_margin_start(inset);
+    widget.set_margin_end(inset);
+}
+
 const vondi::AppThemeData& themeOf(const Gtk::Widget& widget) { return vondi::appThemeOf(widget); }
 
 Gtk::Button* glyphButton(const char* name, char32_t codePoint, const std::string& label) {

@@ -28,6 +28,8 @@ Gtk::Widget* glyph(char32_t codePoint, int size, std::optional<vondi::Argb> colo
 // A managed label in the style's size, the weight (the style's when absent) and the colour.
 Gtk::Label* styledLabel(const std::string& text, const vondi::TextStyle& style, std::optional<int> weight,
                         vondi::Argb color);
+// The same margin on all four sides.
+void setInset(Gtk::Widget& widget, int inset);
 // Digits of equal width, for times and counters that change.
 void useTabularFigures(Gtk::Label& label);
 // Background colour, corner radius and inset of a widget (chips, tiles, bars).
