@@ -49,10 +49,7 @@ EditableMarkdownFileViewer::EditableMarkdownFileViewer(engine::Ref ref, Editable
 
 EditableMarkdownFileViewer::~EditableMarkdownFileViewer() {
     *alive_ = false;
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     disposeEditor();
 }
 
@@ -62,19 +59,9 @@ void EditableMarkdownFileViewer::setInputs(EditableMarkdownFileViewerInputs inpu
     const bool reload = inputs.item.id != inputs_.item.id;
     inputs_ = std::move(inputs);
     if (!reload) return;
-    if (auto children = get_children(); !children.empty() && children.front() != area_) {
-        remove(*children.front());
-        delete children.front();
-        auto* toolbar = Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item)));
-        pack_start(*toolbar, false, false);
-        reorder_child(*toolbar, 0);
-        toolbar->show_all();
-    }
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))));
     ++generation_;
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     disposeEditor();
     spawn(loadContent(generation_));
 }
@@ -126,10 +113,7 @@ engine::Future<void> EditableMarkdownFileViewer::loadContent(std::uint64_t gener
 }
 
 void EditableMarkdownFileViewer::showContent() {
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     const auto& scheme = theme.colorScheme;
     Gtk::Widget* shown = nullptr;

@@ -161,14 +161,7 @@ void HtmlFileViewer::setInputs(HtmlFileViewerInputs inputs) {
     const bool reload = inputs.item.id != inputs_.item.id;
     inputs_ = std::move(inputs);
     if (!reload) return;
-    if (auto children = get_children(); !children.empty() && children.front() != area_) {
-        remove(*children.front());
-        delete children.front();
-        auto* toolbar = Gtk::manage(new FileViewerToolbar(htmlToolbarFields(inputs_.item)));
-        pack_start(*toolbar, false, false);
-        reorder_child(*toolbar, 0);
-        toolbar->show_all();
-    }
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(htmlToolbarFields(inputs_.item))));
     startLoad();
 }
 
@@ -229,10 +222,7 @@ engine::Future<void> HtmlFileViewer::loadContent(std::uint64_t generation) {
 }
 
 void HtmlFileViewer::showContent() {
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     const auto& scheme = theme.colorScheme;
     Gtk::Widget* shown = nullptr;
@@ -265,14 +255,7 @@ void HtmlFileViewer::showContent() {
             body = makeAppMarkdownBody({.data = *content_, .selectable = true});
             body->set_name("html_viewer_markdown");
         }
-        auto* inset = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        viewers::setInset(*inset, 24);
-        inset->pack_start(*body, false, false);
-        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-        scroller->set_name("html_viewer_scroller");
-        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller->add(*inset);
-        shown = scroller;
+        shown = viewers::insetScroller("html_viewer_scroller", *body, 24);
     }
     area_->pack_start(*shown, true, true);
     area_->show_all();

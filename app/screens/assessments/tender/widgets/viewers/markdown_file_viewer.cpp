@@ -351,14 +351,7 @@ void MarkdownFileViewer::setInputs(MarkdownFileViewerInputs inputs) {
     inputs_ = std::move(inputs);
     if (!reload) return;
     // The toolbar names the new entry.
-    if (auto children = get_children(); !children.empty() && children.front() != area_) {
-        remove(*children.front());
-        delete children.front();
-        auto* toolbar = Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item)));
-        pack_start(*toolbar, false, false);
-        reorder_child(*toolbar, 0);
-        toolbar->show_all();
-    }
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))));
     spawn(loadContent(++generation_));
 }
 
@@ -409,10 +402,7 @@ Gtk::Widget* MarkdownFileViewer::buildMarkdownImage(const vondi::MarkdownImage& 
 }
 
 void MarkdownFileViewer::showContent() {
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     Gtk::Widget* shown = nullptr;
     if (loading_) {
@@ -444,14 +434,7 @@ void MarkdownFileViewer::showContent() {
         options.image = [this](const vondi::MarkdownImage& image) { return buildMarkdownImage(image); };
         Gtk::Widget* body = vondi::makeMarkdownView(*content_, options);
         styleMarkdownBlocks(*body, theme, false);
-        auto* inset = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        viewers::setInset(*inset, 24);
-        inset->pack_start(*body, false, false);
-        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-        scroller->set_name("markdown_viewer_scroller");
-        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller->add(*inset);
-        shown = scroller;
+        shown = viewers::insetScroller("markdown_viewer_scroller", *body, 24);
     }
     area_->pack_start(*shown, true, true);
     area_->show_all();

@@ -155,10 +155,7 @@ engine::Future<void> MsgFileViewer::loadPreview(std::uint64_t generation) {
 }
 
 void MsgFileViewer::showContent() {
-    for (auto* child : area_->get_children()) {
-        area_->remove(*child);
-        delete child;
-    }
+    viewers::clearBox(*area_);
     const auto& theme = viewers::themeOf(*this);
     const auto& text = theme.textTheme;
     const auto& scheme = theme.colorScheme;
