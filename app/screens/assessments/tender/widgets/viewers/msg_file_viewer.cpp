@@ -69,6 +69,14 @@ void italic(Gtk::Label& label) {
     label.set_attributes(attributes);
 }
 
+FileViewerToolbarFields msgToolbarFields(const MsgFileViewerInputs& inputs) {
+    return {.fileUid = inputs.file ? inputs.file->id : std::string(),
+            .fileName = inputs.file ? inputs.file->name : std::nullopt,
+            .fallbackTitle = "Email",
+            .fileType = vondi::SupportedFileType::msg,
+            .badge = std::string("MSG")};
+}
+
 }  // namespace
 
 std::string msgAttachmentSize(std::int64_t size) {
@@ -99,13 +107,7 @@ vondi::SupportedFileType msgAttachmentKind(const std::string& name, const std::s
 MsgFileViewer::MsgFileViewer(engine::Ref ref, MsgFileViewerInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
     set_name("msg_file_viewer");
-    pack_start(*Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.file ? inputs_.file->id : std::string(),
-                                                   .fileName = inputs_.file ? inputs_.file->name
-                                                                            : std::nullopt,
-                                                   .fallbackTitle = "Email",
-                                                   .fileType = vondi::SupportedFileType::msg,
-                                                   .badge = std::string("MSG")})),
-               false, false);
+    pack_start(*Gtk::manage(new FileViewerToolbar(msgToolbarFields(inputs_))), false, false);
     area_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     pack_start(*area_, true, true);
     show_all();
@@ -119,7 +121,9 @@ void MsgFileViewer::onMount() { spawn(loadPreview(++generation_)); }
 void MsgFileViewer::setInputs(MsgFileViewerInputs inputs) {
     const bool reload = !inputs.file || !inputs_.file || inputs.file->id != inputs_.file->id;
     inputs_ = std::move(inputs);
-    if (reload) spawn(loadPreview(++generation_));
+    if (!reload) return;
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(msgToolbarFields(inputs_))));
+    spawn(loadPreview(++generation_));
 }
 
 engine::Future<void> MsgFileViewer::loadPreview(std::uint64_t generation) {
