@@ -479,7 +479,10 @@ private:
                     break;
                 }
                 case CMARK_NODE_IMAGE: {
-                    // Never loaded: the alt text stands in.
+                    // Never loaded here: the alt text stands in, and a host's image builder may draw it.
+                    text.block.images.push_back({restored(validText(cmark_node_get_url(node))),
+                                                 restored(validText(cmark_node_get_title(node))),
+                                                 restored(plainText(node))});
                     text.literal(shown(restored(plainText(node)) + destinationOf(node)));
                     break;
                 }

@@ -56,6 +56,10 @@ struct MarkdownLink {
     std::string text, href, title;
 };
 
+struct MarkdownImage {
+    std::string src, title, alt;
+};
+
 enum class MarkdownBlockKind { paragraph, heading, code, html, list, item, quote, table, rule, math, footnotes };
 
 // In a text block's markup, an inline formula is this character (U+FFFC),
@@ -73,6 +77,8 @@ struct MarkdownBlock {
     std::string text;
     std::vector<MarkdownMath> maths;
     std::vector<MarkdownLink> links;
+    // Images in the text, in order; the markup holds their alt text.
+    std::vector<MarkdownImage> images;
     // list: its items; item: marker ("•", "3.", "☐", "☑") and its blocks.
     bool ordered = false;
     std::string marker;

@@ -106,9 +106,23 @@ private:
     Gtk::Widget* block(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
         switch (block.kind) {
             case MarkdownBlockKind::paragraph:
-            case MarkdownBlockKind::heading:
-            case MarkdownBlockKind::html:
-            case MarkdownBlockKind::code: return textLabel(block, below);
+            case MarkdownBlockKind::heading: {
+                if (!images(block, below)) return textLabel(block, below);
+                // Text besides the images keeps its label above them.
+                std::string rest = block.text;
+                for (const MarkdownImage& image : block.images) {
+                    if (auto at = rest.find(image.alt); at != std::string::npos) rest.erase(at, image.alt.size());
+                }
+                if (rest.find_first_not_of(" \t\n") == std::string::npos) return nullptr;
+                return textLabel(block, below);
+            }
+            case MarkdownBlockKind::html: return textLabel(block, below);
+            case MarkdownBlockKind::code: {
+                Gtk::Widget* code = textLabel(block, below);
+                // Hosts that frame code blocks find them by this class.
+                code->get_style_context()->add_class("markdown-code-block");
+                return code;
+            }
             case MarkdownBlockKind::quote: {
                 Gtk::Box* quote = blocks(block.children);
                 quote->set_name(name("_quote"));
@@ -193,6 +207,19 @@ private:
             ++r;
         }
         return grid;
+    }
+
+    // The host's widgets of the block's images, under it; false when none is drawn.
+    bool images(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
+        if (!options_.image) return false;
+        bool drawn = false;
+        for (const MarkdownImage& image : block.images) {
+            if (Gtk::Widget* widget = options_.image(image)) {
+                below.push_back(widget);
+                drawn = true;
+            }
+        }
+        return drawn;
     }
 
     Gtk::Label* textLabel(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {

@@ -53,6 +53,9 @@ struct MarkdownViewOptions {
     std::function<MarkdownMathElement(const MarkdownMath& math)> inlineMath;
     // Display math: the widget (managed); absent shows the TeX as code.
     std::function<Gtk::Widget*(const MarkdownMath& math)> displayMath;
+    // Images: the widget (managed) placed under their text block, which a
+    // block of images alone gives up; absent or null keeps the alt text only.
+    std::function<Gtk::Widget*(const MarkdownImage& image)> image;
 };
 
 // A managed vertical box named prefix + "_body", shown.

@@ -7,6 +7,7 @@
 #include "vondi_common/theme/tokens/app_shape.h"
 
 #include <gdkmm/frameclock.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -43,6 +44,41 @@ void setFill(Gtk::Widget& widget, vondi::Argb color, double radius, int padX, in
                             "* { background-color: " + vondi::cssColor(color) +
                                 "; border-radius: " + std::to_string(static_cast<int>(radius)) + "px; padding: " +
                                 std::to_string(padY) + "px " + std::to_string(padX) + "px; }");
+}
+
+void setInset(Gtk::Widget& widget, int inset) {
+    widget.set_margin_top(inset);
+    widget.set_margin_bottom(inset);
+    widget.set_margin_start(inset);
+    widget.set_margin_end(inset);
+}
+
+void clearBox(Gtk::Box& box) {
+    for (auto* child : box.get_children()) {
+        box.remove(*child);
+        delete child;
+    }
+}
+
+Gtk::Widget* insetScroller(const char* name, Gtk::Widget& content, int inset) {
+    auto* padded = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    setInset(*padded, inset);
+    padded->pack_start(content, false, false);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name(name);
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->add(*padded);
+    return scroller;
+}
+
+void replaceToolbar(Gtk::Box& viewer, const Gtk::Widget& body, Gtk::Widget& toolbar) {
+    if (auto children = viewer.get_children(); !children.empty() && children.front() != &body) {
+        viewer.remove(*children.front());
+        delete children.front();
+    }
+    viewer.pack_start(toolbar, false, false);
+    viewer.reorder_child(toolbar, 0);
+    toolbar.show_all();
 }
 
 const vondi::AppThemeData& themeOf(const Gtk::Widget& widget) { return vondi::appThemeOf(widget); }

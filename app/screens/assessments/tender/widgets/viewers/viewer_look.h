@@ -11,6 +11,7 @@
 #include <string>
 
 namespace Gtk {
+class Box;
 class Button;
 class Label;
 class Widget;
@@ -28,6 +29,14 @@ Gtk::Widget* glyph(char32_t codePoint, int size, std::optional<vondi::Argb> colo
 // A managed label in the style's size, the weight (the style's when absent) and the colour.
 Gtk::Label* styledLabel(const std::string& text, const vondi::TextStyle& style, std::optional<int> weight,
                         vondi::Argb color);
+// The same margin on all four sides.
+void setInset(Gtk::Widget& widget, int inset);
+// Removes and deletes every child of the box.
+void clearBox(Gtk::Box& box);
+// A managed vertically scrolling area named name, holding content with the inset around it.
+Gtk::Widget* insetScroller(const char* name, Gtk::Widget& content, int inset);
+// Puts toolbar (managed) in place of the viewer's first child, which is not body.
+void replaceToolbar(Gtk::Box& viewer, const Gtk::Widget& body, Gtk::Widget& toolbar);
 // Digits of equal width, for times and counters that change.
 void useTabularFigures(Gtk::Label& label);
 // Background colour, corner radius and inset of a widget (chips, tiles, bars).

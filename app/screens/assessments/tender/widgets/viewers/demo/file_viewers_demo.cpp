@@ -1,14 +1,19 @@
-// The image, audio and unsupported-file viewers against a loopback store
-// holding a photo, a tall image with a highlighted anchor, a recording and
-// an unknown file, saved as PNG files at 1280 and 600 wide:
+// The image, audio, unsupported-file, markdown and e-mail viewers against a
+// loopback store holding a photo, a tall image with a highlighted anchor, a
+// recording, an unknown file, a markdown file with a table and pictures
+// (one remote, never fetched) and a message preview, saved as PNG files at
+// 1280 and 600 wide:
 //   file_viewers_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "vondi_common/widgets/demo/demo_support.h"
 
 #include "app/screens/assessments/tender/widgets/viewers/audio_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/image_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/msg_file_viewer.h"
 #include "app/screens/assessments/tender/widgets/viewers/unsupported_file_viewer.h"
 #include "app/screens/records/audio_player_bar.h"
 #include "engine/ui/toast_layer.h"
+#include "testing/demo_session.h"
 #include "testing/fake_backend.h"
 #include "testing/media_samples.h"
 #include "vondi_common/models/assessment_file.h"
@@ -78,10 +83,34 @@ int main(int argc, char** argv) {
                                                {"tall", picture(600, 1400, "png")},
                                                {"voice", testing_support::wavTone(65'000, 8000, 330)},
                                                {"archive", "PK\x03\x04 not really a zip"}};
+    {
+        const std::string small = picture(320, 200, "png");
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(small.data()), small.size());
+        objects["notes"] = std::string("# Roof survey\n\nInspected on **3 March**, with `ladder access` only.\n\n"
+                                       "## Findings\n\n| Area | State | Action |\n|---|---|---|\n"
+                                       "| North slope | slipped tiles | replace |\n| Gutter | clear | none |\n\n"
+                                       "> Scaffold needed for the ridge.\n\n- [x] photos taken\n- [ ] quote sent\n\n"
+                                       "```\nridge: 12.4 m\n```\n\n![tracker pixel](https://tracker.example/p.png)\n\n"
+                                       "![inline photo](data:image/png;base64,") +
+                           encoded + ")\n";
+        g_free(encoded);
+    }
     testing_support::useLoopbackRest(backend);
     backend.on("POST", "/go-api/s3-objects/download-url", [&](const LoggedRequest& request) {
         const std::string key = vondi::Json::parse(request.body).value("key", "");
         return Reply::json(200, vondi::Json{{"url", backend.baseUrl() + "/blob/" + key}, {"expiresIn", 3600}});
+    });
+    backend.on("GET", "/go-api/assessments/a1/files/*", [&](const LoggedRequest&) {
+        vondi::Json attachments = vondi::Json::array();
+        attachments.push_back(vondi::Json::object({{"name", "report.PDF"}, {"contentType", "application/octet-stream"}, {"size", 1536}}));
+        attachments.push_back(vondi::Json::object({{"name", "scan"}, {"contentType", "image/png; name=x"}, {"size", 1048576}}));
+        return Reply::json(200, vondi::Json::object({{"subject", "Roof quote <urgent>"},
+                                                     {"from", "Ann Lee <ann@example.org>"},
+                                                     {"to", "site@example.org"},
+                                                     {"date", "Tue, 3 Mar 2026 09:14:00 +0000"},
+                                                     {"bodyFormat", "markdown"},
+                                                     {"body", "Hello,\n\nplease find the **quote** attached.\n\n![logo](https://tracker.example/l.png)"},
+                                                     {"attachments", attachments}}));
     });
     backend.on("GET", "/blob/*", [&](const LoggedRequest& request) {
         auto it = objects.find(request.path.substr(6));
@@ -104,6 +133,14 @@ int main(int argc, char** argv) {
     auto* audio = Gtk::manage(new AudioFileViewer(engine::Ref(), {.item = stored("f-audio", "site-note.M4A", "voice"),
                                                                   .onDownload = [] {}}));
     auto* unknown = Gtk::manage(new UnsupportedFileViewer(stored("f-archive", "survey-backup.tar.gz", "archive"), [] {}));
+    testing_support::DemoSession session(backend);
+    auto* notes = Gtk::manage(new MarkdownFileViewer(session.ref(), {.item = stored("f-notes", "roof-notes.md", "notes")}));
+    auto* mail = Gtk::manage(new MsgFileViewer(
+        session.ref(), {.assessmentId = "a1",
+                        .file = std::make_shared<vondi::AssessmentFile>("f-mail", "quote.msg",
+                                                                        vondi::S3Object("s-mail", "demo-bucket", "mail"))}));
+    stack.add(*notes, "notes");
+    stack.add(*mail, "mail");
     stack.add(*photo, "photo");
     stack.add(*tall, "tall");
     stack.add(*audio, "audio");
@@ -127,6 +164,8 @@ int main(int argc, char** argv) {
         shot("tall", "tall_anchor_1280.png"),
         shot("audio", "audio_1280.png"),
         shot("unknown", "unknown_1280.png"),
+        shot("notes", "markdown_1280.png"),
+        shot("mail", "email_1280.png"),
         [&] {
             photo->resetZoom();
             window.resize(600, 800);

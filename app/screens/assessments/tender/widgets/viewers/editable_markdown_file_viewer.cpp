@@ -1,0 +1,164 @@
+#include "app/screens/assessments/tender/widgets/viewers/editable_markdown_file_viewer.h"
+
+#include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
+#include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
+#include "app/screens/assessments/tender/widgets/viewers/markdown_file_viewer.h"
+#include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
+#include "app/widgets/markdown/markdown_rich_editor.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/app_shape.h"
+#include "vondi_common/utils/error_text.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include <atomic>
+
+namespace quillory {
+
+namespace {
+
+std::atomic<int> liveEditors{0};
+
+// Counts the documents built, so none outlives its viewer.
+std::shared_ptr<MarkdownRichEditorController> makeEditor(const std::string& markdown) {
+    ++liveEditors;
+    return std::shared_ptr<MarkdownRichEditorController>(new MarkdownRichEditorController(markdown),
+                                                         [](MarkdownRichEditorController* editor) {
+                                                             editor->dispose();
+                                                             delete editor;
+                                                             --liveEditors;
+                                                         });
+}
+
+}  // namespace
+
+int EditableMarkdownFileViewer::liveEditorsForTesting() { return liveEditors; }
+
+EditableMarkdownFileViewer::EditableMarkdownFileViewer(engine::Ref ref, EditableMarkdownFileViewerInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("editable_markdown_file_viewer");
+    pack_start(*Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))), false, false);
+    area_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    pack_start(*area_, true, true);
+    show_all();
+    showContent();
+}
+
+EditableMarkdownFileViewer::~EditableMarkdownFileViewer() {
+    *alive_ = false;
+    viewers::clearBox(*area_);
+    disposeEditor();
+}
+
+void EditableMarkdownFileViewer::onMount() { spawn(loadContent(++generation_)); }
+
+void EditableMarkdownFileViewer::setInputs(EditableMarkdownFileViewerInputs inputs) {
+    const bool reload = inputs.item.id != inputs_.item.id;
+    inputs_ = std::move(inputs);
+    if (!reload) return;
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(markdownToolbarFields(inputs_.item))));
+    ++generation_;
+    viewers::clearBox(*area_);
+    disposeEditor();
+    spawn(loadContent(generation_));
+}
+
+void EditableMarkdownFileViewer::disposeEditor() { editor_.reset(); }
+
+engine::Future<void> EditableMarkdownFileViewer::loadContent(std::uint64_t generation) {
+    const FileViewerItem item = inputs_.item;
+    if (!item.s3Object) {
+        error_ = "File not available";
+        loading_ = false;
+        showContent();
+        co_return;
+    }
+    const std::optional<std::int64_t> storedSize = item.s3Object->size;
+    loading_ = true;
+    error_.reset();
+    received_ = 0;
+    expected_ = storedSize;
+    showContent();
+    auto current = [this, generation, id = item.id] { return generation == generation_ && inputs_.item.id == id; };
+    std::weak_ptr<bool> alive = alive_;
+    auto onProgress = [this, alive, current, storedSize](std::int64_t received, std::optional<std::int64_t> total) {
+        const auto shown = alive.lock();
+        if (!shown || !*shown || !current()) return;
+        received_ = received;
+        expected_ = total ? total : storedSize;
+        if (loading_) showContent();
+    };
+    std::shared_ptr<MarkdownRichEditorController> built;
+    std::optional<std::string> failure;
+    try {
+        const vondi::Bytes bytes = co_await item.loadBytes(onProgress);
+        // A blank text gives a blank document with its one empty line.
+        built = makeEditor(decodeStrictUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    } catch (...) {
+        failure = vondi::errorText(std::current_exception());
+    }
+    // Built for an entry no longer shown: dropped here, disposed with it.
+    if (!current()) co_return;
+    disposeEditor();
+    loading_ = false;
+    if (failure) {
+        error_ = "Failed to load markdown: " + *failure;
+    } else {
+        editor_ = std::move(built);
+    }
+    showContent();
+}
+
+void EditableMarkdownFileViewer::showContent() {
+    viewers::clearBox(*area_);
+    const auto& theme = viewers::themeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    Gtk::Widget* shown = nullptr;
+    if (loading_) {
+        shown = Gtk::manage(new FileTransferLoading("Loading markdown:", received_, expected_));
+        shown->set_name("editable_markdown_loading");
+    } else if (error_) {
+        auto* text = viewers::styledLabel(*error_, theme.textTheme.bodyMedium, std::nullopt, scheme.error);
+        text->set_name("editable_markdown_error");
+        text->set_justify(Gtk::JUSTIFY_CENTER);
+        text->set_line_wrap(true);
+        text->set_halign(Gtk::ALIGN_CENTER);
+        text->set_valign(Gtk::ALIGN_CENTER);
+        viewers::setInset(*text, 24);
+        shown = text;
+    } else if (!editor_ || !editor_->buffer()) {
+        shown = Gtk::manage(new Gtk::Box());
+    } else {
+        auto* text = Gtk::manage(new Gtk::TextView(editor_->buffer()));
+        text->set_name("editable_markdown_text");
+        text->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        text->set_editable(true);
+        text->set_left_margin(16);
+        text->set_right_margin(16);
+        text->set_top_margin(12);
+        text->set_bottom_margin(12);
+        const vondi::Argb fill = scheme.dark ? scheme.surface : scheme.surfaceContainerLowest;
+        const vondi::Argb selection = (scheme.primary & 0x00FFFFFFu) | 0x40000000u;
+        vondi::setOwnStylesheet(*text, "editable-markdown",
+                                "text { background-color: " + vondi::cssColor(fill) + "; caret-color: " +
+                                    vondi::cssColor(scheme.primary) + "; } text selection { background-color: " +
+                                    vondi::cssColor(selection) + "; }");
+        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+        scroller->set_name("editable_markdown_scroller");
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->add(*text);
+        const vondi::Argb border = (scheme.outline & 0x00FFFFFFu) | 0x80000000u;
+        vondi::setOwnStylesheet(*scroller, "editable-markdown-box",
+                                "* { border: 1px solid " + vondi::cssColor(border) + "; border-radius: " +
+                                    std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
+        viewers::setInset(*scroller, 16);
+        shown = scroller;
+    }
+    area_->pack_start(*shown, true, true);
+    area_->show_all();
+}
+
+}  // namespace quillory

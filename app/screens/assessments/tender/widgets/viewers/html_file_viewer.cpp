@@ -1,0 +1,264 @@
+#include "app/screens/assessments/tender/widgets/viewers/html_file_viewer.h"
+
+#include "app/screens/assessments/tender/widgets/viewers/file_transfer_loading.h"
+#include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
+#include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
+#include "app/widgets/markdown/app_markdown_body.h"
+#include "engine/ui/pdf/pdf_document.h"
+#include "plugins/web_view/client/web_view.h"
+#include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/utils/error_text.h"
+#include "vondi_common/utils/html_sanitizer.h"
+#include "vondi_common/widgets/html/summary_html_body.h"
+
+#include <glib.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+namespace quillory {
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f");
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+std::string lenientUtf8(const vondi::Bytes& bytes) {
+    gchar* valid = g_utf8_make_valid(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+    std::string text(valid);
+    g_free(valid);
+    return text;
+}
+
+FileViewerToolbarFields htmlToolbarFields(const FileViewerItem& item) {
+    return {.fileUid = item.id,
+            .fileName = item.name,
+            .fallbackTitle = "HTML",
+            .fileType = vondi::SupportedFileType::html,
+            .badge = std::string("HTML")};
+}
+
+}  // namespace
+
+bool isStandaloneHtmlDocument(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    for (;;) {
+        text = withoutLeadingBlanks(text);
+        if (text.substr(0, 4) == "<!--") {
+            const auto end = text.find("-->", 4);
+            if (end == std::string_view::npos) return false;
+            text.remove_prefix(end + 3);
+        } else if (text.substr(0, 2) == "<?") {
+            const auto end = text.find('>', 2);
+            if (end == std::string_view::npos) return false;
+            text.remove_prefix(end + 1);
+        } else {
+            break;
+        }
+    }
+    if (startsWithNoCase(text, "<!doctype")) return true;
+    if (!startsWithNoCase(text, "<html")) return false;
+    return text.size() == 5 || std::string_view(" \t\r\n\f/>").find(text[5]) != std::string_view::npos;
+}
+
+const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy() {
+    static const vondi::HtmlSanitizeOptions policy = [] {
+        vondi::HtmlSanitizeOptions options;
+        // Only web and mail links, in-page jumps and inline pictures survive.
+        options.urlSchemes = {{"href", {"http", "https", "mailto", "#"}}, {"src", {"data"}}};
+        options.keepStyle = true;
+        return options;
+    }();
+    return policy;
+}
+
+InteractiveHtmlView::InteractiveHtmlView(engine::Ref ref, std::string document)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), page_(vondi::sanitizeHtml(document, htmlFileSanitizePolicy())) {
+    set_name("interactive_html_view");
+    set_vexpand(true);
+}
+
+InteractiveHtmlView::~InteractiveHtmlView() {
+    if (!platform_ || !viewId_) return;
+    if (GtkWidget* web = platform_->widget(*viewId_); web && gtk_widget_get_parent(web) == GTK_WIDGET(gobj())) {
+        gtk_container_remove(GTK_CONTAINER(gobj()), web);
+    }
+    try {
+        (void)platform_->dispose(*viewId_);
+    } catch (...) {
+        // The plug-in is gone already; so is the view.
+    }
+}
+
+void InteractiveHtmlView::onMount() { spawn(createWebView()); }
+
+engine::Future<void> InteractiveHtmlView::createWebView() {
+    platform_ = web_view::WebViewPlatform::instance();
+    events_ = platform_->events().listen([this](const web_view::WebViewEvent& event) {
+        if (!viewId_ || event.viewId != *viewId_) return;
+        if (event.type == web_view::WebViewEvent::Type::navigationRequest) {
+            spawn(decide(event.requestId, event.url, event.userGesture));
+        }
+    });
+    try {
+        viewId_ = co_await platform_->create(
+            {.javaScriptEnabled = false, .networkEnabled = false, .forwardNavigation = true});
+        if (GtkWidget* web = platform_->widget(*viewId_)) {
+            gtk_box_pack_start(GTK_BOX(gobj()), web, TRUE, TRUE, 0);
+            gtk_widget_show(web);
+        }
+        co_await platform_->loadHtml(*viewId_, page_, std::string("about:blank"));
+    } catch (const std::exception& e) {
+        vondi::logWarning(std::string("HTML document view failed to load: ") + e.what());
+    }
+}
+
+engine::Future<void> InteractiveHtmlView::decide(int64_t requestId, std::string url, bool userGesture) {
+    const std::string scheme = vondi::htmlUrlScheme(url);
+    // The page itself and jumps inside it.
+    bool allow = url.empty() || url.rfind("about:blank", 0) == 0;
+    if (!allow && userGesture && (scheme == "http" || scheme == "https")) {
+        gchar* host = nullptr;
+        if (g_uri_split(url.c_str(), G_URI_FLAGS_NONE, nullptr, nullptr, &host, nullptr, nullptr, nullptr, nullptr,
+                        nullptr) &&
+            host && *host) {
+            co_await vondi::openSummaryLink(url);
+        }
+        g_free(host);
+    }
+    co_await platform_->decideNavigation(*viewId_, requestId, allow);
+}
+
+HtmlFileViewer::HtmlFileViewer(engine::Ref ref, HtmlFileViewerInputs inputs)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), inputs_(std::move(inputs)) {
+    set_name("html_file_viewer");
+    pack_start(*Gtk::manage(new FileViewerToolbar(htmlToolbarFields(inputs_.item))), false, false);
+    area_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    pack_start(*area_, true, true);
+    show_all();
+    // Inline HTML shows at once, with no loading state.
+    if (inputs_.item.htmlText || !inputs_.item.s3Object) {
+        content_ = inputs_.item.htmlText;
+        showContent();
+    } else {
+        loading_ = true;
+    }
+}
+
+HtmlFileViewer::~HtmlFileViewer() { *alive_ = false; }
+
+void HtmlFileViewer::onMount() {
+    if (loading_) startLoad();
+}
+
+void HtmlFileViewer::setInputs(HtmlFileViewerInputs inputs) {
+    const bool reload = inputs.item.id != inputs_.item.id;
+    inputs_ = std::move(inputs);
+    if (!reload) return;
+    viewers::replaceToolbar(*this, *area_, *Gtk::manage(new FileViewerToolbar(htmlToolbarFields(inputs_.item))));
+    startLoad();
+}
+
+void HtmlFileViewer::startLoad() {
+    ++generation_;
+    if (inputs_.item.htmlText || !inputs_.item.s3Object) {
+        content_ = inputs_.item.htmlText;
+        error_.reset();
+        loading_ = false;
+        showContent();
+        return;
+    }
+    spawn(loadContent(generation_));
+}
+
+engine::Future<void> HtmlFileViewer::loadContent(std::uint64_t generation) {
+    const vondi::S3Object object = *inputs_.item.s3Object;
+    loading_ = true;
+    error_.reset();
+    content_.reset();
+    received_ = 0;
+    expected_ = object.size;
+    showContent();
+    auto current = [this, generation, id = inputs_.item.id] { return generation == generation_ && inputs_.item.id == id; };
+    std::weak_ptr<bool> alive = alive_;
+    const std::optional<std::int64_t> storedSize = object.size;
+    auto onProgress = [this, alive, current, storedSize](std::int64_t received, std::optional<std::int64_t> total) {
+        const auto shown = alive.lock();
+        if (!shown || !*shown || !current()) return;
+        received_ = received;
+        expected_ = total ? total : storedSize;
+        if (loading_) showContent();
+    };
+    auto fetching = object.getBinary(onProgress);
+    std::optional<std::string> text;
+    std::exception_ptr failure;
+    try {
+        text = lenientUtf8(co_await fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::string message = vondi::errorText(failure);
+        vondi::logError("Error loading HTML file: " + engine::ui::pdf::withoutAddresses(message),
+                        vondi::Json::object({{"fileId", object.id},
+                                             {"stackTrace", engine::ui::pdf::withoutAddresses(
+                                                                fetching.hasError() ? fetching.stackText() : "")}}));
+        if (!current()) co_return;
+        error_ = "Failed to load document: " + message;
+        loading_ = false;
+        showContent();
+        co_return;
+    }
+    if (!current()) co_return;
+    content_ = std::move(text);
+    loading_ = false;
+    showContent();
+}
+
+void HtmlFileViewer::showContent() {
+    viewers::clearBox(*area_);
+    const auto& theme = viewers::themeOf(*this);
+    const auto& scheme = theme.colorScheme;
+    Gtk::Widget* shown = nullptr;
+    if (loading_) {
+        shown = Gtk::manage(new FileTransferLoading("Loading document:", received_, expected_));
+        shown->set_name("html_viewer_loading");
+    } else if (error_) {
+        auto* text = viewers::styledLabel(*error_, theme.textTheme.bodyLarge, std::nullopt, scheme.error);
+        text->set_name("html_viewer_error");
+        text->set_justify(Gtk::JUSTIFY_CENTER);
+        text->set_line_wrap(true);
+        viewers::setInset(*text, 24);
+        shown = text;
+    } else if (!content_ || withoutLeadingBlanks(*content_).empty()) {
+        auto* text = viewers::styledLabel("No content available.", theme.textTheme.bodyLarge, std::nullopt,
+                                          scheme.onSurfaceVariant);
+        text->set_name("html_viewer_empty");
+        shown = text;
+    } else if (isStandaloneHtmlDocument(*content_)) {
+        // The whole document, sanitised, in a view with scripts and network off.
+        auto* view = Gtk::manage(new InteractiveHtmlView(ref(), *content_));
+        view->set_name("html_viewer_document");
+        shown = view;
+    } else {
+        Gtk::Widget* body = nullptr;
+        if (withoutLeadingBlanks(*content_).front() == '<') {
+            body = Gtk::manage(new vondi::SummaryHtmlBody(ref(), *content_, false));
+            body->set_name("html_viewer_fragment");
+        } else {
+            body = makeAppMarkdownBody({.data = *content_, .selectable = true});
+            body->set_name("html_viewer_markdown");
+        }
+        shown = viewers::insetScroller("html_viewer_scroller", *body, 24);
+    }
+    area_->pack_start(*shown, true, true);
+    area_->show_all();
+}
+
+}  // namespace quillory

@@ -1,0 +1,87 @@
+#pragma once
+
+// An HTML file or inline HTML text: a whole document in the interactive
+// view, a fragment in the summary view, other text as markdown. Scripts and
+// network stay off and the document is sanitised before it is shown.
+
+#include "app/screens/files/file_viewer_item.h"
+#include "engine/async/subscription.h"
+#include "engine/ui/view.h"
+
+#include <gtkmm/box.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vondi {
+struct HtmlSanitizeOptions;
+}
+
+namespace web_view {
+class WebViewPlatform;
+}
+
+namespace quillory {
+
+// After a byte-order mark, blanks, processing instructions and comments, the
+// text begins with a doctype or an html element. An unterminated comment is no document.
+bool isStandaloneHtmlDocument(std::string_view text);
+
+// What a file's HTML may keep: no scripts, frames, forms, refreshes or handlers.
+const vondi::HtmlSanitizeOptions& htmlFileSanitizePolicy();
+
+// A whole HTML document in its own web view: scripts and network off, every
+// navigation decided here. Jumps inside the document stay; a user's click on
+// a web link opens outside; anything else is refused and no window is made.
+class InteractiveHtmlView : public engine::ui::View<Gtk::Box> {
+public:
+    InteractiveHtmlView(engine::Ref ref, std::string document);
+    ~InteractiveHtmlView() override;
+
+private:
+    void onMount() override;
+    engine::Future<void> createWebView();
+    engine::Future<void> decide(int64_t requestId, std::string url, bool userGesture);
+
+    std::string page_;
+    std::shared_ptr<web_view::WebViewPlatform> platform_;
+    std::optional<int64_t> viewId_;
+    engine::Subscription events_;
+};
+
+struct HtmlFileViewerInputs {
+    FileViewerItem item;
+};
+
+class HtmlFileViewer : public engine::ui::View<Gtk::Box> {
+public:
+    HtmlFileViewer(engine::Ref ref, HtmlFileViewerInputs inputs);
+    ~HtmlFileViewer() override;
+
+    void setInputs(HtmlFileViewerInputs inputs);
+
+    bool loading() const { return loading_; }
+    const std::optional<std::string>& content() const { return content_; }
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    void onMount() override;
+    void startLoad();
+    engine::Future<void> loadContent(std::uint64_t generation);
+    void showContent();
+
+    HtmlFileViewerInputs inputs_;
+    bool loading_ = false;
+    std::optional<std::string> content_;
+    std::optional<std::string> error_;
+    std::int64_t received_ = 0;
+    std::optional<std::int64_t> expected_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Gtk::Box* area_ = nullptr;
+};
+
+}  // namespace quillory

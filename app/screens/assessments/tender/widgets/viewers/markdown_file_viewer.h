@@ -1,0 +1,85 @@
+#pragma once
+
+// A markdown or plain-text file shown read-only: downloaded with progress,
+// decoded as strict UTF-8 and rendered with selectable text. Links do
+// nothing, raw HTML shows as its text, and images show their alt text: an
+// uploaded file never makes the client contact a host it names.
+
+#include "app/screens/files/file_viewer_item.h"
+#include "engine/ui/view.h"
+
+#include <gtkmm/box.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace vondi {
+struct AppThemeData;
+struct MarkdownImage;
+struct MarkdownStyleSheet;
+}
+
+namespace quillory {
+
+// The text of strictly valid UTF-8; throws std::runtime_error naming the first bad byte.
+std::string decodeStrictUtf8(std::string_view bytes);
+
+// The body's look for files: headings 1-3, inline code on its fill, bullets.
+vondi::MarkdownStyleSheet markdownFileStyleSheet(const vondi::AppThemeData& theme);
+
+// The photo uid of an "assessment-image:" reference: the rest after the
+// prefix, trimmed, or else the reference's path, trimmed; a query stays.
+std::string assessmentImageUid(std::string_view reference);
+// The file of a "resource:" path inside the bundle's assets; none for an
+// empty or absolute path or one that climbs with "..".
+std::optional<std::string> markdownResourcePath(std::string_view path);
+
+struct FileViewerToolbarFields;
+// The toolbar of both markdown viewers.
+FileViewerToolbarFields markdownToolbarFields(const FileViewerItem& item);
+
+struct MarkdownFileViewerInputs {
+    FileViewerItem item;
+};
+
+class MarkdownFileViewer : public engine::ui::View<Gtk::Box> {
+public:
+    MarkdownFileViewer(engine::Ref ref, MarkdownFileViewerInputs inputs);
+    ~MarkdownFileViewer() override;
+
+    // A new entry reloads only when its id differs.
+    void setInputs(MarkdownFileViewerInputs inputs);
+
+    // What is shown, for the host's tests.
+    bool loading() const { return loading_; }
+    const std::optional<std::string>& content() const { return content_; }
+    const std::optional<std::string>& error() const { return error_; }
+    std::int64_t receivedBytes() const { return received_; }
+    const std::optional<std::int64_t>& expectedBytes() const { return expected_; }
+
+private:
+    void onMount() override;
+    engine::Future<void> loadContent(std::uint64_t generation);
+    void showContent();
+    Gtk::Widget* buildMarkdownImage(const vondi::MarkdownImage& image);
+
+    MarkdownFileViewerInputs inputs_;
+    bool loading_ = true;
+    std::optional<std::string> content_;
+    std::optional<std::string> error_;
+    std::int64_t received_ = 0;
+    std::optional<std::int64_t> expected_;
+    std::uint64_t generation_ = 0;
+    // Progress reports may outlive the viewer; they check this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Gtk::Box* area_ = nullptr;
+};
+
+}  // namespace quillory
