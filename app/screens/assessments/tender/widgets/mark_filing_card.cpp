@@ -280,6 +280,7 @@ MarkFilingCard::MarkFilingCard(engine::Ref ref, Config config,
     pack_start(*p.title, false, false);
 
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_name("mark_filing_body");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
     scroller->set_max_content_height(560);
