@@ -368,3 +368,24 @@ TEST_F(MarkFilingCardTest, FileMarkWithCardGivesNoneWhenTheTreeFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// No agent chat is set up for the assessment here, so the send fails after the card has gone.
+TEST_F(MarkFilingCardTest, AskOxaFromFileMarkWithCardClosesThenReportsAFailedSend) {
+    auto result = fileMarkWithCard("m1", "a1", *page, "North wall", std::nullopt, scope->ref());
+    ASSERT_TRUE(advanceUntil([&] { return shows("mark_filing_card"); }));
+    tapOn("mark_filing_ask_oxa");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return result.isDone(); }));
+    EXPECT_FALSE(result.value());
+    EXPECT_TRUE(advanceUntil([&] {
+        if (find("mark_filing_card")) return false;
+        for (const auto& text : toastTexts()) {
+            if (text.rfind("Could not ask Oxa: ", 0) == 0) return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(filings().empty());
+}
+
+}  // namespace
