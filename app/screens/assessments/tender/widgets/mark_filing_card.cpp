@@ -464,7 +464,10 @@ MarkFilingCard::MarkFilingCard(engine::Ref ref, Config config,
     sync();
 }
 
-MarkFilingCard::~MarkFilingCard() { debounce_.cancel(); }
+MarkFilingCard::~MarkFilingCard() {
+    debounce_.cancel();
+    pulse_ = {};
+}
 
 bool MarkFilingCard::fileAllowed() const {
     return markFilingChoice(choices_).isComplete() && preview_ && !refusal_ && !previewing_ && !filing_;
@@ -562,6 +565,7 @@ void MarkFilingCard::extendPicker() {
 
 void MarkFilingCard::rebuildPreview() {
     Parts& p = *parts_;
+    pulse_ = {};
     engine::ui::destroyChildrenOnIdle(*p.previewArea);
     const vondi::AppThemeData& theme = *p.theme;
     Gtk::Widget* shown = nullptr;
@@ -575,6 +579,7 @@ void MarkFilingCard::rebuildPreview() {
         auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
         bar->set_name("mark_filing_progress");
         bar->pulse();
+        pulse_ = every(Ms(100), [bar] { bar->pulse(); });
         shown = bar;
     } else {
         const MarkFilingPreviewLines lines = markFilingPreviewLines(*preview_);
@@ -659,6 +664,7 @@ void MarkFilingCard::close(std::optional<MarkFilingOutcome> outcome) {
     if (closed_) return;
     closed_ = true;
     debounce_.cancel();
+    pulse_ = {};
     if (onClose_) onClose_(std::move(outcome));
 }
 

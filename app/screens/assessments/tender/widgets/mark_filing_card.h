@@ -128,6 +128,8 @@ private:
     bool filing_ = false;
     bool closed_ = false;
     engine::Timer debounce_;
+    // Moves the progress bar while it shows.
+    engine::Subscription pulse_;
     int previewGeneration_ = 0;
     std::vector<MarkFilingPickRow> rows_;
     std::vector<std::size_t> shownRows_;
