@@ -112,13 +112,12 @@ protected:
         }
         return out;
     }
-    bool toasted(const std::string& text) {
-        return testing_support::pumpUntil([&] {
-            for (const auto& shown : toastTexts()) {
-                if (shown == text) return true;
-            }
-            return false;
-        });
+    // A toast whose text begins with start (or is start) shows.
+    bool toastBeginning(const std::string& start) {
+        for (const auto& shown : toastTexts()) {
+            if (shown.rfind(start, 0) == 0) return true;
+        }
+        return false;
     }
 };
 
@@ -315,12 +314,7 @@ TEST_F(MarkFilingCardTest, AFailedFilingKeepsTheCardOpen) {
     clock->advance(milliseconds(350));
     ASSERT_TRUE(testing_support::pumpUntil([&] { return shows("mark_filing_preview"); }));
     tapOn("mark_filing_file");
-    ASSERT_TRUE(testing_support::pumpUntil([&] {
-        for (const auto& text : toastTexts()) {
-            if (text.rfind("Could not file the mark: ", 0) == 0) return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return toastBeginning("Could not file the mark: "); }));
     EXPECT_TRUE(loggedContaining("Filing m1 failed: "));
     EXPECT_TRUE(shows("mark_filing_card"));
     EXPECT_TRUE(shows("mark_filing_preview")) << "the last preview stays for a retry";
@@ -347,7 +341,7 @@ TEST_F(MarkFilingCardTest, FileMarkWithCardLoadsTheTreeAndReportsTheFiling) {
     tapOn("mark_filing_file");
     ASSERT_TRUE(advanceUntil([&] { return result.isDone(); }));
     ASSERT_TRUE(result.value());
-    EXPECT_TRUE(toasted("Filed North wall"));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return toastBeginning("Filed North wall"); }));
     const auto after = counters();
     EXPECT_EQ(after.first, before.first + 1);
     EXPECT_EQ(after.second, before.second + 1);
@@ -359,12 +353,7 @@ TEST_F(MarkFilingCardTest, FileMarkWithCardGivesNoneWhenTheTreeFails) {
     ASSERT_TRUE(advanceUntil([&] { return result.isDone(); }));
     EXPECT_FALSE(result.value());
     EXPECT_FALSE(find("mark_filing_card"));
-    EXPECT_TRUE(testing_support::pumpUntil([&] {
-        for (const auto& text : toastTexts()) {
-            if (text.rfind("Failed to load line items: ", 0) == 0) return true;
-        }
-        return false;
-    }));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return toastBeginning("Failed to load line items: "); }));
 }
 
 }  // namespace
@@ -378,13 +367,8 @@ TEST_F(MarkFilingCardTest, AskOxaFromFileMarkWithCardClosesThenReportsAFailedSen
     tapOn("mark_filing_ask_oxa");
     ASSERT_TRUE(testing_support::pumpUntil([&] { return result.isDone(); }));
     EXPECT_FALSE(result.value());
-    EXPECT_TRUE(advanceUntil([&] {
-        if (find("mark_filing_card")) return false;
-        for (const auto& text : toastTexts()) {
-            if (text.rfind("Could not ask Oxa: ", 0) == 0) return true;
-        }
-        return false;
-    }));
+    EXPECT_FALSE(find("mark_filing_card"));
+    EXPECT_TRUE(advanceUntil([&] { return toastBeginning("Could not ask Oxa: "); }));
     EXPECT_TRUE(filings().empty());
 }
 
