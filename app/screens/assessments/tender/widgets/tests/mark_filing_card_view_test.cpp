@@ -373,3 +373,29 @@ TEST_F(MarkFilingCardTest, AskOxaFromFileMarkWithCardClosesThenReportsAFailedSen
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkFilingCardTest, SearchingNarrowsThePickerWithoutIndentAndLeavesThePreviewAlone) {
+    open();
+    tapOn("mark_filing_mode_into_item");
+    EXPECT_EQ(dynamic_cast<Gtk::Entry*>(find("mark_filing_search"))->get_placeholder_text(), "Search items...");
+    const auto indent = [&](const std::string& id) {
+        auto* button = dynamic_cast<Gtk::Bin*>(find("mark_filing_pick_" + id));
+        return button && button->get_child() ? button->get_child()->get_margin_start() : -1;
+    };
+    EXPECT_EQ(indent("brick"), 20) << "one level down";
+    testing_support::typeInto(*window, "mark_filing_search", "  BRI ");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(indent("brick"), 8);
+    EXPECT_FALSE(find("mark_filing_pick_block"));
+    testing_support::typeInto(*window, "mark_filing_search", "x");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(textOf("mark_filing_picker_empty"), "Nothing matches \"  BRI x\".");
+    clock->advance(milliseconds(1000));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(previews().empty());
+    EXPECT_EQ(textOf("mark_filing_preview_hint"), "Pick the item this mark prices.");
+}
+
+}  // namespace
