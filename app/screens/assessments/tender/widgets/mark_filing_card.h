@@ -5,9 +5,16 @@
 // the title, hints and empty picker, and the preview's lines.
 
 #include "app/models/mark_filing.h"
+#include "engine/async/future.h"
+#include "engine/async/timer.h"
+#include "engine/state/ref.h"
+#include "engine/ui/view.h"
 #include "vondi_common/models/line_item.h"
 
+#include <gtkmm/box.h>
+
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -81,5 +88,65 @@ struct MarkFilingPreviewLines {
     std::vector<std::string> notes;
 };
 MarkFilingPreviewLines markFilingPreviewLines(const MarkFilingResult& preview);
+
+// Decides how one saved drawing mark counts: mode, target, what it is, with a
+// preview of what the filing would write. Closes through onClose with the
+// outcome of a filing, or none ("Not now", "Ask Oxa").
+class MarkFilingCard : public engine::ui::View<Gtk::Box> {
+public:
+    struct Config {
+        std::string assessmentId;
+        std::string annotationId;
+        std::string label;
+        std::vector<vondi::LineItemPtr> lineItems;
+        std::optional<MarkReading> reading;
+        std::set<std::string> linkedIds;
+        std::function<void()> onAskOxa;
+    };
+    MarkFilingCard(engine::Ref ref, Config config, std::function<void(std::optional<MarkFilingOutcome>)> onClose);
+    ~MarkFilingCard() override;
+
+private:
+    struct Parts;
+    void changed();
+    void sync();
+    void rebuildPicker();
+    void extendPicker();
+    void rebuildPreview();
+    engine::Future<void> runPreview();
+    engine::Future<void> file(bool keepDrawing);
+    void close(std::optional<MarkFilingOutcome> outcome);
+    bool fileAllowed() const;
+
+    Config config_;
+    std::function<void(std::optional<MarkFilingOutcome>)> onClose_;
+    MarkFilingChoices choices_;
+    std::string search_;
+    std::optional<MarkFilingResult> preview_;
+    std::optional<std::string> refusal_;
+    bool previewing_ = false;
+    bool filing_ = false;
+    bool closed_ = false;
+    engine::Timer debounce_;
+    // Moves the progress bar while it shows.
+    engine::Subscription pulse_;
+    int previewGeneration_ = 0;
+    std::vector<MarkFilingPickRow> rows_;
+    std::vector<std::size_t> shownRows_;
+    std::size_t builtRows_ = 0;
+    std::unique_ptr<Parts> parts_;
+};
+
+// Opens the card as a dismissible dialog over context; none when it closes without filing.
+engine::Future<std::optional<MarkFilingOutcome>> showMarkFilingCard(
+    std::string annotationId, std::string assessmentId, Gtk::Widget& context, std::vector<vondi::LineItemPtr> lineItems,
+    std::set<std::string> linkedIds, std::string label, std::function<void()> onAskOxa,
+    std::optional<MarkReading> reading, engine::Ref ref);
+
+// Loads the tree, opens the card and reports a filing ("Filed <label>", both
+// version counters moved); "Ask Oxa" hands the filing to the agent.
+engine::Future<std::optional<MarkFilingOutcome>> fileMarkWithCard(std::string annotationId, std::string assessmentId,
+                                                                  Gtk::Widget& context, std::string label,
+                                                                  std::optional<MarkReading> reading, engine::Ref ref);
 
 }  // namespace quillory

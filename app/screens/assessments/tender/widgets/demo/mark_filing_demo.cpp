@@ -5,8 +5,10 @@
 //   mark_filing_tray.png        the uncounted-marks tray
 //   mark_filing_unsourced.png   the unsourced-items list
 //   mark_filing_candidates.png  the candidate dialog after a bad "File"
+//   mark_filing_card.png        the filing card for a saved mark, with its preview
 //   mark_filing_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "app/screens/assessments/tender/widgets/candidate_filing_dialog.h"
+#include "app/screens/assessments/tender/widgets/mark_filing_card.h"
 #include "app/screens/assessments/tender/widgets/uncounted_marks_chip.h"
 #include "app/screens/assessments/tender/widgets/unsourced_items_chip.h"
 #include "engine/state/scopes.h"
@@ -70,6 +72,16 @@ int main(int argc, char** argv) {
                Reply::json(200, Json{{"allItems", Json::array({Json{{"id", "li1"}, {"name", "Ground floor"},
                                                                     {"childLineItems", Json::array({walls})}}})},
                                      {"quantitySources", Json{{"li1", "formula"}, {"li2", "none"}, {"li3", "none"}}}}));
+    Json written{{"lineItemName", "Internal walls"}, {"item", "Wall lining"}, {"unit", "m2"}, {"value", 33.75},
+                 {"formula", "12.50 * 2.70"}, {"heightWritten", Json::array({"2.7"})}};
+    Json skirtingRow{{"lineItemName", "Skirting"}, {"item", "Skirting"}, {"unit", "m"}, {"value", 12.5},
+                     {"pending", "needs a height"}};
+    backend.on("POST", "/go-api/assessments/a1/marks/m1/file",
+               Reply::json(200, Json{{"message", "ok"}, {"reading", Json{{"value", 12.5}, {"unit", "m"}}},
+                                     {"rows", Json::array({written, skirtingRow})},
+                                     {"removed", Json::array({Json{{"item", "Wall lining"}, {"value", 3}, {"unit", "m2"},
+                                                                   {"lineItemNames", Json::array({"Ground floor"})}}})},
+                                     {"notes", Json::array({"The door opening is left in."})}}));
     testing_support::DemoSession session(backend);
 
     Gtk::Window window;
@@ -132,8 +144,29 @@ int main(int argc, char** argv) {
             testing_support::click(window, "candidate-filing-submit");
         },
         [&] {},
+        [&] { demo::snapshot(window, out + "/mark_filing_candidates.png"); },
+        [&] { testing_support::click(window, "candidate-filing-cancel"); },
         [&] {
-            demo::snapshot(window, out + "/mark_filing_candidates.png");
+            engine::unawaited(fileMarkWithCard("m1", "a1", *page, "North wall W2", MarkReading{12.5, "m"},
+                                               screen->scopes().ref()));
+        },
+        [&] { waitFor("mark_filing_pick_li2"); testing_support::click(window, "mark_filing_pick_li2"); },
+        [&] { testing_support::click(window, "mark_filing_kind_wall"); },
+        [&] {
+            if (auto* thickness = dynamic_cast<Gtk::Entry*>(testing_support::findByName(window, "mark_filing_thickness")))
+                thickness->set_text("90");
+        },
+        [&] { waitFor("mark_filing_preview"); },
+        [&] {
+            // The preview sits under the fold of the card's scroll area.
+            if (auto* body = dynamic_cast<Gtk::ScrolledWindow*>(testing_support::findByName(window, "mark_filing_body"))) {
+                auto adjustment = body->get_vadjustment();
+                adjustment->set_value(adjustment->get_upper());
+            }
+        },
+        [&] {}, 
+        [&] {
+            demo::snapshot(window, out + "/mark_filing_card.png");
             window.hide();
         },
     };
