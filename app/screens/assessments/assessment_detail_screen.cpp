@@ -1,0 +1,256 @@
+#include "app/screens/assessments/assessment_detail_screen.h"
+
+#include "app/core/widgets/content_layout.h"
+#include "app/screens/assessments/assessment_detail_tabs.h"
+#include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "engine/ui/tab_controller.h"
+#include "engine/ui/widget_signals.h"
+#include "vondi_common/models/assessment.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+
+namespace quillory {
+
+namespace {
+
+Gtk::Label* namedLabel(const std::string& name, const std::string& text) {
+    auto* label = Gtk::manage(new Gtk::Label(text));
+    label->set_name(name);
+    label->set_line_wrap(true);
+    return label;
+}
+
+std::optional<std::string> categoryOf(const vondi::AssessmentPtr& loaded, const vondi::AssessmentPtr& routed) {
+    if (loaded) return loaded->category;
+    return routed ? routed->category : std::nullopt;
+}
+
+}  // namespace
+
+AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::AssessmentPtr assessment, bool isSnapshot,
+                                               std::optional<AssessmentChatIntent> chatIntent)
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL),
+      assessment_(std::move(assessment)),
+      isSnapshot_(isSnapshot),
+      chatIntent_(std::move(chatIntent)) {
+    set_name("AssessmentDetailScreen");
+    set_hexpand(true);
+    set_vexpand(true);
+    // Any length fits before the first state corrects them.
+    syncTabControllers(13, 14);
+    const bool project = !isBasicAssessmentCategory(categoryOf(nullptr, assessment_));
+    desktopLabels_ = assessmentDesktopTabLabels(project);
+    mobileLabels_ = assessmentMobileTabLabels(project);
+}
+
+AssessmentDetailScreen::~AssessmentDetailScreen() = default;
+
+const std::string& AssessmentDetailScreen::assessmentId() const {
+    static const std::string none;
+    return assessment_ ? assessment_->id : none;
+}
+
+const std::shared_ptr<engine::ui::TabController>& AssessmentDetailScreen::activeTabController() const {
+    return mobile_ ? mobileTabController_ : tabController_;
+}
+
+void AssessmentDetailScreen::onMount() {
+    listen(
+        assessmentDetailControllerProvider(assessmentId()),
+        [this](const AssessmentDetailState& state) { showState(state); }, {.fireImmediately = true});
+    firstFrame_ = afterFrame([this] { loadAssessment(); });
+}
+
+void AssessmentDetailScreen::loadAssessment() {
+    auto controller = read(assessmentDetailControllerProvider(assessmentId()).notifier());
+    spawn(controller->loadAssessment(assessment_));
+}
+
+bool AssessmentDetailScreen::hasProjectTab(const AssessmentDetailState& state) const {
+    return !isBasicAssessmentCategory(categoryOf(state.assessment, assessment_));
+}
+
+void AssessmentDetailScreen::syncTabControllers(int desktopCount, int mobileCount) {
+    auto sync = [this](std::shared_ptr<engine::ui::TabController>& controller, engine::Subscription& listener,
+                       int count) {
+        if (controller && controller->length() == count) return;
+        const int index = controller ? clampTabIndex(controller->index(), count) : 0;
+        listener = {};
+        controller = std::make_shared<engine::ui::TabController>(count, index);
+        listener = controller->addListener([this] { followActiveController(); });
+    };
+    sync(tabController_, desktopListener_, desktopCount);
+    sync(mobileTabController_, mobileListener_, mobileCount);
+}
+
+void AssessmentDetailScreen::openNamedTab(const std::string& label) {
+    if (auto index = namedTabIndex(mobile_ ? mobileLabels_ : desktopLabels_, label)) {
+        activeTabController()->animateTo(*index);
+    }
+}
+
+void AssessmentDetailScreen::handleShowProject() {
+    const auto& controller = activeTabController();
+    controller->animateTo(controller->length() - 1);
+}
+
+void AssessmentDetailScreen::on_size_allocate(Gtk::Allocation& allocation) {
+    View::on_size_allocate(allocation);
+    const bool mobile = allocation.get_width() < kMobileWidth;
+    if (mobile == mobile_) return;
+    mobile_ = mobile;
+    // Changing the page inside an allocation is not allowed: the next turn does it.
+    resizeFrame_ = afterFrame([this] {
+        if (page_ != Page::working) return;
+        // The other width's layout: the page is built again.
+        setPage(Page::none, Gtk::manage(new Gtk::Box()));
+        showState(read(assessmentDetailControllerProvider(assessmentId())));
+    });
+}
+
+void AssessmentDetailScreen::showState(const AssessmentDetailState& state) {
+    const bool project = hasProjectTab(state);
+    desktopLabels_ = assessmentDesktopTabLabels(project);
+    mobileLabels_ = assessmentMobileTabLabels(project);
+    syncTabControllers(static_cast<int>(desktopLabels_.size()), static_cast<int>(mobileLabels_.size()));
+    if (state.isLoading && !state.assessment) {
+        setPage(Page::loading, headerOnly("Loading assessment...", false, {}));
+        return;
+    }
+    if (state.error) {
+        setPage(Page::error, headerOnly("Error loading assessment", true, *state.error));
+        return;
+    }
+    if (page_ == Page::working) {
+        updateWorkingPage(state);
+        return;
+    }
+    setPage(Page::working, workingPage(state));
+    updateWorkingPage(state);
+}
+
+void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
+    if (pageBody_) {
+        remove(*pageBody_);
+        engine::ui::destroyOnIdle(*pageBody_);
+    }
+    page_ = page;
+    pageBody_ = body;
+    if (page != Page::working) {
+        header_ = nullptr;
+        snapshotBand_ = nullptr;
+        desktopStack_ = mobileStack_ = nullptr;
+        content_ = nullptr;
+    }
+    pack_start(*body, true, true);
+    body->show_all();
+}
+
+Gtk::Widget* AssessmentDetailScreen::headerOnly(const std::string& message, bool error, const std::string& detail) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    AssessmentHeaderOptions options;
+    options.onBack = [this] {
+        if (hooks_.handleBack) hooks_.handleBack();
+    };
+    options.onRefresh = [this] { loadAssessment(); };
+    options.category = categoryOf(nullptr, assessment_);
+    page->pack_start(*Gtk::manage(new AssessmentHeader(ref(), std::move(options))), false, false);
+    auto* centre = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    centre->set_valign(Gtk::ALIGN_CENTER);
+    centre->set_halign(Gtk::ALIGN_CENTER);
+    if (error) {
+        centre->pack_start(*namedLabel("assessment-detail-error-title", message), false, false);
+        centre->pack_start(*namedLabel("assessment-detail-error-text", detail), false, false);
+        auto* retry = Gtk::manage(new Gtk::Button("Retry"));
+        retry->set_name("assessment-detail-retry");
+        retry->signal_clicked().connect([this] { loadAssessment(); });
+        centre->pack_start(*retry, false, false);
+    } else {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->start();
+        centre->pack_start(*spinner, false, false);
+        centre->pack_start(*namedLabel("assessment-detail-loading", message), false, false);
+    }
+    page->pack_start(*centre, true, true);
+    return page;
+}
+
+Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& state) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    if (isSnapshot_) {
+        auto* band = namedLabel("assessment-snapshot-band", "Snapshot - Read Only");
+        band->get_style_context()->add_class("snapshot-band");
+        snapshotBand_ = band;
+        page->pack_start(*band, false, false);
+    }
+    header_ = Gtk::manage(new AssessmentHeader(ref(), {}));
+    page->pack_start(*header_, false, false);
+    page->pack_start(*Gtk::manage(new AssessmentClientPricingBar(state.assessment)), false, false);
+    content_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page->pack_start(*content_, true, true);
+    if (mobile_) {
+        mobileStack_ = Gtk::manage(new Gtk::Stack());
+        mobileStack_->set_name("assessment-mobile-tab-pages");
+        content_->pack_start(*mobileStack_, true, true);
+    } else {
+        desktopStack_ = Gtk::manage(new Gtk::Stack());
+        desktopStack_->set_name("assessment-tab-pages");
+        content_->pack_start(*desktopStack_, true, true);
+    }
+    return page;
+}
+
+void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels) {
+    // The Project page is the only one that comes and goes.
+    for (Gtk::Widget* child : stack.get_children()) {
+        const std::string name = stack.child_property_name(*child).get_value();
+        if (std::find(labels.begin(), labels.end(), name) == labels.end()) {
+            stack.remove(*child);
+            engine::ui::destroyOnIdle(*child);
+        }
+    }
+    for (const auto& label : labels) {
+        if (stack.get_child_by_name(label)) continue;
+        auto* body = namedLabel("assessment-tab-" + label, label);
+        auto* kept = makeKeepAliveTabPage(ref(), body);
+        stack.add(*kept, label);
+        kept->show_all();
+    }
+}
+
+void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {
+    if (header_) {
+        AssessmentHeaderOptions options;
+        options.onBack = [this] {
+            if (hooks_.handleBack) hooks_.handleBack();
+        };
+        options.onRefresh = [this] {
+            if (hooks_.handleRefresh) hooks_.handleRefresh();
+        };
+        if (!mobile_) options.tabController = tabController_;
+        options.tabs = desktopLabels_;
+        if (state.assessment) options.assessmentId = state.assessment->id;
+        options.assessment = state.assessment;
+        options.category = categoryOf(state.assessment, assessment_);
+        header_->update(std::move(options));
+    }
+    if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
+    if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
+    followActiveController();
+}
+
+void AssessmentDetailScreen::followActiveController() {
+    Gtk::Stack* stack = mobile_ ? mobileStack_ : desktopStack_;
+    const auto& labels = mobile_ ? mobileLabels_ : desktopLabels_;
+    const int index = activeTabController()->index();
+    if (stack && index >= 0 && index < static_cast<int>(labels.size())) {
+        if (auto* page = stack->get_child_by_name(labels[index])) stack->set_visible_child(*page);
+    }
+}
+
+}  // namespace quillory
