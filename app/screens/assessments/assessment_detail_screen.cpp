@@ -1,13 +1,18 @@
 #include "app/screens/assessments/assessment_detail_screen.h"
 
+#include "app/core/layout/split_layout_memory.h"
+#include "app/core/permissions/rbac_controller.h"
+#include "app/core/permissions/record_permissions.h"
 #include "app/core/widgets/content_layout.h"
 #include "app/screens/assessments/assessment_detail_tabs.h"
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
 #include "app/services/providers/assessment_detail_provider.h"
+#include "engine/ui/split_view.h"
 #include "engine/ui/tab_controller.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -41,6 +46,9 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     set_name("AssessmentDetailScreen");
     set_hexpand(true);
     set_vexpand(true);
+    imagePanelSplit_ = std::make_shared<engine::ui::SplitViewController>(std::vector<engine::ui::SplitArea>{
+        {.flex = 0.125, .minimum = 0.08}, {.flex = 0.875, .minimum = 0.5}});
+    imagePanelMemory_ = std::make_unique<SplitLayoutMemory>(imagePanelSplit_, "damage_assessment.image_panel");
     // Any length fits before the first state corrects them.
     syncTabControllers(13, 14);
     const bool project = !isBasicAssessmentCategory(categoryOf(nullptr, assessment_));
@@ -63,7 +71,18 @@ void AssessmentDetailScreen::onMount() {
     listen(
         assessmentDetailControllerProvider(assessmentId()),
         [this](const AssessmentDetailState& state) { showState(state); }, {.fireImmediately = true});
+    spawn(restoreSplits());
     firstFrame_ = afterFrame([this] { loadAssessment(); });
+}
+
+engine::Future<void> AssessmentDetailScreen::restoreSplits() {
+    co_await imagePanelMemory_->load();
+    if (!imagePanelMemory_->apply()) {
+        auto* window = get_toplevel();
+        const int width = window ? window->get_allocated_width() : get_allocated_width();
+        if (width < kWideSplitWidth) imagePanelSplit_->setFlex({{0, 0.15}, {1, 0.85}});
+    }
+    splitsRestored_ = true;
 }
 
 void AssessmentDetailScreen::loadAssessment() {
@@ -200,7 +219,13 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
     } else {
         desktopStack_ = Gtk::manage(new Gtk::Stack());
         desktopStack_->set_name("assessment-tab-pages");
-        content_->pack_start(*desktopStack_, true, true);
+        auto* images = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        images->set_name("assessment-image-panel");
+        engine::ui::SplitViewOptions options;
+        options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
+        auto* split = engine::ui::makeSplitView(imagePanelSplit_, {images, desktopStack_}, std::move(options));
+        split->set_name("assessment-image-split");
+        content_->pack_start(*split, true, true);
     }
     return page;
 }
@@ -223,22 +248,61 @@ void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<
     }
 }
 
-void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {
-    if (header_) {
-        AssessmentHeaderOptions options;
-        options.onBack = [this] {
-            if (hooks_.handleBack) hooks_.handleBack();
+AssessmentHeaderInputs AssessmentDetailScreen::headerInputs(const AssessmentDetailState& state) {
+    AssessmentHeaderInputs inputs;
+    inputs.snapshot = isSnapshot_;
+    inputs.mobile = mobile_;
+    inputs.basic = !hasProjectTab(state);
+    inputs.canEdit = !isSnapshot_ && state.assessment && canEditAssessment(*state.assessment, ref());
+    const bool canRun = inputs.canEdit || read(canEditAssessmentsProvider);
+    inputs.chatAvailable = !isSnapshot_ && state.assessment && canRun;
+    inputs.hasContent = !state.images.empty() || !state.lineItems.empty();
+    return inputs;
+}
+
+AssessmentHeaderOptions AssessmentDetailScreen::headerOptions(const AssessmentDetailState& state,
+                                                              const AssessmentHeaderInputs& inputs) {
+    // Given only when filled; the call reads the hook as it is then.
+    auto hook = [](std::function<void()>& action) -> std::function<void()> {
+        if (!action) return {};
+        return [&action] {
+            if (action) action();
         };
-        options.onRefresh = [this] {
-            if (hooks_.handleRefresh) hooks_.handleRefresh();
-        };
-        if (!mobile_) options.tabController = tabController_;
-        options.tabs = desktopLabels_;
-        if (state.assessment) options.assessmentId = state.assessment->id;
-        options.assessment = state.assessment;
-        options.category = categoryOf(state.assessment, assessment_);
-        header_->update(std::move(options));
+    };
+    AssessmentHeaderOptions options;
+    options.onBack = [this] {
+        if (hooks_.handleBack) hooks_.handleBack();
+    };
+    options.onRefresh = [this] {
+        if (hooks_.handleRefresh) hooks_.handleRefresh();
+    };
+    if (inputs.hasContent && !inputs.mobile) options.tabController = tabController_;
+    options.tabs = desktopLabels_;
+    if (state.assessment) options.assessmentId = state.assessment->id;
+    options.assessment = state.assessment;
+    options.category = categoryOf(state.assessment, assessment_);
+    options.useRunMenu = true;
+    if (inputs.canEdit && !inputs.basic) options.onRun = hook(hooks_.handleRunDamageDetection);
+    for (const auto& image : state.images) {
+        auto status = image ? state.processingStatus.find(image->id) : state.processingStatus.end();
+        if (status == state.processingStatus.end() || status->second == vondi::ProcessingStatus::notStarted) {
+            options.hasUnanalysedImages = true;
+        }
     }
+    options.isProcessing = state.hasActiveProcessing();
+    if (inputs.canEdit) {
+        options.onGenerateReport = hook(hooks_.handleGenerateReport);
+        options.onEditAssessment = hook(hooks_.handleEditAssessment);
+        if (!inputs.basic) options.onGenerateProject = hook(hooks_.handleGenerateProjectProgramme);
+    }
+    options.isGeneratingProject = inputs.generationActive;
+    if (!inputs.snapshot) options.onShowSnapshots = hook(hooks_.handleShowSnapshots);
+    if (inputs.mobile && inputs.chatAvailable) options.onClearChat = hook(hooks_.handleClearChat);
+    return options;
+}
+
+void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& state) {
+    if (header_) header_->update(headerOptions(state, headerInputs(state)));
     if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
     if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
     followActiveController();

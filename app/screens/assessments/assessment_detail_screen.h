@@ -22,6 +22,7 @@ class Stack;
 }
 
 namespace engine::ui {
+class SplitViewController;
 class TabController;
 }
 
@@ -29,6 +30,7 @@ namespace quillory {
 
 class AssessmentDetailState;
 class AssessmentHeader;
+class SplitLayoutMemory;
 
 // The assessment-level actions the page offers; each is given to the header
 // only when set. Filled by the page's actions.
@@ -44,9 +46,24 @@ struct AssessmentDetailHooks {
     std::function<void()> handleClearChat;
 };
 
+// What decides the header's actions.
+struct AssessmentHeaderInputs {
+    bool canEdit = false;
+    bool basic = false;
+    bool snapshot = false;
+    bool mobile = false;
+    bool chatAvailable = false;
+    bool hasContent = false;
+    bool generationActive = false;
+};
+
+struct AssessmentHeaderOptions;
+
 class AssessmentDetailScreen : public engine::ui::View<Gtk::Box> {
 public:
     static constexpr int kMobileWidth = 768;
+    // Narrower windows with no stored layout give the photo panel a larger share.
+    static constexpr int kWideSplitWidth = 1200;
 
     AssessmentDetailScreen(engine::Ref ref, vondi::AssessmentPtr assessment, bool isSnapshot,
                            std::optional<AssessmentChatIntent> chatIntent);
@@ -72,6 +89,14 @@ public:
     void handleShowCustomerQuotes() { openNamedTab("Customer Quotes"); }
     void handleShowProject();
 
+    // The header's arguments for the state as it stands.
+    AssessmentHeaderOptions headerOptions(const AssessmentDetailState& state, const AssessmentHeaderInputs& inputs);
+    AssessmentHeaderInputs headerInputs(const AssessmentDetailState& state);
+
+    const std::shared_ptr<engine::ui::SplitViewController>& imagePanelSplit() const { return imagePanelSplit_; }
+    // Done once the stored pane sizes are restored.
+    bool splitsRestored() const { return splitsRestored_; }
+
     // Replaces a controller only when its tab count differs; the index survives, clamped.
     void syncTabControllers(int desktopCount, int mobileCount);
 
@@ -88,6 +113,7 @@ private:
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
     void loadAssessment();
+    engine::Future<void> restoreSplits();
     bool hasProjectTab(const AssessmentDetailState& state) const;
 
     vondi::AssessmentPtr assessment_;
@@ -109,6 +135,9 @@ private:
     Gtk::Stack* mobileStack_ = nullptr;
     Gtk::Box* content_ = nullptr;
     bool projectTabShown_ = false;
+    std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
+    std::unique_ptr<SplitLayoutMemory> imagePanelMemory_;
+    bool splitsRestored_ = false;
     engine::Subscription firstFrame_;
     engine::Subscription resizeFrame_;
 };

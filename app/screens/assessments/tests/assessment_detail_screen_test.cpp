@@ -3,6 +3,10 @@
 #include "app/screens/assessments/tests/views_fixture.h"
 #include "engine/ui/tab_controller.h"
 #include "vondi_common/models/assessment.h"
+#include "vondi_common/models/assessment_image.h"
+#include "app/services/providers/assessment_detail_provider.h"
+#include "app/screens/assessments/widgets/assessment_header.h"
+#include "engine/ui/split_view.h"
 
 #include <gtkmm/stack.h>
 
@@ -143,6 +147,100 @@ TEST_F(DetailScreenTest, ASnapshotShowsTheBand) {
     open("general", true);
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
     EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, TheHeaderGetsTheActionsTheStateAllows) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    auto& hooks = page->hooks();
+    for (auto* hook : {&hooks.handleShowSnapshots, &hooks.handleEditAssessment, &hooks.handleGenerateReport,
+                       &hooks.handleGenerateProjectProgramme, &hooks.handleRunDamageDetection, &hooks.handleClearChat}) {
+        *hook = [] {};
+    }
+    struct Case {
+        const char* name;
+        quillory::AssessmentHeaderInputs inputs;
+        bool run, report, edit, programme, snapshots, clearChat, tabs;
+    };
+    const std::vector<Case> cases{
+        {"editor", {.canEdit = true, .hasContent = true}, true, true, true, true, true, false, true},
+        {"basic editor", {.canEdit = true, .basic = true, .hasContent = true}, false, true, true, false, true, false, true},
+        {"reader", {.chatAvailable = true, .hasContent = true}, false, false, false, false, true, false, true},
+        {"snapshot", {.snapshot = true, .hasContent = true}, false, false, false, false, false, false, true},
+        {"mobile with chat", {.mobile = true, .chatAvailable = true, .hasContent = true}, false, false, false, false, true, true, false},
+        {"mobile without chat", {.mobile = true, .hasContent = true}, false, false, false, false, true, false, false},
+        {"no content", {.canEdit = true}, true, true, true, true, true, false, false},
+    };
+    quillory::AssessmentDetailState state;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = page->headerOptions(state, c.inputs);
+        EXPECT_EQ(bool(options.onRun), c.run);
+        EXPECT_EQ(bool(options.onGenerateReport), c.report);
+        EXPECT_EQ(bool(options.onEditAssessment), c.edit);
+        EXPECT_EQ(bool(options.onGenerateProject), c.programme);
+        EXPECT_EQ(bool(options.onShowSnapshots), c.snapshots);
+        EXPECT_EQ(bool(options.onClearChat), c.clearChat);
+        EXPECT_EQ(options.tabController != nullptr, c.tabs);
+        EXPECT_EQ(options.tabs.size(), 13u);
+    }
+}
+
+TEST_F(DetailScreenTest, ImageStatusesDecideUnanalysedAndProcessing) {
+    auto* page = open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    using vondi::ProcessingStatus;
+    struct Case {
+        const char* name;
+        std::vector<std::optional<ProcessingStatus>> statuses;
+        bool unanalysed, processing;
+    };
+    const std::vector<Case> cases{
+        {"none", {}, false, false},
+        {"no status", {std::nullopt}, true, false},
+        {"not started", {ProcessingStatus::notStarted, ProcessingStatus::succeeded}, true, false},
+        {"queued", {ProcessingStatus::queued}, false, true},
+        {"pre-processing", {ProcessingStatus::inPreProcessing}, false, true},
+        {"done", {ProcessingStatus::succeeded, ProcessingStatus::errored}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quillory::AssessmentDetailState state;
+        int n = 0;
+        for (const auto& status : c.statuses) {
+            auto image = std::make_shared<vondi::AssessmentImage>("p" + std::to_string(n++));
+            state.images.push_back(image);
+            if (status) state.processingStatus.insert_or_assign(image->id, *status);
+        }
+        auto options = page->headerOptions(state, {});
+        EXPECT_EQ(options.hasUnanalysedImages, c.unanalysed);
+        EXPECT_EQ(options.isProcessing, c.processing);
+    }
+}
+
+TEST_F(DetailScreenTest, TheImagePanelShareFollowsTheWidthWithNothingStored) {
+    struct Case {
+        int width;
+        double images, tabs;
+    };
+    for (const Case& c : {Case{1199, 0.15, 0.85}, Case{1200, 0.125, 0.875}}) {
+        SCOPED_TRACE(c.width);
+        start(c.width, 720);
+        auto record = std::make_shared<vondi::Assessment>("a1");
+        auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false, std::nullopt)));
+        ASSERT_TRUE(pumpUntil([&] { return page->splitsRestored(); }));
+        const auto& areas = page->imagePanelSplit()->areas();
+        EXPECT_DOUBLE_EQ(*areas[0].flex, c.images);
+        EXPECT_DOUBLE_EQ(*areas[1].flex, c.tabs);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
