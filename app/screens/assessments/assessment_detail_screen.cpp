@@ -7,6 +7,8 @@
 #include "app/screens/assessments/assessment_detail_tabs.h"
 #include "app/screens/assessments/widgets/assessment_client_pricing_bar.h"
 #include "app/screens/assessments/widgets/assessment_header.h"
+#include "app/screens/assessments/widgets/assessment_team_tab_view.h"
+#include "app/screens/assessments/widgets/image_measurement_view.h"
 #include "app/services/providers/assessment_detail_provider.h"
 #include "engine/ui/split_view.h"
 #include "engine/ui/tab_controller.h"
@@ -161,6 +163,9 @@ void AssessmentDetailScreen::setPage(Page page, Gtk::Widget* body) {
     page_ = page;
     pageBody_ = body;
     if (page != Page::working) {
+        measurePage_ = teamPage_ = nullptr;
+        teamShown_ = false;
+        measuredImageId_.clear();
         header_ = nullptr;
         snapshotBand_ = nullptr;
         desktopStack_ = mobileStack_ = nullptr;
@@ -241,8 +246,7 @@ void AssessmentDetailScreen::buildTabPages(Gtk::Stack& stack, const std::vector<
     }
     for (const auto& label : labels) {
         if (stack.get_child_by_name(label)) continue;
-        auto* body = namedLabel("assessment-tab-" + label, label);
-        auto* kept = makeKeepAliveTabPage(ref(), body);
+        auto* kept = makeKeepAliveTabPage(ref(), tabPage(label));
         stack.add(*kept, label);
         kept->show_all();
     }
@@ -305,7 +309,71 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     if (header_) header_->update(headerOptions(state, headerInputs(state)));
     if (desktopStack_) buildTabPages(*desktopStack_, desktopLabels_);
     if (mobileStack_) buildTabPages(*mobileStack_, mobileLabels_);
+    updateMeasurePage(state);
+    updateTeamPage(state);
     followActiveController();
+}
+
+Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page->set_name("assessment-tab-" + label);
+    if (label == "Measure") {
+        measurePage_ = page;
+        measureReady_ = false;
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->start();
+        page->pack_start(*spinner, false, false);
+        page->pack_start(*namedLabel("assessment-measure-loading", "Loading measurements..."), false, false);
+        page->set_valign(Gtk::ALIGN_FILL);
+        measureFrame_ = afterFrame([this] {
+            measureReady_ = true;
+            measuredImageId_ = "\n";  // nothing shown yet
+            updateMeasurePage(read(assessmentDetailControllerProvider(assessmentId())));
+        });
+    } else if (label == "Team") {
+        teamPage_ = page;
+    } else {
+        page->pack_start(*namedLabel("assessment-tab-label-" + label, label), true, true);
+    }
+    return page;
+}
+
+void AssessmentDetailScreen::updateMeasurePage(const AssessmentDetailState& state) {
+    if (!measurePage_ || !measureReady_) return;
+    const std::string imageId = state.selectedImage ? state.selectedImage->id : std::string();
+    if (imageId == measuredImageId_) return;
+    measuredImageId_ = imageId;
+    for (Gtk::Widget* child : measurePage_->get_children()) {
+        measurePage_->remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
+    if (!state.selectedImage) {
+        measurePage_->pack_start(*namedLabel("assessment-measure-placeholder", "Select an image to measure"), true, true);
+    } else {
+        if (!measurementKey_) measurementKey_ = std::make_shared<ImageMeasurementViewKey>();
+        ImageMeasurementViewInputs inputs;
+        inputs.title = state.selectedImage->name.value_or("");
+        inputs.assessmentId = assessmentId();
+        inputs.key = measurementKey_;
+        measurePage_->pack_start(*Gtk::manage(new ImageMeasurementView(ref(), std::move(inputs))), true, true);
+    }
+    measurePage_->show_all();
+}
+
+void AssessmentDetailScreen::updateTeamPage(const AssessmentDetailState& state) {
+    if (!teamPage_ || (teamShown_ && teamAssessment_ == state.assessment)) return;
+    teamShown_ = true;
+    teamAssessment_ = state.assessment;
+    for (Gtk::Widget* child : teamPage_->get_children()) {
+        teamPage_->remove(*child);
+        engine::ui::destroyOnIdle(*child);
+    }
+    if (state.assessment) {
+        teamPage_->pack_start(*Gtk::manage(new AssessmentTeamTab(ref(), state.assessment)), true, true);
+    } else {
+        teamPage_->pack_start(*namedLabel("assessment-team-not-loaded", "Assessment not loaded"), true, true);
+    }
+    teamPage_->show_all();
 }
 
 void AssessmentDetailScreen::followActiveController() {

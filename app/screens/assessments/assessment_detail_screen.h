@@ -31,6 +31,7 @@ namespace quillory {
 class AssessmentDetailState;
 class AssessmentHeader;
 class SplitLayoutMemory;
+class ImageMeasurementViewKey;
 
 // The assessment-level actions the page offers; each is given to the header
 // only when set. Filled by the page's actions.
@@ -112,6 +113,9 @@ private:
     void buildTabPages(Gtk::Stack& stack, const std::vector<std::string>& labels);
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
+    Gtk::Widget* tabPage(const std::string& label);
+    void updateMeasurePage(const AssessmentDetailState& state);
+    void updateTeamPage(const AssessmentDetailState& state);
     void loadAssessment();
     engine::Future<void> restoreSplits();
     bool hasProjectTab(const AssessmentDetailState& state) const;
@@ -138,6 +142,14 @@ private:
     std::shared_ptr<engine::ui::SplitViewController> imagePanelSplit_;
     std::unique_ptr<SplitLayoutMemory> imagePanelMemory_;
     bool splitsRestored_ = false;
+    std::shared_ptr<ImageMeasurementViewKey> measurementKey_;
+    Gtk::Box* measurePage_ = nullptr;
+    bool measureReady_ = false;
+    std::string measuredImageId_;
+    engine::Subscription measureFrame_;
+    Gtk::Box* teamPage_ = nullptr;
+    vondi::AssessmentPtr teamAssessment_;
+    bool teamShown_ = false;
     engine::Subscription firstFrame_;
     engine::Subscription resizeFrame_;
 };

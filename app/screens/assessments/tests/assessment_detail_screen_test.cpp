@@ -245,3 +245,23 @@ TEST_F(DetailScreenTest, TheImagePanelShareFollowsTheWidthWithNothingStored) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, TheMeasurePageWaitsAFrameThenAsksForAnImage) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-measure-placeholder") == "Select an image to measure"; }));
+    EXPECT_EQ(find("assessment-measure-loading"), nullptr);
+}
+
+TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-team-not-loaded") == nullptr; }));
+    EXPECT_EQ(find("assessment-tab-Team")->get_name(), "assessment-tab-Team");
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
