@@ -17,6 +17,8 @@
 #include "vondi_common/models/assessment_image.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
@@ -221,6 +223,8 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
         mobileStack_ = Gtk::manage(new Gtk::Stack());
         mobileStack_->set_name("assessment-mobile-tab-pages");
         content_->pack_start(*mobileStack_, true, true);
+        page->pack_start(*Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL)), false, false);
+        page->pack_start(*mobileTabBar(), false, false);
     } else {
         desktopStack_ = Gtk::manage(new Gtk::Stack());
         desktopStack_->set_name("assessment-tab-pages");
@@ -312,6 +316,23 @@ void AssessmentDetailScreen::updateWorkingPage(const AssessmentDetailState& stat
     updateMeasurePage(state);
     updateTeamPage(state);
     followActiveController();
+}
+
+Gtk::Widget* AssessmentDetailScreen::mobileTabBar() {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_name("assessment-mobile-tab-bar");
+    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    row->set_halign(Gtk::ALIGN_START);
+    for (std::size_t i = 0; i < mobileLabels_.size(); ++i) {
+        auto* tab = Gtk::manage(new Gtk::Button(mobileLabels_[i]));
+        tab->set_name("assessment-mobile-tab-" + mobileLabels_[i]);
+        tab->set_relief(Gtk::RELIEF_NONE);
+        tab->signal_clicked().connect([this, i] { mobileTabController_->animateTo(static_cast<int>(i)); });
+        row->pack_start(*tab, false, false);
+    }
+    scroller->add(*row);
+    return scroller;
 }
 
 Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {

@@ -114,6 +114,7 @@ private:
     void updateWorkingPage(const AssessmentDetailState& state);
     void followActiveController();
     Gtk::Widget* tabPage(const std::string& label);
+    Gtk::Widget* mobileTabBar();
     void updateMeasurePage(const AssessmentDetailState& state);
     void updateTeamPage(const AssessmentDetailState& state);
     void loadAssessment();

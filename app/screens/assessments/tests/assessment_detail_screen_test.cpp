@@ -265,3 +265,29 @@ TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
 
 }  // namespace
 }  // namespace assessment_views_testing
+
+namespace assessment_views_testing {
+namespace {
+
+TEST_F(DetailScreenTest, OnNarrowWindowsTheBottomBarMovesTheMobilePages) {
+    start(600, 720);
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, false, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return find("assessment-mobile-tab-pages") != nullptr && page->isMobile(); }))
+        << page->get_allocated_width() << " " << page->isMobile();
+    EXPECT_EQ(page->activeTabController(), page->mobileTabController());
+    tap("assessment-mobile-tab-Items");
+    auto* stack = dynamic_cast<Gtk::Stack*>(find("assessment-mobile-tab-pages"));
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return stack->get_visible_child_name() == "Items";
+    }));
+    page->handleShowCustomerQuotes();
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(16));
+        return stack->get_visible_child_name() == "Customer Quotes";
+    }));
+}
+
+}  // namespace
+}  // namespace assessment_views_testing
