@@ -353,6 +353,10 @@ Gtk::Widget* AssessmentDetailScreen::tabPage(const std::string& label) {
         });
     } else if (label == "Team") {
         teamPage_ = page;
+    } else if (label == "Chat" && isSnapshot_) {
+        auto* unavailable = namedLabel("assessment-chat-unavailable", "Chat is not available");
+        unavailable->set_sensitive(false);
+        page->pack_start(*unavailable, true, true);
     } else {
         page->pack_start(*namedLabel("assessment-tab-label-" + label, label), true, true);
     }

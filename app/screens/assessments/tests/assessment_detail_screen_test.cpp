@@ -149,6 +149,14 @@ TEST_F(DetailScreenTest, ASnapshotShowsTheBand) {
     EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
 }
 
+TEST_F(DetailScreenTest, ANarrowSnapshotHasNoChat) {
+    start(600, 720);
+    auto record = std::make_shared<vondi::Assessment>("a1");
+    place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, true, std::nullopt)));
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-chat-unavailable") == "Chat is not available"; }));
+    EXPECT_EQ(text("assessment-snapshot-band"), "Snapshot - Read Only");
+}
+
 }  // namespace
 }  // namespace assessment_views_testing
 
